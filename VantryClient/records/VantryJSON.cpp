@@ -1,0 +1,271 @@
+#include "records/VantryJSON.h"
+
+#include <QDebug>
+
+#include <jansson.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+JsonValue convert(const json_t *value)
+{
+    switch (json_typeof(value)) {
+    case JSON_OBJECT: {
+        auto dict = JsonDict::create();
+        dict->entries().reserve(json_object_size(value));
+        const char *key;
+        json_t *member;
+        // Jansson's iteration needs a non-const object; it does not change it.
+        json_t *object = const_cast<json_t *>(value);
+        json_object_foreach(object, key, member)
+        {
+            JsonValue converted = convert(member);
+            if (!converted.isNothing())
+                dict->insert(QString::fromUtf8(key), converted);
+        }
+        return dict;
+    }
+    case JSON_ARRAY: {
+        auto list = JsonList::create();
+        const std::size_t n = json_array_size(value);
+        list->reserve(qsizetype(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            JsonValue converted = convert(json_array_get(value, i));
+            if (!converted.isNothing())
+                list->append(converted);
+        }
+        return list;
+    }
+    case JSON_STRING:
+        return QString::fromUtf8(json_string_value(value), qsizetype(json_string_length(value)));
+    case JSON_INTEGER:
+        return int64_t(json_integer_value(value));
+    case JSON_REAL:
+        return json_real_value(value);
+    case JSON_TRUE:
+        return true;
+    case JSON_FALSE:
+        return false;
+    case JSON_NULL:
+    default:
+        return JsonValue();
+    }
+}
+
+JsonValue parse(const char *bytes, std::size_t length, VantryError *error)
+{
+    json_error_t jsonError;
+    json_t *root = json_loadb(bytes, length, 0, &jsonError);
+    if (!root) {
+        if (error) {
+            const QString message = QStringLiteral("%1 near line %2 column %3")
+                                        .arg(QString::fromUtf8(jsonError.text))
+                                        .arg(jsonError.line)
+                                        .arg(jsonError.column);
+            *error = VantryError::vantryErrorWithStatusCode(0, message);
+        }
+        return JsonValue();
+    }
+    JsonValue tree = convert(root);
+    json_decref(root);
+    return tree;
+}
+
+void appendEscapedText(QByteArray &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    static const char hex[] = "0123456789abcdef";
+    out.append('"');
+    const char *p = utf8.constData();
+    const char *end = p + utf8.size();
+    const char *run = p;
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (c) {
+        case '"':
+            out.append("\\\"", 2);
+            break;
+        case '\\':
+            out.append("\\\\", 2);
+            break;
+        case '\n':
+            out.append("\\n", 2);
+            break;
+        case '\r':
+            out.append("\\r", 2);
+            break;
+        case '\t':
+            out.append("\\t", 2);
+            break;
+        case '\b':
+            out.append("\\b", 2);
+            break;
+        case '\f':
+            out.append("\\f", 2);
+            break;
+        default: {
+            const char escape[6] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF] };
+            out.append(escape, 6);
+        }
+        }
+    }
+    out.append(run, end - run);
+    out.append('"');
+}
+
+template<typename Real> void appendReal(QByteArray &out, Real value)
+{
+    if (!std::isfinite(value)) {
+        out.append("null", 4);
+        return;
+    }
+    // The shortest text that reads back as the same value: 1.0 gives 1, 0.5 gives 0.5, and a
+    // millisecond date such as 1765177544123.0 comes out in plain digits.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+bool isPlainJson(const JsonValue &value)
+{
+    switch (value.kind()) {
+    case JsonValue::Kind::Dictionary:
+        for (const auto &entry : *value.toDictionary()) {
+            if (!isPlainJson(entry.second))
+                return false;
+        }
+        return true;
+    case JsonValue::Kind::List:
+        for (const JsonValue &element : *value.toList()) {
+            if (!isPlainJson(element))
+                return false;
+        }
+        return true;
+    case JsonValue::Kind::Real:
+    case JsonValue::Kind::Float:
+        return std::isfinite(value.toDouble());
+    case JsonValue::Kind::Bool:
+    case JsonValue::Kind::Integer:
+    case JsonValue::Kind::String:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+JsonValue VantryJSON::loadFromJSON(const QByteArray &data, VantryError *error)
+{
+    return parse(data.constData(), std::size_t(data.size()), error);
+}
+
+JsonValue VantryJSON::loadFromJSON(const QString &text, VantryError *error)
+{
+    if (text.isNull())
+        return JsonValue();
+    const QByteArray utf8 = text.toUtf8();
+    return parse(utf8.constData(), std::strlen(utf8.constData()), error);
+}
+
+JsonValue VantryJSON::loadFromJSON(const char *text, VantryError *error)
+{
+    if (!text)
+        return JsonValue();
+    return parse(text, std::strlen(text), error);
+}
+
+JsonValue VantryJSON::loadFromJSONT(const json_t *value)
+{
+    return value ? convert(value) : JsonValue();
+}
+
+void VantryJSON::appendJSON(QByteArray &out, const JsonValue &value)
+{
+    switch (value.kind()) {
+    case JsonValue::Kind::Nothing:
+        out.append("null", 4);
+        return;
+    case JsonValue::Kind::Bool:
+        if (value.toBool())
+            out.append("true", 4);
+        else
+            out.append("false", 5);
+        return;
+    case JsonValue::Kind::Integer: {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.toInt64());
+        out.append(buffer, result.ptr - buffer);
+        return;
+    }
+    case JsonValue::Kind::Real:
+        appendReal(out, value.toDouble());
+        return;
+    case JsonValue::Kind::Float:
+        appendReal(out, value.toFloat());
+        return;
+    case JsonValue::Kind::String:
+        appendEscapedText(out, value.toString());
+        return;
+    case JsonValue::Kind::Dictionary: {
+        out.append('{');
+        bool first = true;
+        for (const auto &[key, element] : *value.toDictionary()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendEscapedText(out, key);
+            out.append(':');
+            appendJSON(out, element);
+        }
+        out.append('}');
+        return;
+    }
+    case JsonValue::Kind::List: {
+        out.append('[');
+        bool first = true;
+        for (const JsonValue &element : *value.toList()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendJSON(out, element);
+        }
+        out.append(']');
+        return;
+    }
+    case JsonValue::Kind::Identifier:
+        appendEscapedText(out, value.toIdentifier()->description());
+        return;
+    case JsonValue::Kind::Date:
+        appendEscapedText(out, value.toDate()->description());
+        return;
+    }
+}
+
+QByteArray VantryJSON::toJSONData(const JsonValue &value)
+{
+    QByteArray out;
+    appendJSON(out, value);
+    return out;
+}
+
+QString VantryJSON::toJSON(const JsonValue &value)
+{
+    return QString::fromUtf8(toJSONData(value));
+}
+
+std::optional<QByteArray> VantryJSON::dataWithJSONObject(const JsonValue &value)
+{
+    if ((!value.isDictionary() && !value.isList()) || !isPlainJson(value)) {
+        qWarning("Error in json serializing %s", "tree holds a value that is not JSON");
+        return std::nullopt;
+    }
+    return toJSONData(value);
+}
