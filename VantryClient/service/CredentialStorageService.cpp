@@ -1,0 +1,123 @@
+#include "service/CredentialStorageService.h"
+
+#include "records/VantryJSON.h"
+#include "service/ServiceLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <plist/plist.h>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// The file's top-level dictionary (XML or binary), or nothing.
+PlistPtr readDictionary(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+        return nullptr;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    PlistPtr owned(root);
+    if (!root || plist_get_node_type(root) != PLIST_DICT)
+        return nullptr;
+    return owned;
+}
+
+VantryError fileError(QFileDevice::FileError code, const QString &message)
+{
+    return VantryError(QString::fromLatin1(kCredentialsFileErrorDomain), code, message);
+}
+
+} // namespace
+
+CredentialStorageService::CredentialStorageService(const QString &instructorCredentialsPath,
+                                                   const QString &currentServerString)
+    : m_instructorCredentialsPath(instructorCredentialsPath), m_currentServerString(currentServerString)
+{
+}
+
+VantryCredentialsPtr CredentialStorageService::loadLoginFromKeychain(VantryError *) const
+{
+    const PlistPtr dictionary = readDictionary(m_instructorCredentialsPath);
+    if (!dictionary)
+        return nullptr;
+    plist_t entry = plist_dict_get_item(dictionary.get(), m_currentServerString.toUtf8().constData());
+    if (!entry || plist_get_node_type(entry) != PLIST_STRING)
+        return nullptr;
+    uint64_t length = 0;
+    const char *text = plist_get_string_ptr(entry, &length);
+    if (!text)
+        return nullptr;
+    const JsonValue object = VantryJSON::loadFromJSON(QByteArray(text, qsizetype(length)));
+    return VantryCredentials::vantryCredentialsFromDictionary(object.toDictionary());
+}
+
+VantryError CredentialStorageService::saveLoginCredentialsToKeychain(const VantryCredentialsPtr &credentials) const
+{
+    qCDebug(lcVantryService, "Credentials filepath %s", qUtf8Printable(m_instructorCredentialsPath));
+    VantryError error;
+    if (!credentials) {
+        error = fileError(QFileDevice::WriteError, QStringLiteral("There are no credentials to save."));
+        qCWarning(lcVantryService, "Could not save credentials to cache because of error: %s",
+                  qUtf8Printable(error.localizedDescription()));
+        return error;
+    }
+
+    PlistPtr dictionary = readDictionary(m_instructorCredentialsPath);
+    if (!dictionary)
+        dictionary.reset(plist_new_dict());
+    plist_dict_set_item(dictionary.get(), m_currentServerString.toUtf8().constData(),
+                        plist_new_string(credentials->description().toUtf8().constData()));
+
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(dictionary.get(), &xml, &length);
+    const QByteArray bytes(xml, xml ? qsizetype(length) : 0);
+    plist_to_xml_free(xml);
+
+    const QFileInfo info(m_instructorCredentialsPath);
+    QDir().mkpath(info.absolutePath());
+    QSaveFile file(m_instructorCredentialsPath);
+    if (bytes.isEmpty()) {
+        error = fileError(QFileDevice::WriteError, QStringLiteral("The credentials could not be serialised."));
+    } else if (!file.open(QIODevice::WriteOnly)) {
+        error = fileError(file.error(), file.errorString());
+    } else {
+        // Owner only before the secret goes in; a file left more open by an older writer is
+        // tightened here too.
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            error = fileError(file.error(), file.errorString());
+    }
+    if (error) {
+        qCWarning(lcVantryService, "Could not save credentials to cache because of error: %s",
+                  qUtf8Printable(error.localizedDescription()));
+    }
+    return error;
+}
+
+VantryError CredentialStorageService::removeLoginCredentialsFromKeychain() const
+{
+    QFile file(m_instructorCredentialsPath);
+    if (!file.exists())
+        return {};
+    if (file.remove())
+        return {};
+    const VantryError error = fileError(file.error(), file.errorString());
+    qCWarning(lcVantryService, "Error: %s", qUtf8Printable(error.localizedDescription()));
+    return error;
+}

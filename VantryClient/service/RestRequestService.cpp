@@ -1,0 +1,397 @@
+#include "service/RestRequestService.h"
+
+#include "records/VantryJSON.h"
+#include "service/DateRFC.h"
+#include "service/FileManagerCache.h"
+#include "service/MutableURLRequestExtension.h"
+#include "service/ServiceLog.h"
+#include "service/StringSystem.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+
+#include <jansson.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Qt reports HTTP 4xx and 5xx statuses as reply errors in these ranges; with a status present
+// they are the service's answer, not a failure of the transport.
+bool isHttpStatusError(QNetworkReply::NetworkError code)
+{
+    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
+        || code == QNetworkReply::ProtocolInvalidOperationError
+        || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
+
+// The MIME type without its parameters: "application/json; charset=utf-8" is "application/json".
+QString bareMimeType(const QString &contentType)
+{
+    return contentType.section(u';', 0, 0).trimmed().toLower();
+}
+
+bool isJsonMimeType(const QString &mimeType)
+{
+    const QString bare = bareMimeType(mimeType);
+    return bare == QLatin1String("application/json") || bare == QLatin1String("text/json");
+}
+
+// The bytes of a finished reply; nothing when a transport failure left none.
+std::optional<QByteArray> replyBody(QNetworkReply *reply, const VantryError &transportError)
+{
+    // An aborted reply (timed out) is closed and has nothing to read.
+    QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (transportError && data.isEmpty())
+        return std::nullopt;
+    return data;
+}
+
+RestResult resultOf(const std::optional<QByteArray> &data)
+{
+    return data ? RestResult::fromData(*data) : RestResult();
+}
+
+// Completions always run on the main thread, later, never inside the call that started them.
+void completeOnMainThread(const RestCompletionHandler &completionHandler, const RestResult &result,
+                          const VantryError &error)
+{
+    QObject *mainThreadObject = QCoreApplication::instance();
+    if (!completionHandler || !mainThreadObject)
+        return;
+    QMetaObject::invokeMethod(
+        mainThreadObject, [completionHandler, result, error] { completionHandler(result, error); },
+        Qt::QueuedConnection);
+}
+
+// Parses JSON that may be a fragment at the top level ("true", "3"), as the service's replies
+// may be. A fragment parses without error but gives no tree.
+JsonValue parseReplyJSON(const QByteArray &data, VantryError *error)
+{
+    json_error_t jsonError;
+    json_t *root = json_loadb(data.constData(), std::size_t(data.size()), JSON_DECODE_ANY, &jsonError);
+    if (!root) {
+        // The JSON bridge refuses the same text and words the parser's own error.
+        VantryJSON::loadFromJSON(data, error);
+        return JsonValue();
+    }
+    JsonValue tree = VantryJSON::loadFromJSONT(root);
+    json_decref(root);
+    if (!tree.isDictionary() && !tree.isList())
+        return JsonValue();
+    return tree;
+}
+
+// A name that stays inside the folder it is joined to.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+        && !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+// Writes the downloaded image into the cache folder, replacing what was there. A failure only
+// costs the cached copy, so it is logged and not reported.
+void storeInCache(const QString &destination, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    QSaveFile file(destination);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qCWarning(lcVantryService, "Could not keep the image at %s: %s", qUtf8Printable(destination),
+                  qUtf8Printable(file.errorString()));
+}
+
+} // namespace
+
+RestRequestService::RestRequestService(const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase,
+                                       const std::shared_ptr<CredentialsService> &credentialsService)
+    : m_credentialsService(credentialsService),
+      m_currentServerString(urlBase),
+      m_currentSearchServerString(searchUrlBase),
+      m_currentLtiServerString(ltiUrlBase)
+{
+}
+
+RestRequestService::RestRequestService(const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase)
+    : RestRequestService(urlBase, searchUrlBase, ltiUrlBase, nullptr)
+{
+}
+
+QNetworkAccessManager *RestRequestService::defaultSession()
+{
+    if (!m_defaultSession) {
+        // One manager for the process, like the platform's shared URL session: its connections
+        // are reused by both service instances. It lives as long as the application object.
+        static QPointer<QNetworkAccessManager> shared;
+        if (!shared)
+            shared = new QNetworkAccessManager(QCoreApplication::instance());
+        m_defaultSession = shared;
+    }
+    return m_defaultSession;
+}
+
+void RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
+                                      const RestCompletionHandler &completionHandler)
+{
+    asyncRequest(path, httpMethod, std::nullopt, std::nullopt, completionHandler, kDefaultRequestTimeout);
+}
+
+void RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
+                                      const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+                                      const RestCompletionHandler &completionHandler)
+{
+    asyncRequest(path, httpMethod, data, contentType, completionHandler, kDefaultRequestTimeout);
+}
+
+void RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
+                                      const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+                                      double timeout, const RestCompletionHandler &completionHandler)
+{
+    asyncRequest(path, httpMethod, data, contentType, completionHandler, timeout);
+}
+
+QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
+                                                         const std::optional<QByteArray> &data,
+                                                         const std::optional<QString> &contentType,
+                                                         const RestCompletionHandler &completionHandler, double timeout)
+{
+    return asyncRequest(path, m_currentServerString, {}, httpMethod, data, contentType, completionHandler, timeout);
+}
+
+void RestRequestService::asyncLtiRequest(const QString &path, const QString &httpMethod,
+                                         const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+                                         const RestCompletionHandler &completionHandler)
+{
+    const HeaderFields ltiKey { { QLatin1String(kAuthorizationHeader),
+                                  QStringLiteral("ApiKey %1").arg(QLatin1String(kLtiApiKey)) } };
+    asyncRequest(path, m_currentLtiServerString, ltiKey, httpMethod, data, contentType, completionHandler,
+                 kDefaultRequestTimeout);
+}
+
+QPointer<QNetworkReply> RestRequestService::asyncSearchRequest(const QString &path, const QString &httpMethod,
+                                                               const std::optional<QByteArray> &data,
+                                                               const std::optional<QString> &contentType,
+                                                               const RestCompletionHandler &completionHandler)
+{
+    const MutableURLRequest request = createRequestFullPath(m_currentSearchServerString + path, httpMethod, data,
+                                                            contentType, kDefaultRequestTimeout);
+    return send(request, path, completionHandler);
+}
+
+QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &basePath,
+                                                         const HeaderFields &headerExtra, const QString &httpMethod,
+                                                         const std::optional<QByteArray> &data,
+                                                         const std::optional<QString> &contentType,
+                                                         const RestCompletionHandler &completionHandler, double timeout)
+{
+    const QString fullPath = basePath + path;
+    MutableURLRequest request = createRequestFullPath(fullPath, httpMethod, data, contentType, timeout);
+    for (auto it = headerExtra.cbegin(); it != headerExtra.cend(); ++it)
+        request.addValue(it.value(), it.key());
+    return send(request, fullPath, completionHandler);
+}
+
+MutableURLRequest RestRequestService::createRequest(const QString &path, const QString &httpMethod,
+                                                    const std::optional<QByteArray> &data,
+                                                    const std::optional<QString> &contentType, double timeout)
+{
+    return createRequestFullPath(m_currentServerString + path, httpMethod, data, contentType, timeout);
+}
+
+MutableURLRequest RestRequestService::createRequestFullPath(const QString &fullPath, const QString &httpMethod,
+                                                            const std::optional<QByteArray> &data,
+                                                            const std::optional<QString> &contentType, double timeout)
+{
+    qCDebug(lcVantryService, "urlstr %s", qUtf8Printable(fullPath));
+    MutableURLRequest request(QUrl(fullPath), timeout == 0 ? kDefaultRequestTimeout : timeout);
+    request.setHTTPMethod(httpMethod);
+    request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
+    MutableURLRequestExtension::setHTTPBody(request, data);
+    if (contentType)
+        request.setValue(*contentType, QLatin1String(kContentTypeHeader));
+    request.setValue(StringSystem::clientTag(), QLatin1String(kClientTagHeader));
+    if (m_credentialsService)
+        signHttpRequest(request);
+    return request;
+}
+
+void RestRequestService::signHttpRequest(MutableURLRequest &request)
+{
+    if (!m_credentialsService)
+        return;
+    // Each answer is read from the credentials file; nothing is cached between requests.
+    const VantryCredentialsPtr forUserID = m_credentialsService->credentials();
+    const VantryCredentialsPtr forSecKey = m_credentialsService->credentials();
+    if (!forUserID || !forSecKey)
+        return;
+    MutableURLRequestExtension::signHttpRequest(request, forUserID->userID(), forSecKey->secKey());
+}
+
+QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &request, const QString &telemetryPath,
+                                                 const RestCompletionHandler &completionHandler)
+{
+    QNetworkReply *reply = request.send(*defaultSession());
+    const QString method = request.httpMethod();
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, method, telemetryPath, completionHandler] {
+        const VantryError error = transportError(reply);
+        parseRequestResults(reply, replyBody(reply, error), telemetryPath, method, error, completionHandler);
+        reply->deleteLater();
+    });
+    return reply;
+}
+
+QPointer<QNetworkReply> RestRequestService::downloadUrl(const QUrl &url, const RestCompletionHandler &completionHandler)
+{
+    MutableURLRequest request(url);
+    QNetworkReply *reply = request.send(*defaultSession());
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, url, completionHandler] {
+        const VantryError transport = transportError(reply);
+        const std::optional<QByteArray> data = replyBody(reply, transport);
+        VantryError error;
+        if (transport) {
+            const JsonDictPtr userInfo = transport.userInfo();
+            userInfo->insert(QLatin1String(kFennicUrlKey), url.toString());
+            userInfo->insert(QLatin1String(kFennicMethodKey), QStringLiteral("GET"));
+            error = VantryError(transport.domain(), transport.code(), transport.message(), userInfo);
+        }
+        reply->deleteLater();
+        // Already on the main thread and after the call returned: the manager lives there.
+        if (completionHandler)
+            completionHandler(resultOf(data), error);
+    });
+    return reply;
+}
+
+QPointer<QNetworkReply> RestRequestService::getAsyncImageRequest(const QString &url, const QString &identifier,
+                                                                 const RestCompletionHandler &completionHandler)
+{
+    // The identifier names the file in the cache folder; one with a separator or ".." would
+    // write or replace a file elsewhere.
+    if (!isPlainFileName(identifier)) {
+        completeOnMainThread(completionHandler, RestResult(),
+                             VantryError::vantryErrorWithStatusCode(
+                                 kInvalidFileNameErrorCode,
+                                 QStringLiteral("The image name \"%1\" is not a plain file name.").arg(identifier)));
+        return nullptr;
+    }
+    MutableURLRequest request { QUrl(url) };
+    QNetworkReply *reply = request.send(*defaultSession());
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, identifier, completionHandler] {
+        reply->deleteLater();
+        const VantryError error = transportError(reply);
+        if (error) {
+            completeOnMainThread(completionHandler, RestResult(), error);
+            return;
+        }
+        const QByteArray bytes = reply->readAll();
+        storeInCache(QStringLiteral("%1/%2").arg(FileManagerCache::userCachePath(), identifier), bytes);
+        parseRequestResults(reply, bytes, std::nullopt, std::nullopt, {}, completionHandler);
+    });
+    return reply;
+}
+
+VantryError RestRequestService::transportError(QNetworkReply *reply)
+{
+    const QNetworkReply::NetworkError code = reply->error();
+    if (code == QNetworkReply::NoError)
+        return {};
+    if (reply->property(kTimedOutProperty).toBool())
+        return VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::TimeoutError,
+                           QString::fromLatin1(kTimedOutMessage));
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && isHttpStatusError(code))
+        return {};
+    return VantryError(QString::fromLatin1(kTransportErrorDomain), code, reply->errorString());
+}
+
+void RestRequestService::parseRequestResults(QNetworkReply *response, const std::optional<QByteArray> &data,
+                                             const std::optional<QString> &path, const std::optional<QString> &method,
+                                             const VantryError &error, const RestCompletionHandler &completionHandler)
+{
+    const QString mimeType = QString::fromLatin1(response->rawHeader("Content-Type"));
+    const int64_t status = response->attribute(QNetworkRequest::HttpStatusCodeAttribute).toLongLong();
+    parseDataWithMimeType(mimeType, status, data, path, std::nullopt, method, error, completionHandler);
+}
+
+void RestRequestService::parseRequestResults(const QString &mimeType, int64_t statusCode,
+                                             const std::optional<QByteArray> &data,
+                                             const std::optional<QString> &resource,
+                                             const std::optional<QString> &method, const VantryError &error,
+                                             const RestCompletionHandler &completionHandler)
+{
+    parseDataWithMimeType(mimeType, statusCode, data, std::nullopt, resource, method, error, completionHandler);
+}
+
+void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t statusCode,
+                                               const std::optional<QByteArray> &data,
+                                               const std::optional<QString> &path,
+                                               const std::optional<QString> &resource,
+                                               const std::optional<QString> &method, const VantryError &error,
+                                               const RestCompletionHandler &completionHandler)
+{
+    const JsonDictPtr userInfo = fennicUserInfoWithError(error, path, method, resource);
+    if (error) {
+        completeOnMainThread(completionHandler, resultOf(data),
+                             VantryError(error.domain(), error.code(), error.message(), userInfo));
+        return;
+    }
+
+    VantryError outcome;
+    JsonValue json;
+    if (data && !data->isEmpty() && isJsonMimeType(mimeType))
+        json = parseReplyJSON(*data, &outcome);
+
+    if (statusCode < 200 || statusCode > 299) {
+        std::optional<QString> message = QString::fromLatin1(kUnknownErrorMessage);
+        if (const JsonDictPtr object = json.toDictionary()) {
+            const JsonValue errorValue = object->value(QStringLiteral("error"));
+            if (const JsonDictPtr errorObject = errorValue.toDictionary()) {
+                // An "error" object without a "desc" text says nothing readable: "Unknown Error".
+                const JsonValue desc = errorObject->value(QStringLiteral("desc"));
+                if (desc.isString())
+                    message = desc.toString();
+            } else {
+                // No message of its own: the reply's entries travel in the user information.
+                message.reset();
+                for (const auto &[key, value] : *object)
+                    userInfo->insert(key, value);
+            }
+        }
+        outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
+    }
+    completeOnMainThread(completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
+}
+
+JsonDictPtr RestRequestService::fennicUserInfoWithError(const VantryError &error, const std::optional<QString> &path,
+                                                        const std::optional<QString> &method,
+                                                        const std::optional<QString> &resource)
+{
+    JsonDictPtr userInfo = error ? error.userInfo() : JsonDict::create();
+    if (path)
+        userInfo->insert(QLatin1String(kFennicUrlKey), *path);
+    if (method)
+        userInfo->insert(QLatin1String(kFennicMethodKey), *method);
+    if (resource)
+        userInfo->insert(QLatin1String(kFennicResourceKey), *resource);
+    return userInfo;
+}
+
+QString RestRequestService::generateUTCOffset()
+{
+    const long hours = QDateTime::currentDateTime().offsetFromUtc() / 3600;
+    if (hours < 0)
+        return QStringLiteral("-%1:00").arg(-hours, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:00").arg(hours, 2, 10, QLatin1Char('0'));
+}
+
+QString RestRequestService::utcOffsetForDate(const VantryDate &date)
+{
+    const auto ms = int64_t(std::floor(date.timeIntervalSince1970() * 1000.0));
+    const int offset = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+    const int magnitude = std::abs(offset);
+    const QString text = QStringLiteral("%1:%2").arg(magnitude / 3600).arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'));
+    return offset < 0 ? u'-' + text : text;
+}

@@ -1,0 +1,259 @@
+#include "FakeService.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+
+namespace {
+
+constexpr std::chrono::milliseconds kStartTimeout(15000);
+constexpr std::chrono::milliseconds kCommandTimeout(10000);
+
+QString programPath()
+{
+    return QStringLiteral(KELO_TESTS_DIR "/service/fake_service.py");
+}
+
+QJsonObject replyToJson(const FakeReply &reply)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("status"), reply.status);
+    if (reply.contentType)
+        object.insert(QStringLiteral("contentType"), *reply.contentType);
+    object.insert(QStringLiteral("bodyBase64"), QString::fromLatin1(reply.body.toBase64()));
+    QJsonObject headers;
+    for (const auto &[name, value] : reply.headers)
+        headers.insert(name, value);
+    object.insert(QStringLiteral("headers"), headers);
+    object.insert(QStringLiteral("delay"), double(reply.delay.count()) / 1000.0);
+    object.insert(QStringLiteral("drop"), reply.drop);
+    object.insert(QStringLiteral("chunks"), reply.chunks);
+    object.insert(QStringLiteral("chunkDelay"), double(reply.chunkDelay.count()) / 1000.0);
+    return object;
+}
+
+RecordedRequest recordFromJson(const QJsonObject &object)
+{
+    RecordedRequest record;
+    record.method = object.value(QStringLiteral("method")).toString();
+    record.path = object.value(QStringLiteral("path")).toString();
+    record.query = object.value(QStringLiteral("query")).toString();
+    for (const QJsonValue &pair : object.value(QStringLiteral("headers")).toArray()) {
+        const QJsonArray nameValue = pair.toArray();
+        record.headers.append({ nameValue.at(0).toString().toLatin1(), nameValue.at(1).toString().toLatin1() });
+    }
+    record.body = QByteArray::fromBase64(object.value(QStringLiteral("bodyBase64")).toString().toLatin1());
+    record.signature = object.value(QStringLiteral("signature")).toString();
+    return record;
+}
+
+} // namespace
+
+FakeReply FakeReply::json(int status, const QByteArray &body, const QString &contentType)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.contentType = contentType;
+    reply.body = body;
+    return reply;
+}
+
+FakeReply FakeReply::text(int status, const QByteArray &body, const QString &contentType)
+{
+    return json(status, body, contentType);
+}
+
+FakeReply FakeReply::dropped(std::chrono::milliseconds delay)
+{
+    FakeReply reply;
+    reply.drop = true;
+    reply.delay = delay;
+    return reply;
+}
+
+std::optional<QByteArray> RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[n, value] : headers) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+int RecordedRequest::headerCount(const QByteArray &name) const
+{
+    int count = 0;
+    for (const auto &entry : headers)
+        count += entry.first.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    return count;
+}
+
+FakeService::~FakeService()
+{
+    stop();
+}
+
+bool FakeService::start(QString *error)
+{
+    stop();
+    m_process = std::make_unique<QProcess>();
+    // Its diagnostics belong in the test's output; stdout is the control channel.
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral("/usr/bin/python3"), { programPath() });
+    if (!m_process->waitForStarted(int(kStartTimeout.count()))) {
+        if (error)
+            *error = QStringLiteral("the fake service did not start: %1").arg(m_process->errorString());
+        m_process.reset();
+        return false;
+    }
+    const QJsonObject hello = readLine(kStartTimeout);
+    m_port = quint16(hello.value(QStringLiteral("port")).toInt());
+    if (m_port == 0) {
+        if (error)
+            *error = QStringLiteral("the fake service did not report its port");
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void FakeService::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() == QProcess::Running) {
+        // Closing stdin ends it; a hung program is killed.
+        m_process->closeWriteChannel();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+    m_port = 0;
+}
+
+bool FakeService::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QString FakeService::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+}
+
+QJsonObject FakeService::readLine(std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (m_process && !m_process->canReadLine()) {
+        if (deadline.hasExpired() || m_process->state() != QProcess::Running)
+            return { { QStringLiteral("ok"), false }, { QStringLiteral("error"), QStringLiteral("no answer") } };
+        m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    if (!m_process)
+        return { { QStringLiteral("ok"), false }, { QStringLiteral("error"), QStringLiteral("not running") } };
+    return QJsonDocument::fromJson(m_process->readLine()).object();
+}
+
+QJsonObject FakeService::command(const QJsonObject &command)
+{
+    if (!isRunning()) {
+        ADD_FAILURE() << "the fake service is not running";
+        return {};
+    }
+    m_process->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    m_process->waitForBytesWritten(int(kCommandTimeout.count()));
+    const QJsonObject answer = readLine(kCommandTimeout);
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        ADD_FAILURE() << "fake service command failed: " << answer.value(QStringLiteral("error")).toString().toStdString();
+    return answer;
+}
+
+void FakeService::script(const QString &method, const QString &path, const QList<FakeReply> &replies)
+{
+    QJsonArray list;
+    for (const FakeReply &reply : replies)
+        list.append(replyToJson(reply));
+    command({ { QStringLiteral("cmd"), QStringLiteral("script") },
+              { QStringLiteral("method"), method },
+              { QStringLiteral("path"), path.startsWith(u'/') ? path : u'/' + path },
+              { QStringLiteral("replies"), list } });
+}
+
+void FakeService::addUser(const QString &userId, const QString &secretKey)
+{
+    command({ { QStringLiteral("cmd"), QStringLiteral("user") },
+              { QStringLiteral("userid"), userId },
+              { QStringLiteral("seckey"), secretKey } });
+}
+
+QList<RecordedRequest> FakeService::requests()
+{
+    QList<RecordedRequest> records;
+    const QJsonObject answer = command({ { QStringLiteral("cmd"), QStringLiteral("requests") } });
+    for (const QJsonValue &value : answer.value(QStringLiteral("requests")).toArray())
+        records.append(recordFromJson(value.toObject()));
+    return records;
+}
+
+QList<RecordedRequest> FakeService::requests(const QString &method, const QString &path)
+{
+    const QString wanted = path.startsWith(u'/') ? path : u'/' + path;
+    QList<RecordedRequest> matching;
+    for (const RecordedRequest &record : requests()) {
+        if ((method == QLatin1String("*") || record.method == method) && record.path == wanted)
+            matching.append(record);
+    }
+    return matching;
+}
+
+RecordedRequest FakeService::lastRequest(const QString &method, const QString &path)
+{
+    const QList<RecordedRequest> matching = requests(method, path);
+    if (matching.isEmpty()) {
+        ADD_FAILURE() << "the fake service received no " << method.toStdString() << " " << path.toStdString();
+        return {};
+    }
+    return matching.last();
+}
+
+void FakeService::clearRequests()
+{
+    command({ { QStringLiteral("cmd"), QStringLiteral("clear") } });
+}
+
+void FakeService::reset()
+{
+    command({ { QStringLiteral("cmd"), QStringLiteral("reset") } });
+}
+
+void FakeServiceTest::SetUp()
+{
+    QString error;
+    ASSERT_TRUE(m_service.start(&error)) << error.toStdString();
+}
+
+void FakeServiceTest::TearDown()
+{
+    m_service.stop();
+}
+
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    if (done())
+        return true;
+    const QDeadlineTimer deadline(timeout);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
