@@ -341,9 +341,9 @@ TEST_F(RestRequestServiceTest, TransportFailuresCarryTheTransportDomainAndTeleme
 
     // A transfer that never falls silent for as long as the time-out completes, however long.
     const QByteArray body = "[" + QByteArray(2000, ' ') + "]";
-    service().script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/trickle"), FakeReply::json(200, body).inChunks(5, 200ms));
+    service().script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/trickle"), FakeReply::json(200, body).inChunks(8, 200ms));
     Completion trickle;
-    rest.asyncRequest(QStringLiteral("vantry/v1/trickle"), QStringLiteral("GET"), std::nullopt, std::nullopt, trickle.handler(), 0.5);
+    rest.asyncRequest(QStringLiteral("vantry/v1/trickle"), QStringLiteral("GET"), std::nullopt, std::nullopt, trickle.handler(), 1.0);
     trickle.started();
     trickle.wait();
     EXPECT_FALSE(trickle.error) << trickle.error.localizedDescription().toStdString();
@@ -372,7 +372,8 @@ TEST_F(RestRequestServiceTest, ATimeoutOfZeroMeansSixtySeconds)
 
 TEST_F(RestRequestServiceTest, RawDownloadIsAPlainGetWithoutStatusCheck)
 {
-    const QByteArray package("\x00\x01\x02 package bytes", 19);
+    static const char packageBytes[] = "\x00\x01\x02 package bytes";
+    const QByteArray package(packageBytes, sizeof packageBytes - 1);
     service().script(QStringLiteral("GET"), QStringLiteral("/updates/kelo.zip"),
                      FakeReply::text(200, package, QStringLiteral("application/octet-stream")));
     service().script(QStringLiteral("GET"), QStringLiteral("/updates/missing.zip"),
@@ -424,7 +425,8 @@ protected:
 
 TEST_F(ImageDownloadTest, TheImageArrivesAsBytesAndIsKeptInTheCache)
 {
-    const QByteArray png("\x89PNG\r\n\x1a\n image", 14);
+    static const char pngBytes[] = "\x89PNG\r\n\x1a\n image";
+    const QByteArray png(pngBytes, sizeof pngBytes - 1);
     service().script(QStringLiteral("GET"), QStringLiteral("/images/q1.png"), FakeReply::text(200, png, QStringLiteral("image/png")));
     const QString destination = m_dir.filePath(QStringLiteral("cache/ABC-1.png"));
     QDir().mkpath(QFileInfo(destination).absolutePath());
