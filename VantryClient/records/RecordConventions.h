@@ -36,6 +36,15 @@ inline JsonValue writeDate(const VantryDate &date)
     return JsonValue(date.toMilliseconds());
 }
 
+// The dictionary a reader reads from: the value itself when it is a dictionary, else an empty
+// one, so that a reader handed any other kind of value reads every key as absent.
+inline JsonDictPtr dictionaryOrEmpty(const JsonValue &value)
+{
+    if (JsonDictPtr dictionary = value.toDictionary())
+        return dictionary;
+    return JsonDict::create();
+}
+
 inline std::optional<VantryID> readIdentifier(const JsonValue &value)
 {
     return VantryID::identifierFromString(value);
@@ -56,6 +65,37 @@ template<typename T> std::vector<T> readList(const JsonValue &value, const std::
             result.push_back(reader(element));
     }
     return result;
+}
+
+// A deep copy of a list of records: a new list with each record's own copy (an absent record stays
+// absent), so that changing the copy never reaches the original.
+template<typename Ptr> std::vector<Ptr> copyEach(const std::vector<Ptr> &list)
+{
+    std::vector<Ptr> result;
+    result.reserve(list.size());
+    for (const Ptr &record : list)
+        result.push_back(record ? record->copy() : nullptr);
+    return result;
+}
+
+// The list a list field takes as received; a value of any other kind gives a new empty list, so
+// a list field is never absent.
+inline JsonListPtr listOrEmpty(const JsonValue &value)
+{
+    JsonListPtr list = value.toList();
+    return list ? list : JsonList::create();
+}
+
+// Writers leave absent fields out: an absent date or a null text gives nothing, and a dictionary
+// drops a key whose value is nothing.
+inline JsonValue writeDate(const std::optional<VantryDate> &date)
+{
+    return date ? writeDate(*date) : JsonValue();
+}
+
+inline JsonValue writeText(const QString &text)
+{
+    return text.isNull() ? JsonValue() : JsonValue(text);
 }
 
 } // namespace RecordConventions

@@ -1,0 +1,34 @@
+#pragma once
+// One point that a participant placed on a target question's picture, and whether it hit a
+// correct region.
+
+#include "records/JsonValue.h"
+
+#include <cstdint>
+#include <memory>
+
+class TargetGradedAnswerPointV1;
+using TargetGradedAnswerPointV1Ptr = std::shared_ptr<TargetGradedAnswerPointV1>;
+
+class TargetGradedAnswerPointV1 {
+public:
+    static TargetGradedAnswerPointV1Ptr targetGradedAnswerPoint();
+    static TargetGradedAnswerPointV1Ptr answerPointFromDictionary(const JsonValue &dictionary);
+
+    TargetGradedAnswerPointV1Ptr copy() const;
+
+    int64_t index() const { return m_index; }
+    void setIndex(int64_t index) { m_index = index; }
+    float x() const { return m_x; }
+    void setX(float x) { m_x = x; }
+    float y() const { return m_y; }
+    void setY(float y) { m_y = y; }
+    bool answerCorrect() const { return m_answerCorrect; }
+    void setAnswerCorrect(bool answerCorrect) { m_answerCorrect = answerCorrect; }
+
+private:
+    int64_t m_index = 0;
+    float m_x = 0;
+    float m_y = 0;
+    bool m_answerCorrect = false;
+};

@@ -1,0 +1,27 @@
+#include "records/TargetGradedResponseV1.h"
+
+#include "records/RecordConventions.h"
+
+namespace {
+
+constexpr char kQuestionIdKey[] = "response.questionId";
+constexpr char kCorrectLocationsKey[] = "response.correctLocations";
+constexpr char kGradedAnswersKey[] = "response.gradedAnswers";
+
+} // namespace
+
+TargetGradedResponseV1Ptr TargetGradedResponseV1::targetGradedResponse()
+{
+    return std::make_shared<TargetGradedResponseV1>();
+}
+
+TargetGradedResponseV1Ptr TargetGradedResponseV1::targetGradedResponseFromDictionary(const JsonValue &dictionary)
+{
+    using RecordConventions::keyFromConstant;
+    const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
+    auto response = targetGradedResponse();
+    response->m_questionId = RecordConventions::readIdentifier(d->value(keyFromConstant(kQuestionIdKey)));
+    response->m_correctLocations = d->value(keyFromConstant(kCorrectLocationsKey)).toList();
+    response->m_gradedAnswers = d->value(keyFromConstant(kGradedAnswersKey)).toList();
+    return response;
+}
