@@ -1,0 +1,100 @@
+#include "websocket/Internal/Delegate/KWDelegateController.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDebug>
+
+KWWebSocketDelegate *KWDelegateController::delegate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_delegate;
+}
+
+void KWDelegateController::setDelegate(KWWebSocketDelegate *delegate)
+{
+    const KWDelegateMethods methods = delegate ? delegate->implementedDelegateMethods() : 0;
+    std::lock_guard lock(m_mutex);
+    m_delegate = delegate;
+    m_methods = methods;
+}
+
+KWDelegateMethods KWDelegateController::availableDelegateMethods() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_methods;
+}
+
+QThread *KWDelegateController::dispatchQueue() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_operationQueue)
+        return nullptr;
+    if (m_dispatchThread)
+        return m_dispatchThread;
+    QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->thread() : nullptr;
+}
+
+void KWDelegateController::setDispatchQueue(QThread *thread)
+{
+    std::lock_guard lock(m_mutex);
+    m_dispatchThread = thread;
+    m_operationQueue = nullptr;
+}
+
+QThreadPool *KWDelegateController::operationQueue() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_operationQueue;
+}
+
+void KWDelegateController::setOperationQueue(QThreadPool *pool)
+{
+    std::lock_guard lock(m_mutex);
+    m_operationQueue = pool;
+    m_dispatchThread = nullptr;
+}
+
+void KWDelegateController::performDelegateBlock(std::function<void(KWWebSocketDelegate *, KWDelegateMethods)> block)
+{
+    // The delegate is read when the call runs, on the delegate queue: an owner that clears it
+    // there before letting it go is never called afterwards.
+    performDelegateQueueBlock([self = shared_from_this(), block = std::move(block)] {
+        KWWebSocketDelegate *delegate;
+        KWDelegateMethods methods;
+        {
+            std::lock_guard lock(self->m_mutex);
+            delegate = self->m_delegate;
+            methods = self->m_methods;
+        }
+        block(delegate, delegate ? methods : 0);
+    });
+}
+
+void KWDelegateController::performDelegateQueueBlock(std::function<void()> block)
+{
+    QThread *thread;
+    QThreadPool *pool;
+    {
+        std::lock_guard lock(m_mutex);
+        thread = m_dispatchThread;
+        pool = m_operationQueue;
+    }
+    if (pool) {
+        pool->start(std::move(block));
+        return;
+    }
+    // The main thread's application object, or another thread's event dispatcher, lives on that
+    // thread for as long as it runs: a queued call to it runs there.
+    QObject *context = nullptr;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!thread || (app && thread == app->thread()))
+        context = app;
+    else
+        context = QAbstractEventDispatcher::instance(thread);
+    if (!context) {
+        qWarning("KWWebSocket: the delegate thread runs no event loop; a delegate call is dropped");
+        return;
+    }
+    QMetaObject::invokeMethod(context, std::move(block), Qt::QueuedConnection);
+}

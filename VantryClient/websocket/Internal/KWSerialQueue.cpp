@@ -1,0 +1,62 @@
+#include "websocket/Internal/KWSerialQueue.h"
+
+#include <QThreadPool>
+
+namespace {
+
+thread_local const KWSerialQueue *t_currentQueue = nullptr;
+
+QThreadPool *workPool()
+{
+    // Never destroyed: queued work may still be draining while the process exits.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+        return p;
+    }();
+    return pool;
+}
+
+} // namespace
+
+std::shared_ptr<KWSerialQueue> KWSerialQueue::create(const QString &label)
+{
+    return std::shared_ptr<KWSerialQueue>(new KWSerialQueue(label));
+}
+
+void KWSerialQueue::async(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_items.push_back(std::move(work));
+        if (m_draining)
+            return;
+        m_draining = true;
+    }
+    workPool()->start([self = shared_from_this()] { self->drain(); });
+}
+
+bool KWSerialQueue::isCurrent() const
+{
+    return t_currentQueue == this;
+}
+
+void KWSerialQueue::drain()
+{
+    const KWSerialQueue *previous = t_currentQueue;
+    t_currentQueue = this;
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_items.empty()) {
+                m_draining = false;
+                break;
+            }
+            work = std::move(m_items.front());
+            m_items.pop_front();
+        }
+        work();
+    }
+    t_currentQueue = previous;
+}

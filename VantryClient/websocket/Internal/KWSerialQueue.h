@@ -1,0 +1,29 @@
+#pragma once
+// A serial work queue: work items run one after another, in order, on a worker thread of a
+// pool private to the WebSocket client. Each client owns one for all of its protocol state.
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class KWSerialQueue : public std::enable_shared_from_this<KWSerialQueue> {
+public:
+    static std::shared_ptr<KWSerialQueue> create(const QString &label);
+
+    void async(std::function<void()> work);
+    // True while the calling thread runs an item of this queue.
+    bool isCurrent() const;
+    QString label() const { return m_label; }
+
+private:
+    explicit KWSerialQueue(const QString &label) : m_label(label) { }
+    void drain();
+
+    const QString m_label;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_items;
+    bool m_draining = false;
+};

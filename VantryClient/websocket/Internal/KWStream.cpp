@@ -1,0 +1,184 @@
+#include "websocket/Internal/KWStream.h"
+
+#include "websocket/Internal/RunLoop/KWRunLoopThread.h"
+#include "websocket/KWWebSocketErrors.h"
+
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+namespace {
+
+// What the socket itself buffers before it leaves bytes in the kernel, in bytes.
+constexpr qint64 kSocketReadBufferSize = 256 * 1024;
+
+} // namespace
+
+std::shared_ptr<KWStream> KWStream::create()
+{
+    // Destroyed on the network thread, and never inside one of its own events.
+    return std::shared_ptr<KWStream>(new KWStream, [](KWStream *stream) {
+        QMetaObject::invokeMethod(KW_networkRunLoop(), [stream] { delete stream; }, Qt::QueuedConnection);
+    });
+}
+
+KWStream::~KWStream()
+{
+    if (m_socket) {
+        m_socket->disconnect();
+        m_socket->abort();
+        // Later, because the socket may be inside one of its own signals right now.
+        m_socket->deleteLater();
+    }
+}
+
+void KWStream::setHandler(Handler handler)
+{
+    m_handler = std::move(handler);
+    if (m_handler && m_socket && !m_closed)
+        readAvailable();
+}
+
+void KWStream::emitEvent(Event event)
+{
+    emitEvent(event, EventData());
+}
+
+void KWStream::emitEvent(Event event, const EventData &data)
+{
+    // A copy: the handler may replace itself.
+    Handler handler = m_handler;
+    if (handler)
+        handler(event, data);
+}
+
+VantryError KWStream::socketError() const
+{
+    QString message = m_socket->errorString();
+    if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError && !m_sslErrors.isEmpty())
+        message = m_sslErrors;
+    return KWErrorWithDomainCodeDescription(QString::fromLatin1(kKWStreamErrorDomain), int(m_socket->error()),
+                                            message);
+}
+
+void KWStream::connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy)
+{
+    m_socket = new QSslSocket;
+    m_socket->setProxy(proxy);
+    m_socket->setReadBufferSize(kSocketReadBufferSize);
+    QObject::connect(m_socket, &QAbstractSocket::connected, m_socket, [this] {
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        emitEvent(Event::OpenCompleted);
+    });
+    QObject::connect(m_socket, &QSslSocket::encrypted, m_socket, [this] { emitEvent(Event::Encrypted); });
+    QObject::connect(m_socket, &QIODevice::readyRead, m_socket, [this] { readAvailable(); });
+    QObject::connect(m_socket, &QIODevice::bytesWritten, m_socket, [this](qint64 count) {
+        EventData data;
+        data.count = count;
+        emitEvent(Event::HasSpaceAvailable, data);
+    });
+    QObject::connect(m_socket, &QSslSocket::sslErrors, m_socket, [this](const QList<QSslError> &errors) {
+        QStringList texts;
+        for (const QSslError &error : errors)
+            texts.append(error.errorString());
+        m_sslErrors = texts.join(QStringLiteral("; "));
+    });
+    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, m_socket, [this](QAbstractSocket::SocketError error) {
+        if (m_ended || m_closed)
+            return;
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            reportEnd();
+            return;
+        }
+        m_ended = true;
+        EventData data;
+        data.error = socketError();
+        emitEvent(Event::ErrorOccurred, data);
+    });
+    QObject::connect(m_socket, &QAbstractSocket::disconnected, m_socket, [this] {
+        if (!m_closed)
+            reportEnd();
+    });
+    m_socket->connectToHost(host, port);
+}
+
+void KWStream::reportEnd()
+{
+    if (m_ended)
+        return;
+    if (m_readingPaused) {
+        m_endPending = true;
+        return;
+    }
+    // Whatever arrived before the end is reported first.
+    readAvailable();
+    m_ended = true;
+    emitEvent(Event::EndEncountered);
+}
+
+void KWStream::resumeReading()
+{
+    m_readingPaused = false;
+    readAvailable();
+    if (m_endPending && !m_readingPaused) {
+        m_endPending = false;
+        reportEnd();
+    }
+}
+
+void KWStream::readAvailable()
+{
+    if (!m_socket || !m_handler || m_readingPaused)
+        return;
+    const qint64 available = m_socket->bytesAvailable();
+    if (available <= 0)
+        return;
+    EventData data;
+    data.bytes = m_socket->read(available);
+    if (!data.bytes.isEmpty())
+        emitEvent(Event::HasBytesAvailable, data);
+}
+
+void KWStream::startClientEncryption(const QString &peerName, bool validateCertificateChain)
+{
+    if (!m_socket)
+        return;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(validateCertificateChain ? QSslSocket::VerifyPeer : QSslSocket::QueryPeer);
+    m_socket->setSslConfiguration(configuration);
+    m_socket->setPeerVerifyName(peerName);
+    m_socket->startClientEncryption();
+}
+
+bool KWStream::write(const QByteArray &bytes)
+{
+    if (m_closed)
+        return false;
+    if (!m_socket || m_socket->write(bytes) != bytes.size()) {
+        EventData data;
+        if (m_socket && m_socket->error() != QAbstractSocket::UnknownSocketError)
+            data.error = socketError();
+        emitEvent(Event::WriteFailed, data);
+        return false;
+    }
+    return true;
+}
+
+void KWStream::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_handler = nullptr;
+    if (m_socket)
+        m_socket->close();
+}
+
+bool KWStream::isOpen() const
+{
+    return m_socket && !m_closed && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QList<QSslCertificate> KWStream::peerCertificateChain() const
+{
+    return m_socket ? m_socket->peerCertificateChain() : QList<QSslCertificate>();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The byte stream under a WebSocket client or a proxy connector: one TCP socket (TLS when asked)
+// that lives on the network thread and reports what happens to it as events.
+//
+// Every member runs on the network thread only; the stream itself is destroyed there, whichever
+// thread lets go of it last.
+
+#include "records/VantryError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkProxy>
+#include <QSslCertificate>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSslSocket;
+
+class KWStream {
+public:
+    enum class Event {
+        OpenCompleted, // the TCP connection is up
+        Encrypted, // the TLS handshake is done
+        HasBytesAvailable, // bytes: what was read
+        HasSpaceAvailable, // count: bytes the socket has written since the last event
+        ErrorOccurred, // error: the socket's error
+        WriteFailed, // error: why a write was refused
+        EndEncountered, // the peer closed the connection
+    };
+    struct EventData {
+        QByteArray bytes;
+        qint64 count = 0;
+        VantryError error;
+    };
+    using Handler = std::function<void(Event, const EventData &)>;
+
+    static std::shared_ptr<KWStream> create();
+    ~KWStream();
+
+    // Events go to handler; a null handler drops them. Bytes that arrived while nobody listened
+    // are reported once a handler is set.
+    void setHandler(Handler handler);
+    void connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy);
+    // Starts TLS on the open connection, checking the certificate against peerName; without
+    // chain validation the certificate is only collected (pinning decides).
+    void startClientEncryption(const QString &peerName, bool validateCertificateChain);
+    // Queues bytes for sending; false (and a WriteFailed event) when the socket refuses them.
+    bool write(const QByteArray &bytes);
+    void close();
+    bool isOpen() const;
+    // While paused, bytes stay in the socket (and, once its buffer is full, in the kernel), so a
+    // fast peer waits for a slow reader instead of filling memory.
+    void pauseReading() { m_readingPaused = true; }
+    void resumeReading();
+    QList<QSslCertificate> peerCertificateChain() const;
+
+private:
+    KWStream() = default;
+    void emitEvent(Event event);
+    void emitEvent(Event event, const EventData &data);
+    void readAvailable();
+    void reportEnd();
+    VantryError socketError() const;
+
+    QSslSocket *m_socket = nullptr;
+    Handler m_handler;
+    QString m_sslErrors;
+    bool m_ended = false;
+    bool m_closed = false;
+    bool m_readingPaused = false;
+    bool m_endPending = false; // the peer ended while reading was paused
+};

@@ -1,0 +1,204 @@
+#pragma once
+// The RFC 6455 WebSocket client (protocol version 13) under the session socket.
+//
+// Make it with std::make_shared and open it once. From open() until its connection has ended and
+// been cleaned up, a client keeps itself alive, so an owner may drop it while it is open. The
+// streams run on the shared network thread, all protocol work on the client's own serial work
+// queue, and delegate calls on the owner's chosen thread (the main thread by default). The
+// public operations may be called from any thread. See docs/websocket.md.
+
+#include "websocket/KWHTTPMessage.h"
+#include "websocket/KWSecurityOptions.h"
+#include "websocket/KWWebSocketDelegate.h"
+#include "websocket/KWWebSocketErrors.h"
+#include "websocket/Internal/IOConsumer/KWIOConsumerPool.h"
+#include "websocket/Internal/KWFraming.h"
+#include "websocket/Internal/KWUTF8Validator.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkCookie>
+#include <QNetworkRequest>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class KWDelegateController;
+class KWHTTPResponseParser;
+class KWProxyConnect;
+class KWSerialQueue;
+class KWStream;
+
+enum class KWReadyState : int { Connecting = 0, Open = 1, Closing = 2, Closed = 3 };
+
+// Texts of the programming errors the client refuses (logged, then ignored).
+inline constexpr char kKWOpenTwiceMessage[] = "Cannot call -(void)open on KWWebSocket more than once.";
+inline constexpr char kKWSendInvalidStateMessage[] = "Invalid State: Cannot call send: until connection is open";
+// The reason reported when the peer ends the stream without a close handshake.
+inline constexpr char kKWStreamEndReason[] = "Stream end encountered";
+
+class KWWebSocket : public std::enable_shared_from_this<KWWebSocket> {
+public:
+    // The request must have an address. The request's transfer time-out (when above 0) limits the
+    // time until the connection is open; its headers are sent with the opening handshake.
+    KWWebSocket(const QNetworkRequest &request, const QStringList &protocols, bool allowsUntrustedSSLCertificates);
+    KWWebSocket(const QNetworkRequest &request, const QStringList &protocols);
+    explicit KWWebSocket(const QNetworkRequest &request);
+    explicit KWWebSocket(const QUrl &url);
+    KWWebSocket(const QUrl &url, const QStringList &protocols);
+    KWWebSocket(const QUrl &url, const QStringList &protocols, bool allowsUntrustedSSLCertificates);
+    ~KWWebSocket();
+    KWWebSocket(const KWWebSocket &) = delete;
+    KWWebSocket &operator=(const KWWebSocket &) = delete;
+
+    KWReadyState readyState() const { return KWReadyState(m_readyState.load()); }
+    QUrl url() const { return m_url; }
+    // The subprotocol the server chose; nothing when it named none.
+    std::optional<QString> protocol() const;
+    QList<QNetworkCookie> requestCookies() const;
+    void setRequestCookies(const QList<QNetworkCookie> &cookies);
+    bool allowsUntrustedSSLCertificates() const { return m_allowsUntrustedSSLCertificates; }
+    // The server's handshake response (empty until it has arrived).
+    KWHTTPMessage receivedHTTPHeaders() const;
+
+    KWWebSocketDelegate *delegate() const;
+    void setDelegate(KWWebSocketDelegate *delegate);
+    QThread *delegateDispatchQueue() const;
+    void setDelegateDispatchQueue(QThread *thread);
+    QThreadPool *delegateOperationQueue() const;
+    void setDelegateOperationQueue(QThreadPool *pool);
+
+    void open();
+
+    // Text goes as a text frame, bytes as a binary frame. Not while still connecting.
+    void send(const KWWebSocketMessage &message);
+    void sendString(const QString &string);
+    // Nothing sends nothing.
+    void sendData(const std::optional<QByteArray> &data);
+    // Only while open; nothing sends an empty ping.
+    void sendPing(const std::optional<QByteArray> &data);
+    // closeWithCode(1000) without a reason.
+    void close();
+    // Starts the closing handshake (RFC 6455 section 7.1.2); while still connecting it ends the
+    // connection without a close frame. Keep the reason within 123 bytes of UTF-8.
+    void closeWithCode(int code, const QString &reason = QString());
+
+private:
+    std::shared_ptr<KWWebSocket> strongSelf(const char *operation);
+    void setReadyState(KWReadyState state);
+
+    // Opening (work queue).
+    void startConnecting();
+    void proxyDidConnect(const VantryError &error, const std::shared_ptr<KWStream> &stream);
+    void streamHandleEvent(KWStream *stream, int event, const QByteArray &bytes, qint64 count,
+                           const VantryError &error);
+    void safeHandleEvent(int event, const QByteArray &bytes, qint64 count, const VantryError &error);
+    void readDidFinish(qint64 length);
+    void startHandshake();
+    void readHTTPHeader();
+    void handleHTTPHeaderBytes(const QByteArray &bytes);
+    void checkHandshakeResponse(const KWHTTPMessage &response);
+
+    // The byte reader (work queue).
+    void addConsumerWithScanner(KWIOConsumerScanner scanner, KWIOConsumerHandler handler);
+    void addConsumerWithDataLength(uint64_t length, KWIOConsumerHandler handler, bool readToCurrentFrame,
+                                   bool unmaskBytes);
+    void pumpScanner();
+    bool innerPumpScanner();
+    void compactReadBuffer();
+
+    // Frames (work queue).
+    void readFrameNew();
+    void readFrameContinue();
+    void handleFrameHeader(const QByteArray &headerBytes);
+    void handleControlFrame(KWOpcode opcode, const QByteArray &payload);
+    void handleMessageComplete();
+    void handleCloseFrame(const QByteArray &payload);
+    void handleProtocolError(const QString &reason);
+    void failConnectionWithCloseCode(int code, const QString &reason);
+    void sendFrame(KWOpcode opcode, const QByteArray &payload);
+    void closeOnWorkQueue(int code, const QString &reason);
+
+    // Writing and ending (work queue).
+    void writeData(const QByteArray &bytes);
+    void pumpWriting();
+    void closeConnection();
+    void abortConnecting();
+    void closeStreams();
+    void finishClose();
+    void failWithError(const VantryError &error);
+    void handleStreamError(const VantryError &error);
+    void handleStreamEnd();
+    void scheduleCleanup();
+
+    // Delegate calls.
+    void callDelegate(KWDelegateMethods method, std::function<void(KWWebSocketDelegate *, KWWebSocket *)> call);
+    void reportClose(int code, const QString &reason, bool wasClean);
+    void deliverMessage(KWOpcode opcode, const QByteArray &payload);
+
+    const QUrl m_url;
+    const QNetworkRequest m_request;
+    const QStringList m_protocols;
+    const bool m_allowsUntrustedSSLCertificates;
+    const KWSecurityOptions m_securityOptions;
+    const std::shared_ptr<KWSerialQueue> m_workQueue;
+    const std::shared_ptr<KWDelegateController> m_delegateController;
+
+    std::atomic<int> m_readyState { int(KWReadyState::Connecting) };
+    std::atomic<bool> m_openCalled { false };
+
+    // Guards the properties read from other threads, the self reference and clean-up.
+    mutable std::mutex m_lock;
+    std::optional<QString> m_protocol;
+    QList<QNetworkCookie> m_requestCookies;
+    KWHTTPMessage m_receivedHTTPHeaders;
+    std::shared_ptr<KWWebSocket> m_selfRetain;
+    bool m_cleanupScheduled = false;
+
+    // Network thread only.
+    bool m_certificateChecked = false;
+    std::atomic<bool> m_readingPaused { false }; // set on the network thread, read by the work queue
+    // Bytes read from the stream and not yet taken by the work queue (both threads).
+    std::atomic<qint64> m_pendingReadBytes { 0 };
+
+    // Work queue only from here on.
+    std::shared_ptr<KWProxyConnect> m_proxyConnect;
+    std::shared_ptr<KWStream> m_stream;
+    QString m_secKey;
+    bool m_handshakeStarted = false;
+    std::unique_ptr<KWHTTPResponseParser> m_responseParser;
+
+    QByteArray m_readBuffer;
+    qsizetype m_readBufferOffset = 0;
+    std::deque<std::shared_ptr<KWIOConsumer>> m_consumers;
+    KWIOConsumerPool m_consumerPool;
+    bool m_pumping = false;
+
+    QByteArray m_currentFrameData;
+    KWOpcode m_currentFrameOpcode = KWOpcode::Continuation;
+    uint64_t m_currentFrameCount = 0;
+    uint64_t m_readOpCount = 0;
+    KWUTF8Validator m_textValidator;
+    uint8_t m_currentReadMaskKey[4] = { 0, 0, 0, 0 };
+    uint64_t m_currentReadMaskOffset = 0;
+
+    std::deque<QByteArray> m_outputBuffer;
+    qint64 m_bytesInFlight = 0; // handed to the stream, not yet written by it
+
+    int m_closeCode = 0; // of the close frame received
+    QString m_closeReason;
+    bool m_receivedCloseFrame = false;
+    int m_ownCloseCode = 0; // what closeWithCode asked for
+    QString m_ownCloseReason;
+    bool m_closeWhenFinishedWriting = false;
+    bool m_sentClose = false; // the end has been reported and the streams closed
+    bool m_failed = false;
+};

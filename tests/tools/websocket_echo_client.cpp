@@ -1,0 +1,60 @@
+// websocket_echo_client <ws:// or wss:// address>
+//
+// Connects, sends every text and binary message it receives back unchanged, and when the
+// connection ends prints one line and exits:
+//   close code=<code> reason="<reason>" clean=<true|false>        exit status 0
+//   failed domain=<domain> code=<code> message="<message>"        exit status 1
+// Conformance suites drive a client through exactly this.
+#include "websocket/KWWebSocket.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+class EchoDelegate : public KWWebSocketDelegate {
+public:
+    KWDelegateMethods implementedDelegateMethods() const override
+    {
+        return KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidFailWithError | KWDelegateMethodDidCloseWithCode;
+    }
+    void webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message) override
+    {
+        webSocket->send(message);
+    }
+    void webSocketDidCloseWithCode(KWWebSocket *, int code, const QString &reason, bool wasClean) override
+    {
+        std::printf("close code=%d reason=\"%s\" clean=%s\n", code, qPrintable(reason), wasClean ? "true" : "false");
+        QCoreApplication::exit(0);
+    }
+    void webSocketDidFailWithError(KWWebSocket *, const VantryError &error) override
+    {
+        std::printf("failed domain=%s code=%lld message=\"%s\"\n", qPrintable(error.domain()),
+                    static_cast<long long>(error.code()), qPrintable(error.localizedDescription()));
+        QCoreApplication::exit(1);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const QUrl url(arguments.value(1));
+    const QString scheme = url.scheme().toLower();
+    if (arguments.size() != 2 || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
+        std::fprintf(stderr, "usage: websocket_echo_client <ws:// or wss:// address>\n");
+        return 2;
+    }
+    EchoDelegate delegate;
+    auto socket = std::make_shared<KWWebSocket>(url);
+    socket->setDelegate(&delegate);
+    socket->open();
+    const int status = app.exec();
+    socket->setDelegate(nullptr);
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,154 @@
+// TLS on loopback with a certificate authority made for the test run (openssl).
+#include "WebSocketTestSupport.h"
+
+#include <QFile>
+#include <QSslConfiguration>
+
+namespace {
+
+bool runOpenSSL(const QString &directory, const QStringList &arguments)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(directory);
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        ADD_FAILURE() << "openssl " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+                      << openssl.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// A leaf certificate for subjectAltName, signed by the test authority (or by itself).
+bool makeLeaf(const QString &directory, const QString &name, const QString &subjectAltName, bool selfSigned)
+{
+    QFile extensions(directory + QLatin1Char('/') + name + QStringLiteral(".ext"));
+    if (!extensions.open(QIODevice::WriteOnly))
+        return false;
+    extensions.write("subjectAltName=" + subjectAltName.toLatin1() + "\n");
+    extensions.close();
+    if (selfSigned) {
+        return runOpenSSL(directory, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                                       "-subj", "/CN=" + name, "-addext", "subjectAltName=" + subjectAltName,
+                                       "-keyout", name + ".key", "-out", name + ".crt" });
+    }
+    return runOpenSSL(directory, { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name, "-keyout",
+                                   name + ".key", "-out", name + ".csr" })
+        && runOpenSSL(directory, { "x509", "-req", "-in", name + ".csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                                   "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out",
+                                   name + ".crt" });
+}
+
+class TLS : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_directory = new QTemporaryDir;
+        const QString dir = s_directory->path();
+        s_ready = runOpenSSL(dir, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                    "/CN=KELO Test Authority", "-keyout", "ca.key", "-out", "ca.crt" })
+            && makeLeaf(dir, QStringLiteral("loopback"), QStringLiteral("IP:127.0.0.1"), false)
+            && makeLeaf(dir, QStringLiteral("elsewhere"), QStringLiteral("DNS:elsewhere.invalid"), false)
+            && makeLeaf(dir, QStringLiteral("selfsigned"), QStringLiteral("IP:127.0.0.1"), true);
+        if (!s_ready)
+            return;
+        // The test authority joins the trusted ones for this process.
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(dir + QStringLiteral("/ca.crt"));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+        for (const char *name : { "loopback", "elsewhere", "selfsigned" }) {
+            s_servers[name] = new PeerProcess(websocketTestFile("echo_server.py"),
+                                              { QStringLiteral("--cert"), dir + QStringLiteral("/%1.crt").arg(name),
+                                                QStringLiteral("--key"), dir + QStringLiteral("/%1.key").arg(name) });
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        for (PeerProcess *server : s_servers)
+            delete server;
+        s_servers.clear();
+        delete s_directory;
+        s_directory = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_ready); }
+
+    static QString url(const char *server)
+    {
+        return QStringLiteral("wss://127.0.0.1:%1/echo").arg(s_servers[server]->port());
+    }
+    static QSslCertificate certificate(const char *name)
+    {
+        return QSslCertificate::fromPath(s_directory->path() + QStringLiteral("/%1.crt").arg(name)).value(0);
+    }
+
+    static QTemporaryDir *s_directory;
+    static bool s_ready;
+    static QHash<QString, PeerProcess *> s_servers;
+};
+QTemporaryDir *TLS::s_directory = nullptr;
+bool TLS::s_ready = false;
+QHash<QString, PeerProcess *> TLS::s_servers;
+
+TEST_F(TLS, ATrustedChainOpensAndCarriesMessages)
+{
+    TestClient client(url("loopback"));
+    ASSERT_TRUE(client.openAndWait());
+    client.socket->sendString(QStringLiteral("secret"));
+    ASSERT_TRUE(waitUntil([&] { return client.delegate.messageCount() == 1; }));
+    EXPECT_EQ(std::get<QString>(client.delegate.messages[0]), QStringLiteral("secret"));
+    client.socket->close();
+    ASSERT_TRUE(client.waitForEnd());
+    ASSERT_EQ(client.delegate.closes.size(), 1u);
+    EXPECT_TRUE(client.delegate.closes[0].wasClean);
+}
+
+TEST_F(TLS, ACertificateForAnotherHostFails)
+{
+    TestClient client(url("elsewhere"));
+    client.socket->open();
+    ASSERT_TRUE(client.waitForEnd());
+    ASSERT_EQ(client.delegate.failures.size(), 1u);
+    EXPECT_EQ(client.delegate.failures[0].domain(), QStringLiteral("QAbstractSocket"));
+    EXPECT_EQ(client.delegate.failures[0].code(), int(QAbstractSocket::SslHandshakeFailedError));
+    EXPECT_EQ(client.delegate.opens, 0);
+}
+
+TEST_F(TLS, AnUntrustedChainFailsUnlessUntrustedCertificatesAreAllowed)
+{
+    TestClient strict(url("selfsigned"));
+    strict.socket->open();
+    ASSERT_TRUE(strict.waitForEnd());
+    EXPECT_EQ(strict.delegate.failures.size(), 1u);
+
+    TestClient lenient(QNetworkRequest(QUrl(url("selfsigned"))), {}, true);
+    EXPECT_TRUE(lenient.socket->allowsUntrustedSSLCertificates());
+    ASSERT_TRUE(lenient.openAndWait());
+    lenient.socket->close();
+    ASSERT_TRUE(lenient.waitForEnd());
+}
+
+TEST_F(TLS, APinnedCertificateDecidesAlone)
+{
+    // The server's own certificate opens although nothing vouches for it.
+    QNetworkRequest pinned(QUrl(url("selfsigned")));
+    setKW_SSLPinnedCertificates(pinned, { certificate("selfsigned") });
+    TestClient matching(pinned);
+    ASSERT_TRUE(matching.openAndWait());
+    matching.socket->close();
+    ASSERT_TRUE(matching.waitForEnd());
+
+    // A pin that differs fails even where the chain is trusted.
+    QNetworkRequest other(QUrl(url("loopback")));
+    setKW_SSLPinnedCertificates(other, { certificate("selfsigned") });
+    TestClient differing(other);
+    differing.socket->open();
+    ASSERT_TRUE(differing.waitForEnd());
+    ASSERT_EQ(differing.delegate.failures.size(), 1u);
+    EXPECT_EQ(differing.delegate.failures[0].domain(), QStringLiteral("NSURLErrorDomain"));
+    EXPECT_EQ(differing.delegate.failures[0].code(), -1205);
+    EXPECT_EQ(differing.delegate.failures[0].localizedDescription(), QStringLiteral("Invalid server certificate."));
+    EXPECT_EQ(differing.delegate.opens, 0);
+}
+
+} // namespace

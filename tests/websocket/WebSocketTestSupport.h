@@ -1,0 +1,214 @@
+#pragma once
+// Helpers of the WebSocket tests: peers in child processes, a recording delegate, waiting.
+
+#include "websocket/KWWebSocket.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Runs the main thread's events until condition holds or timeoutMs pass; returns condition().
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Runs the main thread's events for a while (to see that nothing more arrives).
+inline void settle(int milliseconds = 200)
+{
+    waitUntil([] { return false; }, milliseconds);
+}
+
+inline QString websocketTestFile(const char *name)
+{
+    return QStringLiteral(KELO_TESTS_DIR "/websocket/") + QLatin1String(name);
+}
+
+// A peer program (Python) on a free loopback port: it prints "PORT <n>" first, then one JSON
+// report per line. Stopped when the object goes.
+class PeerProcess {
+public:
+    explicit PeerProcess(const QString &script, const QStringList &arguments = {})
+    {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments(QStringList { script } + arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return;
+        const QByteArray line = readLine(20000);
+        if (line.startsWith("PORT "))
+            m_port = line.mid(5).trimmed().toInt();
+    }
+    ~PeerProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    int port() const { return m_port; }
+
+    QByteArray readLine(int timeoutMs = 15000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_process.canReadLine()) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return QByteArray();
+            m_process.waitForReadyRead(50);
+            QCoreApplication::processEvents();
+        }
+        return m_process.readLine().trimmed();
+    }
+    // The next connection's report.
+    QJsonObject nextReport(int timeoutMs = 15000)
+    {
+        return QJsonDocument::fromJson(readLine(timeoutMs)).object();
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A test suite whose tests share one peer process, started from tests/websocket/<Script::name>.
+template<typename Script> class SharedPeerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_peer = new PeerProcess(websocketTestFile(Script::name)); }
+    static void TearDownTestSuite()
+    {
+        delete s_peer;
+        s_peer = nullptr;
+    }
+    void SetUp() override { ASSERT_GT(s_peer->port(), 0) << Script::name << " did not start"; }
+
+    static inline PeerProcess *s_peer = nullptr;
+};
+
+// Records every delegate call, from whatever thread it comes.
+class RecordingDelegate : public KWWebSocketDelegate {
+public:
+    struct Close {
+        int code;
+        QString reason;
+        bool wasClean;
+    };
+
+    KWDelegateMethods methods = kKWAllDelegateMethods;
+    bool convertText = true;
+
+    KWDelegateMethods implementedDelegateMethods() const override { return methods; }
+    void webSocketDidReceiveMessage(KWWebSocket *, const KWWebSocketMessage &message) override
+    {
+        record([&] { messages.push_back(message); });
+    }
+    void webSocketDidReceiveMessageWithString(KWWebSocket *, const QString &string) override
+    {
+        record([&] { strings.push_back(string); });
+    }
+    void webSocketDidReceiveMessageWithData(KWWebSocket *, const QByteArray &data) override
+    {
+        record([&] { datas.push_back(data); });
+    }
+    void webSocketDidOpen(KWWebSocket *) override
+    {
+        record([&] { ++opens; });
+    }
+    void webSocketDidFailWithError(KWWebSocket *, const VantryError &error) override
+    {
+        record([&] { failures.push_back(error); });
+    }
+    void webSocketDidCloseWithCode(KWWebSocket *, int code, const QString &reason, bool wasClean) override
+    {
+        record([&] { closes.push_back({ code, reason, wasClean }); });
+    }
+    void webSocketDidReceivePong(KWWebSocket *, const QByteArray &payload) override
+    {
+        record([&] { pongs.push_back(payload); });
+    }
+    bool webSocketShouldConvertTextFrameToString(KWWebSocket *) override
+    {
+        record([] { });
+        return convertText;
+    }
+
+    template<typename F> auto read(F f) const
+    {
+        std::lock_guard lock(m_mutex);
+        return f();
+    }
+    bool ended() const { return read([&] { return closes.size() + failures.size() > 0; }); }
+    size_t endCount() const { return read([&] { return closes.size() + failures.size(); }); }
+    size_t messageCount() const { return read([&] { return messages.size(); }); }
+    std::vector<QThread *> threads() const { return read([&] { return m_threads; }); }
+
+    int opens = 0;
+    std::vector<KWWebSocketMessage> messages;
+    std::vector<QString> strings;
+    std::vector<QByteArray> datas;
+    std::vector<QByteArray> pongs;
+    std::vector<VantryError> failures;
+    std::vector<Close> closes;
+
+private:
+    template<typename F> void record(F f)
+    {
+        std::lock_guard lock(m_mutex);
+        m_threads.push_back(QThread::currentThread());
+        f();
+    }
+    mutable std::mutex m_mutex;
+    std::vector<QThread *> m_threads;
+};
+
+// A client with its recording delegate; the delegate is cleared before it goes.
+struct TestClient {
+    explicit TestClient(const QNetworkRequest &request, const QStringList &protocols = {},
+                        bool allowsUntrusted = false)
+        : socket(std::make_shared<KWWebSocket>(request, protocols, allowsUntrusted))
+    {
+        socket->setDelegate(&delegate);
+    }
+    explicit TestClient(const QString &url, const QStringList &protocols = {})
+        : TestClient(QNetworkRequest(QUrl(url)), protocols)
+    {
+    }
+    ~TestClient() { socket->setDelegate(nullptr); }
+
+    bool openAndWait()
+    {
+        socket->open();
+        return waitUntil([&] { return delegate.read([&] { return delegate.opens > 0; }) || delegate.ended(); })
+            && delegate.opens == 1;
+    }
+    // Waits for the end, then a little longer to see that it is reported only once.
+    bool waitForEnd(int timeoutMs = 15000)
+    {
+        const bool ended = waitUntil([&] { return delegate.ended(); }, timeoutMs);
+        settle();
+        return ended;
+    }
+
+    RecordingDelegate delegate;
+    std::shared_ptr<KWWebSocket> socket;
+};
