@@ -1,0 +1,6 @@
+#include "records/KeloQuizAddQuestionRequest.h"
+
+KeloQuizAddQuestionRequestPtr KeloQuizAddQuestionRequest::addQuestionRequest()
+{
+    return std::make_shared<KeloQuizAddQuestionRequest>();
+}

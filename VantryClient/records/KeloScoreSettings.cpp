@@ -1,0 +1,35 @@
+#include "records/KeloScoreSettings.h"
+
+#include "records/RecordConventions.h"
+
+KeloScoreSettingsPtr KeloScoreSettings::scoreSettings() { return std::make_shared<KeloScoreSettings>(); }
+
+KeloScoreSettingsPtr KeloScoreSettings::setupScoreSettingsFromDictionary(const JsonValue &dictionary)
+{
+    const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
+    auto settings = scoreSettings();
+    if (d->contains(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY))
+        settings->m_participantEarnPoints = d->value(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY).toFloat();
+    if (d->contains(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY))
+        settings->m_participantDropSelection
+            = d->value(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY).toInt32();
+    if (d->contains(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY))
+        settings->m_pointsCorrectResponse = d->value(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY).toFloat();
+    if (d->contains(SCORE_SETTINGS_POINTS_RESPONDING_KEY))
+        settings->m_pointsResponding = d->value(SCORE_SETTINGS_POINTS_RESPONDING_KEY).toFloat();
+    return settings;
+}
+
+KeloScoreSettingsPtr KeloScoreSettings::scoreSettingsFromScoreSettings(const KeloScoreSettingsPtr &settings)
+{
+    if (!settings)
+        return nullptr;
+    // Only the four scoring values: whether to rescore existing answers is decided afresh for
+    // each change.
+    auto copy = scoreSettings();
+    copy->m_participantEarnPoints = settings->m_participantEarnPoints;
+    copy->m_participantDropSelection = settings->m_participantDropSelection;
+    copy->m_pointsCorrectResponse = settings->m_pointsCorrectResponse;
+    copy->m_pointsResponding = settings->m_pointsResponding;
+    return copy;
+}
