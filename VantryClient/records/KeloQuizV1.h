@@ -2,6 +2,7 @@
 // The description of a quiz to create.
 
 #include "records/JsonValue.h"
+#include "records/KeloQuestionFields.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,6 @@ private:
     std::optional<VantryDate> m_endDate;
     int64_t m_numberOfQuestions = 0;
     JsonValue m_pointsPerQuestion = 1;
-    int64_t m_defaultQuestionType = 1;
+    int64_t m_defaultQuestionType = kDefaultQuestionTypeMultipleChoice;
     QString m_utcOffset;
 };
