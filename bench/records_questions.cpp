@@ -22,8 +22,9 @@ QByteArray sessionReply()
         for (int b = 0; b < kBuckets; ++b) {
             const QString label = QString(QChar(u'A' + b));
             buckets->insert(VantryID::randomVantryID().description(),
-                            JsonDict::create({ { "bucketLabel", label }, { "countValue", 3 * b + i % 7 } }));
-            scoring->append(JsonDict::create({ { "answerKey", label }, { "answerScore", b == 1 ? 1.0 : 0.0 } }));
+                JsonDict::create({ { "bucketLabel", label }, { "countValue", 3 * b + i % 7 } }));
+            scoring->append(
+                JsonDict::create({ { "answerKey", label }, { "answerScore", b == 1 ? 1.0 : 0.0 } }));
         }
         questions->append(JsonDict::create({
             { "id", VantryID::randomVantryID() },
@@ -76,7 +77,8 @@ void BM_ParseAndReadSessionInfo(benchmark::State &state)
 {
     const QByteArray text = sessionReply();
     for (auto _ : state) {
-        KeloSessionInfoV2Ptr info = KeloSessionInfoV2::sessionInfoFromDictionary(VantryJSON::loadFromJSON(text));
+        KeloSessionInfoV2Ptr info
+            = KeloSessionInfoV2::sessionInfoFromDictionary(VantryJSON::loadFromJSON(text));
         benchmark::DoNotOptimize(info);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kQuestions);

@@ -4,17 +4,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-GeometryV1Ptr GeometryV1::geometry()
-{
-    return std::make_shared<GeometryV1>();
-}
+GeometryV1Ptr GeometryV1::geometry() { return std::make_shared<GeometryV1>(); }
 
 GeometryV1Ptr GeometryV1::geometryFromDictionary(const JsonValue &dictionary)
 {
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto geometry = GeometryV1::geometry();
     geometry->m_className = d->value(u"className"_s).toString();
-    geometry->m_coordinates = RecordConventions::readList<PointV1Ptr>(d->value(u"coordinates"_s), &PointV1::pointFromDictionary);
+    geometry->m_coordinates
+        = RecordConventions::readList<PointV1Ptr>(d->value(u"coordinates"_s), &PointV1::pointFromDictionary);
     return geometry;
 }
 

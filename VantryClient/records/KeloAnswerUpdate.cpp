@@ -13,10 +13,7 @@ constexpr char kTargetGradedAnswersKey[] = "answerUpdate.targetGradedAnswers";
 
 } // namespace
 
-KeloAnswerUpdatePtr KeloAnswerUpdate::answerUpdate()
-{
-    return std::make_shared<KeloAnswerUpdate>();
-}
+KeloAnswerUpdatePtr KeloAnswerUpdate::answerUpdate() { return std::make_shared<KeloAnswerUpdate>(); }
 
 KeloAnswerUpdatePtr KeloAnswerUpdate::answerUpdateFromDictionary(const JsonValue &dictionary)
 {

@@ -4,10 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-KeloParticipantAnswerPtr KeloParticipantAnswer::answer()
-{
-    return std::make_shared<KeloParticipantAnswer>();
-}
+KeloParticipantAnswerPtr KeloParticipantAnswer::answer() { return std::make_shared<KeloParticipantAnswer>(); }
 
 KeloParticipantAnswerPtr KeloParticipantAnswer::answerFromDictionary(const JsonValue &dictionary)
 {
@@ -28,7 +25,8 @@ KeloParticipantAnswerPtr KeloParticipantAnswer::answerFromDictionary(const JsonV
     if (const JsonValue date = d->value(u"dateAdded"_s); !date.isNothing())
         a->m_dateAdded = readWholeSecondsDate(date);
     if (const JsonValue locations = d->value(u"targetAnswerLocations"_s); !locations.isNothing())
-        a->m_targetAnswerLocations = RecordConventions::readList<PointV1Ptr>(locations, &PointV1::pointFromDictionary);
+        a->m_targetAnswerLocations
+            = RecordConventions::readList<PointV1Ptr>(locations, &PointV1::pointFromDictionary);
     a->m_answerDate = readWholeSecondsDate(d->value(u"answerDate"_s));
     a->m_answerDeviceType = d->value(u"answerDeviceType"_s).toString();
     // Element by element into a new list, so a missing register reads as an empty one.

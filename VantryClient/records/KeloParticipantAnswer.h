@@ -45,7 +45,10 @@ public:
     std::optional<VantryDate> dateAdded() const { return m_dateAdded; }
     void setDateAdded(const std::optional<VantryDate> &dateAdded) { m_dateAdded = dateAdded; }
     const std::vector<PointV1Ptr> &targetAnswerLocations() const { return m_targetAnswerLocations; }
-    void setTargetAnswerLocations(const std::vector<PointV1Ptr> &locations) { m_targetAnswerLocations = locations; }
+    void setTargetAnswerLocations(const std::vector<PointV1Ptr> &locations)
+    {
+        m_targetAnswerLocations = locations;
+    }
     std::optional<VantryDate> answerDate() const { return m_answerDate; }
     void setAnswerDate(const std::optional<VantryDate> &answerDate) { m_answerDate = answerDate; }
     QString answerDeviceType() const { return m_answerDeviceType; }

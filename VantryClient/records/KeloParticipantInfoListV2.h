@@ -16,7 +16,10 @@ public:
     static KeloParticipantInfoListV2Ptr participantListFromArray(const JsonValue &array);
 
     const std::vector<KeloParticipantInfoV2Ptr> &participants() const { return m_participants; }
-    void setParticipants(const std::vector<KeloParticipantInfoV2Ptr> &participants) { m_participants = participants; }
+    void setParticipants(const std::vector<KeloParticipantInfoV2Ptr> &participants)
+    {
+        m_participants = participants;
+    }
 
 private:
     std::vector<KeloParticipantInfoV2Ptr> m_participants;

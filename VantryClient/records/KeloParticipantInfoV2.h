@@ -32,7 +32,10 @@ public:
     bool assessmentSubmitted() const { return m_assessmentSubmitted; }
     void setAssessmentSubmitted(bool assessmentSubmitted) { m_assessmentSubmitted = assessmentSubmitted; }
     std::optional<VantryDate> assessmentSubmittedDate() const { return m_assessmentSubmittedDate; }
-    void setAssessmentSubmittedDate(const std::optional<VantryDate> &date) { m_assessmentSubmittedDate = date; }
+    void setAssessmentSubmittedDate(const std::optional<VantryDate> &date)
+    {
+        m_assessmentSubmittedDate = date;
+    }
     uint64_t questionsAnswered() const { return m_questionsAnswered; }
     void setQuestionsAnswered(uint64_t questionsAnswered) { m_questionsAnswered = questionsAnswered; }
     uint64_t questionPointer() const { return m_questionPointer; }

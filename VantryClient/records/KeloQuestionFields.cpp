@@ -54,7 +54,8 @@ void KeloQuestionFields::readAnswerScoring(const JsonDict &d, bool lowerCaseKeys
         for (const JsonValue &element : *elements) {
             const JsonDictPtr e = RecordConventions::dictionaryOrEmpty(element);
             const QString key = e->value(answerKeyKey()).toString();
-            m_answerScoring->push_back(std::make_shared<AnswerScoring>(lowerCaseKeys ? key.toLower() : key, e->value(answerScoreKey())));
+            m_answerScoring->push_back(std::make_shared<AnswerScoring>(
+                lowerCaseKeys ? key.toLower() : key, e->value(answerScoreKey())));
         }
     }
 }
@@ -104,7 +105,7 @@ void KeloQuestionFields::addZeroBucketsForCorrectAnswers(JsonDict &buckets, cons
         if (answer.isNothing() || hasBucket(answer))
             continue;
         buckets.insert(VantryID::randomVantryID().description(),
-                       JsonDict::create({ { labelKey, answer }, { QString::fromLatin1(kBucketCountValueKey), 0 } }));
+            JsonDict::create({ { labelKey, answer }, { QString::fromLatin1(kBucketCountValueKey), 0 } }));
         if (answer.isString())
             textLabels.insert(answer.toString());
         else

@@ -51,7 +51,10 @@ public:
     void setEndDate(const std::optional<VantryDate> &endDate) { m_endDate = endDate; }
     // The shared, changeable list of correct answer texts.
     JsonListPtr correctAnswerData() const { return m_correctAnswerData; }
-    void setCorrectAnswerData(const JsonListPtr &correctAnswerData) { m_correctAnswerData = correctAnswerData; }
+    void setCorrectAnswerData(const JsonListPtr &correctAnswerData)
+    {
+        m_correctAnswerData = correctAnswerData;
+    }
     bool correctAnswerOther() const { return m_correctAnswerOther; }
     void setCorrectAnswerOther(bool correctAnswerOther) { m_correctAnswerOther = correctAnswerOther; }
     AnswerScoringListPtr answerScoring() const { return m_answerScoring; }
@@ -79,7 +82,10 @@ public:
     float maxPointsPossible() const { return m_maxPointsPossible; }
     void setMaxPointsPossible(float maxPointsPossible) { m_maxPointsPossible = maxPointsPossible; }
     QString instructorFeedback() const { return m_instructorFeedback; }
-    void setInstructorFeedback(const QString &instructorFeedback) { m_instructorFeedback = instructorFeedback; }
+    void setInstructorFeedback(const QString &instructorFeedback)
+    {
+        m_instructorFeedback = instructorFeedback;
+    }
 
 protected:
     KeloQuestionFields() = default;

@@ -26,7 +26,10 @@ public:
 
     // Bucket key to {"bucketLabel", "countValue"}; a copy of the given dictionary is kept.
     JsonDictPtr questionAnswerBuckets() const { return m_questionAnswerBuckets; }
-    void setQuestionAnswerBuckets(const JsonDictPtr &buckets) { m_questionAnswerBuckets = buckets ? buckets->copy() : nullptr; }
+    void setQuestionAnswerBuckets(const JsonDictPtr &buckets)
+    {
+        m_questionAnswerBuckets = buckets ? buckets->copy() : nullptr;
+    }
     TargetDataV1Ptr targetData() const { return m_targetData; }
     void setTargetData(const TargetDataV1Ptr &targetData) { m_targetData = targetData; }
     JsonListPtr attachments() const { return m_attachments; }

@@ -4,10 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-KeloSessionInfoV2Ptr KeloSessionInfoV2::sessionInfo()
-{
-    return std::make_shared<KeloSessionInfoV2>();
-}
+KeloSessionInfoV2Ptr KeloSessionInfoV2::sessionInfo() { return std::make_shared<KeloSessionInfoV2>(); }
 
 KeloSessionInfoV2Ptr KeloSessionInfoV2::sessionInfoFromDictionary(const JsonValue &dictionary)
 {
@@ -15,6 +12,7 @@ KeloSessionInfoV2Ptr KeloSessionInfoV2::sessionInfoFromDictionary(const JsonValu
     auto info = sessionInfo();
     info->m_session = KeloSessionV2::sessionFromDictionary(d->value(u"session"_s));
     info->m_questionList = KeloQuestionListV5::questionListFromArray(d->value(u"questions"_s));
-    info->m_participantList = KeloParticipantInfoListV2::participantListFromArray(d->value(u"participants"_s));
+    info->m_participantList
+        = KeloParticipantInfoListV2::participantListFromArray(d->value(u"participants"_s));
     return info;
 }

@@ -22,7 +22,10 @@ public:
     KeloQuestionListV5Ptr questionList() const { return m_questionList; }
     void setQuestionList(const KeloQuestionListV5Ptr &questionList) { m_questionList = questionList; }
     KeloParticipantInfoListV2Ptr participantList() const { return m_participantList; }
-    void setParticipantList(const KeloParticipantInfoListV2Ptr &participantList) { m_participantList = participantList; }
+    void setParticipantList(const KeloParticipantInfoListV2Ptr &participantList)
+    {
+        m_participantList = participantList;
+    }
 
 private:
     KeloSessionV2Ptr m_session;

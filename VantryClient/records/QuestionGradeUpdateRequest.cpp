@@ -2,8 +2,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-QuestionGradeUpdateRequest::QuestionGradeUpdateRequest(const JsonListPtr &correctAnswerData, bool correctAnswerOther,
-                                                       const JsonDictPtr &scoreDictionary)
+QuestionGradeUpdateRequest::QuestionGradeUpdateRequest(
+    const JsonListPtr &correctAnswerData, bool correctAnswerOther, const JsonDictPtr &scoreDictionary)
     : m_correctAnswerOther(correctAnswerOther)
 {
     if (correctAnswerData) {

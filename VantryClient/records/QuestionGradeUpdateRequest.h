@@ -16,8 +16,8 @@ class QuestionGradeUpdateRequest : public ConvertableToDictionary {
 public:
     // The correct answers are kept lower-cased in a new list (none given: none kept); each
     // entry of the score dictionary becomes one AnswerScoring, its key keeping its case.
-    QuestionGradeUpdateRequest(const JsonListPtr &correctAnswerData, bool correctAnswerOther,
-                               const JsonDictPtr &scoreDictionary);
+    QuestionGradeUpdateRequest(
+        const JsonListPtr &correctAnswerData, bool correctAnswerOther, const JsonDictPtr &scoreDictionary);
 
     // "correctAnswerData" only when there is a list; "correctAnswerOther" as a boolean;
     // "answerScoring" always, as a list of the scorings' dictionaries.

@@ -27,7 +27,10 @@ public:
         m_correctLocations = correctLocations;
     }
     const std::vector<TargetGradedAnswerV1Ptr> &gradedAnswers() const { return m_gradedAnswers; }
-    void setGradedAnswers(const std::vector<TargetGradedAnswerV1Ptr> &gradedAnswers) { m_gradedAnswers = gradedAnswers; }
+    void setGradedAnswers(const std::vector<TargetGradedAnswerV1Ptr> &gradedAnswers)
+    {
+        m_gradedAnswers = gradedAnswers;
+    }
 
 private:
     std::vector<TargetGradeLocationV1Ptr> m_correctLocations;

@@ -15,7 +15,8 @@ TargetGradedResponseV1Ptr TargetGradedResponseV1::targetGradedResponse()
     return std::make_shared<TargetGradedResponseV1>();
 }
 
-TargetGradedResponseV1Ptr TargetGradedResponseV1::targetGradedResponseFromDictionary(const JsonValue &dictionary)
+TargetGradedResponseV1Ptr TargetGradedResponseV1::targetGradedResponseFromDictionary(
+    const JsonValue &dictionary)
 {
     using RecordConventions::keyFromConstant;
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);

@@ -18,13 +18,15 @@ TEST(KeloAnswerUpdate, KeepsTheEventsTreesAsSent)
         "questionAnswerBuckets": {"k": {"bucketLabel": "Paris", "countValue": 12}},
         "userAnswers": [{"userId": "u", "userAnswerCount": 1, "isClicker": true}],
         "targetGradedAnswers": [{"answerGraded": false}]
-    })").arg(QLatin1String(kId)));
+    })")
+                                                         .arg(QLatin1String(kId)));
     const JsonDictPtr d = event.toDictionary();
     const KeloAnswerUpdatePtr update = KeloAnswerUpdate::answerUpdateFromDictionary(event);
     EXPECT_EQ(update->questionId()->description(), kId);
     EXPECT_EQ(update->count(), 12);
     EXPECT_EQ(update->questionAnswerBuckets().get(), d->value("questionAnswerBuckets").toDictionary().get());
-    EXPECT_EQ(update->questionAnswerBuckets()->value("k").toDictionary()->value(kBucketLabelKey), JsonValue("Paris"))
+    EXPECT_EQ(update->questionAnswerBuckets()->value("k").toDictionary()->value(kBucketLabelKey),
+        JsonValue("Paris"))
         << "only the question reader lower-cases labels";
     EXPECT_EQ(update->userAnswers().get(), d->value("userAnswers").toList().get());
     EXPECT_EQ(update->targetGradedAnswers().get(), d->value("targetGradedAnswers").toList().get());
@@ -32,8 +34,10 @@ TEST(KeloAnswerUpdate, KeepsTheEventsTreesAsSent)
 
 TEST(KeloAnswerUpdate, MissingOrMalformedValues)
 {
-    for (const char *json : { "{}", R"({"questionId": "not-an-id", "count": "x"})", R"({"questionId": 7})" }) {
-        const KeloAnswerUpdatePtr update = KeloAnswerUpdate::answerUpdateFromDictionary(VantryJSON::loadFromJSON(json));
+    for (const char *json :
+        { "{}", R"({"questionId": "not-an-id", "count": "x"})", R"({"questionId": 7})" }) {
+        const KeloAnswerUpdatePtr update
+            = KeloAnswerUpdate::answerUpdateFromDictionary(VantryJSON::loadFromJSON(json));
         EXPECT_FALSE(update->questionId()) << json;
         EXPECT_EQ(update->count(), 0) << json;
         EXPECT_FALSE(update->questionAnswerBuckets()) << json;
@@ -45,9 +49,11 @@ TEST(KeloParticipantAnswer, CorrectSetsGradedToo)
     struct Case {
         const char *json;
         bool correctAndGraded;
-    } cases[] = { { R"({"correct": true})", true }, { R"({"correct": false})", false }, { "{}", false }, { R"({"correct": 1})", true } };
+    } cases[] = { { R"({"correct": true})", true }, { R"({"correct": false})", false }, { "{}", false },
+        { R"({"correct": 1})", true } };
     for (const Case &c : cases) {
-        const KeloParticipantAnswerPtr a = KeloParticipantAnswer::answerFromDictionary(VantryJSON::loadFromJSON(c.json));
+        const KeloParticipantAnswerPtr a
+            = KeloParticipantAnswer::answerFromDictionary(VantryJSON::loadFromJSON(c.json));
         EXPECT_EQ(a->correct(), c.correctAndGraded) << c.json;
         EXPECT_EQ(a->graded(), c.correctAndGraded) << c.json;
     }
@@ -70,7 +76,8 @@ TEST(KeloParticipantAnswer, DatesListsAndDefaults)
         "rawAnswer": "A", "displayAnswer": "a", "evalNumericAnswer": 2.5, "valid": true,
         "dateAdded": 4999, "targetAnswerLocations": [{"index": 1, "x": 0.5, "y": 0.5}],
         "answerDate": 1000, "answerDeviceType": "clicker", "answerRegister": ["r1", "r2"]
-    })").arg(QLatin1String(kId)));
+    })")
+                                                        .arg(QLatin1String(kId)));
     const KeloParticipantAnswerPtr a = KeloParticipantAnswer::answerFromDictionary(tree);
     EXPECT_EQ(a->identifier()->description(), kId);
     EXPECT_EQ(a->userId()->description(), kId);

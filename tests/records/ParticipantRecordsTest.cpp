@@ -29,7 +29,8 @@ TEST(KeloParticipantInfoListV2, ReadsEachParticipantInOrder)
          "assessmentSubmitted": true, "assessmentSubmittedDate": 3999, "questionsAnswered": 4,
          "questionPointer": 5, "connected": true},
         {"name": "Second"}
-    ])").arg(QLatin1String(kId)));
+    ])")
+                                                        .arg(QLatin1String(kId)));
     const KeloParticipantInfoListV2Ptr list = KeloParticipantInfoListV2::participantListFromArray(tree);
     ASSERT_EQ(list->participants().size(), 2u);
     const KeloParticipantInfoV2Ptr p = list->participants()[0];
@@ -62,7 +63,8 @@ TEST(ParticipantJoinEvent, DefaultsAndDictionary)
     EXPECT_EQ(named.name(), "Ada Lovelace");
     EXPECT_FALSE(named.userId()) << "a dictionary without \"userId\" gives none";
 
-    const ParticipantJoinEvent full { VantryJSON::loadFromJSON(QStringLiteral(R"({"userId": "%1"})").arg(QLatin1String(kId))) };
+    const ParticipantJoinEvent full { VantryJSON::loadFromJSON(
+        QStringLiteral(R"({"userId": "%1"})").arg(QLatin1String(kId))) };
     EXPECT_EQ(full.userId()->description(), kId);
     EXPECT_TRUE(full.name().isNull()) << "a dictionary without \"name\" gives none";
 

@@ -11,13 +11,15 @@ constexpr char kSecond[] = "22222222-2222-2222-2222-222222222222";
 PastSessionListV3Ptr history()
 {
     // Two sessions share the first id; the third has a malformed one and no end date.
-    return PastSessionListV3::sessionHistoryListFromDictionary(VantryJSON::loadFromJSON(QStringLiteral(R"({"sessions": [
+    return PastSessionListV3::sessionHistoryListFromDictionary(
+        VantryJSON::loadFromJSON(QStringLiteral(R"({"sessions": [
         {"id": "%1", "courseId": "%2", "type": 2, "sessionName": "Monday", "questionCount": 5,
          "questionGradedCount": 3, "dateAdded": 86400999, "endDate": 90000000,
          "resultsViewable": true, "questionScreenshotsViewable": true},
         {"id": "%1", "sessionName": "Tuesday"},
         {"id": "%2-not-an-id", "sessionName": "Wednesday"}
-    ]})").arg(QLatin1String(kFirst), QLatin1String(kSecond))));
+    ]})")
+                                     .arg(QLatin1String(kFirst), QLatin1String(kSecond))));
 }
 
 } // namespace
@@ -52,7 +54,8 @@ TEST(PastSessionListV3, ReadsSessionsInOrder)
 TEST(PastSessionListV3, LookupReturnsTheFirstMatch)
 {
     const PastSessionListV3Ptr list = history();
-    EXPECT_EQ(list->sessionFromSessionListWithSessionId(VantryID::identifierFromCString(kFirst)), list->sessions()[0]);
+    EXPECT_EQ(list->sessionFromSessionListWithSessionId(VantryID::identifierFromCString(kFirst)),
+        list->sessions()[0]);
     EXPECT_EQ(list->sessionFromSessionListWithSessionId(VantryID::identifierFromCString(kSecond)), nullptr)
         << "a malformed id is never found";
     EXPECT_FALSE(list->sessions()[2]->identifier());

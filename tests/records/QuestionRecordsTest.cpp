@@ -37,14 +37,16 @@ TEST_P(QuestionNormalisation, LowerCasesLabelsAnswersAndScoringKeysAndAddsZeroBu
             "k2": {"bucketLabel": "B", "countValue": 1}},
         "correctAnswerData": ["PARIS", "C"],
         "answerScoring": [{"answerKey": "A", "answerScore": 2}, {"answerKey": "Other", "answerScore": 0.5}]
-    })").arg(GetParam()));
+    })")
+                                                        .arg(GetParam()));
     const JsonDictPtr received = tree.toDictionary();
     const KeloQuestionV5Ptr q = KeloQuestionV5::questionFromDictionary(tree);
 
     EXPECT_EQ(q->questionType(), GetParam());
     const JsonListPtr correct = q->correctAnswerData();
     ASSERT_TRUE(correct);
-    EXPECT_EQ(correct.get(), received->value("correctAnswerData").toList().get()) << "the received list itself";
+    EXPECT_EQ(correct.get(), received->value("correctAnswerData").toList().get())
+        << "the received list itself";
     EXPECT_EQ(VantryJSON::toJSON(correct), R"(["paris","c"])");
 
     const QMap<QString, QString> labels = labelsByKey(q->questionAnswerBuckets());
@@ -61,7 +63,8 @@ TEST_P(QuestionNormalisation, LowerCasesLabelsAnswersAndScoringKeysAndAddsZeroBu
     const JsonDictPtr zero = q->questionAnswerBuckets()->value(added).toDictionary();
     EXPECT_EQ(zero->value(kBucketLabelKey), JsonValue("c"));
     EXPECT_EQ(zero->value(kBucketCountValueKey), JsonValue(0));
-    EXPECT_EQ(received->value("questionAnswerBuckets").toDictionary()->size(), 2) << "the bucket dictionary is a copy";
+    EXPECT_EQ(received->value("questionAnswerBuckets").toDictionary()->size(), 2)
+        << "the bucket dictionary is a copy";
 
     ASSERT_TRUE(q->answerScoring());
     ASSERT_EQ(q->answerScoring()->size(), 2u);
@@ -72,8 +75,8 @@ TEST_P(QuestionNormalisation, LowerCasesLabelsAnswersAndScoringKeysAndAddsZeroBu
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, QuestionNormalisation,
-                         ::testing::Values(kQuestionTypeMulti, kQuestionTypeNumer, kQuestionTypeShort, kQuestionTypeLong,
-                                           kQuestionTypeTarget));
+    ::testing::Values(
+        kQuestionTypeMulti, kQuestionTypeNumer, kQuestionTypeShort, kQuestionTypeLong, kQuestionTypeTarget));
 
 TEST(KeloQuestionV5, ReadFromEmptyDictionary)
 {
@@ -116,7 +119,8 @@ TEST(KeloQuestionV5, ReadsEveryField)
         "imageURL": "https://host/i.jpg", "thumbSmallURL": "s", "thumbLargeURL": "l",
         "hasThumbnails": 1, "screenshotViewable": true, "resultsViewable": true,
         "maxPointsPossible": 2.5, "instructorFeedback": "Well done"
-    })").arg(QLatin1String(kId)));
+    })")
+                                                        .arg(QLatin1String(kId)));
     const KeloQuestionV5Ptr q = KeloQuestionV5::questionFromDictionary(tree);
     EXPECT_EQ(q->identifier()->description(), kId);
     EXPECT_EQ(q->sessionId()->description(), kId);
@@ -155,13 +159,14 @@ TEST(KeloQuestionV5, ZeroBuckets)
     } cases[] = {
         // Label and answer differ only in case: both are lower-cased, so they match.
         { "matching short answer",
-          R"({"questionType": 3, "questionAnswerBuckets": {"k": {"bucketLabel": "Paris", "countValue": 1}},
+            R"({"questionType": 3, "questionAnswerBuckets": {"k": {"bucketLabel": "Paris", "countValue": 1}},
               "correctAnswerData": ["Paris"]})",
-          1 },
+            1 },
         { "two answers nobody chose", R"({"correctAnswerData": ["c", "d"]})", 2 },
         // The second answer finds the bucket that the first one added.
         { "one answer twice", R"({"correctAnswerData": ["E", "e"]})", 1 },
-        { "no correct answers", R"({"questionAnswerBuckets": {"k": {"bucketLabel": "a", "countValue": 1}}})", 1 },
+        { "no correct answers", R"({"questionAnswerBuckets": {"k": {"bucketLabel": "a", "countValue": 1}}})",
+            1 },
     };
     for (const Case &c : cases) {
         const KeloQuestionV5Ptr q = KeloQuestionV5::questionFromDictionary(VantryJSON::loadFromJSON(c.json));
@@ -203,11 +208,12 @@ TEST(QuestionGradeUpdateRequest, WritesTheBody)
         const char *body;
     } cases[] = {
         { "answers lower-cased, score keys keep their case", JsonList::create({ "B", "Other" }), false,
-          JsonDict::create({ { "A", 2 } }),
-          R"({"correctAnswerData":["b","other"],"correctAnswerOther":false,"answerScoring":[{"answerKey":"A","answerScore":2}]})" },
-        { "no answers, no scores", nullptr, true, nullptr, R"({"correctAnswerOther":true,"answerScoring":[]})" },
+            JsonDict::create({ { "A", 2 } }),
+            R"({"correctAnswerData":["b","other"],"correctAnswerOther":false,"answerScoring":[{"answerKey":"A","answerScore":2}]})" },
+        { "no answers, no scores", nullptr, true, nullptr,
+            R"({"correctAnswerOther":true,"answerScoring":[]})" },
         { "an empty answer list is still written", JsonList::create(), false, JsonDict::create(),
-          R"({"correctAnswerData":[],"correctAnswerOther":false,"answerScoring":[]})" },
+            R"({"correctAnswerData":[],"correctAnswerOther":false,"answerScoring":[]})" },
     };
     for (const Case &c : cases) {
         const QuestionGradeUpdateRequest request(c.correct, c.other, c.scores);
@@ -226,6 +232,7 @@ TEST(QuestionGradeUpdateRequest, KeepsANewListAndLeavesTheCallersAlone)
 
 TEST(AnswerScoring, LeavesOutMissingMembers)
 {
-    EXPECT_EQ(VantryJSON::toJSON(AnswerScoring("a", 1.5).toDictionary()), R"({"answerKey":"a","answerScore":1.5})");
+    EXPECT_EQ(
+        VantryJSON::toJSON(AnswerScoring("a", 1.5).toDictionary()), R"({"answerKey":"a","answerScore":1.5})");
     EXPECT_EQ(VantryJSON::toJSON(AnswerScoring().toDictionary()), "{}");
 }

@@ -7,24 +7,44 @@
 
 #include "records/AttendanceJoinRequest.h"
 #include "records/AttendanceJoinResponse.h"
+#include "records/BooleanResultResponse.h"
 #include "records/KeloAllUserSettingsV1.h"
+#include "records/KeloAnswerUpdate.h"
 #include "records/KeloAutoLoginResponse.h"
 #include "records/KeloClicker.h"
 #include "records/KeloCourse.h"
 #include "records/KeloCourseBlockingStudentsResponseV1.h"
+#include "records/KeloCourseSessionStatusV3.h"
 #include "records/KeloCreateQuizzingSessionResponseV1.h"
 #include "records/KeloLoginResponseV1.h"
+#include "records/KeloParticipantAnswer.h"
 #include "records/KeloProfileV2.h"
 #include "records/KeloProgressDownload.h"
+#include "records/KeloPushNotificationsSettingsV1.h"
+#include "records/KeloQuestionListV4.h"
 #include "records/KeloQuizCountResponseV1.h"
 #include "records/KeloQuizV1.h"
 #include "records/KeloQuizzingEnabledResponseV1.h"
 #include "records/KeloRoster.h"
 #include "records/KeloScoreSettings.h"
+#include "records/KeloSessionInfoV2.h"
+#include "records/KeloSessionResultsV1.h"
+#include "records/KeloSessionStatusV1.h"
+#include "records/KeloStudentCourseList.h"
 #include "records/KeloUpdateCheckResponseV2.h"
 #include "records/LtiTokenAutoLoginResponse.h"
+#include "records/ParticipantJoinEvent.h"
+#include "records/PastSessionListV3.h"
+#include "records/QuestionGradeUpdateRequest.h"
+#include "records/RecordConventions.h"
+#include "records/SessionStatusResponse.h"
+#include "records/StudentActivityParticipationDetailsResponseV1.h"
+#include "records/StudentCourseActivityStatusResponseV1.h"
+#include "records/StudentSessionParticipationHistoryResponseV1.h"
 #include "records/TWCourseAttendanceInfoV1.h"
 #include "records/TWCourseAttendanceSessionStatusV1.h"
+#include "records/TargetGradedResponseV1.h"
+#include "records/TargetUpdateResponse.h"
 #include "records/VantryJSON.h"
 
 #include <QHash>
@@ -89,6 +109,33 @@ const std::vector<ReaderEntry> &readerTable()
         { "KeloAllUserSettingsV1", R"({"resultsWarningMessageHidden":true})", [](const JsonValue &t) { expectJson(KeloAllUserSettingsV1::dictionaryWithAllUserSettings(KeloAllUserSettingsV1::allUserSettingsFromDictionary(t))); } },
         { "KeloUpdateCheckResponseV2", R"({"platform":"p","version":"v","versionCompare":1,"optional":true,"notesURL":"u","keloWinLauncherHash":"h"})", [](const JsonValue &t) { expectJson(KeloUpdateCheckResponseV2(t).toDictionary()); } },
         { "KeloProgressDownload", R"({"format":"f","extension":"e","description":"d","category":"c","defaultFilename":"n"})", [](const JsonValue &t) { (void)KeloProgressDownload(t).copy(); } },
+        { "TargetDataV1", R"({"correctLocations":[{"geometry":{"className":"KELO_Polygon","coordinates":[{"index":0,"x":0.5,"y":0.5}]}}],"gradedAnswers":[{"answerId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","userId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","answerGraded":true,"answerLocations":[{"index":0,"x":0.5,"y":0.5,"answerCorrect":true}]}]})", [](const JsonValue &t) { (void)TargetDataV1::targetDataWithDictionary(t)->copy(); } },
+        { "TargetGradeLocationV1", R"({"geometry":{"className":"KELO_Polygon","coordinates":[{"index":0,"x":0.5,"y":0.5}]}})", [](const JsonValue &t) { (void)TargetGradeLocationV1::locationFromDictionary(t)->copy(); } },
+        { "GeometryV1", R"({"className":"KELO_Polygon","coordinates":[{"index":0,"x":0.5,"y":0.5}]})", [](const JsonValue &t) { (void)GeometryV1::geometryFromDictionary(t)->copy(); } },
+        { "PointV1", R"({"index":0,"x":0.5,"y":0.5})", [](const JsonValue &t) { expectJson(PointV1::pointFromDictionary(t)->dictionaryFromPoint()); } },
+        { "TargetGradedAnswerV1", R"({"answerId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","userId":"u","answerGraded":true,"answerLocations":[{"index":0,"x":0.5,"y":0.5,"answerCorrect":true}]})", [](const JsonValue &t) { (void)TargetGradedAnswerV1::gradedAnswerFromDictionary(t)->copy(); } },
+        { "TargetGradedAnswerPointV1", R"({"index":0,"x":0.5,"y":0.5,"answerCorrect":true})", [](const JsonValue &t) { (void)TargetGradedAnswerPointV1::answerPointFromDictionary(t)->copy(); } },
+        { "TargetGradedResponseV1", R"({"questionId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","correctLocations":[{}],"gradedAnswers":[{}]})", [](const JsonValue &t) { TargetGradedResponseV1::targetGradedResponseFromDictionary(t); } },
+        { "TargetUpdateResponse", R"({"questionId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","targetData":{"correctLocations":[{"geometry":{}}],"gradedAnswers":[{}]}})", [](const JsonValue &t) { TargetUpdateResponse::targetUpdateResponseFromDictionary(t); } },
+        { "KeloAnswerUpdate", R"({"questionId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","count":1,"questionAnswerBuckets":{"k":{"bucketLabel":"A","countValue":1}},"userAnswers":[{"userId":"u"}],"targetGradedAnswers":[{}]})", [](const JsonValue &t) { KeloAnswerUpdate::answerUpdateFromDictionary(t); } },
+        { "KeloParticipantInfoListV2", R"({"userId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","name":"n","dateAdded":1,"slot":1,"dateUpdated":1,"assessmentSubmitted":true,"assessmentSubmittedDate":1,"questionsAnswered":1,"questionPointer":1,"connected":true})", [](const JsonValue &t) { KeloParticipantInfoListV2::participantListFromArray(JsonList::create({ t, t })); } },
+        { "ParticipantJoinEvent", R"({"name":"n","userId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3"})", [](const JsonValue &t) { ParticipantJoinEvent event(t); } },
+        { "KeloParticipantAnswer", R"({"id":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","questionType":1,"answerData":["a"],"rawAnswer":"A","evalNumericAnswer":1,"valid":true,"dateAdded":1,"targetAnswerLocations":[{"x":1}],"answerDate":1,"answerRegister":["r"],"correct":true})", [](const JsonValue &t) { KeloParticipantAnswer::answerFromDictionary(t); } },
+        { "KeloSessionInfoV2", R"({"session":{"id":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","type":2,"sessionName":"s","endDate":1,"defaultPointsPerQuestion":1,"ended":true},"questions":[{"correctAnswerData":["A"],"questionAnswerBuckets":{"k":{"bucketLabel":"B","countValue":1}},"answerScoring":[{"answerKey":"A","answerScore":1}],"targetData":{"correctLocations":[{}]}}],"participants":[{"name":"n"}]})", [](const JsonValue &t) { KeloSessionInfoV2::sessionInfoFromDictionary(t); } },
+        { "KeloQuestionV5", R"({"id":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","dateAdded":1,"endDate":1,"correctAnswerData":["A",1],"questionAnswerBuckets":{"k":{"bucketLabel":"B","countValue":1},"n":{"bucketLabel":1}},"correctAnswerOther":true,"answerScoring":[{"answerKey":"A","answerScore":1}],"targetData":{"correctLocations":[{}]},"attachments":[{}],"questionType":5,"answerLengthLimit":140,"answerSignificant":8,"imageURL":"u","maxPointsPossible":1,"instructorFeedback":"f"})", [](const JsonValue &t) { KeloQuestionListV5::questionListFromArray(JsonList::create({ t, t })); } },
+        { "QuestionGradeUpdateRequest", R"({"correctAnswerData":["B","Other"],"scores":{"A":2,"b":0.5}})", [](const JsonValue &t) { const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(t); expectJson(QuestionGradeUpdateRequest(d->value(u"correctAnswerData"_s).toList(), true, d->value(u"scores"_s).toDictionary()) .toDictionary()); } },
+        { "PastSessionListV3", R"({"sessions":[{"id":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","courseId":"c","type":2,"sessionName":"s","questionCount":1,"dateAdded":1,"endDate":1,"resultsViewable":true}]})", [](const JsonValue &t) { PastSessionListV3::sessionHistoryListFromDictionary(t)->sessionFromSessionListWithSessionId(VantryID::identifierFromCString(kId)); } },
+        { "KeloQuestionV4", R"({"id":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","dateAdded":1,"endDate":1,"correctAnswerData":["A",1],"questionAnswerBuckets":{"k":{"bucketLabel":"a","countValue":1}},"answerScoring":[{"answerKey":"A","answerScore":1}],"targetAnswerLocations":[{"index":1,"x":0.5}],"attachmentHidden":true,"questionType":5,"answerLengthLimit":140,"instructorFeedback":"f","resultsViewable":true})", [](const JsonValue &t) { KeloQuestionListV4::questionListFromArray(JsonList::create({ t, t })); } },
+        { "KeloSessionResultsV1", R"({"sessionId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","startDate":1,"endDate":1,"sessionName":"s","type":2,"users":[{"userId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","dateSubmitted":1,"answers":[{"id":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","dateSubmitted":1,"questionNumber":1,"rawAnswer":"a","valid":true,"scoring":1}],"correctCount":1,"earnedPoints":1}],"questionCount":1,"maxPointsPossible":1,"avgEarnedPoints":1})", [](const JsonValue &t) { KeloSessionResultsV1::sessionResultsFromDictionary(t); } },
+        { "KeloSessionStatusV1", R"({"sessionId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","type":2,"createDate":1,"startDate":1,"endDate":1,"timeRemainingMs":1,"timeElapsedMs":1,"active":true,"open":true,"end":true})", [](const JsonValue &t) { KeloSessionStatusV1::sessionStatusFromDictionary(t); } },
+        { "SessionStatusResponse", R"({"active":true,"facilitatorConnected":true,"type":2,"timeElapsedMs":1,"timeRemainingMs":1,"sessionId":"s","createDate":1,"startDate":1,"endDate":1})", [](const JsonValue &t) { SessionStatusResponse::SessionStatusResponseFromDictionary(t); } },
+        { "KeloCourseSessionStatusV3", R"({"courseId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","sessionId":"s","type":3,"assessmentSubmittedDate":1,"active":true,"sessionName":"s","dateAdded":1})", [](const JsonValue &t) { KeloCourseSessionStatusV3::courseSessionStatusFromDictionary(t); } },
+        { "BooleanResultResponse", R"({"result":true})", [](const JsonValue &t) { BooleanResultResponse::booleanResultsResponseFromDictionary(t); } },
+        { "KeloPushNotificationsSettingsV1", R"({"notifyAttendanceSessionStarting":true})", [](const JsonValue &t) { KeloPushNotificationsSettingsV1 settings(t); } },
+        { "KeloStudentCourseList", R"({"courses":[{"courseId":"c","endDate":1,"id":"i","institutionId":"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3","institutionName":"n","instructorName":"n","meetingTimes":[1],"name":"n","startDate":1,"term":"t","userId":"u"}]})", [](const JsonValue &t) { const KeloStudentCourseListPtr list = KeloStudentCourseList::studentCourseList(); list->setupCoursesFromDictionary(t); for (const KeloStudentCourseV2Ptr &course : *list->courses()) expectJson(KeloStudentCourseV2::dictionaryFromCourse(course)); list->courseForCourseId(u"I"_s); } },
+        { "StudentCourseActivityStatusResponseV1", R"({"courseId":"c","activityList":[{"activityId":"a","activityName":"n","type":"t","open":true,"ended":true,"userJoinedActivity":true,"dateAdded":1}]})", [](const JsonValue &t) { StudentCourseActivityStatusResponseV1::responseFromDictionary(t); } },
+        { "StudentSessionParticipationHistoryResponseV1", R"({"attendanceSessionsAttended":1,"sessions":[{"sessionName":"s","sessionDisplayType":"d","courseId":"c","sessionDate":2,"participated":true},{"sessionDate":1}],"attendanceSessionsPercentage":50,"attendanceSessionsTotal":2,"userId":"u","courseId":"c"})", [](const JsonValue &t) { StudentSessionParticipationHistoryResponseV1::responseFromDictionary(t) ->sortBySessionDateWithAscending(false); } },
+        { "StudentActivityParticipationDetailsResponseV1", R"({"userId":"u","courseId":"c","activitiesList":[{"sessionName":"s","sessionId":"i","sessionDisplayType":"d","startDate":1,"endDate":1,"participationDate":1,"participated":true,"joinable":true}]})", [](const JsonValue &t) { StudentActivityParticipationDetailsResponseV1::responseFromDictionary(t); } },
     };
     return table;
 }

@@ -13,7 +13,8 @@ constexpr char kId[] = "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3";
 TEST(KeloSessionV2, ReadFromEmptyDictionary)
 {
     const KeloSessionV2Ptr s = KeloSessionV2::sessionFromDictionary(JsonDict::create());
-    for (const auto &date : { s->endDate(), s->dateUpdated(), s->scheduledStartDate(), s->scheduledEndDate() }) {
+    for (const auto &date :
+        { s->endDate(), s->dateUpdated(), s->scheduledStartDate(), s->scheduledEndDate() }) {
         ASSERT_TRUE(date);
         EXPECT_EQ(date->timeIntervalSince1970(), 0);
     }
@@ -25,12 +26,14 @@ TEST(KeloSessionV2, ReadFromEmptyDictionary)
 
 TEST(KeloSessionV2, ReadsEveryField)
 {
-    const KeloSessionV2Ptr s = KeloSessionV2::sessionFromDictionary(VantryJSON::loadFromJSON(QStringLiteral(R"({
+    const KeloSessionV2Ptr s
+        = KeloSessionV2::sessionFromDictionary(VantryJSON::loadFromJSON(QStringLiteral(R"({
         "id": "%1", "type": 3, "alias": "al", "userId": "%1", "courseId": "%1", "name": "n",
         "sessionName": "Week 1", "endDate": 1999, "dateUpdated": 2000, "scheduledStartDate": 3000,
         "scheduledEndDate": 4000, "questionCount": 10, "defaultQuestionType": 2,
         "defaultPointsPerQuestion": 1.5, "resultsViewable": true, "active": true, "open": true, "ended": true
-    })").arg(QLatin1String(kId))));
+    })")
+                                                                            .arg(QLatin1String(kId))));
     EXPECT_EQ(s->identifier()->description(), kId);
     EXPECT_EQ(s->type(), kSessionTypeQuiz);
     EXPECT_EQ(s->alias(), "al");
@@ -50,7 +53,8 @@ TEST(KeloSessionV2, ReadsEveryField)
 
 TEST(KeloSessionInfoV2, ReadsAllThreeParts)
 {
-    const KeloSessionInfoV2Ptr info = KeloSessionInfoV2::sessionInfoFromDictionary(VantryJSON::loadFromJSON(R"({
+    const KeloSessionInfoV2Ptr info
+        = KeloSessionInfoV2::sessionInfoFromDictionary(VantryJSON::loadFromJSON(R"({
         "session": {"sessionName": "Week 2"},
         "questions": [{"questionNumber": 1}, {"questionNumber": 2}],
         "participants": [{"name": "Ada"}]

@@ -21,7 +21,8 @@ JsonValue targetTree()
         "gradedAnswers": [
             {"answerId": "%1", "userId": "%2", "answerGraded": true,
              "answerLocations": [{"index": 4, "x": 0.5, "y": 0.25, "answerCorrect": true}, {"x": 0.75}]}]
-    })").arg(QLatin1String(kAnswerId), QLatin1String(kUserId)));
+    })")
+                                        .arg(QLatin1String(kAnswerId), QLatin1String(kUserId)));
 }
 
 } // namespace
@@ -128,8 +129,10 @@ TEST(TargetGradedRequestV1, Defaults)
 TEST(TargetGradedResponseV1, KeepsTheReplysListsOrNothing)
 {
     const JsonValue reply = VantryJSON::loadFromJSON(
-        QStringLiteral(R"({"questionId": "%1", "gradedAnswers": [{"answerGraded": true}]})").arg(QLatin1String(kAnswerId)));
-    const TargetGradedResponseV1Ptr response = TargetGradedResponseV1::targetGradedResponseFromDictionary(reply);
+        QStringLiteral(R"({"questionId": "%1", "gradedAnswers": [{"answerGraded": true}]})")
+            .arg(QLatin1String(kAnswerId)));
+    const TargetGradedResponseV1Ptr response
+        = TargetGradedResponseV1::targetGradedResponseFromDictionary(reply);
     EXPECT_EQ(response->questionId()->description(), kAnswerId);
     EXPECT_FALSE(response->correctLocations()) << "unset, not an empty list";
     EXPECT_EQ(response->gradedAnswers().get(), reply.toDictionary()->value("gradedAnswers").toList().get());
@@ -141,13 +144,15 @@ TEST(TargetGradedResponseV1, KeepsTheReplysListsOrNothing)
 
 TEST(TargetUpdateResponse, AlwaysReadsTargetData)
 {
-    const TargetUpdateResponsePtr none = TargetUpdateResponse::targetUpdateResponseFromDictionary(JsonDict::create());
+    const TargetUpdateResponsePtr none
+        = TargetUpdateResponse::targetUpdateResponseFromDictionary(JsonDict::create());
     EXPECT_FALSE(none->questionId());
     ASSERT_TRUE(none->targetData());
     EXPECT_TRUE(none->targetData()->correctLocations().empty());
     EXPECT_FALSE(TargetUpdateResponse::targetUpdateResponse()->targetData());
 
-    const JsonDictPtr reply = JsonDict::create({ { "questionId", "malformed" }, { "targetData", targetTree() } });
+    const JsonDictPtr reply
+        = JsonDict::create({ { "questionId", "malformed" }, { "targetData", targetTree() } });
     const TargetUpdateResponsePtr some = TargetUpdateResponse::targetUpdateResponseFromDictionary(reply);
     EXPECT_FALSE(some->questionId());
     EXPECT_EQ(some->targetData()->correctLocations().size(), 2u);

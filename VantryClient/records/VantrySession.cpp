@@ -1,0 +1,6 @@
+#include "records/VantrySession.h"
+
+VantrySession::VantrySession()
+    : m_identifier(VantryID::randomVantryID())
+{
+}
