@@ -6,10 +6,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr char kQuestionIdKey[] = "answerUpdate.questionId";
-constexpr char kCountKey[] = "answerUpdate.count";
-constexpr char kQuestionAnswerBucketsKey[] = "answerUpdate.questionAnswerBuckets";
-constexpr char kTargetGradedAnswersKey[] = "answerUpdate.targetGradedAnswers";
+constexpr char kAnswerUpdateQuestionId[] = "answerUpdate.questionId";
+constexpr char kAnswerUpdateCount[] = "answerUpdate.count";
+constexpr char kAnswerUpdateQuestionAnswerBuckets[] = "answerUpdate.questionAnswerBuckets";
+constexpr char kAnswerUpdateTargetGradedAnswers[] = "answerUpdate.targetGradedAnswers";
 
 } // namespace
 
@@ -20,10 +20,12 @@ KeloAnswerUpdatePtr KeloAnswerUpdate::answerUpdateFromDictionary(const JsonValue
     using RecordConventions::keyFromConstant;
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto update = answerUpdate();
-    update->m_questionId = RecordConventions::readIdentifier(d->value(keyFromConstant(kQuestionIdKey)));
-    update->m_count = d->value(keyFromConstant(kCountKey)).toInt64();
-    update->m_questionAnswerBuckets = d->value(keyFromConstant(kQuestionAnswerBucketsKey)).toDictionary();
+    update->m_questionId
+        = RecordConventions::readIdentifier(d->value(keyFromConstant(kAnswerUpdateQuestionId)));
+    update->m_count = d->value(keyFromConstant(kAnswerUpdateCount)).toInt64();
+    update->m_questionAnswerBuckets
+        = d->value(keyFromConstant(kAnswerUpdateQuestionAnswerBuckets)).toDictionary();
     update->m_userAnswers = d->value(u"userAnswers"_s).toList();
-    update->m_targetGradedAnswers = d->value(keyFromConstant(kTargetGradedAnswersKey)).toList();
+    update->m_targetGradedAnswers = d->value(keyFromConstant(kAnswerUpdateTargetGradedAnswers)).toList();
     return update;
 }

@@ -11,22 +11,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Keys from dotted constants, built once: questions are read by the hundred.
+constexpr char kSelfAnswerScoring[] = "self.answerScoring";
+constexpr char kAnswerScoringAnswerKey[] = "answerScoring.answerKey";
+constexpr char kAnswerScoreAnswerScore[] = "answerScore.answerScore";
+
+// The keys are built once: questions are read by the hundred.
 const QString &answerScoringKey()
 {
-    static const QString key = RecordConventions::keyFromConstant("self.answerScoring");
+    static const QString key = RecordConventions::keyFromConstant(kSelfAnswerScoring);
     return key;
 }
 
 const QString &answerKeyKey()
 {
-    static const QString key = RecordConventions::keyFromConstant("answerScoring.answerKey");
+    static const QString key = RecordConventions::keyFromConstant(kAnswerScoringAnswerKey);
     return key;
 }
 
 const QString &answerScoreKey()
 {
-    static const QString key = RecordConventions::keyFromConstant("answerScore.answerScore");
+    static const QString key = RecordConventions::keyFromConstant(kAnswerScoreAnswerScore);
     return key;
 }
 

@@ -6,15 +6,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr char kDateSubmittedKey[] = "answer.dateSubmitted";
-constexpr char kQuestionIdKey[] = "answer.questionId";
-constexpr char kQuestionNumberKey[] = "answer.questionNumber";
-constexpr char kQuestionTypeKey[] = "answer.questionType";
-constexpr char kRawAnswerKey[] = "answer.rawAnswer";
-constexpr char kDisplayAnswerKey[] = "answer.displayAnswer";
-constexpr char kValidKey[] = "answer.valid";
-constexpr char kCorrectKey[] = "answer.correct";
-constexpr char kScoringKey[] = "answer.scoring";
+constexpr char kAnswerDateSubmitted[] = "answer.dateSubmitted";
+constexpr char kAnswerQuestionId[] = "answer.questionId";
+constexpr char kAnswerQuestionNumber[] = "answer.questionNumber";
+constexpr char kAnswerQuestionType[] = "answer.questionType";
+constexpr char kAnswerRawAnswer[] = "answer.rawAnswer";
+constexpr char kAnswerDisplayAnswer[] = "answer.displayAnswer";
+constexpr char kAnswerValid[] = "answer.valid";
+constexpr char kAnswerCorrect[] = "answer.correct";
+constexpr char kAnswerScoring[] = "answer.scoring";
 
 } // namespace
 
@@ -32,14 +32,14 @@ KeloSessionResultsAnswerPtr KeloSessionResultsAnswer::sessionResultsAnswerFromDi
     auto a = keloSessionResultsAnswer();
     a->m_uuid = readIdentifier(d->value(u"id"_s));
     a->m_dateSubmitted
-        = RecordConventions::readExactSecondsDate(d->value(keyFromConstant(kDateSubmittedKey)));
-    a->m_questionId = readIdentifier(d->value(keyFromConstant(kQuestionIdKey)));
-    a->m_questionNumber = d->value(keyFromConstant(kQuestionNumberKey)).toInt64();
-    a->m_questionType = d->value(keyFromConstant(kQuestionTypeKey)).toInt64();
-    a->m_rawAnswer = d->value(keyFromConstant(kRawAnswerKey)).toString();
-    a->m_displayAnswer = d->value(keyFromConstant(kDisplayAnswerKey)).toString();
-    a->m_valid = d->value(keyFromConstant(kValidKey)).toBool();
-    a->m_correct = d->value(keyFromConstant(kCorrectKey)).toBool();
-    a->m_scoring = d->value(keyFromConstant(kScoringKey)).toFloat();
+        = RecordConventions::readExactSecondsDate(d->value(keyFromConstant(kAnswerDateSubmitted)));
+    a->m_questionId = readIdentifier(d->value(keyFromConstant(kAnswerQuestionId)));
+    a->m_questionNumber = d->value(keyFromConstant(kAnswerQuestionNumber)).toInt64();
+    a->m_questionType = d->value(keyFromConstant(kAnswerQuestionType)).toInt64();
+    a->m_rawAnswer = d->value(keyFromConstant(kAnswerRawAnswer)).toString();
+    a->m_displayAnswer = d->value(keyFromConstant(kAnswerDisplayAnswer)).toString();
+    a->m_valid = d->value(keyFromConstant(kAnswerValid)).toBool();
+    a->m_correct = d->value(keyFromConstant(kAnswerCorrect)).toBool();
+    a->m_scoring = d->value(keyFromConstant(kAnswerScoring)).toFloat();
     return a;
 }

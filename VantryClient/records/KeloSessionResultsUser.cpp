@@ -4,11 +4,11 @@
 
 namespace {
 
-constexpr char kUserIdKey[] = "user.userId";
-constexpr char kDateSubmittedKey[] = "user.dateSubmitted";
-constexpr char kAnswersKey[] = "user.answers";
-constexpr char kCorrectCountKey[] = "user.correctCount";
-constexpr char kEarnedPointsKey[] = "user.earnedPoints";
+constexpr char kUserUserId[] = "user.userId";
+constexpr char kUserDateSubmitted[] = "user.dateSubmitted";
+constexpr char kUserAnswers[] = "user.answers";
+constexpr char kUserCorrectCount[] = "user.correctCount";
+constexpr char kUserEarnedPoints[] = "user.earnedPoints";
 
 } // namespace
 
@@ -23,13 +23,13 @@ KeloSessionResultsUserPtr KeloSessionResultsUser::sessionResultsUserFromDictiona
     using RecordConventions::keyFromConstant;
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto user = keloSessionResultsUser();
-    user->m_userId = RecordConventions::readIdentifier(d->value(keyFromConstant(kUserIdKey)));
+    user->m_userId = RecordConventions::readIdentifier(d->value(keyFromConstant(kUserUserId)));
     user->m_dateSubmitted
-        = RecordConventions::readExactSecondsDate(d->value(keyFromConstant(kDateSubmittedKey)));
+        = RecordConventions::readExactSecondsDate(d->value(keyFromConstant(kUserDateSubmitted)));
     user->m_answers
-        = RecordConventions::readList<KeloSessionResultsAnswerPtr>(d->value(keyFromConstant(kAnswersKey)),
+        = RecordConventions::readList<KeloSessionResultsAnswerPtr>(d->value(keyFromConstant(kUserAnswers)),
             &KeloSessionResultsAnswer::sessionResultsAnswerFromDictionary);
-    user->m_correctCount = d->value(keyFromConstant(kCorrectCountKey)).toInt64();
-    user->m_earnedPoints = d->value(keyFromConstant(kEarnedPointsKey)).toFloat();
+    user->m_correctCount = d->value(keyFromConstant(kUserCorrectCount)).toInt64();
+    user->m_earnedPoints = d->value(keyFromConstant(kUserEarnedPoints)).toFloat();
     return user;
 }

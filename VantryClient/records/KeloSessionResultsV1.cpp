@@ -4,15 +4,15 @@
 
 namespace {
 
-constexpr char kSessionIdKey[] = "results.sessionId";
-constexpr char kStartDateKey[] = "results.startDate";
-constexpr char kEndDateKey[] = "results.endDate";
-constexpr char kSessionNameKey[] = "results.sessionName";
-constexpr char kTypeKey[] = "results.type";
-constexpr char kUsersKey[] = "results.users";
-constexpr char kQuestionCountKey[] = "results.questionCount";
-constexpr char kMaxPointsPossibleKey[] = "results.maxPointsPossible";
-constexpr char kAvgEarnedPointsKey[] = "results.avgEarnedPoints";
+constexpr char kResultsSessionId[] = "results.sessionId";
+constexpr char kResultsStartDate[] = "results.startDate";
+constexpr char kResultsEndDate[] = "results.endDate";
+constexpr char kResultsSessionName[] = "results.sessionName";
+constexpr char kResultsType[] = "results.type";
+constexpr char kResultsUsers[] = "results.users";
+constexpr char kResultsQuestionCount[] = "results.questionCount";
+constexpr char kResultsMaxPointsPossible[] = "results.maxPointsPossible";
+constexpr char kResultsAvgEarnedPoints[] = "results.avgEarnedPoints";
 
 } // namespace
 
@@ -27,15 +27,15 @@ KeloSessionResultsV1Ptr KeloSessionResultsV1::sessionResultsFromDictionary(const
     using RecordConventions::readWholeSecondsDate;
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto results = keloSessionResults();
-    results->m_sessionId = RecordConventions::readIdentifier(d->value(keyFromConstant(kSessionIdKey)));
-    results->m_startDate = readWholeSecondsDate(d->value(keyFromConstant(kStartDateKey)));
-    results->m_endDate = readWholeSecondsDate(d->value(keyFromConstant(kEndDateKey)));
-    results->m_sessionName = d->value(keyFromConstant(kSessionNameKey)).toString();
-    results->m_type = d->value(keyFromConstant(kTypeKey)).toInt64();
+    results->m_sessionId = RecordConventions::readIdentifier(d->value(keyFromConstant(kResultsSessionId)));
+    results->m_startDate = readWholeSecondsDate(d->value(keyFromConstant(kResultsStartDate)));
+    results->m_endDate = readWholeSecondsDate(d->value(keyFromConstant(kResultsEndDate)));
+    results->m_sessionName = d->value(keyFromConstant(kResultsSessionName)).toString();
+    results->m_type = d->value(keyFromConstant(kResultsType)).toInt64();
     results->m_users = RecordConventions::readList<KeloSessionResultsUserPtr>(
-        d->value(keyFromConstant(kUsersKey)), &KeloSessionResultsUser::sessionResultsUserFromDictionary);
-    results->m_questionCount = d->value(keyFromConstant(kQuestionCountKey)).toInt64();
-    results->m_maxPointsPossible = d->value(keyFromConstant(kMaxPointsPossibleKey)).toFloat();
-    results->m_avgEarnedPoints = d->value(keyFromConstant(kAvgEarnedPointsKey)).toFloat();
+        d->value(keyFromConstant(kResultsUsers)), &KeloSessionResultsUser::sessionResultsUserFromDictionary);
+    results->m_questionCount = d->value(keyFromConstant(kResultsQuestionCount)).toInt64();
+    results->m_maxPointsPossible = d->value(keyFromConstant(kResultsMaxPointsPossible)).toFloat();
+    results->m_avgEarnedPoints = d->value(keyFromConstant(kResultsAvgEarnedPoints)).toFloat();
     return results;
 }

@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr char kQuestionIdKey[] = "response.questionId";
-constexpr char kCorrectLocationsKey[] = "response.correctLocations";
-constexpr char kGradedAnswersKey[] = "response.gradedAnswers";
+constexpr char kResponseQuestionId[] = "response.questionId";
+constexpr char kResponseCorrectLocations[] = "response.correctLocations";
+constexpr char kResponseGradedAnswers[] = "response.gradedAnswers";
 
 } // namespace
 
@@ -21,8 +21,9 @@ TargetGradedResponseV1Ptr TargetGradedResponseV1::targetGradedResponseFromDictio
     using RecordConventions::keyFromConstant;
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto response = targetGradedResponse();
-    response->m_questionId = RecordConventions::readIdentifier(d->value(keyFromConstant(kQuestionIdKey)));
-    response->m_correctLocations = d->value(keyFromConstant(kCorrectLocationsKey)).toList();
-    response->m_gradedAnswers = d->value(keyFromConstant(kGradedAnswersKey)).toList();
+    response->m_questionId
+        = RecordConventions::readIdentifier(d->value(keyFromConstant(kResponseQuestionId)));
+    response->m_correctLocations = d->value(keyFromConstant(kResponseCorrectLocations)).toList();
+    response->m_gradedAnswers = d->value(keyFromConstant(kResponseGradedAnswers)).toList();
     return response;
 }
