@@ -209,19 +209,22 @@ void KWWebSocket::startConnecting()
         return;
     m_proxyConnect = std::make_shared<KWProxyConnect>(m_url);
     std::weak_ptr<KWWebSocket> weak = shared_from_this();
+    // Proxy discovery may block on the system's proxy services: it runs here, on the work queue.
     m_proxyConnect->openNetworkStreamWithCompletion(
-        [weak](const VantryError &error, const std::shared_ptr<KWStream> &stream) {
+        [weak](const VantryError &error, const std::shared_ptr<KWStream> &stream, const QByteArray &leftover) {
             auto socket = weak.lock();
             if (!socket) {
                 if (stream)
                     stream->close();
                 return;
             }
-            socket->m_workQueue->async([socket, error, stream] { socket->proxyDidConnect(error, stream); });
+            socket->m_workQueue->async(
+                [socket, error, stream, leftover] { socket->proxyDidConnect(error, stream, leftover); });
         });
 }
 
-void KWWebSocket::proxyDidConnect(const VantryError &error, const std::shared_ptr<KWStream> &stream)
+void KWWebSocket::proxyDidConnect(const VantryError &error, const std::shared_ptr<KWStream> &stream,
+                                  const QByteArray &leftover)
 {
     m_proxyConnect.reset();
     if (error) {
@@ -233,8 +236,17 @@ void KWWebSocket::proxyDidConnect(const VantryError &error, const std::shared_pt
         KWRunLoopThread::perform([stream] { stream->close(); });
         return;
     }
-    m_stream = stream;
     const bool tls = m_securityOptions.requestRequiresSSL();
+    if (tls && !leftover.isEmpty()) {
+        // A TLS server never speaks first: these bytes cannot be the server's.
+        KWRunLoopThread::perform([stream] { stream->close(); });
+        failWithError(KWHTTPErrorWithCodeDescription(500, KWErrorCodeHTTPStatus, QString::fromLatin1(kKWProxyErrorMessage)));
+        return;
+    }
+    m_stream = stream;
+    // Bytes that came with the proxy's answer are the server's.
+    m_readBuffer = leftover;
+    m_readBufferOffset = 0;
     const bool validate = m_securityOptions.platformValidatesChain();
     const QString peerName = m_url.host();
     std::weak_ptr<KWWebSocket> weak = shared_from_this();

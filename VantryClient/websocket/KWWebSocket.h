@@ -97,7 +97,8 @@ private:
 
     // Opening (work queue).
     void startConnecting();
-    void proxyDidConnect(const VantryError &error, const std::shared_ptr<KWStream> &stream);
+    void proxyDidConnect(const VantryError &error, const std::shared_ptr<KWStream> &stream,
+                         const QByteArray &leftover);
     void streamHandleEvent(KWStream *stream, int event, const QByteArray &bytes, qint64 count,
                            const VantryError &error);
     void safeHandleEvent(int event, const QByteArray &bytes, qint64 count, const VantryError &error);

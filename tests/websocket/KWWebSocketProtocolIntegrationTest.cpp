@@ -361,15 +361,7 @@ TEST_F(RawPeer, AFailedHandshakeCheckFailsTheConnectionOnce)
 
 TEST_F(RawPeer, AServerThatNeverAnswersFailsAtTheOpenTimeOut)
 {
-    QNetworkRequest request(QUrl(url(QStringLiteral("hang=1"))));
-    request.setTransferTimeout(300); // milliseconds
-    TestClient client(request);
-    client.socket->open();
-    ASSERT_TRUE(client.waitForEnd());
-    ASSERT_EQ(client.delegate.failures.size(), 1u);
-    EXPECT_EQ(client.delegate.failures[0].domain(), QStringLiteral("NSURLErrorDomain"));
-    EXPECT_EQ(client.delegate.failures[0].code(), -1001);
-    EXPECT_EQ(client.delegate.failures[0].localizedDescription(), QStringLiteral("Timed out connecting to server."));
+    expectOpenTimeOut(url(QStringLiteral("hang=1")));
     EXPECT_TRUE(report()[QLatin1String("client_eof")].toBool());
 }
 

@@ -6,62 +6,17 @@
 
 namespace {
 
-bool runOpenSSL(const QString &directory, const QStringList &arguments)
-{
-    QProcess openssl;
-    openssl.setWorkingDirectory(directory);
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-        ADD_FAILURE() << "openssl " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-                      << openssl.readAll().toStdString();
-        return false;
-    }
-    return true;
-}
-
-// A leaf certificate for subjectAltName, signed by the test authority (or by itself).
-bool makeLeaf(const QString &directory, const QString &name, const QString &subjectAltName, bool selfSigned)
-{
-    QFile extensions(directory + QLatin1Char('/') + name + QStringLiteral(".ext"));
-    if (!extensions.open(QIODevice::WriteOnly))
-        return false;
-    extensions.write("subjectAltName=" + subjectAltName.toLatin1() + "\n");
-    extensions.close();
-    if (selfSigned) {
-        return runOpenSSL(directory, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                                       "-subj", "/CN=" + name, "-addext", "subjectAltName=" + subjectAltName,
-                                       "-keyout", name + ".key", "-out", name + ".crt" });
-    }
-    return runOpenSSL(directory, { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name, "-keyout",
-                                   name + ".key", "-out", name + ".csr" })
-        && runOpenSSL(directory, { "x509", "-req", "-in", name + ".csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-                                   "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out",
-                                   name + ".crt" });
-}
-
 class TLS : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         s_directory = new QTemporaryDir;
         const QString dir = s_directory->path();
-        s_ready = runOpenSSL(dir, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                    "/CN=KELO Test Authority", "-keyout", "ca.key", "-out", "ca.crt" })
-            && makeLeaf(dir, QStringLiteral("loopback"), QStringLiteral("IP:127.0.0.1"), false)
-            && makeLeaf(dir, QStringLiteral("elsewhere"), QStringLiteral("DNS:elsewhere.invalid"), false)
-            && makeLeaf(dir, QStringLiteral("selfsigned"), QStringLiteral("IP:127.0.0.1"), true);
+        s_ready = makeTestCertificates(dir);
         if (!s_ready)
             return;
-        // The test authority joins the trusted ones for this process.
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(dir + QStringLiteral("/ca.crt"));
-        QSslConfiguration::setDefaultConfiguration(configuration);
-        for (const char *name : { "loopback", "elsewhere", "selfsigned" }) {
-            s_servers[name] = new PeerProcess(websocketTestFile("echo_server.py"),
-                                              { QStringLiteral("--cert"), dir + QStringLiteral("/%1.crt").arg(name),
-                                                QStringLiteral("--key"), dir + QStringLiteral("/%1.key").arg(name) });
-        }
+        for (const char *name : { "loopback", "elsewhere", "selfsigned" })
+            s_servers[name] = startTLSEchoServer(dir, QString::fromLatin1(name));
     }
     static void TearDownTestSuite()
     {

@@ -9,7 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -104,6 +106,68 @@ protected:
 
     static inline PeerProcess *s_peer = nullptr;
 };
+
+// MARK: TLS certificates made for the test run (openssl)
+
+inline bool runOpenSSL(const QString &directory, const QStringList &arguments)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(directory);
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        ADD_FAILURE() << "openssl " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+                      << openssl.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// A leaf certificate for subjectAltName, signed by the test authority (or by itself).
+inline bool makeLeaf(const QString &directory, const QString &name, const QString &subjectAltName, bool selfSigned)
+{
+    QFile extensions(directory + QLatin1Char('/') + name + QStringLiteral(".ext"));
+    if (!extensions.open(QIODevice::WriteOnly))
+        return false;
+    extensions.write("subjectAltName=" + subjectAltName.toLatin1() + "\n");
+    extensions.close();
+    if (selfSigned) {
+        return runOpenSSL(directory, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                                       "-subj", "/CN=" + name, "-addext", "subjectAltName=" + subjectAltName,
+                                       "-keyout", name + ".key", "-out", name + ".crt" });
+    }
+    return runOpenSSL(directory, { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name, "-keyout",
+                                   name + ".key", "-out", name + ".csr" })
+        && runOpenSSL(directory, { "x509", "-req", "-in", name + ".csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                                   "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out",
+                                   name + ".crt" });
+}
+
+// In directory: a test authority (ca.crt), leaves signed by it for 127.0.0.1 ("loopback") and for
+// another host ("elsewhere"), and a self-signed leaf for 127.0.0.1 ("selfsigned"). The authority
+// joins the trusted ones of this process.
+inline bool makeTestCertificates(const QString &directory)
+{
+    const bool made = runOpenSSL(directory, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                              "/CN=KELO Test Authority", "-keyout", "ca.key", "-out", "ca.crt" })
+        && makeLeaf(directory, QStringLiteral("loopback"), QStringLiteral("IP:127.0.0.1"), false)
+        && makeLeaf(directory, QStringLiteral("elsewhere"), QStringLiteral("DNS:elsewhere.invalid"), false)
+        && makeLeaf(directory, QStringLiteral("selfsigned"), QStringLiteral("IP:127.0.0.1"), true);
+    if (made) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(directory + QStringLiteral("/ca.crt"));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+    return made;
+}
+
+// The python3-websockets server over TLS with the named leaf of makeTestCertificates.
+inline PeerProcess *startTLSEchoServer(const QString &directory, const QString &leaf)
+{
+    return new PeerProcess(websocketTestFile("echo_server.py"),
+                           { QStringLiteral("--cert"), directory + QStringLiteral("/%1.crt").arg(leaf),
+                             QStringLiteral("--key"), directory + QStringLiteral("/%1.key").arg(leaf) });
+}
 
 // Records every delegate call, from whatever thread it comes.
 class RecordingDelegate : public KWWebSocketDelegate {
@@ -212,3 +276,18 @@ struct TestClient {
     RecordingDelegate delegate;
     std::shared_ptr<KWWebSocket> socket;
 };
+
+// Opens the address with an open time-out of 300 ms and expects the time-out to end it.
+inline void expectOpenTimeOut(const QString &address)
+{
+    QNetworkRequest request { QUrl(address) };
+    request.setTransferTimeout(300); // milliseconds
+    TestClient client(request);
+    client.socket->open();
+    ASSERT_TRUE(client.waitForEnd());
+    ASSERT_EQ(client.delegate.failures.size(), 1u);
+    EXPECT_EQ(client.delegate.failures[0].domain(), QStringLiteral("NSURLErrorDomain"));
+    EXPECT_EQ(client.delegate.failures[0].code(), -1001);
+    EXPECT_EQ(client.delegate.failures[0].localizedDescription(), QStringLiteral("Timed out connecting to server."));
+    EXPECT_EQ(client.delegate.opens, 0);
+}
