@@ -1,1 +1,447 @@
+// The gateway's session and station functions: the process-wide station and session
+// state, the station's state machine, and the registered callbacks.
+
 #include "KeloGateway.h"
+
+#include "GatewayState.h"
+#include "VoteHandler.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool m_stationConnected = false;
+movira_station_list* m_stationInfo = nullptr;
+movira_station_id m_stationId{};
+bool m_stationOpen = false;
+MoviraStationHandle_* m_stationHandle = nullptr;
+movira_fw_rev m_firmwareVersion{};
+bool m_sessionActive = false;
+int m_sessionType = 0;
+std::string m_sessionId;
+std::string m_sessionOther;
+std::string m_serverURL;
+std::string m_remoteId;
+std::string m_freq = "BB";
+std::atomic<bool> m_pollingActive{false};
+std::atomic<unsigned short> m_questionType{0};
+std::atomic<InstructorKeyCallback> g_instructor_callback{nullptr};
+std::atomic<FrequencyCheckCallback> g_freq_callback{nullptr};
+ClickerMessageCallback g_clickerMessage_callback = nullptr;
+Poco::Mutex m_cleanup_mutex;
+
+extern "C" {
+KELO_GATEWAY_EXPORT VoteHandler* g_voteHandler = nullptr;
+KELO_GATEWAY_EXPORT GatewayErrorCallback g_error_callback = nullptr;
+}
+
+namespace {
+
+constexpr long kCleanupWaitMilliseconds = 2000;
+constexpr long kExitWaitMilliseconds = 3000; // for the last pass of the vote threads
+constexpr size_t kMessageMax = 128;          // bytes of a status or firmware text, with its NUL
+
+bool success(const movira_status& status)
+{
+    return status.code == MOVIRA_STATUS_SUCCESS;
+}
+
+// The question that votes arriving from now on belong to, for the station's thread and
+// the vote handler alike; a null id keeps the current one.
+void setCurrentQuestion(const char* questionId, unsigned short questionType)
+{
+    m_questionType = questionType;
+    if (g_voteHandler != nullptr) {
+        const std::string id = questionId ? questionId : "";
+        g_voteHandler->setQuestion(questionId ? &id : nullptr, questionType);
+    }
+}
+
+// The remote id as four bytes: exactly 8 hexadecimal digits, else four zeros.
+movira_remote_id parseRemoteId(const std::string& text)
+{
+    movira_remote_id id{};
+    if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return id;
+    for (int i = 0; i < 4; ++i)
+        id.bytes[i] = static_cast<uint8_t>(std::stoul(text.substr(i * 2, 2), nullptr, 16));
+    return id;
+}
+
+void shutdownVoteHandler()
+{
+    if (g_voteHandler != nullptr) {
+        g_voteHandler->shutdown();
+        g_voteHandler = nullptr;
+    }
+}
+
+} // namespace
+
+void reportError(const char* text)
+{
+    if (GatewayErrorCallback callback = std::atomic_ref<GatewayErrorCallback>(g_error_callback).load())
+        callback(text);
+}
+
+void reportInvalidParameter(const char* function, const char* detail)
+{
+    char text[kMessageMax];
+    std::snprintf(text, sizeof text, "%s : Invalid Parameter%s", function, detail);
+    reportError(text);
+}
+
+bool logStatus(const char* name, const movira_status& status)
+{
+    if (success(status))
+        return true;
+    char text[kMessageMax];
+    std::snprintf(text, sizeof text, "GatewayStatus : %s : code %u err %u extra %llu", name, status.code,
+                  status.error, static_cast<unsigned long long>(status.extra));
+    reportError(text);
+    return false;
+}
+
+void openStation()
+{
+    if (m_stationOpen)
+        return;
+    MoviraStationHandle_* handle = nullptr;
+    if (!logStatus("openStation", movira_station_open(stationEventCallback, g_voteHandler, &handle, m_stationId)))
+        return;
+    m_stationHandle = handle;
+    m_stationOpen = true;
+
+    char text[kMessageMax];
+    const movira_status status = movira_station_fw_rev_get(m_stationHandle, &m_firmwareVersion);
+    if (!logStatus("openStation", status)) {
+        std::snprintf(text, sizeof text, "Failed to get firmware version : err = %d", static_cast<int>(status.error));
+    } else if (m_firmwareVersion.kind == MOVIRA_FIRMWARE_900MHZ) {
+        std::snprintf(text, sizeof text, "Movira Firmware <900MHZ> : usb [%u.%02u] baseband [%u.%02u]",
+                      m_firmwareVersion.usb_major, m_firmwareVersion.usb_minor, m_firmwareVersion.baseband_major,
+                      m_firmwareVersion.baseband_minor);
+    } else if (m_firmwareVersion.kind == MOVIRA_FIRMWARE_2_4GHZ) {
+        std::snprintf(text, sizeof text, "Movira Firmware <2.4GHZ> : [%u.%02u]", m_firmwareVersion.usb_major,
+                      m_firmwareVersion.usb_minor);
+    } else {
+        std::snprintf(text, sizeof text, "Movira Firmware <Unknown> : ?.?");
+    }
+    reportError(text);
+}
+
+// Closing the station ends the session (but not its vote handler, which the next session
+// start or a stop replaces).
+void closeStation()
+{
+    if (!m_stationOpen)
+        return;
+    if (m_stationHandle != nullptr)
+        logStatus("closeStation", movira_station_close(m_stationHandle));
+    m_stationHandle = nullptr;
+    m_stationOpen = false;
+    m_sessionActive = false;
+    m_pollingActive = false;
+    m_sessionType = 0;
+    m_sessionId.clear();
+}
+
+int stationState()
+{
+    return movira_state_get(m_stationHandle);
+}
+
+void enableLogin()
+{
+    if (!m_stationOpen && API_isGatewayConnected())
+        openStation();
+    if (!m_stationOpen || m_stationHandle == nullptr)
+        return;
+    const int state = stationState();
+    if (state == MOVIRA_STATE_LOGIN || state > MOVIRA_STATE_QUIZZING)
+        return;
+    const movira_remote_id remote = parseRemoteId(m_remoteId);
+    logStatus("enableLogin", movira_state_enter_login(m_stationHandle, m_remoteId.empty() ? nullptr : &remote));
+}
+
+void disableLogin()
+{
+    if (m_stationOpen && m_stationHandle != nullptr && stationState() == MOVIRA_STATE_LOGIN)
+        logStatus("disableLogin", movira_state_exit_login(m_stationHandle));
+}
+
+void enableVoting(MoviraVotingModeEnum mode)
+{
+    if (m_pollingActive || m_stationHandle == nullptr)
+        return;
+    const int state = stationState();
+    if (state != MOVIRA_STATE_IDLE && state != MOVIRA_STATE_LOGIN)
+        return;
+    if (logStatus("enableVoting", movira_state_enter_voting(m_stationHandle, mode)))
+        m_pollingActive = true;
+}
+
+void wakeVoteThread()
+{
+    if (g_voteHandler != nullptr)
+        g_voteHandler->wake();
+}
+
+void disableVoting()
+{
+    if (m_stationHandle != nullptr && m_pollingActive && stationState() == MOVIRA_STATE_VOTING) {
+        if (logStatus("disableVoting", movira_state_exit_voting(m_stationHandle, 0, 0, 0, 0)))
+            m_pollingActive = false;
+    }
+    wakeVoteThread();
+}
+
+void enableQuizzing(MoviraQuizzingModeEnum mode, unsigned short count)
+{
+    if (m_pollingActive || m_stationHandle == nullptr)
+        return;
+    const int state = stationState();
+    if (state != MOVIRA_STATE_IDLE && state != MOVIRA_STATE_LOGIN)
+        return;
+    if (logStatus("enableQuizzing", movira_state_enter_quizzing(m_stationHandle, mode, 0, count)))
+        m_pollingActive = true;
+}
+
+void disableQuizzing()
+{
+    if (m_stationHandle != nullptr && m_pollingActive && stationState() == MOVIRA_STATE_QUIZZING) {
+        if (logStatus("disableQuizzing", movira_state_exit_quizzing(m_stationHandle)))
+            m_pollingActive = false;
+    }
+    wakeVoteThread();
+}
+
+void setFrequency(const std::string& frequency)
+{
+    if (!m_stationOpen || m_stationHandle == nullptr)
+        return;
+    MoviraConfigParam param{};
+    std::snprintf(param.name, sizeof param.name, "%s", MoviraConfigParamConsts[MOVIRA_CONFIG_FREQUENCY]);
+    std::snprintf(param.value, sizeof param.value, "%.16s", frequency.c_str());
+    param.type = MOVIRA_CONFIG_TYPE_TEXT;
+    logStatus("setFrequency", movira_config_set(m_stationHandle, &param, 1));
+}
+
+// Stops everything: station modes, the station and the vote thread. The station goes
+// first, so that no event can reach a vote handler that is being let go.
+void cleanupStation()
+{
+    disableVoting();
+    disableLogin();
+    closeStation();
+    shutdownVoteHandler();
+    m_stationConnected = false;
+    if (m_stationInfo != nullptr) {
+        movira_station_enumerate_free(m_stationInfo);
+        m_stationInfo = nullptr;
+    }
+}
+
+extern "C" {
+
+bool API_isGatewayConnected(void)
+{
+    return guarded(false, [] {
+        if (m_stationConnected && m_stationOpen && m_stationHandle != nullptr) {
+            if (movira_station_is_connected(m_stationHandle))
+                return true;
+            closeStation();
+            return false;
+        }
+        if (m_stationInfo != nullptr) {
+            movira_station_enumerate_free(m_stationInfo);
+            m_stationInfo = nullptr;
+        }
+        m_stationInfo = movira_station_enumerate();
+        if (m_stationInfo == nullptr || m_stationInfo->count == 0)
+            return false;
+        m_stationId = m_stationInfo->first;
+        m_stationConnected = true;
+        return true;
+    });
+}
+
+int API_sessionStart(int sessionType, const char* sessionId, const char* sessionOther, const char* frequency,
+                     const char* server, const char* instructorRemoteId)
+{
+    return guarded(0, [&] {
+        if (sessionId == nullptr || sessionOther == nullptr || frequency == nullptr || server == nullptr) {
+            reportInvalidParameter("API_sessionStart");
+            return -1;
+        }
+        if (sessionType < 1 || sessionType > 3 || m_sessionActive)
+            return 0;
+        {
+            Poco::Mutex::ScopedLock lock(m_cleanup_mutex);
+            // A station left open (by a frequency check) holds an older vote handler, or
+            // none, as its event user data: reopen it below with the new one.
+            closeStation();
+            m_remoteId = instructorRemoteId ? instructorRemoteId : "";
+            m_freq = frequency;
+            m_sessionType = sessionType;
+            m_sessionId = sessionId;
+            m_sessionOther = sessionOther;
+            m_serverURL = server;
+            m_sessionActive = true;
+            if (!m_stationConnected)
+                API_isGatewayConnected();
+            shutdownVoteHandler();
+            auto* handler = new VoteHandler(m_sessionType, m_sessionId, m_sessionOther, m_serverURL,
+                                            g_clickerMessage_callback);
+            g_voteHandler = handler;
+            handler->setQuestion(nullptr, m_questionType);
+            handler->start();
+        }
+        if (m_stationConnected && !m_stationOpen)
+            openStation();
+        if (!m_stationOpen)
+            return 1;
+        setFrequency(m_freq);
+        enableLogin();
+        return 1;
+    });
+}
+
+void API_sessionStop()
+{
+    guarded([] {
+        if (!m_sessionActive)
+            return;
+        Poco::Mutex::ScopedLock lock(m_cleanup_mutex);
+        m_sessionActive = false;
+        m_pollingActive = false;
+        m_sessionType = 0;
+        m_sessionId.clear();
+        // The station closes before the vote handler goes: it holds the handler as the
+        // user data of its events.
+        closeStation();
+        shutdownVoteHandler();
+    });
+}
+
+void API_pollStart(const char*, const char* questionId, unsigned short questionType)
+{
+    guarded([&] {
+        if (questionId == nullptr) {
+            reportInvalidParameter("API_pollStart");
+            return;
+        }
+        if (m_stationHandle == nullptr || !m_stationOpen) {
+            reportError("API_pollStart : Invalid attempt to start polling");
+            return;
+        }
+        if (!m_sessionActive)
+            return;
+        switch (questionType) {
+        case 0:
+        case 1:
+            setCurrentQuestion(questionId, 1);
+            enableVoting(MOVIRA_VOTING_MODE_MULTIPLE_CHOICE);
+            break;
+        case 2:
+            setCurrentQuestion(questionId, 2);
+            enableVoting(MOVIRA_VOTING_MODE_NUMERIC);
+            break;
+        case 3:
+        case 4:
+            setCurrentQuestion(questionId, questionType);
+            enableVoting(MOVIRA_VOTING_MODE_TEXT);
+            break;
+        case 5:
+            // Target questions are answered on screens, not with clickers.
+            setCurrentQuestion(questionId, 5);
+            disableVoting();
+            break;
+        default:
+            setCurrentQuestion(questionId, m_questionType);
+            break;
+        }
+    });
+}
+
+int API_pollStop()
+{
+    guarded([] {
+        if (!m_sessionActive)
+            return;
+        disableVoting();
+    });
+    return 0;
+}
+
+void API_quizStart(const char*, unsigned short numQuestions)
+{
+    guarded([&] {
+        if (numQuestions == 0) {
+            reportInvalidParameter("API_quizStart", " - numQuestions");
+            return;
+        }
+        if (m_stationHandle == nullptr || !m_stationOpen) {
+            reportError("API_quizStart : Invalid attempt to start quizzing");
+            return;
+        }
+        if (!m_sessionActive)
+            return;
+        setCurrentQuestion(nullptr, 1);
+        enableQuizzing(MOVIRA_QUIZZING_MODE_TEXT, numQuestions);
+    });
+}
+
+int API_quizStop()
+{
+    guarded([] {
+        if (!m_sessionActive)
+            return;
+        disableQuizzing();
+    });
+    return 0;
+}
+
+void API_cleanup(void)
+{
+    guarded([] {
+        if (!m_cleanup_mutex.tryLock(kCleanupWaitMilliseconds))
+            return;
+        guarded(cleanupStation);
+        m_cleanup_mutex.unlock();
+    });
+}
+
+void API_registerError(GatewayErrorCallback callback)
+{
+    std::atomic_ref<GatewayErrorCallback>(g_error_callback).store(callback);
+}
+
+void API_registerInstructorCallback(InstructorKeyCallback callback)
+{
+    g_instructor_callback = callback;
+}
+
+void API_registerClickerMessageCallback(ClickerMessageCallback callback)
+{
+    g_clickerMessage_callback = callback;
+}
+
+void MOCK_clickerEvent(const MoviraEventData* event)
+{
+    stationEventCallback(g_voteHandler, nullptr, event);
+}
+
+} // extern "C"
+
+namespace {
+
+// A process that ends with a session open stops the station's events and lets the vote
+// thread finish its last pass before the libraries it uses go away.
+struct GatewayTeardown {
+    ~GatewayTeardown()
+    {
+        API_cleanup();
+        VoteHandler::waitForVoteThreads(kExitWaitMilliseconds);
+    }
+} g_teardown;
+
+} // namespace

@@ -1,5 +1,11 @@
 #pragma once
-// The clicker gateway's exported C interface.
+// The clicker gateway's exported C interface: a USB clicker base station for the
+// application, and the posting of its votes to the service.
+//
+// Call every function from one thread (the application's main thread). None blocks for
+// long, none throws, and none reports failures to the caller: failures go to the error
+// callback (API_registerError). Texts passed in are borrowed for the call; the gateway
+// copies what it keeps. Texts passed to callbacks are valid only during the call.
 
 #if defined(__GNUC__)
 #define KELO_GATEWAY_EXPORT __attribute__((visibility("default")))
@@ -8,8 +14,80 @@
 #endif
 
 #ifdef __cplusplus
+class VoteHandler;
 extern "C" {
+#else
+#include <stdbool.h>
+typedef struct VoteHandler VoteHandler;
 #endif
+
+typedef struct MoviraEventData MoviraEventData;
+
+/* Receives every status and error text. Called on the caller's thread, and on the
+   station's thread for errors the station reports. */
+typedef void (*GatewayErrorCallback)(const char* text);
+/* Receives the keys of the instructor's remote as macOS virtual key codes: 0 A, 11 B,
+   8 C, 2 D, 14 E, 123 left, 124 right, 125 down, 126 up. Called on the station's thread. */
+typedef void (*InstructorKeyCallback)(int keyCode);
+/* Frequency check results. */
+enum {
+    GATEWAY_FREQUENCY_CLEAR = 1000,
+    GATEWAY_FREQUENCY_BUSY = 1001,
+    GATEWAY_STATION_DISCONNECTED = 1002,
+    GATEWAY_STATION_NOT_IDLE = 1003,
+    GATEWAY_CHECK_NOT_STARTED = 1004
+};
+typedef void (*FrequencyCheckCallback)(int result);
+/* Takes each vote batch (JSON text) in place of posting it. Called on the vote thread. */
+typedef void (*ClickerMessageCallback)(const char* json);
+
+/* The running session's vote handler; null when no session runs. */
+KELO_GATEWAY_EXPORT extern VoteHandler* g_voteHandler;
+/* The registered error callback (see API_registerError). */
+KELO_GATEWAY_EXPORT extern GatewayErrorCallback g_error_callback;
+
+/* Whether a base station is attached. With an open station, asks it whether it is still
+   there and closes it (ending the session) when it is not; otherwise looks for stations
+   afresh and remembers the first. */
+KELO_GATEWAY_EXPORT bool API_isGatewayConnected(void);
+
+/* Starts a station session: sessionType 1 to 3 (2 polling, 3 quizzing), the session id,
+   the other text (the course id), the two frequency letters ("AB"), the service's host
+   and port ("host:port"; without a port, 80) and the instructor remote's 8 hexadecimal
+   digits (may be null). Starts the thread that posts the session's votes, opens the
+   station, sets its frequency and lets clickers log in. Does nothing while a session
+   runs. Returns 1 when a session started, 0 when not, -1 for a null text. */
+KELO_GATEWAY_EXPORT int API_sessionStart(int sessionType, const char* sessionId, const char* sessionOther,
+                                         const char* frequency, const char* server,
+                                         const char* instructorRemoteId);
+/* Ends the station session: stops the vote thread (without waiting for a post in
+   progress) and closes the station. Extra arguments are ignored. */
+KELO_GATEWAY_EXPORT void API_sessionStop();
+
+/* Starts taking votes for one question: questionType 1 Multiple Choice (0 counts as 1),
+   2 Numeric, 3 Short Answer, 4 Long Answer, 5 Target (takes no votes). The first
+   argument is not used. */
+KELO_GATEWAY_EXPORT void API_pollStart(const char* unused, const char* questionId, unsigned short questionType);
+/* Stops taking votes; the votes already taken leave at once. Returns 0. */
+KELO_GATEWAY_EXPORT int API_pollStop();
+/* Starts quizzing for numQuestions questions (0 is refused). The first argument is not used. */
+KELO_GATEWAY_EXPORT void API_quizStart(const char* unused, unsigned short numQuestions);
+/* Stops quizzing. Returns 0. */
+KELO_GATEWAY_EXPORT int API_quizStop();
+
+/* Leaves every station mode, closes the station, stops the vote thread and forgets the
+   station. Gives up without doing anything when a session start or stop on another
+   thread holds the gateway for more than 2000 ms. */
+KELO_GATEWAY_EXPORT void API_cleanup(void);
+
+/* Callbacks; null unregisters. A clicker message callback applies to sessions started
+   after it was registered. */
+KELO_GATEWAY_EXPORT void API_registerError(GatewayErrorCallback callback);
+KELO_GATEWAY_EXPORT void API_registerInstructorCallback(InstructorKeyCallback callback);
+KELO_GATEWAY_EXPORT void API_registerClickerMessageCallback(ClickerMessageCallback callback);
+
+/* Hands an event to the gateway as if the station had sent it, on the caller's thread. */
+KELO_GATEWAY_EXPORT void MOCK_clickerEvent(const MoviraEventData* event);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,406 @@
+#include "VoteHandler.h"
+
+#include "JsonPost.h"
+#include "JsonText.h"
+
+#include <Poco/Condition.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Every vote thread of the process, so that the process can let them end before exit.
+struct VoteThreads {
+    Poco::FastMutex mutex;
+    Poco::Condition ended;
+    int running = 0;
+};
+
+VoteThreads& voteThreads()
+{
+    // Never destroyed: a vote thread may end after the static destructors ran.
+    static VoteThreads* threads = new VoteThreads;
+    return *threads;
+}
+
+void voteThreadStarted()
+{
+    Poco::FastMutex::ScopedLock lock(voteThreads().mutex);
+    ++voteThreads().running;
+}
+
+void voteThreadEnded()
+{
+    Poco::FastMutex::ScopedLock lock(voteThreads().mutex);
+    --voteThreads().running;
+    voteThreads().ended.broadcast();
+}
+
+// Linux keeps 15 characters of a thread's name.
+void nameThisThread(const char* name)
+{
+    char shortName[16] = {};
+    std::memcpy(shortName, name, strnlen(name, sizeof shortName - 1));
+    pthread_setname_np(pthread_self(), shortName);
+}
+
+bool isDecimal(const std::string& text)
+{
+    return !text.empty() && text.size() <= 5
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "host", "host:port" or "[v6 address]:port". A port that is missing, empty or not a
+// number from 1 to 65535 (for example "(null)" from an address without a port) gives
+// HTTP's default, 80.
+void splitServer(const std::string& server, std::string* host, unsigned short* port)
+{
+    std::string portText;
+    *host = server;
+    if (!server.empty() && server[0] == '[') {
+        const size_t close = server.find(']');
+        if (close != std::string::npos) {
+            *host = server.substr(1, close - 1);
+            if (close + 1 < server.size() && server[close + 1] == ':')
+                portText = server.substr(close + 2);
+        }
+    } else {
+        const size_t colon = server.find(':');
+        // More than one colon: a bare IPv6 address without a port.
+        if (colon != std::string::npos && server.find(':', colon + 1) == std::string::npos) {
+            *host = server.substr(0, colon);
+            portText = server.substr(colon + 1);
+        }
+    }
+    *port = 80;
+    if (isDecimal(portText)) {
+        const int value = std::stoi(portText);
+        if (value >= 1 && value <= 65535)
+            *port = static_cast<unsigned short>(value);
+    }
+}
+
+bool sameQuestion(const std::shared_ptr<const QuestionStamp>& a, const std::shared_ptr<const QuestionStamp>& b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return a->questionId == b->questionId && a->questionType == b->questionType;
+}
+
+void appendRemoteId(std::string& out, const movira_remote_id& id)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X", id.bytes[0], id.bytes[1], id.bytes[2], id.bytes[3]);
+    out += text;
+}
+
+// Texts of the event record end at their NUL or at the end of their field, whichever
+// comes first: the station doesn't promise the NUL.
+std::string_view fieldText(const char* field, size_t size)
+{
+    return std::string_view(field, strnlen(field, size));
+}
+
+class EventWriter {
+public:
+    explicit EventWriter(std::string& out) : m_out(out) {}
+
+    void pair(const char* label, std::string_view value)
+    {
+        m_out += m_first ? "{\"label\":\"" : ",{\"label\":\"";
+        m_out += label;
+        m_out += "\",\"value\":\"";
+        appendJsonString(m_out, value);
+        m_out += "\"}";
+        m_first = false;
+    }
+
+    template <typename Number>
+    void number(const char* label, Number value)
+    {
+        pair(label, std::to_string(value));
+    }
+
+    void remoteId(const char* label, const movira_remote_id& id)
+    {
+        std::string text;
+        appendRemoteId(text, id);
+        pair(label, text);
+    }
+
+private:
+    std::string& m_out;
+    bool m_first = true;
+};
+
+std::string hexText(const uint8_t* data, size_t length)
+{
+    if (length == 0)
+        return "<none>";
+    std::string text;
+    char digits[3];
+    for (size_t i = 0; i < length; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", data[i]);
+        text += digits;
+    }
+    return text;
+}
+
+} // namespace
+
+VoteHandler::VoteHandler(int sessionType, const std::string& sessionId, const std::string& sessionOther,
+                         const std::string& server, ClickerMessageCallback clickerMessageCallback)
+    : m_sessionType(sessionType), m_sessionId(sessionId), m_sessionOther(sessionOther), m_server(server),
+      m_clickerMessageCallback(clickerMessageCallback),
+      m_queue(kThreshold, kMaxBatch, kMinWaitFactor, kMaxWaitFactor)
+{
+    initURI(server);
+}
+
+void VoteHandler::initURI(const std::string& server)
+{
+    std::string host;
+    unsigned short port = 80;
+    splitServer(server, &host, &port);
+    m_target.setScheme("http");
+    m_target.setHost(host);
+    m_target.setPort(port);
+    m_target.setPath(kPath);
+}
+
+void VoteHandler::start()
+{
+    Poco::FastMutex::ScopedLock lock(m_mutex);
+    if (m_thread != nullptr)
+        return;
+    auto* thread = new GatewayThread(kThreadName);
+    thread->setPriority(Poco::Thread::PRIO_NORMAL);
+    ++m_references;
+    voteThreadStarted();
+    m_thread = thread;
+    try {
+        thread->start(*this);
+    } catch (...) {
+        m_thread = nullptr;
+        delete thread;
+        --m_references;
+        voteThreadEnded();
+        throw;
+    }
+}
+
+void VoteHandler::shutdown()
+{
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        if (m_thread != nullptr)
+            ++m_thread->m_stopRequest;
+    }
+    // After the stop request: a pass about to wait sees it and doesn't wait at all.
+    m_queue.wake();
+    release();
+}
+
+void VoteHandler::release()
+{
+    if (--m_references == 0)
+        delete this;
+}
+
+void VoteHandler::setQuestion(const std::string* questionId, unsigned short questionType)
+{
+    Poco::FastMutex::ScopedLock lock(m_mutex);
+    auto stamp = std::make_shared<QuestionStamp>();
+    stamp->questionId = questionId ? *questionId : (m_question ? m_question->questionId : std::string());
+    stamp->questionType = questionType;
+    m_question = std::move(stamp);
+}
+
+void VoteHandler::enque(const MoviraEventData& event)
+{
+    VoteEnqueData item{event, nullptr};
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        item.question = m_question;
+    }
+    m_queue.enque(std::move(item));
+}
+
+void VoteHandler::wake()
+{
+    m_queue.wake();
+}
+
+void VoteHandler::run()
+{
+    GatewayThread* self;
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        self = m_thread;
+    }
+    nameThisThread(kThreadName);
+    const auto stopRequested = [self] { return self == nullptr || self->stopRequested(); };
+
+    for (;;) {
+        try {
+            auto pass = m_queue.take(stopRequested);
+            if (!pass.items.empty()) {
+                m_queue.adjust_threshold(pass.items.size());
+                std::printf("sending %ld votes\n", static_cast<long>(pass.items.size()));
+                sendPass(pass.items);
+            }
+        } catch (...) {
+            // A pass that failed (out of memory) is lost; the next one may do better.
+        }
+        if (stopRequested())
+            break;
+    }
+
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        if (m_thread == self)
+            m_thread = nullptr;
+    }
+    delete self; // a Poco thread deleted from inside itself detaches
+    release();
+    voteThreadEnded();
+}
+
+void VoteHandler::sendPass(std::vector<VoteEnqueData>& items)
+{
+    // One message (or more, 2000 events each) per run of votes of the same question.
+    size_t i = 0;
+    while (i < items.size()) {
+        const std::shared_ptr<const QuestionStamp> question = items[i].question;
+        std::deque<MoviraEventData> events;
+        for (; i < items.size() && sameQuestion(items[i].question, question); ++i)
+            events.push_back(items[i].event);
+        const std::string questionId = question ? question->questionId : std::string();
+        const unsigned short questionType = question ? question->questionType : 0;
+        while (!events.empty())
+            server_SendClickerMessages(events, questionId, questionType);
+    }
+}
+
+void VoteHandler::server_SendClickerMessages(std::deque<MoviraEventData>& events, const std::string& questionId,
+                                             unsigned short questionType)
+{
+    const size_t n = std::min(events.size(), kMaxBatch);
+    std::string message;
+    message.reserve(256 + n * 200);
+    message += "{\"sessionId\": \"";
+    appendJsonString(message, m_sessionId);
+    message += "\", \"sessionOther\": \"";
+    appendJsonString(message, m_sessionOther);
+    message += "\", \"sessionType\": \"";
+    message += std::to_string(m_sessionType);
+    message += "\", \"authToken\": \"";
+    message += kAuthToken;
+    message += "\", ";
+    if (!questionId.empty()) {
+        message += "\"questionId\": \"";
+        appendJsonString(message, questionId);
+        message += "\", \"questionTypeId\": \"";
+        message += std::to_string(questionType);
+        message += "\", ";
+    }
+    message += "\"gatewayEvents\": [";
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0)
+            message += ',';
+        message += toJSON(events.front());
+        events.pop_front();
+    }
+    message += "]}";
+
+    if (m_clickerMessageCallback != nullptr) {
+        m_clickerMessageCallback(message.c_str());
+        return;
+    }
+    int status = 0;
+    SendJsonMessage(m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status);
+}
+
+std::string VoteHandler::toJSON(const MoviraEventData& event)
+{
+    std::string out = "{\"eventType\":\"";
+    out += std::to_string(event.kind);
+    out += "\",\"eventTimestamp\":\"";
+    out += std::to_string(event.timestamp);
+    out += "\",\"eventDataMessages\":[";
+    EventWriter writer(out);
+    const auto& data = event.data;
+    switch (event.kind) {
+    case MOVIRA_EVENT_NULL_MESSAGE:
+        writer.pair("null_message", "true");
+        break;
+    case MOVIRA_EVENT_BASE_STATION_DISCONNECTED:
+        writer.pair("base_station_disconnected", "true");
+        break;
+    case MOVIRA_EVENT_PACKET_LOSS_DETECTED:
+        writer.number("packet_loss_detected.current_seqnum", unsigned{data.loss.current_seqnum});
+        writer.number("packet_loss_detected.previous_seqnum", unsigned{data.loss.previous_seqnum});
+        break;
+    case MOVIRA_EVENT_VOTE_LOSS_DETECTED:
+        writer.number("vote_loss_detected.current_seqnum", unsigned{data.loss.current_seqnum});
+        writer.number("vote_loss_detected.previous_seqnum", unsigned{data.loss.previous_seqnum});
+        break;
+    case MOVIRA_EVENT_FREQ_CHECK_RESULT:
+        writer.number("freq_check_result.freq_is_clear", unsigned{data.freq_check.freq_is_clear});
+        break;
+    case MOVIRA_EVENT_ERROR: {
+        const uint32_t length = std::min<uint32_t>(data.error.error_data_len, MOVIRA_ERROR_DATA_MAX);
+        writer.number("error.error_type", data.error.error_type);
+        writer.pair("error.error_data", hexText(data.error.error_data, length));
+        writer.number("error.error_data_len", length);
+        break;
+    }
+    case MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY:
+        writer.remoteId("instructor_virt_key.remote_id", data.key.remote_id);
+        writer.number("instructor_virt_key.virt_key", data.key.virt_key);
+        break;
+    case MOVIRA_EVENT_STUDENT_VOTE_STRING:
+        writer.remoteId("student_vote_string.remote_id", data.vote.remote_id);
+        writer.pair("student_vote_string.vote_string",
+                    fieldText(data.vote.vote_string, sizeof data.vote.vote_string));
+        break;
+    case MOVIRA_EVENT_STUDENT_VIRT_KEY:
+        writer.remoteId("student_virt_key.remote_id", data.key.remote_id);
+        writer.number("student_virt_key.virt_key", data.key.virt_key);
+        break;
+    case MOVIRA_EVENT_STUDENT_QUIZ_ANSWER_STRING:
+        writer.remoteId("student_quiz_answer_string.remote_id", data.quiz_answer.remote_id);
+        writer.number("student_quiz_answer_string.quiz_id", data.quiz_answer.quiz_id);
+        writer.number("student_quiz_answer_string.quiz_question_num", data.quiz_answer.quiz_question_num);
+        writer.pair("student_quiz_answer_string.quiz_answer_string",
+                    fieldText(data.quiz_answer.quiz_answer_string, sizeof data.quiz_answer.quiz_answer_string));
+        break;
+    default:
+        out += "{}";
+        break;
+    }
+    out += "]}";
+    return out;
+}
+
+bool VoteHandler::waitForVoteThreads(long milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    VoteThreads& threads = voteThreads();
+    Poco::FastMutex::ScopedLock lock(threads.mutex);
+    while (threads.running > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        threads.ended.tryWait(threads.mutex, static_cast<long>(left));
+    }
+    return true;
+}

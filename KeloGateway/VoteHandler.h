@@ -1,0 +1,93 @@
+#pragma once
+// The vote side of one station session: the queue that the station's thread fills, and
+// the vote thread "VoteHandlerThread" that empties it pass by pass into JSON batches of at
+// most 2000 events, posted to the service (or handed to a ClickerMessageCallback).
+//
+// Lifetime: made by the session start, which holds one reference; the vote thread holds
+// another. shutdown() gives up the session's reference and asks the thread to end after
+// its current pass; whichever lets go last deletes the handler. The station must not hold
+// the handler (as its event user data) any more when shutdown() is called.
+
+#include "GatewayThread.h"
+#include "KeloGateway.h"
+#include "ThresholdQueue.h"
+#include "moviraapi.h"
+
+#include <Poco/Mutex.h>
+#include <Poco/Runnable.h>
+#include <Poco/URI.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The question that a vote belongs to: the one current when the vote arrived.
+struct QuestionStamp {
+    std::string questionId;
+    unsigned short questionType = 0;
+};
+
+struct VoteEnqueData {
+    MoviraEventData event;
+    std::shared_ptr<const QuestionStamp> question;
+};
+
+class VoteHandler : public Poco::Runnable {
+public:
+    static constexpr std::size_t kThreshold = 2000;      // votes that end a wait early
+    static constexpr std::size_t kMaxBatch = 2000;       // events per message
+    static constexpr double kMinWaitFactor = 1.0;        // seconds of wait per pass
+    static constexpr double kMaxWaitFactor = 4.0;
+    static constexpr const char* kThreadName = "VoteHandlerThread";
+    static constexpr const char* kPath = "/vantry/v1/clicker/session/process";
+    static constexpr const char* kAuthToken = "Q7mTx3RpLk9WcZe";
+
+    VoteHandler(int sessionType, const std::string& sessionId, const std::string& sessionOther,
+                const std::string& server, ClickerMessageCallback clickerMessageCallback);
+
+    // Starts the vote thread (once).
+    void start();
+    // Asks the thread to end after its current pass and releases the caller's reference;
+    // doesn't wait. The caller must not use the handler afterwards.
+    void shutdown();
+
+    // The question that votes arriving from now on belong to; a null id keeps the id.
+    void setQuestion(const std::string* questionId, unsigned short questionType);
+    // On the station's thread: queues the event under the current question.
+    void enque(const MoviraEventData& event);
+    // Ends the current wait so that queued votes leave at once.
+    void wake();
+
+    void run() override;
+
+    // Builds one message from the first min(size, 2000) events, taking them off the list,
+    // and posts it (or hands it to the clicker message callback).
+    void server_SendClickerMessages(std::deque<MoviraEventData>& events, const std::string& questionId,
+                                    unsigned short questionType);
+    static std::string toJSON(const MoviraEventData& event);
+
+    const Poco::URI& target() const { return m_target; }
+
+    // Waits until every vote thread of the process has ended; false after the time-out.
+    static bool waitForVoteThreads(long milliseconds);
+
+private:
+    ~VoteHandler() override = default;
+    void release();
+    void initURI(const std::string& server);
+    void sendPass(std::vector<VoteEnqueData>& items);
+
+    std::shared_ptr<const QuestionStamp> m_question; // under m_mutex
+    Poco::FastMutex m_mutex;
+    GatewayThread* m_thread = nullptr;               // under m_mutex
+    const int m_sessionType;
+    const std::string m_sessionId;
+    const std::string m_sessionOther;
+    const std::string m_server;
+    const ClickerMessageCallback m_clickerMessageCallback;
+    Poco::URI m_target;
+    ThresholdQueue<VoteEnqueData> m_queue;
+    std::atomic<int> m_references{1};
+};

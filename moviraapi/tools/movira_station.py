@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Drives the simulated base station of a running KELO through its control socket.
+
+Start the application with KELO_MOVIRA_CONTROL=/tmp/movira.sock, then for example:
+  movira_station.py /tmp/movira.sock plug
+  movira_station.py /tmp/movira.sock status
+  movira_station.py /tmp/movira.sock vote 12345670 b
+  movira_station.py /tmp/movira.sock play --students 30 --choices abcd --seconds 10
+"play" makes up one clicker per student and sends each student's vote at a random moment
+within the given seconds. Any other words are sent as one command; see the replies.
+"""
+import argparse
+import random
+import socket
+import sys
+import time
+
+
+def remote_id(student):
+    first = [(student >> 8) & 0xFF, student & 0xFF, 0x4B]
+    return "%02X%02X%02X%02X" % (first[0], first[1], first[2], first[0] ^ first[1] ^ first[2])
+
+
+class Station:
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.replies = self.sock.makefile("r")
+
+    def send(self, line):
+        self.sock.sendall((line + "\n").encode())
+        return self.replies.readline().rstrip("\n")
+
+
+def play(station, students, choices, seconds):
+    moments = sorted((random.uniform(0, seconds), s) for s in range(students))
+    start = time.monotonic()
+    for moment, student in moments:
+        time.sleep(max(0.0, start + moment - time.monotonic()))
+        reply = station.send("vote %s %s" % (remote_id(student), random.choice(choices)))
+        if not reply.startswith("ok"):
+            print(reply, file=sys.stderr)
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    station = Station(sys.argv[1])
+    if sys.argv[2] == "play":
+        parser = argparse.ArgumentParser(prog="movira_station.py SOCKET play")
+        parser.add_argument("--students", type=int, default=30)
+        parser.add_argument("--choices", default="abcde")
+        parser.add_argument("--seconds", type=float, default=10.0)
+        args = parser.parse_args(sys.argv[3:])
+        play(station, args.students, args.choices, args.seconds)
+        return 0
+    reply = station.send(" ".join(sys.argv[2:]))
+    print(reply)
+    return 0 if reply.startswith("ok") else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

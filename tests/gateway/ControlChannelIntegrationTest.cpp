@@ -1,0 +1,101 @@
+// The simulated station's control socket, through which a script plugs the station and
+// plays a class's votes while the application runs by hand.
+
+#include "GatewayTestSupport.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+using namespace gatewaytest;
+
+namespace {
+
+class ControlChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetGateway();
+        CallbackMessages::clear();
+        ASSERT_TRUE(movira_control_channel_start(m_path.c_str()));
+    }
+    void TearDown() override
+    {
+        movira_control_channel_stop();
+        resetGateway();
+    }
+
+    // Sends the lines on one connection and returns the reply lines.
+    std::vector<std::string> talk(const std::string& lines) const
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
+        shutdown(fd, SHUT_WR);
+        std::string replies;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            replies.append(buffer, size_t(n));
+        close(fd);
+        std::vector<std::string> result;
+        for (size_t start = 0, end; (end = replies.find('\n', start)) != std::string::npos; start = end + 1)
+            result.push_back(replies.substr(start, end - start));
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_path = m_dir.filePath("movira.sock").toStdString();
+};
+
+TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
+{
+    const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
+    ASSERT_EQ(runProgram({"/usr/bin/python3", tool, m_path, "plug"}), 0);
+    EXPECT_TRUE(movira_control_is_plugged());
+
+    API_registerClickerMessageCallback(&CallbackMessages::take);
+    ASSERT_TRUE(API_isGatewayConnected());
+    API_sessionStart(2, "S", "C", "AB", "127.0.0.1:9", nullptr);
+    API_pollStart("S", "Q", 1);
+    ASSERT_EQ(runProgram({"/usr/bin/python3", tool, m_path, "play", "--students", "5", "--seconds", "0"}), 0);
+    ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
+    API_pollStop();
+    ASSERT_TRUE(CallbackMessages::waitFor(1));
+    size_t votes = 0;
+    for (const std::string& message : CallbackMessages::all()) {
+        for (size_t at = message.find("\"eventType\":\"129\""); at != std::string::npos;
+             at = message.find("\"eventType\":\"129\"", at + 1))
+            ++votes;
+    }
+    EXPECT_EQ(votes, 5u);
+}
+
+TEST_F(ControlChannelTest, EveryLineGetsOneReplyAndBadLinesAreRefused)
+{
+    const std::vector<std::string> replies = talk("plug\n"
+                                                  "vote 12345670 closed station\n"
+                                                  "vote 1234567 short id\n"
+                                                  "answer 12345670 x 1 b\n"
+                                                  "key 12345670 many\n"
+                                                  "frequency maybe\n"
+                                                  "dance\n"
+                                                  + std::string(10000, 'x') + "\n"
+                                                  "status\n"
+                                                  "unplug\n");
+    ASSERT_EQ(replies.size(), 10u);
+    EXPECT_EQ(replies[0], "ok");
+    EXPECT_EQ(replies[1], "error station not open");
+    EXPECT_EQ(replies[2], "error remote id must be 8 hexadecimal digits");
+    EXPECT_EQ(replies[3], "error expected: answer REMOTE QUIZ NUMBER TEXT");
+    EXPECT_EQ(replies[4], "error expected: key REMOTE KEY");
+    EXPECT_EQ(replies[5], "error expected clear or busy");
+    EXPECT_EQ(replies[6], "error unknown command");
+    EXPECT_EQ(replies[7], "error line too long");
+    EXPECT_EQ(replies[8], R"(ok plugged=1 open=0 state=0 frequency="AA" welcome="" line1="" line2="")");
+    EXPECT_EQ(replies[9], "ok");
+    EXPECT_FALSE(movira_control_is_plugged());
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+#pragma once
+// Helpers of the gateway's tests: a clean gateway and simulated station for each test, the
+// station's call log, an error-callback recorder, and a receiver on loopback that stands
+// in for the service's clicker vote endpoint.
+
+#include "KeloGateway.h"
+#include "moviraapi_control.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace gatewaytest {
+
+// Generous: sanitizer builds on a shared machine are slow. Never a measure of speed.
+constexpr int kWaitMs = 60000;
+
+// A clicker id whose fourth byte is the exclusive-or of the first three.
+inline movira_remote_id remoteId(uint8_t a, uint8_t b, uint8_t c)
+{
+    return movira_remote_id{{a, b, c, static_cast<uint8_t>(a ^ b ^ c)}};
+}
+
+inline std::vector<std::string> stationCalls()
+{
+    std::vector<std::string> calls;
+    char buffer[512];
+    const size_t count = movira_control_call_count();
+    for (size_t i = 0; i < count; ++i) {
+        movira_control_call_at(i, buffer, sizeof buffer);
+        calls.emplace_back(buffer);
+    }
+    return calls;
+}
+
+// The calls that change the station, without the state and connection queries the gateway
+// makes around them.
+inline std::vector<std::string> stationCommands()
+{
+    std::vector<std::string> commands;
+    for (const std::string& call : stationCalls()) {
+        if (call != "movira_state_get" && call != "movira_station_is_connected")
+            commands.push_back(call);
+    }
+    return commands;
+}
+
+inline std::string stationValue(int param)
+{
+    char buffer[64];
+    movira_control_config_value(param, buffer, sizeof buffer);
+    return buffer;
+}
+
+inline void injectAndDeliver(const std::vector<MoviraEventData>& events)
+{
+    ASSERT_EQ(movira_control_inject(events.data(), events.size()), events.size());
+    ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
+}
+
+// Whether a vote thread runs in this process (Linux keeps 15 characters of its name).
+inline bool voteThreadRuns()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "VoteHandlerThre")
+            return true;
+    }
+    return false;
+}
+
+// Waits until a vote thread runs (or none does); false when that didn't happen in time.
+inline bool waitForVoteThreads(bool running)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (voteThreadRuns() != running) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Collects the texts of the gateway's error callback, from any thread.
+class ErrorLog {
+public:
+    static void install()
+    {
+        clear();
+        API_registerError(&ErrorLog::record);
+    }
+    static void clear()
+    {
+        std::lock_guard lock(mutex());
+        texts().clear();
+    }
+    static std::vector<std::string> all()
+    {
+        std::lock_guard lock(mutex());
+        return texts();
+    }
+
+private:
+    static void record(const char* text)
+    {
+        std::lock_guard lock(mutex());
+        texts().emplace_back(text);
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& texts()
+    {
+        static std::vector<std::string> t;
+        return t;
+    }
+};
+
+// Messages handed to the clicker message callback, from the vote thread.
+struct CallbackMessages {
+    static void clear()
+    {
+        std::lock_guard lock(mutex);
+        texts.clear();
+    }
+    // Waits until some message holds text.
+    static bool waitForText(const std::string& text)
+    {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] {
+            for (const std::string& message : texts) {
+                if (message.find(text) != std::string::npos)
+                    return true;
+            }
+            return false;
+        });
+    }
+    static std::vector<std::string> all()
+    {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
+    static void take(const char* json)
+    {
+        std::lock_guard lock(mutex);
+        texts.emplace_back(json);
+        arrived.notify_all();
+    }
+    static bool waitFor(size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return texts.size() >= count; });
+    }
+    static inline std::mutex mutex;
+    static inline std::condition_variable arrived;
+    static inline std::vector<std::string> texts;
+};
+
+// Puts the gateway and the station back to their starting state, station pulled out.
+inline void resetGateway()
+{
+    API_cleanup();
+    API_registerError(nullptr);
+    API_registerInstructorCallback(nullptr);
+    API_registerClickerMessageCallback(nullptr);
+    movira_control_reset();
+}
+
+// Runs a program and waits for it; returns its exit status, -1 when it didn't run.
+// posix_spawn rather than QProcess: the child then runs no sanitizer-instrumented code
+// while it still shares the test's memory.
+inline int runProgram(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The vote endpoint of the service, played by tests/gateway/vote_receiver.py: records each
+// request's exact body and answers as scripted ("500,200", "drop", "hold", ...). port() is 0
+// when it could not listen (for example on a fixed port that is taken).
+class VoteReceiver {
+public:
+    explicit VoteReceiver(const std::string& replies = {}, const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> arguments = {"/usr/bin/python3", KELO_TESTS_DIR "/gateway/vote_receiver.py",
+                                              "--dir", m_dir.path().toStdString(), "--replies", replies};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const bool spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (spawned) {
+            // The first line is "PORT <n>"; end of file means it could not listen.
+            FILE* lines = fdopen(out[0], "r");
+            char line[64] = {};
+            if (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr
+                && std::strncmp(line, "PORT ", 5) == 0)
+                m_port = std::atoi(line + 5);
+            if (lines != nullptr)
+                std::fclose(lines);
+            else
+                close(out[0]);
+        } else {
+            m_pid = 0;
+            close(out[0]);
+        }
+    }
+
+    ~VoteReceiver()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    int port() const { return m_port; }
+    std::string server() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+    std::vector<std::string> bodies() const { return files("*.body"); }
+    // Per request: "<method> <path>\n<content type>\n".
+    std::vector<std::string> metas() const
+    {
+        auto all = files("*.meta");
+        all.resize(bodies().size());
+        return all;
+    }
+
+    bool waitForBodies(size_t count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (QDir(m_dir.path()).entryList({QStringLiteral("*.body")}, QDir::Files).size() < qsizetype(count)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+    bool hasFile(const QString& name) const { return QDir(m_dir.path()).exists(name); }
+
+    // Lets a "hold" reply of request n (from 1) go.
+    void release(int request) const
+    {
+        QFile file(QDir(m_dir.path()).filePath(QStringLiteral("release-%1").arg(request, 6, 10, QLatin1Char('0'))));
+        file.open(QIODevice::WriteOnly);
+    }
+
+private:
+    std::vector<std::string> files(const QString& pattern) const
+    {
+        std::vector<std::string> contents;
+        const QDir dir(m_dir.path());
+        for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            file.open(QIODevice::ReadOnly);
+            contents.push_back(file.readAll().toStdString());
+        }
+        return contents;
+    }
+
+    QTemporaryDir m_dir;
+    pid_t m_pid = 0;
+    int m_port = 0;
+};
+
+} // namespace gatewaytest

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Stands in for the service's clicker vote endpoint in the gateway's tests.
+
+Records every request in --dir, in arrival order: NNNNNN.meta (method, path, content
+type) then NNNNNN.body (the exact body bytes; written last, so its presence means the
+request is complete). Answers each request as --replies scripts it, one word per request
+in order, 200 after the script ends:
+  200, 500, ...  that status
+  drop           close the connection without any reply
+  hold           wait until the file release-NNNNNN appears in --dir, then 200
+With --tls-cert and --tls-key it speaks HTTPS, and a client that gives up during the
+handshake (refusing the certificate) leaves the file tls-refused.
+Prints "PORT <n>" once it listens on 127.0.0.1 (on --port, else on a free port).
+"""
+import argparse
+import http.server
+import os
+import ssl
+import threading
+import time
+
+
+def write_atomically(path, data):
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.rename(tmp, path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--replies", default="")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
+    args = parser.parse_args()
+    replies = [word for word in args.replies.split(",") if word]
+    lock = threading.Lock()
+    count = [0]
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *unused):
+            pass
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length)
+            with lock:
+                count[0] += 1
+                n = count[0]
+            name = os.path.join(args.dir, "%06d" % n)
+            meta = "%s %s\n%s\n" % (self.command, self.path, self.headers.get("Content-Type", ""))
+            write_atomically(name + ".meta", meta.encode())
+            write_atomically(name + ".body", body)
+
+            reply = replies[n - 1] if n <= len(replies) else "200"
+            if reply == "drop":
+                self.close_connection = True
+                return
+            if reply == "hold":
+                while not os.path.exists(os.path.join(args.dir, "release-%06d" % n)):
+                    time.sleep(0.005)
+                reply = "200"
+            self.send_response(int(reply))
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"{}")
+
+    class Server(http.server.ThreadingHTTPServer):
+        daemon_threads = True
+        tls = None
+
+        def get_request(self):
+            sock, address = self.socket.accept()
+            if self.tls is None:
+                return sock, address
+            try:
+                return self.tls.wrap_socket(sock, server_side=True), address
+            except OSError as error:
+                write_atomically(os.path.join(args.dir, "tls-refused"), str(error).encode())
+                sock.close()
+                raise
+
+    server = Server(("127.0.0.1", args.port), Handler)
+    if args.tls_cert:
+        server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        server.tls.load_cert_chain(args.tls_cert, args.tls_key)
+    # Ends with the test that started it, however that ended.
+    parent = os.getppid()
+
+    def watch_parent():
+        while os.getppid() == parent:
+            time.sleep(0.2)
+        os._exit(0)
+
+    threading.Thread(target=watch_parent, daemon=True).start()
+    print("PORT %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
