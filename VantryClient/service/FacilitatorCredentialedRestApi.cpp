@@ -1,0 +1,709 @@
+#include "service/FacilitatorCredentialedRestApi.h"
+
+#include "records/KeloQuizAddQuestionRequest.h"
+#include "records/KeloQuizDeleteQuestionRequest.h"
+#include "records/RecordConventions.h"
+#include "records/VantryJSON.h"
+#include "service/ServiceLog.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+using RecordConventions::keyFromConstant;
+
+namespace {
+
+constexpr char kTextJson[] = "text/json";
+constexpr char kApplicationJson[] = "application/json";
+// Sent as it stands: the service has always received feedback with this header, and the
+// signature covers it as sent.
+constexpr char kFeedbackContentType[] = "UTF-8";
+
+constexpr double kLmsLinkTimeout = 10.0; // seconds
+
+// Only the first region of a target grading goes out, as this many points at most.
+constexpr std::size_t kTargetGradePointCount = 4;
+
+const QString kGet = u"GET"_s;
+const QString kPut = u"PUT"_s;
+const QString kPost = u"POST"_s;
+const QString kDelete = u"DELETE"_s;
+
+std::optional<QString> textJson() { return QString::fromLatin1(kTextJson); }
+std::optional<QString> applicationJson() { return QString::fromLatin1(kApplicationJson); }
+
+QByteArray jsonBody(const JsonDictPtr &object)
+{
+    return VantryJSON::toJSONData(JsonValue(object));
+}
+
+// Leading and trailing blanks and tabs; line ends stay, as they do for the service's other clients.
+QString trimmedOfBlanksAndTabs(const QString &text)
+{
+    if (text.isNull())
+        return text;
+    const auto isBlank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The operation's completion, later and on the main thread, like every reply of the pipeline:
+// for failures found before anything was sent.
+void completeLater(std::function<void()> completion)
+{
+    if (QObject *mainThreadObject = QCoreApplication::instance())
+        QMetaObject::invokeMethod(mainThreadObject, std::move(completion), Qt::QueuedConnection);
+}
+
+VantryError notSentError(const char *message)
+{
+    return VantryError::vantryErrorWithStatusCode(kFacilitatorRequestNotSentErrorCode, QString::fromLatin1(message));
+}
+
+template<typename Record>
+void failRecord(const FacilitatorCredentialedRestApi::RecordHandler<Record> &handler, const char *message)
+{
+    if (handler)
+        completeLater([handler, error = notSentError(message)] { handler(nullptr, error); });
+}
+
+void failRaw(const RestCompletionHandler &handler, const char *message)
+{
+    if (handler)
+        completeLater([handler, error = notSentError(message)] { handler(RestResult(), error); });
+}
+
+// The pipeline's outcome read into a record: (nothing, error) on failure, else the reader's
+// record of whatever the reply was (a reply that is no JSON object reads as an empty one).
+template<typename Record, typename Reader>
+RestCompletionHandler readRecord(Reader reader, const FacilitatorCredentialedRestApi::RecordHandler<Record> &handler)
+{
+    return [reader, handler](const RestResult &result, const VantryError &error) {
+        if (!handler)
+            return;
+        if (error) {
+            handler(nullptr, error);
+            return;
+        }
+        handler(reader(result.json()), VantryError());
+    };
+}
+
+// The value of one key of a reply that is a dictionary; nothing otherwise.
+JsonValue replyValue(const RestResult &result, const QString &key)
+{
+    const JsonDictPtr object = result.dictionary();
+    return object ? object->value(key) : JsonValue();
+}
+
+JsonDictPtr scoreSettingsBody(const KeloScoreSettingsPtr &settings)
+{
+    return JsonDict::create({
+        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY), settings->participantEarnPoints() },
+        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY), settings->participantDropSelection() },
+        { QString::fromLatin1(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY), settings->pointsCorrectResponse() },
+        { QString::fromLatin1(SCORE_SETTINGS_POINTS_RESPONDING_KEY), settings->pointsResponding() },
+    });
+}
+
+QString viewableText(bool viewable)
+{
+    return viewable ? u"true"_s : u"false"_s;
+}
+
+} // namespace
+
+QString RestPathIdentifier::encoded() const
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(m_text));
+}
+
+FacilitatorCredentialedRestApi::FacilitatorCredentialedRestApi(
+    const std::shared_ptr<RestRequestService> &restRequestService)
+    : m_restRequestService(restRequestService)
+{
+}
+
+// ---- Account, profile and settings ----
+
+void FacilitatorCredentialedRestApi::getProfileWithHandler(const ProfileHandler &handler)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v3/profile"_s, kGet, std::nullopt, textJson(), [handler](const RestResult &result, const VantryError &error) {
+            if (!handler)
+                return;
+            if (error)
+                handler(nullptr, result, error);
+            else
+                handler(KeloProfileV2::profileFromDictionary(result.json()), RestResult(), VantryError());
+        });
+}
+
+void FacilitatorCredentialedRestApi::profileUpdateWithEmail(const QString &email, const QString &firstName,
+                                                            const QString &lastName, const QString &instructorRemote,
+                                                            const QString &institutionId,
+                                                            const RestCompletionHandler &completion)
+{
+    using RecordConventions::writeText;
+    const JsonDictPtr body = JsonDict::create({
+        { u"firstName"_s, writeText(firstName) },
+        { u"lastName"_s, writeText(lastName) },
+        { u"email"_s, writeText(email) },
+        { u"instructorRemote"_s, writeText(instructorRemote) },
+        { u"institutionId"_s, writeText(institutionId) },
+    });
+    m_restRequestService->asyncRequest(u"vantry/v2/profile"_s, kPut, jsonBody(body), textJson(), completion);
+}
+
+void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString &oldPassword,
+                                                                   const QString &newPassword,
+                                                                   const QString &confirmPassword,
+                                                                   const RestCompletionHandler &completion)
+{
+    // A null text is sent as an empty one: the service names the field it refuses.
+    const JsonDictPtr body = JsonDict::create({
+        { u"old"_s, JsonValue(oldPassword.isNull() ? u""_s : oldPassword) },
+        { u"new"_s, JsonValue(newPassword.isNull() ? u""_s : newPassword) },
+        { u"confirm"_s, JsonValue(confirmPassword.isNull() ? u""_s : confirmPassword) },
+    });
+    m_restRequestService->asyncRequest(u"vantry/v1/password"_s, kPut, jsonBody(body), textJson(), completion);
+}
+
+void FacilitatorCredentialedRestApi::autoLoginTokenWithHandler(const TokenHandler &handler)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/account/autologintoken"_s, kPost, std::nullopt, applicationJson(),
+        [handler](const RestResult &result, const VantryError &error) {
+            if (!handler)
+                return;
+            if (error) {
+                handler(std::nullopt, error);
+                return;
+            }
+            if (const JsonDictPtr object = result.dictionary()) {
+                handler(VantryID::identifierFromString(object->value(u"token"_s)), VantryError());
+                return;
+            }
+            handler(std::nullopt, VantryError(QString::fromLatin1(kGeneralErrorDomain), kAutoLoginTokenNotFoundErrorCode,
+                                              std::nullopt));
+        });
+}
+
+void FacilitatorCredentialedRestApi::userSettingsWithHandler(const RecordHandler<KeloAllUserSettingsV1> &handler)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/settings/user/allUserSettings"_s, kGet, [handler](const RestResult &result, const VantryError &error) {
+            if (!handler)
+                return;
+            if (error)
+                handler(nullptr, error);
+            else
+                handler(KeloAllUserSettingsV1::allUserSettingsFromDictionary(replyValue(result, u"allUserSettings"_s)),
+                        VantryError());
+        });
+}
+
+void FacilitatorCredentialedRestApi::updateUserSettingsWithUserSettings(const KeloAllUserSettingsV1Ptr &userSettings,
+                                                                        const RestCompletionHandler &completion)
+{
+    const JsonDictPtr body = JsonDict::create(
+        { { u"allUserSettings"_s, KeloAllUserSettingsV1::dictionaryWithAllUserSettings(userSettings) } });
+    m_restRequestService->asyncRequest(u"vantry/v1/settings/user/allUserSettings"_s, kPost, jsonBody(body), textJson(),
+                                       completion);
+}
+
+void FacilitatorCredentialedRestApi::getLmsLinkWithCourseId(const RestPathIdentifier &courseId,
+                                                            const RestPathIdentifier &userId,
+                                                            const LinkHandler &completion)
+{
+    const QString path = u"vantry/v1/qdrgatewaytoolurl/polling?instructorId=%1&courseId=%2"_s.arg(userId.encoded(),
+                                                                                                   courseId.encoded());
+    m_restRequestService->asyncRequest(
+        path, kGet, std::nullopt, std::nullopt,
+        [completion](const RestResult &result, const VantryError &error) {
+            if (!completion)
+                return;
+            if (error)
+                completion(QString(), error);
+            else
+                completion(replyValue(result, u"url"_s).toString(), VantryError());
+        },
+        kLmsLinkTimeout);
+}
+
+void FacilitatorCredentialedRestApi::pushGradesToLMSWithCourseID(const RestPathIdentifier &courseId,
+                                                                 const RestCompletionHandler &handler)
+{
+    const JsonDictPtr body = JsonDict::create({ { u"id"_s, courseId.text() } });
+    m_restRequestService->asyncRequest(u"vantry/v1/gradebook/qdrgatewaysync/job"_s, kPost, jsonBody(body),
+                                       applicationJson(), handler);
+}
+
+// ---- Courses, rosters and attendance ----
+
+void FacilitatorCredentialedRestApi::allCoursesCreatedWithUserID(const RestPathIdentifier &,
+                                                                 const RestCompletionHandler &completion)
+{
+    m_restRequestService->asyncRequest(u"vantry/v7/account/course/"_s, kGet, completion);
+}
+
+void FacilitatorCredentialedRestApi::courseWithCourseID(const RestPathIdentifier &courseId,
+                                                        const RestCompletionHandler &completion)
+{
+    requestCourse(m_restRequestService, courseId, completion);
+}
+
+void FacilitatorCredentialedRestApi::requestCourse(const std::shared_ptr<RestRequestService> &service,
+                                                   const RestPathIdentifier &courseId,
+                                                   const RestCompletionHandler &completion)
+{
+    service->asyncRequest(u"vantry/v4/course/info?id=%1"_s.arg(courseId.encoded()), kGet, completion);
+}
+
+void FacilitatorCredentialedRestApi::createCourse(const JsonDictPtr &course, const RestCompletionHandler &completion)
+{
+    if (!course) {
+        failRaw(completion, kMissingArgumentMessage);
+        return;
+    }
+    m_restRequestService->asyncRequest(u"vantry/v6/account/course/create?applyScreenshotVisibilityChangeToSessions=false"_s,
+                                       kPut, jsonBody(course), textJson(), completion);
+}
+
+void FacilitatorCredentialedRestApi::archiveCourse(const JsonDictPtr &, const RestCompletionHandler &)
+{
+    // Nothing in the application archives a course; the operation is kept for its callers and
+    // deliberately neither sends nor completes.
+}
+
+void FacilitatorCredentialedRestApi::unarchiveCourseWithCourseID(const RestPathIdentifier &courseId,
+                                                                 const RestCompletionHandler &completion)
+{
+    const QString path = u"%1%2"_s.arg(u"vantry/v7/account/course/unarchive/"_s, courseId.encoded());
+    qCDebug(lcVantryService, "%s", qUtf8Printable(path));
+    // The service pointer, not the facade, is kept: the facade may be gone (signed out) when the
+    // first reply arrives.
+    std::shared_ptr<RestRequestService> service = m_restRequestService;
+    service->asyncRequest(path, kPut, std::nullopt, textJson(),
+                          [service, courseId, completion](const RestResult &, const VantryError &error) {
+                              if (error) {
+                                  if (completion)
+                                      completion(RestResult(), error);
+                                  return;
+                              }
+                              // The caller receives the course as it now stands on the service.
+                              requestCourse(service, courseId, completion);
+                          });
+}
+
+void FacilitatorCredentialedRestApi::deleteCourseWithCourseID(const RestPathIdentifier &courseId,
+                                                              const RestCompletionHandler &completion)
+{
+    m_restRequestService->asyncRequest(u"vantry/v1/account/course/delete/%1"_s.arg(courseId.encoded()), kDelete,
+                                       completion);
+}
+
+void FacilitatorCredentialedRestApi::rosterWithCourseID(const RestPathIdentifier &courseId,
+                                                        const RecordHandler<KeloRoster> &completion)
+{
+    const auto reader = [](const JsonValue &reply) {
+        auto roster = std::make_shared<KeloRoster>();
+        roster->setupRosterFromDictionary(reply);
+        return roster;
+    };
+    m_restRequestService->asyncRequest(u"vantry/v4/roster/course/%1"_s.arg(courseId.encoded()), kGet,
+                                       readRecord<KeloRoster>(reader, completion));
+}
+
+void FacilitatorCredentialedRestApi::studentBlocking(const char *action, const JsonListPtr &studentIds,
+                                                     const RestPathIdentifier &courseId,
+                                                     const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
+{
+    const JsonDictPtr body = JsonDict::create({ { u"ids"_s, studentIds ? studentIds : JsonList::create() } });
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), courseId.encoded()), kPost, jsonBody(body),
+        applicationJson(),
+        readRecord<KeloCourseBlockingStudentsResponseV1>(
+            &KeloCourseBlockingStudentsResponseV1::courseBlockingResponseFromDictionary, completion));
+}
+
+void FacilitatorCredentialedRestApi::blockStudentsWithStudentIds(
+    const JsonListPtr &studentIds, const RestPathIdentifier &courseId,
+    const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
+{
+    studentBlocking("block", studentIds, courseId, completion);
+}
+
+void FacilitatorCredentialedRestApi::unblockStudentsWithStudentIds(
+    const JsonListPtr &studentIds, const RestPathIdentifier &courseId,
+    const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
+{
+    studentBlocking("unblock", studentIds, courseId, completion);
+}
+
+void FacilitatorCredentialedRestApi::attendanceStatusForCourseWithCourseId(
+    const RestPathIdentifier &courseId, const RecordHandler<TWCourseAttendanceSessionStatusV1> &completion)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/course/attendance/status/%1"_s.arg(courseId.encoded()), kGet,
+        readRecord<TWCourseAttendanceSessionStatusV1>(
+            &TWCourseAttendanceSessionStatusV1::courseAttendanceSessionStatusFromDictionary, completion));
+}
+
+void FacilitatorCredentialedRestApi::attendanceInfoWithAttendanceId(
+    const RestPathIdentifier &attendanceId, const RecordHandler<TWCourseAttendanceInfoV1> &completion)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/course/attendance/info/%1"_s.arg(attendanceId.encoded()), kGet,
+        readRecord<TWCourseAttendanceInfoV1>(&TWCourseAttendanceInfoV1::attendanceInfoFromDictionary, completion));
+}
+
+void FacilitatorCredentialedRestApi::quizCountForCourseWithCourseId(const RestPathIdentifier &courseId,
+                                                                    const RecordHandler<KeloQuizCountResponseV1> &handler)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/course/quiz/count/%1"_s.arg(courseId.encoded()), kGet,
+        readRecord<KeloQuizCountResponseV1>(&KeloQuizCountResponseV1::quizCountResponseFromDictionary, handler));
+}
+
+void FacilitatorCredentialedRestApi::updateCourseScoreSettingsWithCourseId(const RestPathIdentifier &courseId,
+                                                                           const KeloScoreSettingsPtr &scoreSettings,
+                                                                           const RestCompletionHandler &handler)
+{
+    if (!scoreSettings) {
+        failRaw(handler, kMissingArgumentMessage);
+        return;
+    }
+    m_restRequestService->asyncRequest(u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()), kPost,
+                                       jsonBody(scoreSettingsBody(scoreSettings)), textJson(), handler);
+}
+
+void FacilitatorCredentialedRestApi::courseScoreSettingsWithCourseId(const RestPathIdentifier &courseId,
+                                                                     const RecordHandler<KeloScoreSettings> &handler)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()), kGet,
+        readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
+}
+
+void FacilitatorCredentialedRestApi::supportedExportFormatsWithHandler(const ExportFormatsHandler &handler)
+{
+    m_restRequestService->asyncRequest(u"vantry/v1/export/formats"_s, kGet,
+                                       [handler](const RestResult &result, const VantryError &error) {
+                                           if (!handler)
+                                               return;
+                                           std::vector<KeloProgressDownloadPtr> formats;
+                                           if (error) {
+                                               handler(formats, error);
+                                               return;
+                                           }
+                                           if (const JsonListPtr list = replyValue(result, u"formats"_s).toList()) {
+                                               for (const JsonValue &element : *list)
+                                                   formats.push_back(std::make_shared<KeloProgressDownload>(element));
+                                           }
+                                           handler(formats, VantryError());
+                                       });
+}
+
+// ---- Sessions and their settings ----
+
+void FacilitatorCredentialedRestApi::sessionHistoryWithCourseId(const RestPathIdentifier &courseId,
+                                                                const RecordHandler<PastSessionListV3> &handler)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v3/course/session/history?id=%1"_s.arg(courseId.encoded()), kGet, std::nullopt, textJson(),
+        readRecord<PastSessionListV3>(&PastSessionListV3::sessionHistoryListFromDictionary, handler));
+}
+
+void FacilitatorCredentialedRestApi::sessionInfoWithSessionId(const RestPathIdentifier &sessionId,
+                                                              const RecordHandler<KeloSessionInfoV2> &completion)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v2/session/info/%1"_s.arg(sessionId.encoded()), kGet,
+        readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completion));
+}
+
+void FacilitatorCredentialedRestApi::endSessionWithSessionId(const RestPathIdentifier &sessionId,
+                                                             const RestCompletionHandler &completion)
+{
+    m_restRequestService->asyncRequest(u"vantry/v1/session/end/%1"_s.arg(sessionId.encoded()), kPut, std::nullopt,
+                                       applicationJson(), completion);
+}
+
+void FacilitatorCredentialedRestApi::deleteSessionWithSessionID(const RestPathIdentifier &sessionId,
+                                                                const RestCompletionHandler &completion)
+{
+    m_restRequestService->asyncRequest(u"vantry/v1/session/delete/%1"_s.arg(sessionId.encoded()), kDelete, completion);
+}
+
+void FacilitatorCredentialedRestApi::updateSessionResultsViewableWithSessionId(const RestPathIdentifier &sessionId,
+                                                                               bool viewable,
+                                                                               const RestCompletionHandler &completion)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/session/setCombinedResultsVisibility/%1?viewable=%2"_s.arg(sessionId.encoded(), viewableText(viewable)),
+        kPost, std::nullopt, textJson(), completion);
+}
+
+void FacilitatorCredentialedRestApi::updateQuestionScreenshotsViewableWithSessionId(
+    const RestPathIdentifier &sessionId, bool viewable, const RestCompletionHandler &completion)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/session/setQuestionScreenshotVisibility/%1?viewable=%2"_s.arg(sessionId.encoded(),
+                                                                                viewableText(viewable)),
+        kPost, std::nullopt, textJson(), completion);
+}
+
+void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(const RestPathIdentifier &sessionId,
+                                                                             const KeloScoreSettingsPtr &scoreSettings,
+                                                                             bool updateExistingScores,
+                                                                             const RestCompletionHandler &handler)
+{
+    if (!scoreSettings) {
+        failRaw(handler, kMissingArgumentMessage);
+        return;
+    }
+    const JsonDictPtr body = scoreSettingsBody(scoreSettings);
+    body->insert(u"updateExistingScores"_s, updateExistingScores);
+    m_restRequestService->asyncRequest(u"vantry/v2/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kPost,
+                                       jsonBody(body), textJson(), handler);
+}
+
+void FacilitatorCredentialedRestApi::sessionScoreSettingsWithSessionId(const RestPathIdentifier &sessionId,
+                                                                       const RecordHandler<KeloScoreSettings> &handler)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kGet,
+        readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
+}
+
+// ---- Questions ----
+
+void FacilitatorCredentialedRestApi::questionHistoryWithSessionID(const RestPathIdentifier &sessionId,
+                                                                  const QuestionHistoryHandler &completion)
+{
+    m_restRequestService->asyncRequest(
+        u"vantry/v4/question?sessionId=%1"_s.arg(sessionId.encoded()), kGet,
+        [completion](const RestResult &result, const VantryError &error) {
+            if (!completion)
+                return;
+            if (error)
+                completion(nullptr, error);
+            else
+                completion(questionHistoryFromReply(result.json()), VantryError());
+        });
+}
+
+void FacilitatorCredentialedRestApi::deleteQuestionWithQuestionID(const RestPathIdentifier &questionId,
+                                                                  const RestCompletionHandler &completion)
+{
+    m_restRequestService->asyncRequest(u"vantry/v1/question/delete/%1"_s.arg(questionId.encoded()), kDelete,
+                                       completion);
+}
+
+void FacilitatorCredentialedRestApi::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
+                                                   const RestPathIdentifier &questionId,
+                                                   const RestCompletionHandler &handler)
+{
+    if (!request) {
+        failRaw(handler, kMissingArgumentMessage);
+        return;
+    }
+    m_restRequestService->asyncRequest(u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()), kPost,
+                                       jsonBody(request->toDictionary()), textJson(), handler);
+}
+
+JsonDictPtr FacilitatorCredentialedRestApi::targetGradeBody(const TargetGradedRequestV1Ptr &targetGradeRequest)
+{
+    const JsonListPtr correctLocations = JsonList::create();
+    const JsonDictPtr body = JsonDict::create({ { u"correctLocations"_s, correctLocations } });
+    if (!targetGradeRequest || targetGradeRequest->correctLocations().empty())
+        return body;
+
+    const TargetGradeLocationV1Ptr &first = targetGradeRequest->correctLocations().front();
+    const GeometryV1Ptr geometry = first ? first->geometry() : nullptr;
+    const JsonListPtr coordinates = JsonList::create();
+    if (geometry) {
+        const std::vector<PointV1Ptr> &points = geometry->coordinates();
+        for (std::size_t i = 0; i < points.size() && i < kTargetGradePointCount; ++i) {
+            const PointV1Ptr &point = points[i];
+            coordinates->append(JsonDict::create({ { u"x"_s, point ? point->x() : 0.0f },
+                                                   { u"y"_s, point ? point->y() : 0.0f } }));
+        }
+    }
+    JsonValue geometryType;
+    if (targetGradeRequest->geometryType())
+        geometryType = *targetGradeRequest->geometryType();
+    const JsonDictPtr written = JsonDict::create({
+        { u"coordinates"_s, coordinates },
+        { u"className"_s, RecordConventions::writeText(targetGradeRequest->className()) },
+        { u"geometryType"_s, geometryType },
+    });
+    correctLocations->append(JsonDict::create({ { u"geometry"_s, written } }));
+    return body;
+}
+
+void FacilitatorCredentialedRestApi::gradeTargetQuestionWithQuestion(
+    const KeloQuestionV5Ptr &question, const TargetGradedRequestV1Ptr &targetGradeRequest,
+    const RecordHandler<TargetGradedResponseV1> &completion)
+{
+    if (!question || !question->identifier()) {
+        failRecord(completion, kMissingQuestionIdentifierMessage);
+        return;
+    }
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/question/target/grade/%1"_s.arg(question->identifier()->description()), kPost,
+        jsonBody(targetGradeBody(targetGradeRequest)), applicationJson(),
+        readRecord<TargetGradedResponseV1>(&TargetGradedResponseV1::targetGradedResponseFromDictionary, completion));
+}
+
+void FacilitatorCredentialedRestApi::addQuestionFeedback(const QString &feedback, const KeloQuestionV5Ptr &question,
+                                                         const RestCompletionHandler &completion)
+{
+    if (!question || !question->identifier()) {
+        failRaw(completion, kMissingQuestionIdentifierMessage);
+        return;
+    }
+    const JsonDictPtr body = JsonDict::create({ { u"instructorFeedback"_s, RecordConventions::writeText(feedback) } });
+    m_restRequestService->asyncRequest(u"vantry/v1/question/feedback/%1"_s.arg(question->identifier()->description()),
+                                       kPost, jsonBody(body), QString::fromLatin1(kFeedbackContentType), completion);
+}
+
+void FacilitatorCredentialedRestApi::downloadImage(const QString &url, const QString &identifier,
+                                                   const ImageHandler &completionHandler)
+{
+    m_restRequestService->getAsyncImageRequest(
+        url, identifier, [completionHandler](const RestResult &result, const VantryError &error) {
+            if (!completionHandler)
+                return;
+            if (error) {
+                completionHandler(QImage(), error);
+                return;
+            }
+            // Bytes that are no picture would otherwise arrive as a success without an image.
+            const QImage image = QImage::fromData(result.data());
+            if (image.isNull()) {
+                completionHandler(QImage(), notSentError(kUnreadableImageMessage));
+                return;
+            }
+            completionHandler(image, VantryError());
+        });
+}
+
+// ---- Quizzes ----
+
+JsonDictPtr FacilitatorCredentialedRestApi::quizCreationBody(const KeloQuizV1Ptr &quiz)
+{
+    const JsonDictPtr written = JsonDict::create({
+        { keyFromConstant(kQuizName), RecordConventions::writeText(trimmedOfBlanksAndTabs(quiz->name())) },
+        { keyFromConstant(kQuizCourseId), RecordConventions::writeIdentifier(quiz->courseId()) },
+        { keyFromConstant(kQuizNumberOfQuestions), quiz->numberOfQuestions() },
+        { keyFromConstant(kQuizPointsPerQuestion), quiz->pointsPerQuestion() },
+        { keyFromConstant(kQuizDefaultQuestionType), quiz->defaultQuestionType() },
+        { keyFromConstant(kQuizUtcOffset), RestRequestService::generateUTCOffset() },
+    });
+    return JsonDict::create({ { u"quiz"_s, written }, { u"createQuestions"_s, true } });
+}
+
+void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
+    const KeloQuizV1Ptr &quiz, const RecordHandler<KeloCreateQuizzingSessionResponseV1> &handler)
+{
+    if (!quiz) {
+        failRecord(handler, kMissingArgumentMessage);
+        return;
+    }
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/session/quiz/create"_s, kPut, jsonBody(quizCreationBody(quiz)), textJson(),
+        readRecord<KeloCreateQuizzingSessionResponseV1>(
+            &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler));
+}
+
+JsonDictPtr FacilitatorCredentialedRestApi::quizUpdateBody(const KeloQuizUpdateRequestV1Ptr &quizUpdate)
+{
+    return JsonDict::create({
+        { keyFromConstant(kQuizUpdateSessionName),
+          RecordConventions::writeText(trimmedOfBlanksAndTabs(quizUpdate->sessionName())) },
+        { keyFromConstant(kQuizUpdateNumberOfQuestions), quizUpdate->numberOfQuestions() },
+        { keyFromConstant(kQuizUpdatePointsPerQuestion), quizUpdate->pointsPerQuestion() },
+        { keyFromConstant(kQuizUpdateDefaultQuestionType), quizUpdate->defaultQuestionType() },
+    });
+}
+
+void FacilitatorCredentialedRestApi::updateQuizSessionSettingsWithQuizUpdate(
+    const KeloQuizUpdateRequestV1Ptr &quizUpdate, const RestPathIdentifier &sessionId,
+    const RecordHandler<KeloSessionInfoV2> &handler)
+{
+    if (!quizUpdate) {
+        failRecord(handler, kMissingArgumentMessage);
+        return;
+    }
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/session/quiz/update/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(quizUpdateBody(quizUpdate)),
+        textJson(), readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, handler));
+}
+
+void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(
+    const KeloQuestionV5Ptr &question, const RestPathIdentifier &sessionId,
+    const RecordHandler<KeloSessionInfoV2> &completionHandler)
+{
+    if (!question || !question->identifier()) {
+        failRecord(completionHandler, kMissingQuestionIdentifierMessage);
+        return;
+    }
+    const KeloQuizAddQuestionRequestPtr request = KeloQuizAddQuestionRequest::addQuestionRequest();
+    request->setInsertReferenceQuestionId(question->identifier());
+    request->setNumberQuestionsToAdd(1);
+    const JsonDictPtr body = JsonDict::create({
+        { keyFromConstant(kAddQuestionRequestInsertReferenceQuestionId),
+          RecordConventions::writeIdentifier(request->insertReferenceQuestionId()) },
+        { keyFromConstant(kAddQuestionRequestNumberQuestionsToAdd), request->numberQuestionsToAdd() },
+    });
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/session/quiz/question/add/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body), textJson(),
+        readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler));
+}
+
+void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr &question,
+                                                        const RestPathIdentifier &sessionId,
+                                                        const RecordHandler<KeloSessionInfoV2> &completionHandler)
+{
+    if (!question || !question->identifier()) {
+        failRecord(completionHandler, kMissingQuestionIdentifierMessage);
+        return;
+    }
+    const KeloQuizDeleteQuestionRequestPtr request = KeloQuizDeleteQuestionRequest::deleteQuestionRequest();
+    request->setDeletedQuestionIds(JsonList::create({ question->identifier()->description() }));
+    const JsonDictPtr body = JsonDict::create(
+        { { keyFromConstant(kDeleteQuestionRequestDeletedQuestionIds), request->deletedQuestionIds() } });
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/session/quiz/question/delete/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body), textJson(),
+        readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler));
+}
+
+void FacilitatorCredentialedRestApi::updateQuizResultsOptionsWithResultsViewable(
+    bool resultsViewable, const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
+{
+    const JsonDictPtr body = JsonDict::create({ { u"resultsViewable"_s, resultsViewable } });
+    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/results/options/%1"_s.arg(sessionId.encoded()), kPost,
+                                       jsonBody(body), textJson(), completionHandler);
+}
+
+void FacilitatorCredentialedRestApi::startQuizWithSessionId(const RestPathIdentifier &sessionId,
+                                                            const RestCompletionHandler &completionHandler)
+{
+    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/start/%1"_s.arg(sessionId.encoded()), kPost,
+                                       std::nullopt, textJson(), completionHandler);
+}
+
+void FacilitatorCredentialedRestApi::endQuizWithSessionId(const RestPathIdentifier &sessionId,
+                                                          const RestCompletionHandler &completionHandler)
+{
+    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/end/%1"_s.arg(sessionId.encoded()), kPost,
+                                       std::nullopt, textJson(), completionHandler);
+}
