@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -796,6 +797,20 @@ TEST_F(FacilitatorCredentialedRestApiTest, IdentifierTextStaysInsideItsPathSegme
     EXPECT_EQ(sent[0].path, u"/vantry/v1/account/course/delete/"_s + kCourse.toLower());
     EXPECT_EQ(sent[1].path, u"/vantry/v1/account/course/delete/../../session/delete/x?all=1"_s);
     EXPECT_TRUE(sent[1].query.isEmpty());
+}
+
+// The course window waits for the LMS link for 10 seconds, not the usual 60.
+TEST_F(FacilitatorCredentialedRestApiTest, TheLmsLinkGivesUpAfterTenSeconds)
+{
+    service().script(u"GET"_s, u"/vantry/v1/qdrgatewaytoolurl/polling"_s,
+                     FakeReply::json(200, R"({"url":"https://lms.example.edu"})").after(25s));
+    Outcome o;
+    m_api->getLmsLinkWithCourseId(id(kCourse), id(kUser), o.handler<QString>());
+    o.started();
+    o.wait(20s);
+    EXPECT_EQ(o.error.domain(), QString::fromLatin1(kTransportErrorDomain));
+    EXPECT_EQ(o.error.code(), QNetworkReply::TimeoutError);
+    EXPECT_TRUE(o.nothing);
 }
 
 TEST_F(FacilitatorCredentialedRestApiTest, ArchiveCourseSendsNothingAndNeverCompletes)
