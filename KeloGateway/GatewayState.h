@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 extern bool m_stationConnected;
 extern movira_station_list* m_stationInfo;
@@ -33,12 +34,25 @@ extern Poco::Mutex m_cleanup_mutex;
 // The station's event handler; the user data is the session's VoteHandler (or null).
 extern "C" void stationEventCallback(void* userData, MoviraStationHandle_* station, const MoviraEventData* event);
 
+// A text parameter of the station (MOVIRA_CONFIG_*), the value cut to 16 characters.
+MoviraConfigParam configParam(int index, std::string_view value);
+
 // Hands text to the registered error callback, if any.
 void reportError(const char* text);
 // "<function> : Invalid Parameter" followed by detail.
 void reportInvalidParameter(const char* function, const char* detail = "");
 // Reports a station status whose code isn't success; returns whether it was success.
 bool logStatus(const char* name, const movira_status& status);
+
+// The display (its state lives with the display functions).
+// Writes the non-empty lines (cut to 16 characters) when the station is open; 1 when the
+// station took them.
+int writeDisplay(std::string_view line1, std::string_view line2);
+void resetVoteCounts();
+void clearDisplay();
+void showIdleLines();
+void showPollStopLine();
+void showQuizStopLine();
 
 // Runs body and keeps every exception on this side of the C interface.
 template <typename Body>

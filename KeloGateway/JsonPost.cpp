@@ -11,6 +11,10 @@
 #include <Poco/Net/SSLManager.h>
 #include <Poco/StreamCopier.h>
 
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -20,6 +24,8 @@ namespace {
 constexpr const char* kNoReply = "Error: Movira response is NULL.";
 constexpr int kAttempts = 2;
 
+std::atomic<bool> g_tlsUsed{false};
+
 // The client TLS context: the system's CA certificates, the server's certificate and host
 // name verified, and an invalid certificate refused (never asked about on a console).
 // Made once and never destroyed, so a post at process exit still finds it.
@@ -28,6 +34,7 @@ Poco::Net::Context::Ptr tlsContext()
     static std::once_flag once;
     static Poco::Net::Context::Ptr* context = nullptr;
     std::call_once(once, [] {
+        g_tlsUsed = true;
         Poco::Net::initializeSSL();
         context = new Poco::Net::Context::Ptr(
             new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_RELAXED, 9,
@@ -80,4 +87,15 @@ std::string SendJsonMessage(const std::string& host, unsigned short port, const 
             return reply;
     }
     return {};
+}
+
+void releasePostingThread()
+{
+    if (g_tlsUsed)
+        OPENSSL_thread_stop();
+}
+
+void preparePosting()
+{
+    OPENSSL_init_ssl(0, nullptr);
 }

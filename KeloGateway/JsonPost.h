@@ -10,3 +10,11 @@
 // status, 0 when none came.
 std::string SendJsonMessage(const std::string& host, unsigned short port, const std::string& path,
                             const std::string& body, int* status);
+
+// Frees what posting keeps per thread (the TLS library's state); a thread that posted
+// calls it as its last act, so nothing of it outlives the thread.
+void releasePostingThread();
+
+// Sets the TLS library up now. Called while the gateway loads, before it registers its
+// own teardown, so that at exit the vote threads end before the TLS library goes away.
+void preparePosting();

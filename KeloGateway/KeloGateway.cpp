@@ -4,6 +4,8 @@
 #include "KeloGateway.h"
 
 #include "GatewayState.h"
+#include "JsonPost.h"
+#include "TextFit.h"
 #include "VoteHandler.h"
 
 #include <cstdio>
@@ -76,6 +78,15 @@ void shutdownVoteHandler()
 }
 
 } // namespace
+
+MoviraConfigParam configParam(int index, std::string_view value)
+{
+    MoviraConfigParam param{};
+    copyText(MoviraConfigParamConsts[index], param.name, sizeof param.name);
+    copyText(utf8Prefix(value, MOVIRA_CONFIG_VALUE_MAX), param.value, sizeof param.value);
+    param.type = MOVIRA_CONFIG_TYPE_TEXT;
+    return param;
+}
 
 void reportError(const char* text)
 {
@@ -168,60 +179,72 @@ void disableLogin()
         logStatus("disableLogin", movira_state_exit_login(m_stationHandle));
 }
 
-void enableVoting(MoviraVotingModeEnum mode)
-{
-    if (m_pollingActive || m_stationHandle == nullptr)
-        return;
-    const int state = stationState();
-    if (state != MOVIRA_STATE_IDLE && state != MOVIRA_STATE_LOGIN)
-        return;
-    if (logStatus("enableVoting", movira_state_enter_voting(m_stationHandle, mode)))
-        m_pollingActive = true;
-}
-
 void wakeVoteThread()
 {
     if (g_voteHandler != nullptr)
         g_voteHandler->wake();
 }
 
-void disableVoting()
-{
-    if (m_stationHandle != nullptr && m_pollingActive && stationState() == MOVIRA_STATE_VOTING) {
-        if (logStatus("disableVoting", movira_state_exit_voting(m_stationHandle, 0, 0, 0, 0)))
-            m_pollingActive = false;
-    }
-    wakeVoteThread();
-}
-
-void enableQuizzing(MoviraQuizzingModeEnum mode, unsigned short count)
+// Enters voting or quizzing from idle or login, unless the gateway is in one already.
+template <typename Enter>
+void enterMode(const char* name, Enter&& enter)
 {
     if (m_pollingActive || m_stationHandle == nullptr)
         return;
     const int state = stationState();
     if (state != MOVIRA_STATE_IDLE && state != MOVIRA_STATE_LOGIN)
         return;
-    if (logStatus("enableQuizzing", movira_state_enter_quizzing(m_stationHandle, mode, 0, count)))
+    if (logStatus(name, enter()))
         m_pollingActive = true;
+}
+
+// Leaves voting or quizzing (the station's state) when the gateway entered it; either way
+// the vote thread then sends what it holds at once.
+template <typename Exit>
+void exitMode(const char* name, int state, Exit&& exit)
+{
+    if (m_stationHandle != nullptr && m_pollingActive && stationState() == state) {
+        if (logStatus(name, exit()))
+            m_pollingActive = false;
+    }
+    wakeVoteThread();
+}
+
+void enableVoting(MoviraVotingModeEnum mode)
+{
+    enterMode("enableVoting", [&] { return movira_state_enter_voting(m_stationHandle, mode); });
+}
+
+void disableVoting()
+{
+    exitMode("disableVoting", MOVIRA_STATE_VOTING, [] { return movira_state_exit_voting(m_stationHandle, 0, 0, 0, 0); });
+}
+
+void enableQuizzing(MoviraQuizzingModeEnum mode, unsigned short count)
+{
+    enterMode("enableQuizzing", [&] { return movira_state_enter_quizzing(m_stationHandle, mode, 0, count); });
 }
 
 void disableQuizzing()
 {
-    if (m_stationHandle != nullptr && m_pollingActive && stationState() == MOVIRA_STATE_QUIZZING) {
-        if (logStatus("disableQuizzing", movira_state_exit_quizzing(m_stationHandle)))
-            m_pollingActive = false;
+    exitMode("disableQuizzing", MOVIRA_STATE_QUIZZING, [] { return movira_state_exit_quizzing(m_stationHandle); });
+}
+
+// A question or a quiz starts only on an open station, and only within a session.
+bool readyToStart(const char* invalidAttempt)
+{
+    if (m_stationHandle == nullptr || !m_stationOpen) {
+        reportError(invalidAttempt);
+        return false;
     }
-    wakeVoteThread();
+    return m_sessionActive;
 }
 
 void setFrequency(const std::string& frequency)
 {
     if (!m_stationOpen || m_stationHandle == nullptr)
         return;
-    MoviraConfigParam param{};
-    std::snprintf(param.name, sizeof param.name, "%s", MoviraConfigParamConsts[MOVIRA_CONFIG_FREQUENCY]);
-    std::snprintf(param.value, sizeof param.value, "%.16s", frequency.c_str());
-    param.type = MOVIRA_CONFIG_TYPE_TEXT;
+    const MoviraConfigParam param = configParam(MOVIRA_CONFIG_FREQUENCY, frequency);
     logStatus("setFrequency", movira_config_set(m_stationHandle, &param, 1));
 }
 
@@ -231,6 +254,8 @@ void cleanupStation()
 {
     disableVoting();
     disableLogin();
+    if (m_stationOpen)
+        showIdleLines();
     closeStation();
     shutdownVoteHandler();
     m_stationConnected = false;
@@ -315,6 +340,8 @@ void API_sessionStop()
         m_pollingActive = false;
         m_sessionType = 0;
         m_sessionId.clear();
+        resetVoteCounts();
+        showIdleLines();
         // The station closes before the vote handler goes: it holds the handler as the
         // user data of its events.
         closeStation();
@@ -329,11 +356,7 @@ void API_pollStart(const char*, const char* questionId, unsigned short questionT
             reportInvalidParameter("API_pollStart");
             return;
         }
-        if (m_stationHandle == nullptr || !m_stationOpen) {
-            reportError("API_pollStart : Invalid attempt to start polling");
-            return;
-        }
-        if (!m_sessionActive)
+        if (!readyToStart("API_pollStart : Invalid attempt to start polling"))
             return;
         switch (questionType) {
         case 0:
@@ -368,6 +391,7 @@ int API_pollStop()
         if (!m_sessionActive)
             return;
         disableVoting();
+        showPollStopLine();
     });
     return 0;
 }
@@ -379,11 +403,7 @@ void API_quizStart(const char*, unsigned short numQuestions)
             reportInvalidParameter("API_quizStart", " - numQuestions");
             return;
         }
-        if (m_stationHandle == nullptr || !m_stationOpen) {
-            reportError("API_quizStart : Invalid attempt to start quizzing");
-            return;
-        }
-        if (!m_sessionActive)
+        if (!readyToStart("API_quizStart : Invalid attempt to start quizzing"))
             return;
         setCurrentQuestion(nullptr, 1);
         enableQuizzing(MOVIRA_QUIZZING_MODE_TEXT, numQuestions);
@@ -396,8 +416,138 @@ int API_quizStop()
         if (!m_sessionActive)
             return;
         disableQuizzing();
+        showQuizStopLine();
     });
     return 0;
+}
+
+void API_init(void)
+{
+    clearDisplay();
+    m_firmwareVersion = movira_fw_rev{};
+}
+
+int API_getFirmwareVersion(char* buffer, int size)
+{
+    return guarded(0, [&] {
+        if (buffer == nullptr) {
+            reportInvalidParameter("API_getFirmwareVersion");
+            return -1;
+        }
+        // A size of 0 or less leaves no room, not even for the NUL.
+        if (size <= 0)
+            return 0;
+        if (!m_stationConnected)
+            API_isGatewayConnected();
+        bool openedHere = false;
+        if (m_stationConnected && !m_stationOpen) {
+            openStation();
+            openedHere = m_stationOpen;
+        }
+        char text[kMessageMax] = "Base Not Connected";
+        const bool fromStation = m_stationOpen && m_stationHandle != nullptr;
+        if (fromStation) {
+            if (m_firmwareVersion.kind == MOVIRA_FIRMWARE_900MHZ)
+                std::snprintf(text, sizeof text, "%u.%02u", m_firmwareVersion.baseband_major,
+                              m_firmwareVersion.baseband_minor);
+            else if (m_firmwareVersion.kind == MOVIRA_FIRMWARE_2_4GHZ)
+                std::snprintf(text, sizeof text, "%u.%02u", m_firmwareVersion.usb_major, m_firmwareVersion.usb_minor);
+            else
+                std::snprintf(text, sizeof text, "?.?");
+        }
+        if (openedHere) {
+            // Only the station closes again: a session that runs without it goes on.
+            logStatus("API_getFirmwareVersion", movira_station_close(m_stationHandle));
+            m_stationHandle = nullptr;
+            m_stationOpen = false;
+        }
+        copyText(text, buffer, static_cast<size_t>(size));
+        return fromStation ? 1 : 0;
+    });
+}
+
+void API_setFrequency(const char* frequency)
+{
+    guarded([&] {
+        if (frequency == nullptr) {
+            reportInvalidParameter("API_setFrequency");
+            return;
+        }
+        if (!m_stationOpen || m_stationHandle == nullptr || std::strlen(frequency) != 2)
+            return;
+        // The station changes channel only outside voting and login.
+        const int state = stationState();
+        if (state == MOVIRA_STATE_VOTING) {
+            if (logStatus("API_setFrequency", movira_state_exit_voting(m_stationHandle, 0, 0, 0, 0))) {
+                m_pollingActive = false;
+                wakeVoteThread();
+            }
+        } else if (state == MOVIRA_STATE_LOGIN) {
+            logStatus("API_setFrequency", movira_state_exit_login(m_stationHandle));
+        }
+        m_freq = frequency;
+        setFrequency(m_freq);
+    });
+}
+
+void API_getFrequency(char* buffer, int size)
+{
+    guarded([&] {
+        if (buffer == nullptr) {
+            reportInvalidParameter("API_getFrequency");
+            return;
+        }
+        if (size <= 0 || !m_stationOpen || m_stationHandle == nullptr)
+            return;
+        MoviraConfigParam param = configParam(MOVIRA_CONFIG_FREQUENCY, "");
+        if (logStatus("API_getFrequency", movira_config_get(m_stationHandle, &param, 1)))
+            copyText(std::string_view(param.value, strnlen(param.value, sizeof param.value)), buffer,
+                     static_cast<size_t>(size));
+        else
+            copyText("??", buffer, static_cast<size_t>(size));
+    });
+}
+
+void API_checkFrequency(const char* frequency, FrequencyCheckCallback callback)
+{
+    guarded([&] {
+        if (frequency == nullptr) {
+            reportInvalidParameter("API_checkFrequency");
+            return;
+        }
+        if (callback == nullptr)
+            return;
+        if (!m_stationConnected)
+            API_isGatewayConnected();
+        if (m_stationConnected && !m_stationOpen)
+            openStation();
+        if (!m_stationOpen || m_stationHandle == nullptr || std::strlen(frequency) != 2)
+            return;
+        m_freq = frequency;
+        if (stationState() != MOVIRA_STATE_IDLE) {
+            callback(GATEWAY_STATION_NOT_IDLE);
+            return;
+        }
+        g_freq_callback = callback;
+        const auto value = static_cast<uint16_t>(static_cast<uint8_t>(frequency[0])
+                                                 | (static_cast<uint8_t>(frequency[1]) << 8));
+        if (!logStatus("API_checkFrequency", movira_station_check_frequency(m_stationHandle, value)))
+            callback(GATEWAY_CHECK_NOT_STARTED);
+    });
+}
+
+void API_setWelcomeMessage(const char* text)
+{
+    guarded([&] {
+        if (text == nullptr) {
+            reportInvalidParameter("API_setWelcomeMessage");
+            return;
+        }
+        if (*text == '\0' || !m_stationOpen || m_stationHandle == nullptr)
+            return;
+        const MoviraConfigParam param = configParam(MOVIRA_CONFIG_WELCOME_MESSAGE, text);
+        logStatus("API_setWelcomeMessage", movira_config_set(m_stationHandle, &param, 1));
+    });
 }
 
 void API_cleanup(void)
@@ -437,6 +587,7 @@ namespace {
 // A process that ends with a session open stops the station's events and lets the vote
 // thread finish its last pass before the libraries it uses go away.
 struct GatewayTeardown {
+    GatewayTeardown() { preparePosting(); }
     ~GatewayTeardown()
     {
         API_cleanup();

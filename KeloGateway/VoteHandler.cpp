@@ -135,6 +135,13 @@ public:
         pair(label, text);
     }
 
+    // The pairs of a key event: "<prefix>.remote_id" and "<prefix>.virt_key".
+    void key(const std::string& prefix, const movira_remote_id& id, int32_t virtualKey)
+    {
+        remoteId((prefix + ".remote_id").c_str(), id);
+        number((prefix + ".virt_key").c_str(), virtualKey);
+    }
+
 private:
     std::string& m_out;
     bool m_first = true;
@@ -270,6 +277,7 @@ void VoteHandler::run()
     }
     delete self; // a Poco thread deleted from inside itself detaches
     release();
+    releasePostingThread();
     voteThreadEnded();
 }
 
@@ -363,8 +371,7 @@ std::string VoteHandler::toJSON(const MoviraEventData& event)
         break;
     }
     case MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY:
-        writer.remoteId("instructor_virt_key.remote_id", data.key.remote_id);
-        writer.number("instructor_virt_key.virt_key", data.key.virt_key);
+        writer.key("instructor_virt_key", data.key.remote_id, data.key.virt_key);
         break;
     case MOVIRA_EVENT_STUDENT_VOTE_STRING:
         writer.remoteId("student_vote_string.remote_id", data.vote.remote_id);
@@ -372,8 +379,7 @@ std::string VoteHandler::toJSON(const MoviraEventData& event)
                     fieldText(data.vote.vote_string, sizeof data.vote.vote_string));
         break;
     case MOVIRA_EVENT_STUDENT_VIRT_KEY:
-        writer.remoteId("student_virt_key.remote_id", data.key.remote_id);
-        writer.number("student_virt_key.virt_key", data.key.virt_key);
+        writer.key("student_virt_key", data.key.remote_id, data.key.virt_key);
         break;
     case MOVIRA_EVENT_STUDENT_QUIZ_ANSWER_STRING:
         writer.remoteId("student_quiz_answer_string.remote_id", data.quiz_answer.remote_id);

@@ -46,6 +46,10 @@ KELO_GATEWAY_EXPORT extern VoteHandler* g_voteHandler;
 /* The registered error callback (see API_registerError). */
 KELO_GATEWAY_EXPORT extern GatewayErrorCallback g_error_callback;
 
+/* Clears the display's line buffers, the vote count and count texts, and the firmware
+   record. */
+KELO_GATEWAY_EXPORT void API_init(void);
+
 /* Whether a base station is attached. With an open station, asks it whether it is still
    there and closes it (ending the session) when it is not; otherwise looks for stations
    afresh and remembers the first. */
@@ -68,12 +72,62 @@ KELO_GATEWAY_EXPORT void API_sessionStop();
    2 Numeric, 3 Short Answer, 4 Long Answer, 5 Target (takes no votes). The first
    argument is not used. */
 KELO_GATEWAY_EXPORT void API_pollStart(const char* unused, const char* questionId, unsigned short questionType);
-/* Stops taking votes; the votes already taken leave at once. Returns 0. */
+/* Stops taking votes; the votes already taken leave at once; the display's first line shows
+   the final count. Returns 0. */
 KELO_GATEWAY_EXPORT int API_pollStop();
 /* Starts quizzing for numQuestions questions (0 is refused). The first argument is not used. */
 KELO_GATEWAY_EXPORT void API_quizStart(const char* unused, unsigned short numQuestions);
-/* Stops quizzing. Returns 0. */
+/* Stops quizzing; the display's first line shows " Session Ended  ". Returns 0. */
 KELO_GATEWAY_EXPORT int API_quizStop();
+
+/* Writes the station's firmware version ("%u.%02u", "?.?" for an unknown kind, "Base Not
+   Connected" without a station) into buffer, cut to size - 1 bytes and NUL-terminated;
+   nothing when size is 0 or less. Opens a closed station for the call only. Returns 1 when
+   the version came from a station, 0 when not, -1 for a null buffer. */
+KELO_GATEWAY_EXPORT int API_getFirmwareVersion(char* buffer, int size);
+
+/* Sets the open station's frequency to the two letters ("AB"), leaving voting or login
+   first. Anything but two letters does nothing. */
+KELO_GATEWAY_EXPORT void API_setFrequency(const char* frequency);
+/* Writes the open station's frequency into buffer, cut to size - 1 bytes ("??" when the
+   station can't tell); nothing without an open station or with a size of 0 or less. */
+KELO_GATEWAY_EXPORT void API_getFrequency(char* buffer, int size);
+/* Starts a check whether the frequency is clear; callback gets GATEWAY_FREQUENCY_CLEAR or
+   _BUSY later on the station's thread, GATEWAY_STATION_DISCONNECTED when the station goes,
+   or at once GATEWAY_STATION_NOT_IDLE / GATEWAY_CHECK_NOT_STARTED. Opens the station (it
+   stays open). Nothing without a callback. */
+KELO_GATEWAY_EXPORT void API_checkFrequency(const char* frequency, FrequencyCheckCallback callback);
+/* Sets the text the open station shows when clickers log in; at most 16 characters kept. */
+KELO_GATEWAY_EXPORT void API_setWelcomeMessage(const char* text);
+
+/* The station's display: two lines of 16 characters (UTF-8 texts are never cut inside a
+   character). The update functions compose the lines for a running question and write
+   them; without an open station they compose but write nothing. Each returns 1 when the
+   station took the lines, 0 when nothing was written, -1 for a null text. */
+
+/* Writes each non-empty line, cut to 16 characters; an empty line keeps what it shows. */
+KELO_GATEWAY_EXPORT int API_setDisplay(const char* line1, const char* line2);
+/* Reads both lines from the open station into buffer as line 1, a line feed and line 2,
+   cut to size - 1 bytes; nothing without an open station or with a size of 0 or less. */
+KELO_GATEWAY_EXPORT int API_getDisplay(char* buffer, int size);
+/* 2 NUM (answer counts, the default), 1 PCT (percentages, the station's own), any other
+   positive value neither; 0 or less is ignored. */
+KELO_GATEWAY_EXPORT int API_setDisplayMode(int mode);
+/* Multiple choice: vote count, mode and time; the five answer counts. */
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplay(int voteCount, const char* timeText, int countA, int countB,
+                                                 int countC, int countD, int countE);
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayMultipleChoice(short voteCount, const char* timeText, short countA,
+                                                               short countB, short countC, short countD,
+                                                               short countE);
+/* Short answer and numeric: vote count and time; one answer with its count. */
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayShortAnswer(short voteCount, const char* timeText,
+                                                            const char* answerText, short answerCount);
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayNumeric(short voteCount, const char* timeText,
+                                                        const char* answerText, short answerCount);
+/* Target: vote count and time. */
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayTarget(short voteCount, const char* timeText);
+/* Whether the quiz runs ("  In Progress  ") or not yet (" Ready to Start "). */
+KELO_GATEWAY_EXPORT int API_quizzingUpdateDisplay(void);
 
 /* Leaves every station mode, closes the station, stops the vote thread and forgets the
    station. Gives up without doing anything when a session start or stop on another

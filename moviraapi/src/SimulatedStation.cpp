@@ -307,24 +307,15 @@ movira_status SimulatedStation::enterVoting(MoviraStationHandle_* handle, int mo
         return status;
     if (mode < MOVIRA_VOTING_MODE_MULTIPLE_CHOICE || mode > MOVIRA_VOTING_MODE_TEXT)
         return failure(MOVIRA_ERROR_BAD_PARAMETER);
-    if (m_state != MOVIRA_STATE_IDLE && m_state != MOVIRA_STATE_LOGIN)
-        return failure(MOVIRA_ERROR_BAD_STATE);
-    m_stateBeforeMode = m_state;
-    m_state = MOVIRA_STATE_VOTING;
-    m_votingMode = mode;
-    return success();
+    status = enterMode(MOVIRA_STATE_VOTING);
+    if (status.code == MOVIRA_STATUS_SUCCESS)
+        m_votingMode = mode;
+    return status;
 }
 
 movira_status SimulatedStation::exitVoting(MoviraStationHandle_* handle)
 {
-    std::lock_guard lock(m_mutex);
-    movira_status status;
-    if (takeFailure("movira_state_exit_voting", &status) || refuse(handle, &status))
-        return status;
-    if (m_state != MOVIRA_STATE_VOTING)
-        return failure(MOVIRA_ERROR_BAD_STATE);
-    m_state = m_stateBeforeMode;
-    return success();
+    return leaveMode(handle, "movira_state_exit_voting", MOVIRA_STATE_VOTING);
 }
 
 movira_status SimulatedStation::enterQuizzing(MoviraStationHandle_* handle, int mode, uint16_t questionCount)
@@ -337,22 +328,35 @@ movira_status SimulatedStation::enterQuizzing(MoviraStationHandle_* handle, int 
         return status;
     if (mode < MOVIRA_QUIZZING_MODE_MULTIPLE_CHOICE || mode > MOVIRA_QUIZZING_MODE_TEXT || questionCount == 0)
         return failure(MOVIRA_ERROR_BAD_PARAMETER);
-    if (m_state != MOVIRA_STATE_IDLE && m_state != MOVIRA_STATE_LOGIN)
-        return failure(MOVIRA_ERROR_BAD_STATE);
-    m_stateBeforeMode = m_state;
-    m_state = MOVIRA_STATE_QUIZZING;
-    m_quizzingMode = mode;
-    m_quizQuestionCount = questionCount;
-    return success();
+    status = enterMode(MOVIRA_STATE_QUIZZING);
+    if (status.code == MOVIRA_STATUS_SUCCESS) {
+        m_quizzingMode = mode;
+        m_quizQuestionCount = questionCount;
+    }
+    return status;
 }
 
 movira_status SimulatedStation::exitQuizzing(MoviraStationHandle_* handle)
 {
+    return leaveMode(handle, "movira_state_exit_quizzing", MOVIRA_STATE_QUIZZING);
+}
+
+movira_status SimulatedStation::enterMode(int state)
+{
+    if (m_state != MOVIRA_STATE_IDLE && m_state != MOVIRA_STATE_LOGIN)
+        return failure(MOVIRA_ERROR_BAD_STATE);
+    m_stateBeforeMode = m_state;
+    m_state = state;
+    return success();
+}
+
+movira_status SimulatedStation::leaveMode(MoviraStationHandle_* handle, const char* call, int state)
+{
     std::lock_guard lock(m_mutex);
     movira_status status;
-    if (takeFailure("movira_state_exit_quizzing", &status) || refuse(handle, &status))
+    if (takeFailure(call, &status) || refuse(handle, &status))
         return status;
-    if (m_state != MOVIRA_STATE_QUIZZING)
+    if (m_state != state)
         return failure(MOVIRA_ERROR_BAD_STATE);
     m_state = m_stateBeforeMode;
     return success();

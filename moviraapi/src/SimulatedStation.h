@@ -80,6 +80,9 @@ private:
     // Under m_mutex: the status for a call on handle when the station can't take it.
     bool refuse(MoviraStationHandle_* handle, movira_status* status) const;
     void closeOpening(std::unique_lock<std::mutex>& lock);
+    // Under m_mutex: voting or quizzing begins from idle or login; leaving returns there.
+    movira_status enterMode(int state);
+    movira_status leaveMode(MoviraStationHandle_* handle, const char* call, int state);
     void queueEvent(const MoviraEventData& event);
 
     std::mutex m_mutex;
