@@ -341,7 +341,8 @@ TEST_F(FacilitatorUncredentialedRestApiTest, DownloadsOfAbsoluteAddressesAreUnsi
     const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", dir.path().toUtf8());
 
-    const QByteArray package("PK\x03\x04 update image", 19);
+    static const char packageBytes[] = "PK\x03\x04\x00 update image";
+    const QByteArray package(packageBytes, sizeof packageBytes - 1);
     service().script(u"GET"_s, u"/updates/kelo-2.5.0.zip"_s, FakeReply::text(200, package, u"application/zip"_s));
     service().script(u"GET"_s, u"/images/q7.png"_s, FakeReply::text(200, "\x89PNG bytes", u"image/png"_s));
 
