@@ -218,8 +218,9 @@ void KeloProgressDownloadService::start(KeloProgressDownloadService *owner, cons
     QObject::connect(reply, &QNetworkReply::finished, reply, [transfer, reply] { transfer->onFinished(reply); });
 }
 
-std::vector<KeloProgressDownloadPtr> KeloProgressDownloadService::filterExportList(const std::vector<KeloProgressDownloadPtr> &exportList,
-                                                                             const QStringList &exportFilters)
+std::vector<KeloProgressDownloadPtr>
+KeloProgressDownloadService::filterExportList(const std::vector<KeloProgressDownloadPtr> &exportList,
+                                              const QStringList &exportFilters)
 {
     std::vector<KeloProgressDownloadPtr> kept;
     for (const KeloProgressDownloadPtr &format : exportList) {

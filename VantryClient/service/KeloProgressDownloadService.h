@@ -43,6 +43,7 @@ public:
     // reads totalBytes() and bytesProcessed().
     using ProgressHandler = std::function<void(KeloProgressDownloadService *service, const VantryError &error)>;
 
+    // The credentialed pipeline, which signs every request; required.
     explicit KeloProgressDownloadService(const std::shared_ptr<RestRequestService> &restService);
     ~KeloProgressDownloadService();
     KeloProgressDownloadService(const KeloProgressDownloadService &) = delete;

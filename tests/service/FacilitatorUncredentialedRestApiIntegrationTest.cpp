@@ -66,7 +66,8 @@ TEST_F(FacilitatorUncredentialedRestApiTest, EachCallSendsItsMethodPathContentTy
                                        u"INST-1"_s, [done](auto &&...) { done(); });
           },
           "PUT", "/vantry/v2/account/create/facilitator", "text/json",
-          R"({"firstName":"Ada","lastName":"Lovelace","email":"ada@example.edu","password":"s3cret-pass","instructorRemote":"0A1B2C3D","institutionId":"INST-1"})",
+          R"({"firstName":"Ada","lastName":"Lovelace","email":"ada@example.edu","password":"s3cret-pass",)"
+          R"("instructorRemote":"0A1B2C3D","institutionId":"INST-1"})",
           false },
         { "login",
           [](auto &a, auto done) { a.loginWithEmail(u"ada@example.edu"_s, u"pa\"ss"_s, [done](auto &&...) { done(); }); },
