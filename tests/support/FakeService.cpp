@@ -230,6 +230,169 @@ void FakeService::reset()
     command({ { QStringLiteral("cmd"), QStringLiteral("reset") } });
 }
 
+// ---- Session socket ----
+
+namespace {
+
+QJsonValue bodyToJson(const std::optional<QByteArray> &body)
+{
+    return body ? QJsonValue(QString::fromLatin1(body->toBase64())) : QJsonValue();
+}
+
+QJsonObject socketEventToJson(const FakeSocketEvent &event)
+{
+    QJsonObject object;
+    if (event.raw) {
+        object.insert(QStringLiteral("raw"), QString::fromLatin1(event.raw->toBase64()));
+    } else {
+        object.insert(QStringLiteral("method"), event.method);
+        object.insert(QStringLiteral("resource"), QJsonArray::fromStringList(event.resource));
+        if (event.body)
+            object.insert(QStringLiteral("bodyBase64"), bodyToJson(event.body));
+        if (event.requestId)
+            object.insert(QStringLiteral("requestId"), *event.requestId);
+    }
+    object.insert(QStringLiteral("text"), event.text);
+    return object;
+}
+
+QJsonObject socketReplyToJson(const FakeSocketReply &reply)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("status"), reply.status);
+    if (reply.body)
+        object.insert(QStringLiteral("bodyBase64"), bodyToJson(reply.body));
+    object.insert(QStringLiteral("delay"), double(reply.delay.count()) / 1000.0);
+    object.insert(QStringLiteral("noReply"), reply.noReply);
+    object.insert(QStringLiteral("drop"), reply.drop);
+    if (reply.closeCode > 0)
+        object.insert(QStringLiteral("close"), reply.closeCode);
+    QJsonArray push;
+    for (const FakeSocketEvent &event : reply.push)
+        push.append(socketEventToJson(event));
+    object.insert(QStringLiteral("push"), push);
+    return object;
+}
+
+QList<QPair<QByteArray, QByteArray>> headersFromJson(const QJsonValue &value)
+{
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (const QJsonValue &pair : value.toArray()) {
+        const QJsonArray nameValue = pair.toArray();
+        headers.append({ nameValue.at(0).toString().toLatin1(), nameValue.at(1).toString().toLatin1() });
+    }
+    return headers;
+}
+
+} // namespace
+
+std::optional<QByteArray> RecordedSocketOpen::header(const QByteArray &name) const
+{
+    for (const auto &[n, value] : headers) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+QStringList RecordedSocketMessage::resource() const
+{
+    QStringList segments;
+    for (const QJsonValue &segment : header.value(QStringLiteral("resource")).toArray())
+        segments.append(segment.toString());
+    return segments;
+}
+
+void FakeService::scriptSocketOpen(const QList<FakeSocketOpen> &opens)
+{
+    QJsonArray replies;
+    for (const FakeSocketOpen &open : opens) {
+        QJsonObject object;
+        object.insert(QStringLiteral("hang"), open.hang);
+        if (open.status > 0)
+            object.insert(QStringLiteral("status"), open.status);
+        object.insert(QStringLiteral("delay"), double(open.delay.count()) / 1000.0);
+        replies.append(object);
+    }
+    command({ { QStringLiteral("cmd"), QStringLiteral("socketOpen") }, { QStringLiteral("replies"), replies } });
+}
+
+void FakeService::scriptSocket(const QString &method, const QString &resource, const QList<FakeSocketReply> &replies)
+{
+    QJsonArray list;
+    for (const FakeSocketReply &reply : replies)
+        list.append(socketReplyToJson(reply));
+    command({ { QStringLiteral("cmd"), QStringLiteral("socketScript") },
+              { QStringLiteral("method"), method },
+              { QStringLiteral("resource"), resource },
+              { QStringLiteral("replies"), list } });
+}
+
+int FakeService::pushSocketEvents(const QList<FakeSocketEvent> &events, bool oneWrite)
+{
+    QJsonArray list;
+    for (const FakeSocketEvent &event : events)
+        list.append(socketEventToJson(event));
+    const QJsonObject answer = command({ { QStringLiteral("cmd"), QStringLiteral("socketPush") },
+                                         { QStringLiteral("events"), list },
+                                         { QStringLiteral("oneWrite"), oneWrite } });
+    return answer.value(QStringLiteral("connections")).toInt();
+}
+
+int FakeService::dropSocketConnections()
+{
+    return command({ { QStringLiteral("cmd"), QStringLiteral("socketDrop") } })
+        .value(QStringLiteral("connections"))
+        .toInt();
+}
+
+int FakeService::closeSocketConnections(int code)
+{
+    return command({ { QStringLiteral("cmd"), QStringLiteral("socketClose") }, { QStringLiteral("code"), code } })
+        .value(QStringLiteral("connections"))
+        .toInt();
+}
+
+RecordedSocket FakeService::socketRecords()
+{
+    const QJsonObject answer = command({ { QStringLiteral("cmd"), QStringLiteral("socket") } });
+    RecordedSocket records;
+    for (const QJsonValue &value : answer.value(QStringLiteral("opens")).toArray()) {
+        const QJsonObject object = value.toObject();
+        RecordedSocketOpen open;
+        open.path = object.value(QStringLiteral("path")).toString();
+        open.query = object.value(QStringLiteral("query")).toString();
+        open.headers = headersFromJson(object.value(QStringLiteral("headers")));
+        open.signature = object.value(QStringLiteral("signature")).toString();
+        open.accepted = object.value(QStringLiteral("accepted")).toBool();
+        open.reason = object.value(QStringLiteral("reason")).toString();
+        open.connection = object.value(QStringLiteral("connection")).toInt(-1);
+        records.opens.append(open);
+    }
+    for (const QJsonValue &value : answer.value(QStringLiteral("messages")).toArray()) {
+        const QJsonObject object = value.toObject();
+        RecordedSocketMessage message;
+        message.connection = object.value(QStringLiteral("connection")).toInt(-1);
+        message.header = object.value(QStringLiteral("header")).toObject();
+        if (object.contains(QStringLiteral("bodyBase64")))
+            message.body = QByteArray::fromBase64(object.value(QStringLiteral("bodyBase64")).toString().toLatin1());
+        message.error = object.value(QStringLiteral("error")).toString();
+        message.raw = QByteArray::fromBase64(object.value(QStringLiteral("rawBase64")).toString().toLatin1());
+        records.messages.append(message);
+    }
+    for (const QJsonValue &value : answer.value(QStringLiteral("pings")).toArray())
+        records.pings.append(value.toObject().value(QStringLiteral("connection")).toInt(-1));
+    records.openConnections = answer.value(QStringLiteral("open")).toInt();
+    return records;
+}
+
+void FakeService::clearSocketRecords()
+{
+    command({ { QStringLiteral("cmd"), QStringLiteral("socketClear") } });
+}
+
+// ---- Fixture ----
+
 void FakeServiceTest::SetUp()
 {
     QString error;

@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -69,6 +70,121 @@ struct RecordedRequest {
     bool signatureValid() const { return signature == QLatin1String("valid"); }
 };
 
+// ---- Session socket: scripts and records of the WebSocket endpoint (see fake_service.py) ----
+
+// How one opening handshake of the session socket is answered; the default accepts it (when the
+// request is signed and carries the socket's headers).
+struct FakeSocketOpen {
+    bool hang = false; // never answers
+    int status = 0; // above 0: refused with this HTTP status
+    std::chrono::milliseconds delay { 0 };
+
+    static FakeSocketOpen accept() { return {}; }
+    static FakeSocketOpen hanging() { return { true, 0, {} }; }
+    static FakeSocketOpen refused(int status) { return { false, status, {} }; }
+};
+
+// One message the fake pushes: a header with the method and resource, and a body when one is
+// given; or, with `raw`, exactly those bytes.
+struct FakeSocketEvent {
+    QStringList resource;
+    std::optional<QByteArray> body;
+    QString method = QStringLiteral("PUSH");
+    std::optional<QString> requestId;
+    bool text = false; // sent as a text frame
+    std::optional<QByteArray> raw;
+
+    static FakeSocketEvent push(const QStringList &resource, const std::optional<QByteArray> &body)
+    {
+        FakeSocketEvent event;
+        event.resource = resource;
+        event.body = body;
+        return event;
+    }
+    static FakeSocketEvent rawMessage(const QByteArray &bytes)
+    {
+        FakeSocketEvent event;
+        event.raw = bytes;
+        return event;
+    }
+};
+
+// One scripted answer to a socket request.
+struct FakeSocketReply {
+    int status = 200;
+    std::optional<QByteArray> body; // no value: the reply has no body
+    std::chrono::milliseconds delay { 0 };
+    bool noReply = false;
+    bool drop = false; // ends the connection without a close frame
+    int closeCode = 0; // above 0: closes the connection with this code
+    QList<FakeSocketEvent> push; // follow the reply in the same write
+
+    static FakeSocketReply withStatus(int status, const std::optional<QByteArray> &body = std::nullopt)
+    {
+        FakeSocketReply reply;
+        reply.status = status;
+        reply.body = body;
+        return reply;
+    }
+    static FakeSocketReply none()
+    {
+        FakeSocketReply reply;
+        reply.noReply = true;
+        return reply;
+    }
+    static FakeSocketReply dropped()
+    {
+        FakeSocketReply reply;
+        reply.drop = true;
+        return reply;
+    }
+    static FakeSocketReply closed(int code)
+    {
+        FakeSocketReply reply;
+        reply.closeCode = code;
+        return reply;
+    }
+    FakeSocketReply &after(std::chrono::milliseconds d)
+    {
+        delay = d;
+        return *this;
+    }
+};
+
+// One opening handshake as the fake received it.
+struct RecordedSocketOpen {
+    QString path;
+    QString query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QString signature;
+    bool accepted = false;
+    QString reason; // why it was refused
+    int connection = -1;
+
+    std::optional<QByteArray> header(const QByteArray &name) const;
+};
+
+// One message the fake received over a socket connection.
+struct RecordedSocketMessage {
+    int connection = -1;
+    QJsonObject header;
+    std::optional<QByteArray> body;
+    QString error; // the message was not in the socket format
+    QByteArray raw; // its bytes, when it was not
+
+    QString method() const { return header.value(QStringLiteral("method")).toString(); }
+    QStringList resource() const;
+    QString requestId() const { return header.value(QStringLiteral("request-id")).toString(); }
+};
+
+// Everything the socket endpoint recorded.
+struct RecordedSocket {
+    QList<RecordedSocketOpen> opens;
+    QList<RecordedSocketMessage> messages;
+    QList<int> pings; // the connection of each ping
+    int openConnections = 0;
+};
+
 class FakeService {
 public:
     FakeService() = default;
@@ -102,6 +218,26 @@ public:
     RecordedRequest lastRequest(const QString &method, const QString &path);
     void clearRequests();
     void reset();
+
+    // ---- Session socket ----
+    // How the next opening handshakes are answered, in order; the last keeps answering.
+    void scriptSocketOpen(const QList<FakeSocketOpen> &opens);
+    // The replies to socket requests of one method ("*" for any) and resource (segments joined
+    // by "/"; a trailing "*" matches every resource it begins). The last keeps answering.
+    void scriptSocket(const QString &method, const QString &resource, const QList<FakeSocketReply> &replies);
+    void scriptSocket(const QString &method, const QString &resource, const FakeSocketReply &reply)
+    {
+        scriptSocket(method, resource, QList<FakeSocketReply> { reply });
+    }
+    // Pushes to every open connection, all messages in one write unless told otherwise; returns
+    // the number of connections reached.
+    int pushSocketEvents(const QList<FakeSocketEvent> &events, bool oneWrite = true);
+    // Ends every open connection without a close frame, or with a close frame of the code.
+    int dropSocketConnections();
+    int closeSocketConnections(int code);
+    RecordedSocket socketRecords();
+    QList<RecordedSocketMessage> socketMessages() { return socketRecords().messages; }
+    void clearSocketRecords();
 
     // A raw command (see the top of fake_service.py); the answer, or an "error" entry.
     // Extensions of the fake (socket pushes, for example) are driven through this.
