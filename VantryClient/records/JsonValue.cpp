@@ -325,7 +325,10 @@ void JsonList::insert(qsizetype i, const JsonValue &value)
         i = 0;
     if (i > size())
         i = size();
-    m_values.insert(m_values.begin() + i, value);
+    // Inserting a copy by move keeps GCC 12 at -O3 from a false maybe-uninitialized warning
+    // about the temporary that insert(const&) makes.
+    JsonValue copy = value;
+    m_values.insert(m_values.begin() + i, std::move(copy));
 }
 
 void JsonList::removeAt(qsizetype i)
