@@ -79,22 +79,6 @@ void failRaw(const RestCompletionHandler &handler, const char *message)
         completeLater([handler, error = notSentError(message)] { handler(RestResult(), error); });
 }
 
-// The pipeline's outcome read into a record: (nothing, error) on failure, else the reader's
-// record of whatever the reply was (a reply that is no JSON object reads as an empty one).
-template<typename Record, typename Reader>
-RestCompletionHandler readRecord(Reader reader, const FacilitatorCredentialedRestApi::RecordHandler<Record> &handler)
-{
-    return [reader, handler](const RestResult &result, const VantryError &error) {
-        if (!handler)
-            return;
-        if (error) {
-            handler(nullptr, error);
-            return;
-        }
-        handler(reader(result.json()), VantryError());
-    };
-}
-
 // The value of one key of a reply that is a dictionary; nothing otherwise.
 JsonValue replyValue(const RestResult &result, const QString &key)
 {

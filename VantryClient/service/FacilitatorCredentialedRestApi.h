@@ -78,7 +78,7 @@ class FacilitatorCredentialedRestApi {
 public:
     // (record, no error), or (nothing, error).
     template<typename Record>
-    using RecordHandler = std::function<void(const std::shared_ptr<Record> &record, const VantryError &error)>;
+    using RecordHandler = ::RecordHandler<Record>;
     // On failure `reply` is what the service answered (its JSON tree or bytes) beside the error;
     // on success it holds nothing.
     using ProfileHandler

@@ -25,31 +25,14 @@ void insertGiven(const JsonDictPtr &body, const QString &key, const std::optiona
         body->insert(key, *text);
 }
 
-// A record completion over the pipeline's: nothing and the error on failure, else the record
-// read from the reply (a reply that is not a JSON object reads as an empty one).
-template<typename Record, typename Read>
-RestCompletionHandler recordCompletion(
-    const std::function<void(const std::shared_ptr<Record> &, const VantryError &)> &completion, Read read)
-{
-    return [completion, read](const RestResult &result, const VantryError &error) {
-        if (!completion)
-            return;
-        if (error) {
-            completion(nullptr, error);
-            return;
-        }
-        completion(read(result.json()), VantryError());
-    };
-}
-
 void sendAutoLogin(const std::shared_ptr<RestRequestService> &rest, const LtiTokenAutoLoginResponsePtr &response,
                    const FacilitatorUncredentialedRestApi::AutoLoginCompletion &completion)
 {
     const JsonDictPtr body = response ? response->toDictionary() : JsonDict::create();
     rest->asyncLtiRequest(u"v1/account/autologin"_s, u"POST"_s, jsonBody(body), kLtiContentType,
-                          recordCompletion(completion, [](const JsonValue &reply) {
+                          readRecord([](const JsonValue &reply) {
                               return std::make_shared<KeloAutoLoginResponse>(reply);
-                          }));
+                          }, completion));
 }
 
 } // namespace
@@ -76,9 +59,9 @@ void FacilitatorUncredentialedRestApi::accountCreateWithEmail(
         body->insert(u"instructorRemote"_s, *instructorRemote);
     insertGiven(body, u"institutionId"_s, institutionId);
     m_restRequestService->asyncRequest(u"vantry/v2/account/create/facilitator"_s, u"PUT"_s, jsonBody(body), kTextJson,
-                                       recordCompletion(completion, [](const JsonValue &reply) {
+                                       readRecord([](const JsonValue &reply) {
                                            return VantryCredentials::vantryCredentialsFromDictionary(reply.toDictionary());
-                                       }));
+                                       }, completion));
 }
 
 void FacilitatorUncredentialedRestApi::loginWithEmail(const QString &email, const QString &password,
@@ -86,9 +69,9 @@ void FacilitatorUncredentialedRestApi::loginWithEmail(const QString &email, cons
 {
     const JsonDictPtr body = JsonDict::create({ { u"email"_s, email }, { u"password"_s, password } });
     m_restRequestService->asyncRequest(u"vantry/v2/account/login"_s, u"PUT"_s, jsonBody(body), kTextJson,
-                                       recordCompletion(completion, [](const JsonValue &reply) {
+                                       readRecord([](const JsonValue &reply) {
                                            return KeloLoginResponseV1::loginResponseFromDictionary(reply);
-                                       }));
+                                       }, completion));
 }
 
 void FacilitatorUncredentialedRestApi::tokenAutoLogin(const QString &token, const AutoLoginCompletion &completion)
@@ -124,9 +107,9 @@ void FacilitatorUncredentialedRestApi::checkUpdateRequiredForVersion(const QStri
                                                 { u"platform"_s, QString::fromLatin1(kUpdateCheckPlatform) },
                                                 { u"secret"_s, QString::fromLatin1(kUpdateCheckClientSecret) } });
     m_restRequestService->asyncRequest(u"vantry/v2/update/check"_s, u"POST"_s, jsonBody(body), kApplicationJson,
-                                       kUpdateCheckTimeout, recordCompletion(completion, [](const JsonValue &reply) {
+                                       kUpdateCheckTimeout, readRecord([](const JsonValue &reply) {
                                            return std::make_shared<KeloUpdateCheckResponseV2>(reply);
-                                       }));
+                                       }, completion));
 }
 
 void FacilitatorUncredentialedRestApi::passwordResetWithEmail(const QString &email, const RestCompletionHandler &completion)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <memory>
 #include <variant>
 
 class RestResult {
@@ -38,3 +39,23 @@ private:
 
 // Every request ends in exactly one call, with (result, error); a null error means success.
 using RestCompletionHandler = std::function<void(const RestResult &result, const VantryError &error)>;
+
+// A completion that receives a record or an error.
+template<typename Record>
+using RecordHandler = std::function<void(const std::shared_ptr<Record> &record, const VantryError &error)>;
+
+// The pipeline's outcome read into a record: (nothing, error) on failure, else the reader's
+// record of whatever the reply was (a reply that is no JSON object reads as an empty one).
+template<typename Record, typename Reader>
+RestCompletionHandler readRecord(Reader reader, const RecordHandler<Record> &handler)
+{
+    return [reader, handler](const RestResult &result, const VantryError &error) {
+        if (!handler)
+            return;
+        if (error) {
+            handler(nullptr, error);
+            return;
+        }
+        handler(reader(result.json()), VantryError());
+    };
+}
