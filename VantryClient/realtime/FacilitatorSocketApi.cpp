@@ -1,0 +1,190 @@
+#include "realtime/FacilitatorSocketApi.h"
+
+#include "records/VantryJSON.h"
+#include "service/FacilitatorCredentialedRestApi.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString kPut = QString::fromLatin1(kSocketMethodPut);
+const QString kGet = QString::fromLatin1(kSocketMethodGet);
+const QString kPost = QString::fromLatin1(kSocketMethodPost);
+const QString kJsonContentType = QStringLiteral("text/json");
+const QString kJpegContentType = QStringLiteral("image/jpeg");
+
+QByteArray jsonData(const JsonDictPtr &object) { return VantryJSON::toJSONData(object); }
+
+// The socket's error with the resource's segments for the telemetry log. The reply parser takes
+// the resource as one text; the telemetry payload reads it as a list, so it travels in the error.
+VantryError withResource(const VantryError &error, const QStringList &resource)
+{
+    if (!error)
+        return error;
+    const JsonListPtr segments = JsonList::create();
+    for (const QString &segment : resource)
+        segments->append(segment);
+    const JsonDictPtr userInfo = error.userInfo();
+    userInfo->insert(QLatin1String(kFennicResourceKey), segments);
+    return VantryError(error.domain(), error.code(), error.message(), userInfo);
+}
+
+} // namespace
+
+FacilitatorSocketApi::FacilitatorSocketApi(const std::shared_ptr<CredentialsService> &credentialService,
+    const std::shared_ptr<VantrySocket> &vantrySocket,
+    const std::shared_ptr<RestRequestService> &requestService)
+    : m_credentialService(credentialService)
+    , m_vantrySocket(vantrySocket)
+    , m_restRequestService(requestService)
+{
+}
+
+FacilitatorSocketApi::~FacilitatorSocketApi() = default;
+
+VantryID FacilitatorSocketApi::sessionId() const
+{
+    return m_vantrySocket ? m_vantrySocket->sessionId() : VantryID();
+}
+
+void FacilitatorSocketApi::send(const QStringList &resource, const QString &method,
+    const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
+    const VantryRequestHandler &handler)
+{
+    if (!m_vantrySocket)
+        return;
+    m_vantrySocket->sendAsyncRequest(
+        std::make_shared<VantryRequest>(resource, method, body, contentType), handler);
+}
+
+void FacilitatorSocketApi::sendParsed(const QStringList &resource, const QString &method,
+    const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
+    const RestCompletionHandler &completion)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    send(resource, method, body, contentType,
+        [alive, resource, method, completion](const VantryResponsePtr &response, const VantryError &error) {
+            if (alive.expired())
+                return;
+            // A time-out or a lost connection comes without a reply: it still goes through the
+            // parser, so that every caller hears of it.
+            RestRequestService::parseRequestResults(
+                response ? response->contentType().value_or(QString()) : QString(),
+                response ? int64_t(response->status()) : 0, response ? response->body() : std::nullopt,
+                std::nullopt, method, withResource(error, resource), completion);
+        });
+}
+
+void FacilitatorSocketApi::endSessionWithHandler(const RestCompletionHandler &handler)
+{
+    send({ QStringLiteral("session"), QStringLiteral("end"), sessionId().description() }, kPut, std::nullopt,
+        std::nullopt, [handler](const VantryResponsePtr &response, const VantryError &error) {
+            if (!handler)
+                return;
+            if (error) {
+                handler(RestResult(), error);
+                return;
+            }
+            VantryError parseError;
+            const JsonValue tree
+                = VantryJSON::loadFromJSON(response->body().value_or(QByteArray()), &parseError);
+            handler(RestResult::fromJSON(tree), parseError);
+        });
+}
+
+void FacilitatorSocketApi::beginQuestionWithType(uint16_t questionType, uint16_t answerLengthLimit,
+    uint16_t significantDigitsToDisplay, const RestCompletionHandler &completionHandler)
+{
+    const QString questionId = VantryID::randomVantryID().description();
+    const JsonDictPtr body = JsonDict::create({
+        { QStringLiteral("id"), questionId },
+        { QStringLiteral("sessionId"), sessionId().description() },
+        { QStringLiteral("questionType"), questionType },
+        { QStringLiteral("answerLengthLimit"), answerLengthLimit },
+        { QStringLiteral("answerSignificant"), significantDigitsToDisplay },
+    });
+    sendParsed({ QStringLiteral("question"), questionId }, kPut, jsonData(body), kJsonContentType,
+        completionHandler);
+}
+
+void FacilitatorSocketApi::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
+    const VantryID &questionId, const RestCompletionHandler &handler)
+{
+    const std::optional<QByteArray> body
+        = request ? std::optional<QByteArray>(jsonData(request->toDictionary())) : std::nullopt;
+    sendParsed({ QStringLiteral("questionGradeUpdate"), questionId.description() }, kPost, body,
+        kJsonContentType, handler);
+}
+
+void FacilitatorSocketApi::endQuestion(
+    const KeloQuestionV5Ptr &question, const VantryRequestHandler &completionHandler)
+{
+    if (!question || !question->identifier()) {
+        // Nothing to name the question by: no request, and the caller hears so, later.
+        if (completionHandler) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [completionHandler] {
+                    completionHandler(nullptr,
+                        VantryError::vantryErrorWithStatusCode(kFacilitatorRequestNotSentErrorCode,
+                            QString::fromLatin1(kMissingQuestionIdentifierMessage)));
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    send({ QStringLiteral("endQuestion"), question->identifier()->description() }, kPut, std::nullopt,
+        std::nullopt, completionHandler);
+}
+
+void FacilitatorSocketApi::questionHistoryWithHandler(const QuestionHistoryHandler &handler)
+{
+    sendParsed({ QStringLiteral("questionHistory"), sessionId().description() }, kGet, std::nullopt,
+        std::nullopt, readRecord<QuestionHistory>(&questionHistoryFromReply, handler));
+}
+
+void FacilitatorSocketApi::uploadAttachment(
+    const QByteArray &jpegData, const VantryID &questionId, const RestCompletionHandler &completionHandler)
+{
+    send({ QStringLiteral("attachment"), VantryID::randomVantryID().description(),
+             QStringLiteral("forQuestion"), questionId.description() },
+        kPut, jpegData, kJpegContentType,
+        [completionHandler](const VantryResponsePtr &response, const VantryError &error) {
+            if (!completionHandler)
+                return;
+            const bool hasBody = response && response->body();
+            completionHandler(hasBody ? RestResult::fromData(*response->body()) : RestResult(), error);
+        });
+}
+
+void FacilitatorSocketApi::startQuizWithHandler(const VantryRequestHandler &handler)
+{
+    send({ QStringLiteral("startQuiz"), sessionId().description() }, kPost, std::nullopt, std::nullopt,
+        handler);
+}
+
+void FacilitatorSocketApi::endQuizWithHandler(const VantryRequestHandler &handler)
+{
+    send(
+        { QStringLiteral("endQuiz"), sessionId().description() }, kPost, std::nullopt, std::nullopt, handler);
+}
+
+void FacilitatorSocketApi::updateQuizResultsOptionsWithResultsViewable(
+    bool resultsViewable, const RestCompletionHandler &completionHandler)
+{
+    const JsonDictPtr body = JsonDict::create({ { QStringLiteral("resultsViewable"), resultsViewable } });
+    sendParsed({ QStringLiteral("quizResultsOptions"), sessionId().description() }, kPost, jsonData(body),
+        std::nullopt, [completionHandler](const RestResult &result, const VantryError &error) {
+            if (completionHandler)
+                completionHandler(error ? RestResult() : result, error);
+        });
+}
+
+void FacilitatorSocketApi::attendanceInfoWithAttendanceId(
+    const VantryID &attendanceId, const AttendanceInfoHandler &completion)
+{
+    sendParsed({ QStringLiteral("attendanceInfo"), attendanceId.description() }, kGet, std::nullopt,
+        std::nullopt,
+        readRecord<TWCourseAttendanceInfoV1>(
+            &TWCourseAttendanceInfoV1::attendanceInfoFromDictionary, completion));
+}

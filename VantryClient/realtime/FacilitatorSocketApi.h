@@ -1,0 +1,96 @@
+#pragma once
+// The operations a running live session sends over its session socket instead of as REST
+// requests: ending the session, starting, grading and ending a polling question, the question
+// history, a question's screenshot, starting and ending a quiz, the quiz results option and the
+// attendance info.
+//
+// Call it on the main thread. Each operation queues one request on the socket; completions run on
+// the main thread. Parsed operations read the reply with the REST pipeline's reply parser, so that
+// a socket reply fails and succeeds exactly like a REST reply; their errors carry
+// "fennicMethod" and "fennicResource" (the resource's segments, a list). A facade released before
+// the reply arrives calls no parsed completion; the operations that hand on the socket's reply
+// unchanged do not depend on the facade once sent.
+
+#include "realtime/VantryRequest.h"
+#include "realtime/VantrySocket.h"
+#include "records/KeloQuestionV5.h"
+#include "records/QuestionGradeUpdateRequest.h"
+#include "records/TWCourseAttendanceInfoV1.h"
+#include "records/VantryError.h"
+#include "records/VantryID.h"
+#include "service/CredentialsService.h"
+#include "service/QuestionHistory.h"
+#include "service/RestRequestService.h"
+#include "service/RestResult.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class FacilitatorSocketApi {
+public:
+    using QuestionHistoryHandler = RecordHandler<QuestionHistory>;
+    using AttendanceInfoHandler = RecordHandler<TWCourseAttendanceInfoV1>;
+
+    FacilitatorSocketApi(const std::shared_ptr<CredentialsService> &credentialService,
+        const std::shared_ptr<VantrySocket> &vantrySocket,
+        const std::shared_ptr<RestRequestService> &requestService);
+    ~FacilitatorSocketApi();
+    FacilitatorSocketApi(const FacilitatorSocketApi &) = delete;
+    FacilitatorSocketApi &operator=(const FacilitatorSocketApi &) = delete;
+
+    // Kept beside the socket; no operation reads it (the socket signs with its own).
+    std::shared_ptr<CredentialsService> credentialService() const { return m_credentialService; }
+    std::shared_ptr<VantrySocket> vantrySocket() const { return m_vantrySocket; }
+    std::shared_ptr<RestRequestService> restRequestService() const { return m_restRequestService; }
+    // The socket's session id.
+    VantryID sessionId() const;
+
+    // PUT ["session", "end", session id]: (nothing, the socket's error), or (the reply's body read
+    // as JSON, the JSON reader's error when it is not JSON).
+    void endSessionWithHandler(const RestCompletionHandler &handler);
+    // PUT ["question", new id], "text/json" {"id", "sessionId", "questionType", "answerLengthLimit",
+    // "answerSignificant"}; parsed (the new question's dictionary).
+    void beginQuestionWithType(uint16_t questionType, uint16_t answerLengthLimit,
+        uint16_t significantDigitsToDisplay, const RestCompletionHandler &completionHandler);
+    // POST ["questionGradeUpdate", question id], "text/json", the request's dictionary; parsed.
+    void gradeQuestion(const QuestionGradeUpdateRequestPtr &request, const VantryID &questionId,
+        const RestCompletionHandler &handler);
+    // PUT ["endQuestion", the question's identifier]: the socket's reply and error unchanged. A
+    // question without an identifier is not sent: (nothing, error code 0).
+    void endQuestion(const KeloQuestionV5Ptr &question, const VantryRequestHandler &completionHandler);
+    // GET ["questionHistory", session id]: (questions by identifier text, nothing) or
+    // (nothing, error), a time-out or a lost connection included.
+    void questionHistoryWithHandler(const QuestionHistoryHandler &handler);
+    // PUT ["attachment", new id, "forQuestion", question id], "image/jpeg", the bytes as they are:
+    // (the reply's body bytes, the socket's error), not parsed.
+    void uploadAttachment(const QByteArray &jpegData, const VantryID &questionId,
+        const RestCompletionHandler &completionHandler);
+    // POST ["startQuiz", session id] and ["endQuiz", session id]: the socket's reply and error.
+    void startQuizWithHandler(const VantryRequestHandler &handler);
+    void endQuizWithHandler(const VantryRequestHandler &handler);
+    // POST ["quizResultsOptions", session id], {"resultsViewable": flag} without a content type;
+    // parsed, and on error (nothing, error).
+    void updateQuizResultsOptionsWithResultsViewable(
+        bool resultsViewable, const RestCompletionHandler &completionHandler);
+    // GET ["attendanceInfo", attendance id]: parsed and read as a TWCourseAttendanceInfoV1, or
+    // (nothing, error).
+    void attendanceInfoWithAttendanceId(
+        const VantryID &attendanceId, const AttendanceInfoHandler &completion);
+
+private:
+    // Queues the request; the reply goes through the reply parser while the facade lives.
+    void sendParsed(const QStringList &resource, const QString &method, const std::optional<QByteArray> &body,
+        const std::optional<QString> &contentType, const RestCompletionHandler &completion);
+    void send(const QStringList &resource, const QString &method, const std::optional<QByteArray> &body,
+        const std::optional<QString> &contentType, const VantryRequestHandler &handler);
+
+    const std::shared_ptr<CredentialsService> m_credentialService;
+    const std::shared_ptr<VantrySocket> m_vantrySocket;
+    const std::shared_ptr<RestRequestService> m_restRequestService;
+    // Lives as long as the facade; parsed replies look at it before they are parsed.
+    const std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
