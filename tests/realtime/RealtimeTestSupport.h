@@ -76,14 +76,9 @@ public:
             result.push_back(change.first);
         return result;
     }
-    bool reached(VantrySocketState state) const
-    {
-        for (const auto &change : changes) {
-            if (change.first == state)
-                return true;
-        }
-        return false;
-    }
+    // Whether the delegate has heard of the state as the latest one: an earlier visit to the same
+    // state must not count, or a test could read the changes before the latest one is delivered.
+    bool reached(VantrySocketState state) const { return !changes.empty() && changes.back().first == state; }
 };
 
 // What one request's handler received.
