@@ -7,6 +7,7 @@
 //
 // The push tick runs every millisecond here instead of every 100 ms: the tick bounds how soon a
 // batch is handed on, not how many events fit in it, and a long tick would only measure the wait.
+#include "BenchWebSocketPeer.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/VantrySocket.h"
 #include "service/CredentialStorageService.h"
@@ -17,10 +18,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -57,24 +54,27 @@ std::string serverFrame(const std::string &payload)
     return frame + payload;
 }
 
-// A bare server on a thread of its own: answers the handshake, then writes one burst of answer
-// events, in one write, each time it is asked to.
+// Writes one burst of answer events, in one write, each time it is asked to.
 class PushingServer {
 public:
     PushingServer()
     {
         for (int i = 0; i < kEventsPerBurst; ++i)
             m_burst += serverFrame(answerEventMessage(i));
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
+        m_peer.run("com.talwerk.vantry", [this] {
+            uint64_t sent = 0;
+            for (;;) {
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_wake.wait(lock, [&] { return m_stop || m_requested > sent; });
+                    if (m_stop)
+                        return;
+                }
+                ++sent;
+                if (!m_peer.writeAll(m_burst.data(), m_burst.size()))
+                    return;
+            }
+        });
     }
     ~PushingServer()
     {
@@ -83,15 +83,9 @@ public:
             m_stop = true;
         }
         m_wake.notify_all();
-        ::shutdown(m_listener, SHUT_RDWR);
-        if (m_connection >= 0)
-            ::shutdown(m_connection, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-        if (m_connection >= 0)
-            ::close(m_connection);
+        m_peer.stop();
     }
-    int port() const { return m_port; }
+    int port() const { return m_peer.port(); }
     void pushBurst()
     {
         std::lock_guard lock(m_mutex);
@@ -100,60 +94,12 @@ public:
     }
 
 private:
-    void serve()
-    {
-        m_connection = ::accept(m_listener, nullptr, nullptr);
-        if (m_connection < 0)
-            return;
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::read(m_connection, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            request.append(buffer, size_t(n));
-        }
-        const size_t at = request.find("Sec-WebSocket-Key: ") + 19;
-        const QString key = QString::fromStdString(request.substr(at, request.find("\r\n", at) - at));
-        const std::string response = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                     "Sec-WebSocket-Protocol: com.talwerk.vantry\r\nSec-WebSocket-Accept: "
-            + KWWebSocketAcceptForKey(key).toStdString() + "\r\n\r\n";
-        if (!writeAll(response))
-            return;
-        uint64_t sent = 0;
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stop || m_requested > sent; });
-                if (m_stop)
-                    return;
-            }
-            ++sent;
-            if (!writeAll(m_burst))
-                return;
-        }
-    }
-    bool writeAll(const std::string &bytes)
-    {
-        size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(m_connection, bytes.data() + written, bytes.size() - written);
-            if (n <= 0)
-                return false;
-            written += size_t(n);
-        }
-        return true;
-    }
-
+    BenchWebSocketPeer m_peer;
     std::string m_burst;
-    int m_listener = -1;
-    std::atomic<int> m_connection = -1;
-    int m_port = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     uint64_t m_requested = 0;
     bool m_stop = false;
-    std::thread m_thread;
 };
 
 // Counts the parsed messages that reach the push hook.

@@ -1,5 +1,6 @@
 // Receiving 1 MiB binary messages over loopback, and unmasking payloads in memory.
 // Run by hand: build/<dir>/bench/bench_websocket_receive (MB/s in the bytes_per_second column).
+#include "BenchWebSocketPeer.h"
 #include "websocket/Internal/KWFraming.h"
 #include "websocket/KWWebSocket.h"
 #include "websocket/KWWebSocketUtilities.h"
@@ -8,10 +9,6 @@
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -39,78 +36,30 @@ void BM_UnmaskPayload(benchmark::State &state)
 }
 BENCHMARK(BM_UnmaskPayload)->Arg(125)->Arg(64 * 1024)->Arg(int64_t(kMessageSize));
 
-// A bare server on a thread of its own: answers the handshake, then writes unmasked 1 MiB binary
-// frames for as long as the client reads them.
+// Writes unmasked 1 MiB binary frames for as long as the client reads them.
 class StreamingServer {
 public:
     StreamingServer()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
+        m_peer.run({}, [this] {
+            std::vector<char> frame(10 + kMessageSize, 'k');
+            frame[0] = char(0x82);
+            frame[1] = 127;
+            for (int i = 0; i < 8; ++i)
+                frame[size_t(2 + i)] = char(uint64_t(kMessageSize) >> (56 - 8 * i));
+            while (!m_stop && m_peer.writeAll(frame.data(), frame.size())) { }
+        });
     }
     ~StreamingServer()
     {
         m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        if (m_connection >= 0)
-            ::shutdown(m_connection, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-        if (m_connection >= 0)
-            ::close(m_connection);
+        m_peer.stop();
     }
-    int port() const { return m_port; }
+    int port() const { return m_peer.port(); }
 
 private:
-    void serve()
-    {
-        m_connection = ::accept(m_listener, nullptr, nullptr);
-        if (m_connection < 0)
-            return;
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::read(m_connection, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            request.append(buffer, size_t(n));
-        }
-        const size_t at = request.find("Sec-WebSocket-Key: ") + 19;
-        const QString key = QString::fromStdString(request.substr(at, request.find("\r\n", at) - at));
-        const std::string response = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                     "Sec-WebSocket-Accept: "
-            + KWWebSocketAcceptForKey(key).toStdString() + "\r\n\r\n";
-        if (::write(m_connection, response.data(), response.size()) < 0)
-            return;
-        std::vector<char> frame(10 + kMessageSize, 'k');
-        frame[0] = char(0x82);
-        frame[1] = 127;
-        for (int i = 0; i < 8; ++i)
-            frame[size_t(2 + i)] = char(uint64_t(kMessageSize) >> (56 - 8 * i));
-        while (!m_stop) {
-            size_t written = 0;
-            while (written < frame.size()) {
-                const ssize_t n = ::write(m_connection, frame.data() + written, frame.size() - written);
-                if (n <= 0)
-                    return;
-                written += size_t(n);
-            }
-        }
-    }
-
-    int m_listener = -1;
-    int m_connection = -1;
-    int m_port = 0;
+    BenchWebSocketPeer m_peer;
     std::atomic<bool> m_stop = false;
-    std::thread m_thread;
 };
 
 class CountingDelegate : public KWWebSocketDelegate {
