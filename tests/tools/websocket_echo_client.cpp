@@ -1,10 +1,14 @@
 // websocket_echo_client <ws:// or wss:// address>
 //
 // Connects, sends every text and binary message it receives back unchanged, and when the
-// connection ends prints one line and exits:
-//   close code=<code> reason="<reason>" clean=<true|false>        exit status 0
-//   failed domain=<domain> code=<code> message="<message>"        exit status 1
-// Conformance suites drive a client through exactly this.
+// connection ends prints its close code, reason and cleanness, and exits 0:
+//   close code=<code> reason="<reason>" clean=<true|false>
+// A connection that fails without a closing handshake ends too: it is reported as the abnormal
+// closure 1006 (RFC 6455, 7.1.5), after a line naming the error:
+//   failed domain=<domain> code=<code> message="<message>"
+//   close code=1006 reason="<message>" clean=false
+// Conformance suites drive a client through exactly this, case after case, so every end exits 0;
+// only a missing or unusable address exits 2.
 #include "websocket/KWWebSocket.h"
 
 #include <QCoreApplication>
@@ -33,7 +37,8 @@ public:
     {
         std::printf("failed domain=%s code=%lld message=\"%s\"\n", qPrintable(error.domain()),
                     static_cast<long long>(error.code()), qPrintable(error.localizedDescription()));
-        QCoreApplication::exit(1);
+        std::printf("close code=1006 reason=\"%s\" clean=false\n", qPrintable(error.localizedDescription()));
+        QCoreApplication::exit(0);
     }
 };
 

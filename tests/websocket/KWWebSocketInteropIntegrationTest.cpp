@@ -1,6 +1,7 @@
 // The client against an independent implementation: Debian's python3-websockets on loopback.
 #include "WebSocketTestSupport.h"
 
+#include <QTcpServer>
 #include <QUrlQuery>
 
 // The peers are child processes: QProcess may start them with a vfork-like clone, after which
@@ -157,6 +158,25 @@ TEST_F(Interop, TheEchoToolEchoesEverythingAndPrintsTheClose)
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 0);
     EXPECT_EQ(tool.readAllStandardOutput().trimmed(), QByteArray("close code=4000 reason=\"done\" clean=true"));
+}
+
+TEST(EchoTool, AConnectionThatFailsEndsAsAnAbnormalClosure)
+{
+    // A port that was free a moment ago refuses the connection.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    QProcess tool;
+    tool.start(QStringLiteral(KW_ECHO_CLIENT_PATH), { QStringLiteral("ws://127.0.0.1:%1/").arg(port) });
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    const QList<QByteArray> lines = tool.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("failed domain="));
+    EXPECT_TRUE(lines[1].startsWith("close code=1006 reason=\""));
+    EXPECT_TRUE(lines[1].endsWith("\" clean=false"));
 }
 
 } // namespace
