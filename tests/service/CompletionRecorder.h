@@ -48,6 +48,7 @@ public:
             return ::testing::AssertionFailure() << "the completion ran inside the call";
         return ::testing::AssertionSuccess();
     }
+    void wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) { ASSERT_TRUE(waitForOne(timeout)); }
 
 private:
     int m_calls = 0;

@@ -1,6 +1,7 @@
 // The REST pipeline over real HTTP on loopback against the fake service, which checks every
 // signature on its own from the headers and body it received.
 
+#include "CompletionRecorder.h"
 #include "FakeService.h"
 
 #include "service/CredentialStorageService.h"
@@ -21,40 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Records the completion: how often it ran, on which thread, and whether the call that started
-// the request had already returned.
-struct Completion {
-    int calls = 0;
-    bool onMainThread = false;
-    bool callReturned = false;
-    RestResult result;
-    VantryError error;
-
-    RestCompletionHandler handler()
-    {
-        return [this](const RestResult &r, const VantryError &e) {
-            ++calls;
-            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-            asyncOk = callReturned;
-            result = r;
-            error = e;
-        };
-    }
-    // Call right after the request was started.
-    void started() { callReturned = true; }
-    // Waits for the completion, then a little longer to catch a second call.
-    void wait()
-    {
-        ASSERT_TRUE(waitUntil([this] { return calls > 0; })) << "no completion";
-        waitUntil([] { return false; }, 50ms);
-        EXPECT_EQ(calls, 1);
-        EXPECT_TRUE(onMainThread);
-        EXPECT_TRUE(asyncOk) << "the completion ran inside the call";
-    }
-
-private:
-    bool asyncOk = false;
-};
+using Completion = CompletionRecorder<RestResult>;
 
 QString text(const std::optional<QByteArray> &header)
 {
@@ -117,7 +85,7 @@ TEST_F(RestRequestServiceTest, SignedRequestsCarryTheFixedHeadersAndAValidSignat
         rest.asyncRequest(QStringLiteral("vantry/v1/echo"), QString::fromLatin1(c.method), c.data, c.contentType,
                           done.handler());
         done.started();
-        EXPECT_EQ(done.calls, 0);
+        EXPECT_EQ(done.calls(), 0);
         done.wait();
         EXPECT_FALSE(done.error) << done.error.localizedDescription().toStdString();
 
