@@ -384,17 +384,27 @@ class Service:
                                 "VALUES (?, ?, ?, ?)", session_id, user_id, name, now_ms())
         return cursor.rowcount == 1
 
-    async def record_answer(self, session_id, question_id, user_id, name, clicker, answer):
-        """Stores one answer and pushes it (and the join of a participant new to the session)."""
-        if self.join_participant(session_id, user_id, name):
-            await self.push(session_id, "sessionJoin", [{"userId": user_id, "name": name}])
-        self.store.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, date_added) "
-                       "VALUES (?, ?, ?, ?, ?, ?)", question_id, session_id, user_id, clicker, answer, now_ms())
+    async def record_answers(self, session_id, question_id, answers):
+        """Stores answers [(user id, name, clicker or None, text)] and pushes them, after one join push
+        for the participants new to the session (so that a burst reaches the client as two batches)."""
+        joined = [{"userId": user, "name": name} for user, name, _, _ in answers
+                  if self.join_participant(session_id, user, name)]
+        if joined:
+            await self.push(session_id, "sessionJoin", joined)
+        count = self.store.one("SELECT COUNT(*) AS n FROM answers WHERE question_id = ?", question_id)["n"]
         counts = {r["answer"]: r["n"] for r in self.store.all(
             "SELECT answer, COUNT(*) AS n FROM answers WHERE question_id = ? GROUP BY answer", question_id)}
-        await self.push(session_id, "answer", {
-            "questionId": question_id, "count": sum(counts.values()), "questionAnswerBuckets": buckets(counts),
-            "userAnswers": [{"userId": user_id, "name": name, "answer": answer}]})
+        self.store.run("BEGIN")
+        for user, _, clicker, answer in answers:
+            self.store.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, date_added) "
+                           "VALUES (?, ?, ?, ?, ?, ?)", question_id, session_id, user, clicker, answer, now_ms())
+        self.store.run("COMMIT")
+        for user, name, _, answer in answers:
+            count += 1
+            counts[answer] = counts.get(answer, 0) + 1
+            await self.push(session_id, "answer", {
+                "questionId": question_id, "count": count, "questionAnswerBuckets": buckets(counts),
+                "userAnswers": [{"userId": user, "name": name, "answer": answer}]})
 
     # -- simulated class --
 
@@ -435,7 +445,7 @@ class Service:
             qtype = row["type"] if row else MULTIPLE_CHOICE
             answer = (random.choice("abcde") if qtype == MULTIPLE_CHOICE
                       else str(random.randint(1, 20)) if qtype == 2 else random.choice(["yes", "no", "maybe"]))
-            await self.record_answer(live.session_id, question, user, live.present[user], None, answer)
+            await self.record_answers(live.session_id, question, [(user, live.present[user], None, answer)])
 
     async def end_live(self, session_id):
         live = self.live.get(session_id)
@@ -894,7 +904,7 @@ async def clicker_votes(service, request, user, body):
         raise ServiceError(400, "\"gatewayEvents\" is not a list")
     qid = canonical(body.get("questionId"))
     question = qid and service.store.one("SELECT * FROM questions WHERE id = ? AND session_id = ?", qid, session["id"])
-    taken = 0
+    taken = []
     for event in events:
         pairs = {p.get("label"): p.get("value") for p in event.get("eventDataMessages", []) if isinstance(p, dict)} \
             if isinstance(event, dict) else {}
@@ -908,9 +918,10 @@ async def clicker_votes(service, request, user, body):
             continue
         user_id = student["id"] if student else str(uuid.uuid5(uuid.NAMESPACE_OID, remote.upper())).upper()
         name = f"{student['first_name']} {student['last_name']}" if student else f"Clicker {remote.upper()}"
-        await service.record_answer(session["id"], question["id"], user_id, name, remote.upper(), answer)
-        taken += 1
-    return {"accepted": taken}
+        taken.append((user_id, name, remote.upper(), answer))
+    if taken:
+        await service.record_answers(session["id"], question["id"], taken)
+    return {"accepted": len(taken)}
 
 
 UNSIGNED = object()

@@ -238,7 +238,7 @@ class LocalServiceTest(unittest.TestCase):
         self.assertEqual([a["count"] for a in answers], [1, 2, 3])
         self.assertEqual([a["userAnswers"][0]["answer"] for a in answers], ["a", "b", "c"])
         joins = [body for resource, body in pushes if resource == "sessionJoin"]
-        self.assertEqual(len(joins), 2, "one join for each clicker new to the session")
+        self.assertEqual([len(j) for j in joins], [2], "one join push naming each clicker new to the session")
 
         status, _ = self.call("POST", f"vantry/v1/question/grade/update/{question_id}", {"correctAnswerData": ["c"]})
         self.assertEqual(status, 200)
