@@ -22,6 +22,7 @@ import io
 import json
 import os
 import random
+import signal
 import sqlite3
 import sys
 import time
@@ -1222,8 +1223,11 @@ async def serve(args):
         with open(args.port_file + ".part", "w") as f:
             f.write(f"{port}\n")
         os.replace(args.port_file + ".part", args.port_file)
+    stopping = asyncio.Event()
+    for signum in (signal.SIGTERM, signal.SIGINT):
+        asyncio.get_running_loop().add_signal_handler(signum, stopping.set)
     try:
-        await asyncio.Event().wait()
+        await stopping.wait()
     finally:
         await runner.cleanup()
         store.db.close()
@@ -1238,10 +1242,7 @@ def main():
                         help="answers per second of the simulated class during an open question (0: none)")
     parser.add_argument("--port-file", help="a file that receives the port once the service listens")
     args = parser.parse_args()
-    try:
-        asyncio.run(serve(args))
-    except KeyboardInterrupt:
-        pass
+    asyncio.run(serve(args))
     return 0
 
 
