@@ -904,13 +904,18 @@ async def clicker_votes(service, request, user, body):
     if not isinstance(events, list):
         raise ServiceError(400, "\"gatewayEvents\" is not a list")
     qid = canonical(body.get("questionId"))
-    question = qid and service.store.one("SELECT * FROM questions WHERE id = ? AND session_id = ?", qid, session["id"])
-    taken = []
+    polled = qid and service.store.one("SELECT id FROM questions WHERE id = ? AND session_id = ?", qid, session["id"])
+    taken = {}   # question id -> answers, in the order of the batch
     for event in events:
         pairs = {p.get("label"): p.get("value") for p in event.get("eventDataMessages", []) if isinstance(p, dict)} \
             if isinstance(event, dict) else {}
         remote = pairs.get("student_vote_string.remote_id") or pairs.get("student_quiz_answer_string.remote_id")
         answer = pairs.get("student_vote_string.vote_string") or pairs.get("student_quiz_answer_string.quiz_answer_string")
+        question = polled
+        if "student_quiz_answer_string.quiz_question_num" in pairs:
+            # A quiz answer names its question by number.
+            question = service.store.one("SELECT id FROM questions WHERE session_id = ? AND number = ?", session["id"],
+                                         str(pairs["student_quiz_answer_string.quiz_question_num"]))
         if not question or not isinstance(remote, str) or not isinstance(answer, str):
             continue
         student = service.store.one("SELECT * FROM students WHERE course_id = ? AND clicker_id = ?",
@@ -919,10 +924,10 @@ async def clicker_votes(service, request, user, body):
             continue
         user_id = student["id"] if student else str(uuid.uuid5(uuid.NAMESPACE_OID, remote.upper())).upper()
         name = f"{student['first_name']} {student['last_name']}" if student else f"Clicker {remote.upper()}"
-        taken.append((user_id, name, remote.upper(), answer))
-    if taken:
-        await service.record_answers(session["id"], question["id"], taken)
-    return {"accepted": len(taken)}
+        taken.setdefault(question["id"], []).append((user_id, name, remote.upper(), answer))
+    for question_id, answers in taken.items():
+        await service.record_answers(session["id"], question_id, answers)
+    return {"accepted": sum(len(a) for a in taken.values())}
 
 
 UNSIGNED = object()

@@ -276,6 +276,28 @@ class LocalServiceTest(unittest.TestCase):
                 self.assertEqual(status, 200)
                 self.assertTrue(check(data if isinstance(data, bytes) else json.dumps(data).encode()))
 
+    def test_quiz_answers_reach_the_questions_they_name(self):
+        course = self.first_course()
+        status, created = self.call("PUT", "vantry/v1/session/quiz/create",
+                                    {"quiz": {"name": "Quiz", "courseId": course["id"], "numberOfQuestions": 2,
+                                              "pointsPerQuestion": 1, "defaultQuestionType": 1,
+                                              "utcOffset": "00:00"}, "createQuestions": True})
+        self.assertEqual(status, 200, created)
+
+        def answer(number, text):
+            return {"eventType": "131", "eventTimestamp": "1", "eventDataMessages": [
+                {"label": "student_quiz_answer_string.remote_id", "value": "00014A4B"},
+                {"label": "student_quiz_answer_string.quiz_id", "value": "7"},
+                {"label": "student_quiz_answer_string.quiz_question_num", "value": str(number)},
+                {"label": "student_quiz_answer_string.quiz_answer_string", "value": text}]}
+        batch = {"sessionId": created["id"], "sessionOther": course["id"], "sessionType": "3",
+                 "authToken": "Q7mTx3RpLk9WcZe", "gatewayEvents": [answer(1, "a"), answer(2, "d"), answer(9, "x")]}
+        status, reply = self.call("POST", "vantry/v1/clicker/session/process", batch, signed=False,
+                                  content_type="application/json")
+        self.assertEqual((status, reply), (200, {"accepted": 2}), "a question number the quiz lacks is left out")
+        questions = self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["questions"]
+        self.assertEqual([list(q["questionAnswerBuckets"]) for q in questions], [["A"], ["D"]])
+
 
 if __name__ == "__main__":
     unittest.main()
