@@ -889,8 +889,8 @@ async def export_download(service, request, user, body):
                             canonical(request.match_info["id"]), user)
     if row is None:
         raise ServiceError(404, "Unknown export")
-    spec = json.loads(row["request"])
-    return export_file(service.store, spec["course"], spec["sessions"], spec["format"])
+    prepared = json.loads(row["request"])
+    return export_file(service.store, prepared["course"], prepared["sessions"], prepared["format"])
 
 
 async def clicker_votes(service, request, user, body):
