@@ -74,14 +74,19 @@ catch-all route; a new command is a function in COMMANDS.
 
 import asyncio
 import base64
-import hashlib
-import hmac
 import json
+import os
 import sys
 import time
 import uuid
 
 from aiohttp import WSMsgType, web
+
+# The signature check and the socket framing are shared with the local service.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "localservice"))
+import service_wire  # noqa: E402
+from service_wire import (SOCKET_SUBPROTOCOL, parse_socket_message, server_frame,  # noqa: E402
+                          socket_message)
 
 
 class Service:
@@ -113,45 +118,9 @@ class Service:
         return replies.pop(0) if len(replies) > 1 else replies[0]
 
 
-def header(request, name):
-    return request.headers.get(name, "")
-
-
 def signature_verdict(service, request, body):
-    """Checks "Authorization: VNRY ..." independently of the client's own code."""
-    vnry = [v for v in request.headers.getall("Authorization", []) if v.startswith("VNRY ")]
-    if not vnry:
-        return "unsigned"
-    if len(vnry) > 1 or "," in vnry[0]:
-        return "invalid: more than one VNRY authorization"
-    user_text, sep, signature = vnry[0][len("VNRY "):].partition(":")
-    if not sep:
-        return "invalid: no ':' in the authorization"
-    try:
-        user_bytes = base64.b64decode(user_text, validate=True)
-        user_id = str(uuid.UUID(bytes=user_bytes)).upper()
-    except ValueError:
-        return "invalid: the user id is not 16 bytes in Base64"
-    key = service.users.get(user_id)
-    if key is None:
-        return f"invalid: unknown user {user_id}"
-
-    content_md5 = header(request, "Content-MD5")
-    if content_md5:
-        if content_md5 != base64.b64encode(hashlib.md5(body).digest()).decode():
-            return "invalid: Content-MD5 does not match the body"
-    elif body:
-        return "invalid: a body without Content-MD5"
-    content_length = header(request, "Content-Length")
-    if content_length and content_length != str(len(body)):
-        return "invalid: Content-Length does not match the body"
-
-    text = ",".join([request.method, content_md5, header(request, "Content-Type"),
-                     content_length, header(request, "Date")])
-    expected = base64.b64encode(hmac.new(key, text.encode(), hashlib.sha1).digest()).decode()
-    if not hmac.compare_digest(expected, signature):
-        return f"invalid: the signature does not match the text {text!r}"
-    return "valid"
+    """Checks "Authorization: VNRY ..." against the users the test made known."""
+    return service_wire.signature_verdict(service.users.get, request, body)
 
 
 async def answer(request, reply):
@@ -241,9 +210,6 @@ async def on_response_prepare(request, response):
 # Session socket endpoint
 # ---------------------------------------------------------------------------------------------
 
-SOCKET_SUBPROTOCOL = "com.talwerk.vantry"
-
-
 def pick(scripts, key_method, key_path):
     """The replies scripted for a method and path, as Service.replies_for matches them."""
     for key in ((key_method, key_path), ("*", key_path)):
@@ -263,19 +229,6 @@ def take(replies, default):
     return replies.pop(0) if len(replies) > 1 else replies[0]
 
 
-def server_frame(payload, text=False):
-    """One unmasked, final frame (RFC 6455 section 5.2) as a server sends it."""
-    n = len(payload)
-    head = bytes([0x81 if text else 0x82])
-    if n < 126:
-        head += bytes([n])
-    elif n < 65536:
-        head += bytes([126]) + n.to_bytes(2, "big")
-    else:
-        head += bytes([127]) + n.to_bytes(8, "big")
-    return head + payload
-
-
 def body_of(spec):
     """The body bytes a reply or event names, or None for no body."""
     if spec.get("noBody"):
@@ -287,28 +240,6 @@ def body_of(spec):
     if "body" in spec:
         return spec["body"].encode()
     return None
-
-
-def socket_message(header, body):
-    data = json.dumps(header).encode()
-    return data if body is None else data + b"\n\n" + body
-
-
-def parse_socket_message(data):
-    """A received message: (header, body or None), or raises ValueError naming the fault."""
-    if not data.startswith(b"{"):
-        raise ValueError("the message does not begin with the JSON header")
-    text = data.decode("utf-8", errors="surrogateescape")
-    header, end = json.JSONDecoder().raw_decode(text)
-    if not isinstance(header, dict):
-        raise ValueError("the header is not a JSON object")
-    end = len(text[:end].encode("utf-8", errors="surrogateescape"))
-    rest = data[end:]
-    if not rest:
-        return header, None
-    if not rest.startswith(b"\n\n"):
-        raise ValueError("the header is followed by something other than a blank line")
-    return header, rest[2:]
 
 
 class SocketConnection:
@@ -344,19 +275,7 @@ class SocketEndpoint:
 
     def refusal(self, service, request):
         """Why the upgrade is refused, or None."""
-        verdict = signature_verdict(service, request, b"")
-        if verdict != "valid":
-            return 401, f"signature {verdict}"
-        if request.headers.get("KELO-WS-ACK") != "false":
-            return 400, "KELO-WS-ACK is not \"false\""
-        if request.headers.get("KELO-WS-VER") != "3":
-            return 400, "KELO-WS-VER is not \"3\""
-        if not request.headers.get("Client-Tag"):
-            return 400, "no Client-Tag"
-        offered = [p.strip() for p in request.headers.get("Sec-WebSocket-Protocol", "").split(",")]
-        if SOCKET_SUBPROTOCOL not in offered:
-            return 400, f"the subprotocol {SOCKET_SUBPROTOCOL} is not offered"
-        return None
+        return service_wire.socket_refusal(signature_verdict(service, request, b""), request)
 
     def event_message(self, event):
         if "raw" in event:

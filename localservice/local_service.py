@@ -1,0 +1,1255 @@
+#!/usr/bin/python3
+"""The local service: the online service's REST operations and session socket on one machine.
+
+Run with /usr/bin/python3 (Debian's python3-aiohttp):
+  local_service.py [--host 127.0.0.1] [--port 8080] [--db FILE] [--class-rate N] [--port-file FILE]
+
+State lives in SQLite, by default in $XDG_DATA_HOME/kelo-local-service/service.db
+(~/.local/share/... without XDG_DATA_HOME). The first start seeds an instructor account, three
+courses with rosters and clickers, and prints the account's e-mail and password. Every signed
+operation checks the request's VNRY signature against the stored secret keys; a refused or
+malformed request gets a 4xx reply with an "error" object holding "desc", never a crash.
+
+--port 0 takes a free port; --port-file writes the port taken to a file once it listens.
+--class-rate sets how many answers per second the simulated class sends from its devices while
+a question is open (0: no simulated class; joins and leaves are pushed only for clickers).
+"""
+
+import argparse
+import asyncio
+import csv
+import io
+import json
+import os
+import random
+import signal
+import sqlite3
+import sys
+import time
+import uuid
+
+from aiohttp import WSMsgType, web
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import service_wire  # noqa: E402
+
+# The fixed token every vote batch of the gateway carries.
+GATEWAY_AUTH_TOKEN = "Q7mTx3RpLk9WcZe"
+SEED_EMAIL = "instructor@kelo.local"
+SEED_PASSWORD = "kelo-local"
+MULTIPLE_CHOICE = 1
+
+EXPORT_FORMATS = [
+    {"format": "csv", "extension": "csv", "description": "Gradebook, comma-separated values",
+     "category": "gradebooks", "defaultFilename": "gradebook"},
+    {"format": "tsv", "extension": "tsv", "description": "Gradebook, tab-separated values",
+     "category": "gradebooks", "defaultFilename": "gradebook"},
+    {"format": "kelo", "extension": "json", "description": "Sessions with questions and answers (JSON)",
+     "category": "kelo", "defaultFilename": "sessions"},
+    {"format": "lms", "extension": "csv", "description": "Scores for a learning-management system",
+     "category": "lms", "defaultFilename": "lms-scores"},
+]
+
+SCHEMA = """
+CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, seckey TEXT NOT NULL, email TEXT UNIQUE NOT NULL,
+    password TEXT NOT NULL, first_name TEXT, last_name TEXT, instructor_remote TEXT, institution_id TEXT,
+    date_added INTEGER, settings TEXT NOT NULL DEFAULT '{}');
+CREATE TABLE IF NOT EXISTS courses (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, record TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS students (id TEXT PRIMARY KEY, course_id TEXT NOT NULL, first_name TEXT,
+    last_name TEXT, email TEXT, student_id TEXT, clicker_id TEXT, blocked INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS sessions (id TEXT PRIMARY KEY, course_id TEXT NOT NULL, user_id TEXT NOT NULL,
+    type INTEGER NOT NULL, name TEXT, date_added INTEGER, end_date INTEGER, results_viewable INTEGER DEFAULT 0,
+    screenshots_viewable INTEGER DEFAULT 0, score_settings TEXT NOT NULL DEFAULT '{}', quiz TEXT);
+CREATE TABLE IF NOT EXISTS questions (id TEXT PRIMARY KEY, session_id TEXT NOT NULL, number INTEGER,
+    type INTEGER, answer_length_limit INTEGER, answer_significant INTEGER, date_added INTEGER,
+    end_date INTEGER, correct TEXT NOT NULL DEFAULT '[]', feedback TEXT, graded INTEGER DEFAULT 0);
+CREATE TABLE IF NOT EXISTS participants (session_id TEXT NOT NULL, user_id TEXT NOT NULL, name TEXT,
+    date_added INTEGER, PRIMARY KEY (session_id, user_id));
+CREATE TABLE IF NOT EXISTS answers (id INTEGER PRIMARY KEY AUTOINCREMENT, question_id TEXT NOT NULL,
+    session_id TEXT NOT NULL, user_id TEXT NOT NULL, clicker_id TEXT, answer TEXT, date_added INTEGER);
+CREATE TABLE IF NOT EXISTS attachments (id TEXT PRIMARY KEY, question_id TEXT NOT NULL, data BLOB);
+CREATE TABLE IF NOT EXISTS exports (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, request TEXT NOT NULL);
+"""
+
+DEFAULT_SCORES = {"participantEarnPoints": True, "participantDropSelection": 0,
+                  "pointsCorrectResponse": 1, "pointsResponding": 1}
+
+
+def now_ms():
+    return int(time.time() * 1000)
+
+
+def new_id():
+    return str(uuid.uuid4()).upper()
+
+
+def canonical(text):
+    """The identifier's canonical text (upper case), or None when the text is no identifier."""
+    try:
+        return str(uuid.UUID(str(text))).upper()
+    except (ValueError, TypeError, AttributeError):
+        return None
+
+
+class ServiceError(Exception):
+    """A request the service refuses: becomes {"error": {"desc": ...}} with the status."""
+
+    def __init__(self, status, desc):
+        super().__init__(desc)
+        self.status = status
+        self.desc = desc
+
+
+def error_body(desc):
+    return {"error": {"desc": desc}}
+
+
+# ---------------------------------------------------------------------------------------------
+# Storage
+# ---------------------------------------------------------------------------------------------
+
+class Store:
+    def __init__(self, path):
+        self.db = sqlite3.connect(path, isolation_level=None)
+        self.db.row_factory = sqlite3.Row
+        self.db.execute("PRAGMA journal_mode=WAL")
+        self.db.executescript(SCHEMA)
+
+    def one(self, sql, *args):
+        return self.db.execute(sql, args).fetchone()
+
+    def all(self, sql, *args):
+        return self.db.execute(sql, args).fetchall()
+
+    def run(self, sql, *args):
+        return self.db.execute(sql, args)
+
+    def seed(self):
+        """Makes the instructor account and its courses on the first start; False when they exist."""
+        if self.one("SELECT id FROM users LIMIT 1"):
+            return False
+        user = new_id()
+        self.run("BEGIN")
+        self.run("INSERT INTO users (id, seckey, email, password, first_name, last_name, instructor_remote, "
+                 "date_added) VALUES (?, ?, ?, ?, 'Ada', 'Instructor', '12345670', ?)",
+                 user, new_id(), SEED_EMAIL, SEED_PASSWORD, now_ms())
+        firsts = ["Alex", "Bea", "Chen", "Dana", "Eli", "Fay", "Gus", "Hana", "Ivo", "Jun", "Kai", "Lena",
+                  "Milo", "Nia", "Omar", "Pia", "Quinn", "Rosa", "Sami", "Tara", "Uma", "Vic", "Wen", "Yara"]
+        lasts = ["Berg", "Costa", "Dahl", "Evans", "Frey", "Grant", "Hale", "Ito", "Jones", "Klein", "Lund", "Moss"]
+        courses = [("Physics 101", "PHY-101"), ("Chemistry 201", "CHE-201"), ("Biology 110", "BIO-110")]
+        for c, (name, code) in enumerate(courses):
+            course = new_id()
+            start = now_ms() - 30 * 86400000
+            record = {"id": course, "courseId": code, "name": name, "term": "Local term",
+                      "institutionName": "Local Institution", "instructorName": "Ada Instructor",
+                      "startDate": start, "endDate": start + 120 * 86400000, "dateAdded": start,
+                      "meetingTimes": [], "userId": user, "scoreSettings": dict(DEFAULT_SCORES),
+                      "settings": {}}
+            self.run("INSERT INTO courses (id, user_id, record) VALUES (?, ?, ?)", course, user, json.dumps(record))
+            # The students' clickers match the ids the station tool makes up for its class.
+            for s in range(24 if c == 0 else 12):
+                first, last = firsts[s % len(firsts)], lasts[(s + c) % len(lasts)]
+                self.run("INSERT INTO students (id, course_id, first_name, last_name, email, student_id, "
+                         "clicker_id) VALUES (?, ?, ?, ?, ?, ?, ?)", new_id(), course, first, last,
+                         f"{first.lower()}.{last.lower()}@students.kelo.local", f"S{c}{s:03d}", station_remote(s))
+        self.run("COMMIT")
+        return True
+
+
+def station_remote(student):
+    """The clicker id moviraapi/tools/movira_station.py gives its student number."""
+    first = [(student >> 8) & 0xFF, student & 0xFF, 0x4B]
+    return "%02X%02X%02X%02X" % (first[0], first[1], first[2], first[0] ^ first[1] ^ first[2])
+
+
+# ---------------------------------------------------------------------------------------------
+# Records as the client reads them
+# ---------------------------------------------------------------------------------------------
+
+def course_record(row):
+    return json.loads(row["record"])
+
+
+def question_record(store, row):
+    counts = {}
+    for a in store.all("SELECT answer, COUNT(*) AS n FROM answers WHERE question_id = ? GROUP BY answer", row["id"]):
+        counts[a["answer"]] = a["n"]
+    record = {"id": row["id"], "sessionId": row["session_id"], "dateAdded": row["date_added"],
+              "questionNumber": row["number"], "questionType": row["type"],
+              "answerLengthLimit": row["answer_length_limit"], "answerSignificant": row["answer_significant"],
+              "correctAnswerData": json.loads(row["correct"]), "questionAnswerBuckets": buckets(counts),
+              "screenshotViewable": False, "resultsViewable": False, "maxPointsPossible": 2}
+    if row["end_date"] is not None:
+        record["endDate"] = row["end_date"]
+    if row["feedback"] is not None:
+        record["instructorFeedback"] = row["feedback"]
+    return record
+
+
+def buckets(counts):
+    return {answer.upper(): {"bucketLabel": answer, "countValue": n} for answer, n in sorted(counts.items())}
+
+
+def session_record(store, row):
+    count = store.one("SELECT COUNT(*) AS n FROM questions WHERE session_id = ?", row["id"])["n"]
+    record = {"id": row["id"], "type": row["type"], "userId": row["user_id"], "courseId": row["course_id"],
+              "name": row["name"], "sessionName": row["name"], "dateAdded": row["date_added"],
+              "questionCount": count, "resultsViewable": bool(row["results_viewable"]),
+              "active": row["end_date"] is None, "open": row["end_date"] is None,
+              "ended": row["end_date"] is not None}
+    if row["end_date"] is not None:
+        record["endDate"] = row["end_date"]
+    return record
+
+
+def past_session_record(store, row):
+    counts = store.one("SELECT COUNT(*) AS n, SUM(graded) AS g FROM questions WHERE session_id = ?", row["id"])
+    record = {"id": row["id"], "courseId": row["course_id"], "type": row["type"], "sessionName": row["name"],
+              "questionCount": counts["n"], "questionGradedCount": counts["g"] or 0,
+              "dateAdded": row["date_added"], "resultsViewable": bool(row["results_viewable"]),
+              "questionScreenshotsViewable": bool(row["screenshots_viewable"])}
+    if row["end_date"] is not None:
+        record["endDate"] = row["end_date"]
+    return record
+
+
+def participant_record(row):
+    return {"userId": row["user_id"], "name": row["name"], "dateAdded": row["date_added"], "connected": True}
+
+
+def roster_entry(row, points):
+    return {"id": row["id"], "firstName": row["first_name"], "lastName": row["last_name"], "email": row["email"],
+            "studentId": row["student_id"], "clickerIds": [row["clicker_id"]] if row["clicker_id"] else [],
+            "blockedUser": row["blocked"], "totalEarnedPoints": points}
+
+
+# ---------------------------------------------------------------------------------------------
+# Scores and exports
+# ---------------------------------------------------------------------------------------------
+
+def session_scores(store, session_id):
+    """{user id: points} of one session: points for responding plus points for a correct answer."""
+    row = store.one("SELECT score_settings FROM sessions WHERE id = ?", session_id)
+    settings = {**DEFAULT_SCORES, **json.loads(row["score_settings"] or "{}")} if row else dict(DEFAULT_SCORES)
+    scores = {}
+    for q in store.all("SELECT id, correct FROM questions WHERE session_id = ?", session_id):
+        correct = {str(c).lower() for c in json.loads(q["correct"])}
+        latest = {}
+        for a in store.all("SELECT user_id, answer FROM answers WHERE question_id = ? ORDER BY id", q["id"]):
+            latest[a["user_id"]] = a["answer"]
+        for user, answer in latest.items():
+            points = float(settings["pointsResponding"] or 0)
+            if correct and str(answer).lower() in correct:
+                points += float(settings["pointsCorrectResponse"] or 0)
+            scores[user] = scores.get(user, 0.0) + points
+    return scores
+
+
+def gradebook_rows(store, course_id, session_ids):
+    """Header and one row per participant: name, e-mail, student id, clicker, then one score per session."""
+    students = {s["id"]: s for s in store.all("SELECT * FROM students WHERE course_id = ?", course_id)}
+    by_clicker = {s["clicker_id"]: s for s in students.values() if s["clicker_id"]}
+    sessions = [store.one("SELECT * FROM sessions WHERE id = ?", s) for s in session_ids]
+    sessions = [s for s in sessions if s]
+    header = ["Last name", "First name", "E-mail", "Student id", "Clicker"] + [
+        f"{s['name']} ({time.strftime('%Y-%m-%d', time.gmtime(s['date_added'] / 1000))})" for s in sessions]
+    people = {}
+    for index, session in enumerate(sessions):
+        for user, points in session_scores(store, session["id"]).items():
+            people.setdefault(user, [0.0] * len(sessions))[index] = points
+    for student in students.values():
+        people.setdefault(student["id"], [0.0] * len(sessions))
+    rows = []
+    for user, points in people.items():
+        s = students.get(user)
+        if s is None:
+            p = store.one("SELECT name FROM participants WHERE user_id = ? LIMIT 1", user)
+            clicker = p["name"].split()[-1] if p and p["name"] else ""
+            s = by_clicker.get(clicker)
+        if s is not None:
+            person = [s["last_name"], s["first_name"], s["email"], s["student_id"], s["clicker_id"] or ""]
+        else:
+            name = store.one("SELECT name FROM participants WHERE user_id = ? LIMIT 1", user)
+            person = [name["name"] if name else user, "", "", "", ""]
+        rows.append(person + [f"{p:g}" for p in points])
+    rows.sort(key=lambda r: (r[0].lower(), r[1].lower()))
+    return header, rows
+
+
+def export_file(store, course_id, session_ids, fmt):
+    """The bytes and content type of an export in one of EXPORT_FORMATS."""
+    if fmt in ("csv", "tsv", "lms"):
+        header, rows = gradebook_rows(store, course_id, session_ids)
+        if fmt == "lms":
+            header = ["Student id", "E-mail", "Total"]
+            rows = [[r[3], r[2], f"{sum(float(x) for x in r[5:]):g}"] for r in rows]
+        out = io.StringIO()
+        writer = csv.writer(out, delimiter="\t" if fmt == "tsv" else ",", lineterminator="\r\n")
+        writer.writerow(header)
+        writer.writerows(rows)
+        return out.getvalue().encode("utf-8"), "text/tab-separated-values" if fmt == "tsv" else "text/csv"
+    if fmt == "kelo":
+        sessions = []
+        for sid in session_ids:
+            row = store.one("SELECT * FROM sessions WHERE id = ?", sid)
+            if row is None:
+                continue
+            record = session_record(store, row)
+            record["questions"] = []
+            for q in store.all("SELECT * FROM questions WHERE session_id = ? ORDER BY number", sid):
+                question = question_record(store, q)
+                question["answers"] = [{"userId": a["user_id"], "answer": a["answer"], "dateAdded": a["date_added"]}
+                                       for a in store.all("SELECT * FROM answers WHERE question_id = ? ORDER BY id",
+                                                          q["id"])]
+                record["questions"].append(question)
+            record["scores"] = session_scores(store, sid)
+            sessions.append(record)
+        return json.dumps({"courseId": course_id, "sessions": sessions}, indent=1).encode(), "application/json"
+    raise ServiceError(400, f"Unknown export format \"{fmt}\"")
+
+
+# ---------------------------------------------------------------------------------------------
+# The service
+# ---------------------------------------------------------------------------------------------
+
+class LiveSession:
+    """The sockets of one running session and its simulated class."""
+
+    def __init__(self, session_id, course_id):
+        self.session_id = session_id
+        self.course_id = course_id
+        self.sockets = set()
+        self.open_question = None
+        self.present = {}          # user id -> name of the simulated students who joined
+        self.class_task = None
+
+
+class Service:
+    def __init__(self, store, class_rate):
+        self.store = store
+        self.class_rate = class_rate
+        self.live = {}             # session id -> LiveSession
+
+    # -- requests --
+
+    def secret_key(self, user_id):
+        row = self.store.one("SELECT seckey FROM users WHERE id = ?", user_id)
+        return uuid.UUID(row["seckey"]).bytes if row else None
+
+    def signed_user(self, request, body):
+        verdict = service_wire.signature_verdict(self.secret_key, request, body)
+        if verdict != "valid":
+            raise ServiceError(401, "Not signed in" if verdict == "unsigned" else f"Refused: {verdict}")
+        return service_wire.vnry_user(request)
+
+    def owned_course(self, user, course_id):
+        cid = canonical(course_id)
+        row = cid and self.store.one("SELECT * FROM courses WHERE id = ? AND user_id = ?", cid, user)
+        if not row:
+            raise ServiceError(404, f"Unknown course {course_id}")
+        return row
+
+    def owned_session(self, user, session_id):
+        sid = canonical(session_id)
+        row = sid and self.store.one("SELECT * FROM sessions WHERE id = ? AND user_id = ?", sid, user)
+        if not row:
+            raise ServiceError(404, f"Unknown session {session_id}")
+        return row
+
+    def owned_question(self, user, question_id):
+        qid = canonical(question_id)
+        row = qid and self.store.one("SELECT q.* FROM questions q JOIN sessions s ON s.id = q.session_id "
+                                     "WHERE q.id = ? AND s.user_id = ?", qid, user)
+        if not row:
+            raise ServiceError(404, f"Unknown question {question_id}")
+        return row
+
+    # -- pushes --
+
+    async def push(self, session_id, resource, body):
+        live = self.live.get(session_id)
+        if not live:
+            return
+        header = {"method": "PUSH", "resource": [resource], "datems": now_ms()}
+        data = service_wire.socket_message(header, json.dumps(body).encode())
+        for ws in list(live.sockets):
+            if not ws.closed:
+                try:
+                    await ws.send_bytes(data)
+                except ConnectionError:
+                    live.sockets.discard(ws)
+
+    def join_participant(self, session_id, user_id, name):
+        """Records a participant; True when it is new to the session."""
+        cursor = self.store.run("INSERT OR IGNORE INTO participants (session_id, user_id, name, date_added) "
+                                "VALUES (?, ?, ?, ?)", session_id, user_id, name, now_ms())
+        return cursor.rowcount == 1
+
+    async def record_answers(self, session_id, question_id, answers):
+        """Stores answers [(user id, name, clicker or None, text)] and pushes them, after one join push
+        for the participants new to the session (so that a burst reaches the client as two batches)."""
+        joined = [{"userId": user, "name": name} for user, name, _, _ in answers
+                  if self.join_participant(session_id, user, name)]
+        if joined:
+            await self.push(session_id, "sessionJoin", joined)
+        count = self.store.one("SELECT COUNT(*) AS n FROM answers WHERE question_id = ?", question_id)["n"]
+        counts = {r["answer"]: r["n"] for r in self.store.all(
+            "SELECT answer, COUNT(*) AS n FROM answers WHERE question_id = ? GROUP BY answer", question_id)}
+        self.store.run("BEGIN")
+        for user, _, clicker, answer in answers:
+            self.store.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, date_added) "
+                           "VALUES (?, ?, ?, ?, ?, ?)", question_id, session_id, user, clicker, answer, now_ms())
+        self.store.run("COMMIT")
+        for user, name, _, answer in answers:
+            count += 1
+            counts[answer] = counts.get(answer, 0) + 1
+            await self.push(session_id, "answer", {
+                "questionId": question_id, "count": count, "questionAnswerBuckets": buckets(counts),
+                "userAnswers": [{"userId": user, "name": name, "answer": answer}]})
+
+    # -- simulated class --
+
+    def start_class(self, live):
+        if self.class_rate > 0 and live.class_task is None:
+            live.class_task = asyncio.get_running_loop().create_task(self.run_class(live))
+
+    def stop_class(self, live):
+        if live.class_task is not None:
+            live.class_task.cancel()
+            live.class_task = None
+
+    async def run_class(self, live):
+        """Students arrive on their devices, then answer each open question once, at the set rate."""
+        students = self.store.all("SELECT id, first_name, last_name FROM students WHERE course_id = ? AND blocked = 0",
+                                  live.course_id)
+        waiting = list(students)
+        random.shuffle(waiting)
+        answered = set()
+        while True:
+            await asyncio.sleep(1.0 / self.class_rate)
+            if waiting and (live.open_question is None or random.random() < 0.3):
+                s = waiting.pop()
+                name = f"{s['first_name']} {s['last_name']}"
+                live.present[s["id"]] = name
+                if self.join_participant(live.session_id, s["id"], name):
+                    await self.push(live.session_id, "sessionJoin", [{"userId": s["id"], "name": name}])
+                continue
+            question = live.open_question
+            if question is None:
+                continue
+            pending = [u for u in live.present if (question, u) not in answered]
+            if not pending:
+                continue
+            user = random.choice(pending)
+            answered.add((question, user))
+            row = self.store.one("SELECT type FROM questions WHERE id = ?", question)
+            qtype = row["type"] if row else MULTIPLE_CHOICE
+            answer = (random.choice("abcde") if qtype == MULTIPLE_CHOICE
+                      else str(random.randint(1, 20)) if qtype == 2 else random.choice(["yes", "no", "maybe"]))
+            await self.record_answers(live.session_id, question, [(user, live.present[user], None, answer)])
+
+    async def end_live(self, session_id):
+        live = self.live.get(session_id)
+        if not live:
+            return
+        self.stop_class(live)
+        for user in list(live.present):
+            await self.push(session_id, "sessionLeave", {"userId": user})
+        live.present.clear()
+        live.open_question = None
+
+
+# ---------------------------------------------------------------------------------------------
+# REST operations: each takes (service, request, user, body) and returns the reply object
+# ---------------------------------------------------------------------------------------------
+
+def json_body(body):
+    if not body:
+        return {}
+    try:
+        value = json.loads(body)
+    except ValueError:
+        raise ServiceError(400, "The request body is not valid JSON")
+    if not isinstance(value, dict):
+        raise ServiceError(400, "The request body is not a JSON object")
+    return value
+
+
+def need_text(body, key):
+    value = body.get(key)
+    if not isinstance(value, str) or not value:
+        raise ServiceError(400, f"\"{key}\" is missing")
+    return value
+
+
+def query(request, key):
+    value = request.query.get(key)
+    if value is None:
+        raise ServiceError(400, f"The query has no \"{key}\"")
+    return value
+
+
+def user_row(service, user):
+    return service.store.one("SELECT * FROM users WHERE id = ?", user)
+
+
+def login_reply(row):
+    return {"userid": row["id"], "seckey": row["seckey"], "firstName": row["first_name"],
+            "lastName": row["last_name"], "email": row["email"], "instructorRemote": row["instructor_remote"] or "",
+            "firstTimeUser": False}
+
+
+async def account_create(service, request, user, body):
+    email = need_text(body, "email").strip().lower()
+    password = need_text(body, "password")
+    if service.store.one("SELECT id FROM users WHERE email = ?", email):
+        raise ServiceError(409, "An account with this e-mail address exists already")
+    uid, key = new_id(), new_id()
+    service.store.run("INSERT INTO users (id, seckey, email, password, first_name, last_name, instructor_remote, "
+                      "institution_id, date_added) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", uid, key, email, password,
+                      str(body.get("firstName", "")), str(body.get("lastName", "")),
+                      str(body.get("instructorRemote", "")), str(body.get("institutionId", "")), now_ms())
+    return login_reply(user_row(service, uid))
+
+
+async def login(service, request, user, body):
+    email = need_text(body, "email").strip().lower()
+    row = service.store.one("SELECT * FROM users WHERE email = ?", email)
+    if row is None or row["password"] != body.get("password"):
+        raise ServiceError(401, "The e-mail address or the password is wrong")
+    return login_reply(row)
+
+
+async def update_check(service, request, user, body):
+    return {"versionCompare": 0, "optional": True}
+
+
+async def password_reset(service, request, user, body):
+    need_text(body, "email")
+    return {}
+
+
+async def search(service, request, user, body):
+    return {"institutions": [{"name": "Local Institution", "id": "00000000-0000-0000-0000-0000000000AA"}]}
+
+
+async def profile(service, request, user, body):
+    row = user_row(service, user)
+    courses = service.store.one("SELECT COUNT(*) AS n FROM courses WHERE user_id = ?", user)["n"]
+    return {"userid": row["id"], "dateAdded": row["date_added"], "firstName": row["first_name"],
+            "lastName": row["last_name"], "email": row["email"], "institutionName": "Local Institution",
+            "institutionId": row["institution_id"] or "", "instructorRemote": row["instructor_remote"] or "",
+            "seckey": row["seckey"], "courseCount": courses, "registeredClickers": []}
+
+
+async def profile_update(service, request, user, body):
+    columns = {"firstName": "first_name", "lastName": "last_name", "email": "email",
+               "instructorRemote": "instructor_remote", "institutionId": "institution_id"}
+    for key, column in columns.items():
+        if key in body:
+            service.store.run(f"UPDATE users SET {column} = ? WHERE id = ?", str(body[key]), user)
+    return await profile(service, request, user, body)
+
+
+async def password_update(service, request, user, body):
+    row = user_row(service, user)
+    if body.get("old") != row["password"]:
+        raise ServiceError(422, "The current password is wrong", ) from None
+    new = body.get("new")
+    if not isinstance(new, str) or len(new) < 6:
+        raise ServiceError(422, "The new password needs at least 6 characters")
+    if new != body.get("confirm"):
+        raise ServiceError(422, "The new passwords differ")
+    service.store.run("UPDATE users SET password = ? WHERE id = ?", new, user)
+    return {}
+
+
+async def autologin_token(service, request, user, body):
+    return {"token": new_id()}
+
+
+async def user_settings(service, request, user, body):
+    return {"allUserSettings": json.loads(user_row(service, user)["settings"])}
+
+
+async def user_settings_update(service, request, user, body):
+    settings = body.get("allUserSettings")
+    if not isinstance(settings, dict):
+        raise ServiceError(400, "\"allUserSettings\" is not an object")
+    service.store.run("UPDATE users SET settings = ? WHERE id = ?", json.dumps(settings), user)
+    return {}
+
+
+async def no_lms(service, request, user, body):
+    raise ServiceError(404, "No learning-management system is linked on the local service")
+
+
+async def courses(service, request, user, body):
+    return {"courses": [course_record(r) for r in
+                        service.store.all("SELECT * FROM courses WHERE user_id = ? ORDER BY rowid", user)]}
+
+
+async def course_info(service, request, user, body):
+    return course_record(service.owned_course(user, query(request, "id")))
+
+
+async def course_create(service, request, user, body):
+    need_text(body, "name")
+    cid = body.get("id")
+    if cid is not None:
+        row = service.owned_course(user, cid)
+        record = {**course_record(row), **body, "id": row["id"], "userId": user}
+        service.store.run("UPDATE courses SET record = ? WHERE id = ?", json.dumps(record), row["id"])
+        return record
+    record = {**body, "id": new_id(), "userId": user, "dateAdded": now_ms()}
+    service.store.run("INSERT INTO courses (id, user_id, record) VALUES (?, ?, ?)",
+                      record["id"], user, json.dumps(record))
+    return record
+
+
+async def course_unarchive(service, request, user, body):
+    row = service.owned_course(user, request.match_info["id"])
+    record = course_record(row)
+    record.pop("dateArchived", None)
+    service.store.run("UPDATE courses SET record = ? WHERE id = ?", json.dumps(record), row["id"])
+    return {}
+
+
+async def course_delete(service, request, user, body):
+    row = service.owned_course(user, request.match_info["id"])
+    service.store.run("DELETE FROM courses WHERE id = ?", row["id"])
+    return {}
+
+
+async def roster(service, request, user, body):
+    row = service.owned_course(user, request.match_info["id"])
+    points = {}
+    sessions = service.store.all("SELECT id FROM sessions WHERE course_id = ?", row["id"])
+    for s in sessions:
+        for u, p in session_scores(service.store, s["id"]).items():
+            points[u] = points.get(u, 0.0) + p
+    questions = service.store.one("SELECT COUNT(*) AS n FROM questions q JOIN sessions s ON s.id = q.session_id "
+                                  "WHERE s.course_id = ?", row["id"])["n"]
+    return {"maxPossiblePoints": questions * 2,
+            "rosterEntries": [roster_entry(s, points.get(s["id"], 0.0)) for s in
+                              service.store.all("SELECT * FROM students WHERE course_id = ?", row["id"])]}
+
+
+def blocking(blocked):
+    async def operation(service, request, user, body):
+        row = service.owned_course(user, request.match_info["id"])
+        ids = body.get("ids")
+        if not isinstance(ids, list):
+            raise ServiceError(400, "\"ids\" is not a list")
+        result = []
+        for i in ids:
+            sid = canonical(i)
+            if sid and service.store.run("UPDATE students SET blocked = ? WHERE id = ? AND course_id = ?",
+                                         int(blocked), sid, row["id"]).rowcount:
+                result.append({"userId": sid, "blocked": blocked})
+        return {"userList": result}
+    return operation
+
+
+async def attendance_status(service, request, user, body):
+    row = service.owned_course(user, request.match_info["id"])
+    return {"courseId": row["id"], "active": False}
+
+
+async def attendance_info(service, request, user, body):
+    raise ServiceError(404, f"Unknown attendance session {request.match_info['id']}")
+
+
+async def quiz_count(service, request, user, body):
+    row = service.owned_course(user, request.match_info["id"])
+    return {"count": service.store.one("SELECT COUNT(*) AS n FROM sessions WHERE course_id = ? AND type = 3",
+                                       row["id"])["n"]}
+
+
+def score_settings_of(record_text):
+    return {**DEFAULT_SCORES, **{k: v for k, v in json.loads(record_text or "{}").items() if k in DEFAULT_SCORES}}
+
+
+async def course_scores(service, request, user, body):
+    row = service.owned_course(user, query(request, "id"))
+    return score_settings_of(json.dumps(course_record(row).get("scoreSettings", {})))
+
+
+async def course_scores_update(service, request, user, body):
+    row = service.owned_course(user, query(request, "id"))
+    record = course_record(row)
+    record["scoreSettings"] = {**DEFAULT_SCORES, **{k: body[k] for k in DEFAULT_SCORES if k in body}}
+    service.store.run("UPDATE courses SET record = ? WHERE id = ?", json.dumps(record), row["id"])
+    return record["scoreSettings"]
+
+
+async def export_formats(service, request, user, body):
+    return {"formats": EXPORT_FORMATS}
+
+
+async def session_history(service, request, user, body):
+    row = service.owned_course(user, query(request, "id"))
+    return {"sessions": [past_session_record(service.store, s) for s in service.store.all(
+        "SELECT * FROM sessions WHERE course_id = ? ORDER BY date_added DESC", row["id"])]}
+
+
+def session_info_reply(service, row):
+    return {"session": session_record(service.store, row),
+            "questions": [question_record(service.store, q) for q in service.store.all(
+                "SELECT * FROM questions WHERE session_id = ? ORDER BY number", row["id"])],
+            "participants": [participant_record(p) for p in service.store.all(
+                "SELECT * FROM participants WHERE session_id = ?", row["id"])]}
+
+
+async def session_info(service, request, user, body):
+    return session_info_reply(service, service.owned_session(user, request.match_info["id"]))
+
+
+async def end_session(service, row):
+    if row["end_date"] is None:
+        service.store.run("UPDATE sessions SET end_date = ? WHERE id = ?", now_ms(), row["id"])
+        service.store.run("UPDATE questions SET end_date = ? WHERE session_id = ? AND end_date IS NULL",
+                          now_ms(), row["id"])
+    await service.end_live(row["id"])
+    return session_record(service.store, service.store.one("SELECT * FROM sessions WHERE id = ?", row["id"]))
+
+
+async def session_end(service, request, user, body):
+    return await end_session(service, service.owned_session(user, request.match_info["id"]))
+
+
+async def session_delete(service, request, user, body):
+    row = service.owned_session(user, request.match_info["id"])
+    await service.end_live(row["id"])
+    for table in ("answers", "participants"):
+        service.store.run(f"DELETE FROM {table} WHERE session_id = ?", row["id"])
+    service.store.run("DELETE FROM questions WHERE session_id = ?", row["id"])
+    service.store.run("DELETE FROM sessions WHERE id = ?", row["id"])
+    return {}
+
+
+def viewable_flag(column):
+    async def operation(service, request, user, body):
+        row = service.owned_session(user, request.match_info["id"])
+        viewable = query(request, "viewable")
+        if viewable not in ("true", "false"):
+            raise ServiceError(400, "\"viewable\" is neither true nor false")
+        service.store.run(f"UPDATE sessions SET {column} = ? WHERE id = ?", int(viewable == "true"), row["id"])
+        return {}
+    return operation
+
+
+async def session_scores_get(service, request, user, body):
+    return score_settings_of(service.owned_session(user, query(request, "id"))["score_settings"])
+
+
+async def session_scores_update(service, request, user, body):
+    row = service.owned_session(user, query(request, "id"))
+    settings = {**score_settings_of(row["score_settings"]), **{k: body[k] for k in DEFAULT_SCORES if k in body}}
+    service.store.run("UPDATE sessions SET score_settings = ? WHERE id = ?", json.dumps(settings), row["id"])
+    return settings
+
+
+async def question_history(service, request, user, body):
+    row = service.owned_session(user, query(request, "sessionId"))
+    return {"questions": [question_record(service.store, q) for q in service.store.all(
+        "SELECT * FROM questions WHERE session_id = ? ORDER BY number", row["id"])]}
+
+
+async def question_delete(service, request, user, body):
+    row = service.owned_question(user, request.match_info["id"])
+    service.store.run("DELETE FROM answers WHERE question_id = ?", row["id"])
+    service.store.run("DELETE FROM questions WHERE id = ?", row["id"])
+    return {}
+
+
+def grade_question(service, row, body):
+    correct = body.get("correctAnswerData", body.get("correctAnswers", []))
+    if not isinstance(correct, list):
+        raise ServiceError(400, "The correct answers are not a list")
+    service.store.run("UPDATE questions SET correct = ?, graded = 1 WHERE id = ?",
+                      json.dumps([str(c) for c in correct]), row["id"])
+    return question_record(service.store, service.store.one("SELECT * FROM questions WHERE id = ?", row["id"]))
+
+
+async def question_grade(service, request, user, body):
+    return grade_question(service, service.owned_question(user, request.match_info["id"]), body)
+
+
+async def target_grade(service, request, user, body):
+    row = service.owned_question(user, request.match_info["id"])
+    locations = body.get("correctLocations")
+    if not isinstance(locations, list):
+        raise ServiceError(400, "\"correctLocations\" is not a list")
+    service.store.run("UPDATE questions SET graded = 1 WHERE id = ?", row["id"])
+    return {"questionId": row["id"], "correctLocations": locations, "gradedAnswers": []}
+
+
+async def question_feedback(service, request, user, body):
+    row = service.owned_question(user, request.match_info["id"])
+    service.store.run("UPDATE questions SET feedback = ? WHERE id = ?", str(body.get("instructorFeedback", "")),
+                      row["id"])
+    return {}
+
+
+def quiz_values(body, key):
+    quiz = body.get(key) if key else body
+    if not isinstance(quiz, dict):
+        raise ServiceError(400, f"\"{key}\" is not an object")
+    try:
+        count = int(quiz.get("numberOfQuestions", 0))
+    except (TypeError, ValueError):
+        raise ServiceError(400, "\"numberOfQuestions\" is not a number")
+    if not 1 <= count <= 200:
+        raise ServiceError(400, "A quiz has 1 to 200 questions")
+    return quiz, count
+
+
+def add_quiz_questions(service, session_id, count, qtype):
+    start = service.store.one("SELECT COUNT(*) AS n FROM questions WHERE session_id = ?", session_id)["n"]
+    for n in range(count):
+        service.store.run("INSERT INTO questions (id, session_id, number, type, answer_length_limit, "
+                          "answer_significant, date_added) VALUES (?, ?, ?, ?, 0, 0, ?)",
+                          new_id(), session_id, start + n + 1, qtype, now_ms())
+
+
+async def quiz_create(service, request, user, body):
+    quiz, count = quiz_values(body, "quiz")
+    course = service.owned_course(user, quiz.get("courseId"))
+    sid = new_id()
+    service.store.run("INSERT INTO sessions (id, course_id, user_id, type, name, date_added, quiz) "
+                      "VALUES (?, ?, ?, 3, ?, ?, ?)", sid, course["id"], user, str(quiz.get("name", "Quiz")),
+                      now_ms(), json.dumps(quiz))
+    add_quiz_questions(service, sid, count, int(quiz.get("defaultQuestionType", MULTIPLE_CHOICE) or 1))
+    return {"id": sid}
+
+
+async def quiz_update(service, request, user, body):
+    row = service.owned_session(user, request.match_info["id"])
+    quiz, count = quiz_values(body, None)
+    service.store.run("UPDATE sessions SET name = ? WHERE id = ?", str(quiz.get("sessionName", row["name"])),
+                      row["id"])
+    have = service.store.one("SELECT COUNT(*) AS n FROM questions WHERE session_id = ?", row["id"])["n"]
+    if count > have:
+        add_quiz_questions(service, row["id"], count - have, int(quiz.get("defaultQuestionType", 1) or 1))
+    return session_info_reply(service, service.store.one("SELECT * FROM sessions WHERE id = ?", row["id"]))
+
+
+async def quiz_question_add(service, request, user, body):
+    row = service.owned_session(user, request.match_info["id"])
+    add_quiz_questions(service, row["id"], 1, MULTIPLE_CHOICE)
+    return session_info_reply(service, row)
+
+
+async def quiz_question_delete(service, request, user, body):
+    row = service.owned_session(user, request.match_info["id"])
+    ids = body.get("deletedQuestionIds")
+    if not isinstance(ids, list):
+        raise ServiceError(400, "\"deletedQuestionIds\" is not a list")
+    for i in ids:
+        service.store.run("DELETE FROM questions WHERE id = ? AND session_id = ?", canonical(i), row["id"])
+    return session_info_reply(service, row)
+
+
+async def quiz_results_options(service, request, user, body):
+    row = service.owned_session(user, request.match_info["id"])
+    service.store.run("UPDATE sessions SET results_viewable = ? WHERE id = ?", int(bool(body.get("resultsViewable"))),
+                      row["id"])
+    return {}
+
+
+async def quiz_start_end(service, request, user, body):
+    service.owned_session(user, request.match_info["id"])
+    return {}
+
+
+async def gradebook(service, request, user, body):
+    row = service.owned_session(user, request.match_info["id"])
+    return export_file(service.store, row["course_id"], [row["id"]], query(request, "format"))
+
+
+async def export_sessions(service, request, user, body):
+    course = service.owned_course(user, body.get("course"))
+    sessions = body.get("sessions")
+    if not isinstance(sessions, list) or not sessions:
+        raise ServiceError(400, "\"sessions\" is not a list of sessions")
+    for s in sessions:
+        service.owned_session(user, s)
+    fmt = body.get("format")
+    if fmt not in [f["format"] for f in EXPORT_FORMATS]:
+        raise ServiceError(400, f"Unknown export format \"{fmt}\"")
+    export = new_id()
+    service.store.run("INSERT INTO exports (id, user_id, request) VALUES (?, ?, ?)", export, user,
+                      json.dumps({"course": course["id"], "sessions": [canonical(s) for s in sessions], "format": fmt}))
+    return {"fileUrl": f"{request.scheme}://{request.host}/vantry/v1/export/file/{export}"}
+
+
+async def export_download(service, request, user, body):
+    row = service.store.one("SELECT * FROM exports WHERE id = ? AND user_id = ?",
+                            canonical(request.match_info["id"]), user)
+    if row is None:
+        raise ServiceError(404, "Unknown export")
+    prepared = json.loads(row["request"])
+    return export_file(service.store, prepared["course"], prepared["sessions"], prepared["format"])
+
+
+async def clicker_votes(service, request, user, body):
+    """A vote batch of the gateway: each vote becomes an answer of its question, pushed at once."""
+    if body.get("authToken") != GATEWAY_AUTH_TOKEN:
+        raise ServiceError(401, "The batch has no valid gateway token")
+    session = service.store.one("SELECT * FROM sessions WHERE id = ?", canonical(body.get("sessionId")))
+    if session is None:
+        raise ServiceError(404, f"Unknown session {body.get('sessionId')}")
+    events = body.get("gatewayEvents")
+    if not isinstance(events, list):
+        raise ServiceError(400, "\"gatewayEvents\" is not a list")
+    qid = canonical(body.get("questionId"))
+    polled = qid and service.store.one("SELECT id FROM questions WHERE id = ? AND session_id = ?", qid, session["id"])
+    taken = {}   # question id -> answers, in the order of the batch
+    for event in events:
+        pairs = {p.get("label"): p.get("value") for p in event.get("eventDataMessages", []) if isinstance(p, dict)} \
+            if isinstance(event, dict) else {}
+        remote = pairs.get("student_vote_string.remote_id") or pairs.get("student_quiz_answer_string.remote_id")
+        answer = pairs.get("student_vote_string.vote_string") or pairs.get("student_quiz_answer_string.quiz_answer_string")
+        question = polled
+        if "student_quiz_answer_string.quiz_question_num" in pairs:
+            # A quiz answer names its question by number.
+            question = service.store.one("SELECT id FROM questions WHERE session_id = ? AND number = ?", session["id"],
+                                         str(pairs["student_quiz_answer_string.quiz_question_num"]))
+        if not question or not isinstance(remote, str) or not isinstance(answer, str):
+            continue
+        student = service.store.one("SELECT * FROM students WHERE course_id = ? AND clicker_id = ?",
+                                    session["course_id"], remote.upper())
+        if student is not None and student["blocked"]:
+            continue
+        user_id = student["id"] if student else str(uuid.uuid5(uuid.NAMESPACE_OID, remote.upper())).upper()
+        name = f"{student['first_name']} {student['last_name']}" if student else f"Clicker {remote.upper()}"
+        taken.setdefault(question["id"], []).append((user_id, name, remote.upper(), answer))
+    for question_id, answers in taken.items():
+        await service.record_answers(session["id"], question_id, answers)
+    return {"accepted": sum(len(a) for a in taken.values())}
+
+
+UNSIGNED = object()
+
+ROUTES = [
+    ("PUT", "/vantry/v2/account/create/facilitator", account_create, UNSIGNED),
+    ("PUT", "/vantry/v2/account/login", login, UNSIGNED),
+    ("POST", "/vantry/v2/update/check", update_check, UNSIGNED),
+    ("PUT", "/vantry/v1/account/password/reset", password_reset, UNSIGNED),
+    ("POST", "/vantry/v1/search", search, UNSIGNED),
+    ("POST", "/vantry/v1/clicker/session/process", clicker_votes, UNSIGNED),
+    ("GET", "/vantry/v3/profile", profile, None),
+    ("PUT", "/vantry/v2/profile", profile_update, None),
+    ("PUT", "/vantry/v1/password", password_update, None),
+    ("POST", "/vantry/v1/account/autologintoken", autologin_token, None),
+    ("GET", "/vantry/v1/settings/user/allUserSettings", user_settings, None),
+    ("POST", "/vantry/v1/settings/user/allUserSettings", user_settings_update, None),
+    ("GET", "/vantry/v1/qdrgatewaytoolurl/polling", no_lms, None),
+    ("POST", "/vantry/v1/gradebook/qdrgatewaysync/job", no_lms, None),
+    ("GET", "/vantry/v7/account/course/", courses, None),
+    ("GET", "/vantry/v4/course/info", course_info, None),
+    ("PUT", "/vantry/v6/account/course/create", course_create, None),
+    ("PUT", "/vantry/v7/account/course/unarchive/{id}", course_unarchive, None),
+    ("DELETE", "/vantry/v1/account/course/delete/{id}", course_delete, None),
+    ("GET", "/vantry/v4/roster/course/{id}", roster, None),
+    ("POST", "/vantry/v1/course/participant/block/{id}", blocking(True), None),
+    ("POST", "/vantry/v1/course/participant/unblock/{id}", blocking(False), None),
+    ("GET", "/vantry/v1/course/attendance/status/{id}", attendance_status, None),
+    ("GET", "/vantry/v1/course/attendance/info/{id}", attendance_info, None),
+    ("GET", "/vantry/v1/course/quiz/count/{id}", quiz_count, None),
+    ("GET", "/vantry/v1/scoring/settings/course", course_scores, None),
+    ("POST", "/vantry/v1/scoring/settings/course", course_scores_update, None),
+    ("GET", "/vantry/v1/export/formats", export_formats, None),
+    ("GET", "/vantry/v3/course/session/history", session_history, None),
+    ("GET", "/vantry/v2/session/info/{id}", session_info, None),
+    ("PUT", "/vantry/v1/session/end/{id}", session_end, None),
+    ("DELETE", "/vantry/v1/session/delete/{id}", session_delete, None),
+    ("POST", "/vantry/v1/session/setCombinedResultsVisibility/{id}", viewable_flag("results_viewable"), None),
+    ("POST", "/vantry/v1/session/setQuestionScreenshotVisibility/{id}", viewable_flag("screenshots_viewable"), None),
+    ("POST", "/vantry/v2/scoring/settings/session", session_scores_update, None),
+    ("GET", "/vantry/v1/scoring/settings/session", session_scores_get, None),
+    ("GET", "/vantry/v4/question", question_history, None),
+    ("DELETE", "/vantry/v1/question/delete/{id}", question_delete, None),
+    ("POST", "/vantry/v1/question/grade/update/{id}", question_grade, None),
+    ("POST", "/vantry/v1/question/target/grade/{id}", target_grade, None),
+    ("POST", "/vantry/v1/question/feedback/{id}", question_feedback, None),
+    ("PUT", "/vantry/v1/session/quiz/create", quiz_create, None),
+    ("POST", "/vantry/v1/session/quiz/update/{id}", quiz_update, None),
+    ("POST", "/vantry/v1/session/quiz/question/add/{id}", quiz_question_add, None),
+    ("POST", "/vantry/v1/session/quiz/question/delete/{id}", quiz_question_delete, None),
+    ("POST", "/vantry/v1/session/quiz/results/options/{id}", quiz_results_options, None),
+    ("POST", "/vantry/v1/session/quiz/start/{id}", quiz_start_end, None),
+    ("POST", "/vantry/v1/session/quiz/end/{id}", quiz_start_end, None),
+    ("GET", "/vantry/v1/session/gradebook/{id}", gradebook, None),
+    ("POST", "/vantry/v1/gradebook/export/sessions", export_sessions, None),
+    ("GET", "/vantry/v1/export/file/{id}", export_download, None),
+]
+
+
+def rest_handler(operation, signed):
+    async def handle(request):
+        service = request.app["service"]
+        body = await request.read()
+        user = service.signed_user(request, body) if signed else None
+        # Operations without a body take none; a body that is there must be a JSON object.
+        value = json_body(body)
+        if user is None and signed:
+            raise ServiceError(401, "Not signed in")
+        result = await operation(service, request, user, value)
+        if isinstance(result, tuple):
+            data, content_type = result
+            return web.Response(body=data, headers={"Content-Type": content_type})
+        return web.json_response(result)
+    return handle
+
+
+@web.middleware
+async def error_replies(request, handler):
+    """Every refusal and every fault becomes a JSON error reply; nothing stops the service."""
+    try:
+        return await handler(request)
+    except ServiceError as e:
+        return web.json_response(error_body(e.desc), status=e.status)
+    except web.HTTPException as e:
+        if e.status < 400:
+            raise
+        return web.json_response(error_body(e.reason), status=e.status)
+    except (asyncio.CancelledError, ConnectionError):
+        raise
+    except Exception as e:  # a fault of the service itself: say so, keep running
+        print(f"local service: {request.method} {request.path}: {type(e).__name__}: {e}", file=sys.stderr)
+        return web.json_response(error_body(f"Internal error: {type(e).__name__}"), status=500)
+
+
+# ---------------------------------------------------------------------------------------------
+# Session socket
+# ---------------------------------------------------------------------------------------------
+
+async def socket_question(service, live, user, resource, body):
+    if len(resource) != 2:
+        raise ServiceError(400, "The question resource is [\"question\", id]")
+    value = json_body(body)
+    qid = canonical(resource[1])
+    if qid is None or canonical(value.get("id")) != qid:
+        raise ServiceError(400, "The question id is missing or differs from the resource")
+    try:
+        qtype = int(value.get("questionType", MULTIPLE_CHOICE))
+        limit, digits = int(value.get("answerLengthLimit", 0)), int(value.get("answerSignificant", 0))
+    except (TypeError, ValueError):
+        raise ServiceError(400, "The question's numbers are not numbers")
+    if not 1 <= qtype <= 5:
+        raise ServiceError(400, f"Unknown question type {qtype}")
+    session = service.owned_session(user, live.session_id)
+    if session["end_date"] is not None:
+        raise ServiceError(409, "The session has ended")
+    if service.store.one("SELECT id FROM questions WHERE id = ?", qid):
+        raise ServiceError(409, "A question with this id exists already")
+    number = service.store.one("SELECT COUNT(*) AS n FROM questions WHERE session_id = ?", live.session_id)["n"] + 1
+    service.store.run("UPDATE questions SET end_date = ? WHERE session_id = ? AND end_date IS NULL",
+                      now_ms(), live.session_id)
+    service.store.run("INSERT INTO questions (id, session_id, number, type, answer_length_limit, answer_significant, "
+                      "date_added) VALUES (?, ?, ?, ?, ?, ?, ?)", qid, live.session_id, number, qtype, limit, digits,
+                      now_ms())
+    live.open_question = qid
+    return question_record(service.store, service.store.one("SELECT * FROM questions WHERE id = ?", qid))
+
+
+async def socket_end_question(service, live, user, resource, body):
+    row = service.owned_question(user, resource[1] if len(resource) > 1 else "")
+    if row["end_date"] is None:
+        service.store.run("UPDATE questions SET end_date = ? WHERE id = ?", now_ms(), row["id"])
+    if live.open_question == row["id"]:
+        live.open_question = None
+    return question_record(service.store, service.store.one("SELECT * FROM questions WHERE id = ?", row["id"]))
+
+
+async def socket_session_end(service, live, user, resource, body):
+    if resource[:2] != ["session", "end"] or len(resource) != 3:
+        raise ServiceError(404, "Unknown resource " + "/".join(resource))
+    return await end_session(service, service.owned_session(user, resource[2]))
+
+
+async def socket_history(service, live, user, resource, body):
+    row = service.owned_session(user, resource[1] if len(resource) > 1 else "")
+    return {"questions": [question_record(service.store, q) for q in service.store.all(
+        "SELECT * FROM questions WHERE session_id = ? ORDER BY number", row["id"])]}
+
+
+async def socket_grade(service, live, user, resource, body):
+    return grade_question(service, service.owned_question(user, resource[1] if len(resource) > 1 else ""),
+                          json_body(body))
+
+
+async def socket_attachment(service, live, user, resource, body):
+    if len(resource) != 4 or resource[2] != "forQuestion":
+        raise ServiceError(400, "The attachment resource is [\"attachment\", id, \"forQuestion\", question id]")
+    row = service.owned_question(user, resource[3])
+    aid = canonical(resource[1])
+    if aid is None or not body:
+        raise ServiceError(400, "The attachment has no id or no bytes")
+    service.store.run("INSERT OR REPLACE INTO attachments (id, question_id, data) VALUES (?, ?, ?)", aid, row["id"],
+                      body)
+    return {"id": aid}
+
+
+async def socket_quiz(service, live, user, resource, body):
+    row = service.owned_session(user, resource[1] if len(resource) > 1 else "")
+    if resource[0] == "quizResultsOptions":
+        service.store.run("UPDATE sessions SET results_viewable = ? WHERE id = ?",
+                          int(bool(json_body(body).get("resultsViewable"))), row["id"])
+    return {}
+
+
+async def socket_attendance(service, live, user, resource, body):
+    raise ServiceError(404, f"Unknown attendance session {resource[1] if len(resource) > 1 else ''}")
+
+
+SOCKET_OPERATIONS = {
+    ("PUT", "question"): socket_question,
+    ("PUT", "endQuestion"): socket_end_question,
+    ("PUT", "session"): socket_session_end,
+    ("GET", "questionHistory"): socket_history,
+    ("POST", "questionGradeUpdate"): socket_grade,
+    ("PUT", "attachment"): socket_attachment,
+    ("POST", "startQuiz"): socket_quiz,
+    ("POST", "endQuiz"): socket_quiz,
+    ("POST", "quizResultsOptions"): socket_quiz,
+    ("GET", "attendanceInfo"): socket_attendance,
+}
+
+
+async def socket_reply(service, live, user, ws, data):
+    try:
+        header, body = service_wire.parse_socket_message(data)
+    except (ValueError, UnicodeDecodeError):
+        return  # not a message of the socket's format: nothing to pair a reply with
+    resource = header.get("resource")
+    resource = [str(s) for s in resource] if isinstance(resource, list) else []
+    method = str(header.get("method", ""))
+    try:
+        operation = SOCKET_OPERATIONS.get((method, resource[0] if resource else ""))
+        if operation is None:
+            raise ServiceError(404, f"Unknown resource {method} {'/'.join(resource)}")
+        status, reply = 200, await operation(service, live, user, resource, body)
+    except ServiceError as e:
+        status, reply = e.status, error_body(e.desc)
+    except Exception as e:  # a fault of the service itself: the request fails, the socket stays
+        print(f"local service: socket {method} {resource}: {type(e).__name__}: {e}", file=sys.stderr)
+        status, reply = 500, error_body(f"Internal error: {type(e).__name__}")
+    response = {"method": "RESP", "request-id": header.get("request-id"), "resource": resource,
+                "status": status, "datems": now_ms(), "Content-Type": "text/json"}
+    if not ws.closed:
+        await ws.send_bytes(service_wire.socket_message(response, json.dumps(reply).encode()))
+
+
+async def handle_socket(request):
+    """Opens (or reopens) a polling session's socket, or joins a quiz session as its instructor."""
+    service = request.app["service"]
+    verdict = service_wire.signature_verdict(service.secret_key, request, b"")
+    refused = service_wire.socket_refusal(verdict, request)
+    if refused:
+        raise ServiceError(*refused)
+    user = service_wire.vnry_user(request)
+    kind, ident = request.match_info["kind"], request.match_info["id"]
+    if kind == "create":
+        course = service.owned_course(user, query(request, "courseId"))
+        sid = canonical(ident)
+        if sid is None:
+            raise ServiceError(400, f"The session id {ident} is no identifier")
+        existing = service.store.one("SELECT * FROM sessions WHERE id = ?", sid)
+        if existing is None:
+            count = service.store.one("SELECT COUNT(*) AS n FROM sessions WHERE course_id = ?", course["id"])["n"]
+            service.store.run("INSERT INTO sessions (id, course_id, user_id, type, name, date_added, score_settings) "
+                              "VALUES (?, ?, ?, 2, ?, ?, ?)", sid, course["id"], user, f"Session {count + 1}",
+                              now_ms(), json.dumps(course_record(course).get("scoreSettings", DEFAULT_SCORES)))
+        elif existing["user_id"] != user or existing["end_date"] is not None:
+            raise ServiceError(409, "This session exists already and cannot be opened again")
+        session = service.owned_session(user, sid)
+    elif kind == "reopen":
+        session = service.owned_session(user, ident)
+        if session["end_date"] is not None:
+            raise ServiceError(409, "The session has ended")
+    else:
+        course = service.owned_course(user, ident)
+        session = service.store.one("SELECT * FROM sessions WHERE course_id = ? AND type = 3 AND end_date IS NULL "
+                                    "ORDER BY date_added DESC LIMIT 1", course["id"])
+        if session is None:
+            raise ServiceError(404, "The course has no open quiz")
+
+    ws = web.WebSocketResponse(protocols=(service_wire.SOCKET_SUBPROTOCOL,), max_msg_size=64 * 1024 * 1024)
+    await ws.prepare(request)
+    live = service.live.setdefault(session["id"], LiveSession(session["id"], session["course_id"]))
+    live.sockets.add(ws)
+    await service.push(session["id"], "session", {"id": session["id"]})
+    service.start_class(live)
+    try:
+        async for msg in ws:
+            if msg.type in (WSMsgType.BINARY, WSMsgType.TEXT):
+                data = msg.data if msg.type == WSMsgType.BINARY else msg.data.encode()
+                await socket_reply(service, live, user, ws, data)
+    finally:
+        live.sockets.discard(ws)
+        if not live.sockets:
+            service.stop_class(live)
+    return ws
+
+
+def make_app(service):
+    app = web.Application(client_max_size=64 * 1024 * 1024, middlewares=[error_replies])
+    app["service"] = service
+    for method, path, operation, signed in ROUTES:
+        app.router.add_route(method, path, rest_handler(operation, signed is not UNSIGNED))
+    app.router.add_get("/vantry/v2/session/course/{kind:create}/{id}", handle_socket)
+    app.router.add_get("/vantry/v1/session/{kind:reopen}/{id}", handle_socket)
+    app.router.add_get("/vantry/v1/session/quizadmin/{kind:join}/{id}", handle_socket)
+    return app
+
+
+def default_db():
+    base = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
+    return os.path.join(base, "kelo-local-service", "service.db")
+
+
+async def serve(args):
+    os.makedirs(os.path.dirname(os.path.abspath(args.db)), exist_ok=True)
+    store = Store(args.db)
+    if store.seed():
+        print(f"New instructor account: e-mail {SEED_EMAIL}, password {SEED_PASSWORD}", flush=True)
+    else:
+        print(f"Instructor account: e-mail {SEED_EMAIL}, password {SEED_PASSWORD} (unless changed)", flush=True)
+    runner = web.AppRunner(make_app(Service(store, args.class_rate)), access_log=None)
+    await runner.setup()
+    site = web.TCPSite(runner, args.host, args.port)
+    await site.start()
+    port = site._server.sockets[0].getsockname()[1]
+    print(f"Local service on http://{args.host}:{port}/ with {args.db}", flush=True)
+    if args.port_file:
+        with open(args.port_file + ".part", "w") as f:
+            f.write(f"{port}\n")
+        os.replace(args.port_file + ".part", args.port_file)
+    stopping = asyncio.Event()
+    for signum in (signal.SIGTERM, signal.SIGINT):
+        asyncio.get_running_loop().add_signal_handler(signum, stopping.set)
+    try:
+        await stopping.wait()
+    finally:
+        await runner.cleanup()
+        store.db.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description="The KELO local service.")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=8080)
+    parser.add_argument("--db", default=default_db())
+    parser.add_argument("--class-rate", type=float, default=1.0,
+                        help="answers per second of the simulated class during an open question (0: none)")
+    parser.add_argument("--port-file", help="a file that receives the port once the service listens")
+    args = parser.parse_args()
+    asyncio.run(serve(args))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

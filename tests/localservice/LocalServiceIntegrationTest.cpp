@@ -1,0 +1,255 @@
+// The whole loop on one machine: the client signs in to the local service, opens a polling
+// session's socket, starts a question, and the simulated station's votes travel through the real
+// gateway to the service and come back as answer pushes; what was stored survives a restart.
+
+#include "../gateway/GatewayTestSupport.h"
+#include "FakeService.h"
+#include "realtime/FacilitatorSessionSocket.h"
+#include "realtime/FacilitatorSessionSocketDelegate.h"
+#include "realtime/FacilitatorSocketApi.h"
+#include "realtime/StringSocket.h"
+#include "records/KeloAnswerUpdate.h"
+#include "records/KeloLoginResponseV1.h"
+#include "records/KeloQuestionV5.h"
+#include "records/KeloSessionInfoV2.h"
+#include "records/PastSessionListV3.h"
+#include "service/CredentialStorageService.h"
+#include "service/CredentialsService.h"
+#include "service/FacilitatorCredentialedRestApi.h"
+#include "service/FacilitatorUncredentialedRestApi.h"
+#include "service/RestRequestService.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace gatewaytest;
+
+namespace {
+
+constexpr auto kWait = std::chrono::milliseconds(kWaitMs);
+constexpr int kVotes = 200;
+
+// localservice/local_service.py on a free loopback port over a database file, started with
+// posix_spawn (see GatewayTestSupport.h) and stopped with SIGTERM, as the launcher stops it.
+class LocalServiceProcess {
+public:
+    explicit LocalServiceProcess(const QString &database) : m_database(database) { }
+    ~LocalServiceProcess() { stop(); }
+
+    bool start()
+    {
+        const QString portFile = m_database + QStringLiteral(".port");
+        QFile::remove(portFile);
+        const std::vector<std::string> arguments = { "/usr/bin/python3", KELO_TESTS_DIR "/../localservice/local_service.py",
+            "--port", "0", "--db", m_database.toStdString(), "--class-rate", "0", "--port-file",
+            portFile.toStdString() };
+        std::vector<char *> argv;
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            m_pid = 0;
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!QFile::exists(portFile)) {
+            if (std::chrono::steady_clock::now() > deadline || waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                return false;
+            QThread::msleep(20);
+        }
+        QFile file(portFile);
+        m_port = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+        return m_port > 0;
+    }
+
+    void stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+        }
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    std::string server() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    QString m_database;
+    pid_t m_pid = 0;
+    int m_port = 0;
+};
+
+class AnswerRecorder : public FacilitatorSessionSocketDelegate {
+public:
+    void answerEvent(const QList<KeloAnswerUpdatePtr> &answers) override
+    {
+        for (const KeloAnswerUpdatePtr &answer : answers) {
+            questionIds.push_back(answer->questionId());
+            highestCount = std::max(highestCount, answer->count());
+        }
+    }
+    void sessionJoinedEvent(const QList<ParticipantJoinEventPtr> &participants) override
+    {
+        joins += participants.size();
+    }
+
+    std::vector<std::optional<VantryID>> questionIds;
+    int64_t highestCount = 0;
+    qsizetype joins = 0;
+};
+
+// Waits on the event loop for one completion and returns what it received.
+template<typename Result>
+Result await(const std::function<void(std::function<void(Result)>)> &start)
+{
+    std::optional<Result> result;
+    start([&result](Result value) { result = std::move(value); });
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, kWait));
+    return result.value_or(Result {});
+}
+
+using Reply = std::pair<RestResult, VantryError>;
+
+class LocalServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetGateway();
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_service.start());
+    }
+    void TearDown() override { resetGateway(); }
+
+    // Signs in with the seeded account, as the sign-in window does.
+    std::shared_ptr<RestRequestService> signIn()
+    {
+        FacilitatorUncredentialedRestApi open(m_service.baseUrl(), m_service.baseUrl(),
+                                              m_service.baseUrl() + QStringLiteral("kelo/lti/"));
+        using Login = std::pair<KeloLoginResponseV1Ptr, VantryError>;
+        const Login login = await<Login>([&](auto done) {
+            open.loginWithEmail(QStringLiteral("instructor@kelo.local"), QStringLiteral("kelo-local"),
+                                [done](const KeloLoginResponseV1Ptr &r, const VantryError &e) { done({ r, e }); });
+        });
+        EXPECT_FALSE(login.second) << login.second.message().value_or(QString()).toStdString();
+        if (!login.first || !login.first->userid() || !login.first->seckey())
+            return nullptr;
+        m_userId = *login.first->userid();
+        auto storage = std::make_shared<CredentialStorageService>(m_dir.filePath(QStringLiteral("credentials.plist")),
+                                                                  m_service.baseUrl());
+        m_credentials = std::make_shared<CredentialsService>(
+            VantryCredentials::vantryCredentialsWithUserID(m_userId, *login.first->seckey()), storage);
+        return std::make_shared<RestRequestService>(m_service.baseUrl(), m_service.baseUrl(), m_service.baseUrl(),
+                                                    m_credentials);
+    }
+
+    QTemporaryDir m_dir;
+    LocalServiceProcess m_service { m_dir.filePath(QStringLiteral("service.db")) };
+    VantryID m_userId;
+    std::shared_ptr<CredentialsService> m_credentials;
+};
+
+TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
+{
+    const auto requests = signIn();
+    ASSERT_TRUE(requests);
+    FacilitatorCredentialedRestApi api(requests);
+
+    const Reply courses = await<Reply>([&](auto done) {
+        api.allCoursesCreatedWithUserID(m_userId, [done](const RestResult &r, const VantryError &e) { done({ r, e }); });
+    });
+    ASSERT_FALSE(courses.second);
+    const JsonListPtr list = courses.first.dictionary()->value(QStringLiteral("courses")).toList();
+    ASSERT_TRUE(list && list->size() > 0);
+    const JsonDictPtr course = list->values().front().toDictionary();
+    const VantryID courseId = *VantryID::identifierFromString(course->value(QStringLiteral("id")));
+
+    const VantryID sessionId = VantryID::randomVantryID();
+    AnswerRecorder recorder;
+    auto socket = std::make_shared<FacilitatorSessionSocket>(
+        StringSocket::openPollingUrlForBaseUrl(m_service.baseUrl(), courseId, sessionId),
+        StringSocket::reconnectPollingUrlForBaseUrl(m_service.baseUrl(), sessionId), m_credentials, sessionId);
+    socket->setDelegate(&recorder);
+    socket->connect();
+    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Open; }, kWait));
+    auto socketApi = std::make_shared<FacilitatorSocketApi>(m_credentials, socket, requests);
+
+    const Reply begun = await<Reply>([&](auto done) {
+        socketApi->beginQuestionWithType(1, 0, 0, [done](const RestResult &r, const VantryError &e) { done({ r, e }); });
+    });
+    ASSERT_FALSE(begun.second) << begun.second.message().value_or(QString()).toStdString();
+    const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(begun.first.json());
+    ASSERT_TRUE(question->identifier());
+    const VantryID questionId = *question->identifier();
+
+    // The station plugged in, the session and the question started as the poll window does.
+    movira_control_plug();
+    ASSERT_TRUE(API_isGatewayConnected());
+    const std::string session = sessionId.description().toStdString();
+    const std::string courseText = courseId.description().toStdString();
+    ASSERT_EQ(API_sessionStart(2, session.c_str(), courseText.c_str(), "AB", m_service.server().c_str(), nullptr), 1);
+    API_pollStart(nullptr, questionId.description().toStdString().c_str(), 1);
+    std::vector<MoviraEventData> votes;
+    for (int i = 0; i < kVotes; ++i) {
+        // The first clickers are the course's students, the others unknown to it.
+        const auto remote = remoteId(uint8_t(i >> 8), uint8_t(i & 0xFF), 0x4B);
+        votes.push_back(movira_control_make_vote(uint32_t(1000 + i), remote, i % 2 ? "a" : "b"));
+    }
+    injectAndDeliver(votes);
+
+    ASSERT_TRUE(waitUntil([&] { return recorder.questionIds.size() >= size_t(kVotes); }, kWait))
+        << recorder.questionIds.size() << " answers arrived";
+    API_pollStop();
+    EXPECT_EQ(recorder.questionIds.size(), size_t(kVotes));
+    for (const auto &id : recorder.questionIds)
+        EXPECT_EQ(id, questionId);
+    EXPECT_EQ(recorder.highestCount, kVotes);
+    EXPECT_EQ(recorder.joins, kVotes);
+
+    using Ended = std::pair<VantryResponsePtr, VantryError>;
+    const Ended endedQuestion = await<Ended>([&](auto done) {
+        socketApi->endQuestion(question, [done](const VantryResponsePtr &r, const VantryError &e) { done({ r, e }); });
+    });
+    EXPECT_FALSE(endedQuestion.second);
+    const Reply ended = await<Reply>([&](auto done) {
+        socketApi->endSessionWithHandler([done](const RestResult &r, const VantryError &e) { done({ r, e }); });
+    });
+    EXPECT_FALSE(ended.second);
+    API_sessionStop();
+    socket->setDelegate(nullptr);
+    socket->disconnect();
+
+    m_service.stop();
+    ASSERT_TRUE(m_service.start());
+    const auto again = signIn();
+    ASSERT_TRUE(again);
+    FacilitatorCredentialedRestApi restarted(again);
+
+    using History = std::pair<PastSessionListV3Ptr, VantryError>;
+    const History history = await<History>([&](auto done) {
+        restarted.sessionHistoryWithCourseId(courseId,
+                                             [done](const PastSessionListV3Ptr &r, const VantryError &e) { done({ r, e }); });
+    });
+    ASSERT_FALSE(history.second);
+    ASSERT_EQ(history.first->sessions().size(), 1u);
+    EXPECT_EQ(history.first->sessions().front()->identifier(), sessionId);
+    EXPECT_TRUE(history.first->sessions().front()->endDate());
+
+    using Info = std::pair<KeloSessionInfoV2Ptr, VantryError>;
+    const Info info = await<Info>([&](auto done) {
+        restarted.sessionInfoWithSessionId(sessionId,
+                                           [done](const KeloSessionInfoV2Ptr &r, const VantryError &e) { done({ r, e }); });
+    });
+    ASSERT_FALSE(info.second);
+    const auto &questions = info.first->questionList()->questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions.front()->identifier(), questionId);
+    int64_t stored = 0;
+    for (const auto &[key, bucket] : questions.front()->questionAnswerBuckets()->entries())
+        stored += bucket.toDictionary()->value(QStringLiteral("countValue")).toInt64();
+    EXPECT_EQ(stored, kVotes);
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#!/usr/bin/python3
+"""The local service on loopback, driven the way the client drives it: signed REST requests, the
+session socket, the gateway's vote batches, exports, and the replies to bad input.
+
+Run with /usr/bin/python3 (Debian's python3-aiohttp); ctest runs it.
+"""
+
+import asyncio
+import base64
+import csv
+import email.utils
+import hashlib
+import hmac
+import io
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import uuid
+
+import aiohttp
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+SERVICE = os.path.join(ROOT, "localservice", "local_service.py")
+sys.path.insert(0, os.path.join(ROOT, "localservice"))
+from service_wire import parse_socket_message, socket_message  # noqa: E402
+
+
+class LocalService:
+    """One local service process over a database file; restartable."""
+
+    def __init__(self, db):
+        self.db = db
+        self.process = None
+        self.port = None
+
+    def start(self):
+        port_file = self.db + ".port"
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        self.process = subprocess.Popen(["/usr/bin/python3", SERVICE, "--port", "0", "--db", self.db,
+                                         "--class-rate", "0", "--port-file", port_file],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 30
+        while not os.path.exists(port_file):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the local service did not start: " + self.process.stderr.read())
+            time.sleep(0.05)
+        with open(port_file) as f:
+            self.port = int(f.read())
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        out, err = self.process.communicate(timeout=30)
+        return out, err
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}/{path}"
+
+
+def signed_headers(credentials, method, body=None, content_type=None):
+    """The client's headers and VNRY signature for one request."""
+    headers = {"Date": email.utils.formatdate(usegmt=True), "Client-Tag": "local-service-test"}
+    md5 = ""
+    if body is not None:
+        md5 = base64.b64encode(hashlib.md5(body).digest()).decode()
+        headers["Content-MD5"] = md5
+    headers["Content-Length"] = str(len(body or b""))
+    if content_type:
+        headers["Content-Type"] = content_type
+    text = ",".join([method, md5, content_type or "", headers["Content-Length"], headers["Date"]])
+    key = uuid.UUID(credentials["seckey"]).bytes
+    signature = base64.b64encode(hmac.new(key, text.encode(), hashlib.sha1).digest()).decode()
+    user = base64.b64encode(uuid.UUID(credentials["userid"]).bytes).decode()
+    headers["Authorization"] = f"VNRY {user}:{signature}"
+    return headers
+
+
+class LocalServiceTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.service = LocalService(os.path.join(self.dir.name, "service.db"))
+        self.service.start()
+        self.loop = asyncio.new_event_loop()
+        self.http = self.loop.run_until_complete(self.make_session())
+        self.credentials = self.call("PUT", "vantry/v2/account/login",
+                                     {"email": "instructor@kelo.local", "password": "kelo-local"}, signed=False)[1]
+
+    def tearDown(self):
+        self.loop.run_until_complete(self.http.close())
+        self.loop.close()
+        if self.service.process.poll() is None:
+            self.service.stop()
+        self.dir.cleanup()
+
+    async def make_session(self):
+        return aiohttp.ClientSession()
+
+    def call(self, method, path, body=None, signed=True, raw=None, content_type="text/json", headers=None):
+        """(status, parsed JSON or bytes) of one request."""
+        data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
+        all_headers = signed_headers(self.credentials, method, data, content_type if data is not None else None) \
+            if signed else {"Content-Type": content_type}
+        all_headers.update(headers or {})
+
+        async def go():
+            async with self.http.request(method, self.service.url(path), data=data, headers=all_headers) as r:
+                payload = await r.read()
+                if r.content_type in ("application/json", "text/json"):
+                    return r.status, json.loads(payload)
+                return r.status, payload
+        return self.loop.run_until_complete(go())
+
+    def first_course(self):
+        status, reply = self.call("GET", "vantry/v7/account/course/")
+        self.assertEqual(status, 200)
+        return reply["courses"][0]
+
+    def run_session(self, course, votes):
+        """Opens a polling session over the socket, asks one question, posts the votes as the gateway
+        does (remote id, text) and ends the session; returns (session id, question id, pushes)."""
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+
+        async def go():
+            path = f"vantry/v2/session/course/create/{session_id}?courseId={course['id']}&utcOffset=00:00"
+            headers = signed_headers(self.credentials, "GET")
+            headers.update({"KELO-WS-ACK": "false", "KELO-WS-VER": "3"})
+            async with self.http.ws_connect(self.service.url(path), headers=headers,
+                                            protocols=("com.talwerk.vantry",)) as ws:
+                async def request(method, resource, body=None):
+                    rid = str(uuid.uuid4()).upper()
+                    await ws.send_bytes(socket_message({"method": method, "resource": resource, "request-id": rid},
+                                                       None if body is None else json.dumps(body).encode()))
+                    while True:
+                        header, payload = parse_socket_message((await ws.receive()).data)
+                        if header.get("method") == "RESP" and header.get("request-id") == rid:
+                            return header["status"], json.loads(payload)
+                        pushes.append((header["resource"][0], json.loads(payload)))
+
+                pushes = []
+                status, _ = await request("PUT", ["question", question_id],
+                                          {"id": question_id, "sessionId": session_id, "questionType": 1,
+                                           "answerLengthLimit": 0, "answerSignificant": 0})
+                self.assertEqual(status, 200)
+                events = [{"eventType": "129", "eventTimestamp": "1", "eventDataMessages": [
+                    {"label": "student_vote_string.remote_id", "value": remote},
+                    {"label": "student_vote_string.vote_string", "value": text}]} for remote, text in votes]
+                batch = {"sessionId": session_id, "sessionOther": course["id"], "sessionType": "2",
+                         "authToken": "Q7mTx3RpLk9WcZe", "questionId": question_id, "questionTypeId": "1",
+                         "gatewayEvents": events}
+                async with self.http.post(self.service.url("vantry/v1/clicker/session/process"),
+                                          json=batch) as r:
+                    self.assertEqual(r.status, 200)
+                self.assertEqual((await request("PUT", ["endQuestion", question_id]))[0], 200)
+                self.assertEqual((await request("PUT", ["session", "end", session_id]))[0], 200)
+                return pushes
+        return session_id, question_id, self.loop.run_until_complete(go())
+
+    def test_bad_input_gets_error_replies_and_loses_nothing(self):
+        course = self.first_course()
+        roster_before = self.call("GET", f"vantry/v4/roster/course/{course['id']}")
+        self.assertEqual(roster_before[0], 200)
+        good = signed_headers(self.credentials, "GET")
+        wrong_key = dict(self.credentials, seckey=str(uuid.uuid4()))
+        cases = [
+            ("unsigned", "GET", "vantry/v7/account/course/", dict(signed=False), 401),
+            ("signed with another key", "GET", "vantry/v7/account/course/",
+             dict(headers={"Authorization": signed_headers(wrong_key, "GET")["Authorization"]}), 401),
+            ("signature of another method", "PUT", "vantry/v2/profile",
+             dict(body={"firstName": "X"}, headers={"Authorization": good["Authorization"]}), 401),
+            ("body changed after signing", "PUT", "vantry/v2/profile",
+             dict(raw=b'{"firstName": "Y"}', headers={"Content-MD5": "AAAAAAAAAAAAAAAAAAAAAA=="}), 401),
+            ("malformed JSON", "PUT", "vantry/v6/account/course/create", dict(raw=b'{"name": '), 400),
+            ("JSON that is no object", "PUT", "vantry/v6/account/course/create", dict(raw=b'[1, 2]'), 400),
+            ("course without a name", "PUT", "vantry/v6/account/course/create", dict(body={"term": "T"}), 400),
+            ("unknown course", "GET", f"vantry/v4/roster/course/{uuid.uuid4()}", {}, 404),
+            ("course id that is no identifier", "GET", "vantry/v4/course/info?id=not-an-id", {}, 404),
+            ("query without its id", "GET", "vantry/v3/course/session/history", {}, 400),
+            ("unknown session", "GET", f"vantry/v2/session/info/{uuid.uuid4()}", {}, 404),
+            ("unknown operation", "GET", "vantry/v1/nothing/here", {}, 404),
+            ("wrong password", "PUT", "vantry/v2/account/login",
+             dict(body={"email": "instructor@kelo.local", "password": "x"}, signed=False), 401),
+            ("vote batch without the gateway token", "POST", "vantry/v1/clicker/session/process",
+             dict(body={"sessionId": course["id"]}, signed=False, content_type="application/json"), 401),
+            ("vote batch for an unknown session", "POST", "vantry/v1/clicker/session/process",
+             dict(body={"authToken": "Q7mTx3RpLk9WcZe", "sessionId": str(uuid.uuid4())}, signed=False,
+                  content_type="application/json"), 404),
+            ("gradebook of an unknown session", "GET", f"vantry/v1/session/gradebook/{uuid.uuid4()}?format=csv",
+             {}, 404),
+            ("sessions export in an unknown format", "POST", "vantry/v1/gradebook/export/sessions",
+             dict(body={"format": "pdf", "course": course["id"], "sessions": []}), 400),
+        ]
+        for name, method, path, options, expected in cases:
+            with self.subTest(name):
+                status, reply = self.call(method, path, **options)
+                self.assertEqual(status, expected, reply)
+                self.assertIsInstance(reply["error"]["desc"], str)
+                self.assertTrue(reply["error"]["desc"])
+        self.assertIsNone(self.service.process.poll(), "the service stopped")
+        self.assertEqual(self.call("GET", f"vantry/v4/roster/course/{course['id']}"), roster_before)
+        self.assertEqual(self.call("GET", "vantry/v3/profile")[1]["firstName"], "Ada")
+
+    def test_socket_refuses_bad_handshakes(self):
+        course = self.first_course()
+        path = f"vantry/v2/session/course/create/{uuid.uuid4()}?courseId={course['id']}"
+        unknown = f"vantry/v2/session/course/create/{uuid.uuid4()}?courseId={uuid.uuid4()}"
+        socket_headers = {"KELO-WS-ACK": "false", "KELO-WS-VER": "3", "Client-Tag": "t"}
+        cases = [("unsigned", path, {}, 401), ("unknown course", unknown, None, 404),
+                 ("without the socket's headers", path, {"KELO-WS-VER": "2"}, 400)]
+        for name, target, extra, expected in cases:
+            with self.subTest(name):
+                headers = dict(socket_headers)
+                if extra is None or extra:
+                    headers.update(signed_headers(self.credentials, "GET"))
+                    headers.update(extra or {})
+
+                async def go():
+                    try:
+                        async with self.http.ws_connect(self.service.url(target), headers=headers,
+                                                        protocols=("com.talwerk.vantry",)):
+                            return 101
+                    except aiohttp.WSServerHandshakeError as e:
+                        return e.status
+                self.assertEqual(self.loop.run_until_complete(go()), expected)
+
+    def test_votes_become_answers_that_survive_a_restart_and_export(self):
+        course = self.first_course()
+        roster = self.call("GET", f"vantry/v4/roster/course/{course['id']}")[1]["rosterEntries"]
+        known = roster[0]["clickerIds"][0]
+        session_id, question_id, pushes = self.run_session(course, [(known, "a"), ("DEADBEEF", "b"), (known, "c")])
+
+        answers = [body for resource, body in pushes if resource == "answer"]
+        self.assertEqual([a["questionId"] for a in answers], [question_id] * 3)
+        self.assertEqual([a["count"] for a in answers], [1, 2, 3])
+        self.assertEqual([a["userAnswers"][0]["answer"] for a in answers], ["a", "b", "c"])
+        joins = [body for resource, body in pushes if resource == "sessionJoin"]
+        self.assertEqual([len(j) for j in joins], [2], "one join push naming each clicker new to the session")
+
+        status, _ = self.call("POST", f"vantry/v1/question/grade/update/{question_id}", {"correctAnswerData": ["c"]})
+        self.assertEqual(status, 200)
+        self.service.stop()
+        self.service.start()
+
+        history = self.call("GET", f"vantry/v3/course/session/history?id={course['id']}")[1]["sessions"]
+        self.assertEqual([(s["id"], s["questionCount"], "endDate" in s) for s in history], [(session_id, 1, True)])
+        info = self.call("GET", f"vantry/v2/session/info/{session_id}")[1]
+        buckets = info["questions"][0]["questionAnswerBuckets"]
+        self.assertEqual({k: b["countValue"] for k, b in buckets.items()}, {"A": 1, "B": 1, "C": 1})
+        self.assertEqual(len(info["participants"]), 2)
+
+        formats = self.call("GET", "vantry/v1/export/formats")[1]["formats"]
+        self.assertEqual({f["category"] for f in formats}, {"gradebooks", "kelo", "lms"})
+        status, data = self.call("GET", f"vantry/v1/session/gradebook/{session_id}?format=csv&utcOffset=0:00")
+        self.assertEqual(status, 200)
+        rows = list(csv.reader(io.StringIO(data.decode())))
+        self.assertEqual(rows[0][:5], ["Last name", "First name", "E-mail", "Student id", "Clicker"])
+        student = next(r for r in rows if r[4] == known)
+        self.assertEqual(student[5], "2", "the latest answer counts: responding and correct")
+        self.assertEqual(next(r for r in rows if r[0] == "Clicker DEADBEEF")[5], "1")
+        self.assertEqual(len(rows), 1 + len(roster) + 1)
+
+        for fmt, check in (("kelo", lambda d: json.loads(d)["sessions"][0]["questions"][0]["answers"]),
+                           ("tsv", lambda d: d.decode().splitlines()[0].split("\t")[0] == "Last name"),
+                           ("lms", lambda d: d.decode().startswith("Student id,E-mail,Total"))):
+            with self.subTest(fmt):
+                status, reply = self.call("POST", "vantry/v1/gradebook/export/sessions",
+                                          {"format": fmt, "fileType": "x", "course": course["id"],
+                                           "sessions": [session_id]}, content_type="application/json")
+                self.assertEqual(status, 200, reply)
+                self.assertTrue(reply["fileUrl"].startswith(self.service.url("")))
+                status, data = self.call("GET", reply["fileUrl"][len(self.service.url("")):])
+                self.assertEqual(status, 200)
+                self.assertTrue(check(data if isinstance(data, bytes) else json.dumps(data).encode()))
+
+    def test_quiz_answers_reach_the_questions_they_name(self):
+        course = self.first_course()
+        status, created = self.call("PUT", "vantry/v1/session/quiz/create",
+                                    {"quiz": {"name": "Quiz", "courseId": course["id"], "numberOfQuestions": 2,
+                                              "pointsPerQuestion": 1, "defaultQuestionType": 1,
+                                              "utcOffset": "00:00"}, "createQuestions": True})
+        self.assertEqual(status, 200, created)
+
+        def answer(number, text):
+            return {"eventType": "131", "eventTimestamp": "1", "eventDataMessages": [
+                {"label": "student_quiz_answer_string.remote_id", "value": "00014A4B"},
+                {"label": "student_quiz_answer_string.quiz_id", "value": "7"},
+                {"label": "student_quiz_answer_string.quiz_question_num", "value": str(number)},
+                {"label": "student_quiz_answer_string.quiz_answer_string", "value": text}]}
+        batch = {"sessionId": created["id"], "sessionOther": course["id"], "sessionType": "3",
+                 "authToken": "Q7mTx3RpLk9WcZe", "gatewayEvents": [answer(1, "a"), answer(2, "d"), answer(9, "x")]}
+        status, reply = self.call("POST", "vantry/v1/clicker/session/process", batch, signed=False,
+                                  content_type="application/json")
+        self.assertEqual((status, reply), (200, {"accepted": 2}), "a question number the quiz lacks is left out")
+        questions = self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["questions"]
+        self.assertEqual([list(q["questionAnswerBuckets"]) for q in questions], [["A"], ["D"]])
+
+
+if __name__ == "__main__":
+    unittest.main()
