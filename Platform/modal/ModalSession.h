@@ -19,7 +19,8 @@ public:
     // Shows window application-modal and runs the event loop until stopModal,
     // stopModalWithCode or abortModal ends this run; returns that code. Runs nest: each ends
     // only the innermost one. A window destroyed while its run is going ends that run with
-    // kModalResponseAbort. A null window returns kModalResponseAbort at once.
+    // kModalResponseAbort; closing it does not end the run (its close path calls
+    // abortModal). A null window returns kModalResponseAbort at once.
     static int runModalForWindow(QWidget* window);
 
     // End the innermost run. When it was ended already, or none runs, they do nothing, so
