@@ -1,0 +1,77 @@
+#include "AlertPresenter.h"
+
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+
+Q_LOGGING_CATEGORY(lcAlerts, "kelo.platform.alerts")
+
+namespace {
+
+QStringList buttonsOf(const Alert& alert)
+{
+    return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+}
+
+class MessageBoxPresenter : public AlertPresenter {
+public:
+    int runModal(const Alert& alert) override
+    {
+        QMessageBox box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setText(alert.messageText);
+        box.setInformativeText(alert.informativeText);
+        switch (alert.style) {
+        case AlertStyle::Warning: box.setIcon(QMessageBox::Warning); break;
+        case AlertStyle::Informational: box.setIcon(QMessageBox::Information); break;
+        case AlertStyle::Critical: box.setIcon(QMessageBox::Critical); break;
+        }
+        if (!alert.iconPath.isEmpty()) {
+            const QPixmap icon(alert.iconPath);
+            if (!icon.isNull())
+                box.setIconPixmap(icon);
+        }
+        const QStringList titles = buttonsOf(alert);
+        QList<QAbstractButton*> buttons;
+        for (int i = 0; i < titles.size(); ++i) {
+            const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+                                                 : i == 1 ? QMessageBox::RejectRole
+                                                          : QMessageBox::ActionRole;
+            QPushButton* button = box.addButton(titles[i], role);
+            buttons.append(button);
+            if (titles[i] == QLatin1String("Cancel"))
+                box.setEscapeButton(button);
+        }
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+        if (alert.windowLevel != kNormalWindowLevel)
+            WindowLevels::current().setWindowLevel(&box, alert.windowLevel);
+        box.exec();
+        const qsizetype chosen = buttons.indexOf(box.clickedButton());
+        // Closed without a button (no escape button was set): the last, the way out.
+        return chosen >= 0 ? int(chosen) : int(buttons.size() - 1);
+    }
+};
+
+class AutoAnswerPresenter : public AlertPresenter {
+public:
+    int runModal(const Alert& alert) override
+    {
+        qCInfo(lcAlerts).noquote() << "alert:" << alert.messageText << "|" << alert.informativeText << "|"
+                                   << buttonsOf(alert).join(QLatin1Char('/')) << "-> answered"
+                                   << buttonsOf(alert).first();
+        return 0;
+    }
+};
+
+} // namespace
+
+AlertPresenter& AlertPresenter::realInstance()
+{
+    if (qEnvironmentVariableIsSet("KELO_ALERTS_AUTO_ANSWER")) {
+        static AutoAnswerPresenter presenter;
+        return presenter;
+    }
+    static MessageBoxPresenter presenter;
+    return presenter;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Modal alerts (message, informative text, style or icon, one to three buttons) that answer which button was chosen; tests and unattended runs put their own presenter in place.
+
+#include "CurrentInstance.h"
+#include "WindowLevels.h"
+
+#include <QString>
+#include <QStringList>
+
+enum class AlertStyle { Warning, Informational, Critical };
+
+struct Alert {
+    QString messageText;
+    QString informativeText;
+    AlertStyle style = AlertStyle::Warning;
+    // An image file or resource shown in place of the style's icon; empty for the style's.
+    QString iconPath;
+    // In order; the first is the default (Return). None means a single "OK".
+    QStringList buttons;
+    int windowLevel = kNormalWindowLevel;
+};
+
+class AlertPresenter : public CurrentInstance<AlertPresenter> {
+public:
+    virtual ~AlertPresenter() = default;
+
+    // Shows alert and waits for the answer: the index of the chosen button (0 = first).
+    virtual int runModal(const Alert& alert) = 0;
+
+    // The message box, or, when the environment variable KELO_ALERTS_AUTO_ANSWER is set
+    // (unattended whole-program runs), a presenter that logs each alert and answers with
+    // its first button.
+    static AlertPresenter& realInstance();
+};

@@ -1,0 +1,55 @@
+#pragma once
+// Scriptable gateway port for tests: records each call as one line of text and answers with the values it is given.
+
+#include "GatewayPort.h"
+
+#include <QStringList>
+
+class FakeGatewayPort : public GatewayPort {
+    Q_OBJECT
+public:
+    using GatewayPort::GatewayPort;
+
+    void setGatewayConnected(bool connected) { m_connected = connected; }
+    void setSessionStartResult(int result) { m_sessionStartResult = result; }
+    void setFirmwareVersion(const QString& version) { m_firmwareVersion = version; }
+    // Calls the registered instructor callback as the station's thread would.
+    void pressInstructorKey(int keyCode) const
+    {
+        if (m_instructorCallback != nullptr)
+            m_instructorCallback(keyCode);
+    }
+
+    // "sessionStart 2 S C AB host:80 (null)", "pollStop", ...
+    const QStringList& calls() const { return m_calls; }
+    void clearCalls() { m_calls.clear(); }
+
+    bool isGatewayConnected() override;
+    int sessionStart(int sessionType, const QString& sessionId, const QString& courseId, const QString& frequency,
+                     const QString& server, const QString& instructorRemoteId) override;
+    void sessionStop() override;
+    void pollStart(const QString& sessionId, const QString& questionId, unsigned short questionType) override;
+    void pollStop() override;
+    void quizStart(const QString& quizId, unsigned short numberOfQuestions) override;
+    void quizStop() override;
+    void quizzingUpdateDisplay() override;
+    void setWelcomeMessage(const QString& text) override;
+    QString firmwareVersion() override;
+    void registerInstructorCallback(InstructorKeyFunction callback) override;
+    void pollingUpdateDisplayMultipleChoice(short voteCount, const QString& timeText, short countA, short countB,
+                                            short countC, short countD, short countE) override;
+    void pollingUpdateDisplayShortAnswer(short voteCount, const QString& timeText, const QString& answerText,
+                                         short answerCount) override;
+    void pollingUpdateDisplayNumeric(short voteCount, const QString& timeText, const QString& answerText,
+                                     short answerCount) override;
+    void pollingUpdateDisplayTarget(short voteCount, const QString& timeText) override;
+
+private:
+    void record(const QString& name, const QStringList& arguments = {});
+
+    bool m_connected = false;
+    int m_sessionStartResult = 1;
+    QString m_firmwareVersion = QStringLiteral("Base Not Connected");
+    InstructorKeyFunction m_instructorCallback = nullptr;
+    QStringList m_calls;
+};

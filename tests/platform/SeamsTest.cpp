@@ -1,0 +1,119 @@
+// The seams tests script: the current instance and its scoped replacement, the alert
+// presenter's double and its unattended switch, the recording doubles, and window levels
+// that keep a window's place and visibility.
+
+#include "AlertPresenter.h"
+#include "RecordingFileRevealer.h"
+#include "RecordingUrlOpener.h"
+#include "RecordingWindowLevels.h"
+#include "ScriptedAlertPresenter.h"
+#include "ScriptedSavePanel.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Seams, ScopedReplacementAndRestore)
+{
+    AlertPresenter* real = &AlertPresenter::current();
+    ScriptedAlertPresenter outer;
+    {
+        ScopedCurrent<AlertPresenter> useOuter(&outer);
+        ScriptedAlertPresenter inner;
+        {
+            ScopedCurrent<AlertPresenter> useInner(&inner);
+            EXPECT_EQ(&AlertPresenter::current(), &inner);
+        }
+        EXPECT_EQ(&AlertPresenter::current(), &outer);
+    }
+    EXPECT_EQ(&AlertPresenter::current(), real);
+}
+
+TEST(Seams, ScriptedAlertsRecordAndAnswerFromTheQueue)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> use(&alerts);
+    alerts.answerWith(1);
+    Alert alert;
+    alert.messageText = "KELO is having trouble closing the session";
+    alert.buttons = QStringList{"Try Again", "No"};
+    alert.windowLevel = kStatusWindowLevel;
+    EXPECT_EQ(AlertPresenter::current().runModal(alert), 1);
+    EXPECT_EQ(AlertPresenter::current().runModal(alert), 0) << "an empty queue answers the first button";
+    ASSERT_EQ(alerts.alerts().size(), 2);
+    EXPECT_EQ(alerts.alerts()[0].buttons, (QStringList{"Try Again", "No"}));
+    EXPECT_EQ(alerts.alerts()[0].windowLevel, kStatusWindowLevel);
+}
+
+TEST(Seams, UnattendedRunsAnswerAlertsWithTheirFirstButton)
+{
+    qputenv("KELO_ALERTS_AUTO_ANSWER", "1");
+    Alert alert;
+    alert.messageText = "Connection Error";
+    alert.buttons = QStringList{"OK", "Cancel"};
+    // Would block on a message box without the switch.
+    EXPECT_EQ(AlertPresenter::realInstance().runModal(alert), 0);
+    qunsetenv("KELO_ALERTS_AUTO_ANSWER");
+}
+
+TEST(Seams, RecordingDoublesAndTheScriptedSavePanel)
+{
+    RecordingUrlOpener urls;
+    RecordingFileRevealer files;
+    ScriptedSavePanel panel;
+    ScopedCurrent<UrlOpener> useUrls(&urls);
+    ScopedCurrent<FileRevealer> useFiles(&files);
+    ScopedCurrent<SavePanel> usePanel(&panel);
+
+    EXPECT_TRUE(UrlOpener::current().openUrl(QUrl("https://example.invalid/find-clicker-id")));
+    EXPECT_TRUE(FileRevealer::current().revealFile("/tmp/export.csv"));
+    EXPECT_EQ(urls.urls(), QList<QUrl>{QUrl("https://example.invalid/find-clicker-id")});
+    EXPECT_EQ(files.files(), QStringList{"/tmp/export.csv"});
+
+    panel.chooseFile("/tmp/grades.xlsx", 1);
+    SavePanelRequest request;
+    request.formats = {{"CSV", "Course_a", "csv"}, {"Excel", "Course_b", "xlsx"}};
+    const auto chosen = SavePanel::current().runModal(request);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->filePath, "/tmp/grades.xlsx");
+    EXPECT_EQ(chosen->formatIndex, 1);
+    EXPECT_FALSE(SavePanel::current().runModal(request).has_value()) << "an empty queue cancels";
+    EXPECT_EQ(panel.requests().size(), 2);
+}
+
+TEST(WindowLevels, AboveNormalStaysOnTopAndKeepsPlaceAndVisibility)
+{
+    WindowLevels& levels = WindowLevels::realInstance();
+    QWidget window;
+    window.setGeometry(40, 50, 200, 100);
+    window.show();
+
+    levels.setWindowLevel(&window, kStatusWindowLevel);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry(), QRect(40, 50, 200, 100));
+    EXPECT_EQ(levels.windowLevel(&window), kStatusWindowLevel);
+
+    levels.setWindowLevel(&window, kModalPanelWindowLevel);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    levels.setWindowLevel(&window, kNormalWindowLevel);
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry(), QRect(40, 50, 200, 100));
+
+    QWidget hidden;
+    levels.setWindowLevel(&hidden, kStatusWindowLevel);
+    EXPECT_FALSE(hidden.isVisible()) << "a hidden window is not shown by a level change";
+
+    RecordingWindowLevels recorded;
+    ScopedCurrent<WindowLevels> use(&recorded);
+    WindowLevels::current().setWindowLevel(&window, kStatusWindowLevel);
+    ASSERT_EQ(recorded.requests().size(), 1);
+    EXPECT_EQ(recorded.requests()[0].second, kStatusWindowLevel);
+    EXPECT_EQ(recorded.windowLevel(&window), kStatusWindowLevel);
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the double changes no window";
+}
+
+} // namespace
