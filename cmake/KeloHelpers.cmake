@@ -29,7 +29,7 @@ endfunction()
 
 # kelo_test_folder(<folder> LIBS <libs...>)
 # tests/<folder>/*IntegrationTest.cpp -> <folder>_integration_tests (label integration)
-# tests/<folder>/*UiTest.cpp          -> <folder>_ui_tests          (label ui)
+# tests/<folder>/*UiTest.cpp          -> <folder>_ui_tests          (label ui, with a QApplication)
 # the other tests/<folder>/*.cpp      -> <folder>_tests             (label unit)
 function(kelo_test_folder folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -64,6 +64,9 @@ function(kelo_test_folder folder)
         target_link_libraries(${exe} PRIVATE ${lib})
       endif()
     endforeach()
+    if(kind STREQUAL "ui")
+      target_link_libraries(${exe} PRIVATE kelo_ui_test_main)
+    endif()
     target_link_libraries(${exe} PRIVATE kelo_test_support GTest::gtest GTest::gmock)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST

@@ -1,6 +1,6 @@
 #include "UserDefaults.h"
 
-#include "BundleInfo.h"
+#include "bundle/BundleInfo.h"
 
 #include <QDir>
 #include <QStandardPaths>

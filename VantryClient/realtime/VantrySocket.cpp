@@ -6,7 +6,7 @@
 #include "service/MutableURLRequest.h"
 #include "service/MutableURLRequestExtension.h"
 #include "service/StringSystem.h"
-#include "websocket/Internal/KWSerialQueue.h"
+#include "dispatch/KWSerialQueue.h"
 #include "websocket/KWWebSocket.h"
 
 #include <QNetworkRequest>

@@ -2,12 +2,49 @@
 
 #include <QTimeZone>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
+
+namespace {
+
+struct SettableClock {
+    std::atomic<bool> isSet = false;
+    std::mutex mutex;
+    std::function<VantryDate()> clock;
+};
+
+SettableClock &settableClock()
+{
+    static SettableClock instance;
+    return instance;
+}
+
+} // namespace
+
+void VantryDate::setClock(std::function<VantryDate()> clock)
+{
+    SettableClock &settable = settableClock();
+    std::lock_guard lock(settable.mutex);
+    settable.isSet = bool(clock);
+    settable.clock = std::move(clock);
+}
 
 VantryDate VantryDate::now()
 {
+    SettableClock &settable = settableClock();
+    if (settable.isSet) {
+        std::function<VantryDate()> clock;
+        {
+            std::lock_guard lock(settable.mutex);
+            clock = settable.clock;
+        }
+        // Called outside the lock, so a clock may itself ask for the time or be replaced meanwhile.
+        if (clock)
+            return clock();
+    }
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     return VantryDate(std::chrono::duration<double>(since).count());
 }

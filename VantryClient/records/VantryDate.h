@@ -5,13 +5,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class VantryDate {
 public:
     constexpr VantryDate() = default;
     constexpr explicit VantryDate(double secondsSince1970) : m_seconds(secondsSince1970) { }
 
+    // The clock's time: the system's, unless a clock was set.
     static VantryDate now();
+    // Replaces the clock behind now() for the whole process (tests fix or step time with it);
+    // an empty function gives the system's clock back.
+    static void setClock(std::function<VantryDate()> clock);
     // Milliseconds divided by 1000 in integer arithmetic, toward zero (-1500 gives -1 s).
     static constexpr VantryDate fromMillisecondsWholeSeconds(int64_t ms) { return VantryDate(double(ms / 1000)); }
     // Milliseconds divided by 1000.0, keeping the fraction.

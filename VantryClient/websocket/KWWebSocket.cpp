@@ -1,7 +1,7 @@
 #include "websocket/KWWebSocket.h"
 
 #include "websocket/Internal/Delegate/KWDelegateController.h"
-#include "websocket/Internal/KWSerialQueue.h"
+#include "dispatch/KWSerialQueue.h"
 #include "websocket/Internal/KWStream.h"
 #include "websocket/Internal/Proxy/KWProxyConnect.h"
 #include "websocket/Internal/RunLoop/KWRunLoopThread.h"

@@ -1,8 +1,8 @@
 // The bundle's information values, its folders and the localiser's identity fallback.
 
-#include "BundleInfo.h"
-#include "BundlePaths.h"
-#include "Localizer.h"
+#include "bundle/BundleInfo.h"
+#include "bundle/BundlePaths.h"
+#include "bundle/Localizer.h"
 
 #include <QStandardPaths>
 

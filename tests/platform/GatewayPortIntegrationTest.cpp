@@ -1,6 +1,6 @@
 // The gateway port on the real gateway library over the simulated base station.
 
-#include "KeloGatewayPort.h"
+#include "gateway/KeloGatewayPort.h"
 
 #include "../gateway/GatewayTestSupport.h"
 

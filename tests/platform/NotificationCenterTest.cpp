@@ -1,7 +1,7 @@
 // The notification centre: sender filters, synchronous delivery in registration order,
 // removal and addition while a post is being delivered, and observers that go away.
 
-#include "NotificationCenter.h"
+#include "notifications/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,8 +1,8 @@
 // Observation by key path: the new and old values, the initial delivery, the not-null rule,
 // dotted paths that re-link when a link changes, and handles that outlive either side.
 
-#include "FakeGatewayPort.h"
-#include "Observation.h"
+#include "gateway/FakeGatewayPort.h"
+#include "observation/Observation.h"
 
 #include <QCoreApplication>
 #include <QPointer>

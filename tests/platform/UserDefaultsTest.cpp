@@ -1,7 +1,7 @@
 // User defaults in a temporary file: absent is not false, typed values survive a new
 // reading of the file, registered defaults stay behind stored values and are never written.
 
-#include "UserDefaults.h"
+#include "defaults/UserDefaults.h"
 
 #include <QTemporaryDir>
 

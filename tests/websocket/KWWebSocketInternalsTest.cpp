@@ -1,7 +1,6 @@
 // The network thread, the consumer pool and the delegate controller.
 #include "websocket/Internal/Delegate/KWDelegateController.h"
 #include "websocket/Internal/IOConsumer/KWIOConsumerPool.h"
-#include "websocket/Internal/KWSerialQueue.h"
 #include "websocket/Internal/RunLoop/KWRunLoopThread.h"
 
 #include <QAbstractEventDispatcher>
@@ -40,30 +39,6 @@ TEST(KWRunLoopThread, OneThreadMadeOnceWhoeverAsksFirst)
     std::atomic<bool> ranThere = false;
     KWRunLoopThread::perform([&] { ranThere = KWRunLoopThread::isCurrent(); });
     EXPECT_TRUE(spinUntil([&] { return ranThere.load(); }));
-}
-
-TEST(KWSerialQueue, RunsInOrderOneAtATime)
-{
-    auto queue = KWSerialQueue::create(QStringLiteral("test"));
-    std::vector<int> order;
-    std::atomic<int> running = 0;
-    std::atomic<bool> overlapped = false;
-    std::atomic<int> done = 0;
-    for (int i = 0; i < 200; ++i) {
-        queue->async([&, i] {
-            if (running.fetch_add(1) != 0)
-                overlapped = true;
-            EXPECT_TRUE(queue->isCurrent());
-            order.push_back(i);
-            running.fetch_sub(1);
-            done.fetch_add(1);
-        });
-    }
-    EXPECT_FALSE(queue->isCurrent());
-    ASSERT_TRUE(spinUntil([&] { return done.load() == 200; }));
-    EXPECT_FALSE(overlapped);
-    for (int i = 0; i < 200; ++i)
-        EXPECT_EQ(order[size_t(i)], i);
 }
 
 TEST(KWIOConsumerPool, KeepsAtMostItsCapacityOfSpares)

@@ -1,4 +1,4 @@
-#include "websocket/Internal/KWSerialQueue.h"
+#include "dispatch/KWSerialQueue.h"
 
 #include <QThreadPool>
 

@@ -1,8 +1,8 @@
 // Bottom-left frames converted to Qt's top-left ones, in a parent and on the desktop, and
 // the springs-and-struts resize of views laid out in code.
 
-#include "Autoresizing.h"
-#include "FlippedGeometry.h"
+#include "geometry/Autoresizing.h"
+#include "geometry/FlippedGeometry.h"
 
 #include <QWidget>
 

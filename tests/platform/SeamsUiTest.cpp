@@ -2,12 +2,12 @@
 // presenter's double and its unattended switch, the recording doubles, and window levels
 // that keep a window's place and visibility.
 
-#include "AlertPresenter.h"
-#include "RecordingFileRevealer.h"
-#include "RecordingUrlOpener.h"
-#include "RecordingWindowLevels.h"
-#include "ScriptedAlertPresenter.h"
-#include "ScriptedSavePanel.h"
+#include "alerts/AlertPresenter.h"
+#include "alerts/RecordingFileRevealer.h"
+#include "alerts/RecordingUrlOpener.h"
+#include "alerts/RecordingWindowLevels.h"
+#include "alerts/ScriptedAlertPresenter.h"
+#include "alerts/ScriptedSavePanel.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // The blocking modal run: the code it returns, abort and stop, nested runs that end from
 // the inside out, a double abort from one close path, and a window deleted while it runs.
 
-#include "ModalSession.h"
+#include "modal/ModalSession.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,6 +1,7 @@
 #pragma once
 // A serial work queue: work items run one after another, in order, on a worker thread of a
-// pool private to the WebSocket client. Each client owns one for all of its protocol state.
+// process-wide pool. The WebSocket client keeps all of its protocol state on one, the session
+// socket its opening and closing.
 
 #include <QString>
 

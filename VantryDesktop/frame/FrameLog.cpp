@@ -1,0 +1,3 @@
+#include "frame/FrameLog.h"
+
+Q_LOGGING_CATEGORY(lcKeloFrame, "kelo.frame", QtInfoMsg)

@@ -1,0 +1,51 @@
+#pragma once
+// The screenshot gallery: windows and views registered in the states worth looking at, rendered
+// offscreen to PNG files named "<name>-<state>.png".
+//
+// A window or view adds its entries with one registration each, in a file of its feature:
+//
+//     const ScreenGallery::Registration mainWindowEmpty(
+//         QStringLiteral("MainWindow"), QStringLiteral("empty"), [] { return std::make_unique<MainWindow>(); });
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ScreenGallery {
+public:
+    // Builds the widget in its state; a fixed size set here is kept, else the widget's preferred one.
+    using Factory = std::function<std::unique_ptr<QWidget>()>;
+
+    struct Entry {
+        QString name;
+        QString state;
+        Factory make;
+    };
+
+    // Registers an entry as the file that holds it loads.
+    struct Registration {
+        Registration(const QString &name, const QString &state, Factory make);
+    };
+
+    static ScreenGallery &shared();
+
+    void add(const QString &name, const QString &state, Factory make);
+    const std::vector<Entry> &entries() const { return m_entries; }
+
+    // "<name>-<state>.png", with anything but letters, digits, '-' and '_' made '_'.
+    static QString fileName(const Entry &entry);
+    // Shows the widget offscreen, lets it lay itself out and grabs it; a null image if the
+    // factory built nothing.
+    static QImage render(const Entry &entry);
+    // Renders every entry into folder (made if missing). Returns the files written; what could
+    // not be rendered or written is described in errors.
+    QStringList renderAll(const QString &folder, QStringList *errors) const;
+
+private:
+    std::vector<Entry> m_entries;
+};

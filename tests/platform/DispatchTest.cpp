@@ -1,0 +1,170 @@
+// The main queue, bound handlers, serial queues and the soft assert.
+#include "dispatch/KWSerialQueue.h"
+#include "dispatch/MainQueue.h"
+#include "dispatch/SoftAssert.h"
+#include "FakeService.h" // waitUntil
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+TEST(MainQueue, PostsFromAnotherThreadLandOnTheMainThreadInOrder)
+{
+    std::vector<int> order;
+    bool allOnMain = true;
+    std::thread poster([&] {
+        for (int i = 0; i < 500; ++i) {
+            MainQueue::async([&, i] {
+                allOnMain = allOnMain && QThread::currentThread() == QCoreApplication::instance()->thread()
+                    && MainQueue::isCurrent();
+                order.push_back(i);
+            });
+        }
+    });
+    poster.join();
+    EXPECT_TRUE(order.empty()); // nothing runs until the main loop turns
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 500; }));
+    EXPECT_TRUE(allOnMain);
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
+}
+
+TEST(MainQueue, NeverRunsInsideThePostingCall)
+{
+    bool ran = false;
+    MainQueue::async([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(waitUntil([&] { return ran; }));
+}
+
+TEST(MainQueue, WorkForAContextIsSkippedOnceTheContextIsGone)
+{
+    auto kept = std::make_unique<QObject>();
+    auto dropped = std::make_unique<QObject>();
+    std::vector<QString> ran;
+    MainQueue::async(kept.get(), [&] { ran.push_back(QStringLiteral("kept")); });
+    MainQueue::async(dropped.get(), [&] { ran.push_back(QStringLiteral("dropped")); });
+    bool drained = false;
+    MainQueue::async([&] { drained = true; });
+    dropped.reset();
+    ASSERT_TRUE(waitUntil([&] { return drained; }));
+    EXPECT_EQ(ran, std::vector<QString> { QStringLiteral("kept") });
+}
+
+TEST(MainQueueBound, RunsAtOnceOnTheMainThreadWhileTheContextLives)
+{
+    auto context = std::make_unique<QObject>();
+    std::vector<int> got;
+    const std::function<void(int, const QString &)> handler
+        = MainQueue::bound(context.get(), [&](int n, const QString &text) { got.push_back(n + int(text.size())); });
+    handler(1, QStringLiteral("ab"));
+    EXPECT_EQ(got, std::vector<int> { 3 });
+    context.reset();
+    handler(5, QString());
+    EXPECT_EQ(got, std::vector<int> { 3 });
+
+    int nullRuns = 0;
+    MainQueue::bound(nullptr, [&] { ++nullRuns; })();
+    EXPECT_EQ(nullRuns, 0);
+}
+
+TEST(MainQueueBound, CalledOnAnotherThreadRunsOnTheMainThreadWithCopiesOfItsArguments)
+{
+    auto alive = std::make_unique<QObject>();
+    auto gone = std::make_unique<QObject>();
+    std::vector<QString> got;
+    bool onMain = false;
+    auto toAlive = MainQueue::bound(alive.get(), [&](const QString &text) {
+        onMain = MainQueue::isCurrent();
+        got.push_back(text);
+    });
+    auto toGone = MainQueue::bound(gone.get(), [&](const QString &text) { got.push_back(text); });
+    std::thread worker([&] {
+        QString text = QStringLiteral("first");
+        toAlive(text);
+        text = QStringLiteral("changed after the call");
+        toGone(QStringLiteral("never"));
+    });
+    worker.join();
+    EXPECT_TRUE(got.empty());
+    gone.reset(); // deleted after the call was posted, before it ran
+    bool drained = false;
+    MainQueue::async([&] { drained = true; });
+    ASSERT_TRUE(waitUntil([&] { return drained; }));
+    EXPECT_EQ(got, std::vector<QString> { QStringLiteral("first") });
+    EXPECT_TRUE(onMain);
+}
+
+TEST(KWSerialQueue, RunsInOrderOneAtATime)
+{
+    auto queue = KWSerialQueue::create(QStringLiteral("test"));
+    std::vector<int> order;
+    std::atomic<int> running = 0;
+    std::atomic<bool> overlapped = false;
+    std::atomic<int> done = 0;
+    for (int i = 0; i < 200; ++i) {
+        queue->async([&, i] {
+            if (running.fetch_add(1) != 0)
+                overlapped = true;
+            EXPECT_TRUE(queue->isCurrent());
+            order.push_back(i);
+            running.fetch_sub(1);
+            done.fetch_add(1);
+        });
+    }
+    EXPECT_FALSE(queue->isCurrent());
+    ASSERT_TRUE(waitUntil([&] { return done.load() == 200; }));
+    EXPECT_FALSE(overlapped);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
+}
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSoftAssertTest, "kelo.test.softassert", QtInfoMsg)
+
+struct CapturedMessage {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+std::vector<CapturedMessage> g_captured;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_captured.push_back({ type, QString::fromLatin1(context.category), text });
+}
+
+} // namespace
+
+TEST(SoftAssert, AFailedCheckLogsInTheCallersCategoryAndLetsTheCallerRecover)
+{
+    g_captured.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const int rows = 3;
+    int row = 2;
+    const auto select = [&] {
+        if (!KELO_SOFT_ASSERT(lcSoftAssertTest(), row < rows))
+            return -1;
+        return row;
+    };
+    const int fine = select();
+    const size_t loggedWhenFine = g_captured.size();
+    row = 7;
+    const int recovered = select();
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(fine, 2);
+    EXPECT_EQ(loggedWhenFine, 0u);
+    EXPECT_EQ(recovered, -1);
+    ASSERT_EQ(g_captured.size(), 1u);
+    EXPECT_EQ(g_captured[0].type, QtCriticalMsg);
+    EXPECT_EQ(g_captured[0].category, QStringLiteral("kelo.test.softassert"));
+    EXPECT_TRUE(g_captured[0].text.contains(QStringLiteral("row < rows"))) << qPrintable(g_captured[0].text);
+}
