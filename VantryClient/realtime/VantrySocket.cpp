@@ -1,11 +1,11 @@
 #include "realtime/VantrySocket.h"
 
 #include "realtime/RealtimeLog.h"
-#include "records/VantryDate.h"
-#include "service/DateRFC.h"
-#include "service/MutableURLRequest.h"
-#include "service/MutableURLRequestExtension.h"
-#include "service/StringSystem.h"
+#include "core/VantryDate.h"
+#include "signing/DateRFC.h"
+#include "signing/MutableURLRequest.h"
+#include "signing/MutableURLRequestExtension.h"
+#include "signing/StringSystem.h"
 #include "websocket/Internal/KWSerialQueue.h"
 #include "websocket/KWWebSocket.h"
 

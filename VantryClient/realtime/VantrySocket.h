@@ -12,7 +12,7 @@
 #include "realtime/VantryRequest.h"
 #include "realtime/VantryResponse.h"
 #include "realtime/VantrySocketState.h"
-#include "records/VantryID.h"
+#include "core/VantryID.h"
 #include "service/CredentialsService.h"
 #include "websocket/KWWebSocketDelegate.h"
 
