@@ -273,7 +273,12 @@ void VantrySocket::reconnect(double delay)
 KWDelegateMethods VantrySocket::implementedDelegateMethods() const
 {
     return KWDelegateMethodDidOpen | KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidFailWithError
-        | KWDelegateMethodDidCloseWithCode;
+        | KWDelegateMethodDidCloseWithCode | KWDelegateMethodShouldConvertTextFrameToString;
+}
+
+bool VantrySocket::webSocketShouldConvertTextFrameToString(KWWebSocket *)
+{
+    return false;
 }
 
 void VantrySocket::webSocketDidOpen(KWWebSocket *webSocket)
