@@ -1,6 +1,6 @@
 // The JSON bridge on a large service reply: 10,000 course-like objects parsed into the value
 // tree and written back.
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // added). Reported as questions per second.
 #include "records/KeloQuestionListV5.h"
 #include "records/KeloSessionInfoV2.h"
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,8 @@
 #include "realtime/FacilitatorSessionSocket.h"
 
 #include "realtime/RealtimeLog.h"
-#include "records/VantryJSON.h"
+#include "core/RecordConventions.h"
+#include "core/VantryJSON.h"
 
 #include <functional>
 
@@ -21,7 +22,7 @@ std::optional<VantryID> identifierInBody(const VantryResponsePtr &response, cons
     const JsonDictPtr object = bodyTree(response).toDictionary();
     if (!object)
         return std::nullopt;
-    return VantryID::identifierFromString(object->value(QLatin1String(key)));
+    return RecordConventions::readIdentifier(object->value(QLatin1String(key)));
 }
 
 QList<VantryID> identifiers(const QList<VantryResponsePtr> &responses, const char *key)

@@ -7,7 +7,7 @@
 #include "records/KeloAnswerUpdate.h"
 #include "records/ParticipantJoinEvent.h"
 #include "records/TWAttendanceSessionCheckinEventV1.h"
-#include "records/VantryID.h"
+#include "core/VantryID.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "realtime/FacilitatorSocketApi.h"
 
-#include "records/VantryJSON.h"
-#include "service/FacilitatorCredentialedRestApi.h"
+#include "core/VantryJSON.h"
+#include "service/FacilitatorApiErrors.h"
 
 #include <QCoreApplication>
 

@@ -1,13 +1,13 @@
 #include "realtime/StringSocket.h"
 
-#include "service/RestRequestService.h"
+#include "signing/DateRFC.h"
 
 QString StringSocket::openPollingUrlForBaseUrl(
     const QString &baseUrl, const VantryID &courseId, const VantryID &sessionId)
 {
     return QStringLiteral("%1vantry/v2/session/course/create/%2?courseId=%3&utcOffset=%4")
         .arg(baseUrl, sessionId.description(), courseId.description(),
-            RestRequestService::generateUTCOffset());
+            DateRFC::currentUTCOffset());
 }
 
 QString StringSocket::reconnectPollingUrlForBaseUrl(const QString &baseUrl, const VantryID &sessionId)

@@ -2,7 +2,7 @@
 // The addresses with which a session socket opens and reopens, under the API server's base
 // address (which ends in "/"). Identifiers are written in their canonical text.
 
-#include "records/VantryID.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 // On the wire a message is a JSON object (the header), then, only when a body follows, the two
 // bytes "\n\n" and the body's bytes.
 
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "realtime/VantryRequest.h"
 
-#include "records/JsonValue.h"
-#include "records/VantryJSON.h"
-#include "service/DataBase64.h"
-#include "service/StringSystem.h"
+#include "core/JsonValue.h"
+#include "core/VantryJSON.h"
+#include "signing/DataBase64.h"
+#include "signing/StringSystem.h"
 
 VantryRequest::VantryRequest(const QStringList &path, const QString &method, const std::optional<QByteArray> &content,
                              const std::optional<QString> &contentType)

@@ -4,7 +4,7 @@
 
 #include "realtime/VantryProtocolBase.h"
 #include "realtime/VantryResponse.h"
-#include "records/VantryError.h"
+#include "core/VantryError.h"
 
 #include <QByteArray>
 #include <QString>

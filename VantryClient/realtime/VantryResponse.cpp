@@ -1,6 +1,6 @@
 #include "realtime/VantryResponse.h"
 
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 namespace {
 

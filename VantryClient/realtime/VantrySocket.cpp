@@ -1,11 +1,11 @@
 #include "realtime/VantrySocket.h"
 
 #include "realtime/RealtimeLog.h"
-#include "records/VantryDate.h"
-#include "service/DateRFC.h"
-#include "service/MutableURLRequest.h"
-#include "service/MutableURLRequestExtension.h"
-#include "service/StringSystem.h"
+#include "core/VantryDate.h"
+#include "signing/DateRFC.h"
+#include "signing/MutableURLRequest.h"
+#include "signing/MutableURLRequestExtension.h"
+#include "signing/StringSystem.h"
 #include "dispatch/KWSerialQueue.h"
 #include "websocket/KWWebSocket.h"
 
@@ -273,7 +273,12 @@ void VantrySocket::reconnect(double delay)
 KWDelegateMethods VantrySocket::implementedDelegateMethods() const
 {
     return KWDelegateMethodDidOpen | KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidFailWithError
-        | KWDelegateMethodDidCloseWithCode;
+        | KWDelegateMethodDidCloseWithCode | KWDelegateMethodShouldConvertTextFrameToString;
+}
+
+bool VantrySocket::webSocketShouldConvertTextFrameToString(KWWebSocket *)
+{
+    return false;
 }
 
 void VantrySocket::webSocketDidOpen(KWWebSocket *webSocket)

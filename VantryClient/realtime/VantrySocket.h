@@ -12,7 +12,7 @@
 #include "realtime/VantryRequest.h"
 #include "realtime/VantryResponse.h"
 #include "realtime/VantrySocketState.h"
-#include "records/VantryID.h"
+#include "core/VantryID.h"
 #include "service/CredentialsService.h"
 #include "websocket/KWWebSocketDelegate.h"
 
@@ -142,6 +142,8 @@ private:
 
     // KWWebSocketDelegate, on the main thread.
     KWDelegateMethods implementedDelegateMethods() const override;
+    // Text messages come as their bytes: the message reader parses bytes.
+    bool webSocketShouldConvertTextFrameToString(KWWebSocket *webSocket) override;
     void webSocketDidOpen(KWWebSocket *webSocket) override;
     void webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message) override;
     void webSocketDidFailWithError(KWWebSocket *webSocket, const VantryError &error) override;

@@ -1,8 +1,8 @@
 #pragma once
 // One answer text with the score it earns.
 
-#include "records/JsonValue.h"
-#include "records/VantryJSON.h"
+#include "core/JsonValue.h"
+#include "core/VantryJSON.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A position, with its accuracy, from which a participant joins attendance.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // A participant's request to join attendance with a position.
 
 #include "records/AttendanceGeolocationV1.h"
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

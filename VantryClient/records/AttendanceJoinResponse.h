@@ -1,7 +1,7 @@
 #pragma once
 // The reply to a participant's join.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

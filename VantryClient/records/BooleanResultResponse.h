@@ -1,7 +1,7 @@
 #pragma once
 // A bare yes-or-no reply.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // One activity of a course and whether it is open. Two activities are equal when their
 // activity ids are.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
 
 #include <QString>
 

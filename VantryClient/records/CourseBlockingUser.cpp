@@ -1,6 +1,6 @@
 #include "records/CourseBlockingUser.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 CourseBlockingUserPtr CourseBlockingUser::courseBlockingUser()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // One student whom a block or unblock call changed.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 #include <optional>

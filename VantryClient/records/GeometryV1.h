@@ -1,7 +1,7 @@
 #pragma once
 // The outline of one target region: a class name and its corner points in order.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/PointV1.h"
 
 #include <QString>

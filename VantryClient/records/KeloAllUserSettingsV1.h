@@ -1,7 +1,7 @@
 #pragma once
 // The instructor's settings that the service keeps across courses.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

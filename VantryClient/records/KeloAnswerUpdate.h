@@ -1,8 +1,8 @@
 #pragma once
 // One pushed answer event: the new answer counts of one question, as the service sent them.
 
-#include "records/JsonValue.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryID.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "records/KeloAssociatedClicker.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloAssociatedClickerPtr KeloAssociatedClicker::fromDictionary(const JsonValue &dictionary)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A clicker associated with a student of a course.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The service's reply to the sign-in with a web-launch token.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 #include <optional>

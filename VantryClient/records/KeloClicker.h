@@ -1,7 +1,7 @@
 #pragma once
 // A clicker registered to the instructor, as the profile lists it.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 #include <optional>

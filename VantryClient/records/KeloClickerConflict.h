@@ -1,7 +1,7 @@
 #pragma once
 // A clicker id that several students of a course claim, and who owns it now.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

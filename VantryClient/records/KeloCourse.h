@@ -2,7 +2,7 @@
 // The instructor's course: names and dates, institution, clickers and their conflicts, and the
 // polling, scoring and quiz settings.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloAssociatedClicker.h"
 #include "records/KeloClickerConflict.h"
 #include "records/KeloCourseSettings.h"

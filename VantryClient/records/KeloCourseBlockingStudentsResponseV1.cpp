@@ -1,6 +1,6 @@
 #include "records/KeloCourseBlockingStudentsResponseV1.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloCourseBlockingStudentsResponseV1Ptr KeloCourseBlockingStudentsResponseV1::courseBlockingStudentsResponse()
 {

@@ -2,7 +2,7 @@
 // The reply of a block or unblock call: the students it changed.
 
 #include "records/CourseBlockingUser.h"
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 #include <vector>

@@ -1,10 +1,10 @@
 #pragma once
 // The status of a course's session as a participant sees it.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloSessionV2.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

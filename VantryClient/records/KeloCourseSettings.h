@@ -2,7 +2,7 @@
 // A course's polling settings: the base station's display and frequency, screenshots and the
 // question timer.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The service's reply to the creation of a quizzing session.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // The service's reply to a sign-in with e-mail and password.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,7 @@
 // One student of a course's roster: names, clicker ids and their conflicts, points, and whether
 // the instructor blocked the student.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloClickerConflict.h"
 
 #include <cstdint>

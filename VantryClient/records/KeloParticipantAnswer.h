@@ -1,10 +1,10 @@
 #pragma once
 // The service's record of one participant's answer to one question.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/PointV1.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

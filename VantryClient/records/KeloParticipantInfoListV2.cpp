@@ -1,6 +1,6 @@
 #include "records/KeloParticipantInfoListV2.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloParticipantInfoListV2Ptr KeloParticipantInfoListV2::participantList()
 {

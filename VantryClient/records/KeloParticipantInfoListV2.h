@@ -1,7 +1,7 @@
 #pragma once
 // The participants of a session, in the service's order.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloParticipantInfoV2.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The signed-in instructor's profile.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloClicker.h"
 
 #include <cstdint>

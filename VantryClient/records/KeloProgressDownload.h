@@ -1,7 +1,7 @@
 #pragma once
 // One export format that the service offers for a session.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The instructor's push-notification setting.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "records/KeloQuestionFields.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 #include <QSet>
 

@@ -3,9 +3,9 @@
 // and the reading steps the two versions have in common.
 
 #include "records/AnswerScoring.h"
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

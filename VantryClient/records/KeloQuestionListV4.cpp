@@ -1,6 +1,6 @@
 #include "records/KeloQuestionListV4.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloQuestionListV4Ptr KeloQuestionListV4::questionList() { return std::make_shared<KeloQuestionListV4>(); }
 

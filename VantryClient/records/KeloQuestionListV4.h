@@ -1,7 +1,7 @@
 #pragma once
 // A list of questions of the previous question version, in the service's order.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloQuestionV4.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "records/KeloQuestionListV5.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloQuestionListV5Ptr KeloQuestionListV5::questionList() { return std::make_shared<KeloQuestionListV5>(); }
 

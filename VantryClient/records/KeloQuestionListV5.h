@@ -1,7 +1,7 @@
 #pragma once
 // The questions of a session, in the service's order.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloQuestionV5.h"
 
 #include <memory>

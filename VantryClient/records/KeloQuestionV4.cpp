@@ -1,6 +1,6 @@
 #include "records/KeloQuestionV4.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 using namespace Qt::Literals::StringLiterals;
 

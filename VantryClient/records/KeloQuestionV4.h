@@ -3,7 +3,7 @@
 // a target question's tapped points as a plain point list, has a hidden-attachment flag, holds
 // the received bucket table itself and never lower-cases an answer.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloQuestionFields.h"
 #include "records/PointV1.h"
 

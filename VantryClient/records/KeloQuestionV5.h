@@ -6,7 +6,7 @@
 // Its correct-answer list is one shared, changeable list: grading changes it in place and the
 // results adapters keep that very list.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloQuestionFields.h"
 #include "records/TargetDataV1.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A request to add questions next to a reference question of a quiz.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "records/KeloQuizCountResponseV1.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloQuizCountResponseV1Ptr KeloQuizCountResponseV1::quizCountResponse()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The number of quizzes of a course.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <cstdint>
 #include <memory>

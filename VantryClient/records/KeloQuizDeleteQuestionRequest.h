@@ -1,7 +1,7 @@
 #pragma once
 // A request to delete questions from a quiz.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "records/KeloQuizSettingsV1.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloQuizSettingsV1Ptr KeloQuizSettingsV1::quizSettings() { return std::make_shared<KeloQuizSettingsV1>(); }
 

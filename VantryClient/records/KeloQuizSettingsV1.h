@@ -1,7 +1,7 @@
 #pragma once
 // A course's quizzing settings.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

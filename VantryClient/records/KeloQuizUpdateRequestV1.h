@@ -1,7 +1,7 @@
 #pragma once
 // Changed settings of a quiz, for the quiz-update call.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The description of a quiz to create.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloQuestionFields.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "records/KeloQuizzingEnabledResponseV1.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloQuizzingEnabledResponseV1Ptr KeloQuizzingEnabledResponseV1::quizzingEnabledResponse()
 {

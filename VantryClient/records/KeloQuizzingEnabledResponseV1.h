@@ -1,7 +1,7 @@
 #pragma once
 // Whether quizzing is enabled for the instructor.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

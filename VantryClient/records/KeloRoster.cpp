@@ -1,7 +1,7 @@
 #include "records/KeloRoster.h"
 
-#include "records/RecordConventions.h"
-#include "records/VantryJSON.h"
+#include "core/RecordConventions.h"
+#include "core/VantryJSON.h"
 
 #include <QStringList>
 

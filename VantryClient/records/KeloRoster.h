@@ -1,7 +1,7 @@
 #pragma once
 // A course's roster as the service returns it: the students sorted by last name.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloParticipant.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "records/KeloScoreSettings.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloScoreSettingsPtr KeloScoreSettings::scoreSettings() { return std::make_shared<KeloScoreSettings>(); }
 

@@ -3,7 +3,7 @@
 // The four scoring values are number nodes, so that each keeps its own kind: the drop selection an
 // integer, the others 32-bit reals.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

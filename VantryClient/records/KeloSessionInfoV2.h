@@ -1,7 +1,7 @@
 #pragma once
 // A session together with its questions and its participants.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloParticipantInfoListV2.h"
 #include "records/KeloQuestionListV5.h"
 #include "records/KeloSessionV2.h"

@@ -1,9 +1,9 @@
 #pragma once
 // One answer of one participant in a session's results.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "records/KeloSessionResultsUser.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 // One participant's results in a session.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloSessionResultsAnswer.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "records/KeloSessionResultsV1.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The results of one session as a whole, with each participant's results.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloSessionResultsUser.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 // The status of a session, with plain keys; every date reads 1970 when missing.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <cstdint>
 #include <memory>

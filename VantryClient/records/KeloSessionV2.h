@@ -1,9 +1,9 @@
 #pragma once
 // One class meeting run by the instructor: a polling or a quizzing session.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

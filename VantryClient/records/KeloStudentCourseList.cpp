@@ -1,6 +1,6 @@
 #include "records/KeloStudentCourseList.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 KeloStudentCourseListPtr KeloStudentCourseList::studentCourseList()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A student's courses.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloStudentCourseV2.h"
 
 #include <QString>

@@ -2,9 +2,9 @@
 // A course as a student sees it. Identifiers stay the texts the service sent, except the
 // institution's; dates keep the fraction of a second.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

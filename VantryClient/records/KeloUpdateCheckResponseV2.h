@@ -1,8 +1,8 @@
 #pragma once
 // The service's reply to the software-update check.
 
-#include "records/JsonValue.h"
-#include "records/VantryJSON.h"
+#include "core/JsonValue.h"
+#include "core/VantryJSON.h"
 
 #include <cstdint>
 #include <memory>

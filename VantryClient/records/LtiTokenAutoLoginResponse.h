@@ -2,8 +2,8 @@
 // The user behind a web-launch token; sent back as written by `toDictionary` to finish the
 // token sign-in.
 
-#include "records/JsonValue.h"
-#include "records/VantryJSON.h"
+#include "core/JsonValue.h"
+#include "core/VantryJSON.h"
 
 #include <memory>
 #include <optional>

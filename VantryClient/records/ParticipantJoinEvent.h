@@ -1,8 +1,8 @@
 #pragma once
 // One participant of a pushed join event.
 
-#include "records/JsonValue.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

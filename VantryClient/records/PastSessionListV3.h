@@ -1,9 +1,9 @@
 #pragma once
 // The session history of a course, in the order in which the service sends it.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/PastSessionV3.h"
-#include "records/VantryID.h"
+#include "core/VantryID.h"
 
 #include <memory>
 #include <optional>

@@ -2,9 +2,9 @@
 // One past or running session of a course, as the session history lists it. It has no equality
 // of its own: two records are the same only as the same object.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

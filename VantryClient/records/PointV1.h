@@ -1,7 +1,7 @@
 #pragma once
 // One corner of a target region, in the picture's normalised space (longer side 1.0, y from the top).
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <cstdint>
 #include <memory>

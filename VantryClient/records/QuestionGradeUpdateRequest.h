@@ -3,8 +3,8 @@
 // answers, whether "other" answers count as correct, and the score of each answer.
 
 #include "records/AnswerScoring.h"
-#include "records/JsonValue.h"
-#include "records/VantryJSON.h"
+#include "core/JsonValue.h"
+#include "core/VantryJSON.h"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 // The status of a session in the shape of a socket reply; a missing date stays unset.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
 
 #include <QString>
 

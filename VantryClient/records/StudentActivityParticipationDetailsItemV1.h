@@ -1,8 +1,8 @@
 #pragma once
 // One activity of a student.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
 
 #include <QString>
 

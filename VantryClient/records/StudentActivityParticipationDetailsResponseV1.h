@@ -1,7 +1,7 @@
 #pragma once
 // A student's activities in a course.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/StudentActivityParticipationDetailsItemV1.h"
 
 #include <QString>

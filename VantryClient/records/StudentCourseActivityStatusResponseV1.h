@@ -2,7 +2,7 @@
 // The activities of one course.
 
 #include "records/CourseActivityStatusDataV1.h"
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Whether a student took part in one session.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
 
 #include <QString>
 

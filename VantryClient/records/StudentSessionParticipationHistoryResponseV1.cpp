@@ -1,6 +1,6 @@
 #include "records/StudentSessionParticipationHistoryResponseV1.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 #include <algorithm>
 

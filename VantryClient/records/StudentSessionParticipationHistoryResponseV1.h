@@ -1,7 +1,7 @@
 #pragma once
 // A student's attendance history in a course.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/StudentSessionParticipationDataV1.h"
 
 #include <QString>

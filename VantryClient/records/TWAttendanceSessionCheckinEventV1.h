@@ -1,7 +1,7 @@
 #pragma once
 // One check-in that the service pushes while an attendance session runs.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 #include <optional>

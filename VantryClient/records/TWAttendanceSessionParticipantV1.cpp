@@ -1,6 +1,6 @@
 #include "records/TWAttendanceSessionParticipantV1.h"
 
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 
 using RecordConventions::keyFromConstant;
 

@@ -1,7 +1,7 @@
 #pragma once
 // One participant of an attendance session.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/TWAttendanceSessionCheckinEventV1.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // One attendance session of a course with its counts and participants.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/TWAttendanceSessionParticipantV1.h"
 
 #include <cstdint>

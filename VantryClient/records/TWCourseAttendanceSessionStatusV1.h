@@ -1,7 +1,7 @@
 #pragma once
 // Whether a course has an active attendance session, and which.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The target data of one question: its correct regions and the participants' graded answers.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/TargetGradeLocationV1.h"
 #include "records/TargetGradedAnswerV1.h"
 

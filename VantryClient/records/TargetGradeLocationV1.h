@@ -2,7 +2,7 @@
 // One correct region of a target question.
 
 #include "records/GeometryV1.h"
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // One point that a participant placed on a target question's picture, and whether it hit a
 // correct region.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <cstdint>
 #include <memory>

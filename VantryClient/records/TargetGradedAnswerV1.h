@@ -2,9 +2,9 @@
 // One participant's graded answer to a target question: the points placed, each marked correct
 // or not.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/TargetGradedAnswerPointV1.h"
-#include "records/VantryID.h"
+#include "core/VantryID.h"
 
 #include <memory>
 #include <optional>

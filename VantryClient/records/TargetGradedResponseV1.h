@@ -2,8 +2,8 @@
 // The reply of target grading: the question and the graded data as the service returned them
 // (dictionaries, not records).
 
-#include "records/JsonValue.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryID.h"
 
 #include <memory>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 // A question id paired with the question's target data.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/TargetDataV1.h"
-#include "records/VantryID.h"
+#include "core/VantryID.h"
 
 #include <memory>
 #include <optional>

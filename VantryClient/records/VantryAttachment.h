@@ -1,7 +1,7 @@
 #pragma once
 // An attachment of a question (a picture), with no reader or writer.
 
-#include "records/VantryID.h"
+#include "core/VantryID.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,8 +2,8 @@
 // A session object of the client's own, with no reader or writer.
 
 #include "records/KeloCourse.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

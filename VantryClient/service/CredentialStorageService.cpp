@@ -1,6 +1,6 @@
 #include "service/CredentialStorageService.h"
 
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 #include "service/ServiceLog.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 // The file holds secret keys, so it is written readable and writable by its owner only, and
 // atomically (a temporary file renamed over it), so a failed write never leaves half a file.
 
-#include "records/VantryError.h"
-#include "service/VantryCredentials.h"
+#include "core/VantryError.h"
+#include "signing/VantryCredentials.h"
 
 #include <QString>
 

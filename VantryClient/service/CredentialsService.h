@@ -4,7 +4,7 @@
 // credentials file removed at sign-out stops the signing at once.
 
 #include "service/CredentialStorageService.h"
-#include "service/VantryCredentials.h"
+#include "signing/VantryCredentials.h"
 
 #include <memory>
 

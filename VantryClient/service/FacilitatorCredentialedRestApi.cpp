@@ -2,8 +2,8 @@
 
 #include "records/KeloQuizAddQuestionRequest.h"
 #include "records/KeloQuizDeleteQuestionRequest.h"
-#include "records/RecordConventions.h"
-#include "records/VantryJSON.h"
+#include "core/RecordConventions.h"
+#include "core/VantryJSON.h"
 #include "service/ServiceLog.h"
 
 #include <QCoreApplication>
@@ -171,7 +171,7 @@ void FacilitatorCredentialedRestApi::autoLoginTokenWithHandler(const TokenHandle
                 return;
             }
             if (const JsonDictPtr object = result.dictionary()) {
-                handler(VantryID::identifierFromString(object->value(u"token"_s)), VantryError());
+                handler(RecordConventions::readIdentifier(object->value(u"token"_s)), VantryError());
                 return;
             }
             handler(std::nullopt, VantryError(QString::fromLatin1(kGeneralErrorDomain), kAutoLoginTokenNotFoundErrorCode,

@@ -10,7 +10,7 @@
 // (record, no error) or (nothing, error). The facade keeps no state but its request service, and
 // may be dropped while its requests are in flight: their completions still run.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloAllUserSettingsV1.h"
 #include "records/KeloCourseBlockingStudentsResponseV1.h"
 #include "records/KeloCreateQuizzingSessionResponseV1.h"
@@ -29,8 +29,9 @@
 #include "records/TWCourseAttendanceSessionStatusV1.h"
 #include "records/TargetGradedRequestV1.h"
 #include "records/TargetGradedResponseV1.h"
-#include "records/VantryError.h"
-#include "records/VantryID.h"
+#include "core/VantryError.h"
+#include "core/VantryID.h"
+#include "service/FacilitatorApiErrors.h"
 #include "service/QuestionHistory.h"
 #include "service/RestRequestService.h"
 #include "service/RestResult.h"
@@ -48,10 +49,6 @@
 inline constexpr char kGeneralErrorDomain[] = "NSCocoaErrorDomain";
 inline constexpr int64_t kAutoLoginTokenNotFoundErrorCode = 404;
 
-// Failures of the facade's own, in the service's domain with code 0: nothing was sent.
-inline constexpr int64_t kFacilitatorRequestNotSentErrorCode = 0;
-inline constexpr char kMissingQuestionIdentifierMessage[] = "The question has no identifier; nothing was sent.";
-inline constexpr char kMissingArgumentMessage[] = "A required argument is missing; nothing was sent.";
 // Bytes of a downloaded image that no image reader understands.
 inline constexpr char kUnreadableImageMessage[] = "The downloaded image could not be read.";
 

@@ -11,10 +11,10 @@
 #include "records/KeloLoginResponseV1.h"
 #include "records/KeloUpdateCheckResponseV2.h"
 #include "records/LtiTokenAutoLoginResponse.h"
-#include "records/VantryError.h"
+#include "core/VantryError.h"
 #include "service/RestRequestService.h"
 #include "service/RestResult.h"
-#include "service/VantryCredentials.h"
+#include "signing/VantryCredentials.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "service/KeloProgressDownloadService.h"
 
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 #include "service/ServiceLog.h"
 
 #include <QCoreApplication>

@@ -13,9 +13,9 @@
 
 #include "records/KeloCourse.h"
 #include "records/KeloProgressDownload.h"
-#include "records/VantryDate.h"
-#include "records/VantryError.h"
-#include "service/MutableURLRequest.h"
+#include "core/VantryDate.h"
+#include "core/VantryError.h"
+#include "signing/MutableURLRequest.h"
 #include "service/RestRequestService.h"
 #include "service/RestResult.h"
 

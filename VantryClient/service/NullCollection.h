@@ -5,7 +5,7 @@
 // Trees parsed by the JSON bridge are already free of nulls, so the pipeline does not need these;
 // they serve trees made elsewhere.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 class NullCollection {
 public:

@@ -2,7 +2,7 @@
 // The question history of a session: each question of the reply under its identifier text. The
 // REST facade and the session socket's facade read the same reply shape, {"questions": [...]}.
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 #include "records/KeloQuestionV5.h"
 
 #include <QHash>

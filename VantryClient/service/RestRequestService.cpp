@@ -1,11 +1,11 @@
 #include "service/RestRequestService.h"
 
-#include "records/VantryJSON.h"
-#include "service/DateRFC.h"
+#include "core/VantryJSON.h"
+#include "signing/DateRFC.h"
 #include "service/FileManagerCache.h"
-#include "service/MutableURLRequestExtension.h"
+#include "signing/MutableURLRequestExtension.h"
 #include "service/ServiceLog.h"
-#include "service/StringSystem.h"
+#include "signing/StringSystem.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -381,17 +381,10 @@ JsonDictPtr RestRequestService::fennicUserInfoWithError(const VantryError &error
 
 QString RestRequestService::generateUTCOffset()
 {
-    const long hours = QDateTime::currentDateTime().offsetFromUtc() / 3600;
-    if (hours < 0)
-        return QStringLiteral("-%1:00").arg(-hours, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:00").arg(hours, 2, 10, QLatin1Char('0'));
+    return DateRFC::currentUTCOffset();
 }
 
 QString RestRequestService::utcOffsetForDate(const VantryDate &date)
 {
-    const auto ms = int64_t(std::floor(date.timeIntervalSince1970() * 1000.0));
-    const int offset = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
-    const int magnitude = std::abs(offset);
-    const QString text = QStringLiteral("%1:%2").arg(magnitude / 3600).arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'));
-    return offset < 0 ? u'-' + text : text;
+    return DateRFC::utcOffsetForDate(date);
 }

@@ -7,10 +7,10 @@
 // retried. A service dropped while its requests are in flight does not cancel them: their
 // completions still run.
 
-#include "records/VantryDate.h"
-#include "records/VantryError.h"
+#include "core/VantryDate.h"
+#include "core/VantryError.h"
 #include "service/CredentialsService.h"
-#include "service/MutableURLRequest.h"
+#include "signing/MutableURLRequest.h"
 #include "service/RestResult.h"
 
 #include <QByteArray>

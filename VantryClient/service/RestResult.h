@@ -3,8 +3,8 @@
 // dictionary or a list, never with a null in it), the raw reply bytes when the reply was not a
 // JSON dictionary or list, or nothing (as a rule, after a transport failure).
 
-#include "records/JsonValue.h"
-#include "records/VantryError.h"
+#include "core/JsonValue.h"
+#include "core/VantryError.h"
 
 #include <QByteArray>
 

@@ -31,12 +31,6 @@ constexpr qint64 kMaximumPendingReadBytes = 4 * 1024 * 1024;
 // The longest handshake response head we read, in bytes.
 constexpr size_t kMaximumResponseHeaderLength = 64 * 1024;
 
-// RFC 6455 section 7.4: codes a peer may send (1004-1006 and 1015 never go on the wire).
-bool isValidCloseCode(int code)
-{
-    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) || (code >= 3000 && code <= 4999);
-}
-
 QNetworkRequest requestForURL(const QUrl &url)
 {
     return QNetworkRequest(url);
@@ -159,10 +153,30 @@ std::shared_ptr<KWWebSocket> KWWebSocket::strongSelf(const char *operation)
     return self;
 }
 
-void KWWebSocket::setReadyState(KWReadyState state)
+KWReadyState KWWebSocket::readyState() const
 {
-    Q_ASSERT_X(int(state) > m_readyState.load(), "KWWebSocket", "the ready state only grows");
-    m_readyState.store(int(state));
+    switch (state()) {
+    case KWConnectionState::Initial:
+    case KWConnectionState::Connecting:
+    case KWConnectionState::Handshaking:
+        return KWReadyState::Connecting;
+    case KWConnectionState::Open:
+        return KWReadyState::Open;
+    case KWConnectionState::Closing:
+    case KWConnectionState::Draining:
+        return KWReadyState::Closing;
+    case KWConnectionState::Failed:
+    case KWConnectionState::Closed:
+        break;
+    }
+    return KWReadyState::Closed;
+}
+
+void KWWebSocket::setState(KWConnectionState state)
+{
+    Q_ASSERT(m_workQueue->isCurrent());
+    Q_ASSERT_X(state > m_state.load(), "KWWebSocket", "the connection state only moves forward");
+    m_state.store(state);
 }
 
 // MARK: Opening
@@ -173,8 +187,9 @@ void KWWebSocket::open()
         qCritical("KWWebSocket: cannot open a request without a valid address");
         return;
     }
-    bool expected = false;
-    if (!m_openCalled.compare_exchange_strong(expected, true) || readyState() != KWReadyState::Connecting) {
+    // The one step taken off the work queue: it decides which of two racing calls opens.
+    KWConnectionState expected = KWConnectionState::Initial;
+    if (!m_state.compare_exchange_strong(expected, KWConnectionState::Connecting)) {
         qCritical("%s", kKWOpenTwiceMessage);
         return;
     }
@@ -318,7 +333,7 @@ void KWWebSocket::safeHandleEvent(int event, const QByteArray &bytes, qint64 cou
     case KWStream::Event::OpenCompleted:
         break;
     case KWStream::Event::Encrypted:
-        if (readyState() == KWReadyState::Connecting)
+        if (state() == KWConnectionState::Connecting)
             startHandshake();
         break;
     case KWStream::Event::HasBytesAvailable:
@@ -335,7 +350,7 @@ void KWWebSocket::safeHandleEvent(int event, const QByteArray &bytes, qint64 cou
             failWithError(KWErrorWithCodeDescription(KWErrorCodeAllocation, QString::fromLatin1(kKWReadAllocationMessage)));
             break;
         }
-        pumpScanner();
+        pumpReading();
         break;
     case KWStream::Event::HasSpaceAvailable:
         m_bytesInFlight -= count;
@@ -358,43 +373,25 @@ void KWWebSocket::safeHandleEvent(int event, const QByteArray &bytes, qint64 cou
 
 void KWWebSocket::startHandshake()
 {
-    if (m_handshakeStarted)
+    if (state() != KWConnectionState::Connecting)
         return;
-    m_handshakeStarted = true;
+    setState(KWConnectionState::Handshaking);
     m_secKey = KWBase64EncodedStringFromData(KWRandomData(16));
     Q_ASSERT(m_secKey.size() == 24);
     const KWHTTPMessage message
         = KWHTTPConnectMessageCreate(m_request, m_secKey, kKWWebSocketProtocolVersion, requestCookies(), m_protocols);
     writeData(message.serialized());
-    readHTTPHeader();
-}
-
-void KWWebSocket::readHTTPHeader()
-{
-    addConsumerWithScanner(
-        [](const uint8_t *bytes, size_t length) -> size_t {
-            const qsizetype end = KWHTTPResponseParser::endOfHead(reinterpret_cast<const char *>(bytes), qsizetype(length));
-            if (end >= 0)
-                return size_t(end);
-            // A head that never ends is taken whole, and refused, before it grows without limit.
-            return length > kMaximumResponseHeaderLength ? length : 0;
-        },
-        [](KWWebSocket *socket, const QByteArray &bytes) { socket->handleHTTPHeaderBytes(bytes); });
+    // Bytes that came with a proxy's answer may hold the response already.
+    pumpReading();
 }
 
 void KWWebSocket::handleHTTPHeaderBytes(const QByteArray &bytes)
 {
-    if (KWHTTPResponseParser::endOfHead(bytes.constData(), bytes.size()) < 0) {
-        failWithError(KWErrorWithCodeDescription(KWErrorCodeHandshake, QString::fromLatin1(kKWResponseHeaderTooLargeMessage)));
-        return;
-    }
     if (!m_responseParser)
         m_responseParser = std::make_unique<KWHTTPResponseParser>();
     m_responseParser->appendBytes(bytes);
-    if (!m_responseParser->isHeaderComplete()) {
-        readHTTPHeader();
+    if (!m_responseParser->isHeaderComplete())
         return;
-    }
     const KWHTTPMessage response = m_responseParser->message();
     m_responseParser.reset();
     checkHandshakeResponse(response);
@@ -429,43 +426,75 @@ void KWWebSocket::checkHandshakeResponse(const KWHTTPMessage &response)
         std::lock_guard lock(m_lock);
         m_protocol = protocol;
     }
-    setReadyState(KWReadyState::Open);
-    readFrameNew();
+    setState(KWConnectionState::Open);
     callDelegate(KWDelegateMethodDidOpen,
                  [](KWWebSocketDelegate *delegate, KWWebSocket *socket) { delegate->webSocketDidOpen(socket); });
 }
 
 // MARK: The byte reader
 
-void KWWebSocket::addConsumerWithScanner(KWIOConsumerScanner scanner, KWIOConsumerHandler handler)
+void KWWebSocket::pumpReading()
 {
     Q_ASSERT(m_workQueue->isCurrent());
-    m_consumers.push_back(m_consumerPool.consumerWithScanner(std::move(scanner), std::move(handler), 0, false, false));
-    pumpScanner();
-}
-
-void KWWebSocket::addConsumerWithDataLength(uint64_t length, KWIOConsumerHandler handler, bool readToCurrentFrame,
-                                            bool unmaskBytes)
-{
-    Q_ASSERT(m_workQueue->isCurrent());
-    Q_ASSERT(length > 0);
-    m_consumers.push_back(
-        m_consumerPool.consumerWithScanner(nullptr, std::move(handler), length, readToCurrentFrame, unmaskBytes));
-    pumpScanner();
-}
-
-void KWWebSocket::pumpScanner()
-{
-    Q_ASSERT(m_workQueue->isCurrent());
+    // A delegate call or a close started from inside a read comes back here: the loop goes on.
     if (m_pumping)
         return;
     m_pumping = true;
-    while (innerPumpScanner()) { }
+    while (readOnce()) { }
     m_pumping = false;
 }
 
-void KWWebSocket::compactReadBuffer()
+bool KWWebSocket::readOnce()
 {
+    const size_t unread = size_t(m_readBuffer.size() - m_readBufferOffset);
+    if (unread == 0)
+        return false;
+    const char *bytes = m_readBuffer.constData() + m_readBufferOffset;
+    switch (state()) {
+    case KWConnectionState::Handshaking: {
+        const qsizetype end = KWHTTPResponseParser::endOfHead(bytes, qsizetype(unread));
+        if (end < 0) {
+            if (unread <= kMaximumResponseHeaderLength)
+                return false;
+            // A head that never ends is refused before it grows without limit.
+            dropReadBytes(unread);
+            failWithError(
+                KWErrorWithCodeDescription(KWErrorCodeHandshake, QString::fromLatin1(kKWResponseHeaderTooLargeMessage)));
+            return false;
+        }
+        const QByteArray head(bytes, end);
+        dropReadBytes(size_t(end));
+        handleHTTPHeaderBytes(head);
+        return true;
+    }
+    case KWConnectionState::Open:
+    case KWConnectionState::Closing:
+    case KWConnectionState::Draining: {
+        KWFrameReadResult result = m_frameReader.read(reinterpret_cast<const uint8_t *>(bytes), unread);
+        dropReadBytes(result.consumed);
+        switch (result.status) {
+        case KWFrameReadResult::Status::NeedMore:
+            return false;
+        case KWFrameReadResult::Status::Violation:
+            if (result.closeCode == KWStatusCodeProtocolError)
+                handleProtocolError(result.reason);
+            else
+                failConnectionWithCloseCode(result.closeCode, result.reason);
+            return true;
+        case KWFrameReadResult::Status::Frame:
+            handleFrame(result);
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void KWWebSocket::dropReadBytes(size_t count)
+{
+    m_readBufferOffset += qsizetype(count);
     if (m_readBufferOffset == m_readBuffer.size()) {
         m_readBuffer.clear();
         m_readBufferOffset = 0;
@@ -475,179 +504,35 @@ void KWWebSocket::compactReadBuffer()
     }
 }
 
-bool KWWebSocket::innerPumpScanner()
+// MARK: Frames (RFC 6455 section 5)
+
+void KWWebSocket::handleFrame(KWFrameReadResult &frame)
 {
-    const size_t unread = size_t(m_readBuffer.size() - m_readBufferOffset);
-    if (readyState() == KWReadyState::Closed || m_consumers.empty() || unread == 0)
-        return false;
-
-    const std::shared_ptr<KWIOConsumer> consumer = m_consumers.front();
-    const auto *bytes = reinterpret_cast<const uint8_t *>(m_readBuffer.constData()) + m_readBufferOffset;
-    size_t n;
-    if (consumer->consumer()) {
-        n = consumer->consumer()(bytes, unread);
-    } else {
-        n = size_t(consumer->bytesNeeded());
-        if (unread < n)
-            n = consumer->readToCurrentFrame() ? unread : 0;
-    }
-    if (n == 0)
-        return false;
-
-    if (consumer->unmaskBytes()) {
-        auto *mutableBytes = reinterpret_cast<uint8_t *>(m_readBuffer.data()) + m_readBufferOffset;
-        KWMaskBytes(mutableBytes, n, m_currentReadMaskKey, m_currentReadMaskOffset);
-        m_currentReadMaskOffset += n;
-        bytes = mutableBytes;
-    }
-
-    if (consumer->readToCurrentFrame()) {
-        m_currentFrameData.append(reinterpret_cast<const char *>(bytes), qsizetype(n));
-        ++m_readOpCount;
-        m_readBufferOffset += qsizetype(n);
-        if (m_currentFrameOpcode == KWOpcode::Text && !m_textValidator.feed(bytes, n)) {
-            compactReadBuffer();
-            failConnectionWithCloseCode(KWStatusCodeInvalidUTF8, QString::fromLatin1(kKWReasonInvalidUTF8Partial));
-            return false;
-        }
-        compactReadBuffer();
-        consumer->setBytesNeeded(consumer->bytesNeeded() - n);
-        if (consumer->bytesNeeded() > 0)
-            return false;
-        m_consumers.pop_front();
-        KWIOConsumerHandler handler = consumer->handler();
-        m_consumerPool.returnConsumer(consumer);
-        handler(this, QByteArray());
-        return true;
-    }
-
-    const QByteArray taken(reinterpret_cast<const char *>(bytes), qsizetype(n));
-    m_readBufferOffset += qsizetype(n);
-    compactReadBuffer();
-    m_consumers.pop_front();
-    KWIOConsumerHandler handler = consumer->handler();
-    m_consumerPool.returnConsumer(consumer);
-    handler(this, taken);
-    return true;
-}
-
-// MARK: Reading frames (RFC 6455 section 5)
-
-void KWWebSocket::readFrameNew()
-{
-    m_currentFrameData = QByteArray();
-    m_currentFrameOpcode = KWOpcode::Continuation;
-    m_currentFrameCount = 0;
-    m_readOpCount = 0;
-    m_textValidator.reset();
-    readFrameContinue();
-}
-
-void KWWebSocket::readFrameContinue()
-{
-    addConsumerWithScanner(
-        [this](const uint8_t *bytes, size_t length) -> size_t {
-            KWFrameContext context;
-            context.messageOpcode = m_currentFrameOpcode;
-            context.messageLength = uint64_t(m_currentFrameData.size());
-            const KWFrameParseResult result = KWParseFrameHeader(bytes, length, context);
-            return result.status == KWFrameParseResult::Status::NeedMore ? 0 : result.headerLength;
-        },
-        [](KWWebSocket *socket, const QByteArray &headerBytes) { socket->handleFrameHeader(headerBytes); });
-}
-
-void KWWebSocket::handleFrameHeader(const QByteArray &headerBytes)
-{
-    KWFrameContext context;
-    context.messageOpcode = m_currentFrameOpcode;
-    context.messageLength = uint64_t(m_currentFrameData.size());
-    const KWFrameParseResult result = KWParseFrameHeader(reinterpret_cast<const uint8_t *>(headerBytes.constData()),
-                                                         size_t(headerBytes.size()), context);
-    if (result.status == KWFrameParseResult::Status::Violation) {
-        if (result.closeCode == KWStatusCodeProtocolError)
-            handleProtocolError(result.reason);
-        else
-            failConnectionWithCloseCode(result.closeCode, result.reason);
-        return;
-    }
-    const KWFrameHeader &header = result.header;
-    if (header.masked) {
-        std::copy(header.maskKey, header.maskKey + 4, m_currentReadMaskKey);
-        m_currentReadMaskOffset = 0;
-    }
-    if (!header.isControl()) {
-        if (header.opcode != KWOpcode::Continuation)
-            m_currentFrameOpcode = header.opcode;
-        ++m_currentFrameCount;
-    }
-
-    const KWOpcode opcode = header.opcode;
-    const bool fin = header.fin;
-    if (header.payloadLength == 0) {
-        if (header.isControl())
-            handleControlFrame(opcode, QByteArray(""));
-        else if (fin)
-            handleMessageComplete();
-        else
-            readFrameContinue();
-        return;
-    }
-    if (header.isControl()) {
-        addConsumerWithDataLength(
-            header.payloadLength,
-            [opcode](KWWebSocket *socket, const QByteArray &payload) { socket->handleControlFrame(opcode, payload); },
-            false, header.masked);
-        return;
-    }
-    // The size was checked against the message limit with the header.
-    m_currentFrameData.reserve(m_currentFrameData.size() + qsizetype(header.payloadLength));
-    addConsumerWithDataLength(
-        header.payloadLength,
-        [fin](KWWebSocket *socket, const QByteArray &) {
-            if (fin)
-                socket->handleMessageComplete();
-            else
-                socket->readFrameContinue();
-        },
-        true, header.masked);
-}
-
-void KWWebSocket::handleControlFrame(KWOpcode opcode, const QByteArray &payload)
-{
-    // A control frame may stand between the frames of a message: go on with that message.
-    readFrameContinue();
-    switch (opcode) {
+    switch (frame.opcode) {
+    case KWOpcode::Text:
+    case KWOpcode::Binary:
+        deliverMessage(frame.opcode, frame.payload);
+        break;
     case KWOpcode::Close:
-        handleCloseFrame(payload);
+        handleCloseFrame(frame.closeCode, frame.reason);
         break;
     case KWOpcode::Ping: {
         // The pong leaves after every delegate call queued before it.
         auto self = shared_from_this();
-        m_delegateController->performDelegateQueueBlock(
-            [self, payload] { self->m_workQueue->async([self, payload] { self->sendFrame(KWOpcode::Pong, payload); }); });
+        m_delegateController->performDelegateQueueBlock([self, payload = std::move(frame.payload)] {
+            self->m_workQueue->async([self, payload] { self->sendFrame(KWOpcode::Pong, payload); });
+        });
         break;
     }
     case KWOpcode::Pong:
-        callDelegate(KWDelegateMethodDidReceivePong, [payload](KWWebSocketDelegate *delegate, KWWebSocket *socket) {
-            delegate->webSocketDidReceivePong(socket, payload);
-        });
+        callDelegate(KWDelegateMethodDidReceivePong,
+                     [payload = std::move(frame.payload)](KWWebSocketDelegate *delegate, KWWebSocket *socket) {
+                         delegate->webSocketDidReceivePong(socket, payload);
+                     });
         break;
-    default:
+    case KWOpcode::Continuation:
         break;
     }
-}
-
-void KWWebSocket::handleMessageComplete()
-{
-    const QByteArray payload = std::move(m_currentFrameData);
-    const KWOpcode opcode = m_currentFrameOpcode;
-    const bool validText = m_textValidator.isComplete();
-    readFrameNew();
-    if (opcode == KWOpcode::Text && !payload.isEmpty() && !validText) {
-        failConnectionWithCloseCode(KWStatusCodeInvalidUTF8, QString::fromLatin1(kKWReasonInvalidUTF8Message));
-        return;
-    }
-    deliverMessage(opcode, payload);
 }
 
 void KWWebSocket::deliverMessage(KWOpcode opcode, const QByteArray &payload)
@@ -687,31 +572,10 @@ void KWWebSocket::deliverMessage(KWOpcode opcode, const QByteArray &payload)
     });
 }
 
-void KWWebSocket::handleCloseFrame(const QByteArray &payload)
+void KWWebSocket::handleCloseFrame(int code, const QString &reason)
 {
-    // RFC 6455 section 5.5.1: a close body is empty or starts with a 2-byte code.
-    if (payload.size() == 1) {
-        handleProtocolError(QString::fromLatin1(kKWReasonCloseTooShort));
-        return;
-    }
-    if (payload.isEmpty()) {
-        m_closeCode = KWStatusCodeNoStatusReceived;
-        m_closeReason = QString();
-    } else {
-        const auto *bytes = reinterpret_cast<const uint8_t *>(payload.constData());
-        const int code = (int(bytes[0]) << 8) | bytes[1];
-        if (!isValidCloseCode(code)) {
-            handleProtocolError(QString::fromLatin1(kKWReasonBadCloseCode).arg(code));
-            return;
-        }
-        if (!KWUTF8Validator::isValid(bytes + 2, size_t(payload.size() - 2))) {
-            handleProtocolError(QString::fromLatin1(kKWReasonCloseReasonUTF8));
-            return;
-        }
-        m_closeCode = code;
-        m_closeReason = QString::fromUtf8(payload.constData() + 2, payload.size() - 2);
-    }
-    m_receivedCloseFrame = true;
+    // The reader reads nothing after it, so this is the only close the end can report.
+    m_peerClose = CloseFrame { code, reason };
     if (readyState() == KWReadyState::Open)
         closeOnWorkQueue(KWStatusCodeNormal, QString());
     closeConnection();
@@ -719,9 +583,8 @@ void KWWebSocket::handleCloseFrame(const QByteArray &payload)
 
 void KWWebSocket::handleProtocolError(const QString &reason)
 {
-    // Nothing after the faulty frame is read. The close goes out after every delegate call
-    // queued before it.
-    m_consumers.clear();
+    // The reader reads nothing after the faulty frame. The close goes out after every delegate
+    // call queued before it.
     auto self = shared_from_this();
     m_delegateController->performDelegateQueueBlock([self, reason] {
         self->m_workQueue->async([self, reason] {
@@ -733,7 +596,6 @@ void KWWebSocket::handleProtocolError(const QString &reason)
 
 void KWWebSocket::failConnectionWithCloseCode(int code, const QString &reason)
 {
-    m_consumers.clear();
     closeOnWorkQueue(code, reason);
     closeConnection();
 }
@@ -823,13 +685,12 @@ void KWWebSocket::closeWithCode(int code, const QString &reason)
 
 void KWWebSocket::closeOnWorkQueue(int code, const QString &reason)
 {
-    const KWReadyState state = readyState();
-    if (state == KWReadyState::Closing || state == KWReadyState::Closed)
+    const KWReadyState previous = readyState();
+    if (previous == KWReadyState::Closing || previous == KWReadyState::Closed)
         return;
-    setReadyState(KWReadyState::Closing);
-    m_ownCloseCode = code;
-    m_ownCloseReason = reason;
-    if (state == KWReadyState::Connecting) {
+    setState(KWConnectionState::Closing);
+    m_ownClose = CloseFrame { code, reason };
+    if (previous == KWReadyState::Connecting) {
         abortConnecting();
         return;
     }
@@ -845,7 +706,7 @@ void KWWebSocket::closeOnWorkQueue(int code, const QString &reason)
 void KWWebSocket::writeData(const QByteArray &bytes)
 {
     Q_ASSERT(m_workQueue->isCurrent());
-    if (m_closeWhenFinishedWriting)
+    if (state() >= KWConnectionState::Draining)
         return;
     m_outputBuffer.push_back(bytes);
     pumpWriting();
@@ -862,45 +723,44 @@ void KWWebSocket::pumpWriting()
             KWRunLoopThread::perform([stream = m_stream, chunk] { stream->write(chunk); });
         }
     }
-    if (m_closeWhenFinishedWriting && m_outputBuffer.empty() && m_bytesInFlight == 0 && m_stream && !m_sentClose)
+    const KWConnectionState now = state();
+    if ((now == KWConnectionState::Draining || now == KWConnectionState::Failed) && m_outputBuffer.empty()
+        && m_bytesInFlight == 0 && m_stream)
         finishClose();
 }
 
 void KWWebSocket::finishClose()
 {
-    m_sentClose = true;
     closeStreams();
-    if (!m_failed) {
+    if (state() != KWConnectionState::Failed) {
         // Clean only after a close frame came from the server; without one the end is reported
         // with the code and reason the client closed with.
-        if (m_receivedCloseFrame)
-            reportClose(m_closeCode, m_closeReason, true);
+        if (m_peerClose)
+            reportClose(m_peerClose->code, m_peerClose->reason, true);
         else
-            reportClose(m_ownCloseCode, m_ownCloseReason, false);
+            reportClose(m_ownClose.code, m_ownClose.reason, false);
     }
-    if (readyState() != KWReadyState::Closed)
-        setReadyState(KWReadyState::Closed);
+    setState(KWConnectionState::Closed);
     scheduleCleanup();
 }
 
 void KWWebSocket::closeConnection()
 {
-    m_closeWhenFinishedWriting = true;
+    if (state() < KWConnectionState::Draining)
+        setState(KWConnectionState::Draining);
     pumpWriting();
 }
 
 void KWWebSocket::abortConnecting()
 {
-    m_closeWhenFinishedWriting = true;
     m_outputBuffer.clear();
     if (m_proxyConnect) {
         m_proxyConnect->cancel();
         m_proxyConnect.reset();
     }
-    m_sentClose = true;
     closeStreams();
-    reportClose(m_ownCloseCode, m_ownCloseReason, false);
-    setReadyState(KWReadyState::Closed);
+    reportClose(m_ownClose.code, m_ownClose.reason, false);
+    setState(KWConnectionState::Closed);
     scheduleCleanup();
 }
 
@@ -919,16 +779,15 @@ void KWWebSocket::failWithError(const VantryError &error)
     Q_ASSERT(m_workQueue->isCurrent());
     if (readyState() == KWReadyState::Closed)
         return;
-    m_failed = true;
     callDelegate(KWDelegateMethodDidFailWithError, [error](KWWebSocketDelegate *delegate, KWWebSocket *socket) {
         delegate->webSocketDidFailWithError(socket, error);
     });
-    setReadyState(KWReadyState::Closed);
+    // Nothing more is read; what is queued is still written.
+    setState(KWConnectionState::Failed);
     if (m_proxyConnect) {
         m_proxyConnect->cancel();
         m_proxyConnect.reset();
     }
-    m_consumers.clear();
     closeConnection();
     scheduleCleanup();
 }
@@ -938,7 +797,7 @@ void KWWebSocket::handleStreamError(const VantryError &error)
     m_readBuffer.clear();
     m_readBufferOffset = 0;
     // A peer that resets the connection right after the close handshake still closed cleanly.
-    if (m_receivedCloseFrame && m_closeWhenFinishedWriting && !m_sentClose && !m_failed) {
+    if (m_peerClose && state() == KWConnectionState::Draining) {
         m_outputBuffer.clear();
         m_bytesInFlight = 0;
         finishClose();
@@ -949,22 +808,19 @@ void KWWebSocket::handleStreamError(const VantryError &error)
 
 void KWWebSocket::handleStreamEnd()
 {
-    pumpScanner();
+    pumpReading();
     if (readyState() == KWReadyState::Closed)
         return;
-    if (!m_sentClose && !m_failed) {
-        if (m_receivedCloseFrame || m_closeWhenFinishedWriting) {
-            // The close frames were exchanged (or ours is on its way): the peer closed first.
-            m_outputBuffer.clear();
-            m_bytesInFlight = 0;
-            finishClose();
-            return;
-        }
-        m_sentClose = true;
-        closeStreams();
-        reportClose(KWStatusCodeGoingAway, QString::fromLatin1(kKWStreamEndReason), false);
+    if (m_peerClose || state() == KWConnectionState::Draining) {
+        // The close frames were exchanged (or ours is on its way): the peer closed first.
+        m_outputBuffer.clear();
+        m_bytesInFlight = 0;
+        finishClose();
+        return;
     }
-    setReadyState(KWReadyState::Closed);
+    closeStreams();
+    reportClose(KWStatusCodeGoingAway, QString::fromLatin1(kKWStreamEndReason), false);
+    setState(KWConnectionState::Closed);
     scheduleCleanup();
 }
 

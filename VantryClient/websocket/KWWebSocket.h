@@ -11,9 +11,8 @@
 #include "websocket/KWSecurityOptions.h"
 #include "websocket/KWWebSocketDelegate.h"
 #include "websocket/KWWebSocketErrors.h"
-#include "websocket/Internal/IOConsumer/KWIOConsumerPool.h"
+#include "websocket/Internal/KWFrameReader.h"
 #include "websocket/Internal/KWFraming.h"
-#include "websocket/Internal/KWUTF8Validator.h"
 
 #include <QByteArray>
 #include <QList>
@@ -39,6 +38,19 @@ class KWStream;
 
 enum class KWReadyState : int { Connecting = 0, Open = 1, Closing = 2, Closed = 3 };
 
+// Where a connection stands, from made to ended. It only moves forward; the public ready state is
+// read from it.
+enum class KWConnectionState : int {
+    Initial, // made; open() not called yet
+    Connecting, // finding the proxy, opening the stream, TLS
+    Handshaking, // the opening handshake is out; reading the response head
+    Open,
+    Closing, // our close frame is out; reading on until the peer's close
+    Draining, // the close handshake is done or given up: writing what is queued, then closing the streams
+    Failed, // the failure is reported; what is queued is still written, no end is reported
+    Closed, // the streams are closed and the end (if any) reported
+};
+
 // Texts of the programming errors the client refuses (logged, then ignored).
 inline constexpr char kKWOpenTwiceMessage[] = "Cannot call -(void)open on KWWebSocket more than once.";
 inline constexpr char kKWSendInvalidStateMessage[] = "Invalid State: Cannot call send: until connection is open";
@@ -59,7 +71,7 @@ public:
     KWWebSocket(const KWWebSocket &) = delete;
     KWWebSocket &operator=(const KWWebSocket &) = delete;
 
-    KWReadyState readyState() const { return KWReadyState(m_readyState.load()); }
+    KWReadyState readyState() const;
     QUrl url() const { return m_url; }
     // The subprotocol the server chose; nothing when it named none.
     std::optional<QString> protocol() const;
@@ -93,7 +105,8 @@ public:
 
 private:
     std::shared_ptr<KWWebSocket> strongSelf(const char *operation);
-    void setReadyState(KWReadyState state);
+    KWConnectionState state() const { return m_state.load(); }
+    void setState(KWConnectionState state);
 
     // Opening (work queue).
     void startConnecting();
@@ -109,20 +122,13 @@ private:
     void checkHandshakeResponse(const KWHTTPMessage &response);
 
     // The byte reader (work queue).
-    void addConsumerWithScanner(KWIOConsumerScanner scanner, KWIOConsumerHandler handler);
-    void addConsumerWithDataLength(uint64_t length, KWIOConsumerHandler handler, bool readToCurrentFrame,
-                                   bool unmaskBytes);
-    void pumpScanner();
-    bool innerPumpScanner();
-    void compactReadBuffer();
+    void pumpReading();
+    bool readOnce();
+    void dropReadBytes(size_t count);
 
     // Frames (work queue).
-    void readFrameNew();
-    void readFrameContinue();
-    void handleFrameHeader(const QByteArray &headerBytes);
-    void handleControlFrame(KWOpcode opcode, const QByteArray &payload);
-    void handleMessageComplete();
-    void handleCloseFrame(const QByteArray &payload);
+    void handleFrame(KWFrameReadResult &frame);
+    void handleCloseFrame(int code, const QString &reason);
     void handleProtocolError(const QString &reason);
     void failConnectionWithCloseCode(int code, const QString &reason);
     void sendFrame(KWOpcode opcode, const QByteArray &payload);
@@ -153,8 +159,8 @@ private:
     const std::shared_ptr<KWSerialQueue> m_workQueue;
     const std::shared_ptr<KWDelegateController> m_delegateController;
 
-    std::atomic<int> m_readyState { int(KWReadyState::Connecting) };
-    std::atomic<bool> m_openCalled { false };
+    // Moved on the work queue only, apart from open()'s first step; read from any thread.
+    std::atomic<KWConnectionState> m_state { KWConnectionState::Initial };
 
     // Guards the properties read from other threads, the self reference and clean-up.
     mutable std::mutex m_lock;
@@ -174,32 +180,20 @@ private:
     std::shared_ptr<KWProxyConnect> m_proxyConnect;
     std::shared_ptr<KWStream> m_stream;
     QString m_secKey;
-    bool m_handshakeStarted = false;
     std::unique_ptr<KWHTTPResponseParser> m_responseParser;
 
     QByteArray m_readBuffer;
     qsizetype m_readBufferOffset = 0;
-    std::deque<std::shared_ptr<KWIOConsumer>> m_consumers;
-    KWIOConsumerPool m_consumerPool;
     bool m_pumping = false;
-
-    QByteArray m_currentFrameData;
-    KWOpcode m_currentFrameOpcode = KWOpcode::Continuation;
-    uint64_t m_currentFrameCount = 0;
-    uint64_t m_readOpCount = 0;
-    KWUTF8Validator m_textValidator;
-    uint8_t m_currentReadMaskKey[4] = { 0, 0, 0, 0 };
-    uint64_t m_currentReadMaskOffset = 0;
+    KWFrameReader m_frameReader;
 
     std::deque<QByteArray> m_outputBuffer;
     qint64 m_bytesInFlight = 0; // handed to the stream, not yet written by it
 
-    int m_closeCode = 0; // of the close frame received
-    QString m_closeReason;
-    bool m_receivedCloseFrame = false;
-    int m_ownCloseCode = 0; // what closeWithCode asked for
-    QString m_ownCloseReason;
-    bool m_closeWhenFinishedWriting = false;
-    bool m_sentClose = false; // the end has been reported and the streams closed
-    bool m_failed = false;
+    struct CloseFrame {
+        int code = 0;
+        QString reason;
+    };
+    std::optional<CloseFrame> m_peerClose; // the close frame received, the first and only one read
+    CloseFrame m_ownClose; // what closeWithCode asked for
 };

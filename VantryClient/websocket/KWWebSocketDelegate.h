@@ -10,7 +10,7 @@
 // The operations of "webSocket:..." would clash as overloads (and a C++ override of one overload
 // hides the others), so each is named after its selector pieces joined.
 
-#include "records/VantryError.h"
+#include "core/VantryError.h"
 
 #include <QByteArray>
 #include <QString>

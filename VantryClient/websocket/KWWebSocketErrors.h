@@ -6,7 +6,7 @@
 // (for example the socket's own error behind a failed write) under kKWUnderlyingErrorKey as a
 // dictionary with "domain", "code" and "message".
 
-#include "records/VantryError.h"
+#include "core/VantryError.h"
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 
 #include "../gateway/GatewayTestSupport.h"
 #include "FakeService.h"
+#include "core/RecordConventions.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSessionSocketDelegate.h"
 #include "realtime/FacilitatorSocketApi.h"
@@ -164,7 +165,7 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     const JsonListPtr list = courses.first.dictionary()->value(QStringLiteral("courses")).toList();
     ASSERT_TRUE(list && list->size() > 0);
     const JsonDictPtr course = list->values().front().toDictionary();
-    const VantryID courseId = *VantryID::identifierFromString(course->value(QStringLiteral("id")));
+    const VantryID courseId = *RecordConventions::readIdentifier(course->value(QStringLiteral("id")));
 
     const VantryID sessionId = VantryID::randomVantryID();
     AnswerRecorder recorder;

@@ -4,7 +4,7 @@
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
 #include "realtime/StringSocket.h"
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -6,7 +6,7 @@
 #include "realtime/VantrySocket.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
-#include "service/VantryCredentials.h"
+#include "signing/VantryCredentials.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The socket message format: writing requests, and reading replies and pushed events.
 #include "realtime/VantryRequest.h"
 #include "realtime/VantryResponse.h"
-#include "records/VantryJSON.h"
-#include "service/DataBase64.h"
-#include "service/StringSystem.h"
+#include "core/VantryJSON.h"
+#include "signing/DataBase64.h"
+#include "signing/StringSystem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

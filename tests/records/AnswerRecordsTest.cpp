@@ -1,7 +1,7 @@
 #include "records/KeloAnswerUpdate.h"
 #include "records/KeloParticipantAnswer.h"
 #include "records/KeloQuestionV5.h"
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

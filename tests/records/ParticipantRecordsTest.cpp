@@ -1,6 +1,6 @@
 #include "records/KeloParticipantInfoListV2.h"
 #include "records/ParticipantJoinEvent.h"
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

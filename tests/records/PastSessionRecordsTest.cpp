@@ -1,5 +1,5 @@
 #include "records/PastSessionListV3.h"
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

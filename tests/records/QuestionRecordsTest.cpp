@@ -2,7 +2,7 @@
 #include "records/KeloQuestionListV5.h"
 #include "records/KeloQuestionV5.h"
 #include "records/QuestionGradeUpdateRequest.h"
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Table-driven reader checks: each row reads one field from a small fixture and from an empty
 // dictionary, and compares the field's text form with what the record's table says.
 
-#include "records/JsonValue.h"
-#include "records/VantryJSON.h"
+#include "core/JsonValue.h"
+#include "core/VantryJSON.h"
 
 #include <QStringList>
 

@@ -36,7 +36,7 @@
 #include "records/ParticipantJoinEvent.h"
 #include "records/PastSessionListV3.h"
 #include "records/QuestionGradeUpdateRequest.h"
-#include "records/RecordConventions.h"
+#include "core/RecordConventions.h"
 #include "records/SessionStatusResponse.h"
 #include "records/StudentActivityParticipationDetailsResponseV1.h"
 #include "records/StudentCourseActivityStatusResponseV1.h"
@@ -45,7 +45,7 @@
 #include "records/TWCourseAttendanceSessionStatusV1.h"
 #include "records/TargetGradedResponseV1.h"
 #include "records/TargetUpdateResponse.h"
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "records/KeloSessionInfoV2.h"
 #include "records/KeloSessionV2.h"
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

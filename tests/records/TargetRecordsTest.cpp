@@ -2,7 +2,7 @@
 #include "records/TargetGradedRequestV1.h"
 #include "records/TargetGradedResponseV1.h"
 #include "records/TargetUpdateResponse.h"
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The clock behind VantryDate::now(): set by tests, then given back to the system.
 #include "ScopedClock.h"
-#include "records/VantryDate.h"
+#include "core/VantryDate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "records/JsonValue.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/RecordConventions.h"
+#include "core/VantryID.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,10 @@ TEST(VantryID, MalformedTextGivesNoIdentifier)
 TEST(VantryID, ValuesOfAnotherKindThanTextAreMalformed)
 {
     const VantryID id = VantryID::randomVantryID();
-    EXPECT_EQ(VantryID::identifierFromString(JsonValue(id.description())), id);
-    EXPECT_FALSE(VantryID::identifierFromString(JsonValue(42)));
-    EXPECT_FALSE(VantryID::identifierFromString(JsonValue(JsonList::create({ id.description() }))));
-    EXPECT_FALSE(VantryID::identifierFromString(JsonValue()));
+    EXPECT_EQ(RecordConventions::readIdentifier(JsonValue(id.description())), id);
+    EXPECT_FALSE(RecordConventions::readIdentifier(JsonValue(42)));
+    EXPECT_FALSE(RecordConventions::readIdentifier(JsonValue(JsonList::create({ id.description() }))));
+    EXPECT_FALSE(RecordConventions::readIdentifier(JsonValue()));
 }
 
 TEST(VantryID, EqualityComparesAllBytesHashReadsTheFirst)

@@ -1,5 +1,5 @@
-#include "records/RecordConventions.h"
-#include "records/VantryJSON.h"
+#include "core/RecordConventions.h"
+#include "core/VantryJSON.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>

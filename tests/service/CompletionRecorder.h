@@ -4,7 +4,7 @@
 
 #include "FakeService.h"
 
-#include "records/VantryError.h"
+#include "core/VantryError.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -2,9 +2,9 @@
 
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
-#include "service/VantryCredentials.h"
+#include "signing/VantryCredentials.h"
 
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <QFile>
 #include <QFileInfo>

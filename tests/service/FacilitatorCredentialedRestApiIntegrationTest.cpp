@@ -3,7 +3,7 @@
 
 #include "FakeService.h"
 
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"

@@ -4,7 +4,7 @@
 #include "CompletionRecorder.h"
 #include "FakeService.h"
 
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
 
 #include <QDir>

@@ -3,12 +3,12 @@
 
 #include "FakeService.h"
 
-#include "service/DataBase64.h"
-#include "service/DateRFC.h"
-#include "service/MutableURLRequestExtension.h"
+#include "signing/DataBase64.h"
+#include "signing/DateRFC.h"
+#include "signing/MutableURLRequestExtension.h"
 #include "service/NullCollection.h"
 #include "service/RestRequestService.h"
-#include "service/StringSystem.h"
+#include "signing/StringSystem.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -2,7 +2,7 @@
 // Sets the clock behind VantryDate::now() for one test's scope and gives the system's clock back
 // at its end. Time stands still unless the test moves it.
 
-#include "records/VantryDate.h"
+#include "core/VantryDate.h"
 
 #include <atomic>
 #include <memory>

@@ -5,7 +5,7 @@
 // Every member runs on the network thread only; the stream itself is destroyed there, whichever
 // thread lets go of it last.
 
-#include "records/VantryError.h"
+#include "core/VantryError.h"
 
 #include <QByteArray>
 #include <QList>

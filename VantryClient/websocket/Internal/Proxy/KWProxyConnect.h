@@ -6,7 +6,7 @@
 // variables and the desktop's settings and evaluates automatic-configuration scripts where it
 // can); the first proxy it names is used.
 
-#include "records/VantryError.h"
+#include "core/VantryError.h"
 
 #include <QByteArray>
 #include <QString>

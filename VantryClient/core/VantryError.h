@@ -2,7 +2,7 @@
 // The one error value of the client: a domain, a code, an optional message and user information.
 // A default-made VantryError means "no error".
 
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <QString>
 

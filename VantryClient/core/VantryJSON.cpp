@@ -1,4 +1,4 @@
-#include "records/VantryJSON.h"
+#include "core/VantryJSON.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "records/VantryError.h"
+#include "core/VantryError.h"
 
 VantryError::VantryError(const QString &domain, int64_t code, const std::optional<QString> &message,
                          const JsonDictPtr &userInfo)

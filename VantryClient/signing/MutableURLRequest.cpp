@@ -1,4 +1,4 @@
-#include "service/MutableURLRequest.h"
+#include "signing/MutableURLRequest.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

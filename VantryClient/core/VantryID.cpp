@@ -1,6 +1,4 @@
-#include "records/VantryID.h"
-
-#include "records/JsonValue.h"
+#include "core/VantryID.h"
 
 #include <QRandomGenerator>
 
@@ -69,13 +67,6 @@ std::optional<VantryID> VantryID::identifierFromCString(const char *text)
     if (!text)
         return std::nullopt;
     return parseCanonical(text, std::strlen(text));
-}
-
-std::optional<VantryID> VantryID::identifierFromString(const JsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    return identifierFromString(value.toString());
 }
 
 std::optional<VantryID> VantryID::identifierWithBytes(const uint8_t *bytes)

@@ -6,8 +6,8 @@
 // this, for example a question's correct-answer list shared with the results adapters).
 // Texts, numbers, identifiers and dates are plain values.
 
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QHash>
 #include <QString>

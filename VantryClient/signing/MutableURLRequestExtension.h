@@ -4,9 +4,9 @@
 // The REST pipeline builds its requests with these pieces; the session socket signs its opening
 // request with signHttpRequest(request, credentials).
 
-#include "records/VantryID.h"
-#include "service/MutableURLRequest.h"
-#include "service/VantryCredentials.h"
+#include "core/VantryID.h"
+#include "signing/MutableURLRequest.h"
+#include "signing/VantryCredentials.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 // The JSON bridge: JSON text to value trees (on Jansson) and value trees to JSON text.
 
-#include "records/JsonValue.h"
-#include "records/VantryError.h"
+#include "core/JsonValue.h"
+#include "core/VantryError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "service/MutableURLRequestExtension.h"
+#include "signing/MutableURLRequestExtension.h"
 
-#include "records/VantryDate.h"
-#include "service/DataBase64.h"
-#include "service/DateRFC.h"
-#include "service/StringSystem.h"
+#include "core/VantryDate.h"
+#include "signing/DataBase64.h"
+#include "signing/DateRFC.h"
+#include "signing/StringSystem.h"
 
 namespace {
 

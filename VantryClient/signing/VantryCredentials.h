@@ -2,8 +2,8 @@
 // The signed-in instructor as the service knows them: a user id and the secret key that keys
 // every request signature, with the names and the instructor remote id.
 
-#include "records/JsonValue.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryID.h"
 
 #include <QString>
 

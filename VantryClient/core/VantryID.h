@@ -9,8 +9,6 @@
 #include <functional>
 #include <optional>
 
-class JsonValue;
-
 class VantryID {
 public:
     // The null identifier (all sixteen bytes zero).
@@ -20,8 +18,6 @@ public:
     // Parses the canonical 36-character text, digits of either case; nothing when malformed.
     static std::optional<VantryID> identifierFromString(const QString &text);
     static std::optional<VantryID> identifierFromCString(const char *text);
-    // A value of any other kind than text counts as malformed.
-    static std::optional<VantryID> identifierFromString(const JsonValue &value);
     static std::optional<VantryID> identifierWithBytes(const uint8_t *bytes);
 
     bool isEqualToVantryID(const std::optional<VantryID> &other) const { return other && *other == *this; }

@@ -1,4 +1,4 @@
-#include "service/DataBase64.h"
+#include "signing/DataBase64.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

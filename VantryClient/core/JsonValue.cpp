@@ -1,4 +1,4 @@
-#include "records/JsonValue.h"
+#include "core/JsonValue.h"
 
 #include <QStringList>
 

@@ -1,6 +1,7 @@
-#include "service/VantryCredentials.h"
+#include "signing/VantryCredentials.h"
 
-#include "records/VantryJSON.h"
+#include "core/RecordConventions.h"
+#include "core/VantryJSON.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ VantryCredentialsPtr VantryCredentials::vantryCredentialsFromDictionary(const Js
 {
     if (!dictionary)
         return nullptr;
-    const std::optional<VantryID> userID = VantryID::identifierFromString(dictionary->value(QStringLiteral("userid")));
-    const std::optional<VantryID> secKey = VantryID::identifierFromString(dictionary->value(QStringLiteral("seckey")));
+    const std::optional<VantryID> userID = RecordConventions::readIdentifier(dictionary->value(QStringLiteral("userid")));
+    const std::optional<VantryID> secKey = RecordConventions::readIdentifier(dictionary->value(QStringLiteral("seckey")));
     if (!userID || !secKey)
         return nullptr;
     auto credentials = vantryCredentialsWithUserID(*userID, *secKey);

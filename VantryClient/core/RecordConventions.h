@@ -2,9 +2,9 @@
 // What every record reader and writer shares: key constants with dotted prefixes, the two
 // date rules, identifiers, and lists read element by element.
 
-#include "records/JsonValue.h"
-#include "records/VantryDate.h"
-#include "records/VantryID.h"
+#include "core/JsonValue.h"
+#include "core/VantryDate.h"
+#include "core/VantryID.h"
 
 #include <QString>
 
@@ -45,9 +45,12 @@ inline JsonDictPtr dictionaryOrEmpty(const JsonValue &value)
     return JsonDict::create();
 }
 
+// A value of any other kind than text counts as malformed.
 inline std::optional<VantryID> readIdentifier(const JsonValue &value)
 {
-    return VantryID::identifierFromString(value);
+    if (!value.isString())
+        return std::nullopt;
+    return VantryID::identifierFromString(value.toString());
 }
 
 inline JsonValue writeIdentifier(const std::optional<VantryID> &id)

@@ -1,4 +1,4 @@
-#include "records/VantryDate.h"
+#include "core/VantryDate.h"
 
 #include <QTimeZone>
 

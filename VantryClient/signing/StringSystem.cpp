@@ -1,4 +1,4 @@
-#include "service/StringSystem.h"
+#include "signing/StringSystem.h"
 
 #include <QCoreApplication>
 #include <QOperatingSystemVersion>

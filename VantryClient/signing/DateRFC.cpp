@@ -1,4 +1,4 @@
-#include "service/DateRFC.h"
+#include "signing/DateRFC.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -108,4 +109,21 @@ std::optional<VantryDate> DateRFC::dateFromRFC1123(const QString &text)
         return std::nullopt;
     return makeDate(m.captured(7).toInt(), month + 1, m.captured(3).toInt(), m.captured(4).toInt(),
                     m.captured(5).toInt(), m.captured(6).toInt(), 0);
+}
+
+QString DateRFC::currentUTCOffset()
+{
+    const long hours = QDateTime::currentDateTime().offsetFromUtc() / 3600;
+    if (hours < 0)
+        return QStringLiteral("-%1:00").arg(-hours, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:00").arg(hours, 2, 10, QLatin1Char('0'));
+}
+
+QString DateRFC::utcOffsetForDate(const VantryDate &date)
+{
+    const auto ms = int64_t(std::floor(date.timeIntervalSince1970() * 1000.0));
+    const int offset = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+    const int magnitude = std::abs(offset);
+    const QString text = QStringLiteral("%1:%2").arg(magnitude / 3600).arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'));
+    return offset < 0 ? u'-' + text : text;
 }
