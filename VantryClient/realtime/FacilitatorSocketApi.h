@@ -50,7 +50,8 @@ public:
     VantryID sessionId() const;
 
     // PUT ["session", "end", session id]: (nothing, the socket's error), or (the reply's body read
-    // as JSON, the JSON reader's error when it is not JSON).
+    // as JSON, the JSON reader's error when it is not JSON); a reply without a body gives
+    // (nothing, no error).
     void endSessionWithHandler(const RestCompletionHandler &handler);
     // PUT ["question", new id], "text/json" {"id", "sessionId", "questionType", "answerLengthLimit",
     // "answerSignificant"}; parsed (the new question's dictionary).
