@@ -78,7 +78,8 @@ public:
     void updateQuizResultsOptionsWithResultsViewable(
         bool resultsViewable, const RestCompletionHandler &completionHandler);
     // GET ["attendanceInfo", attendance id]: parsed and read as a TWCourseAttendanceInfoV1, or
-    // (nothing, error).
+    // (nothing, error). The error is the socket's error itself, with the telemetry keys, as for
+    // every other operation; it is not wrapped under an "error" key of another one.
     void attendanceInfoWithAttendanceId(
         const VantryID &attendanceId, const AttendanceInfoHandler &completion);
 

@@ -357,7 +357,8 @@ TEST_F(FacilitatorSocketApiTest, RepliesFailLikeRestReplies)
         QStringLiteral("PUT"), QStringLiteral("session/end/*"), FakeSocketReply::withStatus(404));
     service().scriptSocket(QStringLiteral("GET"), QStringLiteral("attendanceInfo/*"),
         { FakeSocketReply::withStatus(200, QByteArray(R"("a JSON fragment")")),
-            FakeSocketReply::withStatus(200, QByteArray("not JSON")) });
+            FakeSocketReply::withStatus(200, QByteArray("not JSON")),
+            FakeSocketReply::withStatus(503, QByteArray(R"({"error":{"desc":"busy"}})")) });
 
     Completion options, begin, end;
     TWCourseAttendanceInfoV1Ptr info;
@@ -405,6 +406,25 @@ TEST_F(FacilitatorSocketApiTest, RepliesFailLikeRestReplies)
     ASSERT_TRUE(waitUntil([&] { return infoCalled; }));
     EXPECT_FALSE(info);
     EXPECT_EQ(infoError.code(), 0);
+    // A refused attendance info reaches its caller as the socket's error itself, with the telemetry
+    // keys beside its code, like every other operation's error: nothing is nested under "error".
+    infoCalled = false;
+    const VantryID attendanceId = VantryID::randomVantryID();
+    m_api->attendanceInfoWithAttendanceId(attendanceId, [&](const TWCourseAttendanceInfoV1Ptr &i, const VantryError &e) {
+        infoCalled = true;
+        info = i;
+        infoError = e;
+    });
+    ASSERT_TRUE(waitUntil([&] { return infoCalled; }));
+    EXPECT_FALSE(info);
+    EXPECT_EQ(infoError.domain(), "com.talwerk.vantry");
+    EXPECT_EQ(infoError.code(), 503);
+    EXPECT_EQ(infoError.userInfoValue("fennicMethod").toString(), "GET");
+    const JsonListPtr infoResource = infoError.userInfoValue("fennicResource").toList();
+    ASSERT_TRUE(infoResource);
+    ASSERT_EQ(infoResource->size(), 2);
+    EXPECT_EQ(infoResource->at(1).toString(), attendanceId.description());
+    EXPECT_TRUE(infoError.userInfoValue("error").isNothing());
 }
 
 // A reply without a body is an acknowledgement: no result and no error, whatever the operation.
