@@ -92,7 +92,8 @@ Reply post(const Target& target, const std::string& body)
 }
 
 // Where a redirect sends the post: only 307 and 308 keep the method and the body (the
-// others would turn the votes into a GET), and only to an http or https address.
+// others would turn the votes into a GET), and only to an http or https address; a post
+// made over TLS never goes on without it.
 std::optional<Target> redirectTarget(const Target& from, const Reply& reply)
 {
     if (reply.status != Poco::Net::HTTPResponse::HTTP_TEMPORARY_REDIRECT
@@ -103,9 +104,10 @@ std::optional<Target> redirectTarget(const Target& from, const Reply& reply)
     try {
         Poco::URI uri(from.tls ? "https" : "http", from.host + ":" + std::to_string(from.port), from.path);
         uri.resolve(reply.location);
-        if (uri.getScheme() != "http" && uri.getScheme() != "https")
+        const bool tls = uri.getScheme() == "https";
+        if ((!tls && uri.getScheme() != "http") || (from.tls && !tls))
             return std::nullopt;
-        return Target{uri.getHost(), uri.getPort(), uri.getScheme() == "https", uri.getPathEtc()};
+        return Target{uri.getHost(), uri.getPort(), tls, uri.getPathEtc()};
     } catch (const Poco::Exception&) {
         return std::nullopt; // a Location that isn't an address
     }
