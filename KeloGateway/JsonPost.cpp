@@ -10,6 +10,7 @@
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/URI.h>
 
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -45,11 +47,70 @@ Poco::Net::Context::Ptr tlsContext()
     return *context;
 }
 
-std::unique_ptr<Poco::Net::HTTPClientSession> openSession(const std::string& host, unsigned short port)
+std::unique_ptr<Poco::Net::HTTPClientSession> openSession(const std::string& host, unsigned short port, bool tls)
 {
-    if (port == 443)
+    if (tls)
         return std::make_unique<Poco::Net::HTTPSClientSession>(host, port, tlsContext());
     return std::make_unique<Poco::Net::HTTPClientSession>(host, port);
+}
+
+struct Target {
+    std::string host;
+    unsigned short port = 0;
+    bool tls = false;
+    std::string path;
+};
+
+struct Reply {
+    int status = 0;
+    std::string body;
+    std::string location; // empty unless the reply named one
+};
+
+// One request and its reply; throws when no reply header came.
+Reply post(const Target& target, const std::string& body)
+{
+    // An empty host would make the socket layer connect to this machine.
+    if (target.host.empty())
+        throw Poco::Net::HostNotFoundException("no host");
+    auto session = openSession(target.host, target.port, target.tls);
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, target.path, Poco::Net::HTTPMessage::HTTP_1_1);
+    request.setContentType("application/json");
+    request.setContentLength(static_cast<std::streamsize>(body.size()));
+    session->sendRequest(request) << body;
+    Poco::Net::HTTPResponse response;
+    std::istream& in = session->receiveResponse(response);
+    Reply reply;
+    reply.status = response.getStatus();
+    reply.location = response.get("Location", "");
+    try {
+        Poco::StreamCopier::copyToString(in, reply.body);
+    } catch (const std::exception&) {
+        // The header came; a body cut short still leaves its status standing.
+    }
+    return reply;
+}
+
+// Where a redirect sends the post: only 307 and 308 keep the method and the body (the
+// others would turn the votes into a GET), and only to an http or https address; a post
+// made over TLS never goes on without it.
+std::optional<Target> redirectTarget(const Target& from, const Reply& reply)
+{
+    if (reply.status != Poco::Net::HTTPResponse::HTTP_TEMPORARY_REDIRECT
+        && reply.status != Poco::Net::HTTPResponse::HTTP_PERMANENT_REDIRECT)
+        return std::nullopt;
+    if (reply.location.empty())
+        return std::nullopt;
+    try {
+        Poco::URI uri(from.tls ? "https" : "http", from.host + ":" + std::to_string(from.port), from.path);
+        uri.resolve(reply.location);
+        const bool tls = uri.getScheme() == "https";
+        if ((!tls && uri.getScheme() != "http") || (from.tls && !tls))
+            return std::nullopt;
+        return Target{uri.getHost(), uri.getPort(), tls, uri.getPathEtc()};
+    } catch (const Poco::Exception&) {
+        return std::nullopt; // a Location that isn't an address
+    }
 }
 
 } // namespace
@@ -58,33 +119,24 @@ std::string SendJsonMessage(const std::string& host, unsigned short port, const 
                             const std::string& body, int* status)
 {
     *status = 0;
-    std::string reply;
+    const Target target{host, port, port == 443, path};
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Reply reply;
         try {
-            // An empty host would make the socket layer connect to this machine.
-            if (host.empty())
-                throw Poco::Net::HostNotFoundException("no host");
-            auto session = openSession(host, port);
-            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, path, Poco::Net::HTTPMessage::HTTP_1_1);
-            request.setContentType("application/json");
-            request.setContentLength(static_cast<std::streamsize>(body.size()));
-            session->sendRequest(request) << body;
-            Poco::Net::HTTPResponse response;
-            std::istream& in = session->receiveResponse(response);
-            *status = response.getStatus();
-            reply.clear();
-            try {
-                Poco::StreamCopier::copyToString(in, reply);
-            } catch (const std::exception&) {
-                // The header came; a body cut short still leaves its status standing.
+            reply = post(target, body);
+            // One redirect is followed, with the same request; a second one stands as the reply.
+            if (const std::optional<Target> moved = redirectTarget(target, reply)) {
+                *status = reply.status;
+                reply = post(*moved, body);
             }
         } catch (const std::exception&) {
             // Poco's exceptions derive from std::exception: no reply header came.
             std::printf("- GATEWAY DEBUG - %s\n", kNoReply);
             return kNoReply;
         }
+        *status = reply.status;
         if (*status == Poco::Net::HTTPResponse::HTTP_OK)
-            return reply;
+            return reply.body;
     }
     return {};
 }

@@ -4,10 +4,11 @@
 #include <string>
 
 // Posts body as "application/json" to path on host and port (443: HTTPS, else HTTP), with
-// a second attempt when the first reply isn't 200. Returns the reply body on 200, an empty
-// text after two other replies, and "Error: Movira response is NULL." (also printed) when
-// no reply came at all, which makes no second attempt. status gets the last reply's HTTP
-// status, 0 when none came.
+// a second attempt when the first reply isn't 200. Within an attempt a 307 or 308 reply is
+// followed once, with the same request, to its Location; other redirects count as replies.
+// Returns the reply body on 200, an empty text after two other replies, and "Error: Movira
+// response is NULL." (also printed) when no reply came at all, which makes no second
+// attempt. status gets the last reply's HTTP status, 0 when none came.
 std::string SendJsonMessage(const std::string& host, unsigned short port, const std::string& path,
                             const std::string& body, int* status);
 

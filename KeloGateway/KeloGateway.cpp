@@ -77,6 +77,16 @@ void shutdownVoteHandler()
     }
 }
 
+// Forgets the running session, so that the next API_sessionStart begins a new one.
+void forgetSession()
+{
+    m_sessionActive = false;
+    m_pollingActive = false;
+    m_sessionType = 0;
+    m_sessionId.clear();
+    resetVoteCounts();
+}
+
 } // namespace
 
 MoviraConfigParam configParam(int index, std::string_view value)
@@ -248,12 +258,14 @@ void setFrequency(const std::string& frequency)
     logStatus("setFrequency", movira_config_set(m_stationHandle, &param, 1));
 }
 
-// Stops everything: station modes, the station and the vote thread. The station goes
-// first, so that no event can reach a vote handler that is being let go.
+// Stops everything: station modes, the station, the vote thread and the session, whether or
+// not the station was open. The station goes first, so that no event can reach a vote
+// handler that is being let go.
 void cleanupStation()
 {
     disableVoting();
     disableLogin();
+    forgetSession();
     if (m_stationOpen)
         showIdleLines();
     closeStation();
@@ -336,11 +348,7 @@ void API_sessionStop()
         if (!m_sessionActive)
             return;
         Poco::Mutex::ScopedLock lock(m_cleanup_mutex);
-        m_sessionActive = false;
-        m_pollingActive = false;
-        m_sessionType = 0;
-        m_sessionId.clear();
-        resetVoteCounts();
+        forgetSession();
         showIdleLines();
         // The station closes before the vote handler goes: it holds the handler as the
         // user data of its events.

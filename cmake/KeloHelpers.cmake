@@ -13,13 +13,19 @@ function(kelo_area_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kelo_test_folder(<folder> FILES <files...> LIBS <libs...>)
+# kelo_test_folder(<folder> FILES <files...> LIBS <libs...> [INTEGRATION_LOCK <name>])
 # The files are named relative to tests/<folder>/:
 #   *IntegrationTest.cpp -> <folder>_integration_tests (label integration)
 #   *UiTest.cpp          -> <folder>_ui_tests          (label ui, with a QApplication)
 #   the other files      -> <folder>_tests             (label unit)
+# Each test is a CTest test of its own; besides, each program runs once as a whole process
+# with its tests in a shuffled order (<program>.shuffled, label shuffled), so that a test
+# that depends on another's leftovers or on a process of its own shows. The seed is printed
+# at the top of its output; scripts/test picks it (GTEST_RANDOM_SEED). INTEGRATION_LOCK names
+# a resource (a fixed port) that the folder's integration tests hold: none of them runs
+# beside another one, or beside its program's shuffled run.
 function(kelo_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "FILES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INTEGRATION_LOCK" "FILES;LIBS" ${ARGN})
   set(integration "")
   set(ui "")
   set(unit "")
@@ -53,10 +59,17 @@ function(kelo_test_folder folder)
       target_link_libraries(${exe} PRIVATE kelo_ui_test_main)
     endif()
     target_link_libraries(${exe} PRIVATE kelo_test_support GTest::gtest GTest::gmock)
+    set(environment "KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
+    set(lock "")
+    if(kind STREQUAL "integration" AND ARG_INTEGRATION_LOCK)
+      set(lock RESOURCE_LOCK ${ARG_INTEGRATION_LOCK})
+    endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${kind} TIMEOUT 300
-                 ENVIRONMENT "KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
+      PROPERTIES LABELS ${kind} TIMEOUT 300 ENVIRONMENT "${environment}" ${lock})
+    add_test(NAME ${exe}.shuffled COMMAND ${exe} --gtest_shuffle)
+    set_tests_properties(${exe}.shuffled PROPERTIES
+      LABELS "${kind};shuffled" TIMEOUT 1200 ENVIRONMENT "${environment}" ${lock})
   endforeach()
 endfunction()

@@ -130,7 +130,7 @@ KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayTarget(short voteCount, const ch
 KELO_GATEWAY_EXPORT int API_quizzingUpdateDisplay(void);
 
 /* Leaves every station mode, closes the station, stops the vote thread and forgets the
-   station. Gives up without doing anything when a session start or stop on another
+   station and the session (open station or not), so that a new session can start. Gives up without doing anything when a session start or stop on another
    thread holds the gateway for more than 2000 ms. */
 KELO_GATEWAY_EXPORT void API_cleanup(void);
 

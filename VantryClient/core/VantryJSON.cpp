@@ -167,6 +167,11 @@ JsonValue VantryJSON::loadFromJSON(const QByteArray &data, VantryError *error)
     return parse(data.constData(), std::size_t(data.size()), error);
 }
 
+JsonValue VantryJSON::loadFromJSON(const std::optional<QByteArray> &data, VantryError *error)
+{
+    return data ? loadFromJSON(*data, error) : JsonValue();
+}
+
 JsonValue VantryJSON::loadFromJSON(const QString &text, VantryError *error)
 {
     if (text.isNull())

@@ -17,6 +17,8 @@ public:
     // it. On failure the result is nothing and, when asked for, `error` receives a service error
     // with code 0 and the parser's own message. JSON nulls are never kept.
     static JsonValue loadFromJSON(const QByteArray &data, VantryError *error = nullptr);
+    // Absent bytes (a message without a body) are no input: nothing, and no error.
+    static JsonValue loadFromJSON(const std::optional<QByteArray> &data, VantryError *error = nullptr);
     // Text is parsed as UTF-8 up to its first zero character.
     static JsonValue loadFromJSON(const QString &text, VantryError *error = nullptr);
     static JsonValue loadFromJSON(const char *text, VantryError *error = nullptr);

@@ -85,9 +85,10 @@ void FacilitatorSocketApi::endSessionWithHandler(const RestCompletionHandler &ha
                 handler(RestResult(), error);
                 return;
             }
+            // A reply without a body acknowledges the end: nothing to read, and no error.
             VantryError parseError;
             const JsonValue tree
-                = VantryJSON::loadFromJSON(response->body().value_or(QByteArray()), &parseError);
+                = VantryJSON::loadFromJSON(response ? response->body() : std::nullopt, &parseError);
             handler(RestResult::fromJSON(tree), parseError);
         });
 }

@@ -50,7 +50,8 @@ public:
     VantryID sessionId() const;
 
     // PUT ["session", "end", session id]: (nothing, the socket's error), or (the reply's body read
-    // as JSON, the JSON reader's error when it is not JSON).
+    // as JSON, the JSON reader's error when it is not JSON); a reply without a body gives
+    // (nothing, no error).
     void endSessionWithHandler(const RestCompletionHandler &handler);
     // PUT ["question", new id], "text/json" {"id", "sessionId", "questionType", "answerLengthLimit",
     // "answerSignificant"}; parsed (the new question's dictionary).
@@ -77,7 +78,8 @@ public:
     void updateQuizResultsOptionsWithResultsViewable(
         bool resultsViewable, const RestCompletionHandler &completionHandler);
     // GET ["attendanceInfo", attendance id]: parsed and read as a TWCourseAttendanceInfoV1, or
-    // (nothing, error).
+    // (nothing, error). The error is the socket's error itself, with the telemetry keys, as for
+    // every other operation; it is not wrapped under an "error" key of another one.
     void attendanceInfoWithAttendanceId(
         const VantryID &attendanceId, const AttendanceInfoHandler &completion);
 

@@ -171,8 +171,8 @@ void VantrySocket::setState(VantrySocketState state)
     QMetaObject::invokeMethod(
         this,
         [this, state, old] {
-            if (m_delegate)
-                m_delegate->socketDidChangeState(state, old);
+            if (SessionSocketDelegate *current = delegate())
+                current->socketDidChangeState(state, old);
         },
         Qt::QueuedConnection);
 }

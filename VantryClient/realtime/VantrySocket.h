@@ -90,10 +90,14 @@ public:
     VantrySocketState state() const { return m_state; }
     VantryID sessionId() const { return m_sessionId; }
     void setSessionId(const VantryID &sessionId) { m_sessionId = sessionId; }
-    // Not owned: the owner sets nullptr before it lets the delegate go, and no call reaches it
-    // afterwards.
-    SessionSocketDelegate *delegate() const { return m_delegate; }
-    void setDelegate(SessionSocketDelegate *delegate) { m_delegate = delegate; }
+    // Not owned, and held weakly: a delegate that goes away is forgotten by itself, so no call
+    // reaches it afterwards (nullptr from then on).
+    SessionSocketDelegate *delegate() const { return m_delegateLifetime.expired() ? nullptr : m_delegate; }
+    void setDelegate(SessionSocketDelegate *delegate)
+    {
+        m_delegate = delegate;
+        m_delegateLifetime = delegate ? delegate->lifetime() : std::weak_ptr<const void>();
+    }
 
     // The current WebSocket; absent between connections.
     std::shared_ptr<KWWebSocket> socket() const;
@@ -176,7 +180,8 @@ private:
     const std::shared_ptr<CredentialsService> m_credentialService;
     const VantrySocketIntervals m_intervals;
     VantryID m_sessionId;
-    SessionSocketDelegate *m_delegate = nullptr;
+    SessionSocketDelegate *m_delegate = nullptr; // only while m_delegateLifetime holds
+    std::weak_ptr<const void> m_delegateLifetime;
 
     VantrySocketState m_state = VantrySocketState::NotStarted;
     bool m_expectedClose = false;

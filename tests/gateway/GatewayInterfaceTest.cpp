@@ -150,6 +150,38 @@ TEST_F(GatewayInterfaceTest, SessionStartCases)
     EXPECT_EQ(API_sessionStart(2, "S", "C", "AB", "h:1", nullptr), 0) << "reading the firmware didn't end the session";
 }
 
+TEST_F(GatewayInterfaceTest, CleanupEndsTheSessionWhetherOrNotTheStationIsOpen)
+{
+    for (const bool plugged : {false, true}) {
+        SCOPED_TRACE(plugged ? "station open" : "no station");
+        resetGateway();
+        API_registerClickerMessageCallback(&CallbackMessages::take);
+        if (plugged)
+            movira_control_plug();
+        ASSERT_EQ(API_sessionStart(2, "S1", "C", "AB", "127.0.0.1:9", nullptr), 1);
+        EXPECT_EQ(movira_control_is_open(), plugged);
+        API_pollStart("S1", "Q1", 1);
+        ASSERT_TRUE(waitForVoteThreads(true));
+
+        API_cleanup();
+        EXPECT_TRUE(waitForVoteThreads(false)) << "the session's vote thread ends";
+        EXPECT_FALSE(movira_control_is_open());
+
+        movira_control_plug();
+        ASSERT_EQ(API_sessionStart(2, "S2", "C", "AB", "127.0.0.1:9", nullptr), 1)
+            << "a new session starts without a stop first";
+        ASSERT_TRUE(waitForVoteThreads(true));
+        CallbackMessages::clear();
+        API_pollStart("S2", "Q2", 1);
+        injectAndDeliver({movira_control_make_vote(1, remoteId(1, 2, 3), "fresh")});
+        API_pollStop();
+        ASSERT_TRUE(CallbackMessages::waitForText(R"("value":"fresh")"));
+        const std::string message = CallbackMessages::all().back();
+        EXPECT_NE(message.find(R"("sessionId": "S2")"), std::string::npos) << message;
+        EXPECT_NE(message.find(R"("questionId": "Q2")"), std::string::npos) << message;
+    }
+}
+
 TEST_F(GatewayInterfaceTest, SecondQuestionWithoutStopKeepsTheFirstVotingMode)
 {
     startSession();

@@ -60,6 +60,21 @@ protected:
         ASSERT_EQ(API_sessionStart(sessionType, "S", "C", "AB", server.c_str(), nullptr), 1);
     }
 
+    // Posts a batch "first" (carried by the receiver's first `attempts` requests), then a
+    // batch "second", which must be the very next request: no further attempt came between.
+    static void postTwoBatches(const VoteReceiver& receiver, size_t attempts)
+    {
+        startSession(receiver.server());
+        API_pollStart("S", "Q1", 1);
+        injectAndDeliver({movira_control_make_vote(1, kRemote, "first")});
+        API_pollStop();
+        ASSERT_TRUE(receiver.waitForBodies(attempts));
+        API_pollStart("S", "Q2", 1);
+        injectAndDeliver({movira_control_make_vote(2, kRemote, "second")});
+        API_pollStop();
+        ASSERT_TRUE(receiver.waitForBodies(attempts + 1));
+    }
+
     // Makes the vote thread post one vote and stay blocked in that post (the receiver
     // holds its reply) until release(1): what is queued meanwhile leaves in one pass.
     static void holdTheVoteThread(const VoteReceiver& receiver)
@@ -244,21 +259,47 @@ TEST_F(VoteBatchTest, PostIsTriedAgainOnlyAfterAReplyOtherThan200)
         resetGateway();
         movira_control_plug();
         VoteReceiver receiver(c.replies);
-        startSession(receiver.server());
-        API_pollStart("S", "Q1", 1);
-        injectAndDeliver({movira_control_make_vote(1, kRemote, "first")});
-        API_pollStop();
-        ASSERT_TRUE(receiver.waitForBodies(c.attempts));
-        // The next batch is the very next request: no further attempt came between.
-        API_pollStart("S", "Q2", 1);
-        injectAndDeliver({movira_control_make_vote(2, kRemote, "second")});
-        API_pollStop();
-        ASSERT_TRUE(receiver.waitForBodies(c.attempts + 1));
+        ASSERT_NO_FATAL_FAILURE(postTwoBatches(receiver, c.attempts));
 
         const auto bodies = receiver.bodies();
         for (size_t i = 0; i < c.attempts; ++i)
             EXPECT_EQ(answerText(parse(bodies.at(i)).events.at(0)), "first");
         EXPECT_EQ(answerText(parse(bodies.at(c.attempts)).events.at(0)), "second");
+    }
+}
+
+TEST_F(VoteBatchTest, PostFollowsOneRedirectThatKeepsItsMethodAndNoOther)
+{
+    const std::string moved = "POST /moved/vantry/v1/clicker/session/process\napplication/json\n";
+    struct Case {
+        const char* replies;
+        std::vector<std::string> requests; // those that carry the first batch, in order
+    };
+    const Case cases[] = {
+        {"307", {kEndpoint, moved}},
+        {"308", {kEndpoint, moved}},
+        {"307,307", {kEndpoint, moved, kEndpoint}}, // the redirect's own redirect is not followed
+        {"301", {kEndpoint, kEndpoint}},
+        {"302", {kEndpoint, kEndpoint}},
+        {"303", {kEndpoint, kEndpoint}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replies);
+        resetGateway();
+        movira_control_plug();
+        VoteReceiver receiver(c.replies);
+        const size_t attempts = c.requests.size();
+        ASSERT_NO_FATAL_FAILURE(postTwoBatches(receiver, attempts));
+
+        const auto bodies = receiver.bodies();
+        const auto metas = receiver.metas();
+        for (size_t i = 0; i < attempts; ++i) {
+            EXPECT_EQ(metas.at(i), c.requests[i]) << "request " << i;
+            EXPECT_EQ(bodies.at(i), bodies.at(0)) << "request " << i;
+        }
+        EXPECT_EQ(answerText(parse(bodies.at(0)).events.at(0)), "first");
+        EXPECT_EQ(metas.at(attempts), kEndpoint);
+        EXPECT_EQ(answerText(parse(bodies.at(attempts)).events.at(0)), "second");
     }
 }
 

@@ -5,7 +5,8 @@ Records every request in --dir, in arrival order: NNNNNN.meta (method, path, con
 type) then NNNNNN.body (the exact body bytes; written last, so its presence means the
 request is complete). Answers each request as --replies scripts it, one word per request
 in order, 200 after the script ends:
-  200, 500, ...  that status
+  200, 500, ...  that status; a 3xx status names /moved + the request's path on this
+                 receiver as its Location (so /moved/moved/... after two redirects)
   drop           close the connection without any reply
   hold           wait until the file release-NNNNNN appears in --dir, then 200
 With --tls-cert and --tls-key it speaks HTTPS, and a client that gives up during the
@@ -64,7 +65,10 @@ def main():
                 while not os.path.exists(os.path.join(args.dir, "release-%06d" % n)):
                     time.sleep(0.005)
                 reply = "200"
-            self.send_response(int(reply))
+            status = int(reply)
+            self.send_response(status)
+            if 300 <= status < 400:
+                self.send_header("Location", "http://127.0.0.1:%d/moved%s" % (self.server.server_address[1], self.path))
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", "2")
             self.end_headers()

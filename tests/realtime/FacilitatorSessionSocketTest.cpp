@@ -215,6 +215,49 @@ TEST(FacilitatorSessionSocketDelegateTest, DelegateHearsOnlyWhatItImplements)
     socket.notifiyDelegateForResource(QStringLiteral("session"), { event("session", idBody("id", kFirst)) });
 }
 
+// A window controller may go away while a state change or a batch is still on its way to it:
+// the socket lets go of a released delegate by itself, and nothing reaches it.
+TEST(FacilitatorSessionSocketDelegateTest, ReleasedDelegateIsNotCalled)
+{
+    struct Counting : FacilitatorSessionSocketDelegate {
+        explicit Counting(std::shared_ptr<int> calls)
+            : calls(std::move(calls))
+        {
+        }
+        void socketDidChangeState(VantrySocketState, VantrySocketState) override { ++*calls; }
+        void sessionEvent(const VantryID &) override { ++*calls; }
+        std::shared_ptr<int> calls;
+    };
+    const auto calls = std::make_shared<int>(0);
+    PushedSocket socket;
+
+    // Two changes queued (Connecting, then Not Started: the open is cancelled before it starts).
+    auto delegate = std::make_unique<Counting>(calls);
+    socket.setDelegate(delegate.get());
+    socket.connect();
+    socket.disconnect();
+    delegate.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(*calls, 0);
+    EXPECT_EQ(socket.delegate(), nullptr);
+    socket.notifiyDelegateForResource(QStringLiteral("session"), { event("session", idBody("id", kFirst)) });
+    EXPECT_EQ(*calls, 0);
+
+    // A delegate that lives on is still called, and one replaced meanwhile is not.
+    Counting kept(calls);
+    {
+        Counting replaced(calls);
+        socket.setDelegate(&replaced);
+        socket.connect();
+        socket.setDelegate(&kept);
+        socket.disconnect();
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(*calls, 2) << "both changes reach the delegate set when they are delivered";
+    EXPECT_EQ(socket.delegate(), &kept);
+}
+
 TEST(StringSocketTest, Addresses)
 {
     const QString base = QStringLiteral("https://api.example.test/");

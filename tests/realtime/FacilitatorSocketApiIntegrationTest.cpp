@@ -357,7 +357,8 @@ TEST_F(FacilitatorSocketApiTest, RepliesFailLikeRestReplies)
         QStringLiteral("PUT"), QStringLiteral("session/end/*"), FakeSocketReply::withStatus(404));
     service().scriptSocket(QStringLiteral("GET"), QStringLiteral("attendanceInfo/*"),
         { FakeSocketReply::withStatus(200, QByteArray(R"("a JSON fragment")")),
-            FakeSocketReply::withStatus(200, QByteArray("not JSON")) });
+            FakeSocketReply::withStatus(200, QByteArray("not JSON")),
+            FakeSocketReply::withStatus(503, QByteArray(R"({"error":{"desc":"busy"}})")) });
 
     Completion options, begin, end;
     TWCourseAttendanceInfoV1Ptr info;
@@ -405,6 +406,80 @@ TEST_F(FacilitatorSocketApiTest, RepliesFailLikeRestReplies)
     ASSERT_TRUE(waitUntil([&] { return infoCalled; }));
     EXPECT_FALSE(info);
     EXPECT_EQ(infoError.code(), 0);
+    // A refused attendance info reaches its caller as the socket's error itself, with the telemetry
+    // keys beside its code, like every other operation's error: nothing is nested under "error".
+    infoCalled = false;
+    const VantryID attendanceId = VantryID::randomVantryID();
+    m_api->attendanceInfoWithAttendanceId(attendanceId, [&](const TWCourseAttendanceInfoV1Ptr &i, const VantryError &e) {
+        infoCalled = true;
+        info = i;
+        infoError = e;
+    });
+    ASSERT_TRUE(waitUntil([&] { return infoCalled; }));
+    EXPECT_FALSE(info);
+    EXPECT_EQ(infoError.domain(), "com.talwerk.vantry");
+    EXPECT_EQ(infoError.code(), 503);
+    EXPECT_EQ(infoError.userInfoValue("fennicMethod").toString(), "GET");
+    const JsonListPtr infoResource = infoError.userInfoValue("fennicResource").toList();
+    ASSERT_TRUE(infoResource);
+    ASSERT_EQ(infoResource->size(), 2);
+    EXPECT_EQ(infoResource->at(1).toString(), attendanceId.description());
+    EXPECT_TRUE(infoError.userInfoValue("error").isNothing());
+}
+
+// A reply without a body is an acknowledgement: no result and no error, whatever the operation.
+TEST_F(FacilitatorSocketApiTest, RepliesWithoutABodySucceedWithNothing)
+{
+    openPollingSession();
+    service().scriptSocket(QStringLiteral("*"), QStringLiteral("*"), FakeSocketReply::withStatus(200));
+
+    QMap<QString, VantryError> errors;
+    QMap<QString, RestResult> results;
+    const auto rest = [&](const QString &name) {
+        return [&, name](const RestResult &result, const VantryError &error) {
+            results.insert(name, result);
+            errors.insert(name, error);
+        };
+    };
+    const auto direct = [&](const QString &name) {
+        return [&, name](const VantryResponsePtr &response, const VantryError &error) {
+            EXPECT_TRUE(response) << name.toStdString();
+            EXPECT_FALSE(response && response->body()) << name.toStdString();
+            errors.insert(name, error);
+        };
+    };
+    m_api->endSessionWithHandler(rest(QStringLiteral("endSession")));
+    m_api->beginQuestionWithType(1, 0, 0, rest(QStringLiteral("beginQuestion")));
+    m_api->gradeQuestion(std::make_shared<QuestionGradeUpdateRequest>(JsonList::create({ "A" }), false, nullptr),
+        VantryID::randomVantryID(), rest(QStringLiteral("gradeQuestion")));
+    m_api->uploadAttachment(QByteArray("jpeg"), VantryID::randomVantryID(), rest(QStringLiteral("upload")));
+    m_api->updateQuizResultsOptionsWithResultsViewable(true, rest(QStringLiteral("quizResultsOptions")));
+    auto question = KeloQuestionV5::question();
+    question->setIdentifier(VantryID::randomVantryID());
+    m_api->endQuestion(question, direct(QStringLiteral("endQuestion")));
+    m_api->startQuizWithHandler(direct(QStringLiteral("startQuiz")));
+    m_api->endQuizWithHandler(direct(QStringLiteral("endQuiz")));
+    QuestionHistoryPtr history;
+    m_api->questionHistoryWithHandler([&](const QuestionHistoryPtr &h, const VantryError &error) {
+        history = h;
+        errors.insert(QStringLiteral("questionHistory"), error);
+    });
+    TWCourseAttendanceInfoV1Ptr info;
+    m_api->attendanceInfoWithAttendanceId(
+        VantryID::randomVantryID(), [&](const TWCourseAttendanceInfoV1Ptr &i, const VantryError &error) {
+            info = i;
+            errors.insert(QStringLiteral("attendanceInfo"), error);
+        });
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 10; })) << errors.keys().join(' ').toStdString();
+
+    for (auto it = errors.cbegin(); it != errors.cend(); ++it)
+        EXPECT_FALSE(it.value()) << it.key().toStdString() << ": " << it.value().localizedDescription().toStdString();
+    for (auto it = results.cbegin(); it != results.cend(); ++it)
+        EXPECT_TRUE(it.value().isNothing()) << it.key().toStdString();
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->isEmpty());
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->identifier());
 }
 
 TEST_F(FacilitatorSocketApiTest, QuestionHistoryHearsOfTimeOutsAndLostConnections)

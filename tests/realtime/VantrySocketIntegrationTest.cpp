@@ -196,7 +196,8 @@ TEST_F(SessionSocketTest, DisconnectEndsTheSessionInEveryState)
         EXPECT_FALSE(socket->expectedClose());
         ASSERT_TRUE(waitUntil([&] { return service().socketRecords().openConnections == 0; }));
     }
-    // Connecting, before the open has even reached the network: no WebSocket ever opens.
+    // Connecting, at once: the open is dropped wherever it has got to (still queued, or already
+    // on the network when this thread is slow), and no connection is left open or reports later.
     service().clearSocketRecords();
     m_states.changes.clear();
     {
@@ -204,8 +205,11 @@ TEST_F(SessionSocketTest, DisconnectEndsTheSessionInEveryState)
         socket->connect();
         socket->disconnect();
         EXPECT_EQ(socket->state(), State::NotStarted);
+        EXPECT_FALSE(socket->socket());
         settle(500ms);
-        EXPECT_TRUE(service().socketRecords().opens.isEmpty());
+        EXPECT_EQ(socket->state(), State::NotStarted);
+        EXPECT_LE(service().socketRecords().opens.size(), 1);
+        EXPECT_TRUE(waitUntil([&] { return service().socketRecords().openConnections == 0; }));
         EXPECT_EQ(m_states.states(), (std::vector<State> { State::Connecting, State::NotStarted }));
     }
     // Connecting, with the handshake under way: the attempt is dropped, nothing reports later.

@@ -54,7 +54,12 @@ TEST(VantryJSONParse, NoInputGivesNothingWithoutAnError)
     VantryError error;
     EXPECT_TRUE(VantryJSON::loadFromJSON(QString(), &error).isNothing());
     EXPECT_TRUE(VantryJSON::loadFromJSON(static_cast<const char *>(nullptr), &error).isNothing());
+    EXPECT_TRUE(VantryJSON::loadFromJSON(std::optional<QByteArray>(), &error).isNothing());
     EXPECT_FALSE(error);
+    // Bytes that are there but empty are input, and not JSON.
+    EXPECT_TRUE(VantryJSON::loadFromJSON(std::optional<QByteArray>(QByteArray("")), &error).isNothing());
+    EXPECT_EQ(error.code(), 0);
+    EXPECT_TRUE(error);
 }
 
 TEST(VantryJSONParse, TextIsReadUpToItsFirstZeroCharacter)

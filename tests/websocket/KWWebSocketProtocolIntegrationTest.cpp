@@ -13,13 +13,13 @@ struct RawPeerScript {
     static constexpr const char *name = "raw_peer.py";
 };
 
-class RawPeer : public SharedPeerTest<RawPeerScript> {
+class RawPeer : public OwnPeerTest<RawPeerScript> {
 protected:
-    static QString url(const QString &query)
+    QString url(const QString &query) const
     {
-        return QStringLiteral("ws://127.0.0.1:%1/raw?%2").arg(s_peer->port()).arg(query);
+        return QStringLiteral("ws://127.0.0.1:%1/raw?%2").arg(m_peer->port()).arg(query);
     }
-    static QJsonObject report() { return s_peer->nextReport(); }
+    QJsonObject report() { return m_peer->nextReport(); }
 };
 
 QString repeatHex(const char *hexByte, int count)
@@ -276,14 +276,14 @@ TEST_F(RawPeer, TheHandshakeRequestCarriesTheUpgradeFieldsThenTheCallersHeaders)
                                         "Sec-WebSocket-Version", "Origin", "Sec-WebSocket-Protocol",
                                         "Authorization", "KELO-WS-VER" };
     EXPECT_EQ(names, expectedOrder);
-    EXPECT_EQ(values["Host"], QStringLiteral("127.0.0.1:%1").arg(s_peer->port()));
+    EXPECT_EQ(values["Host"], QStringLiteral("127.0.0.1:%1").arg(m_peer->port()));
     EXPECT_EQ(values["Cookie"], QStringLiteral("a=1; b=2"));
     EXPECT_EQ(values["Upgrade"], QStringLiteral("websocket"));
     EXPECT_EQ(values["Connection"], QStringLiteral("Upgrade"));
     EXPECT_EQ(QByteArray::fromBase64(values["Sec-WebSocket-Key"].toLatin1()).size(), 16);
     EXPECT_EQ(values["Sec-WebSocket-Key"].size(), 24);
     EXPECT_EQ(values["Sec-WebSocket-Version"], QStringLiteral("13"));
-    EXPECT_EQ(values["Origin"], QStringLiteral("http://127.0.0.1:%1").arg(s_peer->port()));
+    EXPECT_EQ(values["Origin"], QStringLiteral("http://127.0.0.1:%1").arg(m_peer->port()));
     EXPECT_EQ(values["Sec-WebSocket-Protocol"], QStringLiteral("com.talwerk.vantry, chat"));
     EXPECT_EQ(values["Authorization"], QStringLiteral("VNRY user:signature"));
     ASSERT_TRUE(client.waitForEnd());
@@ -291,7 +291,7 @@ TEST_F(RawPeer, TheHandshakeRequestCarriesTheUpgradeFieldsThenTheCallersHeaders)
 
 TEST_F(RawPeer, UserAndPasswordInTheAddressBecomeBasicAuthorization)
 {
-    TestClient client(QStringLiteral("ws://ann:s3cret@127.0.0.1:%1/raw").arg(s_peer->port()));
+    TestClient client(QStringLiteral("ws://ann:s3cret@127.0.0.1:%1/raw").arg(m_peer->port()));
     ASSERT_TRUE(client.openAndWait());
     client.socket->close();
     const QJsonArray headers = report()[QLatin1String("headers")].toArray();

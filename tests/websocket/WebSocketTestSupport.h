@@ -107,6 +107,20 @@ protected:
     static inline PeerProcess *s_peer = nullptr;
 };
 
+// A test with a peer process of its own, for peers whose reports the tests read: a report that
+// one test leaves behind (a connection it dropped half-way) can never be taken for the next one's.
+template<typename Script> class OwnPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_peer = std::make_unique<PeerProcess>(websocketTestFile(Script::name));
+        ASSERT_GT(m_peer->port(), 0) << Script::name << " did not start";
+    }
+    void TearDown() override { m_peer.reset(); }
+
+    std::unique_ptr<PeerProcess> m_peer;
+};
+
 // MARK: TLS certificates made for the test run (openssl)
 
 inline bool runOpenSSL(const QString &directory, const QStringList &arguments)
