@@ -35,15 +35,13 @@ char m_countTxtAnswer[4] = {};
 
 const std::string kBlankLine(kLine, ' ');
 
-template <size_t N>
-void store(char (&buffer)[N], std::string_view text)
+template <size_t N> void store(char (&buffer)[N], std::string_view text)
 {
     copyText(text, buffer, N);
 }
 
 // "+99" from 100 up; smaller counts "% d" (spaced) or "%d".
-template <size_t N>
-void storeCount(char (&buffer)[N], int count, bool spaced)
+template <size_t N> void storeCount(char (&buffer)[N], int count, bool spaced)
 {
     char text[16];
     if (count >= 100)
@@ -93,8 +91,8 @@ int showLine1(std::string_view line1)
 }
 
 // The short-answer and numeric displays; numeric always shows the answer in 13 columns.
-int answerDisplay(const char* name, short voteCount, const char* timeText, const char* answerText,
-                  short answerCount, bool numeric)
+int answerDisplay(const char *name, short voteCount, const char *timeText, const char *answerText,
+    short answerCount, bool numeric)
 {
     if (timeText == nullptr || answerText == nullptr) {
         reportInvalidParameter(name);
@@ -113,20 +111,20 @@ int answerDisplay(const char* name, short voteCount, const char* timeText, const
     return showLines(countTimeLine(timeText), line2);
 }
 
-int multipleChoiceDisplay(const char* name, int voteCount, const char* timeText, const int (&counts)[5])
+int multipleChoiceDisplay(const char *name, int voteCount, const char *timeText, const int (&counts)[5])
 {
     if (timeText == nullptr) {
         reportInvalidParameter(name);
         return -1;
     }
     storeVoteCount(voteCount);
-    char(*buffers[5])[4] = {&m_countABuf, &m_countBBuf, &m_countCBuf, &m_countDBuf, &m_countEBuf};
+    char(*buffers[5])[4] = { &m_countABuf, &m_countBBuf, &m_countCBuf, &m_countDBuf, &m_countEBuf };
     for (int i = 0; i < 5; ++i)
         storeCount(*buffers[i], counts[i], true);
 
     std::string line2;
     if (m_stationDisplayMode == kModeNum) {
-        for (auto* buffer : buffers)
+        for (auto *buffer : buffers)
             line2 += fitField(*buffer, 3, 3, false);
     } else if (m_stationDisplayMode == kModePct) {
         line2 = m_displayBuf2; // the percentages are the station's own
@@ -154,7 +152,8 @@ int writeDisplay(std::string_view line1, std::string_view line2)
 void resetVoteCounts()
 {
     m_voteCount = 0;
-    for (char* text : {m_countStr, m_countABuf, m_countBBuf, m_countCBuf, m_countDBuf, m_countEBuf, m_countTxtAnswer})
+    for (char *text :
+        { m_countStr, m_countABuf, m_countBBuf, m_countCBuf, m_countDBuf, m_countEBuf, m_countTxtAnswer })
         text[0] = '\0';
 }
 
@@ -183,7 +182,7 @@ void showQuizStopLine()
 
 extern "C" {
 
-int API_setDisplay(const char* line1, const char* line2)
+int API_setDisplay(const char *line1, const char *line2)
 {
     return guarded(0, [&] {
         if (line1 == nullptr || line2 == nullptr) {
@@ -194,7 +193,7 @@ int API_setDisplay(const char* line1, const char* line2)
     });
 }
 
-int API_getDisplay(char* buffer, int size)
+int API_getDisplay(char *buffer, int size)
 {
     return guarded(0, [&] {
         if (buffer == nullptr) {
@@ -203,8 +202,8 @@ int API_getDisplay(char* buffer, int size)
         }
         if (size <= 0 || !m_stationOpen || m_stationHandle == nullptr)
             return 0;
-        MoviraConfigParam params[2] = {configParam(MOVIRA_CONFIG_DISPLAY_LINE_1, ""),
-                                       configParam(MOVIRA_CONFIG_DISPLAY_LINE_2, "")};
+        MoviraConfigParam params[2] = { configParam(MOVIRA_CONFIG_DISPLAY_LINE_1, ""),
+            configParam(MOVIRA_CONFIG_DISPLAY_LINE_2, "") };
         if (!logStatus("API_getDisplay", movira_config_get(m_stationHandle, params, 2)))
             return 0;
         const std::string_view line1(params[0].value, strnlen(params[0].value, sizeof params[0].value));
@@ -223,41 +222,43 @@ int API_setDisplayMode(int mode)
     return 0;
 }
 
-int API_pollingUpdateDisplay(int voteCount, const char* timeText, int countA, int countB, int countC, int countD,
-                             int countE)
+int API_pollingUpdateDisplay(
+    int voteCount, const char *timeText, int countA, int countB, int countC, int countD, int countE)
 {
     return guarded(0, [&] {
-        return multipleChoiceDisplay("API_pollingUpdateDisplay", voteCount, timeText,
-                                     {countA, countB, countC, countD, countE});
+        return multipleChoiceDisplay(
+            "API_pollingUpdateDisplay", voteCount, timeText, { countA, countB, countC, countD, countE });
     });
 }
 
-int API_pollingUpdateDisplayMultipleChoice(short voteCount, const char* timeText, short countA, short countB,
-                                           short countC, short countD, short countE)
+int API_pollingUpdateDisplayMultipleChoice(short voteCount, const char *timeText, short countA, short countB,
+    short countC, short countD, short countE)
 {
     return guarded(0, [&] {
         return multipleChoiceDisplay("API_pollingUpdateDisplayMultipleChoice", voteCount, timeText,
-                                     {countA, countB, countC, countD, countE});
+            { countA, countB, countC, countD, countE });
     });
 }
 
-int API_pollingUpdateDisplayShortAnswer(short voteCount, const char* timeText, const char* answerText,
-                                        short answerCount)
+int API_pollingUpdateDisplayShortAnswer(
+    short voteCount, const char *timeText, const char *answerText, short answerCount)
 {
     return guarded(0, [&] {
-        return answerDisplay("API_pollingUpdateDisplayShortAnswer", voteCount, timeText, answerText, answerCount,
-                             false);
+        return answerDisplay(
+            "API_pollingUpdateDisplayShortAnswer", voteCount, timeText, answerText, answerCount, false);
     });
 }
 
-int API_pollingUpdateDisplayNumeric(short voteCount, const char* timeText, const char* answerText, short answerCount)
+int API_pollingUpdateDisplayNumeric(
+    short voteCount, const char *timeText, const char *answerText, short answerCount)
 {
     return guarded(0, [&] {
-        return answerDisplay("API_pollingUpdateDisplayNumeric", voteCount, timeText, answerText, answerCount, true);
+        return answerDisplay(
+            "API_pollingUpdateDisplayNumeric", voteCount, timeText, answerText, answerCount, true);
     });
 }
 
-int API_pollingUpdateDisplayTarget(short voteCount, const char* timeText)
+int API_pollingUpdateDisplayTarget(short voteCount, const char *timeText)
 {
     return guarded(0, [&] {
         if (timeText == nullptr) {

@@ -12,10 +12,10 @@
 #include <string_view>
 
 extern bool m_stationConnected;
-extern movira_station_list* m_stationInfo;
+extern movira_station_list *m_stationInfo;
 extern movira_station_id m_stationId;
 extern bool m_stationOpen;
-extern MoviraStationHandle_* m_stationHandle;
+extern MoviraStationHandle_ *m_stationHandle;
 extern movira_fw_rev m_firmwareVersion;
 extern bool m_sessionActive;
 extern int m_sessionType;
@@ -32,17 +32,18 @@ extern ClickerMessageCallback g_clickerMessage_callback;
 extern Poco::Mutex m_cleanup_mutex;
 
 // The station's event handler; the user data is the session's VoteHandler (or null).
-extern "C" void stationEventCallback(void* userData, MoviraStationHandle_* station, const MoviraEventData* event);
+extern "C" void stationEventCallback(
+    void *userData, MoviraStationHandle_ *station, const MoviraEventData *event);
 
 // A text parameter of the station (MOVIRA_CONFIG_*), the value cut to 16 characters.
 MoviraConfigParam configParam(int index, std::string_view value);
 
 // Hands text to the registered error callback, if any.
-void reportError(const char* text);
+void reportError(const char *text);
 // "<function> : Invalid Parameter" followed by detail.
-void reportInvalidParameter(const char* function, const char* detail = "");
+void reportInvalidParameter(const char *function, const char *detail = "");
 // Reports a station status whose code isn't success; returns whether it was success.
-bool logStatus(const char* name, const movira_status& status);
+bool logStatus(const char *name, const movira_status &status);
 
 // The display (its state lives with the display functions).
 // Writes the non-empty lines (cut to 16 characters) when the station is open; 1 when the
@@ -55,8 +56,7 @@ void showPollStopLine();
 void showQuizStopLine();
 
 // Runs body and keeps every exception on this side of the C interface.
-template <typename Body>
-void guarded(Body&& body) noexcept
+template <typename Body> void guarded(Body &&body) noexcept
 {
     try {
         body();
@@ -64,8 +64,7 @@ void guarded(Body&& body) noexcept
     }
 }
 
-template <typename Result, typename Body>
-Result guarded(Result fallback, Body&& body) noexcept
+template <typename Result, typename Body> Result guarded(Result fallback, Body &&body) noexcept
 {
     try {
         return body();

@@ -8,7 +8,10 @@
 
 class GatewayThread : public Poco::Thread {
 public:
-    explicit GatewayThread(const std::string& name) : Poco::Thread(name) {}
+    explicit GatewayThread(const std::string &name)
+        : Poco::Thread(name)
+    {
+    }
 
     bool stopRequested() const { return m_stopRequest.value() > 0; }
 

@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr const char* kNoReply = "Error: Movira response is NULL.";
+constexpr const char *kNoReply = "Error: Movira response is NULL.";
 constexpr int kAttempts = 2;
 
-std::atomic<bool> g_tlsUsed{false};
+std::atomic<bool> g_tlsUsed { false };
 
 // The client TLS context: the system's CA certificates, the server's certificate and host
 // name verified, and an invalid certificate refused (never asked about on a console).
@@ -34,20 +34,20 @@ std::atomic<bool> g_tlsUsed{false};
 Poco::Net::Context::Ptr tlsContext()
 {
     static std::once_flag once;
-    static Poco::Net::Context::Ptr* context = nullptr;
+    static Poco::Net::Context::Ptr *context = nullptr;
     std::call_once(once, [] {
         g_tlsUsed = true;
         Poco::Net::initializeSSL();
-        context = new Poco::Net::Context::Ptr(
-            new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_RELAXED, 9,
-                                   true));
+        context = new Poco::Net::Context::Ptr(new Poco::Net::Context(
+            Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_RELAXED, 9, true));
         Poco::Net::SSLManager::instance().initializeClient(
             nullptr, new Poco::Net::RejectCertificateHandler(false), *context);
     });
     return *context;
 }
 
-std::unique_ptr<Poco::Net::HTTPClientSession> openSession(const std::string& host, unsigned short port, bool tls)
+std::unique_ptr<Poco::Net::HTTPClientSession> openSession(
+    const std::string &host, unsigned short port, bool tls)
 {
     if (tls)
         return std::make_unique<Poco::Net::HTTPSClientSession>(host, port, tlsContext());
@@ -68,24 +68,25 @@ struct Reply {
 };
 
 // One request and its reply; throws when no reply header came.
-Reply post(const Target& target, const std::string& body)
+Reply post(const Target &target, const std::string &body)
 {
     // An empty host would make the socket layer connect to this machine.
     if (target.host.empty())
         throw Poco::Net::HostNotFoundException("no host");
     auto session = openSession(target.host, target.port, target.tls);
-    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, target.path, Poco::Net::HTTPMessage::HTTP_1_1);
+    Poco::Net::HTTPRequest request(
+        Poco::Net::HTTPRequest::HTTP_POST, target.path, Poco::Net::HTTPMessage::HTTP_1_1);
     request.setContentType("application/json");
     request.setContentLength(static_cast<std::streamsize>(body.size()));
     session->sendRequest(request) << body;
     Poco::Net::HTTPResponse response;
-    std::istream& in = session->receiveResponse(response);
+    std::istream &in = session->receiveResponse(response);
     Reply reply;
     reply.status = response.getStatus();
     reply.location = response.get("Location", "");
     try {
         Poco::StreamCopier::copyToString(in, reply.body);
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         // The header came; a body cut short still leaves its status standing.
     }
     return reply;
@@ -94,7 +95,7 @@ Reply post(const Target& target, const std::string& body)
 // Where a redirect sends the post: only 307 and 308 keep the method and the body (the
 // others would turn the votes into a GET), and only to an http or https address; a post
 // made over TLS never goes on without it.
-std::optional<Target> redirectTarget(const Target& from, const Reply& reply)
+std::optional<Target> redirectTarget(const Target &from, const Reply &reply)
 {
     if (reply.status != Poco::Net::HTTPResponse::HTTP_TEMPORARY_REDIRECT
         && reply.status != Poco::Net::HTTPResponse::HTTP_PERMANENT_REDIRECT)
@@ -107,19 +108,19 @@ std::optional<Target> redirectTarget(const Target& from, const Reply& reply)
         const bool tls = uri.getScheme() == "https";
         if ((!tls && uri.getScheme() != "http") || (from.tls && !tls))
             return std::nullopt;
-        return Target{uri.getHost(), uri.getPort(), tls, uri.getPathEtc()};
-    } catch (const Poco::Exception&) {
+        return Target { uri.getHost(), uri.getPort(), tls, uri.getPathEtc() };
+    } catch (const Poco::Exception &) {
         return std::nullopt; // a Location that isn't an address
     }
 }
 
 } // namespace
 
-std::string SendJsonMessage(const std::string& host, unsigned short port, const std::string& path,
-                            const std::string& body, int* status)
+std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
+    const std::string &body, int *status)
 {
     *status = 0;
-    const Target target{host, port, port == 443, path};
+    const Target target { host, port, port == 443, path };
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         Reply reply;
         try {
@@ -129,7 +130,7 @@ std::string SendJsonMessage(const std::string& host, unsigned short port, const 
                 *status = reply.status;
                 reply = post(*moved, body);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception &) {
             // Poco's exceptions derive from std::exception: no reply header came.
             std::printf("- GATEWAY DEBUG - %s\n", kNoReply);
             return kNoReply;

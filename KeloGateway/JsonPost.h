@@ -9,8 +9,8 @@
 // Returns the reply body on 200, an empty text after two other replies, and "Error: Movira
 // response is NULL." (also printed) when no reply came at all, which makes no second
 // attempt. status gets the last reply's HTTP status, 0 when none came.
-std::string SendJsonMessage(const std::string& host, unsigned short port, const std::string& path,
-                            const std::string& body, int* status);
+std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
+    const std::string &body, int *status);
 
 // Frees what posting keeps per thread (the TLS library's state); a thread that posted
 // calls it as its last act, so nothing of it outlives the thread.

@@ -7,7 +7,7 @@
 
 namespace {
 
-void appendEscapedByte(std::string& out, uint8_t byte)
+void appendEscapedByte(std::string &out, uint8_t byte)
 {
     char escaped[8];
     std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
@@ -16,7 +16,7 @@ void appendEscapedByte(std::string& out, uint8_t byte)
 
 } // namespace
 
-void appendJsonString(std::string& out, std::string_view text)
+void appendJsonString(std::string &out, std::string_view text)
 {
     while (!text.empty()) {
         const auto c = static_cast<uint8_t>(text[0]);
@@ -27,13 +27,27 @@ void appendJsonString(std::string& out, std::string_view text)
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20)
                 appendEscapedByte(out, c);

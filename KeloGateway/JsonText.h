@@ -7,4 +7,4 @@
 // Appends text as the contents of a JSON string (without the quotes): quote, backslash
 // and control characters escaped; a byte that doesn't belong to a well-formed UTF-8
 // character is read as Latin-1 and written as \u00XX, so the result is always valid.
-void appendJsonString(std::string& out, std::string_view text);
+void appendJsonString(std::string &out, std::string_view text);

@@ -12,11 +12,11 @@
 #include <cstring>
 
 bool m_stationConnected = false;
-movira_station_list* m_stationInfo = nullptr;
-movira_station_id m_stationId{};
+movira_station_list *m_stationInfo = nullptr;
+movira_station_id m_stationId {};
 bool m_stationOpen = false;
-MoviraStationHandle_* m_stationHandle = nullptr;
-movira_fw_rev m_firmwareVersion{};
+MoviraStationHandle_ *m_stationHandle = nullptr;
+movira_fw_rev m_firmwareVersion {};
 bool m_sessionActive = false;
 int m_sessionType = 0;
 std::string m_sessionId;
@@ -24,15 +24,15 @@ std::string m_sessionOther;
 std::string m_serverURL;
 std::string m_remoteId;
 std::string m_freq = "BB";
-std::atomic<bool> m_pollingActive{false};
-std::atomic<unsigned short> m_questionType{0};
-std::atomic<InstructorKeyCallback> g_instructor_callback{nullptr};
-std::atomic<FrequencyCheckCallback> g_freq_callback{nullptr};
+std::atomic<bool> m_pollingActive { false };
+std::atomic<unsigned short> m_questionType { 0 };
+std::atomic<InstructorKeyCallback> g_instructor_callback { nullptr };
+std::atomic<FrequencyCheckCallback> g_freq_callback { nullptr };
 ClickerMessageCallback g_clickerMessage_callback = nullptr;
 Poco::Mutex m_cleanup_mutex;
 
 extern "C" {
-KELO_GATEWAY_EXPORT VoteHandler* g_voteHandler = nullptr;
+KELO_GATEWAY_EXPORT VoteHandler *g_voteHandler = nullptr;
 KELO_GATEWAY_EXPORT GatewayErrorCallback g_error_callback = nullptr;
 }
 
@@ -40,16 +40,16 @@ namespace {
 
 constexpr long kCleanupWaitMilliseconds = 2000;
 constexpr long kExitWaitMilliseconds = 3000; // for the last pass of the vote threads
-constexpr size_t kMessageMax = 128;          // bytes of a status or firmware text, with its NUL
+constexpr size_t kMessageMax = 128; // bytes of a status or firmware text, with its NUL
 
-bool success(const movira_status& status)
+bool success(const movira_status &status)
 {
     return status.code == MOVIRA_STATUS_SUCCESS;
 }
 
 // The question that votes arriving from now on belong to, for the station's thread and
 // the vote handler alike; a null id keeps the current one.
-void setCurrentQuestion(const char* questionId, unsigned short questionType)
+void setCurrentQuestion(const char *questionId, unsigned short questionType)
 {
     m_questionType = questionType;
     if (g_voteHandler != nullptr) {
@@ -59,9 +59,9 @@ void setCurrentQuestion(const char* questionId, unsigned short questionType)
 }
 
 // The remote id as four bytes: exactly 8 hexadecimal digits, else four zeros.
-movira_remote_id parseRemoteId(const std::string& text)
+movira_remote_id parseRemoteId(const std::string &text)
 {
-    movira_remote_id id{};
+    movira_remote_id id {};
     if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return id;
     for (int i = 0; i < 4; ++i)
@@ -91,33 +91,33 @@ void forgetSession()
 
 MoviraConfigParam configParam(int index, std::string_view value)
 {
-    MoviraConfigParam param{};
+    MoviraConfigParam param {};
     copyText(MoviraConfigParamConsts[index], param.name, sizeof param.name);
     copyText(utf8Prefix(value, MOVIRA_CONFIG_VALUE_MAX), param.value, sizeof param.value);
     param.type = MOVIRA_CONFIG_TYPE_TEXT;
     return param;
 }
 
-void reportError(const char* text)
+void reportError(const char *text)
 {
     if (GatewayErrorCallback callback = std::atomic_ref<GatewayErrorCallback>(g_error_callback).load())
         callback(text);
 }
 
-void reportInvalidParameter(const char* function, const char* detail)
+void reportInvalidParameter(const char *function, const char *detail)
 {
     char text[kMessageMax];
     std::snprintf(text, sizeof text, "%s : Invalid Parameter%s", function, detail);
     reportError(text);
 }
 
-bool logStatus(const char* name, const movira_status& status)
+bool logStatus(const char *name, const movira_status &status)
 {
     if (success(status))
         return true;
     char text[kMessageMax];
     std::snprintf(text, sizeof text, "GatewayStatus : %s : code %u err %u extra %llu", name, status.code,
-                  status.error, static_cast<unsigned long long>(status.extra));
+        status.error, static_cast<unsigned long long>(status.extra));
     reportError(text);
     return false;
 }
@@ -126,8 +126,9 @@ void openStation()
 {
     if (m_stationOpen)
         return;
-    MoviraStationHandle_* handle = nullptr;
-    if (!logStatus("openStation", movira_station_open(stationEventCallback, g_voteHandler, &handle, m_stationId)))
+    MoviraStationHandle_ *handle = nullptr;
+    if (!logStatus(
+            "openStation", movira_station_open(stationEventCallback, g_voteHandler, &handle, m_stationId)))
         return;
     m_stationHandle = handle;
     m_stationOpen = true;
@@ -135,14 +136,15 @@ void openStation()
     char text[kMessageMax];
     const movira_status status = movira_station_fw_rev_get(m_stationHandle, &m_firmwareVersion);
     if (!logStatus("openStation", status)) {
-        std::snprintf(text, sizeof text, "Failed to get firmware version : err = %d", static_cast<int>(status.error));
+        std::snprintf(
+            text, sizeof text, "Failed to get firmware version : err = %d", static_cast<int>(status.error));
     } else if (m_firmwareVersion.kind == MOVIRA_FIRMWARE_900MHZ) {
         std::snprintf(text, sizeof text, "Movira Firmware <900MHZ> : usb [%u.%02u] baseband [%u.%02u]",
-                      m_firmwareVersion.usb_major, m_firmwareVersion.usb_minor, m_firmwareVersion.baseband_major,
-                      m_firmwareVersion.baseband_minor);
+            m_firmwareVersion.usb_major, m_firmwareVersion.usb_minor, m_firmwareVersion.baseband_major,
+            m_firmwareVersion.baseband_minor);
     } else if (m_firmwareVersion.kind == MOVIRA_FIRMWARE_2_4GHZ) {
         std::snprintf(text, sizeof text, "Movira Firmware <2.4GHZ> : [%u.%02u]", m_firmwareVersion.usb_major,
-                      m_firmwareVersion.usb_minor);
+            m_firmwareVersion.usb_minor);
     } else {
         std::snprintf(text, sizeof text, "Movira Firmware <Unknown> : ?.?");
     }
@@ -180,7 +182,8 @@ void enableLogin()
     if (state == MOVIRA_STATE_LOGIN || state > MOVIRA_STATE_QUIZZING)
         return;
     const movira_remote_id remote = parseRemoteId(m_remoteId);
-    logStatus("enableLogin", movira_state_enter_login(m_stationHandle, m_remoteId.empty() ? nullptr : &remote));
+    logStatus(
+        "enableLogin", movira_state_enter_login(m_stationHandle, m_remoteId.empty() ? nullptr : &remote));
 }
 
 void disableLogin()
@@ -196,8 +199,7 @@ void wakeVoteThread()
 }
 
 // Enters voting or quizzing from idle or login, unless the gateway is in one already.
-template <typename Enter>
-void enterMode(const char* name, Enter&& enter)
+template <typename Enter> void enterMode(const char *name, Enter &&enter)
 {
     if (m_pollingActive || m_stationHandle == nullptr)
         return;
@@ -210,8 +212,7 @@ void enterMode(const char* name, Enter&& enter)
 
 // Leaves voting or quizzing (the station's state) when the gateway entered it; either way
 // the vote thread then sends what it holds at once.
-template <typename Exit>
-void exitMode(const char* name, int state, Exit&& exit)
+template <typename Exit> void exitMode(const char *name, int state, Exit &&exit)
 {
     if (m_stationHandle != nullptr && m_pollingActive && stationState() == state) {
         if (logStatus(name, exit()))
@@ -227,7 +228,8 @@ void enableVoting(MoviraVotingModeEnum mode)
 
 void disableVoting()
 {
-    exitMode("disableVoting", MOVIRA_STATE_VOTING, [] { return movira_state_exit_voting(m_stationHandle, 0, 0, 0, 0); });
+    exitMode("disableVoting", MOVIRA_STATE_VOTING,
+        [] { return movira_state_exit_voting(m_stationHandle, 0, 0, 0, 0); });
 }
 
 void enableQuizzing(MoviraQuizzingModeEnum mode, unsigned short count)
@@ -237,11 +239,12 @@ void enableQuizzing(MoviraQuizzingModeEnum mode, unsigned short count)
 
 void disableQuizzing()
 {
-    exitMode("disableQuizzing", MOVIRA_STATE_QUIZZING, [] { return movira_state_exit_quizzing(m_stationHandle); });
+    exitMode(
+        "disableQuizzing", MOVIRA_STATE_QUIZZING, [] { return movira_state_exit_quizzing(m_stationHandle); });
 }
 
 // A question or a quiz starts only on an open station, and only within a session.
-bool readyToStart(const char* invalidAttempt)
+bool readyToStart(const char *invalidAttempt)
 {
     if (m_stationHandle == nullptr || !m_stationOpen) {
         reportError(invalidAttempt);
@@ -250,7 +253,7 @@ bool readyToStart(const char* invalidAttempt)
     return m_sessionActive;
 }
 
-void setFrequency(const std::string& frequency)
+void setFrequency(const std::string &frequency)
 {
     if (!m_stationOpen || m_stationHandle == nullptr)
         return;
@@ -301,8 +304,8 @@ bool API_isGatewayConnected(void)
     });
 }
 
-int API_sessionStart(int sessionType, const char* sessionId, const char* sessionOther, const char* frequency,
-                     const char* server, const char* instructorRemoteId)
+int API_sessionStart(int sessionType, const char *sessionId, const char *sessionOther, const char *frequency,
+    const char *server, const char *instructorRemoteId)
 {
     return guarded(0, [&] {
         if (sessionId == nullptr || sessionOther == nullptr || frequency == nullptr || server == nullptr) {
@@ -326,8 +329,8 @@ int API_sessionStart(int sessionType, const char* sessionId, const char* session
             if (!m_stationConnected)
                 API_isGatewayConnected();
             shutdownVoteHandler();
-            auto* handler = new VoteHandler(m_sessionType, m_sessionId, m_sessionOther, m_serverURL,
-                                            g_clickerMessage_callback);
+            auto *handler = new VoteHandler(
+                m_sessionType, m_sessionId, m_sessionOther, m_serverURL, g_clickerMessage_callback);
             g_voteHandler = handler;
             handler->setQuestion(nullptr, m_questionType);
             handler->start();
@@ -357,7 +360,7 @@ void API_sessionStop()
     });
 }
 
-void API_pollStart(const char*, const char* questionId, unsigned short questionType)
+void API_pollStart(const char *, const char *questionId, unsigned short questionType)
 {
     guarded([&] {
         if (questionId == nullptr) {
@@ -404,7 +407,7 @@ int API_pollStop()
     return 0;
 }
 
-void API_quizStart(const char*, unsigned short numQuestions)
+void API_quizStart(const char *, unsigned short numQuestions)
 {
     guarded([&] {
         if (numQuestions == 0) {
@@ -432,10 +435,10 @@ int API_quizStop()
 void API_init(void)
 {
     clearDisplay();
-    m_firmwareVersion = movira_fw_rev{};
+    m_firmwareVersion = movira_fw_rev {};
 }
 
-int API_getFirmwareVersion(char* buffer, int size)
+int API_getFirmwareVersion(char *buffer, int size)
 {
     return guarded(0, [&] {
         if (buffer == nullptr) {
@@ -457,9 +460,10 @@ int API_getFirmwareVersion(char* buffer, int size)
         if (fromStation) {
             if (m_firmwareVersion.kind == MOVIRA_FIRMWARE_900MHZ)
                 std::snprintf(text, sizeof text, "%u.%02u", m_firmwareVersion.baseband_major,
-                              m_firmwareVersion.baseband_minor);
+                    m_firmwareVersion.baseband_minor);
             else if (m_firmwareVersion.kind == MOVIRA_FIRMWARE_2_4GHZ)
-                std::snprintf(text, sizeof text, "%u.%02u", m_firmwareVersion.usb_major, m_firmwareVersion.usb_minor);
+                std::snprintf(
+                    text, sizeof text, "%u.%02u", m_firmwareVersion.usb_major, m_firmwareVersion.usb_minor);
             else
                 std::snprintf(text, sizeof text, "?.?");
         }
@@ -474,7 +478,7 @@ int API_getFirmwareVersion(char* buffer, int size)
     });
 }
 
-void API_setFrequency(const char* frequency)
+void API_setFrequency(const char *frequency)
 {
     guarded([&] {
         if (frequency == nullptr) {
@@ -498,7 +502,7 @@ void API_setFrequency(const char* frequency)
     });
 }
 
-void API_getFrequency(char* buffer, int size)
+void API_getFrequency(char *buffer, int size)
 {
     guarded([&] {
         if (buffer == nullptr) {
@@ -510,13 +514,13 @@ void API_getFrequency(char* buffer, int size)
         MoviraConfigParam param = configParam(MOVIRA_CONFIG_FREQUENCY, "");
         if (logStatus("API_getFrequency", movira_config_get(m_stationHandle, &param, 1)))
             copyText(std::string_view(param.value, strnlen(param.value, sizeof param.value)), buffer,
-                     static_cast<size_t>(size));
+                static_cast<size_t>(size));
         else
             copyText("??", buffer, static_cast<size_t>(size));
     });
 }
 
-void API_checkFrequency(const char* frequency, FrequencyCheckCallback callback)
+void API_checkFrequency(const char *frequency, FrequencyCheckCallback callback)
 {
     guarded([&] {
         if (frequency == nullptr) {
@@ -537,14 +541,14 @@ void API_checkFrequency(const char* frequency, FrequencyCheckCallback callback)
             return;
         }
         g_freq_callback = callback;
-        const auto value = static_cast<uint16_t>(static_cast<uint8_t>(frequency[0])
-                                                 | (static_cast<uint8_t>(frequency[1]) << 8));
+        const auto value = static_cast<uint16_t>(
+            static_cast<uint8_t>(frequency[0]) | (static_cast<uint8_t>(frequency[1]) << 8));
         if (!logStatus("API_checkFrequency", movira_station_check_frequency(m_stationHandle, value)))
             callback(GATEWAY_CHECK_NOT_STARTED);
     });
 }
 
-void API_setWelcomeMessage(const char* text)
+void API_setWelcomeMessage(const char *text)
 {
     guarded([&] {
         if (text == nullptr) {
@@ -583,7 +587,7 @@ void API_registerClickerMessageCallback(ClickerMessageCallback callback)
     g_clickerMessage_callback = callback;
 }
 
-void MOCK_clickerEvent(const MoviraEventData* event)
+void MOCK_clickerEvent(const MoviraEventData *event)
 {
     stationEventCallback(g_voteHandler, nullptr, event);
 }

@@ -16,28 +16,36 @@ struct InstructorKey {
     int code;
 };
 constexpr InstructorKey kInstructorKeys[] = {
-    {1, 0},     {2, 11},    {3, 8},     {4, 2},     {5, 14},  // letters A to E
-    {129, 123}, {133, 123},                                   // left arrow
-    {130, 124}, {134, 124},                                   // right arrow
-    {131, 126},                                               // up arrow
-    {132, 125},                                               // down arrow
+    { 1, 0 }, { 2, 11 }, { 3, 8 }, { 4, 2 }, { 5, 14 }, // letters A to E
+    { 129, 123 }, { 133, 123 }, // left arrow
+    { 130, 124 }, { 134, 124 }, // right arrow
+    { 131, 126 }, // up arrow
+    { 132, 125 }, // down arrow
 };
 
 std::string errorPrefix(int32_t type)
 {
     switch (type) {
-    case MOVIRA_EVENT_DATA_ERROR_NONE: return {};
-    case MOVIRA_EVENT_DATA_ERROR_PKT_CMD_UNKNOWN: return "MOVIRA_EVENT_DATA_ERROR_PKT_CMD_UNKNOWN: ";
-    case MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_DUPLICATE: return "MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_DUPLICATE: ";
-    case MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_MALFORMED: return "MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_MALFORMED: ";
-    case MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_TIMEOUT: return "MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_TIMEOUT: ";
-    case MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_OVERFLOW: return "MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_OVERFLOW: ";
-    case MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_MALFORMED: return "MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_MALFORMED: ";
-    default: return "MOVIRA_EVENT_DATA_ERROR_UNKNOWN: '" + std::to_string(type) + "': ";
+    case MOVIRA_EVENT_DATA_ERROR_NONE:
+        return {};
+    case MOVIRA_EVENT_DATA_ERROR_PKT_CMD_UNKNOWN:
+        return "MOVIRA_EVENT_DATA_ERROR_PKT_CMD_UNKNOWN: ";
+    case MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_DUPLICATE:
+        return "MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_DUPLICATE: ";
+    case MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_MALFORMED:
+        return "MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_MALFORMED: ";
+    case MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_TIMEOUT:
+        return "MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_TIMEOUT: ";
+    case MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_OVERFLOW:
+        return "MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_OVERFLOW: ";
+    case MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_MALFORMED:
+        return "MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_MALFORMED: ";
+    default:
+        return "MOVIRA_EVENT_DATA_ERROR_UNKNOWN: '" + std::to_string(type) + "': ";
     }
 }
 
-void reportStationError(const MoviraEventData& event)
+void reportStationError(const MoviraEventData &event)
 {
     if (std::atomic_ref<GatewayErrorCallback>(g_error_callback).load() == nullptr)
         return;
@@ -46,7 +54,7 @@ void reportStationError(const MoviraEventData& event)
     std::ostringstream text;
     text << errorPrefix(event.data.error.error_type);
     Poco::Base64Encoder encoder(text);
-    encoder.write(reinterpret_cast<const char*>(event.data.error.error_data), length);
+    encoder.write(reinterpret_cast<const char *>(event.data.error.error_data), length);
     encoder.close();
     reportError(text.str().c_str());
 }
@@ -59,27 +67,28 @@ void reportFrequency(int result)
 
 } // namespace
 
-extern "C" void stationEventCallback(void* userData, MoviraStationHandle_*, const MoviraEventData* event)
+extern "C" void stationEventCallback(void *userData, MoviraStationHandle_ *, const MoviraEventData *event)
 {
     if (event == nullptr)
         return;
     // A station opened while no session ran has no vote handler: its votes have nowhere
     // to go, but its other events still reach their callbacks.
-    auto* handler = static_cast<VoteHandler*>(userData);
+    auto *handler = static_cast<VoteHandler *>(userData);
     guarded([&] {
         switch (event->kind) {
         case MOVIRA_EVENT_BASE_STATION_DISCONNECTED:
             reportFrequency(GATEWAY_STATION_DISCONNECTED);
             break;
         case MOVIRA_EVENT_FREQ_CHECK_RESULT:
-            reportFrequency(event->data.freq_check.freq_is_clear ? GATEWAY_FREQUENCY_CLEAR : GATEWAY_FREQUENCY_BUSY);
+            reportFrequency(
+                event->data.freq_check.freq_is_clear ? GATEWAY_FREQUENCY_CLEAR : GATEWAY_FREQUENCY_BUSY);
             break;
         case MOVIRA_EVENT_ERROR:
             reportStationError(*event);
             break;
         case MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY:
             if (InstructorKeyCallback callback = g_instructor_callback.load()) {
-                for (const InstructorKey& key : kInstructorKeys) {
+                for (const InstructorKey &key : kInstructorKeys) {
                     if (key.stationKey == event->data.key.virt_key) {
                         callback(key.code);
                         break;

@@ -51,7 +51,7 @@ std::string fitField(std::string_view text, size_t width, size_t precision, bool
     return leftAligned ? std::string(cut) + padding : padding + std::string(cut);
 }
 
-void copyText(std::string_view text, char* buffer, size_t size)
+void copyText(std::string_view text, char *buffer, size_t size)
 {
     if (buffer == nullptr || size == 0)
         return;

@@ -19,4 +19,4 @@ std::string fitField(std::string_view text, size_t width, size_t precision, bool
 
 // Copies text, cut to size - 1 bytes at a character boundary, and a NUL into buffer.
 // Writes nothing when size is 0.
-void copyText(std::string_view text, char* buffer, size_t size);
+void copyText(std::string_view text, char *buffer, size_t size);

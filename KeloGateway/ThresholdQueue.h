@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-template <typename T>
-class ThresholdQueue {
+template <typename T> class ThresholdQueue {
 public:
     struct Pass {
         std::vector<T> items;
@@ -20,8 +19,11 @@ public:
     };
 
     ThresholdQueue(std::size_t threshold, std::size_t maxBatch, double minFactor, double maxFactor)
-        : m_threshold(threshold), m_maxBatch(maxBatch), m_minFactor(minFactor), m_waitFactor(minFactor),
-          m_maxFactor(maxFactor)
+        : m_threshold(threshold)
+        , m_maxBatch(maxBatch)
+        , m_minFactor(minFactor)
+        , m_waitFactor(minFactor)
+        , m_maxFactor(maxFactor)
     {
     }
 
@@ -46,8 +48,7 @@ public:
 
     // One pass: waits up to waitMilliseconds() unless the threshold is reached, a wake-up
     // is pending or stopRequested() holds, then takes the whole list.
-    template <typename StopPredicate>
-    Pass take(StopPredicate stopRequested)
+    template <typename StopPredicate> Pass take(StopPredicate stopRequested)
     {
         Poco::FastMutex::ScopedLock lock(m_mutex);
         Pass pass;

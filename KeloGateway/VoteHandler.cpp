@@ -21,10 +21,10 @@ struct VoteThreads {
     int running = 0;
 };
 
-VoteThreads& voteThreads()
+VoteThreads &voteThreads()
 {
     // Never destroyed: a vote thread may end after the static destructors ran.
-    static VoteThreads* threads = new VoteThreads;
+    static VoteThreads *threads = new VoteThreads;
     return *threads;
 }
 
@@ -42,14 +42,14 @@ void voteThreadEnded()
 }
 
 // Linux keeps 15 characters of a thread's name.
-void nameThisThread(const char* name)
+void nameThisThread(const char *name)
 {
     char shortName[16] = {};
     std::memcpy(shortName, name, strnlen(name, sizeof shortName - 1));
     pthread_setname_np(pthread_self(), shortName);
 }
 
-bool isDecimal(const std::string& text)
+bool isDecimal(const std::string &text)
 {
     return !text.empty() && text.size() <= 5
         && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -58,7 +58,7 @@ bool isDecimal(const std::string& text)
 // "host", "host:port" or "[v6 address]:port". A port that is missing, empty or not a
 // number from 1 to 65535 (for example "(null)" from an address without a port) gives
 // HTTP's default, 80.
-void splitServer(const std::string& server, std::string* host, unsigned short* port)
+void splitServer(const std::string &server, std::string *host, unsigned short *port)
 {
     std::string portText;
     *host = server;
@@ -85,7 +85,8 @@ void splitServer(const std::string& server, std::string* host, unsigned short* p
     }
 }
 
-bool sameQuestion(const std::shared_ptr<const QuestionStamp>& a, const std::shared_ptr<const QuestionStamp>& b)
+bool sameQuestion(
+    const std::shared_ptr<const QuestionStamp> &a, const std::shared_ptr<const QuestionStamp> &b)
 {
     if (a == b)
         return true;
@@ -94,7 +95,7 @@ bool sameQuestion(const std::shared_ptr<const QuestionStamp>& a, const std::shar
     return a->questionId == b->questionId && a->questionType == b->questionType;
 }
 
-void appendRemoteId(std::string& out, const movira_remote_id& id)
+void appendRemoteId(std::string &out, const movira_remote_id &id)
 {
     char text[9];
     std::snprintf(text, sizeof text, "%02X%02X%02X%02X", id.bytes[0], id.bytes[1], id.bytes[2], id.bytes[3]);
@@ -103,16 +104,19 @@ void appendRemoteId(std::string& out, const movira_remote_id& id)
 
 // Texts of the event record end at their NUL or at the end of their field, whichever
 // comes first: the station doesn't promise the NUL.
-std::string_view fieldText(const char* field, size_t size)
+std::string_view fieldText(const char *field, size_t size)
 {
     return std::string_view(field, strnlen(field, size));
 }
 
 class EventWriter {
 public:
-    explicit EventWriter(std::string& out) : m_out(out) {}
+    explicit EventWriter(std::string &out)
+        : m_out(out)
+    {
+    }
 
-    void pair(const char* label, std::string_view value)
+    void pair(const char *label, std::string_view value)
     {
         m_out += m_first ? "{\"label\":\"" : ",{\"label\":\"";
         m_out += label;
@@ -122,13 +126,12 @@ public:
         m_first = false;
     }
 
-    template <typename Number>
-    void number(const char* label, Number value)
+    template <typename Number> void number(const char *label, Number value)
     {
         pair(label, std::to_string(value));
     }
 
-    void remoteId(const char* label, const movira_remote_id& id)
+    void remoteId(const char *label, const movira_remote_id &id)
     {
         std::string text;
         appendRemoteId(text, id);
@@ -136,18 +139,18 @@ public:
     }
 
     // The pairs of a key event: "<prefix>.remote_id" and "<prefix>.virt_key".
-    void key(const std::string& prefix, const movira_remote_id& id, int32_t virtualKey)
+    void key(const std::string &prefix, const movira_remote_id &id, int32_t virtualKey)
     {
         remoteId((prefix + ".remote_id").c_str(), id);
         number((prefix + ".virt_key").c_str(), virtualKey);
     }
 
 private:
-    std::string& m_out;
+    std::string &m_out;
     bool m_first = true;
 };
 
-std::string hexText(const uint8_t* data, size_t length)
+std::string hexText(const uint8_t *data, size_t length)
 {
     if (length == 0)
         return "<none>";
@@ -162,16 +165,19 @@ std::string hexText(const uint8_t* data, size_t length)
 
 } // namespace
 
-VoteHandler::VoteHandler(int sessionType, const std::string& sessionId, const std::string& sessionOther,
-                         const std::string& server, ClickerMessageCallback clickerMessageCallback)
-    : m_sessionType(sessionType), m_sessionId(sessionId), m_sessionOther(sessionOther), m_server(server),
-      m_clickerMessageCallback(clickerMessageCallback),
-      m_queue(kThreshold, kMaxBatch, kMinWaitFactor, kMaxWaitFactor)
+VoteHandler::VoteHandler(int sessionType, const std::string &sessionId, const std::string &sessionOther,
+    const std::string &server, ClickerMessageCallback clickerMessageCallback)
+    : m_sessionType(sessionType)
+    , m_sessionId(sessionId)
+    , m_sessionOther(sessionOther)
+    , m_server(server)
+    , m_clickerMessageCallback(clickerMessageCallback)
+    , m_queue(kThreshold, kMaxBatch, kMinWaitFactor, kMaxWaitFactor)
 {
     initURI(server);
 }
 
-void VoteHandler::initURI(const std::string& server)
+void VoteHandler::initURI(const std::string &server)
 {
     std::string host;
     unsigned short port = 80;
@@ -187,7 +193,7 @@ void VoteHandler::start()
     Poco::FastMutex::ScopedLock lock(m_mutex);
     if (m_thread != nullptr)
         return;
-    auto* thread = new GatewayThread(kThreadName);
+    auto *thread = new GatewayThread(kThreadName);
     thread->setPriority(Poco::Thread::PRIO_NORMAL);
     ++m_references;
     voteThreadStarted();
@@ -221,7 +227,7 @@ void VoteHandler::release()
         delete this;
 }
 
-void VoteHandler::setQuestion(const std::string* questionId, unsigned short questionType)
+void VoteHandler::setQuestion(const std::string *questionId, unsigned short questionType)
 {
     Poco::FastMutex::ScopedLock lock(m_mutex);
     auto stamp = std::make_shared<QuestionStamp>();
@@ -230,9 +236,9 @@ void VoteHandler::setQuestion(const std::string* questionId, unsigned short ques
     m_question = std::move(stamp);
 }
 
-void VoteHandler::enque(const MoviraEventData& event)
+void VoteHandler::enque(const MoviraEventData &event)
 {
-    VoteEnqueData item{event, nullptr};
+    VoteEnqueData item { event, nullptr };
     {
         Poco::FastMutex::ScopedLock lock(m_mutex);
         item.question = m_question;
@@ -247,7 +253,7 @@ void VoteHandler::wake()
 
 void VoteHandler::run()
 {
-    GatewayThread* self;
+    GatewayThread *self;
     {
         Poco::FastMutex::ScopedLock lock(m_mutex);
         self = m_thread;
@@ -281,7 +287,7 @@ void VoteHandler::run()
     voteThreadEnded();
 }
 
-void VoteHandler::sendPass(std::vector<VoteEnqueData>& items)
+void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
 {
     // One message (or more, 2000 events each) per run of votes of the same question.
     size_t i = 0;
@@ -297,8 +303,8 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData>& items)
     }
 }
 
-void VoteHandler::server_SendClickerMessages(std::deque<MoviraEventData>& events, const std::string& questionId,
-                                             unsigned short questionType)
+void VoteHandler::server_SendClickerMessages(
+    std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType)
 {
     const size_t n = std::min(events.size(), kMaxBatch);
     std::string message;
@@ -336,7 +342,7 @@ void VoteHandler::server_SendClickerMessages(std::deque<MoviraEventData>& events
     SendJsonMessage(m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status);
 }
 
-std::string VoteHandler::toJSON(const MoviraEventData& event)
+std::string VoteHandler::toJSON(const MoviraEventData &event)
 {
     std::string out = "{\"eventType\":\"";
     out += std::to_string(event.kind);
@@ -344,7 +350,7 @@ std::string VoteHandler::toJSON(const MoviraEventData& event)
     out += std::to_string(event.timestamp);
     out += "\",\"eventDataMessages\":[";
     EventWriter writer(out);
-    const auto& data = event.data;
+    const auto &data = event.data;
     switch (event.kind) {
     case MOVIRA_EVENT_NULL_MESSAGE:
         writer.pair("null_message", "true");
@@ -353,15 +359,15 @@ std::string VoteHandler::toJSON(const MoviraEventData& event)
         writer.pair("base_station_disconnected", "true");
         break;
     case MOVIRA_EVENT_PACKET_LOSS_DETECTED:
-        writer.number("packet_loss_detected.current_seqnum", unsigned{data.loss.current_seqnum});
-        writer.number("packet_loss_detected.previous_seqnum", unsigned{data.loss.previous_seqnum});
+        writer.number("packet_loss_detected.current_seqnum", unsigned { data.loss.current_seqnum });
+        writer.number("packet_loss_detected.previous_seqnum", unsigned { data.loss.previous_seqnum });
         break;
     case MOVIRA_EVENT_VOTE_LOSS_DETECTED:
-        writer.number("vote_loss_detected.current_seqnum", unsigned{data.loss.current_seqnum});
-        writer.number("vote_loss_detected.previous_seqnum", unsigned{data.loss.previous_seqnum});
+        writer.number("vote_loss_detected.current_seqnum", unsigned { data.loss.current_seqnum });
+        writer.number("vote_loss_detected.previous_seqnum", unsigned { data.loss.previous_seqnum });
         break;
     case MOVIRA_EVENT_FREQ_CHECK_RESULT:
-        writer.number("freq_check_result.freq_is_clear", unsigned{data.freq_check.freq_is_clear});
+        writer.number("freq_check_result.freq_is_clear", unsigned { data.freq_check.freq_is_clear });
         break;
     case MOVIRA_EVENT_ERROR: {
         const uint32_t length = std::min<uint32_t>(data.error.error_data_len, MOVIRA_ERROR_DATA_MAX);
@@ -376,7 +382,7 @@ std::string VoteHandler::toJSON(const MoviraEventData& event)
     case MOVIRA_EVENT_STUDENT_VOTE_STRING:
         writer.remoteId("student_vote_string.remote_id", data.vote.remote_id);
         writer.pair("student_vote_string.vote_string",
-                    fieldText(data.vote.vote_string, sizeof data.vote.vote_string));
+            fieldText(data.vote.vote_string, sizeof data.vote.vote_string));
         break;
     case MOVIRA_EVENT_STUDENT_VIRT_KEY:
         writer.key("student_virt_key", data.key.remote_id, data.key.virt_key);
@@ -386,7 +392,7 @@ std::string VoteHandler::toJSON(const MoviraEventData& event)
         writer.number("student_quiz_answer_string.quiz_id", data.quiz_answer.quiz_id);
         writer.number("student_quiz_answer_string.quiz_question_num", data.quiz_answer.quiz_question_num);
         writer.pair("student_quiz_answer_string.quiz_answer_string",
-                    fieldText(data.quiz_answer.quiz_answer_string, sizeof data.quiz_answer.quiz_answer_string));
+            fieldText(data.quiz_answer.quiz_answer_string, sizeof data.quiz_answer.quiz_answer_string));
         break;
     default:
         out += "{}";
@@ -399,11 +405,12 @@ std::string VoteHandler::toJSON(const MoviraEventData& event)
 bool VoteHandler::waitForVoteThreads(long milliseconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    VoteThreads& threads = voteThreads();
+    VoteThreads &threads = voteThreads();
     Poco::FastMutex::ScopedLock lock(threads.mutex);
     while (threads.running > 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now())
+                              .count();
         if (left <= 0)
             return false;
         threads.ended.tryWait(threads.mutex, static_cast<long>(left));

@@ -36,16 +36,16 @@ struct VoteEnqueData {
 
 class VoteHandler : public Poco::Runnable {
 public:
-    static constexpr std::size_t kThreshold = 2000;      // votes that end a wait early
-    static constexpr std::size_t kMaxBatch = 2000;       // events per message
-    static constexpr double kMinWaitFactor = 1.0;        // seconds of wait per pass
+    static constexpr std::size_t kThreshold = 2000; // votes that end a wait early
+    static constexpr std::size_t kMaxBatch = 2000; // events per message
+    static constexpr double kMinWaitFactor = 1.0; // seconds of wait per pass
     static constexpr double kMaxWaitFactor = 4.0;
-    static constexpr const char* kThreadName = "VoteHandlerThread";
-    static constexpr const char* kPath = "/vantry/v1/clicker/session/process";
-    static constexpr const char* kAuthToken = "Q7mTx3RpLk9WcZe";
+    static constexpr const char *kThreadName = "VoteHandlerThread";
+    static constexpr const char *kPath = "/vantry/v1/clicker/session/process";
+    static constexpr const char *kAuthToken = "Q7mTx3RpLk9WcZe";
 
-    VoteHandler(int sessionType, const std::string& sessionId, const std::string& sessionOther,
-                const std::string& server, ClickerMessageCallback clickerMessageCallback);
+    VoteHandler(int sessionType, const std::string &sessionId, const std::string &sessionOther,
+        const std::string &server, ClickerMessageCallback clickerMessageCallback);
 
     // Starts the vote thread (once).
     void start();
@@ -54,9 +54,9 @@ public:
     void shutdown();
 
     // The question that votes arriving from now on belong to; a null id keeps the id.
-    void setQuestion(const std::string* questionId, unsigned short questionType);
+    void setQuestion(const std::string *questionId, unsigned short questionType);
     // On the station's thread: queues the event under the current question.
-    void enque(const MoviraEventData& event);
+    void enque(const MoviraEventData &event);
     // Ends the current wait so that queued votes leave at once.
     void wake();
 
@@ -64,11 +64,11 @@ public:
 
     // Builds one message from the first min(size, 2000) events, taking them off the list,
     // and posts it (or hands it to the clicker message callback).
-    void server_SendClickerMessages(std::deque<MoviraEventData>& events, const std::string& questionId,
-                                    unsigned short questionType);
-    static std::string toJSON(const MoviraEventData& event);
+    void server_SendClickerMessages(
+        std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType);
+    static std::string toJSON(const MoviraEventData &event);
 
-    const Poco::URI& target() const { return m_target; }
+    const Poco::URI &target() const { return m_target; }
 
     // Waits until every vote thread of the process has ended; false after the time-out.
     static bool waitForVoteThreads(long milliseconds);
@@ -76,12 +76,12 @@ public:
 private:
     ~VoteHandler() override = default;
     void release();
-    void initURI(const std::string& server);
-    void sendPass(std::vector<VoteEnqueData>& items);
+    void initURI(const std::string &server);
+    void sendPass(std::vector<VoteEnqueData> &items);
 
     std::shared_ptr<const QuestionStamp> m_question; // under m_mutex
     Poco::FastMutex m_mutex;
-    GatewayThread* m_thread = nullptr;               // under m_mutex
+    GatewayThread *m_thread = nullptr; // under m_mutex
     const int m_sessionType;
     const std::string m_sessionId;
     const std::string m_sessionOther;
@@ -89,5 +89,5 @@ private:
     const ClickerMessageCallback m_clickerMessageCallback;
     Poco::URI m_target;
     ThresholdQueue<VoteEnqueData> m_queue;
-    std::atomic<int> m_references{1};
+    std::atomic<int> m_references { 1 };
 };

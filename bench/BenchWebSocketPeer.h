@@ -88,7 +88,8 @@ private:
         }
         const size_t at = request.find("Sec-WebSocket-Key: ") + 19;
         const QString key = QString::fromStdString(request.substr(at, request.find("\r\n", at) - at));
-        std::string response = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
+        std::string response
+            = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
         if (!subprotocol.empty())
             response += "Sec-WebSocket-Protocol: " + subprotocol + "\r\n";
         response += "Sec-WebSocket-Accept: " + KWWebSocketAcceptForKey(key).toStdString() + "\r\n\r\n";

@@ -27,13 +27,13 @@ public:
     CountingEndpoint()
     {
         m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address);
         listen(m_listen, 16);
         socklen_t length = sizeof address;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+        getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length);
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { serve(); });
     }
@@ -52,7 +52,7 @@ private:
     void serve()
     {
         while (!m_stop) {
-            pollfd fd{m_listen, POLLIN, 0};
+            pollfd fd { m_listen, POLLIN, 0 };
             if (poll(&fd, 1, 50) <= 0)
                 continue;
             const int client = accept(m_listen, nullptr, nullptr);
@@ -97,12 +97,12 @@ private:
 
     int m_listen = -1;
     int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<long> m_events{0};
+    std::atomic<bool> m_stop { false };
+    std::atomic<long> m_events { 0 };
     std::thread m_thread;
 };
 
-void BM_VotesToAcknowledgedPost(benchmark::State& state)
+void BM_VotesToAcknowledgedPost(benchmark::State &state)
 {
     const size_t votesPerRound = static_cast<size_t>(state.range(0));
     CountingEndpoint endpoint;
@@ -114,7 +114,8 @@ void BM_VotesToAcknowledgedPost(benchmark::State& state)
 
     std::vector<MoviraEventData> votes;
     for (size_t i = 0; i < votesPerRound; ++i) {
-        const movira_remote_id remote{{uint8_t(i), uint8_t(i >> 8), 0x5A, uint8_t(uint8_t(i) ^ uint8_t(i >> 8) ^ 0x5A)}};
+        const movira_remote_id remote { { uint8_t(i), uint8_t(i >> 8), 0x5A,
+            uint8_t(uint8_t(i) ^ uint8_t(i >> 8) ^ 0x5A) } };
         votes.push_back(movira_control_make_vote(uint32_t(i), remote, "B"));
     }
 
@@ -134,7 +135,12 @@ void BM_VotesToAcknowledgedPost(benchmark::State& state)
     API_cleanup();
     movira_control_reset();
 }
-BENCHMARK(BM_VotesToAcknowledgedPost)->Arg(2000)->Arg(20000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VotesToAcknowledgedPost)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,10 +17,10 @@ QByteArray courseList(int count)
             { "dateAdded", int64_t(1765177544123) + i },
             { "archived", i % 7 == 0 },
             { "studentCount", 120 + i % 50 },
-            { "settings", JsonDict::create({ { "baseFrequency", "AB" },
-                                             { "pollingTimerSecs", 30 },
-                                             { "scoreSettings", JsonDict::create({ { "participation", 1.0 },
-                                                                                   { "correct", 2.5 } }) } }) },
+            { "settings",
+                JsonDict::create({ { "baseFrequency", "AB" }, { "pollingTimerSecs", 30 },
+                    { "scoreSettings",
+                        JsonDict::create({ { "participation", 1.0 }, { "correct", 2.5 } }) } }) },
             { "instructors", JsonList::create({ VantryID::randomVantryID(), VantryID::randomVantryID() }) },
         }));
     }

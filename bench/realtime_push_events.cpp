@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -34,7 +33,8 @@ constexpr int kEventsPerBurst = 1000;
 std::string answerEventMessage(int n)
 {
     const std::string header = R"({"method":"PUSH","resource":["answer"],"datems":1700000000000})";
-    const std::string body = R"({"questionId":"0F8FAD5B-D9CB-469F-A165-70867728950E","count":)" + std::to_string(n)
+    const std::string body = R"({"questionId":"0F8FAD5B-D9CB-469F-A165-70867728950E","count":)"
+        + std::to_string(n)
         + R"(,"questionAnswerBuckets":{"a":{"bucketLabel":"A","countValue":12},)"
           R"("b":{"bucketLabel":"B","countValue":7},"c":{"bucketLabel":"C","countValue":3}},)"
           R"("userAnswers":[{"userId":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","answer":"a"}]})";
@@ -123,8 +123,8 @@ private:
 class CountingRecordsSocket : public FacilitatorSessionSocket, public FacilitatorSessionSocketDelegate {
 public:
     CountingRecordsSocket(const QString &openUrl, const QString &reconnectUrl,
-                          const std::shared_ptr<CredentialsService> &credentials, const VantryID &sessionId,
-                          const VantrySocketIntervals &intervals)
+        const std::shared_ptr<CredentialsService> &credentials, const VantryID &sessionId,
+        const VantrySocketIntervals &intervals)
         : FacilitatorSessionSocket(openUrl, reconnectUrl, credentials, sessionId, intervals)
     {
         setDelegate(this);
@@ -137,14 +137,15 @@ private:
     int64_t m_events = 0;
 };
 
-template<typename Socket> void BM_PushedAnswerEventsOverLoopback(benchmark::State &state)
+template <typename Socket> void BM_PushedAnswerEventsOverLoopback(benchmark::State &state)
 {
     QTemporaryDir dir;
-    auto storage = std::make_shared<CredentialStorageService>(dir.filePath(QStringLiteral("credentials")),
-                                                              QStringLiteral("http://127.0.0.1/"));
-    auto credentials = std::make_shared<CredentialsService>(
-        VantryCredentials::vantryCredentialsWithUserID(VantryID::randomVantryID(), VantryID::randomVantryID()),
-        storage);
+    auto storage = std::make_shared<CredentialStorageService>(
+        dir.filePath(QStringLiteral("credentials")), QStringLiteral("http://127.0.0.1/"));
+    auto credentials
+        = std::make_shared<CredentialsService>(VantryCredentials::vantryCredentialsWithUserID(
+                                                   VantryID::randomVantryID(), VantryID::randomVantryID()),
+            storage);
     PushingServer server;
     const QString url = QStringLiteral("http://127.0.0.1:%1/vantry/v1/session/reopen/x").arg(server.port());
     VantrySocketIntervals intervals;

@@ -1,9 +1,9 @@
 // Reading a session's questions: a session-info reply of 200 questions with 5 answer buckets each,
 // read into KeloQuestionV5 records (labels, answers and scoring keys lower-cased, zero buckets
 // added). Reported as questions per second.
+#include "core/VantryJSON.h"
 #include "records/KeloQuestionListV5.h"
 #include "records/KeloSessionInfoV2.h"
-#include "core/VantryJSON.h"
 
 #include <benchmark/benchmark.h>
 

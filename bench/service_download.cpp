@@ -51,7 +51,9 @@ class Fake {
 public:
     bool start()
     {
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/service/fake_service.py"));
+        const QString script = QFileInfo(QStringLiteral(__FILE__))
+                                   .dir()
+                                   .filePath(QStringLiteral("../tests/service/fake_service.py"));
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"), { script });
         if (!m_process.waitForStarted(15000))
@@ -65,18 +67,19 @@ public:
         if (!m_process.waitForFinished(5000))
             m_process.kill();
     }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path); }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path);
+    }
     // A generated file of `size` bytes (byte i is i % 251) at the path.
     bool scriptFile(const QString &path, qint64 size, bool chunked)
     {
         const QJsonObject reply { { QStringLiteral("status"), 200 },
-                                  { QStringLiteral("contentType"), QStringLiteral("application/octet-stream") },
-                                  { QStringLiteral("generate"), double(size) },
-                                  { QStringLiteral("chunked"), chunked } };
+            { QStringLiteral("contentType"), QStringLiteral("application/octet-stream") },
+            { QStringLiteral("generate"), double(size) }, { QStringLiteral("chunked"), chunked } };
         const QJsonObject command { { QStringLiteral("cmd"), QStringLiteral("script") },
-                                    { QStringLiteral("method"), QStringLiteral("GET") },
-                                    { QStringLiteral("path"), u'/' + path },
-                                    { QStringLiteral("replies"), QJsonArray { reply } } };
+            { QStringLiteral("method"), QStringLiteral("GET") }, { QStringLiteral("path"), u'/' + path },
+            { QStringLiteral("replies"), QJsonArray { reply } } };
         m_process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
         return readLine().value(QStringLiteral("ok")).toBool();
     }
@@ -97,11 +100,11 @@ class PeakSampler {
 public:
     PeakSampler()
         : m_thread([this] {
-              while (!m_stop.load()) {
-                  m_peak = std::max(m_peak.load(), residentBytes());
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              }
-          })
+            while (!m_stop.load()) {
+                m_peak = std::max(m_peak.load(), residentBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        })
     {
     }
     double stop()
@@ -134,7 +137,8 @@ void BM_Download(benchmark::State &state)
         state.SkipWithError("the fake service did not start");
         return;
     }
-    auto rest = std::make_shared<RestRequestService>(fake.url(QString()), fake.url(QString()), fake.url(QString()));
+    auto rest
+        = std::make_shared<RestRequestService>(fake.url(QString()), fake.url(QString()), fake.url(QString()));
     const double before = residentBytes();
     double peak = 0;
     qint64 received = 0;
@@ -146,8 +150,8 @@ void BM_Download(benchmark::State &state)
         PeakSampler sampler;
         bool done = false;
         downloads.asyncRequestWithProgress(
-            rest->createRequestFullPath(fake.url(QStringLiteral("files/big.bin")), QStringLiteral("GET"), std::nullopt,
-                                        std::nullopt, kExportDownloadTimeout),
+            rest->createRequestFullPath(fake.url(QStringLiteral("files/big.bin")), QStringLiteral("GET"),
+                std::nullopt, std::nullopt, kExportDownloadTimeout),
             [&](KeloProgressDownloadService *, const VantryError &) { ++reports; },
             [&](const RestResult &result, const VantryError &error) {
                 peak = sampler.stop();
@@ -163,7 +167,7 @@ void BM_Download(benchmark::State &state)
     if (!intact || received != kFileSize)
         state.SkipWithError("the download did not arrive whole");
 
-    struct rusage usage {};
+    struct rusage usage { };
     getrusage(RUSAGE_SELF, &usage);
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
     state.counters["file_MiB"] = double(kFileSize) / kMiB;

@@ -9,10 +9,9 @@
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
-
 #include <atomic>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -66,8 +65,8 @@ class CountingDelegate : public KWWebSocketDelegate {
 public:
     KWDelegateMethods implementedDelegateMethods() const override
     {
-        return KWDelegateMethodDidOpen | KWDelegateMethodDidReceiveMessageWithData | KWDelegateMethodDidCloseWithCode
-            | KWDelegateMethodDidFailWithError;
+        return KWDelegateMethodDidOpen | KWDelegateMethodDidReceiveMessageWithData
+            | KWDelegateMethodDidCloseWithCode | KWDelegateMethodDidFailWithError;
     }
     void webSocketDidCloseWithCode(KWWebSocket *, int, const QString &, bool) override { end(); }
     void webSocketDidFailWithError(KWWebSocket *, const VantryError &) override { end(); }
@@ -115,7 +114,8 @@ void BM_ReceiveBinaryMessagesOverLoopback(benchmark::State &state)
     QThreadPool delegateQueue;
     auto server = std::make_unique<StreamingServer>();
     delegateQueue.setMaxThreadCount(1);
-    auto socket = std::make_shared<KWWebSocket>(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+    auto socket
+        = std::make_shared<KWWebSocket>(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
     socket->setDelegateOperationQueue(&delegateQueue);
     socket->setDelegate(&delegate);
     socket->open();

@@ -25,7 +25,7 @@ typedef struct MoviraEventData MoviraEventData;
 
 /* Receives every status and error text. Called on the caller's thread, and on the
    station's thread for errors the station reports. */
-typedef void (*GatewayErrorCallback)(const char* text);
+typedef void (*GatewayErrorCallback)(const char *text);
 /* Receives the keys of the instructor's remote as macOS virtual key codes: 0 A, 11 B,
    8 C, 2 D, 14 E, 123 left, 124 right, 125 down, 126 up. Called on the station's thread. */
 typedef void (*InstructorKeyCallback)(int keyCode);
@@ -39,10 +39,10 @@ enum {
 };
 typedef void (*FrequencyCheckCallback)(int result);
 /* Takes each vote batch (JSON text) in place of posting it. Called on the vote thread. */
-typedef void (*ClickerMessageCallback)(const char* json);
+typedef void (*ClickerMessageCallback)(const char *json);
 
 /* The running session's vote handler; null when no session runs. */
-KELO_GATEWAY_EXPORT extern VoteHandler* g_voteHandler;
+KELO_GATEWAY_EXPORT extern VoteHandler *g_voteHandler;
 /* The registered error callback (see API_registerError). */
 KELO_GATEWAY_EXPORT extern GatewayErrorCallback g_error_callback;
 
@@ -61,9 +61,8 @@ KELO_GATEWAY_EXPORT bool API_isGatewayConnected(void);
    digits (may be null). Starts the thread that posts the session's votes, opens the
    station, sets its frequency and lets clickers log in. Does nothing while a session
    runs. Returns 1 when a session started, 0 when not, -1 for a null text. */
-KELO_GATEWAY_EXPORT int API_sessionStart(int sessionType, const char* sessionId, const char* sessionOther,
-                                         const char* frequency, const char* server,
-                                         const char* instructorRemoteId);
+KELO_GATEWAY_EXPORT int API_sessionStart(int sessionType, const char *sessionId, const char *sessionOther,
+    const char *frequency, const char *server, const char *instructorRemoteId);
 /* Ends the station session: stops the vote thread (without waiting for a post in
    progress) and closes the station. Extra arguments are ignored. */
 KELO_GATEWAY_EXPORT void API_sessionStop();
@@ -71,12 +70,13 @@ KELO_GATEWAY_EXPORT void API_sessionStop();
 /* Starts taking votes for one question: questionType 1 Multiple Choice (0 counts as 1),
    2 Numeric, 3 Short Answer, 4 Long Answer, 5 Target (takes no votes). The first
    argument is not used. */
-KELO_GATEWAY_EXPORT void API_pollStart(const char* unused, const char* questionId, unsigned short questionType);
+KELO_GATEWAY_EXPORT void API_pollStart(
+    const char *unused, const char *questionId, unsigned short questionType);
 /* Stops taking votes; the votes already taken leave at once; the display's first line shows
    the final count. Returns 0. */
 KELO_GATEWAY_EXPORT int API_pollStop();
 /* Starts quizzing for numQuestions questions (0 is refused). The first argument is not used. */
-KELO_GATEWAY_EXPORT void API_quizStart(const char* unused, unsigned short numQuestions);
+KELO_GATEWAY_EXPORT void API_quizStart(const char *unused, unsigned short numQuestions);
 /* Stops quizzing; the display's first line shows " Session Ended  ". Returns 0. */
 KELO_GATEWAY_EXPORT int API_quizStop();
 
@@ -84,21 +84,21 @@ KELO_GATEWAY_EXPORT int API_quizStop();
    Connected" without a station) into buffer, cut to size - 1 bytes and NUL-terminated;
    nothing when size is 0 or less. Opens a closed station for the call only. Returns 1 when
    the version came from a station, 0 when not, -1 for a null buffer. */
-KELO_GATEWAY_EXPORT int API_getFirmwareVersion(char* buffer, int size);
+KELO_GATEWAY_EXPORT int API_getFirmwareVersion(char *buffer, int size);
 
 /* Sets the open station's frequency to the two letters ("AB"), leaving voting or login
    first. Anything but two letters does nothing. */
-KELO_GATEWAY_EXPORT void API_setFrequency(const char* frequency);
+KELO_GATEWAY_EXPORT void API_setFrequency(const char *frequency);
 /* Writes the open station's frequency into buffer, cut to size - 1 bytes ("??" when the
    station can't tell); nothing without an open station or with a size of 0 or less. */
-KELO_GATEWAY_EXPORT void API_getFrequency(char* buffer, int size);
+KELO_GATEWAY_EXPORT void API_getFrequency(char *buffer, int size);
 /* Starts a check whether the frequency is clear; callback gets GATEWAY_FREQUENCY_CLEAR or
    _BUSY later on the station's thread, GATEWAY_STATION_DISCONNECTED when the station goes,
    or at once GATEWAY_STATION_NOT_IDLE / GATEWAY_CHECK_NOT_STARTED. Opens the station (it
    stays open). Nothing without a callback. */
-KELO_GATEWAY_EXPORT void API_checkFrequency(const char* frequency, FrequencyCheckCallback callback);
+KELO_GATEWAY_EXPORT void API_checkFrequency(const char *frequency, FrequencyCheckCallback callback);
 /* Sets the text the open station shows when clickers log in; at most 16 characters kept. */
-KELO_GATEWAY_EXPORT void API_setWelcomeMessage(const char* text);
+KELO_GATEWAY_EXPORT void API_setWelcomeMessage(const char *text);
 
 /* The station's display: two lines of 16 characters (UTF-8 texts are never cut inside a
    character). The update functions compose the lines for a running question and write
@@ -106,32 +106,31 @@ KELO_GATEWAY_EXPORT void API_setWelcomeMessage(const char* text);
    station took the lines, 0 when nothing was written, -1 for a null text. */
 
 /* Writes each non-empty line, cut to 16 characters; an empty line keeps what it shows. */
-KELO_GATEWAY_EXPORT int API_setDisplay(const char* line1, const char* line2);
+KELO_GATEWAY_EXPORT int API_setDisplay(const char *line1, const char *line2);
 /* Reads both lines from the open station into buffer as line 1, a line feed and line 2,
    cut to size - 1 bytes; nothing without an open station or with a size of 0 or less. */
-KELO_GATEWAY_EXPORT int API_getDisplay(char* buffer, int size);
+KELO_GATEWAY_EXPORT int API_getDisplay(char *buffer, int size);
 /* 2 NUM (answer counts, the default), 1 PCT (percentages, the station's own), any other
    positive value neither; 0 or less is ignored. */
 KELO_GATEWAY_EXPORT int API_setDisplayMode(int mode);
 /* Multiple choice: vote count, mode and time; the five answer counts. */
-KELO_GATEWAY_EXPORT int API_pollingUpdateDisplay(int voteCount, const char* timeText, int countA, int countB,
-                                                 int countC, int countD, int countE);
-KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayMultipleChoice(short voteCount, const char* timeText, short countA,
-                                                               short countB, short countC, short countD,
-                                                               short countE);
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplay(
+    int voteCount, const char *timeText, int countA, int countB, int countC, int countD, int countE);
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayMultipleChoice(short voteCount, const char *timeText,
+    short countA, short countB, short countC, short countD, short countE);
 /* Short answer and numeric: vote count and time; one answer with its count. */
-KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayShortAnswer(short voteCount, const char* timeText,
-                                                            const char* answerText, short answerCount);
-KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayNumeric(short voteCount, const char* timeText,
-                                                        const char* answerText, short answerCount);
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayShortAnswer(
+    short voteCount, const char *timeText, const char *answerText, short answerCount);
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayNumeric(
+    short voteCount, const char *timeText, const char *answerText, short answerCount);
 /* Target: vote count and time. */
-KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayTarget(short voteCount, const char* timeText);
+KELO_GATEWAY_EXPORT int API_pollingUpdateDisplayTarget(short voteCount, const char *timeText);
 /* Whether the quiz runs ("  In Progress  ") or not yet (" Ready to Start "). */
 KELO_GATEWAY_EXPORT int API_quizzingUpdateDisplay(void);
 
 /* Leaves every station mode, closes the station, stops the vote thread and forgets the
-   station and the session (open station or not), so that a new session can start. Gives up without doing anything when a session start or stop on another
-   thread holds the gateway for more than 2000 ms. */
+   station and the session (open station or not), so that a new session can start. Gives up without doing
+   anything when a session start or stop on another thread holds the gateway for more than 2000 ms. */
 KELO_GATEWAY_EXPORT void API_cleanup(void);
 
 /* Callbacks; null unregisters. A clicker message callback applies to sessions started
@@ -141,7 +140,7 @@ KELO_GATEWAY_EXPORT void API_registerInstructorCallback(InstructorKeyCallback ca
 KELO_GATEWAY_EXPORT void API_registerClickerMessageCallback(ClickerMessageCallback callback);
 
 /* Hands an event to the gateway as if the station had sent it, on the caller's thread. */
-KELO_GATEWAY_EXPORT void MOCK_clickerEvent(const MoviraEventData* event);
+KELO_GATEWAY_EXPORT void MOCK_clickerEvent(const MoviraEventData *event);
 
 #ifdef __cplusplus
 }

@@ -9,23 +9,29 @@ Q_LOGGING_CATEGORY(lcAlerts, "kelo.platform.alerts")
 
 namespace {
 
-QStringList buttonsOf(const Alert& alert)
+QStringList buttonsOf(const Alert &alert)
 {
-    return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+    return alert.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.buttons;
 }
 
 class MessageBoxPresenter : public AlertPresenter {
 public:
-    int runModal(const Alert& alert) override
+    int runModal(const Alert &alert) override
     {
         QMessageBox box;
         box.setWindowModality(Qt::ApplicationModal);
         box.setText(alert.messageText);
         box.setInformativeText(alert.informativeText);
         switch (alert.style) {
-        case AlertStyle::Warning: box.setIcon(QMessageBox::Warning); break;
-        case AlertStyle::Informational: box.setIcon(QMessageBox::Information); break;
-        case AlertStyle::Critical: box.setIcon(QMessageBox::Critical); break;
+        case AlertStyle::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case AlertStyle::Informational:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case AlertStyle::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
         }
         if (!alert.iconPath.isEmpty()) {
             const QPixmap icon(alert.iconPath);
@@ -33,17 +39,17 @@ public:
                 box.setIconPixmap(icon);
         }
         const QStringList titles = buttonsOf(alert);
-        QList<QAbstractButton*> buttons;
+        QList<QAbstractButton *> buttons;
         for (int i = 0; i < titles.size(); ++i) {
             const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
-                                                 : i == 1 ? QMessageBox::RejectRole
-                                                          : QMessageBox::ActionRole;
-            QPushButton* button = box.addButton(titles[i], role);
+                : i == 1                                ? QMessageBox::RejectRole
+                                                        : QMessageBox::ActionRole;
+            QPushButton *button = box.addButton(titles[i], role);
             buttons.append(button);
             if (titles[i] == QLatin1String("Cancel"))
                 box.setEscapeButton(button);
         }
-        box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+        box.setDefaultButton(static_cast<QPushButton *>(buttons.first()));
         if (alert.windowLevel != kNormalWindowLevel)
             WindowLevels::current().setWindowLevel(&box, alert.windowLevel);
         box.exec();
@@ -55,7 +61,7 @@ public:
 
 class AutoAnswerPresenter : public AlertPresenter {
 public:
-    int runModal(const Alert& alert) override
+    int runModal(const Alert &alert) override
     {
         qCInfo(lcAlerts).noquote() << "alert:" << alert.messageText << "|" << alert.informativeText << "|"
                                    << buttonsOf(alert).join(QLatin1Char('/')) << "-> answered"
@@ -66,7 +72,7 @@ public:
 
 } // namespace
 
-AlertPresenter& AlertPresenter::realInstance()
+AlertPresenter &AlertPresenter::realInstance()
 {
     if (qEnvironmentVariableIsSet("KELO_ALERTS_AUTO_ANSWER")) {
         static AutoAnswerPresenter presenter;

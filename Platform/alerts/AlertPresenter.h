@@ -1,5 +1,6 @@
 #pragma once
-// Modal alerts (message, informative text, style or icon, one to three buttons) that answer which button was chosen; tests and unattended runs put their own presenter in place.
+// Modal alerts (message, informative text, style or icon, one to three buttons) that answer which button was
+// chosen; tests and unattended runs put their own presenter in place.
 
 #include "CurrentInstance.h"
 #include "WindowLevels.h"
@@ -25,10 +26,10 @@ public:
     virtual ~AlertPresenter() = default;
 
     // Shows alert and waits for the answer: the index of the chosen button (0 = first).
-    virtual int runModal(const Alert& alert) = 0;
+    virtual int runModal(const Alert &alert) = 0;
 
     // The message box, or, when the environment variable KELO_ALERTS_AUTO_ANSWER is set
     // (unattended whole-program runs), a presenter that logs each alert and answers with
     // its first button.
-    static AlertPresenter& realInstance();
+    static AlertPresenter &realInstance();
 };

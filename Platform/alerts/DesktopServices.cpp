@@ -9,12 +9,12 @@ namespace {
 
 class DesktopUrlOpener : public UrlOpener {
 public:
-    bool openUrl(const QUrl& url) override { return url.isValid() && QDesktopServices::openUrl(url); }
+    bool openUrl(const QUrl &url) override { return url.isValid() && QDesktopServices::openUrl(url); }
 };
 
 class FolderRevealer : public FileRevealer {
 public:
-    bool revealFile(const QString& filePath) override
+    bool revealFile(const QString &filePath) override
     {
         if (filePath.isEmpty())
             return false;
@@ -24,13 +24,13 @@ public:
 
 } // namespace
 
-UrlOpener& UrlOpener::realInstance()
+UrlOpener &UrlOpener::realInstance()
 {
     static DesktopUrlOpener opener;
     return opener;
 }
 
-FileRevealer& FileRevealer::realInstance()
+FileRevealer &FileRevealer::realInstance()
 {
     static FolderRevealer revealer;
     return revealer;

@@ -9,6 +9,6 @@ class FileRevealer : public CurrentInstance<FileRevealer> {
 public:
     virtual ~FileRevealer() = default;
     // false when the folder could not be opened.
-    virtual bool revealFile(const QString& filePath) = 0;
-    static FileRevealer& realInstance();
+    virtual bool revealFile(const QString &filePath) = 0;
+    static FileRevealer &realInstance();
 };

@@ -7,12 +7,12 @@
 
 class RecordingFileRevealer : public FileRevealer {
 public:
-    bool revealFile(const QString& filePath) override
+    bool revealFile(const QString &filePath) override
     {
         m_files.append(filePath);
         return true;
     }
-    const QStringList& files() const { return m_files; }
+    const QStringList &files() const { return m_files; }
 
 private:
     QStringList m_files;

@@ -7,12 +7,12 @@
 
 class RecordingUrlOpener : public UrlOpener {
 public:
-    bool openUrl(const QUrl& url) override
+    bool openUrl(const QUrl &url) override
     {
         m_urls.append(url);
         return true;
     }
-    const QList<QUrl>& urls() const { return m_urls; }
+    const QList<QUrl> &urls() const { return m_urls; }
 
 private:
     QList<QUrl> m_urls;

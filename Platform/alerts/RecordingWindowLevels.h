@@ -10,16 +10,19 @@
 
 class RecordingWindowLevels : public WindowLevels {
 public:
-    void setWindowLevel(QWidget* window, int level) override
+    void setWindowLevel(QWidget *window, int level) override
     {
-        m_requests.append({QPointer<QWidget>(window), level});
+        m_requests.append({ QPointer<QWidget>(window), level });
         m_levels.insert(window, level);
     }
-    int windowLevel(const QWidget* window) const override { return m_levels.value(window, kNormalWindowLevel); }
+    int windowLevel(const QWidget *window) const override
+    {
+        return m_levels.value(window, kNormalWindowLevel);
+    }
 
-    const QList<QPair<QPointer<QWidget>, int>>& requests() const { return m_requests; }
+    const QList<QPair<QPointer<QWidget>, int>> &requests() const { return m_requests; }
 
 private:
     QList<QPair<QPointer<QWidget>, int>> m_requests;
-    QHash<const QWidget*, int> m_levels;
+    QHash<const QWidget *, int> m_levels;
 };

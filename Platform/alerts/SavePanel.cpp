@@ -6,21 +6,21 @@
 
 namespace {
 
-QString filterOf(const SavePanelFormat& format)
+QString filterOf(const SavePanelFormat &format)
 {
     return QStringLiteral("%1 (*.%2)").arg(format.title, format.extension);
 }
 
 class FileDialogSavePanel : public SavePanel {
 public:
-    std::optional<SavePanelChoice> runModal(const SavePanelRequest& request) override
+    std::optional<SavePanelChoice> runModal(const SavePanelRequest &request) override
     {
         QFileDialog dialog(request.parent, request.title, request.directory);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setWindowModality(Qt::ApplicationModal);
         QStringList filters;
-        for (const SavePanelFormat& format : request.formats)
+        for (const SavePanelFormat &format : request.formats)
             filters.append(filterOf(format));
         dialog.setNameFilters(filters);
         auto choose = [&](int index) {
@@ -30,7 +30,7 @@ public:
             dialog.selectFile(request.formats[index].fileName);
         };
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&](const QString& filter) { choose(int(filters.indexOf(filter))); });
+            [&](const QString &filter) { choose(int(filters.indexOf(filter))); });
         if (!filters.isEmpty()) {
             dialog.selectNameFilter(filters.first());
             choose(0);
@@ -46,7 +46,7 @@ public:
 
 } // namespace
 
-SavePanel& SavePanel::realInstance()
+SavePanel &SavePanel::realInstance()
 {
     static FileDialogSavePanel panel;
     return panel;

@@ -1,5 +1,6 @@
 #pragma once
-// The save panel: asks the user where to save a file, in one of a list of formats whose choice sets the file name and extension.
+// The save panel: asks the user where to save a file, in one of a list of formats whose choice sets the file
+// name and extension.
 
 #include "CurrentInstance.h"
 
@@ -11,27 +12,27 @@
 class QWidget;
 
 struct SavePanelFormat {
-    QString title;     // as the format choice shows it
-    QString fileName;  // the name proposed when this format is chosen
+    QString title; // as the format choice shows it
+    QString fileName; // the name proposed when this format is chosen
     QString extension; // without the dot
 };
 
 struct SavePanelRequest {
     QString title;
-    QString directory;            // empty: the panel's own choice
+    QString directory; // empty: the panel's own choice
     QList<SavePanelFormat> formats; // the first is chosen at first
-    QWidget* parent = nullptr;
+    QWidget *parent = nullptr;
 };
 
 struct SavePanelChoice {
-    QString filePath;     // absolute, with the chosen format's extension
-    int formatIndex = 0;  // into the request's formats
+    QString filePath; // absolute, with the chosen format's extension
+    int formatIndex = 0; // into the request's formats
 };
 
 class SavePanel : public CurrentInstance<SavePanel> {
 public:
     virtual ~SavePanel() = default;
     // Runs the panel modally; no value when the user cancelled.
-    virtual std::optional<SavePanelChoice> runModal(const SavePanelRequest& request) = 0;
-    static SavePanel& realInstance();
+    virtual std::optional<SavePanelChoice> runModal(const SavePanelRequest &request) = 0;
+    static SavePanel &realInstance();
 };

@@ -1,5 +1,6 @@
 #pragma once
-// Test double of the alert presenter: records every alert and answers from a queue, with the first button once the queue is empty.
+// Test double of the alert presenter: records every alert and answers from a queue, with the first button
+// once the queue is empty.
 
 #include "AlertPresenter.h"
 
@@ -9,13 +10,13 @@ class ScriptedAlertPresenter : public AlertPresenter {
 public:
     void answerWith(int buttonIndex) { m_answers.append(buttonIndex); }
 
-    int runModal(const Alert& alert) override
+    int runModal(const Alert &alert) override
     {
         m_alerts.append(alert);
         return m_answers.isEmpty() ? 0 : m_answers.takeFirst();
     }
 
-    const QList<Alert>& alerts() const { return m_alerts; }
+    const QList<Alert> &alerts() const { return m_alerts; }
     int pendingAnswers() const { return int(m_answers.size()); }
 
 private:

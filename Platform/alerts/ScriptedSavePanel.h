@@ -1,5 +1,6 @@
 #pragma once
-// Test double of the save panel: records each request and answers from a queue of choices; an empty queue cancels.
+// Test double of the save panel: records each request and answers from a queue of choices; an empty queue
+// cancels.
 
 #include "SavePanel.h"
 
@@ -7,16 +8,19 @@
 
 class ScriptedSavePanel : public SavePanel {
 public:
-    void chooseFile(const QString& filePath, int formatIndex = 0) { m_answers.append(SavePanelChoice{filePath, formatIndex}); }
+    void chooseFile(const QString &filePath, int formatIndex = 0)
+    {
+        m_answers.append(SavePanelChoice { filePath, formatIndex });
+    }
     void cancel() { m_answers.append(std::nullopt); }
 
-    std::optional<SavePanelChoice> runModal(const SavePanelRequest& request) override
+    std::optional<SavePanelChoice> runModal(const SavePanelRequest &request) override
     {
         m_requests.append(request);
         return m_answers.isEmpty() ? std::nullopt : m_answers.takeFirst();
     }
 
-    const QList<SavePanelRequest>& requests() const { return m_requests; }
+    const QList<SavePanelRequest> &requests() const { return m_requests; }
 
 private:
     QList<SavePanelRequest> m_requests;

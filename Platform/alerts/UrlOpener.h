@@ -9,6 +9,6 @@ class UrlOpener : public CurrentInstance<UrlOpener> {
 public:
     virtual ~UrlOpener() = default;
     // false when nothing could open it.
-    virtual bool openUrl(const QUrl& url) = 0;
-    static UrlOpener& realInstance();
+    virtual bool openUrl(const QUrl &url) = 0;
+    static UrlOpener &realInstance();
 };

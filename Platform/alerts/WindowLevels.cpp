@@ -9,7 +9,7 @@ constexpr char kLevelProperty[] = "kelo_windowLevel";
 
 class StayOnTopWindowLevels : public WindowLevels {
 public:
-    void setWindowLevel(QWidget* window, int level) override
+    void setWindowLevel(QWidget *window, int level) override
     {
         if (window == nullptr)
             return;
@@ -26,7 +26,7 @@ public:
             window->show();
     }
 
-    int windowLevel(const QWidget* window) const override
+    int windowLevel(const QWidget *window) const override
     {
         const QVariant level = window != nullptr ? window->property(kLevelProperty) : QVariant();
         return level.isValid() ? level.toInt() : kNormalWindowLevel;
@@ -35,7 +35,7 @@ public:
 
 } // namespace
 
-WindowLevels& WindowLevels::realInstance()
+WindowLevels &WindowLevels::realInstance()
 {
     static StayOnTopWindowLevels levels;
     return levels;

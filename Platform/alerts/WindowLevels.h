@@ -1,5 +1,6 @@
 #pragma once
-// Window levels (normal, status, modal panel) as stay-on-top flags; a window keeps its place and visibility when its level changes.
+// Window levels (normal, status, modal panel) as stay-on-top flags; a window keeps its place and visibility
+// when its level changes.
 
 #include "CurrentInstance.h"
 
@@ -15,9 +16,9 @@ public:
     virtual ~WindowLevels() = default;
 
     // Any level above the normal one keeps the window on top of the others.
-    virtual void setWindowLevel(QWidget* window, int level) = 0;
+    virtual void setWindowLevel(QWidget *window, int level) = 0;
     // The level last set on window (normal when none was).
-    virtual int windowLevel(const QWidget* window) const = 0;
+    virtual int windowLevel(const QWidget *window) const = 0;
 
-    static WindowLevels& realInstance();
+    static WindowLevels &realInstance();
 };

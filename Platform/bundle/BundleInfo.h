@@ -1,5 +1,6 @@
 #pragma once
-// The application bundle's information values (versions, identifier, names, copyright), fixed when the program is built.
+// The application bundle's information values (versions, identifier, names, copyright), fixed when the
+// program is built.
 
 #include <QString>
 #include <QVariant>
@@ -17,7 +18,7 @@ public:
     // Every value under its information-dictionary key.
     static QVariantMap infoDictionary();
     // The value of key; an invalid QVariant for a key the bundle does not have.
-    static QVariant objectForInfoDictionaryKey(const QString& key);
+    static QVariant objectForInfoDictionaryKey(const QString &key);
 
     static QString shortVersionString();
     static QString bundleVersion();
@@ -28,6 +29,6 @@ public:
 
     // Replaces the values for a test (an absent key then reads as absent); reset() brings
     // back the built-in ones.
-    static void setInfoDictionaryForTesting(const QVariantMap& values);
+    static void setInfoDictionaryForTesting(const QVariantMap &values);
     static void reset();
 };

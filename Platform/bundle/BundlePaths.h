@@ -1,5 +1,6 @@
 #pragma once
-// The user's application-support and cache folders, and the bundle's own folder in each (named after the bundle identifier).
+// The user's application-support and cache folders, and the bundle's own folder in each (named after the
+// bundle identifier).
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-QString Localizer::localizedString(const QString& text)
+QString Localizer::localizedString(const QString &text)
 {
     if (text.isEmpty())
         return text;

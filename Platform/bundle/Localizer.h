@@ -8,5 +8,5 @@ public:
     // The translation context of the application's own texts.
     static constexpr char kContext[] = "Localizable";
 
-    static QString localizedString(const QString& text);
+    static QString localizedString(const QString &text);
 };

@@ -20,7 +20,10 @@ public:
     QString label() const { return m_label; }
 
 private:
-    explicit KWSerialQueue(const QString &label) : m_label(label) { }
+    explicit KWSerialQueue(const QString &label)
+        : m_label(label)
+    {
+    }
     void drain();
 
     const QString m_label;

@@ -24,8 +24,7 @@ public:
     // arguments only while context lives. The check is made on the main thread when the handler
     // runs; called on another thread, the call is posted to the main queue with copies of its
     // arguments and checked there. A null context never runs the handler.
-    template<typename Handler>
-    static auto bound(QObject *context, Handler handler)
+    template <typename Handler> static auto bound(QObject *context, Handler handler)
     {
         return [guard = QPointer<QObject>(context), handler = std::move(handler)](auto &&...args) {
             if (isCurrent()) {

@@ -8,7 +8,8 @@
 #include <QLoggingCategory>
 
 // True when condition holds; logs a critical line and gives false when it does not.
-bool softAssertHolds(bool condition, const QLoggingCategory &category, const char *text, const char *file, int line);
+bool softAssertHolds(
+    bool condition, const QLoggingCategory &category, const char *text, const char *file, int line);
 
-#define KELO_SOFT_ASSERT(category, condition) \
+#define KELO_SOFT_ASSERT(category, condition)                                                                \
     softAssertHolds(static_cast<bool>(condition), (category), #condition, __FILE__, __LINE__)

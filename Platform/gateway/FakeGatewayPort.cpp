@@ -7,14 +7,14 @@ QString number(long long value)
     return QString::number(value);
 }
 
-QString textOrNull(const QString& text)
+QString textOrNull(const QString &text)
 {
     return text.isNull() ? QStringLiteral("(null)") : text;
 }
 
 } // namespace
 
-void FakeGatewayPort::record(const QString& name, const QStringList& arguments)
+void FakeGatewayPort::record(const QString &name, const QStringList &arguments)
 {
     m_calls.append(arguments.isEmpty() ? name : name + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
 }
@@ -25,33 +25,49 @@ bool FakeGatewayPort::isGatewayConnected()
     return m_connected;
 }
 
-int FakeGatewayPort::sessionStart(int sessionType, const QString& sessionId, const QString& courseId,
-                                  const QString& frequency, const QString& server, const QString& instructorRemoteId)
+int FakeGatewayPort::sessionStart(int sessionType, const QString &sessionId, const QString &courseId,
+    const QString &frequency, const QString &server, const QString &instructorRemoteId)
 {
     record(QStringLiteral("sessionStart"),
-           {number(sessionType), sessionId, courseId, frequency, server, textOrNull(instructorRemoteId)});
+        { number(sessionType), sessionId, courseId, frequency, server, textOrNull(instructorRemoteId) });
     return m_sessionStartResult;
 }
 
-void FakeGatewayPort::sessionStop() { record(QStringLiteral("sessionStop")); }
-
-void FakeGatewayPort::pollStart(const QString& sessionId, const QString& questionId, unsigned short questionType)
+void FakeGatewayPort::sessionStop()
 {
-    record(QStringLiteral("pollStart"), {sessionId, questionId, number(questionType)});
+    record(QStringLiteral("sessionStop"));
 }
 
-void FakeGatewayPort::pollStop() { record(QStringLiteral("pollStop")); }
-
-void FakeGatewayPort::quizStart(const QString& quizId, unsigned short numberOfQuestions)
+void FakeGatewayPort::pollStart(
+    const QString &sessionId, const QString &questionId, unsigned short questionType)
 {
-    record(QStringLiteral("quizStart"), {textOrNull(quizId), number(numberOfQuestions)});
+    record(QStringLiteral("pollStart"), { sessionId, questionId, number(questionType) });
 }
 
-void FakeGatewayPort::quizStop() { record(QStringLiteral("quizStop")); }
+void FakeGatewayPort::pollStop()
+{
+    record(QStringLiteral("pollStop"));
+}
 
-void FakeGatewayPort::quizzingUpdateDisplay() { record(QStringLiteral("quizzingUpdateDisplay")); }
+void FakeGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)
+{
+    record(QStringLiteral("quizStart"), { textOrNull(quizId), number(numberOfQuestions) });
+}
 
-void FakeGatewayPort::setWelcomeMessage(const QString& text) { record(QStringLiteral("setWelcomeMessage"), {text}); }
+void FakeGatewayPort::quizStop()
+{
+    record(QStringLiteral("quizStop"));
+}
+
+void FakeGatewayPort::quizzingUpdateDisplay()
+{
+    record(QStringLiteral("quizzingUpdateDisplay"));
+}
+
+void FakeGatewayPort::setWelcomeMessage(const QString &text)
+{
+    record(QStringLiteral("setWelcomeMessage"), { text });
+}
 
 QString FakeGatewayPort::firmwareVersion()
 {
@@ -61,33 +77,34 @@ QString FakeGatewayPort::firmwareVersion()
 
 void FakeGatewayPort::registerInstructorCallback(InstructorKeyFunction callback)
 {
-    record(QStringLiteral("registerInstructorCallback"), {callback != nullptr ? QStringLiteral("set") : QStringLiteral("none")});
+    record(QStringLiteral("registerInstructorCallback"),
+        { callback != nullptr ? QStringLiteral("set") : QStringLiteral("none") });
     m_instructorCallback = callback;
 }
 
-void FakeGatewayPort::pollingUpdateDisplayMultipleChoice(short voteCount, const QString& timeText, short countA,
-                                                         short countB, short countC, short countD, short countE)
+void FakeGatewayPort::pollingUpdateDisplayMultipleChoice(short voteCount, const QString &timeText,
+    short countA, short countB, short countC, short countD, short countE)
 {
     record(QStringLiteral("pollingUpdateDisplayMultipleChoice"),
-           {number(voteCount), timeText, number(countA), number(countB), number(countC), number(countD),
-            number(countE)});
+        { number(voteCount), timeText, number(countA), number(countB), number(countC), number(countD),
+            number(countE) });
 }
 
-void FakeGatewayPort::pollingUpdateDisplayShortAnswer(short voteCount, const QString& timeText,
-                                                      const QString& answerText, short answerCount)
+void FakeGatewayPort::pollingUpdateDisplayShortAnswer(
+    short voteCount, const QString &timeText, const QString &answerText, short answerCount)
 {
     record(QStringLiteral("pollingUpdateDisplayShortAnswer"),
-           {number(voteCount), timeText, answerText, number(answerCount)});
+        { number(voteCount), timeText, answerText, number(answerCount) });
 }
 
-void FakeGatewayPort::pollingUpdateDisplayNumeric(short voteCount, const QString& timeText,
-                                                  const QString& answerText, short answerCount)
+void FakeGatewayPort::pollingUpdateDisplayNumeric(
+    short voteCount, const QString &timeText, const QString &answerText, short answerCount)
 {
     record(QStringLiteral("pollingUpdateDisplayNumeric"),
-           {number(voteCount), timeText, answerText, number(answerCount)});
+        { number(voteCount), timeText, answerText, number(answerCount) });
 }
 
-void FakeGatewayPort::pollingUpdateDisplayTarget(short voteCount, const QString& timeText)
+void FakeGatewayPort::pollingUpdateDisplayTarget(short voteCount, const QString &timeText)
 {
-    record(QStringLiteral("pollingUpdateDisplayTarget"), {number(voteCount), timeText});
+    record(QStringLiteral("pollingUpdateDisplayTarget"), { number(voteCount), timeText });
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Scriptable gateway port for tests: records each call as one line of text and answers with the values it is given.
+// Scriptable gateway port for tests: records each call as one line of text and answers with the values it is
+// given.
 
 #include "GatewayPort.h"
 
@@ -12,7 +13,7 @@ public:
 
     void setGatewayConnected(bool connected) { m_connected = connected; }
     void setSessionStartResult(int result) { m_sessionStartResult = result; }
-    void setFirmwareVersion(const QString& version) { m_firmwareVersion = version; }
+    void setFirmwareVersion(const QString &version) { m_firmwareVersion = version; }
     // Calls the registered instructor callback as the station's thread would.
     void pressInstructorKey(int keyCode) const
     {
@@ -21,31 +22,31 @@ public:
     }
 
     // "sessionStart 2 S C AB host:80 (null)", "pollStop", ...
-    const QStringList& calls() const { return m_calls; }
+    const QStringList &calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
 
     bool isGatewayConnected() override;
-    int sessionStart(int sessionType, const QString& sessionId, const QString& courseId, const QString& frequency,
-                     const QString& server, const QString& instructorRemoteId) override;
+    int sessionStart(int sessionType, const QString &sessionId, const QString &courseId,
+        const QString &frequency, const QString &server, const QString &instructorRemoteId) override;
     void sessionStop() override;
-    void pollStart(const QString& sessionId, const QString& questionId, unsigned short questionType) override;
+    void pollStart(const QString &sessionId, const QString &questionId, unsigned short questionType) override;
     void pollStop() override;
-    void quizStart(const QString& quizId, unsigned short numberOfQuestions) override;
+    void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
-    void setWelcomeMessage(const QString& text) override;
+    void setWelcomeMessage(const QString &text) override;
     QString firmwareVersion() override;
     void registerInstructorCallback(InstructorKeyFunction callback) override;
-    void pollingUpdateDisplayMultipleChoice(short voteCount, const QString& timeText, short countA, short countB,
-                                            short countC, short countD, short countE) override;
-    void pollingUpdateDisplayShortAnswer(short voteCount, const QString& timeText, const QString& answerText,
-                                         short answerCount) override;
-    void pollingUpdateDisplayNumeric(short voteCount, const QString& timeText, const QString& answerText,
-                                     short answerCount) override;
-    void pollingUpdateDisplayTarget(short voteCount, const QString& timeText) override;
+    void pollingUpdateDisplayMultipleChoice(short voteCount, const QString &timeText, short countA,
+        short countB, short countC, short countD, short countE) override;
+    void pollingUpdateDisplayShortAnswer(
+        short voteCount, const QString &timeText, const QString &answerText, short answerCount) override;
+    void pollingUpdateDisplayNumeric(
+        short voteCount, const QString &timeText, const QString &answerText, short answerCount) override;
+    void pollingUpdateDisplayTarget(short voteCount, const QString &timeText) override;
 
 private:
-    void record(const QString& name, const QStringList& arguments = {});
+    void record(const QString &name, const QStringList &arguments = {});
 
     bool m_connected = false;
     int m_sessionStartResult = 1;

@@ -4,20 +4,20 @@
 
 namespace {
 
-GatewayPort*& replacement()
+GatewayPort *&replacement()
 {
-    static GatewayPort* port = nullptr;
+    static GatewayPort *port = nullptr;
     return port;
 }
 
 } // namespace
 
-GatewayPort::GatewayPort(QObject* parent)
+GatewayPort::GatewayPort(QObject *parent)
     : QObject(parent)
 {
 }
 
-GatewayPort& GatewayPort::current()
+GatewayPort &GatewayPort::current()
 {
     if (replacement() != nullptr)
         return *replacement();
@@ -25,7 +25,7 @@ GatewayPort& GatewayPort::current()
     return real;
 }
 
-void GatewayPort::setCurrent(GatewayPort* port)
+void GatewayPort::setCurrent(GatewayPort *port)
 {
     replacement() = port;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The application's only way to the clicker gateway's functions, with the observable flag whether a base station is attached.
+// The application's only way to the clicker gateway's functions, with the observable flag whether a base
+// station is attached.
 
 #include <QObject>
 #include <QString>
@@ -7,17 +8,17 @@
 class GatewayPort : public QObject {
     Q_OBJECT
     // Observed by key path; holds what the last connection check found.
-    Q_PROPERTY(bool IsMoviraGatewayConnected READ isMoviraGatewayConnected WRITE setIsMoviraGatewayConnected NOTIFY
-                   isMoviraGatewayConnectedChanged)
+    Q_PROPERTY(bool IsMoviraGatewayConnected READ isMoviraGatewayConnected WRITE setIsMoviraGatewayConnected
+            NOTIFY isMoviraGatewayConnectedChanged)
 public:
     // Receives the instructor remote's keys, on the station's thread.
     using InstructorKeyFunction = void (*)(int keyCode);
 
-    explicit GatewayPort(QObject* parent = nullptr);
+    explicit GatewayPort(QObject *parent = nullptr);
 
     // The real gateway unless a test put another port in place (not owned; null restores).
-    static GatewayPort& current();
-    static void setCurrent(GatewayPort* port);
+    static GatewayPort &current();
+    static void setCurrent(GatewayPort *port);
 
     bool isMoviraGatewayConnected() const { return m_isMoviraGatewayConnected; }
     void setIsMoviraGatewayConnected(bool connected);
@@ -25,25 +26,30 @@ public:
     // Each call goes to the gateway function of the same name. Texts are passed as UTF-8;
     // a null instructorRemoteId passes no remote.
     virtual bool isGatewayConnected() = 0;
-    virtual int sessionStart(int sessionType, const QString& sessionId, const QString& courseId,
-                             const QString& frequency, const QString& server, const QString& instructorRemoteId) = 0;
+    virtual int sessionStart(int sessionType, const QString &sessionId, const QString &courseId,
+        const QString &frequency, const QString &server, const QString &instructorRemoteId)
+        = 0;
     virtual void sessionStop() = 0;
-    virtual void pollStart(const QString& sessionId, const QString& questionId, unsigned short questionType) = 0;
+    virtual void pollStart(const QString &sessionId, const QString &questionId, unsigned short questionType)
+        = 0;
     virtual void pollStop() = 0;
-    virtual void quizStart(const QString& quizId, unsigned short numberOfQuestions) = 0;
+    virtual void quizStart(const QString &quizId, unsigned short numberOfQuestions) = 0;
     virtual void quizStop() = 0;
     virtual void quizzingUpdateDisplay() = 0;
-    virtual void setWelcomeMessage(const QString& text) = 0;
+    virtual void setWelcomeMessage(const QString &text) = 0;
     // The text the station's firmware version is written as (at most 127 bytes).
     virtual QString firmwareVersion() = 0;
     virtual void registerInstructorCallback(InstructorKeyFunction callback) = 0;
-    virtual void pollingUpdateDisplayMultipleChoice(short voteCount, const QString& timeText, short countA,
-                                                    short countB, short countC, short countD, short countE) = 0;
-    virtual void pollingUpdateDisplayShortAnswer(short voteCount, const QString& timeText, const QString& answerText,
-                                                 short answerCount) = 0;
-    virtual void pollingUpdateDisplayNumeric(short voteCount, const QString& timeText, const QString& answerText,
-                                             short answerCount) = 0;
-    virtual void pollingUpdateDisplayTarget(short voteCount, const QString& timeText) = 0;
+    virtual void pollingUpdateDisplayMultipleChoice(short voteCount, const QString &timeText, short countA,
+        short countB, short countC, short countD, short countE)
+        = 0;
+    virtual void pollingUpdateDisplayShortAnswer(
+        short voteCount, const QString &timeText, const QString &answerText, short answerCount)
+        = 0;
+    virtual void pollingUpdateDisplayNumeric(
+        short voteCount, const QString &timeText, const QString &answerText, short answerCount)
+        = 0;
+    virtual void pollingUpdateDisplayTarget(short voteCount, const QString &timeText) = 0;
 
 Q_SIGNALS:
     void isMoviraGatewayConnectedChanged(bool connected);

@@ -5,7 +5,7 @@
 namespace {
 
 // The gateway copies what it keeps, so a temporary's bytes serve for the call.
-QByteArray utf8(const QString& text)
+QByteArray utf8(const QString &text)
 {
     return text.toUtf8();
 }
@@ -17,13 +17,13 @@ bool KeloGatewayPort::isGatewayConnected()
     return API_isGatewayConnected();
 }
 
-int KeloGatewayPort::sessionStart(int sessionType, const QString& sessionId, const QString& courseId,
-                                  const QString& frequency, const QString& server, const QString& instructorRemoteId)
+int KeloGatewayPort::sessionStart(int sessionType, const QString &sessionId, const QString &courseId,
+    const QString &frequency, const QString &server, const QString &instructorRemoteId)
 {
     const QByteArray remote = utf8(instructorRemoteId);
     return API_sessionStart(sessionType, utf8(sessionId).constData(), utf8(courseId).constData(),
-                            utf8(frequency).constData(), utf8(server).constData(),
-                            instructorRemoteId.isNull() ? nullptr : remote.constData());
+        utf8(frequency).constData(), utf8(server).constData(),
+        instructorRemoteId.isNull() ? nullptr : remote.constData());
 }
 
 void KeloGatewayPort::sessionStop()
@@ -31,7 +31,8 @@ void KeloGatewayPort::sessionStop()
     API_sessionStop();
 }
 
-void KeloGatewayPort::pollStart(const QString& sessionId, const QString& questionId, unsigned short questionType)
+void KeloGatewayPort::pollStart(
+    const QString &sessionId, const QString &questionId, unsigned short questionType)
 {
     API_pollStart(utf8(sessionId).constData(), utf8(questionId).constData(), questionType);
 }
@@ -41,7 +42,7 @@ void KeloGatewayPort::pollStop()
     API_pollStop();
 }
 
-void KeloGatewayPort::quizStart(const QString& quizId, unsigned short numberOfQuestions)
+void KeloGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)
 {
     API_quizStart(utf8(quizId).constData(), numberOfQuestions);
 }
@@ -56,7 +57,7 @@ void KeloGatewayPort::quizzingUpdateDisplay()
     API_quizzingUpdateDisplay();
 }
 
-void KeloGatewayPort::setWelcomeMessage(const QString& text)
+void KeloGatewayPort::setWelcomeMessage(const QString &text)
 {
     API_setWelcomeMessage(utf8(text).constData());
 }
@@ -74,28 +75,28 @@ void KeloGatewayPort::registerInstructorCallback(InstructorKeyFunction callback)
     API_registerInstructorCallback(callback);
 }
 
-void KeloGatewayPort::pollingUpdateDisplayMultipleChoice(short voteCount, const QString& timeText, short countA,
-                                                         short countB, short countC, short countD, short countE)
+void KeloGatewayPort::pollingUpdateDisplayMultipleChoice(short voteCount, const QString &timeText,
+    short countA, short countB, short countC, short countD, short countE)
 {
-    API_pollingUpdateDisplayMultipleChoice(voteCount, utf8(timeText).constData(), countA, countB, countC, countD,
-                                           countE);
+    API_pollingUpdateDisplayMultipleChoice(
+        voteCount, utf8(timeText).constData(), countA, countB, countC, countD, countE);
 }
 
-void KeloGatewayPort::pollingUpdateDisplayShortAnswer(short voteCount, const QString& timeText,
-                                                      const QString& answerText, short answerCount)
+void KeloGatewayPort::pollingUpdateDisplayShortAnswer(
+    short voteCount, const QString &timeText, const QString &answerText, short answerCount)
 {
-    API_pollingUpdateDisplayShortAnswer(voteCount, utf8(timeText).constData(), utf8(answerText).constData(),
-                                        answerCount);
+    API_pollingUpdateDisplayShortAnswer(
+        voteCount, utf8(timeText).constData(), utf8(answerText).constData(), answerCount);
 }
 
-void KeloGatewayPort::pollingUpdateDisplayNumeric(short voteCount, const QString& timeText,
-                                                  const QString& answerText, short answerCount)
+void KeloGatewayPort::pollingUpdateDisplayNumeric(
+    short voteCount, const QString &timeText, const QString &answerText, short answerCount)
 {
-    API_pollingUpdateDisplayNumeric(voteCount, utf8(timeText).constData(), utf8(answerText).constData(),
-                                    answerCount);
+    API_pollingUpdateDisplayNumeric(
+        voteCount, utf8(timeText).constData(), utf8(answerText).constData(), answerCount);
 }
 
-void KeloGatewayPort::pollingUpdateDisplayTarget(short voteCount, const QString& timeText)
+void KeloGatewayPort::pollingUpdateDisplayTarget(short voteCount, const QString &timeText)
 {
     API_pollingUpdateDisplayTarget(voteCount, utf8(timeText).constData());
 }

@@ -9,22 +9,22 @@ public:
     using GatewayPort::GatewayPort;
 
     bool isGatewayConnected() override;
-    int sessionStart(int sessionType, const QString& sessionId, const QString& courseId, const QString& frequency,
-                     const QString& server, const QString& instructorRemoteId) override;
+    int sessionStart(int sessionType, const QString &sessionId, const QString &courseId,
+        const QString &frequency, const QString &server, const QString &instructorRemoteId) override;
     void sessionStop() override;
-    void pollStart(const QString& sessionId, const QString& questionId, unsigned short questionType) override;
+    void pollStart(const QString &sessionId, const QString &questionId, unsigned short questionType) override;
     void pollStop() override;
-    void quizStart(const QString& quizId, unsigned short numberOfQuestions) override;
+    void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
-    void setWelcomeMessage(const QString& text) override;
+    void setWelcomeMessage(const QString &text) override;
     QString firmwareVersion() override;
     void registerInstructorCallback(InstructorKeyFunction callback) override;
-    void pollingUpdateDisplayMultipleChoice(short voteCount, const QString& timeText, short countA, short countB,
-                                            short countC, short countD, short countE) override;
-    void pollingUpdateDisplayShortAnswer(short voteCount, const QString& timeText, const QString& answerText,
-                                         short answerCount) override;
-    void pollingUpdateDisplayNumeric(short voteCount, const QString& timeText, const QString& answerText,
-                                     short answerCount) override;
-    void pollingUpdateDisplayTarget(short voteCount, const QString& timeText) override;
+    void pollingUpdateDisplayMultipleChoice(short voteCount, const QString &timeText, short countA,
+        short countB, short countC, short countD, short countE) override;
+    void pollingUpdateDisplayShortAnswer(
+        short voteCount, const QString &timeText, const QString &answerText, short answerCount) override;
+    void pollingUpdateDisplayNumeric(
+        short voteCount, const QString &timeText, const QString &answerText, short answerCount) override;
+    void pollingUpdateDisplayTarget(short voteCount, const QString &timeText) override;
 };

@@ -11,8 +11,8 @@ namespace {
 constexpr char kFollowerName[] = "kelo_autoresizing";
 
 // One axis: the leading margin, the length and the trailing margin, with their flags.
-void resizeAxis(qreal& position, qreal& length, qreal oldTotal, qreal newTotal, bool leadFlexible,
-                bool lengthFlexible, bool trailFlexible)
+void resizeAxis(qreal &position, qreal &length, qreal oldTotal, qreal newTotal, bool leadFlexible,
+    bool lengthFlexible, bool trailFlexible)
 {
     const qreal delta = newTotal - oldTotal;
     if (delta == 0)
@@ -21,7 +21,8 @@ void resizeAxis(qreal& position, qreal& length, qreal oldTotal, qreal newTotal, 
     const int flexibleCount = int(leadFlexible) + int(lengthFlexible) + int(trailFlexible);
     if (flexibleCount == 0)
         return;
-    const qreal sum = (leadFlexible ? position : 0) + (lengthFlexible ? length : 0) + (trailFlexible ? trailing : 0);
+    const qreal sum
+        = (leadFlexible ? position : 0) + (lengthFlexible ? length : 0) + (trailFlexible ? trailing : 0);
     auto share = [&](bool flexible, qreal part) -> qreal {
         if (!flexible)
             return 0;
@@ -36,14 +37,14 @@ void resizeAxis(qreal& position, qreal& length, qreal oldTotal, qreal newTotal, 
 // Lives on the child and watches the parent's resizes.
 class Follower : public QObject {
 public:
-    Follower(QWidget* child, int mask)
-        : QObject(child),
-          m_child(child),
-          m_mask(mask)
+    Follower(QWidget *child, int mask)
+        : QObject(child)
+        , m_child(child)
+        , m_mask(mask)
     {
         setObjectName(QLatin1String(kFollowerName));
         seed();
-        if (QWidget* parent = child->parentWidget())
+        if (QWidget *parent = child->parentWidget())
             parent->installEventFilter(this);
     }
 
@@ -54,7 +55,7 @@ public:
     }
     int mask() const { return m_mask; }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Resize && !m_child.isNull() && watched == m_child->parentWidget())
             follow();
@@ -64,14 +65,14 @@ public:
 private:
     void seed()
     {
-        const QWidget* parent = m_child->parentWidget();
+        const QWidget *parent = m_child->parentWidget();
         m_parentSize = parent != nullptr ? QSizeF(parent->size()) : QSizeF();
         m_frame = QRectF(FlippedGeometry::frame(m_child));
     }
 
     void follow()
     {
-        const QWidget* parent = m_child->parentWidget();
+        const QWidget *parent = m_child->parentWidget();
         const QSizeF newSize(parent->size());
         if (newSize == m_parentSize)
             return;
@@ -89,38 +90,38 @@ private:
     QRectF m_frame;
 };
 
-Follower* followerOf(const QWidget* child)
+Follower *followerOf(const QWidget *child)
 {
-    return child->findChild<Follower*>(QLatin1String(kFollowerName), Qt::FindDirectChildrenOnly);
+    return child->findChild<Follower *>(QLatin1String(kFollowerName), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
 
-QRectF Autoresizing::resized(const QRectF& frame, int mask, const QSizeF& oldSize, const QSizeF& newSize)
+QRectF Autoresizing::resized(const QRectF &frame, int mask, const QSizeF &oldSize, const QSizeF &newSize)
 {
     qreal x = frame.x();
     qreal width = frame.width();
     qreal y = frame.y();
     qreal height = frame.height();
     resizeAxis(x, width, oldSize.width(), newSize.width(), mask & FlexibleLeftMargin, mask & FlexibleWidth,
-               mask & FlexibleRightMargin);
-    resizeAxis(y, height, oldSize.height(), newSize.height(), mask & FlexibleBottomMargin, mask & FlexibleHeight,
-               mask & FlexibleTopMargin);
-    return {x, y, width, height};
+        mask & FlexibleRightMargin);
+    resizeAxis(y, height, oldSize.height(), newSize.height(), mask & FlexibleBottomMargin,
+        mask & FlexibleHeight, mask & FlexibleTopMargin);
+    return { x, y, width, height };
 }
 
-void Autoresizing::setAutoresizingMask(QWidget* child, int mask)
+void Autoresizing::setAutoresizingMask(QWidget *child, int mask)
 {
     if (child == nullptr)
         return;
-    if (Follower* follower = followerOf(child))
+    if (Follower *follower = followerOf(child))
         follower->setMask(mask);
     else
         new Follower(child, mask);
 }
 
-int Autoresizing::autoresizingMask(const QWidget* child)
+int Autoresizing::autoresizingMask(const QWidget *child)
 {
-    const Follower* follower = child != nullptr ? followerOf(child) : nullptr;
+    const Follower *follower = child != nullptr ? followerOf(child) : nullptr;
     return follower != nullptr ? follower->mask() : NotSizable;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Springs and struts: keeps a child view's frame in step with its parent's size by an autoresizing mask, for views laid out in code in bottom-left coordinates.
+// Springs and struts: keeps a child view's frame in step with its parent's size by an autoresizing mask, for
+// views laid out in code in bottom-left coordinates.
 
 #include <QRectF>
 #include <QSizeF>
@@ -24,12 +25,12 @@ public:
     // On each axis the change is shared among the flexible parts in proportion to their
     // sizes (equally when they are all zero); with none flexible the left and bottom
     // margins stay.
-    static QRectF resized(const QRectF& frame, int mask, const QSizeF& oldSize, const QSizeF& newSize);
+    static QRectF resized(const QRectF &frame, int mask, const QSizeF &oldSize, const QSizeF &newSize);
 
     // From now on child follows its parent's resizes by mask, from its present frame.
     // Frames are kept exactly between resizes, so whole-pixel rounding does not add up;
     // a child moved by other code is taken from where it was put. A second call replaces
     // the mask.
-    static void setAutoresizingMask(QWidget* child, int mask);
-    static int autoresizingMask(const QWidget* child);
+    static void setAutoresizingMask(QWidget *child, int mask);
+    static int autoresizingMask(const QWidget *child);
 };

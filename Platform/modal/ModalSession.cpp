@@ -4,13 +4,13 @@
 #include <QObject>
 #include <QWidget>
 
-QList<ModalSession::Run*>& ModalSession::runs()
+QList<ModalSession::Run *> &ModalSession::runs()
 {
-    static QList<Run*> stack;
+    static QList<Run *> stack;
     return stack;
 }
 
-void ModalSession::showApplicationModal(QWidget* window)
+void ModalSession::showApplicationModal(QWidget *window)
 {
     if (window == nullptr)
         return;
@@ -20,7 +20,7 @@ void ModalSession::showApplicationModal(QWidget* window)
     window->activateWindow();
 }
 
-int ModalSession::runModalForWindow(QWidget* window)
+int ModalSession::runModalForWindow(QWidget *window)
 {
     if (window == nullptr)
         return kModalResponseAbort;
@@ -30,8 +30,8 @@ int ModalSession::runModalForWindow(QWidget* window)
     run.window = window;
     runs().append(&run);
     // Without this the run would go on with nothing left to end it.
-    const QMetaObject::Connection gone =
-        QObject::connect(window, &QObject::destroyed, &loop, [&run] { end(&run, kModalResponseAbort); });
+    const QMetaObject::Connection gone
+        = QObject::connect(window, &QObject::destroyed, &loop, [&run] { end(&run, kModalResponseAbort); });
     showApplicationModal(window);
     if (!run.ended)
         loop.exec(QEventLoop::DialogExec);
@@ -40,7 +40,7 @@ int ModalSession::runModalForWindow(QWidget* window)
     return run.code;
 }
 
-void ModalSession::end(Run* run, int code)
+void ModalSession::end(Run *run, int code)
 {
     if (run->ended)
         return;
@@ -57,7 +57,7 @@ void ModalSession::stopModal()
 void ModalSession::stopModalWithCode(int code)
 {
     // Ending twice from one close path must not end the run around it as well.
-    QList<Run*>& stack = runs();
+    QList<Run *> &stack = runs();
     if (!stack.isEmpty())
         end(stack.last(), code);
 }
@@ -67,7 +67,7 @@ void ModalSession::abortModal()
     stopModalWithCode(kModalResponseAbort);
 }
 
-QWidget* ModalSession::modalWindow()
+QWidget *ModalSession::modalWindow()
 {
     return runs().isEmpty() ? nullptr : runs().last()->window.data();
 }

@@ -3,14 +3,14 @@
 #include <QCoreApplication>
 #include <QThread>
 
-NotificationCenter& NotificationCenter::defaultCenter()
+NotificationCenter &NotificationCenter::defaultCenter()
 {
     static NotificationCenter center;
     return center;
 }
 
-void NotificationCenter::addObserver(QObject* observer, const QString& name, const QObject* sender,
-                                     Handler handler)
+void NotificationCenter::addObserver(
+    QObject *observer, const QString &name, const QObject *sender, Handler handler)
 {
     if (observer == nullptr || !handler)
         return;
@@ -24,22 +24,23 @@ void NotificationCenter::addObserver(QObject* observer, const QString& name, con
     m_registrations.append(registration);
 }
 
-void NotificationCenter::removeObserver(const QObject* observer)
+void NotificationCenter::removeObserver(const QObject *observer)
 {
-    removeIf([observer](const Registration& r) { return r.observerKey == observer; });
+    removeIf([observer](const Registration &r) { return r.observerKey == observer; });
 }
 
-void NotificationCenter::removeObserver(const QObject* observer, const QString& name, const QObject* sender)
+void NotificationCenter::removeObserver(const QObject *observer, const QString &name, const QObject *sender)
 {
-    removeIf([&](const Registration& r) {
-        return r.observerKey == observer && r.name == name && (sender == nullptr || r.sender.data() == sender);
+    removeIf([&](const Registration &r) {
+        return r.observerKey == observer && r.name == name
+            && (sender == nullptr || r.sender.data() == sender);
     });
 }
 
-void NotificationCenter::removeIf(const std::function<bool(const Registration&)>& matches)
+void NotificationCenter::removeIf(const std::function<bool(const Registration &)> &matches)
 {
     // Deactivating first keeps a post that is running from calling a removed observer.
-    m_registrations.removeIf([&](const RegistrationPtr& r) {
+    m_registrations.removeIf([&](const RegistrationPtr &r) {
         if (!matches(*r))
             return false;
         r->active = false;
@@ -47,32 +48,37 @@ void NotificationCenter::removeIf(const std::function<bool(const Registration&)>
     });
 }
 
-void NotificationCenter::post(const QString& name, QObject* sender, const QVariantMap& userInfo)
+void NotificationCenter::post(const QString &name, QObject *sender, const QVariantMap &userInfo)
 {
-    Notification notification{name, sender, userInfo};
-    QCoreApplication* app = QCoreApplication::instance();
+    Notification notification { name, sender, userInfo };
+    QCoreApplication *app = QCoreApplication::instance();
     if (app != nullptr && QThread::currentThread() != app->thread()) {
         QPointer<QObject> guard(sender);
         const bool hadSender = sender != nullptr;
-        QMetaObject::invokeMethod(app, [this, notification, guard, hadSender]() mutable {
-            // A sender gone before delivery would leave observers a dangling pointer.
-            if (hadSender && guard.isNull())
-                return;
-            deliver(notification);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app,
+            [this, notification, guard, hadSender]() mutable {
+                // A sender gone before delivery would leave observers a dangling pointer.
+                if (hadSender && guard.isNull())
+                    return;
+                deliver(notification);
+            },
+            Qt::QueuedConnection);
         return;
     }
     deliver(notification);
 }
 
-void NotificationCenter::deliver(const Notification& notification)
+void NotificationCenter::deliver(const Notification &notification)
 {
     // Registrations whose observer or filtered sender died are dropped, never called.
-    removeIf([](const Registration& r) { return r.observer.isNull() || (!r.anySender && r.sender.isNull()); });
+    removeIf(
+        [](const Registration &r) { return r.observer.isNull() || (!r.anySender && r.sender.isNull()); });
 
     const QList<RegistrationPtr> snapshot = m_registrations;
-    for (const RegistrationPtr& registration : snapshot) {
-        if (!registration->active || registration->observer.isNull() || registration->name != notification.name)
+    for (const RegistrationPtr &registration : snapshot) {
+        if (!registration->active || registration->observer.isNull()
+            || registration->name != notification.name)
             continue;
         if (!registration->anySender && registration->sender.data() != notification.object)
             continue;
@@ -84,7 +90,7 @@ void NotificationCenter::deliver(const Notification& notification)
 int NotificationCenter::observerCount() const
 {
     int count = 0;
-    for (const RegistrationPtr& registration : m_registrations) {
+    for (const RegistrationPtr &registration : m_registrations) {
         if (!registration->observer.isNull())
             ++count;
     }

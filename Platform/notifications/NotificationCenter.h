@@ -1,5 +1,6 @@
 #pragma once
-// Named notifications with a sender and a dictionary payload, delivered synchronously on the main thread to observers in the order they registered.
+// Named notifications with a sender and a dictionary payload, delivered synchronously on the main thread to
+// observers in the order they registered.
 
 #include <QList>
 #include <QObject>
@@ -13,41 +14,41 @@
 // One posted notification as its observers receive it.
 struct Notification {
     QString name;
-    QObject* object = nullptr;
+    QObject *object = nullptr;
     QVariantMap userInfo;
 };
 
 class NotificationCenter {
 public:
-    using Handler = std::function<void(const Notification&)>;
+    using Handler = std::function<void(const Notification &)>;
 
     NotificationCenter() = default;
-    NotificationCenter(const NotificationCenter&) = delete;
-    NotificationCenter& operator=(const NotificationCenter&) = delete;
+    NotificationCenter(const NotificationCenter &) = delete;
+    NotificationCenter &operator=(const NotificationCenter &) = delete;
 
     // The process-wide centre that every window and model posts to.
-    static NotificationCenter& defaultCenter();
+    static NotificationCenter &defaultCenter();
 
     // Calls handler for each post of name whose sender is sender, or of any sender when
     // sender is null. The registration ends with removeObserver(observer), or by itself
     // when the observer or the filtered sender is destroyed. Main thread only.
-    void addObserver(QObject* observer, const QString& name, const QObject* sender, Handler handler);
+    void addObserver(QObject *observer, const QString &name, const QObject *sender, Handler handler);
     // Ends every registration of observer, for every name and sender.
-    void removeObserver(const QObject* observer);
+    void removeObserver(const QObject *observer);
     // Ends the registrations of observer for name (and sender, when given).
-    void removeObserver(const QObject* observer, const QString& name, const QObject* sender = nullptr);
+    void removeObserver(const QObject *observer, const QString &name, const QObject *sender = nullptr);
 
     // Calls every matching observer before it returns. An observer removed by an earlier
     // handler of the same post is not called; one added during the post waits for the next.
     // A post from another thread is handed to the main thread and delivered there later.
-    void post(const QString& name, QObject* sender = nullptr, const QVariantMap& userInfo = {});
+    void post(const QString &name, QObject *sender = nullptr, const QVariantMap &userInfo = {});
 
     int observerCount() const;
 
 private:
     struct Registration {
         QPointer<QObject> observer;
-        const QObject* observerKey = nullptr;
+        const QObject *observerKey = nullptr;
         QString name;
         QPointer<const QObject> sender;
         bool anySender = true;
@@ -56,8 +57,8 @@ private:
     };
     using RegistrationPtr = std::shared_ptr<Registration>;
 
-    void deliver(const Notification& notification);
-    void removeIf(const std::function<bool(const Registration&)>& matches);
+    void deliver(const Notification &notification);
+    void removeIf(const std::function<bool(const Registration &)> &matches);
 
     QList<RegistrationPtr> m_registrations;
 };

@@ -7,20 +7,21 @@ Q_LOGGING_CATEGORY(lcObservation, "kelo.platform.observation")
 
 namespace {
 
-QObject* objectIn(const QVariant& value)
+QObject *objectIn(const QVariant &value)
 {
-    return value.metaType().flags().testFlag(QMetaType::PointerToQObject) ? qvariant_cast<QObject*>(value) : nullptr;
+    return value.metaType().flags().testFlag(QMetaType::PointerToQObject) ? qvariant_cast<QObject *>(value)
+                                                                          : nullptr;
 }
 
 } // namespace
 
-KeyPathObserver::KeyPathObserver(QObject* root, const QString& keyPath, KeyValueCallback callback,
-                                 ObservingOptions options)
-    : m_root(root),
-      m_keyPath(keyPath),
-      m_segments(keyPath.split(QLatin1Char('.'))),
-      m_callback(std::move(callback)),
-      m_options(options)
+KeyPathObserver::KeyPathObserver(
+    QObject *root, const QString &keyPath, KeyValueCallback callback, ObservingOptions options)
+    : m_root(root)
+    , m_keyPath(keyPath)
+    , m_segments(keyPath.split(QLatin1Char('.')))
+    , m_callback(std::move(callback))
+    , m_options(options)
 {
     connect(root, &QObject::destroyed, this, &KeyPathObserver::stop);
     m_links.resize(m_segments.size());
@@ -39,7 +40,7 @@ void KeyPathObserver::stop()
     if (m_stopped)
         return;
     m_stopped = true;
-    for (Link& link : m_links)
+    for (Link &link : m_links)
         disconnect(link.connection);
     // A callback of this object may be on the stack: it must not lose its function.
     if (m_delivering > 0)
@@ -52,14 +53,14 @@ void KeyPathObserver::relinkFrom(int level)
 {
     for (int i = level; i < m_links.size(); ++i) {
         disconnect(m_links[i].connection);
-        m_links[i] = Link{};
+        m_links[i] = Link {};
     }
-    QObject* object = level == 0 ? m_root.data() : nullptr;
+    QObject *object = level == 0 ? m_root.data() : nullptr;
     if (level > 0 && m_links[level - 1].object) {
         object = objectIn(m_links[level - 1].object->property(m_segments[level - 1].toUtf8().constData()));
     }
     for (int i = level; i < m_segments.size() && object != nullptr; ++i) {
-        const QMetaObject* meta = object->metaObject();
+        const QMetaObject *meta = object->metaObject();
         const int index = meta->indexOfProperty(m_segments[i].toUtf8().constData());
         if (index < 0) {
             qCWarning(lcObservation) << "no property" << m_segments[i] << "on" << meta->className() << "for"
@@ -70,7 +71,7 @@ void KeyPathObserver::relinkFrom(int level)
         m_links[i].object = object;
         if (property.hasNotifySignal()) {
             m_links[i].connection = connect(object, property.notifySignal(), this,
-                                            metaObject()->method(metaObject()->indexOfSlot("onNotify()")));
+                metaObject()->method(metaObject()->indexOfSlot("onNotify()")));
         } else {
             qCWarning(lcObservation) << "property" << m_segments[i] << "of" << meta->className()
                                      << "has no change signal; its changes go unseen";
@@ -82,7 +83,7 @@ void KeyPathObserver::relinkFrom(int level)
 
 QVariant KeyPathObserver::currentValue() const
 {
-    const Link& leaf = m_links.last();
+    const Link &leaf = m_links.last();
     if (leaf.object.isNull())
         return {};
     return leaf.object->property(m_segments.last().toUtf8().constData());
@@ -92,7 +93,7 @@ void KeyPathObserver::onNotify()
 {
     if (m_stopped)
         return;
-    const QObject* changed = sender();
+    const QObject *changed = sender();
     for (int i = 0; i < m_links.size(); ++i) {
         if (m_links[i].object.data() == changed) {
             if (i + 1 < m_links.size())
@@ -103,7 +104,7 @@ void KeyPathObserver::onNotify()
     deliver(currentValue());
 }
 
-void KeyPathObserver::deliver(const QVariant& value)
+void KeyPathObserver::deliver(const QVariant &value)
 {
     KeyValueChange change;
     change.keyPath = m_keyPath;

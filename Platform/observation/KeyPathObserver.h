@@ -1,5 +1,6 @@
 #pragma once
-// Follows one key path of one object: connects to the change signal of every property on the path and re-links the tail when a link changes.
+// Follows one key path of one object: connects to the change signal of every property on the path and
+// re-links the tail when a link changes.
 
 #include "Observation.h"
 
@@ -10,7 +11,8 @@
 class KeyPathObserver : public QObject {
     Q_OBJECT
 public:
-    KeyPathObserver(QObject* root, const QString& keyPath, KeyValueCallback callback, ObservingOptions options);
+    KeyPathObserver(
+        QObject *root, const QString &keyPath, KeyValueCallback callback, ObservingOptions options);
 
     // Delivers the current value when the options ask for it.
     void start();
@@ -28,7 +30,7 @@ private:
 
     void relinkFrom(int level);
     QVariant currentValue() const;
-    void deliver(const QVariant& value);
+    void deliver(const QVariant &value);
 
     QPointer<QObject> m_root;
     QString m_keyPath;

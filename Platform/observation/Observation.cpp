@@ -2,7 +2,7 @@
 
 #include "KeyPathObserver.h"
 
-Observation::Observation(KeyPathObserver* observer)
+Observation::Observation(KeyPathObserver *observer)
     : m_observer(observer)
 {
 }
@@ -12,13 +12,13 @@ Observation::~Observation()
     unobserve();
 }
 
-Observation::Observation(Observation&& other) noexcept
+Observation::Observation(Observation &&other) noexcept
     : m_observer(std::move(other.m_observer))
 {
     other.m_observer.clear();
 }
 
-Observation& Observation::operator=(Observation&& other) noexcept
+Observation &Observation::operator=(Observation &&other) noexcept
 {
     if (this != &other) {
         unobserve();
@@ -30,7 +30,7 @@ Observation& Observation::operator=(Observation&& other) noexcept
 
 void Observation::unobserve()
 {
-    KeyPathObserver* observer = m_observer.data();
+    KeyPathObserver *observer = m_observer.data();
     m_observer.clear();
     if (observer != nullptr)
         observer->stop();
@@ -41,12 +41,12 @@ bool Observation::isActive() const
     return !m_observer.isNull();
 }
 
-Observation observe(QObject* object, const QString& keyPath, KeyValueCallback callback, ObservingOptions options,
-                    QObject* context)
+Observation observe(QObject *object, const QString &keyPath, KeyValueCallback callback,
+    ObservingOptions options, QObject *context)
 {
     if (object == nullptr || keyPath.isEmpty() || !callback)
         return {};
-    auto* observer = new KeyPathObserver(object, keyPath, std::move(callback), options);
+    auto *observer = new KeyPathObserver(object, keyPath, std::move(callback), options);
     if (context != nullptr)
         QObject::connect(context, &QObject::destroyed, observer, &KeyPathObserver::stop);
     Observation observation(observer);

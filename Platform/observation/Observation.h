@@ -1,5 +1,6 @@
 #pragma once
-// Observation of a QObject property by key path (dotted through QObject-valued properties), driven by each property's change signal.
+// Observation of a QObject property by key path (dotted through QObject-valued properties), driven by each
+// property's change signal.
 
 #include <QFlags>
 #include <QObject>
@@ -14,7 +15,7 @@ class KeyPathObserver;
 // What an observer receives. newValue is invalid when a link of the key path is absent.
 struct KeyValueChange {
     QString keyPath;
-    QObject* object = nullptr;
+    QObject *object = nullptr;
     QVariant newValue;
     QVariant oldValue;
 
@@ -23,10 +24,10 @@ struct KeyValueChange {
 };
 
 enum class ObservingOption {
-    New = 0x1,      // the default; the new value is always delivered
-    Old = 0x2,      // also deliver the value before the change
-    Initial = 0x4,  // deliver the current value at once, before observe returns
-    NotNull = 0x8,  // skip changes whose new value is absent or null
+    New = 0x1, // the default; the new value is always delivered
+    Old = 0x2, // also deliver the value before the change
+    Initial = 0x4, // deliver the current value at once, before observe returns
+    NotNull = 0x8, // skip changes whose new value is absent or null
 };
 Q_DECLARE_FLAGS(ObservingOptions, ObservingOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ObservingOptions)
@@ -37,12 +38,12 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(ObservingOptions)
 class Observation {
 public:
     Observation() = default;
-    explicit Observation(KeyPathObserver* observer);
+    explicit Observation(KeyPathObserver *observer);
     ~Observation();
-    Observation(Observation&& other) noexcept;
-    Observation& operator=(Observation&& other) noexcept;
-    Observation(const Observation&) = delete;
-    Observation& operator=(const Observation&) = delete;
+    Observation(Observation &&other) noexcept;
+    Observation &operator=(Observation &&other) noexcept;
+    Observation(const Observation &) = delete;
+    Observation &operator=(const Observation &) = delete;
 
     void unobserve();
     bool isActive() const;
@@ -51,11 +52,11 @@ private:
     QPointer<KeyPathObserver> m_observer;
 };
 
-using KeyValueCallback = std::function<void(const KeyValueChange&)>;
+using KeyValueCallback = std::function<void(const KeyValueChange &)>;
 
 // Calls callback whenever a property on keyPath ("a.b.c") changes its value, on the thread
 // of the change signal. Every property on the path needs a NOTIFY signal; one without it
 // is reported and its changes go unseen. The observation also ends when object, or context
 // when given, is destroyed.
-[[nodiscard]] Observation observe(QObject* object, const QString& keyPath, KeyValueCallback callback,
-                                  ObservingOptions options = ObservingOption::New, QObject* context = nullptr);
+[[nodiscard]] Observation observe(QObject *object, const QString &keyPath, KeyValueCallback callback,
+    ObservingOptions options = ObservingOption::New, QObject *context = nullptr);

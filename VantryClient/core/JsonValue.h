@@ -32,21 +32,47 @@ public:
 
     JsonValue() = default;
     JsonValue(std::nullptr_t) { }
-    JsonValue(bool b) : m_value(b) { }
-    template<std::integral T>
-        requires(!std::same_as<T, bool>)
-    JsonValue(T i) : m_value(int64_t(i)) { }
-    JsonValue(double d) : m_value(d) { }
-    JsonValue(float f) : m_value(f) { }
-    JsonValue(const QString &s) : m_value(s) { }
-    JsonValue(QString &&s) : m_value(std::move(s)) { }
-    JsonValue(const char *utf8) : m_value(QString::fromUtf8(utf8)) { }
+    JsonValue(bool b)
+        : m_value(b)
+    {
+    }
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) JsonValue(T i)
+        : m_value(int64_t(i))
+    {
+    }
+    JsonValue(double d)
+        : m_value(d)
+    {
+    }
+    JsonValue(float f)
+        : m_value(f)
+    {
+    }
+    JsonValue(const QString &s)
+        : m_value(s)
+    {
+    }
+    JsonValue(QString &&s)
+        : m_value(std::move(s))
+    {
+    }
+    JsonValue(const char *utf8)
+        : m_value(QString::fromUtf8(utf8))
+    {
+    }
     JsonValue(JsonDictPtr d);
     JsonValue(JsonListPtr l);
-    JsonValue(const VantryID &id) : m_value(id) { }
-    JsonValue(const VantryDate &date) : m_value(date) { }
+    JsonValue(const VantryID &id)
+        : m_value(id)
+    {
+    }
+    JsonValue(const VantryDate &date)
+        : m_value(date)
+    {
+    }
     // Guards against a pointer silently becoming a boolean.
-    template<typename T> JsonValue(T *) = delete;
+    template <typename T> JsonValue(T *) = delete;
 
     Kind kind() const { return Kind(m_value.index()); }
     bool isNothing() const { return kind() == Kind::Nothing; }
@@ -81,7 +107,8 @@ public:
     bool operator==(const JsonValue &other) const;
 
 private:
-    std::variant<std::monostate, bool, int64_t, double, float, QString, JsonDictPtr, JsonListPtr, VantryID, VantryDate>
+    std::variant<std::monostate, bool, int64_t, double, float, QString, JsonDictPtr, JsonListPtr, VantryID,
+        VantryDate>
         m_value;
 };
 

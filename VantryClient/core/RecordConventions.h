@@ -59,7 +59,8 @@ inline JsonValue writeIdentifier(const std::optional<VantryID> &id)
 }
 
 // Reads a list element by element into a new list; a value that is not a list gives an empty one.
-template<typename T> std::vector<T> readList(const JsonValue &value, const std::function<T(const JsonValue &)> &reader)
+template <typename T>
+std::vector<T> readList(const JsonValue &value, const std::function<T(const JsonValue &)> &reader)
 {
     std::vector<T> result;
     if (const JsonListPtr list = value.toList()) {
@@ -72,7 +73,7 @@ template<typename T> std::vector<T> readList(const JsonValue &value, const std::
 
 // A deep copy of a list of records: a new list with each record's own copy (an absent record stays
 // absent), so that changing the copy never reaches the original.
-template<typename Ptr> std::vector<Ptr> copyEach(const std::vector<Ptr> &list)
+template <typename Ptr> std::vector<Ptr> copyEach(const std::vector<Ptr> &list)
 {
     std::vector<Ptr> result;
     result.reserve(list.size());

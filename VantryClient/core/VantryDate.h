@@ -10,7 +10,10 @@
 class VantryDate {
 public:
     constexpr VantryDate() = default;
-    constexpr explicit VantryDate(double secondsSince1970) : m_seconds(secondsSince1970) { }
+    constexpr explicit VantryDate(double secondsSince1970)
+        : m_seconds(secondsSince1970)
+    {
+    }
 
     // The clock's time: the system's, unless a clock was set.
     static VantryDate now();
@@ -18,9 +21,15 @@ public:
     // an empty function gives the system's clock back.
     static void setClock(std::function<VantryDate()> clock);
     // Milliseconds divided by 1000 in integer arithmetic, toward zero (-1500 gives -1 s).
-    static constexpr VantryDate fromMillisecondsWholeSeconds(int64_t ms) { return VantryDate(double(ms / 1000)); }
+    static constexpr VantryDate fromMillisecondsWholeSeconds(int64_t ms)
+    {
+        return VantryDate(double(ms / 1000));
+    }
     // Milliseconds divided by 1000.0, keeping the fraction.
-    static constexpr VantryDate fromMillisecondsExactSeconds(int64_t ms) { return VantryDate(double(ms) / 1000.0); }
+    static constexpr VantryDate fromMillisecondsExactSeconds(int64_t ms)
+    {
+        return VantryDate(double(ms) / 1000.0);
+    }
     static VantryDate fromQDateTime(const QDateTime &dateTime);
 
     constexpr double timeIntervalSince1970() const { return m_seconds; }

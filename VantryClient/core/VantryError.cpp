@@ -1,8 +1,9 @@
 #include "core/VantryError.h"
 
-VantryError::VantryError(const QString &domain, int64_t code, const std::optional<QString> &message,
-                         const JsonDictPtr &userInfo)
-    : m_data(std::make_shared<Data>(Data { domain, code, message, userInfo ? userInfo->copy() : JsonDict::create() }))
+VantryError::VantryError(
+    const QString &domain, int64_t code, const std::optional<QString> &message, const JsonDictPtr &userInfo)
+    : m_data(std::make_shared<Data>(
+        Data { domain, code, message, userInfo ? userInfo->copy() : JsonDict::create() }))
 {
 }
 
@@ -11,8 +12,8 @@ VantryError VantryError::vantryErrorWithStatusCode(int64_t code, const QString &
     return VantryError(QString::fromLatin1(kVantryErrorDomain), code, message);
 }
 
-VantryError VantryError::vantryErrorWithStatusCode(int64_t code, const std::optional<QString> &message,
-                                                   const JsonDictPtr &userInfo)
+VantryError VantryError::vantryErrorWithStatusCode(
+    int64_t code, const std::optional<QString> &message, const JsonDictPtr &userInfo)
 {
     return VantryError(QString::fromLatin1(kVantryErrorDomain), code, message, userInfo);
 }
@@ -38,7 +39,9 @@ QString VantryError::localizedDescription() const
         return QString();
     if (m_data->message)
         return *m_data->message;
-    return QStringLiteral("The operation couldn't be completed. (%1 error %2.)").arg(m_data->domain).arg(m_data->code);
+    return QStringLiteral("The operation couldn't be completed. (%1 error %2.)")
+        .arg(m_data->domain)
+        .arg(m_data->code);
 }
 
 JsonDictPtr VantryError::userInfo() const

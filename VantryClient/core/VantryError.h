@@ -22,12 +22,12 @@ public:
     VantryError() = default;
     // The user information is copied; an absent message leaves the description out.
     VantryError(const QString &domain, int64_t code, const std::optional<QString> &message,
-                const JsonDictPtr &userInfo = nullptr);
+        const JsonDictPtr &userInfo = nullptr);
 
     // Error in the service's domain with the code and the message as description.
     static VantryError vantryErrorWithStatusCode(int64_t code, const QString &message);
-    static VantryError vantryErrorWithStatusCode(int64_t code, const std::optional<QString> &message,
-                                                 const JsonDictPtr &userInfo);
+    static VantryError vantryErrorWithStatusCode(
+        int64_t code, const std::optional<QString> &message, const JsonDictPtr &userInfo);
 
     bool isNull() const { return !m_data; }
     explicit operator bool() const { return bool(m_data); }

@@ -38,8 +38,11 @@ private:
     std::array<uint8_t, 16> m_bytes {};
 };
 
-template<> struct std::hash<VantryID> {
+template <> struct std::hash<VantryID> {
     std::size_t operator()(const VantryID &id) const noexcept { return id.hash(); }
 };
 
-inline std::size_t qHash(const VantryID &id, std::size_t seed = 0) noexcept { return id.hash() ^ seed; }
+inline std::size_t qHash(const VantryID &id, std::size_t seed = 0) noexcept
+{
+    return id.hash() ^ seed;
+}

@@ -120,7 +120,7 @@ void appendEscapedText(QByteArray &out, const QString &text)
     out.append('"');
 }
 
-template<typename Real> void appendReal(QByteArray &out, Real value)
+template <typename Real> void appendReal(QByteArray &out, Real value)
 {
     if (!std::isfinite(value)) {
         out.append("null", 4);

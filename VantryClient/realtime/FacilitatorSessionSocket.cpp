@@ -1,8 +1,8 @@
 #include "realtime/FacilitatorSessionSocket.h"
 
-#include "realtime/RealtimeLog.h"
 #include "core/RecordConventions.h"
 #include "core/VantryJSON.h"
+#include "realtime/RealtimeLog.h"
 
 #include <functional>
 
@@ -36,7 +36,7 @@ QList<VantryID> identifiers(const QList<VantryResponsePtr> &responses, const cha
 }
 
 // One record per event whose body is a JSON object.
-template<typename Record>
+template <typename Record>
 QList<Record> recordsFromObjects(
     const QList<VantryResponsePtr> &responses, const std::function<Record(const JsonValue &)> &read)
 {
@@ -149,7 +149,7 @@ void FacilitatorSessionSocket::reportLastIdentifier(const QList<VantryResponsePt
         (delegate->*operation)(*id);
 }
 
-template<typename T>
+template <typename T>
 void FacilitatorSessionSocket::reportList(
     const QList<T> &list, void (FacilitatorSessionSocketDelegate::*operation)(const QList<T> &))
 {

@@ -50,7 +50,7 @@ private:
     void reportLastIdentifier(const QList<VantryResponsePtr> &responses, const char *key,
         void (FacilitatorSessionSocketDelegate::*operation)(const VantryID &));
     // Calls the operation with the list unless it is empty.
-    template<typename T>
+    template <typename T>
     void reportList(
         const QList<T> &list, void (FacilitatorSessionSocketDelegate::*operation)(const QList<T> &));
 };

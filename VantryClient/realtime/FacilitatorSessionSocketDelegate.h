@@ -3,11 +3,11 @@
 // pushed events, decoded into records. Every operation is optional (the defaults do nothing),
 // runs on the main thread, and receives only valid records and identifiers.
 
+#include "core/VantryID.h"
 #include "realtime/SessionSocketDelegate.h"
 #include "records/KeloAnswerUpdate.h"
 #include "records/ParticipantJoinEvent.h"
 #include "records/TWAttendanceSessionCheckinEventV1.h"
-#include "core/VantryID.h"
 
 #include <QList>
 

@@ -13,7 +13,10 @@ const QString kPost = QString::fromLatin1(kSocketMethodPost);
 const QString kJsonContentType = QStringLiteral("text/json");
 const QString kJpegContentType = QStringLiteral("image/jpeg");
 
-QByteArray jsonData(const JsonDictPtr &object) { return VantryJSON::toJSONData(object); }
+QByteArray jsonData(const JsonDictPtr &object)
+{
+    return VantryJSON::toJSONData(object);
+}
 
 // The socket's error with the resource's segments for the telemetry log. The reply parser takes
 // the resource as one text; the telemetry payload reads it as a list, so it travels in the error.

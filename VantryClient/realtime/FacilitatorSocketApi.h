@@ -11,13 +11,13 @@
 // the reply arrives calls no parsed completion; the operations that hand on the socket's reply
 // unchanged do not depend on the facade once sent.
 
+#include "core/VantryError.h"
+#include "core/VantryID.h"
 #include "realtime/VantryRequest.h"
 #include "realtime/VantrySocket.h"
 #include "records/KeloQuestionV5.h"
 #include "records/QuestionGradeUpdateRequest.h"
 #include "records/TWCourseAttendanceInfoV1.h"
-#include "core/VantryError.h"
-#include "core/VantryID.h"
 #include "service/CredentialsService.h"
 #include "service/QuestionHistory.h"
 #include "service/RestRequestService.h"

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-template<typename T> class KLThreadSafeQueue {
+template <typename T> class KLThreadSafeQueue {
 public:
     using Element = std::shared_ptr<T>;
 

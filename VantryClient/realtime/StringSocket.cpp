@@ -6,8 +6,7 @@ QString StringSocket::openPollingUrlForBaseUrl(
     const QString &baseUrl, const VantryID &courseId, const VantryID &sessionId)
 {
     return QStringLiteral("%1vantry/v2/session/course/create/%2?courseId=%3&utcOffset=%4")
-        .arg(baseUrl, sessionId.description(), courseId.description(),
-            DateRFC::currentUTCOffset());
+        .arg(baseUrl, sessionId.description(), courseId.description(), DateRFC::currentUTCOffset());
 }
 
 QString StringSocket::reconnectPollingUrlForBaseUrl(const QString &baseUrl, const VantryID &sessionId)

@@ -5,8 +5,8 @@
 #include "signing/DataBase64.h"
 #include "signing/StringSystem.h"
 
-VantryRequest::VantryRequest(const QStringList &path, const QString &method, const std::optional<QByteArray> &content,
-                             const std::optional<QString> &contentType)
+VantryRequest::VantryRequest(const QStringList &path, const QString &method,
+    const std::optional<QByteArray> &content, const std::optional<QString> &contentType)
 {
     m_requestId = VantryID::randomVantryID();
     m_resource = path;
@@ -42,8 +42,10 @@ QByteArray VantryRequest::serialize() const
     const JsonDictPtr header = JsonDict::create();
     header->insert(QLatin1String(kSocketDateKey), date.timeIntervalSince1970() * 1000.0);
     header->insert(QLatin1String(kSocketMethodKey), m_method);
-    header->insert(QLatin1String(kSocketRequestIdKey), m_requestId ? JsonValue(m_requestId->description()) : JsonValue());
-    header->insert(QLatin1String(kSocketContentTypeKey), m_contentType ? JsonValue(*m_contentType) : JsonValue());
+    header->insert(QLatin1String(kSocketRequestIdKey),
+        m_requestId ? JsonValue(m_requestId->description()) : JsonValue());
+    header->insert(
+        QLatin1String(kSocketContentTypeKey), m_contentType ? JsonValue(*m_contentType) : JsonValue());
     header->insert(QLatin1String(kSocketResourceKey), resource);
     header->insert(QLatin1String(kSocketClientTagKey), m_clientTag);
     if (m_md5Checksum)

@@ -2,9 +2,9 @@
 // A request the client sends over the session socket, with the handler that receives its reply
 // and, while it waits for that reply, its time-out timer.
 
+#include "core/VantryError.h"
 #include "realtime/VantryProtocolBase.h"
 #include "realtime/VantryResponse.h"
-#include "core/VantryError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +26,7 @@ public:
     // A new random request id, the client tag and no date; with a body (a zero-byte one too) the
     // Base64 MD5 of it as checksum.
     VantryRequest(const QStringList &path, const QString &method, const std::optional<QByteArray> &content,
-                  const std::optional<QString> &contentType);
+        const std::optional<QString> &contentType);
     ~VantryRequest() override;
 
     // The bytes of one WebSocket message: the JSON header, then "\n\n" and the body when there

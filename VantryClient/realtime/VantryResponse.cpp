@@ -89,7 +89,8 @@ bool VantryResponse::loadFromJSON(const char *header, qsizetype length)
         m_requestId = VantryID::identifierFromString(requestId.toString());
 
     const JsonValue datems = object->value(QLatin1String(kSocketDateKey));
-    m_date = VantryDate::fromMillisecondsWholeSeconds(datems.kind() == JsonValue::Kind::Integer ? datems.toInt64() : 0);
+    m_date = VantryDate::fromMillisecondsWholeSeconds(
+        datems.kind() == JsonValue::Kind::Integer ? datems.toInt64() : 0);
 
     m_resource = resource;
     m_method = method.toString();

@@ -1,12 +1,12 @@
 #include "realtime/VantrySocket.h"
 
-#include "realtime/RealtimeLog.h"
 #include "core/VantryDate.h"
+#include "dispatch/KWSerialQueue.h"
+#include "realtime/RealtimeLog.h"
 #include "signing/DateRFC.h"
 #include "signing/MutableURLRequest.h"
 #include "signing/MutableURLRequestExtension.h"
 #include "signing/StringSystem.h"
-#include "dispatch/KWSerialQueue.h"
 #include "websocket/KWWebSocket.h"
 
 #include <QNetworkRequest>
@@ -31,8 +31,8 @@ void startRepeating(QTimer &timer, double seconds)
 } // namespace
 
 VantrySocket::VantrySocket(const QString &openUrl, const QString &reconnectUrl,
-                           const std::shared_ptr<CredentialsService> &credentialsService, const VantryID &sessionId,
-                           const VantrySocketIntervals &intervals)
+    const std::shared_ptr<CredentialsService> &credentialsService, const VantryID &sessionId,
+    const VantrySocketIntervals &intervals)
     : m_openUrl(openUrl)
     , m_reconnectUrl(reconnectUrl)
     , m_credentialService(credentialsService)
@@ -43,7 +43,8 @@ VantrySocket::VantrySocket(const QString &openUrl, const QString &reconnectUrl,
 {
     m_connection->owner = this;
     QObject::connect(&m_heartbeatTimer, &QTimer::timeout, this, &VantrySocket::onHeartbeat);
-    QObject::connect(&m_socketRequestQueueConsumer, &QTimer::timeout, this, &VantrySocket::onSocketRequestConsumerTick);
+    QObject::connect(
+        &m_socketRequestQueueConsumer, &QTimer::timeout, this, &VantrySocket::onSocketRequestConsumerTick);
     QObject::connect(&m_pushEventConsumer, &QTimer::timeout, this, &VantrySocket::onPushEventConsumerTick);
     m_reconnectTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { openSocket(m_reconnectUrl); });
@@ -165,8 +166,8 @@ void VantrySocket::setState(VantrySocketState state)
         return;
     const VantrySocketState old = m_state;
     m_state = state;
-    qCInfo(lcVantryRealtime, "From Socket State: %s To Socket State: %s", qPrintable(descriptionForState(old)),
-           qPrintable(descriptionForState(state)));
+    qCInfo(lcVantryRealtime, "From Socket State: %s To Socket State: %s",
+        qPrintable(descriptionForState(old)), qPrintable(descriptionForState(state)));
     // After the current main-thread work, to the delegate set at that time.
     QMetaObject::invokeMethod(
         this,
@@ -190,7 +191,7 @@ void VantrySocket::openSocket(const QString &url)
     // Reading the credentials touches the credentials file; building and opening run off the
     // main thread.
     m_workQueue->async([connection = m_connection, credentials = m_credentialService,
-                        timeout = m_intervals.connectionTimeout, url, generation] {
+                           timeout = m_intervals.connectionTimeout, url, generation] {
         MutableURLRequest request(QUrl(url), timeout);
         request.setHTTPMethod(QStringLiteral("GET"));
         request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
@@ -198,7 +199,8 @@ void VantrySocket::openSocket(const QString &url)
         request.setValue(QLatin1String(kSocketVersionValue), QLatin1String(kSocketVersionHeader));
         request.setValue(StringSystem::clientTag(), QLatin1String(kClientTagHeader));
         // No body, so the signed text is "GET,,,,<date>".
-        MutableURLRequestExtension::signHttpRequest(request, credentials ? credentials->credentials() : nullptr);
+        MutableURLRequestExtension::signHttpRequest(
+            request, credentials ? credentials->credentials() : nullptr);
         QNetworkRequest networkRequest = request.networkRequest();
         networkRequest.setTransferTimeout(request.timeoutMilliseconds());
 
@@ -209,8 +211,8 @@ void VantrySocket::openSocket(const QString &url)
         connection->reconnectCount = kSocketReconnectLimit;
         if (connection->socket)
             connection->socket->close(); // a replaced WebSocket's calls are ignored from now on
-        connection->socket = std::make_shared<KWWebSocket>(networkRequest,
-                                                           QStringList { QLatin1String(kSocketSubprotocol) });
+        connection->socket = std::make_shared<KWWebSocket>(
+            networkRequest, QStringList { QLatin1String(kSocketSubprotocol) });
         connection->socket->setDelegate(connection->owner);
         connection->socket->open();
     });
@@ -306,9 +308,7 @@ void VantrySocket::webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWe
 
     if (response->method() == QLatin1String(kSocketMethodResponse)) {
         const auto waiting = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
-                                          [&](const VantryRequestPtr &request) {
-                                              return request->requestId() == response->requestId();
-                                          });
+            [&](const VantryRequestPtr &request) { return request->requestId() == response->requestId(); });
         if (!response->requestId() || waiting == m_pendingRequests.end())
             return; // timed out already, or unknown
         const VantryRequestPtr request = *waiting;
@@ -316,8 +316,7 @@ void VantrySocket::webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWe
         request->setTimer(nullptr);
         VantryError error;
         if (response->status() != 200 && response->status() != 201) {
-            error = VantryError::vantryErrorWithStatusCode(
-                int64_t(response->status()),
+            error = VantryError::vantryErrorWithStatusCode(int64_t(response->status()),
                 QStringLiteral("The service refused the request with status %1.").arg(response->status()));
         }
         if (request->handler())
@@ -378,7 +377,7 @@ void VantrySocket::processQueuedRequest(const VantryRequestPtr &request)
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
     QObject::connect(timer.get(), &QTimer::timeout, this,
-                     [this, requestId = *request->requestId()] { timeout(requestId); });
+        [this, requestId = *request->requestId()] { timeout(requestId); });
     timer->start(milliseconds(m_intervals.requestTimeout));
     request->setTimer(std::move(timer));
     m_pendingRequests.push_back(request);
@@ -391,18 +390,17 @@ void VantrySocket::processQueuedRequest(const VantryRequestPtr &request)
 void VantrySocket::timeout(const VantryID &requestId)
 {
     qCInfo(lcVantryRealtime, "Request: %s timed out", qPrintable(requestId.description()));
-    const auto waiting
-        = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
-                       [&](const VantryRequestPtr &request) { return request->requestId() == requestId; });
+    const auto waiting = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
+        [&](const VantryRequestPtr &request) { return request->requestId() == requestId; });
     if (waiting == m_pendingRequests.end())
         return;
     const VantryRequestPtr request = *waiting;
     m_pendingRequests.erase(waiting);
     request->setTimer(nullptr);
     if (request->handler())
-        request->handler()(nullptr, VantryError::vantryErrorWithStatusCode(
-                                        kSocketRequestTimedOutCode, QString::fromLatin1(kSocketRequestTimedOutMessage),
-                                        JsonDict::create()));
+        request->handler()(nullptr,
+            VantryError::vantryErrorWithStatusCode(kSocketRequestTimedOutCode,
+                QString::fromLatin1(kSocketRequestTimedOutMessage), JsonDict::create()));
 }
 
 void VantrySocket::onHeartbeat()
@@ -462,9 +460,9 @@ void VantrySocket::flushRequestCallbacks(const std::vector<VantryRequestPtr> &re
 {
     for (const VantryRequestPtr &request : requests) {
         if (request->handler())
-            request->handler()(nullptr, VantryError::vantryErrorWithStatusCode(
-                                            kSocketConnectionLostCode,
-                                            QString::fromLatin1(kSocketConnectionLostMessage), JsonDict::create()));
+            request->handler()(nullptr,
+                VantryError::vantryErrorWithStatusCode(kSocketConnectionLostCode,
+                    QString::fromLatin1(kSocketConnectionLostMessage), JsonDict::create()));
     }
 }
 

@@ -7,12 +7,12 @@
 // every delegate call live there; its serial work queue only builds, signs, opens and closes the
 // WebSocket. The subclass decodes the pushed events (notifiyDelegateForResource).
 
+#include "core/VantryID.h"
 #include "realtime/KLThreadSafeQueue.h"
 #include "realtime/SessionSocketDelegate.h"
 #include "realtime/VantryRequest.h"
 #include "realtime/VantryResponse.h"
 #include "realtime/VantrySocketState.h"
-#include "core/VantryID.h"
 #include "service/CredentialsService.h"
 #include "websocket/KWWebSocketDelegate.h"
 
@@ -78,8 +78,8 @@ class VantrySocket : public QObject, public KWWebSocketDelegate {
 public:
     // State Not Started; no connection is made yet.
     VantrySocket(const QString &openUrl, const QString &reconnectUrl,
-                 const std::shared_ptr<CredentialsService> &credentialsService, const VantryID &sessionId,
-                 const VantrySocketIntervals &intervals = {});
+        const std::shared_ptr<CredentialsService> &credentialsService, const VantryID &sessionId,
+        const VantrySocketIntervals &intervals = {});
     // Waiting requests get the connection-lost error; a WebSocket still open is closed.
     ~VantrySocket() override;
 
@@ -128,7 +128,9 @@ public:
 protected:
     // Receives each batch of pushed events that share their first resource segment, in arrival
     // order, on the main thread.
-    virtual void notifiyDelegateForResource(const QString &resource, const QList<VantryResponsePtr> &responses) = 0;
+    virtual void notifiyDelegateForResource(
+        const QString &resource, const QList<VantryResponsePtr> &responses)
+        = 0;
 
 private:
     // What the work queue shares with the socket, so that queued work never touches a socket that
@@ -151,7 +153,8 @@ private:
     void webSocketDidOpen(KWWebSocket *webSocket) override;
     void webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message) override;
     void webSocketDidFailWithError(KWWebSocket *webSocket, const VantryError &error) override;
-    void webSocketDidCloseWithCode(KWWebSocket *webSocket, int code, const QString &reason, bool wasClean) override;
+    void webSocketDidCloseWithCode(
+        KWWebSocket *webSocket, int code, const QString &reason, bool wasClean) override;
 
     void openSocket(const QString &url);
     void closeSocket();

@@ -1,8 +1,8 @@
 #pragma once
 // A participant's request to join attendance with a position.
 
-#include "records/AttendanceGeolocationV1.h"
 #include "core/JsonValue.h"
+#include "records/AttendanceGeolocationV1.h"
 
 #include <memory>
 

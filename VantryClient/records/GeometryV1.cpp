@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-GeometryV1Ptr GeometryV1::geometry() { return std::make_shared<GeometryV1>(); }
+GeometryV1Ptr GeometryV1::geometry()
+{
+    return std::make_shared<GeometryV1>();
+}
 
 GeometryV1Ptr GeometryV1::geometryFromDictionary(const JsonValue &dictionary)
 {

@@ -13,7 +13,10 @@ constexpr char kAnswerUpdateTargetGradedAnswers[] = "answerUpdate.targetGradedAn
 
 } // namespace
 
-KeloAnswerUpdatePtr KeloAnswerUpdate::answerUpdate() { return std::make_shared<KeloAnswerUpdate>(); }
+KeloAnswerUpdatePtr KeloAnswerUpdate::answerUpdate()
+{
+    return std::make_shared<KeloAnswerUpdate>();
+}
 
 KeloAnswerUpdatePtr KeloAnswerUpdate::answerUpdateFromDictionary(const JsonValue &dictionary)
 {

@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-KeloClickerPtr KeloClicker::keloClicker() { return std::make_shared<KeloClicker>(); }
+KeloClickerPtr KeloClicker::keloClicker()
+{
+    return std::make_shared<KeloClicker>();
+}
 
 KeloClickerPtr KeloClicker::keloClickerFromDictionary(const JsonValue &dictionary)
 {

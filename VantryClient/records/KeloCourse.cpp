@@ -39,7 +39,10 @@ JsonDictPtr dictionaryFromSettings(const KeloCourseSettings &settings)
 
 } // namespace
 
-KeloCoursePtr KeloCourse::course() { return std::make_shared<KeloCourse>(); }
+KeloCoursePtr KeloCourse::course()
+{
+    return std::make_shared<KeloCourse>();
+}
 
 KeloCoursePtr KeloCourse::setupCourseFromDictionary(const JsonValue &dictionary)
 {

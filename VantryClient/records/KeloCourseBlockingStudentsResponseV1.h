@@ -1,8 +1,8 @@
 #pragma once
 // The reply of a block or unblock call: the students it changed.
 
-#include "records/CourseBlockingUser.h"
 #include "core/JsonValue.h"
+#include "records/CourseBlockingUser.h"
 
 #include <memory>
 #include <vector>

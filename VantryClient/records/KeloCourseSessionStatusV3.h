@@ -2,9 +2,9 @@
 // The status of a course's session as a participant sees it.
 
 #include "core/JsonValue.h"
-#include "records/KeloSessionV2.h"
 #include "core/VantryDate.h"
 #include "core/VantryID.h"
+#include "records/KeloSessionV2.h"
 
 #include <QString>
 

@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-KeloParticipantAnswerPtr KeloParticipantAnswer::answer() { return std::make_shared<KeloParticipantAnswer>(); }
+KeloParticipantAnswerPtr KeloParticipantAnswer::answer()
+{
+    return std::make_shared<KeloParticipantAnswer>();
+}
 
 KeloParticipantAnswerPtr KeloParticipantAnswer::answerFromDictionary(const JsonValue &dictionary)
 {

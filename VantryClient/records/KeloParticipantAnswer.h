@@ -2,9 +2,9 @@
 // The service's record of one participant's answer to one question.
 
 #include "core/JsonValue.h"
-#include "records/PointV1.h"
 #include "core/VantryDate.h"
 #include "core/VantryID.h"
+#include "records/PointV1.h"
 
 #include <QString>
 

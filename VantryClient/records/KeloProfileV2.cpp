@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-KeloProfileV2Ptr KeloProfileV2::profile() { return std::make_shared<KeloProfileV2>(); }
+KeloProfileV2Ptr KeloProfileV2::profile()
+{
+    return std::make_shared<KeloProfileV2>();
+}
 
 KeloProfileV2Ptr KeloProfileV2::profileFromDictionary(const JsonValue &dictionary)
 {

@@ -2,10 +2,10 @@
 // The fields that both versions of the question record share, with the constants of questions
 // and the reading steps the two versions have in common.
 
-#include "records/AnswerScoring.h"
 #include "core/JsonValue.h"
 #include "core/VantryDate.h"
 #include "core/VantryID.h"
+#include "records/AnswerScoring.h"
 
 #include <QString>
 

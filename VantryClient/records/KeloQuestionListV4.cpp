@@ -2,7 +2,10 @@
 
 #include "core/RecordConventions.h"
 
-KeloQuestionListV4Ptr KeloQuestionListV4::questionList() { return std::make_shared<KeloQuestionListV4>(); }
+KeloQuestionListV4Ptr KeloQuestionListV4::questionList()
+{
+    return std::make_shared<KeloQuestionListV4>();
+}
 
 KeloQuestionListV4Ptr KeloQuestionListV4::questionListFromArray(const JsonValue &array)
 {

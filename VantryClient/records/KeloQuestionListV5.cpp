@@ -2,7 +2,10 @@
 
 #include "core/RecordConventions.h"
 
-KeloQuestionListV5Ptr KeloQuestionListV5::questionList() { return std::make_shared<KeloQuestionListV5>(); }
+KeloQuestionListV5Ptr KeloQuestionListV5::questionList()
+{
+    return std::make_shared<KeloQuestionListV5>();
+}
 
 KeloQuestionListV5Ptr KeloQuestionListV5::questionListFromArray(const JsonValue &array)
 {

@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-KeloQuestionV4Ptr KeloQuestionV4::question() { return std::make_shared<KeloQuestionV4>(); }
+KeloQuestionV4Ptr KeloQuestionV4::question()
+{
+    return std::make_shared<KeloQuestionV4>();
+}
 
 KeloQuestionV4Ptr KeloQuestionV4::questionFromDictionary(const JsonValue &dictionary)
 {

@@ -14,7 +14,10 @@ JsonValue lowerCased(const JsonValue &value)
 
 } // namespace
 
-KeloQuestionV5Ptr KeloQuestionV5::question() { return std::make_shared<KeloQuestionV5>(); }
+KeloQuestionV5Ptr KeloQuestionV5::question()
+{
+    return std::make_shared<KeloQuestionV5>();
+}
 
 KeloQuestionV5Ptr KeloQuestionV5::questionFromDictionary(const JsonValue &dictionary)
 {

@@ -2,7 +2,10 @@
 
 #include "core/RecordConventions.h"
 
-KeloQuizSettingsV1Ptr KeloQuizSettingsV1::quizSettings() { return std::make_shared<KeloQuizSettingsV1>(); }
+KeloQuizSettingsV1Ptr KeloQuizSettingsV1::quizSettings()
+{
+    return std::make_shared<KeloQuizSettingsV1>();
+}
 
 KeloQuizSettingsV1Ptr KeloQuizSettingsV1::quizSettingsFromDictionary(const JsonValue &dictionary)
 {

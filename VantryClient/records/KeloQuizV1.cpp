@@ -4,7 +4,10 @@
 
 using RecordConventions::keyFromConstant;
 
-KeloQuizV1Ptr KeloQuizV1::quiz() { return std::make_shared<KeloQuizV1>(); }
+KeloQuizV1Ptr KeloQuizV1::quiz()
+{
+    return std::make_shared<KeloQuizV1>();
+}
 
 KeloQuizV1Ptr KeloQuizV1::quizFromDictionary(const JsonValue &dictionary)
 {

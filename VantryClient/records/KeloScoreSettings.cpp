@@ -2,7 +2,10 @@
 
 #include "core/RecordConventions.h"
 
-KeloScoreSettingsPtr KeloScoreSettings::scoreSettings() { return std::make_shared<KeloScoreSettings>(); }
+KeloScoreSettingsPtr KeloScoreSettings::scoreSettings()
+{
+    return std::make_shared<KeloScoreSettings>();
+}
 
 KeloScoreSettingsPtr KeloScoreSettings::setupScoreSettingsFromDictionary(const JsonValue &dictionary)
 {

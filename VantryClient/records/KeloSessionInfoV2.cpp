@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-KeloSessionInfoV2Ptr KeloSessionInfoV2::sessionInfo() { return std::make_shared<KeloSessionInfoV2>(); }
+KeloSessionInfoV2Ptr KeloSessionInfoV2::sessionInfo()
+{
+    return std::make_shared<KeloSessionInfoV2>();
+}
 
 KeloSessionInfoV2Ptr KeloSessionInfoV2::sessionInfoFromDictionary(const JsonValue &dictionary)
 {

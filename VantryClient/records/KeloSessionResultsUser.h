@@ -2,9 +2,9 @@
 // One participant's results in a session.
 
 #include "core/JsonValue.h"
-#include "records/KeloSessionResultsAnswer.h"
 #include "core/VantryDate.h"
 #include "core/VantryID.h"
+#include "records/KeloSessionResultsAnswer.h"
 
 #include <cstdint>
 #include <memory>

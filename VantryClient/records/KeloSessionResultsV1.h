@@ -2,9 +2,9 @@
 // The results of one session as a whole, with each participant's results.
 
 #include "core/JsonValue.h"
-#include "records/KeloSessionResultsUser.h"
 #include "core/VantryDate.h"
 #include "core/VantryID.h"
+#include "records/KeloSessionResultsUser.h"
 
 #include <QString>
 

@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-KeloSessionV2Ptr KeloSessionV2::session() { return std::make_shared<KeloSessionV2>(); }
+KeloSessionV2Ptr KeloSessionV2::session()
+{
+    return std::make_shared<KeloSessionV2>();
+}
 
 KeloSessionV2Ptr KeloSessionV2::sessionFromDictionary(const JsonValue &dictionary)
 {

@@ -18,7 +18,10 @@ void readDate(const JsonDict &d, const char *key, std::optional<VantryDate> &fie
 
 } // namespace
 
-KeloStudentCourseV2Ptr KeloStudentCourseV2::course() { return std::make_shared<KeloStudentCourseV2>(); }
+KeloStudentCourseV2Ptr KeloStudentCourseV2::course()
+{
+    return std::make_shared<KeloStudentCourseV2>();
+}
 
 KeloStudentCourseV2Ptr KeloStudentCourseV2::setupCourseFromDictionary(const JsonValue &dictionary)
 {

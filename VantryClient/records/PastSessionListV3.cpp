@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-PastSessionListV3Ptr PastSessionListV3::sessionHistoryList() { return std::make_shared<PastSessionListV3>(); }
+PastSessionListV3Ptr PastSessionListV3::sessionHistoryList()
+{
+    return std::make_shared<PastSessionListV3>();
+}
 
 PastSessionListV3Ptr PastSessionListV3::sessionHistoryListFromDictionary(const JsonValue &dictionary)
 {

@@ -2,8 +2,8 @@
 // The session history of a course, in the order in which the service sends it.
 
 #include "core/JsonValue.h"
-#include "records/PastSessionV3.h"
 #include "core/VantryID.h"
+#include "records/PastSessionV3.h"
 
 #include <memory>
 #include <optional>

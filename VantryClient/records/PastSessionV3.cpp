@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-PastSessionV3Ptr PastSessionV3::pastSession() { return std::make_shared<PastSessionV3>(); }
+PastSessionV3Ptr PastSessionV3::pastSession()
+{
+    return std::make_shared<PastSessionV3>();
+}
 
 PastSessionV3Ptr PastSessionV3::pastSessionFromDictionary(const JsonValue &dictionary)
 {

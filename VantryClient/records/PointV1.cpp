@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-PointV1Ptr PointV1::point() { return std::make_shared<PointV1>(); }
+PointV1Ptr PointV1::point()
+{
+    return std::make_shared<PointV1>();
+}
 
 PointV1Ptr PointV1::pointWithX(float x, float y)
 {
@@ -24,7 +27,10 @@ PointV1Ptr PointV1::pointFromDictionary(const JsonValue &dictionary)
     return point;
 }
 
-PointV1Ptr PointV1::copy() const { return std::make_shared<PointV1>(*this); }
+PointV1Ptr PointV1::copy() const
+{
+    return std::make_shared<PointV1>(*this);
+}
 
 JsonDictPtr PointV1::dictionaryFromPoint() const
 {

@@ -2,9 +2,9 @@
 // The body that carries the instructor's grading of one question to the service: the correct
 // answers, whether "other" answers count as correct, and the score of each answer.
 
-#include "records/AnswerScoring.h"
 #include "core/JsonValue.h"
 #include "core/VantryJSON.h"
+#include "records/AnswerScoring.h"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 // The activities of one course.
 
-#include "records/CourseActivityStatusDataV1.h"
 #include "core/JsonValue.h"
+#include "records/CourseActivityStatusDataV1.h"
 
 #include <QString>
 

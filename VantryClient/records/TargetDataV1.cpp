@@ -4,7 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TargetDataV1Ptr TargetDataV1::targetData() { return std::make_shared<TargetDataV1>(); }
+TargetDataV1Ptr TargetDataV1::targetData()
+{
+    return std::make_shared<TargetDataV1>();
+}
 
 TargetDataV1Ptr TargetDataV1::targetDataWithDictionary(const JsonValue &dictionary)
 {

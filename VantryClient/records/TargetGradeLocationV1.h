@@ -1,8 +1,8 @@
 #pragma once
 // One correct region of a target question.
 
-#include "records/GeometryV1.h"
 #include "core/JsonValue.h"
+#include "records/GeometryV1.h"
 
 #include <memory>
 

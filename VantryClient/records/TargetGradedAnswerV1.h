@@ -3,8 +3,8 @@
 // or not.
 
 #include "core/JsonValue.h"
-#include "records/TargetGradedAnswerPointV1.h"
 #include "core/VantryID.h"
+#include "records/TargetGradedAnswerPointV1.h"
 
 #include <memory>
 #include <optional>

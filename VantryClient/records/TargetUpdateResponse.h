@@ -2,8 +2,8 @@
 // A question id paired with the question's target data.
 
 #include "core/JsonValue.h"
-#include "records/TargetDataV1.h"
 #include "core/VantryID.h"
+#include "records/TargetDataV1.h"
 
 #include <memory>
 #include <optional>

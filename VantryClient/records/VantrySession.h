@@ -1,9 +1,9 @@
 #pragma once
 // A session object of the client's own, with no reader or writer.
 
-#include "records/KeloCourse.h"
 #include "core/VantryDate.h"
 #include "core/VantryID.h"
+#include "records/KeloCourse.h"
 
 #include <QString>
 

@@ -44,9 +44,10 @@ VantryError fileError(QFileDevice::FileError code, const QString &message)
 
 } // namespace
 
-CredentialStorageService::CredentialStorageService(const QString &instructorCredentialsPath,
-                                                   const QString &currentServerString)
-    : m_instructorCredentialsPath(instructorCredentialsPath), m_currentServerString(currentServerString)
+CredentialStorageService::CredentialStorageService(
+    const QString &instructorCredentialsPath, const QString &currentServerString)
+    : m_instructorCredentialsPath(instructorCredentialsPath)
+    , m_currentServerString(currentServerString)
 {
 }
 
@@ -66,14 +67,15 @@ VantryCredentialsPtr CredentialStorageService::loadLoginFromKeychain(VantryError
     return VantryCredentials::vantryCredentialsFromDictionary(object.toDictionary());
 }
 
-VantryError CredentialStorageService::saveLoginCredentialsToKeychain(const VantryCredentialsPtr &credentials) const
+VantryError CredentialStorageService::saveLoginCredentialsToKeychain(
+    const VantryCredentialsPtr &credentials) const
 {
     qCDebug(lcVantryService, "Credentials filepath %s", qUtf8Printable(m_instructorCredentialsPath));
     VantryError error;
     if (!credentials) {
         error = fileError(QFileDevice::WriteError, QStringLiteral("There are no credentials to save."));
         qCWarning(lcVantryService, "Could not save credentials to cache because of error: %s",
-                  qUtf8Printable(error.localizedDescription()));
+            qUtf8Printable(error.localizedDescription()));
         return error;
     }
 
@@ -81,7 +83,7 @@ VantryError CredentialStorageService::saveLoginCredentialsToKeychain(const Vantr
     if (!dictionary)
         dictionary.reset(plist_new_dict());
     plist_dict_set_item(dictionary.get(), m_currentServerString.toUtf8().constData(),
-                        plist_new_string(credentials->description().toUtf8().constData()));
+        plist_new_string(credentials->description().toUtf8().constData()));
 
     char *xml = nullptr;
     uint32_t length = 0;
@@ -93,7 +95,8 @@ VantryError CredentialStorageService::saveLoginCredentialsToKeychain(const Vantr
     QDir().mkpath(info.absolutePath());
     QSaveFile file(m_instructorCredentialsPath);
     if (bytes.isEmpty()) {
-        error = fileError(QFileDevice::WriteError, QStringLiteral("The credentials could not be serialised."));
+        error
+            = fileError(QFileDevice::WriteError, QStringLiteral("The credentials could not be serialised."));
     } else if (!file.open(QIODevice::WriteOnly)) {
         error = fileError(file.error(), file.errorString());
     } else {
@@ -105,7 +108,7 @@ VantryError CredentialStorageService::saveLoginCredentialsToKeychain(const Vantr
     }
     if (error) {
         qCWarning(lcVantryService, "Could not save credentials to cache because of error: %s",
-                  qUtf8Printable(error.localizedDescription()));
+            qUtf8Printable(error.localizedDescription()));
     }
     return error;
 }

@@ -3,7 +3,7 @@
 #include "service/ServiceLog.h"
 
 CredentialsService::CredentialsService(const VantryCredentialsPtr &credentials,
-                                       const std::shared_ptr<CredentialStorageService> &credentialsStorageService)
+    const std::shared_ptr<CredentialStorageService> &credentialsStorageService)
     : m_storage(credentialsStorageService)
 {
     setCredentials(credentials);

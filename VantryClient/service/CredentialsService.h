@@ -12,10 +12,13 @@ class CredentialsService {
 public:
     // Saves the given credentials into the store at once.
     CredentialsService(const VantryCredentialsPtr &credentials,
-                       const std::shared_ptr<CredentialStorageService> &credentialsStorageService);
+        const std::shared_ptr<CredentialStorageService> &credentialsStorageService);
 
     std::shared_ptr<CredentialStorageService> credentialStorageService() const { return m_storage; }
-    void setCredentialStorageService(const std::shared_ptr<CredentialStorageService> &storage) { m_storage = storage; }
+    void setCredentialStorageService(const std::shared_ptr<CredentialStorageService> &storage)
+    {
+        m_storage = storage;
+    }
 
     // Nothing when none are stored.
     VantryCredentialsPtr credentials() const;

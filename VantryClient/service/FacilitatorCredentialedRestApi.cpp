@@ -1,9 +1,9 @@
 #include "service/FacilitatorCredentialedRestApi.h"
 
-#include "records/KeloQuizAddQuestionRequest.h"
-#include "records/KeloQuizDeleteQuestionRequest.h"
 #include "core/RecordConventions.h"
 #include "core/VantryJSON.h"
+#include "records/KeloQuizAddQuestionRequest.h"
+#include "records/KeloQuizDeleteQuestionRequest.h"
 #include "service/ServiceLog.h"
 
 #include <QCoreApplication>
@@ -30,8 +30,14 @@ const QString kPut = u"PUT"_s;
 const QString kPost = u"POST"_s;
 const QString kDelete = u"DELETE"_s;
 
-std::optional<QString> textJson() { return QString::fromLatin1(kTextJson); }
-std::optional<QString> applicationJson() { return QString::fromLatin1(kApplicationJson); }
+std::optional<QString> textJson()
+{
+    return QString::fromLatin1(kTextJson);
+}
+std::optional<QString> applicationJson()
+{
+    return QString::fromLatin1(kApplicationJson);
+}
 
 QByteArray jsonBody(const JsonDictPtr &object)
 {
@@ -63,10 +69,11 @@ void completeLater(std::function<void()> completion)
 
 VantryError notSentError(const char *message)
 {
-    return VantryError::vantryErrorWithStatusCode(kFacilitatorRequestNotSentErrorCode, QString::fromLatin1(message));
+    return VantryError::vantryErrorWithStatusCode(
+        kFacilitatorRequestNotSentErrorCode, QString::fromLatin1(message));
 }
 
-template<typename Record>
+template <typename Record>
 void failRecord(const FacilitatorCredentialedRestApi::RecordHandler<Record> &handler, const char *message)
 {
     if (handler)
@@ -89,9 +96,12 @@ JsonValue replyValue(const RestResult &result, const QString &key)
 JsonDictPtr scoreSettingsBody(const KeloScoreSettingsPtr &settings)
 {
     return JsonDict::create({
-        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY), settings->participantEarnPoints() },
-        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY), settings->participantDropSelection() },
-        { QString::fromLatin1(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY), settings->pointsCorrectResponse() },
+        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY),
+            settings->participantEarnPoints() },
+        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY),
+            settings->participantDropSelection() },
+        { QString::fromLatin1(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY),
+            settings->pointsCorrectResponse() },
         { QString::fromLatin1(SCORE_SETTINGS_POINTS_RESPONDING_KEY), settings->pointsResponding() },
     });
 }
@@ -118,8 +128,8 @@ FacilitatorCredentialedRestApi::FacilitatorCredentialedRestApi(
 
 void FacilitatorCredentialedRestApi::getProfileWithHandler(const ProfileHandler &handler)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v3/profile"_s, kGet, std::nullopt, textJson(), [handler](const RestResult &result, const VantryError &error) {
+    m_restRequestService->asyncRequest(u"vantry/v3/profile"_s, kGet, std::nullopt, textJson(),
+        [handler](const RestResult &result, const VantryError &error) {
             if (!handler)
                 return;
             if (error)
@@ -130,9 +140,8 @@ void FacilitatorCredentialedRestApi::getProfileWithHandler(const ProfileHandler 
 }
 
 void FacilitatorCredentialedRestApi::profileUpdateWithEmail(const QString &email, const QString &firstName,
-                                                            const QString &lastName, const QString &instructorRemote,
-                                                            const QString &institutionId,
-                                                            const RestCompletionHandler &completion)
+    const QString &lastName, const QString &instructorRemote, const QString &institutionId,
+    const RestCompletionHandler &completion)
 {
     using RecordConventions::writeText;
     const JsonDictPtr body = JsonDict::create({
@@ -146,9 +155,7 @@ void FacilitatorCredentialedRestApi::profileUpdateWithEmail(const QString &email
 }
 
 void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString &oldPassword,
-                                                                   const QString &newPassword,
-                                                                   const QString &confirmPassword,
-                                                                   const RestCompletionHandler &completion)
+    const QString &newPassword, const QString &confirmPassword, const RestCompletionHandler &completion)
 {
     // A null text is sent as an empty one: the service names the field it refuses.
     const JsonDictPtr body = JsonDict::create({
@@ -161,9 +168,8 @@ void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString
 
 void FacilitatorCredentialedRestApi::autoLoginTokenWithHandler(const TokenHandler &handler)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/account/autologintoken"_s, kPost, std::nullopt, applicationJson(),
-        [handler](const RestResult &result, const VantryError &error) {
+    m_restRequestService->asyncRequest(u"vantry/v1/account/autologintoken"_s, kPost, std::nullopt,
+        applicationJson(), [handler](const RestResult &result, const VantryError &error) {
             if (!handler)
                 return;
             if (error) {
@@ -174,40 +180,42 @@ void FacilitatorCredentialedRestApi::autoLoginTokenWithHandler(const TokenHandle
                 handler(RecordConventions::readIdentifier(object->value(u"token"_s)), VantryError());
                 return;
             }
-            handler(std::nullopt, VantryError(QString::fromLatin1(kGeneralErrorDomain), kAutoLoginTokenNotFoundErrorCode,
-                                              std::nullopt));
+            handler(std::nullopt,
+                VantryError(QString::fromLatin1(kGeneralErrorDomain), kAutoLoginTokenNotFoundErrorCode,
+                    std::nullopt));
         });
 }
 
-void FacilitatorCredentialedRestApi::userSettingsWithHandler(const RecordHandler<KeloAllUserSettingsV1> &handler)
+void FacilitatorCredentialedRestApi::userSettingsWithHandler(
+    const RecordHandler<KeloAllUserSettingsV1> &handler)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/settings/user/allUserSettings"_s, kGet, [handler](const RestResult &result, const VantryError &error) {
+    m_restRequestService->asyncRequest(u"vantry/v1/settings/user/allUserSettings"_s, kGet,
+        [handler](const RestResult &result, const VantryError &error) {
             if (!handler)
                 return;
             if (error)
                 handler(nullptr, error);
             else
-                handler(KeloAllUserSettingsV1::allUserSettingsFromDictionary(replyValue(result, u"allUserSettings"_s)),
-                        VantryError());
+                handler(KeloAllUserSettingsV1::allUserSettingsFromDictionary(
+                            replyValue(result, u"allUserSettings"_s)),
+                    VantryError());
         });
 }
 
-void FacilitatorCredentialedRestApi::updateUserSettingsWithUserSettings(const KeloAllUserSettingsV1Ptr &userSettings,
-                                                                        const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::updateUserSettingsWithUserSettings(
+    const KeloAllUserSettingsV1Ptr &userSettings, const RestCompletionHandler &completion)
 {
     const JsonDictPtr body = JsonDict::create(
         { { u"allUserSettings"_s, KeloAllUserSettingsV1::dictionaryWithAllUserSettings(userSettings) } });
-    m_restRequestService->asyncRequest(u"vantry/v1/settings/user/allUserSettings"_s, kPost, jsonBody(body), textJson(),
-                                       completion);
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/settings/user/allUserSettings"_s, kPost, jsonBody(body), textJson(), completion);
 }
 
-void FacilitatorCredentialedRestApi::getLmsLinkWithCourseId(const RestPathIdentifier &courseId,
-                                                            const RestPathIdentifier &userId,
-                                                            const LinkHandler &completion)
+void FacilitatorCredentialedRestApi::getLmsLinkWithCourseId(
+    const RestPathIdentifier &courseId, const RestPathIdentifier &userId, const LinkHandler &completion)
 {
-    const QString path = u"vantry/v1/qdrgatewaytoolurl/polling?instructorId=%1&courseId=%2"_s.arg(userId.encoded(),
-                                                                                                   courseId.encoded());
+    const QString path = u"vantry/v1/qdrgatewaytoolurl/polling?instructorId=%1&courseId=%2"_s.arg(
+        userId.encoded(), courseId.encoded());
     m_restRequestService->asyncRequest(
         path, kGet, std::nullopt, std::nullopt,
         [completion](const RestResult &result, const VantryError &error) {
@@ -221,43 +229,44 @@ void FacilitatorCredentialedRestApi::getLmsLinkWithCourseId(const RestPathIdenti
         kLmsLinkTimeout);
 }
 
-void FacilitatorCredentialedRestApi::pushGradesToLMSWithCourseID(const RestPathIdentifier &courseId,
-                                                                 const RestCompletionHandler &handler)
+void FacilitatorCredentialedRestApi::pushGradesToLMSWithCourseID(
+    const RestPathIdentifier &courseId, const RestCompletionHandler &handler)
 {
     const JsonDictPtr body = JsonDict::create({ { u"id"_s, courseId.text() } });
-    m_restRequestService->asyncRequest(u"vantry/v1/gradebook/qdrgatewaysync/job"_s, kPost, jsonBody(body),
-                                       applicationJson(), handler);
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/gradebook/qdrgatewaysync/job"_s, kPost, jsonBody(body), applicationJson(), handler);
 }
 
 // ---- Courses, rosters and attendance ----
 
-void FacilitatorCredentialedRestApi::allCoursesCreatedWithUserID(const RestPathIdentifier &,
-                                                                 const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::allCoursesCreatedWithUserID(
+    const RestPathIdentifier &, const RestCompletionHandler &completion)
 {
     m_restRequestService->asyncRequest(u"vantry/v7/account/course/"_s, kGet, completion);
 }
 
-void FacilitatorCredentialedRestApi::courseWithCourseID(const RestPathIdentifier &courseId,
-                                                        const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::courseWithCourseID(
+    const RestPathIdentifier &courseId, const RestCompletionHandler &completion)
 {
     requestCourse(m_restRequestService, courseId, completion);
 }
 
 void FacilitatorCredentialedRestApi::requestCourse(const std::shared_ptr<RestRequestService> &service,
-                                                   const RestPathIdentifier &courseId,
-                                                   const RestCompletionHandler &completion)
+    const RestPathIdentifier &courseId, const RestCompletionHandler &completion)
 {
     service->asyncRequest(u"vantry/v4/course/info?id=%1"_s.arg(courseId.encoded()), kGet, completion);
 }
 
-void FacilitatorCredentialedRestApi::createCourse(const JsonDictPtr &course, const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::createCourse(
+    const JsonDictPtr &course, const RestCompletionHandler &completion)
 {
     if (!course) {
         failRaw(completion, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(u"vantry/v6/account/course/create?applyScreenshotVisibilityChangeToSessions=false"_s,
-                                       kPut, jsonBody(course), textJson(), completion);
+    m_restRequestService->asyncRequest(
+        u"vantry/v6/account/course/create?applyScreenshotVisibilityChangeToSessions=false"_s, kPut,
+        jsonBody(course), textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::archiveCourse(const JsonDictPtr &, const RestCompletionHandler &)
@@ -266,8 +275,8 @@ void FacilitatorCredentialedRestApi::archiveCourse(const JsonDictPtr &, const Re
     // deliberately neither sends nor completes.
 }
 
-void FacilitatorCredentialedRestApi::unarchiveCourseWithCourseID(const RestPathIdentifier &courseId,
-                                                                 const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::unarchiveCourseWithCourseID(
+    const RestPathIdentifier &courseId, const RestCompletionHandler &completion)
 {
     const QString path = u"%1%2"_s.arg(u"vantry/v7/account/course/unarchive/"_s, courseId.encoded());
     qCDebug(lcVantryService, "%s", qUtf8Printable(path));
@@ -275,26 +284,26 @@ void FacilitatorCredentialedRestApi::unarchiveCourseWithCourseID(const RestPathI
     // first reply arrives.
     std::shared_ptr<RestRequestService> service = m_restRequestService;
     service->asyncRequest(path, kPut, std::nullopt, textJson(),
-                          [service, courseId, completion](const RestResult &, const VantryError &error) {
-                              if (error) {
-                                  if (completion)
-                                      completion(RestResult(), error);
-                                  return;
-                              }
-                              // The caller receives the course as it now stands on the service.
-                              requestCourse(service, courseId, completion);
-                          });
+        [service, courseId, completion](const RestResult &, const VantryError &error) {
+            if (error) {
+                if (completion)
+                    completion(RestResult(), error);
+                return;
+            }
+            // The caller receives the course as it now stands on the service.
+            requestCourse(service, courseId, completion);
+        });
 }
 
-void FacilitatorCredentialedRestApi::deleteCourseWithCourseID(const RestPathIdentifier &courseId,
-                                                              const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::deleteCourseWithCourseID(
+    const RestPathIdentifier &courseId, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/account/course/delete/%1"_s.arg(courseId.encoded()), kDelete,
-                                       completion);
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/account/course/delete/%1"_s.arg(courseId.encoded()), kDelete, completion);
 }
 
-void FacilitatorCredentialedRestApi::rosterWithCourseID(const RestPathIdentifier &courseId,
-                                                        const RecordHandler<KeloRoster> &completion)
+void FacilitatorCredentialedRestApi::rosterWithCourseID(
+    const RestPathIdentifier &courseId, const RecordHandler<KeloRoster> &completion)
 {
     const auto reader = [](const JsonValue &reply) {
         auto roster = std::make_shared<KeloRoster>();
@@ -302,31 +311,28 @@ void FacilitatorCredentialedRestApi::rosterWithCourseID(const RestPathIdentifier
         return roster;
     };
     m_restRequestService->asyncRequest(u"vantry/v4/roster/course/%1"_s.arg(courseId.encoded()), kGet,
-                                       readRecord<KeloRoster>(reader, completion));
+        readRecord<KeloRoster>(reader, completion));
 }
 
 void FacilitatorCredentialedRestApi::studentBlocking(const char *action, const JsonListPtr &studentIds,
-                                                     const RestPathIdentifier &courseId,
-                                                     const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
+    const RestPathIdentifier &courseId, const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
 {
     const JsonDictPtr body = JsonDict::create({ { u"ids"_s, studentIds ? studentIds : JsonList::create() } });
     m_restRequestService->asyncRequest(
-        u"vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), courseId.encoded()), kPost, jsonBody(body),
-        applicationJson(),
+        u"vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), courseId.encoded()), kPost,
+        jsonBody(body), applicationJson(),
         readRecord<KeloCourseBlockingStudentsResponseV1>(
             &KeloCourseBlockingStudentsResponseV1::courseBlockingResponseFromDictionary, completion));
 }
 
-void FacilitatorCredentialedRestApi::blockStudentsWithStudentIds(
-    const JsonListPtr &studentIds, const RestPathIdentifier &courseId,
-    const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
+void FacilitatorCredentialedRestApi::blockStudentsWithStudentIds(const JsonListPtr &studentIds,
+    const RestPathIdentifier &courseId, const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
 {
     studentBlocking("block", studentIds, courseId, completion);
 }
 
-void FacilitatorCredentialedRestApi::unblockStudentsWithStudentIds(
-    const JsonListPtr &studentIds, const RestPathIdentifier &courseId,
-    const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
+void FacilitatorCredentialedRestApi::unblockStudentsWithStudentIds(const JsonListPtr &studentIds,
+    const RestPathIdentifier &courseId, const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
 {
     studentBlocking("unblock", studentIds, courseId, completion);
 }
@@ -334,8 +340,8 @@ void FacilitatorCredentialedRestApi::unblockStudentsWithStudentIds(
 void FacilitatorCredentialedRestApi::attendanceStatusForCourseWithCourseId(
     const RestPathIdentifier &courseId, const RecordHandler<TWCourseAttendanceSessionStatusV1> &completion)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/course/attendance/status/%1"_s.arg(courseId.encoded()), kGet,
+    m_restRequestService->asyncRequest(u"vantry/v1/course/attendance/status/%1"_s.arg(courseId.encoded()),
+        kGet,
         readRecord<TWCourseAttendanceSessionStatusV1>(
             &TWCourseAttendanceSessionStatusV1::courseAttendanceSessionStatusFromDictionary, completion));
 }
@@ -343,95 +349,93 @@ void FacilitatorCredentialedRestApi::attendanceStatusForCourseWithCourseId(
 void FacilitatorCredentialedRestApi::attendanceInfoWithAttendanceId(
     const RestPathIdentifier &attendanceId, const RecordHandler<TWCourseAttendanceInfoV1> &completion)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/course/attendance/info/%1"_s.arg(attendanceId.encoded()), kGet,
-        readRecord<TWCourseAttendanceInfoV1>(&TWCourseAttendanceInfoV1::attendanceInfoFromDictionary, completion));
+    m_restRequestService->asyncRequest(u"vantry/v1/course/attendance/info/%1"_s.arg(attendanceId.encoded()),
+        kGet,
+        readRecord<TWCourseAttendanceInfoV1>(
+            &TWCourseAttendanceInfoV1::attendanceInfoFromDictionary, completion));
 }
 
-void FacilitatorCredentialedRestApi::quizCountForCourseWithCourseId(const RestPathIdentifier &courseId,
-                                                                    const RecordHandler<KeloQuizCountResponseV1> &handler)
+void FacilitatorCredentialedRestApi::quizCountForCourseWithCourseId(
+    const RestPathIdentifier &courseId, const RecordHandler<KeloQuizCountResponseV1> &handler)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/course/quiz/count/%1"_s.arg(courseId.encoded()), kGet,
-        readRecord<KeloQuizCountResponseV1>(&KeloQuizCountResponseV1::quizCountResponseFromDictionary, handler));
+    m_restRequestService->asyncRequest(u"vantry/v1/course/quiz/count/%1"_s.arg(courseId.encoded()), kGet,
+        readRecord<KeloQuizCountResponseV1>(
+            &KeloQuizCountResponseV1::quizCountResponseFromDictionary, handler));
 }
 
 void FacilitatorCredentialedRestApi::updateCourseScoreSettingsWithCourseId(const RestPathIdentifier &courseId,
-                                                                           const KeloScoreSettingsPtr &scoreSettings,
-                                                                           const RestCompletionHandler &handler)
+    const KeloScoreSettingsPtr &scoreSettings, const RestCompletionHandler &handler)
 {
     if (!scoreSettings) {
         failRaw(handler, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()), kPost,
-                                       jsonBody(scoreSettingsBody(scoreSettings)), textJson(), handler);
+    m_restRequestService->asyncRequest(u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()),
+        kPost, jsonBody(scoreSettingsBody(scoreSettings)), textJson(), handler);
 }
 
-void FacilitatorCredentialedRestApi::courseScoreSettingsWithCourseId(const RestPathIdentifier &courseId,
-                                                                     const RecordHandler<KeloScoreSettings> &handler)
+void FacilitatorCredentialedRestApi::courseScoreSettingsWithCourseId(
+    const RestPathIdentifier &courseId, const RecordHandler<KeloScoreSettings> &handler)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()), kGet,
-        readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
+    m_restRequestService->asyncRequest(u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()),
+        kGet, readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
 }
 
 void FacilitatorCredentialedRestApi::supportedExportFormatsWithHandler(const ExportFormatsHandler &handler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/export/formats"_s, kGet,
-                                       [handler](const RestResult &result, const VantryError &error) {
-                                           if (!handler)
-                                               return;
-                                           std::vector<KeloProgressDownloadPtr> formats;
-                                           if (error) {
-                                               handler(formats, error);
-                                               return;
-                                           }
-                                           if (const JsonListPtr list = replyValue(result, u"formats"_s).toList()) {
-                                               for (const JsonValue &element : *list)
-                                                   formats.push_back(std::make_shared<KeloProgressDownload>(element));
-                                           }
-                                           handler(formats, VantryError());
-                                       });
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/export/formats"_s, kGet, [handler](const RestResult &result, const VantryError &error) {
+            if (!handler)
+                return;
+            std::vector<KeloProgressDownloadPtr> formats;
+            if (error) {
+                handler(formats, error);
+                return;
+            }
+            if (const JsonListPtr list = replyValue(result, u"formats"_s).toList()) {
+                for (const JsonValue &element : *list)
+                    formats.push_back(std::make_shared<KeloProgressDownload>(element));
+            }
+            handler(formats, VantryError());
+        });
 }
 
 // ---- Sessions and their settings ----
 
-void FacilitatorCredentialedRestApi::sessionHistoryWithCourseId(const RestPathIdentifier &courseId,
-                                                                const RecordHandler<PastSessionListV3> &handler)
+void FacilitatorCredentialedRestApi::sessionHistoryWithCourseId(
+    const RestPathIdentifier &courseId, const RecordHandler<PastSessionListV3> &handler)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v3/course/session/history?id=%1"_s.arg(courseId.encoded()), kGet, std::nullopt, textJson(),
+    m_restRequestService->asyncRequest(u"vantry/v3/course/session/history?id=%1"_s.arg(courseId.encoded()),
+        kGet, std::nullopt, textJson(),
         readRecord<PastSessionListV3>(&PastSessionListV3::sessionHistoryListFromDictionary, handler));
 }
 
-void FacilitatorCredentialedRestApi::sessionInfoWithSessionId(const RestPathIdentifier &sessionId,
-                                                              const RecordHandler<KeloSessionInfoV2> &completion)
+void FacilitatorCredentialedRestApi::sessionInfoWithSessionId(
+    const RestPathIdentifier &sessionId, const RecordHandler<KeloSessionInfoV2> &completion)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v2/session/info/%1"_s.arg(sessionId.encoded()), kGet,
+    m_restRequestService->asyncRequest(u"vantry/v2/session/info/%1"_s.arg(sessionId.encoded()), kGet,
         readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completion));
 }
 
-void FacilitatorCredentialedRestApi::endSessionWithSessionId(const RestPathIdentifier &sessionId,
-                                                             const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::endSessionWithSessionId(
+    const RestPathIdentifier &sessionId, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/session/end/%1"_s.arg(sessionId.encoded()), kPut, std::nullopt,
-                                       applicationJson(), completion);
+    m_restRequestService->asyncRequest(u"vantry/v1/session/end/%1"_s.arg(sessionId.encoded()), kPut,
+        std::nullopt, applicationJson(), completion);
 }
 
-void FacilitatorCredentialedRestApi::deleteSessionWithSessionID(const RestPathIdentifier &sessionId,
-                                                                const RestCompletionHandler &completion)
-{
-    m_restRequestService->asyncRequest(u"vantry/v1/session/delete/%1"_s.arg(sessionId.encoded()), kDelete, completion);
-}
-
-void FacilitatorCredentialedRestApi::updateSessionResultsViewableWithSessionId(const RestPathIdentifier &sessionId,
-                                                                               bool viewable,
-                                                                               const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::deleteSessionWithSessionID(
+    const RestPathIdentifier &sessionId, const RestCompletionHandler &completion)
 {
     m_restRequestService->asyncRequest(
-        u"vantry/v1/session/setCombinedResultsVisibility/%1?viewable=%2"_s.arg(sessionId.encoded(), viewableText(viewable)),
+        u"vantry/v1/session/delete/%1"_s.arg(sessionId.encoded()), kDelete, completion);
+}
+
+void FacilitatorCredentialedRestApi::updateSessionResultsViewableWithSessionId(
+    const RestPathIdentifier &sessionId, bool viewable, const RestCompletionHandler &completion)
+{
+    m_restRequestService->asyncRequest(u"vantry/v1/session/setCombinedResultsVisibility/%1?viewable=%2"_s.arg(
+                                           sessionId.encoded(), viewableText(viewable)),
         kPost, std::nullopt, textJson(), completion);
 }
 
@@ -439,15 +443,14 @@ void FacilitatorCredentialedRestApi::updateQuestionScreenshotsViewableWithSessio
     const RestPathIdentifier &sessionId, bool viewable, const RestCompletionHandler &completion)
 {
     m_restRequestService->asyncRequest(
-        u"vantry/v1/session/setQuestionScreenshotVisibility/%1?viewable=%2"_s.arg(sessionId.encoded(),
-                                                                                viewableText(viewable)),
+        u"vantry/v1/session/setQuestionScreenshotVisibility/%1?viewable=%2"_s.arg(
+            sessionId.encoded(), viewableText(viewable)),
         kPost, std::nullopt, textJson(), completion);
 }
 
-void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(const RestPathIdentifier &sessionId,
-                                                                             const KeloScoreSettingsPtr &scoreSettings,
-                                                                             bool updateExistingScores,
-                                                                             const RestCompletionHandler &handler)
+void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(
+    const RestPathIdentifier &sessionId, const KeloScoreSettingsPtr &scoreSettings, bool updateExistingScores,
+    const RestCompletionHandler &handler)
 {
     if (!scoreSettings) {
         failRaw(handler, kMissingArgumentMessage);
@@ -455,25 +458,23 @@ void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(con
     }
     const JsonDictPtr body = scoreSettingsBody(scoreSettings);
     body->insert(u"updateExistingScores"_s, updateExistingScores);
-    m_restRequestService->asyncRequest(u"vantry/v2/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kPost,
-                                       jsonBody(body), textJson(), handler);
+    m_restRequestService->asyncRequest(u"vantry/v2/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()),
+        kPost, jsonBody(body), textJson(), handler);
 }
 
-void FacilitatorCredentialedRestApi::sessionScoreSettingsWithSessionId(const RestPathIdentifier &sessionId,
-                                                                       const RecordHandler<KeloScoreSettings> &handler)
+void FacilitatorCredentialedRestApi::sessionScoreSettingsWithSessionId(
+    const RestPathIdentifier &sessionId, const RecordHandler<KeloScoreSettings> &handler)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kGet,
-        readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
+    m_restRequestService->asyncRequest(u"vantry/v1/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()),
+        kGet, readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
 }
 
 // ---- Questions ----
 
-void FacilitatorCredentialedRestApi::questionHistoryWithSessionID(const RestPathIdentifier &sessionId,
-                                                                  const QuestionHistoryHandler &completion)
+void FacilitatorCredentialedRestApi::questionHistoryWithSessionID(
+    const RestPathIdentifier &sessionId, const QuestionHistoryHandler &completion)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v4/question?sessionId=%1"_s.arg(sessionId.encoded()), kGet,
+    m_restRequestService->asyncRequest(u"vantry/v4/question?sessionId=%1"_s.arg(sessionId.encoded()), kGet,
         [completion](const RestResult &result, const VantryError &error) {
             if (!completion)
                 return;
@@ -484,26 +485,26 @@ void FacilitatorCredentialedRestApi::questionHistoryWithSessionID(const RestPath
         });
 }
 
-void FacilitatorCredentialedRestApi::deleteQuestionWithQuestionID(const RestPathIdentifier &questionId,
-                                                                  const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::deleteQuestionWithQuestionID(
+    const RestPathIdentifier &questionId, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/question/delete/%1"_s.arg(questionId.encoded()), kDelete,
-                                       completion);
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/question/delete/%1"_s.arg(questionId.encoded()), kDelete, completion);
 }
 
 void FacilitatorCredentialedRestApi::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
-                                                   const RestPathIdentifier &questionId,
-                                                   const RestCompletionHandler &handler)
+    const RestPathIdentifier &questionId, const RestCompletionHandler &handler)
 {
     if (!request) {
         failRaw(handler, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()), kPost,
-                                       jsonBody(request->toDictionary()), textJson(), handler);
+    m_restRequestService->asyncRequest(u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()),
+        kPost, jsonBody(request->toDictionary()), textJson(), handler);
 }
 
-JsonDictPtr FacilitatorCredentialedRestApi::targetGradeBody(const TargetGradedRequestV1Ptr &targetGradeRequest)
+JsonDictPtr FacilitatorCredentialedRestApi::targetGradeBody(
+    const TargetGradedRequestV1Ptr &targetGradeRequest)
 {
     const JsonListPtr correctLocations = JsonList::create();
     const JsonDictPtr body = JsonDict::create({ { u"correctLocations"_s, correctLocations } });
@@ -517,8 +518,8 @@ JsonDictPtr FacilitatorCredentialedRestApi::targetGradeBody(const TargetGradedRe
         const std::vector<PointV1Ptr> &points = geometry->coordinates();
         for (std::size_t i = 0; i < points.size() && i < kTargetGradePointCount; ++i) {
             const PointV1Ptr &point = points[i];
-            coordinates->append(JsonDict::create({ { u"x"_s, point ? point->x() : 0.0f },
-                                                   { u"y"_s, point ? point->y() : 0.0f } }));
+            coordinates->append(JsonDict::create(
+                { { u"x"_s, point ? point->x() : 0.0f }, { u"y"_s, point ? point->y() : 0.0f } }));
         }
     }
     JsonValue geometryType;
@@ -533,8 +534,8 @@ JsonDictPtr FacilitatorCredentialedRestApi::targetGradeBody(const TargetGradedRe
     return body;
 }
 
-void FacilitatorCredentialedRestApi::gradeTargetQuestionWithQuestion(
-    const KeloQuestionV5Ptr &question, const TargetGradedRequestV1Ptr &targetGradeRequest,
+void FacilitatorCredentialedRestApi::gradeTargetQuestionWithQuestion(const KeloQuestionV5Ptr &question,
+    const TargetGradedRequestV1Ptr &targetGradeRequest,
     const RecordHandler<TargetGradedResponseV1> &completion)
 {
     if (!question || !question->identifier()) {
@@ -544,23 +545,26 @@ void FacilitatorCredentialedRestApi::gradeTargetQuestionWithQuestion(
     m_restRequestService->asyncRequest(
         u"vantry/v1/question/target/grade/%1"_s.arg(question->identifier()->description()), kPost,
         jsonBody(targetGradeBody(targetGradeRequest)), applicationJson(),
-        readRecord<TargetGradedResponseV1>(&TargetGradedResponseV1::targetGradedResponseFromDictionary, completion));
+        readRecord<TargetGradedResponseV1>(
+            &TargetGradedResponseV1::targetGradedResponseFromDictionary, completion));
 }
 
-void FacilitatorCredentialedRestApi::addQuestionFeedback(const QString &feedback, const KeloQuestionV5Ptr &question,
-                                                         const RestCompletionHandler &completion)
+void FacilitatorCredentialedRestApi::addQuestionFeedback(
+    const QString &feedback, const KeloQuestionV5Ptr &question, const RestCompletionHandler &completion)
 {
     if (!question || !question->identifier()) {
         failRaw(completion, kMissingQuestionIdentifierMessage);
         return;
     }
-    const JsonDictPtr body = JsonDict::create({ { u"instructorFeedback"_s, RecordConventions::writeText(feedback) } });
-    m_restRequestService->asyncRequest(u"vantry/v1/question/feedback/%1"_s.arg(question->identifier()->description()),
-                                       kPost, jsonBody(body), QString::fromLatin1(kFeedbackContentType), completion);
+    const JsonDictPtr body
+        = JsonDict::create({ { u"instructorFeedback"_s, RecordConventions::writeText(feedback) } });
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/question/feedback/%1"_s.arg(question->identifier()->description()), kPost, jsonBody(body),
+        QString::fromLatin1(kFeedbackContentType), completion);
 }
 
-void FacilitatorCredentialedRestApi::downloadImage(const QString &url, const QString &identifier,
-                                                   const ImageHandler &completionHandler)
+void FacilitatorCredentialedRestApi::downloadImage(
+    const QString &url, const QString &identifier, const ImageHandler &completionHandler)
 {
     m_restRequestService->getAsyncImageRequest(
         url, identifier, [completionHandler](const RestResult &result, const VantryError &error) {
@@ -602,8 +606,8 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
         failRecord(handler, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/session/quiz/create"_s, kPut, jsonBody(quizCreationBody(quiz)), textJson(),
+    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/create"_s, kPut,
+        jsonBody(quizCreationBody(quiz)), textJson(),
         readRecord<KeloCreateQuizzingSessionResponseV1>(
             &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler));
 }
@@ -612,7 +616,7 @@ JsonDictPtr FacilitatorCredentialedRestApi::quizUpdateBody(const KeloQuizUpdateR
 {
     return JsonDict::create({
         { keyFromConstant(kQuizUpdateSessionName),
-          RecordConventions::writeText(trimmedOfBlanksAndTabs(quizUpdate->sessionName())) },
+            RecordConventions::writeText(trimmedOfBlanksAndTabs(quizUpdate->sessionName())) },
         { keyFromConstant(kQuizUpdateNumberOfQuestions), quizUpdate->numberOfQuestions() },
         { keyFromConstant(kQuizUpdatePointsPerQuestion), quizUpdate->pointsPerQuestion() },
         { keyFromConstant(kQuizUpdateDefaultQuestionType), quizUpdate->defaultQuestionType() },
@@ -627,14 +631,13 @@ void FacilitatorCredentialedRestApi::updateQuizSessionSettingsWithQuizUpdate(
         failRecord(handler, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/session/quiz/update/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(quizUpdateBody(quizUpdate)),
-        textJson(), readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, handler));
+    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/update/%1"_s.arg(sessionId.encoded()), kPost,
+        jsonBody(quizUpdateBody(quizUpdate)), textJson(),
+        readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, handler));
 }
 
-void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(
-    const KeloQuestionV5Ptr &question, const RestPathIdentifier &sessionId,
-    const RecordHandler<KeloSessionInfoV2> &completionHandler)
+void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const KeloQuestionV5Ptr &question,
+    const RestPathIdentifier &sessionId, const RecordHandler<KeloSessionInfoV2> &completionHandler)
 {
     if (!question || !question->identifier()) {
         failRecord(completionHandler, kMissingQuestionIdentifierMessage);
@@ -645,17 +648,16 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(
     request->setNumberQuestionsToAdd(1);
     const JsonDictPtr body = JsonDict::create({
         { keyFromConstant(kAddQuestionRequestInsertReferenceQuestionId),
-          RecordConventions::writeIdentifier(request->insertReferenceQuestionId()) },
+            RecordConventions::writeIdentifier(request->insertReferenceQuestionId()) },
         { keyFromConstant(kAddQuestionRequestNumberQuestionsToAdd), request->numberQuestionsToAdd() },
     });
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/session/quiz/question/add/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body), textJson(),
+    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/question/add/%1"_s.arg(sessionId.encoded()),
+        kPost, jsonBody(body), textJson(),
         readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler));
 }
 
 void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr &question,
-                                                        const RestPathIdentifier &sessionId,
-                                                        const RecordHandler<KeloSessionInfoV2> &completionHandler)
+    const RestPathIdentifier &sessionId, const RecordHandler<KeloSessionInfoV2> &completionHandler)
 {
     if (!question || !question->identifier()) {
         failRecord(completionHandler, kMissingQuestionIdentifierMessage);
@@ -666,7 +668,8 @@ void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr 
     const JsonDictPtr body = JsonDict::create(
         { { keyFromConstant(kDeleteQuestionRequestDeletedQuestionIds), request->deletedQuestionIds() } });
     m_restRequestService->asyncRequest(
-        u"vantry/v1/session/quiz/question/delete/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body), textJson(),
+        u"vantry/v1/session/quiz/question/delete/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body),
+        textJson(),
         readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler));
 }
 
@@ -674,20 +677,21 @@ void FacilitatorCredentialedRestApi::updateQuizResultsOptionsWithResultsViewable
     bool resultsViewable, const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
     const JsonDictPtr body = JsonDict::create({ { u"resultsViewable"_s, resultsViewable } });
-    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/results/options/%1"_s.arg(sessionId.encoded()), kPost,
-                                       jsonBody(body), textJson(), completionHandler);
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/session/quiz/results/options/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body),
+        textJson(), completionHandler);
 }
 
-void FacilitatorCredentialedRestApi::startQuizWithSessionId(const RestPathIdentifier &sessionId,
-                                                            const RestCompletionHandler &completionHandler)
+void FacilitatorCredentialedRestApi::startQuizWithSessionId(
+    const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
     m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/start/%1"_s.arg(sessionId.encoded()), kPost,
-                                       std::nullopt, textJson(), completionHandler);
+        std::nullopt, textJson(), completionHandler);
 }
 
-void FacilitatorCredentialedRestApi::endQuizWithSessionId(const RestPathIdentifier &sessionId,
-                                                          const RestCompletionHandler &completionHandler)
+void FacilitatorCredentialedRestApi::endQuizWithSessionId(
+    const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
     m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/end/%1"_s.arg(sessionId.encoded()), kPost,
-                                       std::nullopt, textJson(), completionHandler);
+        std::nullopt, textJson(), completionHandler);
 }

@@ -11,6 +11,8 @@
 // may be dropped while its requests are in flight: their completions still run.
 
 #include "core/JsonValue.h"
+#include "core/VantryError.h"
+#include "core/VantryID.h"
 #include "records/KeloAllUserSettingsV1.h"
 #include "records/KeloCourseBlockingStudentsResponseV1.h"
 #include "records/KeloCreateQuizzingSessionResponseV1.h"
@@ -29,8 +31,6 @@
 #include "records/TWCourseAttendanceSessionStatusV1.h"
 #include "records/TargetGradedRequestV1.h"
 #include "records/TargetGradedResponseV1.h"
-#include "core/VantryError.h"
-#include "core/VantryID.h"
 #include "service/FacilitatorApiErrors.h"
 #include "service/QuestionHistory.h"
 #include "service/RestRequestService.h"
@@ -59,9 +59,18 @@ inline constexpr char kUnreadableImageMessage[] = "The downloaded image could no
 // has none of them and goes out unchanged.
 class RestPathIdentifier {
 public:
-    RestPathIdentifier(const VantryID &identifier) : m_text(identifier.description()) { }
-    RestPathIdentifier(const QString &text) : m_text(text) { }
-    RestPathIdentifier(const char *text) : m_text(QString::fromUtf8(text)) { }
+    RestPathIdentifier(const VantryID &identifier)
+        : m_text(identifier.description())
+    {
+    }
+    RestPathIdentifier(const QString &text)
+        : m_text(text)
+    {
+    }
+    RestPathIdentifier(const char *text)
+        : m_text(QString::fromUtf8(text))
+    {
+    }
 
     const QString &text() const { return m_text; }
     // The text as it stands in a path segment or a query value.
@@ -74,12 +83,11 @@ private:
 class FacilitatorCredentialedRestApi {
 public:
     // (record, no error), or (nothing, error).
-    template<typename Record>
-    using RecordHandler = ::RecordHandler<Record>;
+    template <typename Record> using RecordHandler = ::RecordHandler<Record>;
     // On failure `reply` is what the service answered (its JSON tree or bytes) beside the error;
     // on success it holds nothing.
-    using ProfileHandler
-        = std::function<void(const KeloProfileV2Ptr &profile, const RestResult &reply, const VantryError &error)>;
+    using ProfileHandler = std::function<void(
+        const KeloProfileV2Ptr &profile, const RestResult &reply, const VantryError &error)>;
     // The token, or nothing when the reply has none or a malformed one (and no error then).
     using TokenHandler = std::function<void(const std::optional<VantryID> &token, const VantryError &error)>;
     // The link text; a null text when the reply has none or on error.
@@ -88,7 +96,8 @@ public:
     using ExportFormatsHandler
         = std::function<void(const std::vector<KeloProgressDownloadPtr> &formats, const VantryError &error)>;
     // Question id text to question; nothing on error.
-    using QuestionHistoryHandler = std::function<void(const QuestionHistoryPtr &history, const VantryError &error)>;
+    using QuestionHistoryHandler
+        = std::function<void(const QuestionHistoryPtr &history, const VantryError &error)>;
     // A null image on error.
     using ImageHandler = std::function<void(const QImage &image, const VantryError &error)>;
 
@@ -101,26 +110,28 @@ public:
     void getProfileWithHandler(const ProfileHandler &handler);
     // Each text is sent only when it is not null.
     void profileUpdateWithEmail(const QString &email, const QString &firstName, const QString &lastName,
-                                const QString &instructorRemote, const QString &institutionId,
-                                const RestCompletionHandler &completion);
+        const QString &instructorRemote, const QString &institutionId,
+        const RestCompletionHandler &completion);
     // All three are always sent.
     void passwordUpdateWithOldPassword(const QString &oldPassword, const QString &newPassword,
-                                       const QString &confirmPassword, const RestCompletionHandler &completion);
+        const QString &confirmPassword, const RestCompletionHandler &completion);
     // A reply that is not a JSON object ends in an error in kGeneralErrorDomain with code 404.
     void autoLoginTokenWithHandler(const TokenHandler &handler);
     // Read from the reply's "allUserSettings".
     void userSettingsWithHandler(const RecordHandler<KeloAllUserSettingsV1> &handler);
-    void updateUserSettingsWithUserSettings(const KeloAllUserSettingsV1Ptr &userSettings,
-                                            const RestCompletionHandler &completion);
+    void updateUserSettingsWithUserSettings(
+        const KeloAllUserSettingsV1Ptr &userSettings, const RestCompletionHandler &completion);
     // The reply's "url"; 10 seconds instead of 60.
-    void getLmsLinkWithCourseId(const RestPathIdentifier &courseId, const RestPathIdentifier &userId,
-                                const LinkHandler &completion);
-    void pushGradesToLMSWithCourseID(const RestPathIdentifier &courseId, const RestCompletionHandler &handler);
+    void getLmsLinkWithCourseId(
+        const RestPathIdentifier &courseId, const RestPathIdentifier &userId, const LinkHandler &completion);
+    void pushGradesToLMSWithCourseID(
+        const RestPathIdentifier &courseId, const RestCompletionHandler &handler);
 
     // ---- Courses, rosters and attendance ----
 
     // The user id is not part of the request: the service answers for the signed-in instructor.
-    void allCoursesCreatedWithUserID(const RestPathIdentifier &userId, const RestCompletionHandler &completion);
+    void allCoursesCreatedWithUserID(
+        const RestPathIdentifier &userId, const RestCompletionHandler &completion);
     void courseWithCourseID(const RestPathIdentifier &courseId, const RestCompletionHandler &completion);
     // Creates or edits: the course dictionary is written whole.
     void createCourse(const JsonDictPtr &course, const RestCompletionHandler &completion);
@@ -128,76 +139,84 @@ public:
     void archiveCourse(const JsonDictPtr &course, const RestCompletionHandler &completion);
     // On success reads the course back and completes with that read (raw); on failure
     // (nothing, error). Exactly one completion either way.
-    void unarchiveCourseWithCourseID(const RestPathIdentifier &courseId, const RestCompletionHandler &completion);
-    void deleteCourseWithCourseID(const RestPathIdentifier &courseId, const RestCompletionHandler &completion);
+    void unarchiveCourseWithCourseID(
+        const RestPathIdentifier &courseId, const RestCompletionHandler &completion);
+    void deleteCourseWithCourseID(
+        const RestPathIdentifier &courseId, const RestCompletionHandler &completion);
     void rosterWithCourseID(const RestPathIdentifier &courseId, const RecordHandler<KeloRoster> &completion);
     // The ids go out as the list holds them (texts, or identifiers written as their text).
     void blockStudentsWithStudentIds(const JsonListPtr &studentIds, const RestPathIdentifier &courseId,
-                                     const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion);
+        const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion);
     void unblockStudentsWithStudentIds(const JsonListPtr &studentIds, const RestPathIdentifier &courseId,
-                                       const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion);
+        const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion);
     void attendanceStatusForCourseWithCourseId(const RestPathIdentifier &courseId,
-                                               const RecordHandler<TWCourseAttendanceSessionStatusV1> &completion);
-    void attendanceInfoWithAttendanceId(const RestPathIdentifier &attendanceId,
-                                        const RecordHandler<TWCourseAttendanceInfoV1> &completion);
-    void quizCountForCourseWithCourseId(const RestPathIdentifier &courseId,
-                                        const RecordHandler<KeloQuizCountResponseV1> &handler);
+        const RecordHandler<TWCourseAttendanceSessionStatusV1> &completion);
+    void attendanceInfoWithAttendanceId(
+        const RestPathIdentifier &attendanceId, const RecordHandler<TWCourseAttendanceInfoV1> &completion);
+    void quizCountForCourseWithCourseId(
+        const RestPathIdentifier &courseId, const RecordHandler<KeloQuizCountResponseV1> &handler);
     void updateCourseScoreSettingsWithCourseId(const RestPathIdentifier &courseId,
-                                               const KeloScoreSettingsPtr &scoreSettings,
-                                               const RestCompletionHandler &handler);
-    void courseScoreSettingsWithCourseId(const RestPathIdentifier &courseId,
-                                         const RecordHandler<KeloScoreSettings> &handler);
+        const KeloScoreSettingsPtr &scoreSettings, const RestCompletionHandler &handler);
+    void courseScoreSettingsWithCourseId(
+        const RestPathIdentifier &courseId, const RecordHandler<KeloScoreSettings> &handler);
     // One format for each element of the reply's "formats".
     void supportedExportFormatsWithHandler(const ExportFormatsHandler &handler);
 
     // ---- Sessions and their settings ----
 
-    void sessionHistoryWithCourseId(const RestPathIdentifier &courseId, const RecordHandler<PastSessionListV3> &handler);
-    void sessionInfoWithSessionId(const RestPathIdentifier &sessionId, const RecordHandler<KeloSessionInfoV2> &completion);
-    void endSessionWithSessionId(const RestPathIdentifier &sessionId, const RestCompletionHandler &completion);
-    void deleteSessionWithSessionID(const RestPathIdentifier &sessionId, const RestCompletionHandler &completion);
-    void updateSessionResultsViewableWithSessionId(const RestPathIdentifier &sessionId, bool viewable,
-                                                   const RestCompletionHandler &completion);
-    void updateQuestionScreenshotsViewableWithSessionId(const RestPathIdentifier &sessionId, bool viewable,
-                                                        const RestCompletionHandler &completion);
+    void sessionHistoryWithCourseId(
+        const RestPathIdentifier &courseId, const RecordHandler<PastSessionListV3> &handler);
+    void sessionInfoWithSessionId(
+        const RestPathIdentifier &sessionId, const RecordHandler<KeloSessionInfoV2> &completion);
+    void endSessionWithSessionId(
+        const RestPathIdentifier &sessionId, const RestCompletionHandler &completion);
+    void deleteSessionWithSessionID(
+        const RestPathIdentifier &sessionId, const RestCompletionHandler &completion);
+    void updateSessionResultsViewableWithSessionId(
+        const RestPathIdentifier &sessionId, bool viewable, const RestCompletionHandler &completion);
+    void updateQuestionScreenshotsViewableWithSessionId(
+        const RestPathIdentifier &sessionId, bool viewable, const RestCompletionHandler &completion);
     void updateSessionScoreSettingsWithSessionId(const RestPathIdentifier &sessionId,
-                                                 const KeloScoreSettingsPtr &scoreSettings, bool updateExistingScores,
-                                                 const RestCompletionHandler &handler);
-    void sessionScoreSettingsWithSessionId(const RestPathIdentifier &sessionId,
-                                           const RecordHandler<KeloScoreSettings> &handler);
+        const KeloScoreSettingsPtr &scoreSettings, bool updateExistingScores,
+        const RestCompletionHandler &handler);
+    void sessionScoreSettingsWithSessionId(
+        const RestPathIdentifier &sessionId, const RecordHandler<KeloScoreSettings> &handler);
 
     // ---- Questions ----
 
-    void questionHistoryWithSessionID(const RestPathIdentifier &sessionId, const QuestionHistoryHandler &completion);
-    void deleteQuestionWithQuestionID(const RestPathIdentifier &questionId, const RestCompletionHandler &completion);
+    void questionHistoryWithSessionID(
+        const RestPathIdentifier &sessionId, const QuestionHistoryHandler &completion);
+    void deleteQuestionWithQuestionID(
+        const RestPathIdentifier &questionId, const RestCompletionHandler &completion);
     void gradeQuestion(const QuestionGradeUpdateRequestPtr &request, const RestPathIdentifier &questionId,
-                       const RestCompletionHandler &handler);
+        const RestCompletionHandler &handler);
     // Only the first region goes out, as at most its first four points.
     void gradeTargetQuestionWithQuestion(const KeloQuestionV5Ptr &question,
-                                         const TargetGradedRequestV1Ptr &targetGradeRequest,
-                                         const RecordHandler<TargetGradedResponseV1> &completion);
+        const TargetGradedRequestV1Ptr &targetGradeRequest,
+        const RecordHandler<TargetGradedResponseV1> &completion);
     // A null feedback text sends an empty object.
-    void addQuestionFeedback(const QString &feedback, const KeloQuestionV5Ptr &question,
-                             const RestCompletionHandler &completion);
+    void addQuestionFeedback(
+        const QString &feedback, const KeloQuestionV5Ptr &question, const RestCompletionHandler &completion);
     // An unsigned GET of an absolute address; the bytes are also kept in the user cache folder
     // under `identifier` (a plain file name).
     void downloadImage(const QString &url, const QString &identifier, const ImageHandler &completionHandler);
 
     // ---- Quizzes ----
 
-    void createQuizzingSessionWithQuiz(const KeloQuizV1Ptr &quiz,
-                                       const RecordHandler<KeloCreateQuizzingSessionResponseV1> &handler);
+    void createQuizzingSessionWithQuiz(
+        const KeloQuizV1Ptr &quiz, const RecordHandler<KeloCreateQuizzingSessionResponseV1> &handler);
     void updateQuizSessionSettingsWithQuizUpdate(const KeloQuizUpdateRequestV1Ptr &quizUpdate,
-                                                 const RestPathIdentifier &sessionId,
-                                                 const RecordHandler<KeloSessionInfoV2> &handler);
-    void addQuizQuestionWithReferenceQuestion(const KeloQuestionV5Ptr &question, const RestPathIdentifier &sessionId,
-                                              const RecordHandler<KeloSessionInfoV2> &completionHandler);
+        const RestPathIdentifier &sessionId, const RecordHandler<KeloSessionInfoV2> &handler);
+    void addQuizQuestionWithReferenceQuestion(const KeloQuestionV5Ptr &question,
+        const RestPathIdentifier &sessionId, const RecordHandler<KeloSessionInfoV2> &completionHandler);
     void deleteQuizQuestion(const KeloQuestionV5Ptr &question, const RestPathIdentifier &sessionId,
-                            const RecordHandler<KeloSessionInfoV2> &completionHandler);
-    void updateQuizResultsOptionsWithResultsViewable(bool resultsViewable, const RestPathIdentifier &sessionId,
-                                                     const RestCompletionHandler &completionHandler);
-    void startQuizWithSessionId(const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler);
-    void endQuizWithSessionId(const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler);
+        const RecordHandler<KeloSessionInfoV2> &completionHandler);
+    void updateQuizResultsOptionsWithResultsViewable(bool resultsViewable,
+        const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler);
+    void startQuizWithSessionId(
+        const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler);
+    void endQuizWithSessionId(
+        const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler);
 
     // The request bodies of the operations with their own rules, as the service receives them.
     // Target grading: {"correctLocations": []} without regions; otherwise the first region alone,
@@ -211,10 +230,11 @@ public:
     static JsonDictPtr quizUpdateBody(const KeloQuizUpdateRequestV1Ptr &quizUpdate);
 
 private:
-    static void requestCourse(const std::shared_ptr<RestRequestService> &service, const RestPathIdentifier &courseId,
-                              const RestCompletionHandler &completion);
-    void studentBlocking(const char *action, const JsonListPtr &studentIds, const RestPathIdentifier &courseId,
-                         const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion);
+    static void requestCourse(const std::shared_ptr<RestRequestService> &service,
+        const RestPathIdentifier &courseId, const RestCompletionHandler &completion);
+    void studentBlocking(const char *action, const JsonListPtr &studentIds,
+        const RestPathIdentifier &courseId,
+        const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion);
 
     std::shared_ptr<RestRequestService> m_restRequestService;
 };

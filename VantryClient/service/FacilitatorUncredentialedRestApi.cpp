@@ -25,26 +25,26 @@ void insertGiven(const JsonDictPtr &body, const QString &key, const std::optiona
         body->insert(key, *text);
 }
 
-void sendAutoLogin(const std::shared_ptr<RestRequestService> &rest, const LtiTokenAutoLoginResponsePtr &response,
-                   const FacilitatorUncredentialedRestApi::AutoLoginCompletion &completion)
+void sendAutoLogin(const std::shared_ptr<RestRequestService> &rest,
+    const LtiTokenAutoLoginResponsePtr &response,
+    const FacilitatorUncredentialedRestApi::AutoLoginCompletion &completion)
 {
     const JsonDictPtr body = response ? response->toDictionary() : JsonDict::create();
     rest->asyncLtiRequest(u"v1/account/autologin"_s, u"POST"_s, jsonBody(body), kLtiContentType,
-                          readRecord([](const JsonValue &reply) {
-                              return std::make_shared<KeloAutoLoginResponse>(reply);
-                          }, completion));
+        readRecord([](const JsonValue &reply) { return std::make_shared<KeloAutoLoginResponse>(reply); },
+            completion));
 }
 
 } // namespace
 
-FacilitatorUncredentialedRestApi::FacilitatorUncredentialedRestApi(const QString &urlBase, const QString &searchUrlBase,
-                                                                   const QString &ltiUrlBase)
+FacilitatorUncredentialedRestApi::FacilitatorUncredentialedRestApi(
+    const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase)
     : m_restRequestService(std::make_shared<RestRequestService>(urlBase, searchUrlBase, ltiUrlBase))
 {
 }
 
-void FacilitatorUncredentialedRestApi::accountCreateWithEmail(
-    const std::optional<QString> &email, const std::optional<QString> &password, const std::optional<QString> &firstName,
+void FacilitatorUncredentialedRestApi::accountCreateWithEmail(const std::optional<QString> &email,
+    const std::optional<QString> &password, const std::optional<QString> &firstName,
     const std::optional<QString> &lastName, const std::optional<QString> &instructorRemote,
     const std::optional<QString> &institutionId, const CredentialsCompletion &completion)
 {
@@ -58,95 +58,100 @@ void FacilitatorUncredentialedRestApi::accountCreateWithEmail(
     if (instructorRemote && !instructorRemote->isEmpty())
         body->insert(u"instructorRemote"_s, *instructorRemote);
     insertGiven(body, u"institutionId"_s, institutionId);
-    m_restRequestService->asyncRequest(u"vantry/v2/account/create/facilitator"_s, u"PUT"_s, jsonBody(body), kTextJson,
-                                       readRecord([](const JsonValue &reply) {
-                                           return VantryCredentials::vantryCredentialsFromDictionary(reply.toDictionary());
-                                       }, completion));
+    m_restRequestService->asyncRequest(u"vantry/v2/account/create/facilitator"_s, u"PUT"_s, jsonBody(body),
+        kTextJson,
+        readRecord(
+            [](const JsonValue &reply) {
+                return VantryCredentials::vantryCredentialsFromDictionary(reply.toDictionary());
+            },
+            completion));
 }
 
-void FacilitatorUncredentialedRestApi::loginWithEmail(const QString &email, const QString &password,
-                                                      const LoginCompletion &completion)
+void FacilitatorUncredentialedRestApi::loginWithEmail(
+    const QString &email, const QString &password, const LoginCompletion &completion)
 {
     const JsonDictPtr body = JsonDict::create({ { u"email"_s, email }, { u"password"_s, password } });
     m_restRequestService->asyncRequest(u"vantry/v2/account/login"_s, u"PUT"_s, jsonBody(body), kTextJson,
-                                       readRecord([](const JsonValue &reply) {
-                                           return KeloLoginResponseV1::loginResponseFromDictionary(reply);
-                                       }, completion));
+        readRecord(
+            [](const JsonValue &reply) { return KeloLoginResponseV1::loginResponseFromDictionary(reply); },
+            completion));
 }
 
-void FacilitatorUncredentialedRestApi::tokenAutoLogin(const QString &token, const AutoLoginCompletion &completion)
+void FacilitatorUncredentialedRestApi::tokenAutoLogin(
+    const QString &token, const AutoLoginCompletion &completion)
 {
     // The token comes from an outside link: encoded, it stays one path segment, so a "/", "?"
     // or ".." in it cannot reach another resource of the LTI server with the client's key.
-    const QString path = u"v1/account/autologintoken/"_s + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    const QString path
+        = u"v1/account/autologintoken/"_s + QString::fromLatin1(QUrl::toPercentEncoding(token));
     // The second step needs only the pipeline, which the request keeps alive; so the sign-in
     // finishes even if the facade is dropped before the look-up has answered.
     const std::shared_ptr<RestRequestService> rest = m_restRequestService;
     rest->asyncLtiRequest(path, u"GET"_s, std::nullopt, kLtiContentType,
-                          [rest, completion](const RestResult &result, const VantryError &error) {
-                              if (error) {
-                                  if (completion)
-                                      completion(nullptr, error);
-                                  return;
-                              }
-                              sendAutoLogin(rest, std::make_shared<LtiTokenAutoLoginResponse>(result.json()),
-                                            completion);
-                          });
+        [rest, completion](const RestResult &result, const VantryError &error) {
+            if (error) {
+                if (completion)
+                    completion(nullptr, error);
+                return;
+            }
+            sendAutoLogin(rest, std::make_shared<LtiTokenAutoLoginResponse>(result.json()), completion);
+        });
 }
 
-void FacilitatorUncredentialedRestApi::autoLoginWithTokenLoginResponse(const LtiTokenAutoLoginResponsePtr &response,
-                                                                       const AutoLoginCompletion &completion)
+void FacilitatorUncredentialedRestApi::autoLoginWithTokenLoginResponse(
+    const LtiTokenAutoLoginResponsePtr &response, const AutoLoginCompletion &completion)
 {
     sendAutoLogin(m_restRequestService, response, completion);
 }
 
-void FacilitatorUncredentialedRestApi::checkUpdateRequiredForVersion(const QString &version,
-                                                                     const UpdateCheckCompletion &completion)
+void FacilitatorUncredentialedRestApi::checkUpdateRequiredForVersion(
+    const QString &version, const UpdateCheckCompletion &completion)
 {
-    const JsonDictPtr body = JsonDict::create({ { u"version"_s, version },
-                                                { u"platform"_s, QString::fromLatin1(kUpdateCheckPlatform) },
-                                                { u"secret"_s, QString::fromLatin1(kUpdateCheckClientSecret) } });
-    m_restRequestService->asyncRequest(u"vantry/v2/update/check"_s, u"POST"_s, jsonBody(body), kApplicationJson,
-                                       kUpdateCheckTimeout, readRecord([](const JsonValue &reply) {
-                                           return std::make_shared<KeloUpdateCheckResponseV2>(reply);
-                                       }, completion));
+    const JsonDictPtr body = JsonDict::create(
+        { { u"version"_s, version }, { u"platform"_s, QString::fromLatin1(kUpdateCheckPlatform) },
+            { u"secret"_s, QString::fromLatin1(kUpdateCheckClientSecret) } });
+    m_restRequestService->asyncRequest(u"vantry/v2/update/check"_s, u"POST"_s, jsonBody(body),
+        kApplicationJson, kUpdateCheckTimeout,
+        readRecord([](const JsonValue &reply) { return std::make_shared<KeloUpdateCheckResponseV2>(reply); },
+            completion));
 }
 
-void FacilitatorUncredentialedRestApi::passwordResetWithEmail(const QString &email, const RestCompletionHandler &completion)
+void FacilitatorUncredentialedRestApi::passwordResetWithEmail(
+    const QString &email, const RestCompletionHandler &completion)
 {
     const JsonDictPtr body = JsonDict::create({ { u"email"_s, email } });
-    m_restRequestService->asyncRequest(u"vantry/v1/account/password/reset"_s, u"PUT"_s, jsonBody(body), kTextJson,
-                                       completion);
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/account/password/reset"_s, u"PUT"_s, jsonBody(body), kTextJson, completion);
 }
 
 void FacilitatorUncredentialedRestApi::searchWithSearchType(const std::optional<QString> &searchType,
-                                                            const std::optional<QString> &searchString,
-                                                            const std::optional<QString> &restrictByType,
-                                                            const std::optional<QString> &restrictByValue,
-                                                            int64_t maxNumResults, const RestCompletionHandler &completion)
+    const std::optional<QString> &searchString, const std::optional<QString> &restrictByType,
+    const std::optional<QString> &restrictByValue, int64_t maxNumResults,
+    const RestCompletionHandler &completion)
 {
     if (!searchType || !searchString) {
         qCWarning(lcVantryService, "%s", kSearchArgumentsMissingMessage);
         return;
     }
-    const JsonDictPtr body =
-        JsonDict::create({ { u"type"_s, *searchType }, { u"value"_s, *searchString }, { u"limit"_s, maxNumResults } });
+    const JsonDictPtr body = JsonDict::create(
+        { { u"type"_s, *searchType }, { u"value"_s, *searchString }, { u"limit"_s, maxNumResults } });
     if (restrictByType && restrictByValue) {
         body->insert(u"restrictBy"_s, *restrictByType);
         body->insert(u"restrictValue"_s, *restrictByValue);
     }
-    m_restRequestService->asyncRequest(u"vantry/v1/search"_s, u"POST"_s, jsonBody(body), kTextJson, completion);
+    m_restRequestService->asyncRequest(
+        u"vantry/v1/search"_s, u"POST"_s, jsonBody(body), kTextJson, completion);
 }
 
-QPointer<QNetworkReply> FacilitatorUncredentialedRestApi::downloadUrl(const QUrl &url,
-                                                                      const RestCompletionHandler &completionHandler)
+QPointer<QNetworkReply> FacilitatorUncredentialedRestApi::downloadUrl(
+    const QUrl &url, const RestCompletionHandler &completionHandler)
 {
     // The pipeline's raw download already completes on the main thread, after this call.
     return m_restRequestService->downloadUrl(url, completionHandler);
 }
 
-void FacilitatorUncredentialedRestApi::downloadImage(const QString &url, const QString &identifier,
-                                                     const RestCompletionHandler &completionHandler)
+void FacilitatorUncredentialedRestApi::downloadImage(
+    const QString &url, const QString &identifier, const RestCompletionHandler &completionHandler)
 {
     if (url.isEmpty())
         return;

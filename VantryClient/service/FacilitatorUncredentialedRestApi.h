@@ -7,11 +7,11 @@
 // Every completion runs once, on the main thread, after the call has returned; the search
 // without a type or a text is the one call that never completes.
 
+#include "core/VantryError.h"
 #include "records/KeloAutoLoginResponse.h"
 #include "records/KeloLoginResponseV1.h"
 #include "records/KeloUpdateCheckResponseV2.h"
 #include "records/LtiTokenAutoLoginResponse.h"
-#include "core/VantryError.h"
 #include "service/RestRequestService.h"
 #include "service/RestResult.h"
 #include "signing/VantryCredentials.h"
@@ -41,14 +41,18 @@ public:
     // A record, or nothing and the error. The error of a failed reply carries the reply's
     // "error"."desc" as its message and, when the reply has no "error" object, its top-level
     // entries in the user information.
-    using CredentialsCompletion = std::function<void(const VantryCredentialsPtr &credentials, const VantryError &error)>;
-    using LoginCompletion = std::function<void(const KeloLoginResponseV1Ptr &response, const VantryError &error)>;
-    using AutoLoginCompletion = std::function<void(const KeloAutoLoginResponsePtr &response, const VantryError &error)>;
-    using UpdateCheckCompletion =
-        std::function<void(const KeloUpdateCheckResponseV2Ptr &response, const VantryError &error)>;
+    using CredentialsCompletion
+        = std::function<void(const VantryCredentialsPtr &credentials, const VantryError &error)>;
+    using LoginCompletion
+        = std::function<void(const KeloLoginResponseV1Ptr &response, const VantryError &error)>;
+    using AutoLoginCompletion
+        = std::function<void(const KeloAutoLoginResponsePtr &response, const VantryError &error)>;
+    using UpdateCheckCompletion
+        = std::function<void(const KeloUpdateCheckResponseV2Ptr &response, const VantryError &error)>;
 
     // The three base addresses are kept unchanged, each ending in "/".
-    FacilitatorUncredentialedRestApi(const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase);
+    FacilitatorUncredentialedRestApi(
+        const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase);
 
     std::shared_ptr<RestRequestService> restRequestService() const { return m_restRequestService; }
 
@@ -56,9 +60,9 @@ public:
     // id only when given and not empty. A reply without a valid "userid" and "seckey" gives
     // neither credentials nor an error.
     void accountCreateWithEmail(const std::optional<QString> &email, const std::optional<QString> &password,
-                       const std::optional<QString> &firstName, const std::optional<QString> &lastName,
-                       const std::optional<QString> &instructorRemote, const std::optional<QString> &institutionId,
-                       const CredentialsCompletion &completion);
+        const std::optional<QString> &firstName, const std::optional<QString> &lastName,
+        const std::optional<QString> &instructorRemote, const std::optional<QString> &institutionId,
+        const CredentialsCompletion &completion);
     // PUT "vantry/v2/account/login".
     void loginWithEmail(const QString &email, const QString &password, const LoginCompletion &completion);
     // Looks the token up on the LTI server, then finishes the sign-in there with what the look-up
@@ -66,8 +70,8 @@ public:
     // the second step is then never sent).
     void tokenAutoLogin(const QString &token, const AutoLoginCompletion &completion);
     // POST "v1/account/autologin" on the LTI server with the response's dictionary.
-    void autoLoginWithTokenLoginResponse(const LtiTokenAutoLoginResponsePtr &response,
-                                         const AutoLoginCompletion &completion);
+    void autoLoginWithTokenLoginResponse(
+        const LtiTokenAutoLoginResponsePtr &response, const AutoLoginCompletion &completion);
     // POST "vantry/v2/update/check" with the version, the platform and the client secret; gives
     // up after 15 s without transfer.
     void checkUpdateRequiredForVersion(const QString &version, const UpdateCheckCompletion &completion);
@@ -76,16 +80,18 @@ public:
     // POST "vantry/v1/search"; the reply as it came. Without a type or a search text it only
     // logs, sends nothing and never calls the completion. The restriction is sent only when
     // both its type and its value are given.
-    void searchWithSearchType(const std::optional<QString> &searchType, const std::optional<QString> &searchString,
-                const std::optional<QString> &restrictByType, const std::optional<QString> &restrictByValue,
-                int64_t maxNumResults, const RestCompletionHandler &completion);
+    void searchWithSearchType(const std::optional<QString> &searchType,
+        const std::optional<QString> &searchString, const std::optional<QString> &restrictByType,
+        const std::optional<QString> &restrictByValue, int64_t maxNumResults,
+        const RestCompletionHandler &completion);
 
     // A plain GET of an absolute address, unsigned and without the pipeline's headers or status
     // check: the bytes received, or the transport's error with "fennicUrl" and "fennicMethod".
     QPointer<QNetworkReply> downloadUrl(const QUrl &url, const RestCompletionHandler &completionHandler);
     // The pipeline's image download: the image's bytes, also kept in the user cache folder under
     // the identifier. Without an address nothing happens and the completion is never called.
-    void downloadImage(const QString &url, const QString &identifier, const RestCompletionHandler &completionHandler);
+    void downloadImage(
+        const QString &url, const QString &identifier, const RestCompletionHandler &completionHandler);
 
 private:
     std::shared_ptr<RestRequestService> m_restRequestService;

@@ -39,7 +39,8 @@ void postToMainThread(std::function<void()> call)
         QMetaObject::invokeMethod(mainThreadObject, std::move(call), Qt::QueuedConnection);
 }
 
-void postCompletion(const RestCompletionHandler &completionHandler, const RestResult &result, const VantryError &error)
+void postCompletion(
+    const RestCompletionHandler &completionHandler, const RestResult &result, const VantryError &error)
 {
     if (completionHandler)
         postToMainThread([completionHandler, result, error] { completionHandler(result, error); });
@@ -57,14 +58,16 @@ void KeloProgressDownloadService::Transfer::onResponse(QNetworkReply *reply)
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     // A response without a length counts as announcing the largest one, as the platform's
     // "unknown length" of -1 read as unsigned does.
-    const uint64_t expected = announced.isValid() ? announced.toULongLong() : std::numeric_limits<uint64_t>::max();
+    const uint64_t expected
+        = announced.isValid() ? announced.toULongLong() : std::numeric_limits<uint64_t>::max();
     qCDebug(lcVantryService, "Expected content length %llu", static_cast<unsigned long long>(expected));
     if (expected <= kMaximumPreallocatedLength) {
         if (data.isEmpty())
             data.reserve(qsizetype(expected));
     } else {
-        qCInfo(lcVantryService, "Expected content length of %llu bytes is too large unable to preallocate response data",
-               static_cast<unsigned long long>(expected));
+        qCInfo(lcVantryService,
+            "Expected content length of %llu bytes is too large unable to preallocate response data",
+            static_cast<unsigned long long>(expected));
     }
     if (owner)
         owner->m_totalBytes = expected;
@@ -115,12 +118,14 @@ void KeloProgressDownloadService::Transfer::onFinished(QNetworkReply *reply)
     }
     // An error page of the file server is a failure, not the export: the pipeline turns it into
     // the service's error with the status as code (and the page as result).
-    RestRequestService::parseDataWithMimeType(QString::fromLatin1(reply->rawHeader("Content-Type")), status, bytes, url,
-                                              std::nullopt, method, VantryError(), completionHandler);
+    RestRequestService::parseDataWithMimeType(QString::fromLatin1(reply->rawHeader("Content-Type")), status,
+        bytes, url, std::nullopt, method, VantryError(), completionHandler);
 }
 
-KeloProgressDownloadService::KeloProgressDownloadService(const std::shared_ptr<RestRequestService> &restService)
-    : m_restRequestService(restService), m_self(std::make_shared<KeloProgressDownloadService *>(this))
+KeloProgressDownloadService::KeloProgressDownloadService(
+    const std::shared_ptr<RestRequestService> &restService)
+    : m_restRequestService(restService)
+    , m_self(std::make_shared<KeloProgressDownloadService *>(this))
 {
 }
 
@@ -132,70 +137,69 @@ KeloProgressDownloadService::~KeloProgressDownloadService()
 }
 
 void KeloProgressDownloadService::exportGradebookWithSessionId(const QString &sessionId,
-                                                               const std::optional<VantryDate> &sessionDate,
-                                                               const QString &extension,
-                                                               const ProgressHandler &progressHandler,
-                                                               const RestCompletionHandler &completionHandler)
+    const std::optional<VantryDate> &sessionDate, const QString &extension,
+    const ProgressHandler &progressHandler, const RestCompletionHandler &completionHandler)
 {
     const QString offset = RestRequestService::utcOffsetForDate(sessionDate.value_or(VantryDate::now()));
-    const QString path = u"vantry/v1/session/gradebook/%1?format=%2&utcOffset=%3"_s.arg(sessionId, extension, offset);
-    asyncRequestWithProgress(m_restRequestService->createRequest(path, u"GET"_s, std::nullopt, std::nullopt,
-                                                                 kExportDownloadTimeout),
-                             progressHandler, completionHandler);
+    const QString path
+        = u"vantry/v1/session/gradebook/%1?format=%2&utcOffset=%3"_s.arg(sessionId, extension, offset);
+    asyncRequestWithProgress(m_restRequestService->createRequest(
+                                 path, u"GET"_s, std::nullopt, std::nullopt, kExportDownloadTimeout),
+        progressHandler, completionHandler);
 }
 
 void KeloProgressDownloadService::exportWithCourseId(const QString &courseId, const QStringList &sessionIds,
-                                                     const QString &format, const QString &extension,
-                                                     const ProgressHandler &progressHandler,
-                                                     const RestCompletionHandler &completionHandler)
+    const QString &format, const QString &extension, const ProgressHandler &progressHandler,
+    const RestCompletionHandler &completionHandler)
 {
     const JsonListPtr sessions = JsonList::create();
     for (const QString &sessionId : sessionIds)
         sessions->append(sessionId);
-    const JsonDictPtr body = JsonDict::create(
-        { { u"format"_s, format }, { u"fileType"_s, extension }, { u"course"_s, courseId }, { u"sessions"_s, sessions } });
+    const JsonDictPtr body = JsonDict::create({ { u"format"_s, format }, { u"fileType"_s, extension },
+        { u"course"_s, courseId }, { u"sessions"_s, sessions } });
 
     const std::shared_ptr<RestRequestService> rest = m_restRequestService;
-    rest->asyncRequest(
-        u"vantry/v1/gradebook/export/sessions"_s, u"POST"_s, VantryJSON::toJSONData(JsonValue(body)), u"application/json"_s,
-        [self = m_self, rest, progressHandler, completionHandler](const RestResult &result, const VantryError &error) {
+    rest->asyncRequest(u"vantry/v1/gradebook/export/sessions"_s, u"POST"_s,
+        VantryJSON::toJSONData(JsonValue(body)), u"application/json"_s,
+        [self = m_self, rest, progressHandler, completionHandler](
+            const RestResult &result, const VantryError &error) {
             VantryError failure = error;
-            const QString fileUrl = result.dictionary() ? result.dictionary()->value(u"fileUrl"_s).toString() : QString();
+            const QString fileUrl
+                = result.dictionary() ? result.dictionary()->value(u"fileUrl"_s).toString() : QString();
             if (!failure && fileUrl.isEmpty())
-                failure = VantryError::vantryErrorWithStatusCode(kMissingExportFileErrorCode,
-                                                                 QString::fromLatin1(kMissingExportFileMessage));
+                failure = VantryError::vantryErrorWithStatusCode(
+                    kMissingExportFileErrorCode, QString::fromLatin1(kMissingExportFileMessage));
             if (failure) {
-                qCWarning(lcVantryService, "Server error: %s", qUtf8Printable(failure.localizedDescription()));
+                qCWarning(
+                    lcVantryService, "Server error: %s", qUtf8Printable(failure.localizedDescription()));
                 if (completionHandler)
                     completionHandler(RestResult(), failure);
                 return;
             }
-            const MutableURLRequest request =
-                rest->createRequestFullPath(fileUrl, u"GET"_s, std::nullopt, std::nullopt, kExportDownloadTimeout);
+            const MutableURLRequest request = rest->createRequestFullPath(
+                fileUrl, u"GET"_s, std::nullopt, std::nullopt, kExportDownloadTimeout);
             // A service dropped while the file was being prepared still delivers the file.
             start(*self, rest, request, progressHandler, completionHandler);
         });
 }
 
 void KeloProgressDownloadService::exportWithCourse(const KeloCoursePtr &course, const QStringList &sessions,
-                                                   const QString &format, const QString &extension,
-                                                   const ProgressHandler &progressHandler,
-                                                   const RestCompletionHandler &completionHandler)
+    const QString &format, const QString &extension, const ProgressHandler &progressHandler,
+    const RestCompletionHandler &completionHandler)
 {
-    exportWithCourseId(course ? course->identifier() : QString(), sessions, format, extension, progressHandler,
-                       completionHandler);
+    exportWithCourseId(course ? course->identifier() : QString(), sessions, format, extension,
+        progressHandler, completionHandler);
 }
 
 void KeloProgressDownloadService::asyncRequestWithProgress(const MutableURLRequest &request,
-                                                           const ProgressHandler &progressHandler,
-                                                           const RestCompletionHandler &completionHandler)
+    const ProgressHandler &progressHandler, const RestCompletionHandler &completionHandler)
 {
     start(this, m_restRequestService, request, progressHandler, completionHandler);
 }
 
-void KeloProgressDownloadService::start(KeloProgressDownloadService *owner, const std::shared_ptr<RestRequestService> &rest,
-                                        const MutableURLRequest &request, const ProgressHandler &progressHandler,
-                                        const RestCompletionHandler &completionHandler)
+void KeloProgressDownloadService::start(KeloProgressDownloadService *owner,
+    const std::shared_ptr<RestRequestService> &rest, const MutableURLRequest &request,
+    const ProgressHandler &progressHandler, const RestCompletionHandler &completionHandler)
 {
     auto transfer = std::make_shared<Transfer>();
     transfer->owner = owner;
@@ -213,14 +217,16 @@ void KeloProgressDownloadService::start(KeloProgressDownloadService *owner, cons
 
     QNetworkReply *reply = request.send(*rest->defaultSession());
     reply->setReadBufferSize(kReadBufferSize);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer, reply] { transfer->onResponse(reply); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer, reply] { transfer->onData(reply->readAll()); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [transfer, reply] { transfer->onFinished(reply); });
+    QObject::connect(
+        reply, &QNetworkReply::metaDataChanged, reply, [transfer, reply] { transfer->onResponse(reply); });
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, reply, [transfer, reply] { transfer->onData(reply->readAll()); });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [transfer, reply] { transfer->onFinished(reply); });
 }
 
-std::vector<KeloProgressDownloadPtr>
-KeloProgressDownloadService::filterExportList(const std::vector<KeloProgressDownloadPtr> &exportList,
-                                              const QStringList &exportFilters)
+std::vector<KeloProgressDownloadPtr> KeloProgressDownloadService::filterExportList(
+    const std::vector<KeloProgressDownloadPtr> &exportList, const QStringList &exportFilters)
 {
     std::vector<KeloProgressDownloadPtr> kept;
     for (const KeloProgressDownloadPtr &format : exportList) {

@@ -1,10 +1,10 @@
 #include "service/RestRequestService.h"
 
 #include "core/VantryJSON.h"
-#include "signing/DateRFC.h"
 #include "service/FileManagerCache.h"
-#include "signing/MutableURLRequestExtension.h"
 #include "service/ServiceLog.h"
+#include "signing/DateRFC.h"
+#include "signing/MutableURLRequestExtension.h"
 #include "signing/StringSystem.h"
 
 #include <QCoreApplication>
@@ -58,8 +58,8 @@ RestResult resultOf(const std::optional<QByteArray> &data)
 }
 
 // Completions always run on the main thread, later, never inside the call that started them.
-void completeOnMainThread(const RestCompletionHandler &completionHandler, const RestResult &result,
-                          const VantryError &error)
+void completeOnMainThread(
+    const RestCompletionHandler &completionHandler, const RestResult &result, const VantryError &error)
 {
     QObject *mainThreadObject = QCoreApplication::instance();
     if (!completionHandler || !mainThreadObject)
@@ -90,8 +90,8 @@ JsonValue parseReplyJSON(const QByteArray &data, VantryError *error)
 // A name that stays inside the folder it is joined to.
 bool isPlainFileName(const QString &name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
-        && !name.contains(u'\\') && !name.contains(QChar(0));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
 // Writes the downloaded image into the cache folder, replacing what was there. A failure only
@@ -102,21 +102,22 @@ void storeInCache(const QString &destination, const QByteArray &bytes)
     QSaveFile file(destination);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         qCWarning(lcVantryService, "Could not keep the image at %s: %s", qUtf8Printable(destination),
-                  qUtf8Printable(file.errorString()));
+            qUtf8Printable(file.errorString()));
 }
 
 } // namespace
 
-RestRequestService::RestRequestService(const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase,
-                                       const std::shared_ptr<CredentialsService> &credentialsService)
-    : m_credentialsService(credentialsService),
-      m_currentServerString(urlBase),
-      m_currentSearchServerString(searchUrlBase),
-      m_currentLtiServerString(ltiUrlBase)
+RestRequestService::RestRequestService(const QString &urlBase, const QString &searchUrlBase,
+    const QString &ltiUrlBase, const std::shared_ptr<CredentialsService> &credentialsService)
+    : m_credentialsService(credentialsService)
+    , m_currentServerString(urlBase)
+    , m_currentSearchServerString(searchUrlBase)
+    , m_currentLtiServerString(ltiUrlBase)
 {
 }
 
-RestRequestService::RestRequestService(const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase)
+RestRequestService::RestRequestService(
+    const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase)
     : RestRequestService(urlBase, searchUrlBase, ltiUrlBase, nullptr)
 {
 }
@@ -134,59 +135,56 @@ QNetworkAccessManager *RestRequestService::defaultSession()
     return m_defaultSession;
 }
 
-void RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
-                                      const RestCompletionHandler &completionHandler)
+void RestRequestService::asyncRequest(
+    const QString &path, const QString &httpMethod, const RestCompletionHandler &completionHandler)
 {
     asyncRequest(path, httpMethod, std::nullopt, std::nullopt, completionHandler, kDefaultRequestTimeout);
 }
 
 void RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
-                                      const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-                                      const RestCompletionHandler &completionHandler)
+    const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+    const RestCompletionHandler &completionHandler)
 {
     asyncRequest(path, httpMethod, data, contentType, completionHandler, kDefaultRequestTimeout);
 }
 
 void RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
-                                      const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-                                      double timeout, const RestCompletionHandler &completionHandler)
+    const std::optional<QByteArray> &data, const std::optional<QString> &contentType, double timeout,
+    const RestCompletionHandler &completionHandler)
 {
     asyncRequest(path, httpMethod, data, contentType, completionHandler, timeout);
 }
 
 QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
-                                                         const std::optional<QByteArray> &data,
-                                                         const std::optional<QString> &contentType,
-                                                         const RestCompletionHandler &completionHandler, double timeout)
+    const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+    const RestCompletionHandler &completionHandler, double timeout)
 {
-    return asyncRequest(path, m_currentServerString, {}, httpMethod, data, contentType, completionHandler, timeout);
+    return asyncRequest(
+        path, m_currentServerString, {}, httpMethod, data, contentType, completionHandler, timeout);
 }
 
 void RestRequestService::asyncLtiRequest(const QString &path, const QString &httpMethod,
-                                         const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-                                         const RestCompletionHandler &completionHandler)
+    const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+    const RestCompletionHandler &completionHandler)
 {
     const HeaderFields ltiKey { { QLatin1String(kAuthorizationHeader),
-                                  QStringLiteral("ApiKey %1").arg(QLatin1String(kLtiApiKey)) } };
+        QStringLiteral("ApiKey %1").arg(QLatin1String(kLtiApiKey)) } };
     asyncRequest(path, m_currentLtiServerString, ltiKey, httpMethod, data, contentType, completionHandler,
-                 kDefaultRequestTimeout);
+        kDefaultRequestTimeout);
 }
 
 QPointer<QNetworkReply> RestRequestService::asyncSearchRequest(const QString &path, const QString &httpMethod,
-                                                               const std::optional<QByteArray> &data,
-                                                               const std::optional<QString> &contentType,
-                                                               const RestCompletionHandler &completionHandler)
+    const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+    const RestCompletionHandler &completionHandler)
 {
-    const MutableURLRequest request = createRequestFullPath(m_currentSearchServerString + path, httpMethod, data,
-                                                            contentType, kDefaultRequestTimeout);
+    const MutableURLRequest request = createRequestFullPath(
+        m_currentSearchServerString + path, httpMethod, data, contentType, kDefaultRequestTimeout);
     return send(request, path, completionHandler);
 }
 
 QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &basePath,
-                                                         const HeaderFields &headerExtra, const QString &httpMethod,
-                                                         const std::optional<QByteArray> &data,
-                                                         const std::optional<QString> &contentType,
-                                                         const RestCompletionHandler &completionHandler, double timeout)
+    const HeaderFields &headerExtra, const QString &httpMethod, const std::optional<QByteArray> &data,
+    const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler, double timeout)
 {
     const QString fullPath = basePath + path;
     MutableURLRequest request = createRequestFullPath(fullPath, httpMethod, data, contentType, timeout);
@@ -196,15 +194,14 @@ QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, co
 }
 
 MutableURLRequest RestRequestService::createRequest(const QString &path, const QString &httpMethod,
-                                                    const std::optional<QByteArray> &data,
-                                                    const std::optional<QString> &contentType, double timeout)
+    const std::optional<QByteArray> &data, const std::optional<QString> &contentType, double timeout)
 {
     return createRequestFullPath(m_currentServerString + path, httpMethod, data, contentType, timeout);
 }
 
-MutableURLRequest RestRequestService::createRequestFullPath(const QString &fullPath, const QString &httpMethod,
-                                                            const std::optional<QByteArray> &data,
-                                                            const std::optional<QString> &contentType, double timeout)
+MutableURLRequest RestRequestService::createRequestFullPath(const QString &fullPath,
+    const QString &httpMethod, const std::optional<QByteArray> &data,
+    const std::optional<QString> &contentType, double timeout)
 {
     qCDebug(lcVantryService, "urlstr %s", qUtf8Printable(fullPath));
     MutableURLRequest request(QUrl(fullPath), timeout == 0 ? kDefaultRequestTimeout : timeout);
@@ -231,20 +228,23 @@ void RestRequestService::signHttpRequest(MutableURLRequest &request)
     MutableURLRequestExtension::signHttpRequest(request, forUserID->userID(), forSecKey->secKey());
 }
 
-QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &request, const QString &telemetryPath,
-                                                 const RestCompletionHandler &completionHandler)
+QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &request,
+    const QString &telemetryPath, const RestCompletionHandler &completionHandler)
 {
     QNetworkReply *reply = request.send(*defaultSession());
     const QString method = request.httpMethod();
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, method, telemetryPath, completionHandler] {
-        const VantryError error = transportError(reply);
-        parseRequestResults(reply, replyBody(reply, error), telemetryPath, method, error, completionHandler);
-        reply->deleteLater();
-    });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, method, telemetryPath, completionHandler] {
+            const VantryError error = transportError(reply);
+            parseRequestResults(
+                reply, replyBody(reply, error), telemetryPath, method, error, completionHandler);
+            reply->deleteLater();
+        });
     return reply;
 }
 
-QPointer<QNetworkReply> RestRequestService::downloadUrl(const QUrl &url, const RestCompletionHandler &completionHandler)
+QPointer<QNetworkReply> RestRequestService::downloadUrl(
+    const QUrl &url, const RestCompletionHandler &completionHandler)
 {
     MutableURLRequest request(url);
     QNetworkReply *reply = request.send(*defaultSession());
@@ -266,16 +266,15 @@ QPointer<QNetworkReply> RestRequestService::downloadUrl(const QUrl &url, const R
     return reply;
 }
 
-QPointer<QNetworkReply> RestRequestService::getAsyncImageRequest(const QString &url, const QString &identifier,
-                                                                 const RestCompletionHandler &completionHandler)
+QPointer<QNetworkReply> RestRequestService::getAsyncImageRequest(
+    const QString &url, const QString &identifier, const RestCompletionHandler &completionHandler)
 {
     // The identifier names the file in the cache folder; one with a separator or ".." would
     // write or replace a file elsewhere.
     if (!isPlainFileName(identifier)) {
         completeOnMainThread(completionHandler, RestResult(),
-                             VantryError::vantryErrorWithStatusCode(
-                                 kInvalidFileNameErrorCode,
-                                 QStringLiteral("The image name \"%1\" is not a plain file name.").arg(identifier)));
+            VantryError::vantryErrorWithStatusCode(kInvalidFileNameErrorCode,
+                QStringLiteral("The image name \"%1\" is not a plain file name.").arg(identifier)));
         return nullptr;
     }
     MutableURLRequest request { QUrl(url) };
@@ -301,15 +300,15 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
         return {};
     if (reply->property(kTimedOutProperty).toBool())
         return VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::TimeoutError,
-                           QString::fromLatin1(kTimedOutMessage));
+            QString::fromLatin1(kTimedOutMessage));
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && isHttpStatusError(code))
         return {};
     return VantryError(QString::fromLatin1(kTransportErrorDomain), code, reply->errorString());
 }
 
 void RestRequestService::parseRequestResults(QNetworkReply *response, const std::optional<QByteArray> &data,
-                                             const std::optional<QString> &path, const std::optional<QString> &method,
-                                             const VantryError &error, const RestCompletionHandler &completionHandler)
+    const std::optional<QString> &path, const std::optional<QString> &method, const VantryError &error,
+    const RestCompletionHandler &completionHandler)
 {
     const QString mimeType = QString::fromLatin1(response->rawHeader("Content-Type"));
     const int64_t status = response->attribute(QNetworkRequest::HttpStatusCodeAttribute).toLongLong();
@@ -317,25 +316,23 @@ void RestRequestService::parseRequestResults(QNetworkReply *response, const std:
 }
 
 void RestRequestService::parseRequestResults(const QString &mimeType, int64_t statusCode,
-                                             const std::optional<QByteArray> &data,
-                                             const std::optional<QString> &resource,
-                                             const std::optional<QString> &method, const VantryError &error,
-                                             const RestCompletionHandler &completionHandler)
+    const std::optional<QByteArray> &data, const std::optional<QString> &resource,
+    const std::optional<QString> &method, const VantryError &error,
+    const RestCompletionHandler &completionHandler)
 {
-    parseDataWithMimeType(mimeType, statusCode, data, std::nullopt, resource, method, error, completionHandler);
+    parseDataWithMimeType(
+        mimeType, statusCode, data, std::nullopt, resource, method, error, completionHandler);
 }
 
 void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t statusCode,
-                                               const std::optional<QByteArray> &data,
-                                               const std::optional<QString> &path,
-                                               const std::optional<QString> &resource,
-                                               const std::optional<QString> &method, const VantryError &error,
-                                               const RestCompletionHandler &completionHandler)
+    const std::optional<QByteArray> &data, const std::optional<QString> &path,
+    const std::optional<QString> &resource, const std::optional<QString> &method, const VantryError &error,
+    const RestCompletionHandler &completionHandler)
 {
     const JsonDictPtr userInfo = fennicUserInfoWithError(error, path, method, resource);
     if (error) {
         completeOnMainThread(completionHandler, resultOf(data),
-                             VantryError(error.domain(), error.code(), error.message(), userInfo));
+            VantryError(error.domain(), error.code(), error.message(), userInfo));
         return;
     }
 
@@ -362,12 +359,13 @@ void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t 
         }
         outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
     }
-    completeOnMainThread(completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
+    completeOnMainThread(
+        completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
 }
 
-JsonDictPtr RestRequestService::fennicUserInfoWithError(const VantryError &error, const std::optional<QString> &path,
-                                                        const std::optional<QString> &method,
-                                                        const std::optional<QString> &resource)
+JsonDictPtr RestRequestService::fennicUserInfoWithError(const VantryError &error,
+    const std::optional<QString> &path, const std::optional<QString> &method,
+    const std::optional<QString> &resource)
 {
     JsonDictPtr userInfo = error ? error.userInfo() : JsonDict::create();
     if (path)

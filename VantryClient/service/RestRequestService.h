@@ -10,8 +10,8 @@
 #include "core/VantryDate.h"
 #include "core/VantryError.h"
 #include "service/CredentialsService.h"
-#include "signing/MutableURLRequest.h"
 #include "service/RestResult.h"
+#include "signing/MutableURLRequest.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -42,12 +42,15 @@ public:
     using HeaderFields = QMap<QString, QString>;
 
     RestRequestService(const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase,
-                       const std::shared_ptr<CredentialsService> &credentialsService);
+        const std::shared_ptr<CredentialsService> &credentialsService);
     // Without credentials: every request goes out unsigned.
     RestRequestService(const QString &urlBase, const QString &searchUrlBase, const QString &ltiUrlBase);
 
     std::shared_ptr<CredentialsService> credentialsService() const { return m_credentialsService; }
-    void setCredentialsService(const std::shared_ptr<CredentialsService> &service) { m_credentialsService = service; }
+    void setCredentialsService(const std::shared_ptr<CredentialsService> &service)
+    {
+        m_credentialsService = service;
+    }
     // Base address of the API server, ending in "/".
     QString currentServerString() const { return m_currentServerString; }
     void setCurrentServerString(const QString &base) { m_currentServerString = base; }
@@ -60,37 +63,36 @@ public:
 
     // Requests under the API base. Timeouts are seconds, 0 meaning 60; the body and the content
     // type are optional (no body, no Content-Type header).
-    void asyncRequest(const QString &path, const QString &httpMethod, const RestCompletionHandler &completionHandler);
+    void asyncRequest(
+        const QString &path, const QString &httpMethod, const RestCompletionHandler &completionHandler);
     void asyncRequest(const QString &path, const QString &httpMethod, const std::optional<QByteArray> &data,
-                      const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler);
+        const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler);
     void asyncRequest(const QString &path, const QString &httpMethod, const std::optional<QByteArray> &data,
-                      const std::optional<QString> &contentType, double timeout,
-                      const RestCompletionHandler &completionHandler);
+        const std::optional<QString> &contentType, double timeout,
+        const RestCompletionHandler &completionHandler);
     QPointer<QNetworkReply> asyncRequest(const QString &path, const QString &httpMethod,
-                                         const std::optional<QByteArray> &data,
-                                         const std::optional<QString> &contentType,
-                                         const RestCompletionHandler &completionHandler, double timeout);
+        const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+        const RestCompletionHandler &completionHandler, double timeout);
     // Under the LTI base, with "Authorization: ApiKey <key>" added after signing.
-    void asyncLtiRequest(const QString &path, const QString &httpMethod, const std::optional<QByteArray> &data,
-                         const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler);
+    void asyncLtiRequest(const QString &path, const QString &httpMethod,
+        const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+        const RestCompletionHandler &completionHandler);
     // Under the search base; the error's "fennicUrl" is the relative path.
     QPointer<QNetworkReply> asyncSearchRequest(const QString &path, const QString &httpMethod,
-                                               const std::optional<QByteArray> &data,
-                                               const std::optional<QString> &contentType,
-                                               const RestCompletionHandler &completionHandler);
+        const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
+        const RestCompletionHandler &completionHandler);
     // The general form under all of the above: the extra headers are added after signing, so
     // the signature does not cover them.
-    QPointer<QNetworkReply> asyncRequest(const QString &path, const QString &basePath, const HeaderFields &headerExtra,
-                                         const QString &httpMethod, const std::optional<QByteArray> &data,
-                                         const std::optional<QString> &contentType,
-                                         const RestCompletionHandler &completionHandler, double timeout);
+    QPointer<QNetworkReply> asyncRequest(const QString &path, const QString &basePath,
+        const HeaderFields &headerExtra, const QString &httpMethod, const std::optional<QByteArray> &data,
+        const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler,
+        double timeout);
 
     // The finished, signed request without sending it.
-    MutableURLRequest createRequest(const QString &path, const QString &httpMethod, const std::optional<QByteArray> &data,
-                                    const std::optional<QString> &contentType, double timeout);
+    MutableURLRequest createRequest(const QString &path, const QString &httpMethod,
+        const std::optional<QByteArray> &data, const std::optional<QString> &contentType, double timeout);
     MutableURLRequest createRequestFullPath(const QString &fullPath, const QString &httpMethod,
-                                            const std::optional<QByteArray> &data,
-                                            const std::optional<QString> &contentType, double timeout);
+        const std::optional<QByteArray> &data, const std::optional<QString> &contentType, double timeout);
     // Signs with the stored credentials; leaves the request unsigned when none are stored.
     void signHttpRequest(MutableURLRequest &request);
 
@@ -99,29 +101,29 @@ public:
     QPointer<QNetworkReply> downloadUrl(const QUrl &url, const RestCompletionHandler &completionHandler);
     // An unsigned GET whose bytes are also kept as <user cache>/<identifier>. The identifier must
     // be a plain file name; any other is refused with an error and nothing is requested.
-    QPointer<QNetworkReply> getAsyncImageRequest(const QString &url, const QString &identifier,
-                                                 const RestCompletionHandler &completionHandler);
+    QPointer<QNetworkReply> getAsyncImageRequest(
+        const QString &url, const QString &identifier, const RestCompletionHandler &completionHandler);
 
     // Reply parsing, shared with the downloads and the socket facade. `error` is the transport's
     // failure, if any. The completion is posted to the main thread.
-    static void parseDataWithMimeType(const QString &mimeType, int64_t statusCode, const std::optional<QByteArray> &data,
-                                      const std::optional<QString> &path, const std::optional<QString> &resource,
-                                      const std::optional<QString> &method, const VantryError &error,
-                                      const RestCompletionHandler &completionHandler);
+    static void parseDataWithMimeType(const QString &mimeType, int64_t statusCode,
+        const std::optional<QByteArray> &data, const std::optional<QString> &path,
+        const std::optional<QString> &resource, const std::optional<QString> &method,
+        const VantryError &error, const RestCompletionHandler &completionHandler);
     // MIME type and status from a finished reply.
     static void parseRequestResults(QNetworkReply *response, const std::optional<QByteArray> &data,
-                                    const std::optional<QString> &path, const std::optional<QString> &method,
-                                    const VantryError &error, const RestCompletionHandler &completionHandler);
+        const std::optional<QString> &path, const std::optional<QString> &method, const VantryError &error,
+        const RestCompletionHandler &completionHandler);
     // For socket replies: no path, a resource.
-    static void parseRequestResults(const QString &mimeType, int64_t statusCode, const std::optional<QByteArray> &data,
-                                    const std::optional<QString> &resource, const std::optional<QString> &method,
-                                    const VantryError &error, const RestCompletionHandler &completionHandler);
+    static void parseRequestResults(const QString &mimeType, int64_t statusCode,
+        const std::optional<QByteArray> &data, const std::optional<QString> &resource,
+        const std::optional<QString> &method, const VantryError &error,
+        const RestCompletionHandler &completionHandler);
 
     // The user information of a failed request: the transport error's own, with "fennicUrl",
     // "fennicMethod" and "fennicResource" for those that are given.
     static JsonDictPtr fennicUserInfoWithError(const VantryError &error, const std::optional<QString> &path,
-                                               const std::optional<QString> &method,
-                                               const std::optional<QString> &resource);
+        const std::optional<QString> &method, const std::optional<QString> &resource);
     // Whole hours of the local zone's current offset, cut toward zero: "05:00", "-03:00", "00:00".
     static QString generateUTCOffset();
     // The local zone's offset at the date as hours and minutes: "5:30", "-3:30", "-0:30".
@@ -133,7 +135,7 @@ public:
 
 private:
     QPointer<QNetworkReply> send(const MutableURLRequest &request, const QString &telemetryPath,
-                                 const RestCompletionHandler &completionHandler);
+        const RestCompletionHandler &completionHandler);
 
     std::shared_ptr<CredentialsService> m_credentialsService;
     QString m_currentServerString;

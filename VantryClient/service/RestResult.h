@@ -31,8 +31,14 @@ public:
     QByteArray data() const;
 
 private:
-    explicit RestResult(const QByteArray &data) : m_value(data) { }
-    explicit RestResult(const JsonValue &tree) : m_value(tree) { }
+    explicit RestResult(const QByteArray &data)
+        : m_value(data)
+    {
+    }
+    explicit RestResult(const JsonValue &tree)
+        : m_value(tree)
+    {
+    }
 
     std::variant<std::monostate, JsonValue, QByteArray> m_value;
 };
@@ -41,12 +47,12 @@ private:
 using RestCompletionHandler = std::function<void(const RestResult &result, const VantryError &error)>;
 
 // A completion that receives a record or an error.
-template<typename Record>
+template <typename Record>
 using RecordHandler = std::function<void(const std::shared_ptr<Record> &record, const VantryError &error)>;
 
 // The pipeline's outcome read into a record: (nothing, error) on failure, else the reader's
 // record of whatever the reply was (a reply that is no JSON object reads as an empty one).
-template<typename Record, typename Reader>
+template <typename Record, typename Reader>
 RestCompletionHandler readRecord(Reader reader, const RecordHandler<Record> &handler)
 {
     return [reader, handler](const RestResult &result, const VantryError &error) {

@@ -14,7 +14,8 @@ std::optional<QByteArray> DataBase64::dataByBase64DecodingString(const QString &
     alphabetOnly.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/')
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
+            || u == '/')
             alphabetOnly.append(char(u));
     }
     // Without padding a trailing group of two or three characters still yields its bytes.

@@ -11,9 +11,10 @@
 namespace {
 
 const char *const kDayNames[7] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
-const char *const kLongDayNames[7] = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
-const char *const kMonthNames[12] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+const char *const kLongDayNames[7]
+    = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
+const char *const kMonthNames[12]
+    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 
 int indexOf(const char *const *names, int count, const QString &name)
 {
@@ -33,7 +34,8 @@ bool isDayName(const QString &name)
 std::optional<int> zoneOffset(const QString &zone)
 {
     static const QRegularExpression numeric(QStringLiteral("^([+-])(\\d{2})(\\d{2})$"));
-    if (zone.compare(QLatin1String("GMT"), Qt::CaseInsensitive) == 0 || zone.compare(QLatin1String("UTC"), Qt::CaseInsensitive) == 0
+    if (zone.compare(QLatin1String("GMT"), Qt::CaseInsensitive) == 0
+        || zone.compare(QLatin1String("UTC"), Qt::CaseInsensitive) == 0
         || zone.compare(QLatin1String("UT"), Qt::CaseInsensitive) == 0 || zone == QLatin1String("Z"))
         return 0;
     const QRegularExpressionMatch m = numeric.match(zone);
@@ -83,11 +85,14 @@ QString DateRFC::rfc1123String(const VantryDate &date)
 std::optional<VantryDate> DateRFC::dateFromRFC1123(const QString &text)
 {
     static const QRegularExpression rfc1123(
-        QStringLiteral("^\\s*([A-Za-z]{3}),\\s*(\\d{1,2})\\s+([A-Za-z]{3})\\s+(\\d{4})\\s+(\\d{1,2}):(\\d{2}):(\\d{2})\\s+(\\S+)\\s*$"));
+        QStringLiteral("^\\s*([A-Za-z]{3}),\\s*(\\d{1,2})\\s+([A-Za-z]{3})\\s+(\\d{4})\\s+(\\d{1,2}):(\\d{2})"
+                       ":(\\d{2})\\s+(\\S+)\\s*$"));
     static const QRegularExpression rfc850(
-        QStringLiteral("^\\s*([A-Za-z]+),\\s*(\\d{1,2})-([A-Za-z]{3})-(\\d{2})\\s+(\\d{1,2}):(\\d{2}):(\\d{2})\\s+(\\S+)\\s*$"));
+        QStringLiteral("^\\s*([A-Za-z]+),\\s*(\\d{1,2})-([A-Za-z]{3})-(\\d{2})\\s+(\\d{1,2}):(\\d{2}):(\\d{2}"
+                       ")\\s+(\\S+)\\s*$"));
     static const QRegularExpression asctime(
-        QStringLiteral("^\\s*([A-Za-z]{3})\\s+([A-Za-z]{3})\\s+(\\d{1,2})\\s+(\\d{1,2}):(\\d{2}):(\\d{2})\\s+(\\d{4})\\s*$"));
+        QStringLiteral("^\\s*([A-Za-z]{3})\\s+([A-Za-z]{3})\\s+(\\d{1,2})\\s+(\\d{1,2}):(\\d{2}):(\\d{2})\\s+"
+                       "(\\d{4})\\s*$"));
 
     for (const QRegularExpression *form : { &rfc1123, &rfc850 }) {
         const QRegularExpressionMatch m = form->match(text);
@@ -99,7 +104,7 @@ std::optional<VantryDate> DateRFC::dateFromRFC1123(const QString &text)
             continue;
         const int year = form == &rfc850 ? fullYear(m.captured(4).toInt()) : m.captured(4).toInt();
         return makeDate(year, month + 1, m.captured(2).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
-                        m.captured(7).toInt(), *offset);
+            m.captured(7).toInt(), *offset);
     }
     const QRegularExpressionMatch m = asctime.match(text);
     if (!m.hasMatch() || !isDayName(m.captured(1)))
@@ -108,7 +113,7 @@ std::optional<VantryDate> DateRFC::dateFromRFC1123(const QString &text)
     if (month < 0)
         return std::nullopt;
     return makeDate(m.captured(7).toInt(), month + 1, m.captured(3).toInt(), m.captured(4).toInt(),
-                    m.captured(5).toInt(), m.captured(6).toInt(), 0);
+        m.captured(5).toInt(), m.captured(6).toInt(), 0);
 }
 
 QString DateRFC::currentUTCOffset()
@@ -124,6 +129,7 @@ QString DateRFC::utcOffsetForDate(const VantryDate &date)
     const auto ms = int64_t(std::floor(date.timeIntervalSince1970() * 1000.0));
     const int offset = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
     const int magnitude = std::abs(offset);
-    const QString text = QStringLiteral("%1:%2").arg(magnitude / 3600).arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'));
+    const QString text
+        = QStringLiteral("%1:%2").arg(magnitude / 3600).arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'));
     return offset < 0 ? u'-' + text : text;
 }

@@ -26,7 +26,8 @@ class MutableURLRequest {
 public:
     MutableURLRequest() = default;
     explicit MutableURLRequest(const QUrl &url, double timeoutInterval = kDefaultRequestTimeout)
-        : m_url(url), m_timeoutInterval(timeoutInterval)
+        : m_url(url)
+        , m_timeoutInterval(timeoutInterval)
     {
     }
 

@@ -14,12 +14,10 @@ QString header(const MutableURLRequest &request, const char *field)
 
 } // namespace
 
-MutableURLRequest MutableURLRequestExtension::createRequestWithHost(const QString &host, const std::optional<QString> &path,
-                                                                    const QString &httpMethod,
-                                                                    const std::optional<VantryID> &vantryID,
-                                                                    const VantryCredentialsPtr &credentials,
-                                                                    const std::optional<QByteArray> &data,
-                                                                    const std::optional<QString> &contentType)
+MutableURLRequest MutableURLRequestExtension::createRequestWithHost(const QString &host,
+    const std::optional<QString> &path, const QString &httpMethod, const std::optional<VantryID> &vantryID,
+    const VantryCredentialsPtr &credentials, const std::optional<QByteArray> &data,
+    const std::optional<QString> &contentType)
 {
     QString fullPath = path.value_or(QString());
     if (vantryID)
@@ -35,27 +33,31 @@ MutableURLRequest MutableURLRequestExtension::createRequestWithHost(const QStrin
     return request;
 }
 
-void MutableURLRequestExtension::signHttpRequest(MutableURLRequest &request, const VantryCredentialsPtr &credentials)
+void MutableURLRequestExtension::signHttpRequest(
+    MutableURLRequest &request, const VantryCredentialsPtr &credentials)
 {
     if (credentials)
         signHttpRequest(request, credentials->userID(), credentials->secKey());
 }
 
-void MutableURLRequestExtension::signHttpRequest(MutableURLRequest &request, const VantryID &userID, const VantryID &secKey)
+void MutableURLRequestExtension::signHttpRequest(
+    MutableURLRequest &request, const VantryID &userID, const VantryID &secKey)
 {
     if (!request.valueForHTTPHeaderField(QLatin1String(kDateHeader)))
         request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
     const QByteArray signature = DataBase64::hmacWithKey(stringToSign(request).toUtf8(), secKey.bytes(), 16);
-    request.addValue(QStringLiteral("VNRY %1:%2").arg(DataBase64::base64String(userID.toData()),
-                                                      DataBase64::base64String(signature)),
-                     QLatin1String(kAuthorizationHeader));
+    request.addValue(QStringLiteral("VNRY %1:%2")
+                         .arg(DataBase64::base64String(userID.toData()), DataBase64::base64String(signature)),
+        QLatin1String(kAuthorizationHeader));
 }
 
-void MutableURLRequestExtension::setHTTPBody(MutableURLRequest &request, const std::optional<QByteArray> &data)
+void MutableURLRequestExtension::setHTTPBody(
+    MutableURLRequest &request, const std::optional<QByteArray> &data)
 {
     request.setHTTPBody(data);
     if (data) {
-        request.setValue(DataBase64::base64String(DataBase64::md5Value(*data)), QLatin1String(kContentMD5Header));
+        request.setValue(
+            DataBase64::base64String(DataBase64::md5Value(*data)), QLatin1String(kContentMD5Header));
         request.setValue(QString::number(data->size()), QLatin1String(kContentLengthHeader));
     } else {
         request.setValue(QStringLiteral("0"), QLatin1String(kContentLengthHeader));
@@ -66,5 +68,5 @@ QString MutableURLRequestExtension::stringToSign(const MutableURLRequest &reques
 {
     return QStringLiteral("%1,%2,%3,%4,%5")
         .arg(request.httpMethod(), header(request, kContentMD5Header), header(request, kContentTypeHeader),
-             header(request, kContentLengthHeader), header(request, kDateHeader));
+            header(request, kContentLengthHeader), header(request, kDateHeader));
 }

@@ -26,10 +26,9 @@ public:
     // 60 s time-out and the headers Date, Client-Tag, the body's, and Content-Type when given;
     // signed when credentials are given.
     static MutableURLRequest createRequestWithHost(const QString &host, const std::optional<QString> &path,
-                                                   const QString &httpMethod, const std::optional<VantryID> &vantryID,
-                                                   const VantryCredentialsPtr &credentials,
-                                                   const std::optional<QByteArray> &data,
-                                                   const std::optional<QString> &contentType);
+        const QString &httpMethod, const std::optional<VantryID> &vantryID,
+        const VantryCredentialsPtr &credentials, const std::optional<QByteArray> &data,
+        const std::optional<QString> &contentType);
     // Does nothing without credentials.
     static void signHttpRequest(MutableURLRequest &request, const VantryCredentialsPtr &credentials);
     // Adds "Authorization: VNRY <Base64 user id>:<Base64 HMAC-SHA1>", and first a "Date" header

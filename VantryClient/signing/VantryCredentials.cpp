@@ -21,7 +21,8 @@ QString textOrEmpty(const JsonDictPtr &dictionary, const char *key)
 
 } // namespace
 
-VantryCredentialsPtr VantryCredentials::vantryCredentialsWithUserID(const VantryID &userID, const VantryID &secKey)
+VantryCredentialsPtr VantryCredentials::vantryCredentialsWithUserID(
+    const VantryID &userID, const VantryID &secKey)
 {
     return std::make_shared<VantryCredentials>(userID, secKey);
 }
@@ -30,8 +31,10 @@ VantryCredentialsPtr VantryCredentials::vantryCredentialsFromDictionary(const Js
 {
     if (!dictionary)
         return nullptr;
-    const std::optional<VantryID> userID = RecordConventions::readIdentifier(dictionary->value(QStringLiteral("userid")));
-    const std::optional<VantryID> secKey = RecordConventions::readIdentifier(dictionary->value(QStringLiteral("seckey")));
+    const std::optional<VantryID> userID
+        = RecordConventions::readIdentifier(dictionary->value(QStringLiteral("userid")));
+    const std::optional<VantryID> secKey
+        = RecordConventions::readIdentifier(dictionary->value(QStringLiteral("seckey")));
     if (!userID || !secKey)
         return nullptr;
     auto credentials = vantryCredentialsWithUserID(*userID, *secKey);
@@ -45,8 +48,11 @@ VantryCredentialsPtr VantryCredentials::vantryCredentialsFromDictionary(const Js
 QString VantryCredentials::description() const
 {
     if (m_firstName && m_lastName && m_email) {
-        return QStringLiteral("{ \"userid\": \"%1\", \"seckey\": \"%2\", \"firstName\": %3, \"lastName\": %4, \"email\": %5 }")
-            .arg(m_userID.description(), m_secKey.description(), quoted(*m_firstName), quoted(*m_lastName), quoted(*m_email));
+        return QStringLiteral(
+            "{ \"userid\": \"%1\", \"seckey\": \"%2\", \"firstName\": %3, \"lastName\": %4, \"email\": %5 }")
+            .arg(m_userID.description(), m_secKey.description(), quoted(*m_firstName), quoted(*m_lastName),
+                quoted(*m_email));
     }
-    return QStringLiteral("{ \"userid\": \"%1\", \"seckey\": \"%2\" }").arg(m_userID.description(), m_secKey.description());
+    return QStringLiteral("{ \"userid\": \"%1\", \"seckey\": \"%2\" }")
+        .arg(m_userID.description(), m_secKey.description());
 }

@@ -15,7 +15,11 @@ using VantryCredentialsPtr = std::shared_ptr<VantryCredentials>;
 
 class VantryCredentials {
 public:
-    VantryCredentials(const VantryID &userID, const VantryID &secKey) : m_userID(userID), m_secKey(secKey) { }
+    VantryCredentials(const VantryID &userID, const VantryID &secKey)
+        : m_userID(userID)
+        , m_secKey(secKey)
+    {
+    }
     static VantryCredentialsPtr vantryCredentialsWithUserID(const VantryID &userID, const VantryID &secKey);
     // From a parsed JSON object: nothing when the dictionary is absent or "userid" or "seckey"
     // is missing or not identifier text; the names and "instructorRemote" read as empty texts

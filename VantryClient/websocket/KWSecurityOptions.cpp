@@ -14,8 +14,8 @@ void setKW_SSLPinnedCertificates(QNetworkRequest &request, const QList<QSslCerti
     request.setAttribute(kKWSSLPinnedCertificatesAttribute, QVariant::fromValue(certificates));
 }
 
-KWSecurityOptions::KWSecurityOptions(const QNetworkRequest &request, const QList<QSslCertificate> &pinnedCertificates,
-                                     bool validatesCertificateChain)
+KWSecurityOptions::KWSecurityOptions(const QNetworkRequest &request,
+    const QList<QSslCertificate> &pinnedCertificates, bool validatesCertificateChain)
     : m_request(request)
     , m_requestRequiresSSL(KWURLRequiresSSL(request.url()))
     , m_pinnedCertificates(pinnedCertificates)
@@ -23,7 +23,8 @@ KWSecurityOptions::KWSecurityOptions(const QNetworkRequest &request, const QList
 {
 }
 
-bool KWSecurityOptions::securityTrustContainsPinnedCertificates(const QList<QSslCertificate> &serverChain) const
+bool KWSecurityOptions::securityTrustContainsPinnedCertificates(
+    const QList<QSslCertificate> &serverChain) const
 {
     if (m_pinnedCertificates.isEmpty())
         return true;

@@ -18,7 +18,7 @@ class KWSecurityOptions {
 public:
     KWSecurityOptions() = default;
     KWSecurityOptions(const QNetworkRequest &request, const QList<QSslCertificate> &pinnedCertificates,
-                      bool validatesCertificateChain);
+        bool validatesCertificateChain);
 
     QNetworkRequest request() const { return m_request; }
     bool requestRequiresSSL() const { return m_requestRequiresSSL; }
@@ -26,7 +26,10 @@ public:
     bool validatesCertificateChain() const { return m_validatesCertificateChain; }
 
     // With pinned certificates the platform does not validate the chain: the pins alone decide.
-    bool platformValidatesChain() const { return m_pinnedCertificates.isEmpty() && m_validatesCertificateChain; }
+    bool platformValidatesChain() const
+    {
+        return m_pinnedCertificates.isEmpty() && m_validatesCertificateChain;
+    }
     // True with no pins; otherwise when every pinned certificate is in the server's chain.
     bool securityTrustContainsPinnedCertificates(const QList<QSslCertificate> &serverChain) const;
 

@@ -1,7 +1,7 @@
 #include "websocket/KWWebSocket.h"
 
-#include "websocket/Internal/Delegate/KWDelegateController.h"
 #include "dispatch/KWSerialQueue.h"
+#include "websocket/Internal/Delegate/KWDelegateController.h"
 #include "websocket/Internal/KWStream.h"
 #include "websocket/Internal/Proxy/KWProxyConnect.h"
 #include "websocket/Internal/RunLoop/KWRunLoopThread.h"
@@ -38,8 +38,8 @@ QNetworkRequest requestForURL(const QUrl &url)
 
 } // namespace
 
-KWWebSocket::KWWebSocket(const QNetworkRequest &request, const QStringList &protocols,
-                         bool allowsUntrustedSSLCertificates)
+KWWebSocket::KWWebSocket(
+    const QNetworkRequest &request, const QStringList &protocols, bool allowsUntrustedSSLCertificates)
     : m_url(request.url())
     , m_request(request)
     , m_protocols(protocols)
@@ -207,9 +207,9 @@ void KWWebSocket::open()
             if (auto socket = weak.lock()) {
                 socket->m_workQueue->async([socket] {
                     if (socket->readyState() == KWReadyState::Connecting) {
-                        socket->failWithError(KWErrorWithDomainCodeDescription(
-                            QString::fromLatin1(kKWURLErrorDomain), kKWURLErrorTimedOut,
-                            QString::fromLatin1(kKWTimedOutMessage)));
+                        socket->failWithError(
+                            KWErrorWithDomainCodeDescription(QString::fromLatin1(kKWURLErrorDomain),
+                                kKWURLErrorTimedOut, QString::fromLatin1(kKWTimedOutMessage)));
                     }
                 });
             }
@@ -226,7 +226,8 @@ void KWWebSocket::startConnecting()
     std::weak_ptr<KWWebSocket> weak = shared_from_this();
     // Proxy discovery may block on the system's proxy services: it runs here, on the work queue.
     m_proxyConnect->openNetworkStreamWithCompletion(
-        [weak](const VantryError &error, const std::shared_ptr<KWStream> &stream, const QByteArray &leftover) {
+        [weak](
+            const VantryError &error, const std::shared_ptr<KWStream> &stream, const QByteArray &leftover) {
             auto socket = weak.lock();
             if (!socket) {
                 if (stream)
@@ -238,8 +239,8 @@ void KWWebSocket::startConnecting()
         });
 }
 
-void KWWebSocket::proxyDidConnect(const VantryError &error, const std::shared_ptr<KWStream> &stream,
-                                  const QByteArray &leftover)
+void KWWebSocket::proxyDidConnect(
+    const VantryError &error, const std::shared_ptr<KWStream> &stream, const QByteArray &leftover)
 {
     m_proxyConnect.reset();
     if (error) {
@@ -255,7 +256,8 @@ void KWWebSocket::proxyDidConnect(const VantryError &error, const std::shared_pt
     if (tls && !leftover.isEmpty()) {
         // A TLS server never speaks first: these bytes cannot be the server's.
         KWRunLoopThread::perform([stream] { stream->close(); });
-        failWithError(KWHTTPErrorWithCodeDescription(500, KWErrorCodeHTTPStatus, QString::fromLatin1(kKWProxyErrorMessage)));
+        failWithError(KWHTTPErrorWithCodeDescription(
+            500, KWErrorCodeHTTPStatus, QString::fromLatin1(kKWProxyErrorMessage)));
         return;
     }
     m_stream = stream;
@@ -279,8 +281,8 @@ void KWWebSocket::proxyDidConnect(const VantryError &error, const std::shared_pt
         startHandshake();
 }
 
-void KWWebSocket::streamHandleEvent(KWStream *stream, int event, const QByteArray &bytes, qint64 count,
-                                    const VantryError &error)
+void KWWebSocket::streamHandleEvent(
+    KWStream *stream, int event, const QByteArray &bytes, qint64 count, const VantryError &error)
 {
     // Network thread. TLS connections pass the pinning rule before any protocol work.
     if (KWStream::Event(event) == KWStream::Event::Encrypted && !m_certificateChecked) {
@@ -289,14 +291,15 @@ void KWWebSocket::streamHandleEvent(KWStream *stream, int event, const QByteArra
             auto self = shared_from_this();
             m_workQueue->async([self] {
                 self->failWithError(KWErrorWithDomainCodeDescription(QString::fromLatin1(kKWURLErrorDomain),
-                                                                     kKWURLErrorServerCertificateUntrusted,
-                                                                     QString::fromLatin1(kKWInvalidCertificateMessage)));
+                    kKWURLErrorServerCertificateUntrusted,
+                    QString::fromLatin1(kKWInvalidCertificateMessage)));
             });
             return;
         }
         m_certificateChecked = true;
     }
-    if (!bytes.isEmpty() && m_pendingReadBytes.fetch_add(bytes.size()) + bytes.size() > kMaximumPendingReadBytes) {
+    if (!bytes.isEmpty()
+        && m_pendingReadBytes.fetch_add(bytes.size()) + bytes.size() > kMaximumPendingReadBytes) {
         stream->pauseReading();
         m_readingPaused = true;
     }
@@ -347,7 +350,8 @@ void KWWebSocket::safeHandleEvent(int event, const QByteArray &bytes, qint64 cou
                 m_readBuffer.append(bytes);
             }
         } catch (const std::bad_alloc &) {
-            failWithError(KWErrorWithCodeDescription(KWErrorCodeAllocation, QString::fromLatin1(kKWReadAllocationMessage)));
+            failWithError(KWErrorWithCodeDescription(
+                KWErrorCodeAllocation, QString::fromLatin1(kKWReadAllocationMessage)));
             break;
         }
         pumpReading();
@@ -357,8 +361,8 @@ void KWWebSocket::safeHandleEvent(int event, const QByteArray &bytes, qint64 cou
         pumpWriting();
         break;
     case KWStream::Event::WriteFailed:
-        failWithError(KWErrorWithCodeDescriptionUnderlyingError(KWErrorCodeWrite, QString::fromLatin1(kKWWriteErrorMessage),
-                                                                error));
+        failWithError(KWErrorWithCodeDescriptionUnderlyingError(
+            KWErrorCodeWrite, QString::fromLatin1(kKWWriteErrorMessage), error));
         break;
     case KWStream::Event::ErrorOccurred:
         handleStreamError(error);
@@ -378,8 +382,8 @@ void KWWebSocket::startHandshake()
     setState(KWConnectionState::Handshaking);
     m_secKey = KWBase64EncodedStringFromData(KWRandomData(16));
     Q_ASSERT(m_secKey.size() == 24);
-    const KWHTTPMessage message
-        = KWHTTPConnectMessageCreate(m_request, m_secKey, kKWWebSocketProtocolVersion, requestCookies(), m_protocols);
+    const KWHTTPMessage message = KWHTTPConnectMessageCreate(
+        m_request, m_secKey, kKWWebSocketProtocolVersion, requestCookies(), m_protocols);
     writeData(message.serialized());
     // Bytes that came with a proxy's answer may hold the response already.
     pumpReading();
@@ -405,22 +409,23 @@ void KWWebSocket::checkHandshakeResponse(const KWHTTPMessage &response)
     }
     const int status = response.statusCode();
     if (status >= 400) {
-        failWithError(KWHTTPErrorWithCodeDescription(status, KWErrorCodeHTTPStatus,
-                                                     QString::fromLatin1(kKWBadResponseCodeFormat).arg(status)));
+        failWithError(KWHTTPErrorWithCodeDescription(
+            status, KWErrorCodeHTTPStatus, QString::fromLatin1(kKWBadResponseCodeFormat).arg(status)));
         return;
     }
     // RFC 6455 section 4.2.2: the accept value is the Base64 SHA-1 of the key and the GUID.
     const QByteArray accept = response.header("Sec-WebSocket-Accept");
     if (accept.isNull() || QString::fromLatin1(accept) != KWWebSocketAcceptForKey(m_secKey)) {
-        failWithError(KWErrorWithCodeDescription(KWErrorCodeHandshake, QString::fromLatin1(kKWInvalidAcceptMessage)));
+        failWithError(
+            KWErrorWithCodeDescription(KWErrorCodeHandshake, QString::fromLatin1(kKWInvalidAcceptMessage)));
         return;
     }
     const QByteArray chosen = response.header("Sec-WebSocket-Protocol");
     if (!chosen.isNull()) {
         const QString protocol = QString::fromUtf8(chosen);
         if (!m_protocols.contains(protocol)) {
-            failWithError(
-                KWErrorWithCodeDescription(KWErrorCodeHandshake, QString::fromLatin1(kKWUnrequestedProtocolMessage)));
+            failWithError(KWErrorWithCodeDescription(
+                KWErrorCodeHandshake, QString::fromLatin1(kKWUnrequestedProtocolMessage)));
             return;
         }
         std::lock_guard lock(m_lock);
@@ -428,7 +433,7 @@ void KWWebSocket::checkHandshakeResponse(const KWHTTPMessage &response)
     }
     setState(KWConnectionState::Open);
     callDelegate(KWDelegateMethodDidOpen,
-                 [](KWWebSocketDelegate *delegate, KWWebSocket *socket) { delegate->webSocketDidOpen(socket); });
+        [](KWWebSocketDelegate *delegate, KWWebSocket *socket) { delegate->webSocketDidOpen(socket); });
 }
 
 // MARK: The byte reader
@@ -458,8 +463,8 @@ bool KWWebSocket::readOnce()
                 return false;
             // A head that never ends is refused before it grows without limit.
             dropReadBytes(unread);
-            failWithError(
-                KWErrorWithCodeDescription(KWErrorCodeHandshake, QString::fromLatin1(kKWResponseHeaderTooLargeMessage)));
+            failWithError(KWErrorWithCodeDescription(
+                KWErrorCodeHandshake, QString::fromLatin1(kKWResponseHeaderTooLargeMessage)));
             return false;
         }
         const QByteArray head(bytes, end);
@@ -526,9 +531,9 @@ void KWWebSocket::handleFrame(KWFrameReadResult &frame)
     }
     case KWOpcode::Pong:
         callDelegate(KWDelegateMethodDidReceivePong,
-                     [payload = std::move(frame.payload)](KWWebSocketDelegate *delegate, KWWebSocket *socket) {
-                         delegate->webSocketDidReceivePong(socket, payload);
-                     });
+            [payload = std::move(frame.payload)](KWWebSocketDelegate *delegate, KWWebSocket *socket) {
+                delegate->webSocketDidReceivePong(socket, payload);
+            });
         break;
     case KWOpcode::Continuation:
         break;
@@ -538,38 +543,38 @@ void KWWebSocket::handleFrame(KWFrameReadResult &frame)
 void KWWebSocket::deliverMessage(KWOpcode opcode, const QByteArray &payload)
 {
     auto self = shared_from_this();
-    m_delegateController->performDelegateBlock([self, opcode, payload](KWWebSocketDelegate *delegate,
-                                                                       KWDelegateMethods methods) {
-        if (!delegate)
-            return;
-        KWWebSocket *socket = self.get();
-        // A delegate may let itself go from inside a call: ask again before the next one.
-        auto stillDelegate = [&] { return socket->delegate() == delegate; };
-        bool asText = opcode == KWOpcode::Text;
-        if (asText && (methods & KWDelegateMethodShouldConvertTextFrameToString)) {
-            asText = delegate->webSocketShouldConvertTextFrameToString(socket);
-            if (!stillDelegate())
+    m_delegateController->performDelegateBlock(
+        [self, opcode, payload](KWWebSocketDelegate *delegate, KWDelegateMethods methods) {
+            if (!delegate)
                 return;
-        }
-        if (asText) {
-            const QString text = QString::fromUtf8(payload);
-            if (methods & KWDelegateMethodDidReceiveMessage) {
-                delegate->webSocketDidReceiveMessage(socket, KWWebSocketMessage(text));
+            KWWebSocket *socket = self.get();
+            // A delegate may let itself go from inside a call: ask again before the next one.
+            auto stillDelegate = [&] { return socket->delegate() == delegate; };
+            bool asText = opcode == KWOpcode::Text;
+            if (asText && (methods & KWDelegateMethodShouldConvertTextFrameToString)) {
+                asText = delegate->webSocketShouldConvertTextFrameToString(socket);
                 if (!stillDelegate())
                     return;
             }
-            if (methods & KWDelegateMethodDidReceiveMessageWithString)
-                delegate->webSocketDidReceiveMessageWithString(socket, text);
-        } else {
-            if (methods & KWDelegateMethodDidReceiveMessage) {
-                delegate->webSocketDidReceiveMessage(socket, KWWebSocketMessage(payload));
-                if (!stillDelegate())
-                    return;
+            if (asText) {
+                const QString text = QString::fromUtf8(payload);
+                if (methods & KWDelegateMethodDidReceiveMessage) {
+                    delegate->webSocketDidReceiveMessage(socket, KWWebSocketMessage(text));
+                    if (!stillDelegate())
+                        return;
+                }
+                if (methods & KWDelegateMethodDidReceiveMessageWithString)
+                    delegate->webSocketDidReceiveMessageWithString(socket, text);
+            } else {
+                if (methods & KWDelegateMethodDidReceiveMessage) {
+                    delegate->webSocketDidReceiveMessage(socket, KWWebSocketMessage(payload));
+                    if (!stillDelegate())
+                        return;
+                }
+                if (methods & KWDelegateMethodDidReceiveMessageWithData)
+                    delegate->webSocketDidReceiveMessageWithData(socket, payload);
             }
-            if (methods & KWDelegateMethodDidReceiveMessageWithData)
-                delegate->webSocketDidReceiveMessageWithData(socket, payload);
-        }
-    });
+        });
 }
 
 void KWWebSocket::handleCloseFrame(int code, const QString &reason)
@@ -646,7 +651,8 @@ void KWWebSocket::sendPing(const std::optional<QByteArray> &data)
     auto self = strongSelf("sendPing");
     if (!self)
         return;
-    m_workQueue->async([self, bytes = data.value_or(QByteArray())] { self->sendFrame(KWOpcode::Ping, bytes); });
+    m_workQueue->async(
+        [self, bytes = data.value_or(QByteArray())] { self->sendFrame(KWOpcode::Ping, bytes); });
 }
 
 void KWWebSocket::sendFrame(KWOpcode opcode, const QByteArray &payload)
@@ -779,9 +785,10 @@ void KWWebSocket::failWithError(const VantryError &error)
     Q_ASSERT(m_workQueue->isCurrent());
     if (readyState() == KWReadyState::Closed)
         return;
-    callDelegate(KWDelegateMethodDidFailWithError, [error](KWWebSocketDelegate *delegate, KWWebSocket *socket) {
-        delegate->webSocketDidFailWithError(socket, error);
-    });
+    callDelegate(
+        KWDelegateMethodDidFailWithError, [error](KWWebSocketDelegate *delegate, KWWebSocket *socket) {
+            delegate->webSocketDidFailWithError(socket, error);
+        });
     // Nothing more is read; what is queued is still written.
     setState(KWConnectionState::Failed);
     if (m_proxyConnect) {
@@ -847,8 +854,8 @@ void KWWebSocket::scheduleCleanup()
 
 // MARK: Delegate calls
 
-void KWWebSocket::callDelegate(KWDelegateMethods method,
-                               std::function<void(KWWebSocketDelegate *, KWWebSocket *)> call)
+void KWWebSocket::callDelegate(
+    KWDelegateMethods method, std::function<void(KWWebSocketDelegate *, KWWebSocket *)> call)
 {
     auto self = shared_from_this();
     m_delegateController->performDelegateBlock(
@@ -860,8 +867,8 @@ void KWWebSocket::callDelegate(KWDelegateMethods method,
 
 void KWWebSocket::reportClose(int code, const QString &reason, bool wasClean)
 {
-    callDelegate(KWDelegateMethodDidCloseWithCode, [code, reason, wasClean](KWWebSocketDelegate *delegate,
-                                                                            KWWebSocket *socket) {
-        delegate->webSocketDidCloseWithCode(socket, code, reason, wasClean);
-    });
+    callDelegate(KWDelegateMethodDidCloseWithCode,
+        [code, reason, wasClean](KWWebSocketDelegate *delegate, KWWebSocket *socket) {
+            delegate->webSocketDidCloseWithCode(socket, code, reason, wasClean);
+        });
 }

@@ -7,12 +7,12 @@
 // queue, and delegate calls on the owner's chosen thread (the main thread by default). The
 // public operations may be called from any thread. See docs/websocket.md.
 
+#include "websocket/Internal/KWFrameReader.h"
+#include "websocket/Internal/KWFraming.h"
 #include "websocket/KWHTTPMessage.h"
 #include "websocket/KWSecurityOptions.h"
 #include "websocket/KWWebSocketDelegate.h"
 #include "websocket/KWWebSocketErrors.h"
-#include "websocket/Internal/KWFrameReader.h"
-#include "websocket/Internal/KWFraming.h"
 
 #include <QByteArray>
 #include <QList>
@@ -53,7 +53,8 @@ enum class KWConnectionState : int {
 
 // Texts of the programming errors the client refuses (logged, then ignored).
 inline constexpr char kKWOpenTwiceMessage[] = "Cannot call -(void)open on KWWebSocket more than once.";
-inline constexpr char kKWSendInvalidStateMessage[] = "Invalid State: Cannot call send: until connection is open";
+inline constexpr char kKWSendInvalidStateMessage[]
+    = "Invalid State: Cannot call send: until connection is open";
 // The reason reported when the peer ends the stream without a close handshake.
 inline constexpr char kKWStreamEndReason[] = "Stream end encountered";
 
@@ -61,7 +62,8 @@ class KWWebSocket : public std::enable_shared_from_this<KWWebSocket> {
 public:
     // The request must have an address. The request's transfer time-out (when above 0) limits the
     // time until the connection is open; its headers are sent with the opening handshake.
-    KWWebSocket(const QNetworkRequest &request, const QStringList &protocols, bool allowsUntrustedSSLCertificates);
+    KWWebSocket(
+        const QNetworkRequest &request, const QStringList &protocols, bool allowsUntrustedSSLCertificates);
     KWWebSocket(const QNetworkRequest &request, const QStringList &protocols);
     explicit KWWebSocket(const QNetworkRequest &request);
     explicit KWWebSocket(const QUrl &url);
@@ -110,10 +112,10 @@ private:
 
     // Opening (work queue).
     void startConnecting();
-    void proxyDidConnect(const VantryError &error, const std::shared_ptr<KWStream> &stream,
-                         const QByteArray &leftover);
-    void streamHandleEvent(KWStream *stream, int event, const QByteArray &bytes, qint64 count,
-                           const VantryError &error);
+    void proxyDidConnect(
+        const VantryError &error, const std::shared_ptr<KWStream> &stream, const QByteArray &leftover);
+    void streamHandleEvent(
+        KWStream *stream, int event, const QByteArray &bytes, qint64 count, const VantryError &error);
     void safeHandleEvent(int event, const QByteArray &bytes, qint64 count, const VantryError &error);
     void readDidFinish(qint64 length);
     void startHandshake();
@@ -147,7 +149,8 @@ private:
     void scheduleCleanup();
 
     // Delegate calls.
-    void callDelegate(KWDelegateMethods method, std::function<void(KWWebSocketDelegate *, KWWebSocket *)> call);
+    void callDelegate(
+        KWDelegateMethods method, std::function<void(KWWebSocketDelegate *, KWWebSocket *)> call);
     void reportClose(int code, const QString &reason, bool wasClean);
     void deliverMessage(KWOpcode opcode, const QByteArray &payload);
 

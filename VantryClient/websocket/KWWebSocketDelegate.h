@@ -51,7 +51,8 @@ public:
     // The connection failed; no close is reported after it.
     virtual void webSocketDidFailWithError(KWWebSocket *webSocket, const VantryError &error);
     // The connection ended; clean after a completed close handshake.
-    virtual void webSocketDidCloseWithCode(KWWebSocket *webSocket, int code, const QString &reason, bool wasClean);
+    virtual void webSocketDidCloseWithCode(
+        KWWebSocket *webSocket, int code, const QString &reason, bool wasClean);
     virtual void webSocketDidReceivePong(KWWebSocket *webSocket, const QByteArray &pongPayload);
     // False delivers text messages as bytes; asked only when implemented.
     virtual bool webSocketShouldConvertTextFrameToString(KWWebSocket *webSocket);

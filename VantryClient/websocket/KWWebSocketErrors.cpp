@@ -10,15 +10,15 @@ VantryError KWErrorWithCodeDescription(int code, const QString &description)
     return VantryError(QString::fromLatin1(KWWebSocketErrorDomain), code, description);
 }
 
-VantryError KWErrorWithCodeDescriptionUnderlyingError(int code, const QString &description,
-                                                      const VantryError &underlyingError)
+VantryError KWErrorWithCodeDescriptionUnderlyingError(
+    int code, const QString &description, const VantryError &underlyingError)
 {
     JsonDictPtr info = JsonDict::create();
     if (underlyingError) {
         info->insert(QString::fromLatin1(kKWUnderlyingErrorKey),
-                     JsonDict::create({ { QStringLiteral("domain"), underlyingError.domain() },
-                                        { QStringLiteral("code"), underlyingError.code() },
-                                        { QStringLiteral("message"), underlyingError.localizedDescription() } }));
+            JsonDict::create({ { QStringLiteral("domain"), underlyingError.domain() },
+                { QStringLiteral("code"), underlyingError.code() },
+                { QStringLiteral("message"), underlyingError.localizedDescription() } }));
     }
     return VantryError(QString::fromLatin1(KWWebSocketErrorDomain), code, description, info);
 }
@@ -26,5 +26,5 @@ VantryError KWErrorWithCodeDescriptionUnderlyingError(int code, const QString &d
 VantryError KWHTTPErrorWithCodeDescription(int httpStatus, int code, const QString &description)
 {
     return VantryError(QString::fromLatin1(KWWebSocketErrorDomain), code, description,
-                       JsonDict::create({ { QString::fromLatin1(KWHTTPResponseErrorKey), httpStatus } }));
+        JsonDict::create({ { QString::fromLatin1(KWHTTPResponseErrorKey), httpStatus } }));
 }

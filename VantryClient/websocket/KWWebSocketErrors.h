@@ -48,7 +48,7 @@ inline constexpr char kKWResponseHeaderTooLargeMessage[] = "Handshake response h
 VantryError KWErrorWithDomainCodeDescription(const QString &domain, int code, const QString &description);
 // In KWWebSocketErrorDomain.
 VantryError KWErrorWithCodeDescription(int code, const QString &description);
-VantryError KWErrorWithCodeDescriptionUnderlyingError(int code, const QString &description,
-                                                      const VantryError &underlyingError);
+VantryError KWErrorWithCodeDescriptionUnderlyingError(
+    int code, const QString &description, const VantryError &underlyingError);
 // In KWWebSocketErrorDomain, with the HTTP status under KWHTTPResponseErrorKey.
 VantryError KWHTTPErrorWithCodeDescription(int httpStatus, int code, const QString &description);

@@ -49,8 +49,7 @@ std::optional<QString> KWBasicAuthorizationHeaderFromURL(const QUrl &url)
 }
 
 KWHTTPMessage KWHTTPConnectMessageCreate(const QNetworkRequest &request, const QString &securityKey,
-                                         int webSocketProtocolVersion, const QList<QNetworkCookie> &cookies,
-                                         const QStringList &requestedProtocols)
+    int webSocketProtocolVersion, const QList<QNetworkCookie> &cookies, const QStringList &requestedProtocols)
 {
     const QUrl url = request.url();
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
@@ -116,5 +115,6 @@ QString KWBase64EncodedStringFromData(const QByteArray &data)
 
 QString KWWebSocketAcceptForKey(const QString &securityKey)
 {
-    return KWBase64EncodedStringFromData(KWSHA1HashFromString(securityKey + QLatin1String(kKWWebSocketAcceptGUID)));
+    return KWBase64EncodedStringFromData(
+        KWSHA1HashFromString(securityKey + QLatin1String(kKWWebSocketAcceptGUID)));
 }

@@ -27,8 +27,8 @@ std::optional<QString> KWBasicAuthorizationHeaderFromURL(const QUrl &url);
 // The opening handshake request: Host, cookies, Authorization, the upgrade fields, Origin,
 // Sec-WebSocket-Protocol, then every header of the request itself (so the caller's win).
 KWHTTPMessage KWHTTPConnectMessageCreate(const QNetworkRequest &request, const QString &securityKey,
-                                         int webSocketProtocolVersion, const QList<QNetworkCookie> &cookies,
-                                         const QStringList &requestedProtocols);
+    int webSocketProtocolVersion, const QList<QNetworkCookie> &cookies,
+    const QStringList &requestedProtocols);
 // Bytes from the system's secure random source.
 QByteArray KWRandomData(qsizetype length);
 QByteArray KWSHA1HashFromString(const QString &string);

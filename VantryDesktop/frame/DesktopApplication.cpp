@@ -5,7 +5,8 @@
 
 #include <QApplication>
 
-DesktopApplication::DesktopApplication(QObject *parent) : QObject(parent)
+DesktopApplication::DesktopApplication(QObject *parent)
+    : QObject(parent)
 {
     QApplication::setQuitOnLastWindowClosed(false);
 }

@@ -5,7 +5,8 @@
 // A window or view adds its entries with one registration each, in a file of its feature:
 //
 //     const ScreenGallery::Registration mainWindowEmpty(
-//         QStringLiteral("MainWindow"), QStringLiteral("empty"), [] { return std::make_unique<MainWindow>(); });
+//         QStringLiteral("MainWindow"), QStringLiteral("empty"), [] { return std::make_unique<MainWindow>();
+//         });
 
 #include <QImage>
 #include <QString>

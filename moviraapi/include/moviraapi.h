@@ -32,13 +32,13 @@ enum { MOVIRA_STATUS_SUCCESS = 1, MOVIRA_STATUS_FAILURE = 2 };
 
 typedef enum movira_error {
     MOVIRA_ERROR_NONE = 0,
-    MOVIRA_ERROR_NOT_FOUND = 1,      /* no station matches the descriptor */
-    MOVIRA_ERROR_NOT_CONNECTED = 2,  /* the station was pulled out */
-    MOVIRA_ERROR_BAD_HANDLE = 3,     /* not the handle of the open station */
-    MOVIRA_ERROR_BAD_STATE = 4,      /* not allowed in the station's current state */
+    MOVIRA_ERROR_NOT_FOUND = 1, /* no station matches the descriptor */
+    MOVIRA_ERROR_NOT_CONNECTED = 2, /* the station was pulled out */
+    MOVIRA_ERROR_BAD_HANDLE = 3, /* not the handle of the open station */
+    MOVIRA_ERROR_BAD_STATE = 4, /* not allowed in the station's current state */
     MOVIRA_ERROR_BAD_PARAMETER = 5,
     MOVIRA_ERROR_ALREADY_OPEN = 6,
-    MOVIRA_ERROR_DEVICE = 7          /* the station refused the command */
+    MOVIRA_ERROR_DEVICE = 7 /* the station refused the command */
 } movira_error;
 
 /* Station states as movira_state_get reports them. */
@@ -58,9 +58,9 @@ typedef enum MoviraQuizzingModeEnum {
 
 /* One configuration parameter: a name from MoviraConfigParamConsts and its value. */
 typedef struct MoviraConfigParam {
-    char name[32];  /* NUL-terminated */
+    char name[32]; /* NUL-terminated */
     char value[32]; /* text: at most 16 characters, the rest zero */
-    int32_t type;   /* MOVIRA_CONFIG_TYPE_TEXT */
+    int32_t type; /* MOVIRA_CONFIG_TYPE_TEXT */
     uint8_t padding[4];
 } MoviraConfigParam;
 
@@ -77,7 +77,7 @@ enum {
 };
 
 /* The parameter names the station knows, indexed as above. */
-MOVIRA_EXPORT extern const char* const MoviraConfigParamConsts[MOVIRA_CONFIG_PARAM_COUNT];
+MOVIRA_EXPORT extern const char *const MoviraConfigParamConsts[MOVIRA_CONFIG_PARAM_COUNT];
 
 enum { MOVIRA_FIRMWARE_900MHZ = 0, MOVIRA_FIRMWARE_2_4GHZ = 1 };
 
@@ -143,31 +143,31 @@ enum { MOVIRA_VOTE_STRING_MAX = 136, MOVIRA_QUIZ_ANSWER_MAX = 128, MOVIRA_ERROR_
 /* One event as the station delivers it: 148 bytes. Texts are NUL-terminated only when
    they are shorter than their field. */
 typedef struct MoviraEventData {
-    int32_t kind;       /* offset 0 */
+    int32_t kind; /* offset 0 */
     uint32_t timestamp; /* offset 4 */
     union {
         uint8_t raw[140];
-        struct {        /* kinds 2 and 3 */
+        struct { /* kinds 2 and 3 */
             uint8_t current_seqnum;
             uint8_t previous_seqnum;
         } loss;
-        struct {        /* kind 4 */
+        struct { /* kind 4 */
             uint8_t freq_is_clear; /* non-zero: clear, 0: busy */
         } freq_check;
-        struct {        /* kind 5 */
+        struct { /* kind 5 */
             int32_t error_type;
             uint8_t error_data[MOVIRA_ERROR_DATA_MAX];
             uint32_t error_data_len;
         } error;
-        struct {        /* kinds 128 and 130 */
+        struct { /* kinds 128 and 130 */
             movira_remote_id remote_id;
             int32_t virt_key;
         } key;
-        struct {        /* kind 129 */
+        struct { /* kind 129 */
             movira_remote_id remote_id;
             char vote_string[MOVIRA_VOTE_STRING_MAX];
         } vote;
-        struct {        /* kind 131 */
+        struct { /* kind 131 */
             movira_remote_id remote_id;
             uint32_t quiz_id;
             uint32_t quiz_question_num;
@@ -192,51 +192,55 @@ MOVIRA_STATIC_ASSERT(offsetof(MoviraEventData, data.error.error_data_len) == 140
 MOVIRA_STATIC_ASSERT(offsetof(MoviraEventData, data.key.virt_key) == 12, "virtual key at 12");
 MOVIRA_STATIC_ASSERT(offsetof(MoviraEventData, data.vote.vote_string) == 12, "vote text at 12");
 MOVIRA_STATIC_ASSERT(offsetof(MoviraEventData, data.quiz_answer.quiz_id) == 12, "quiz id at 12");
-MOVIRA_STATIC_ASSERT(offsetof(MoviraEventData, data.quiz_answer.quiz_question_num) == 16, "question number at 16");
-MOVIRA_STATIC_ASSERT(offsetof(MoviraEventData, data.quiz_answer.quiz_answer_string) == 20, "answer text at 20");
+MOVIRA_STATIC_ASSERT(
+    offsetof(MoviraEventData, data.quiz_answer.quiz_question_num) == 16, "question number at 16");
+MOVIRA_STATIC_ASSERT(
+    offsetof(MoviraEventData, data.quiz_answer.quiz_answer_string) == 20, "answer text at 20");
 
 /* Receives every event of an open station, on the station's own thread, one at a time.
    No call happens after movira_station_close has returned. */
-typedef void (*movira_event_handler)(void* user_data, MoviraStationHandle_* station,
-                                     const MoviraEventData* event);
+typedef void (*movira_event_handler)(
+    void *user_data, MoviraStationHandle_ *station, const MoviraEventData *event);
 
 /* Lists the attached stations; null when there is none. Free with
    movira_station_enumerate_free. */
-MOVIRA_EXPORT movira_station_list* movira_station_enumerate(void);
-MOVIRA_EXPORT void movira_station_enumerate_free(movira_station_list* list);
+MOVIRA_EXPORT movira_station_list *movira_station_enumerate(void);
+MOVIRA_EXPORT void movira_station_enumerate_free(movira_station_list *list);
 
 /* Opens the station; *handle is written only on success. */
-MOVIRA_EXPORT movira_status movira_station_open(movira_event_handler handler, void* user_data,
-                                                MoviraStationHandle_** handle, movira_station_id id);
+MOVIRA_EXPORT movira_status movira_station_open(
+    movira_event_handler handler, void *user_data, MoviraStationHandle_ **handle, movira_station_id id);
 /* Stops the events (waiting for a handler call in progress, unless called from it) and
    releases the handle. */
-MOVIRA_EXPORT movira_status movira_station_close(MoviraStationHandle_* station);
-MOVIRA_EXPORT bool movira_station_is_connected(MoviraStationHandle_* station);
-MOVIRA_EXPORT movira_status movira_station_fw_rev_get(MoviraStationHandle_* station, movira_fw_rev* rev);
+MOVIRA_EXPORT movira_status movira_station_close(MoviraStationHandle_ *station);
+MOVIRA_EXPORT bool movira_station_is_connected(MoviraStationHandle_ *station);
+MOVIRA_EXPORT movira_status movira_station_fw_rev_get(MoviraStationHandle_ *station, movira_fw_rev *rev);
 /* Starts a check of the frequency whose first letter is the low byte of value; the answer
    arrives as a MOVIRA_EVENT_FREQ_CHECK_RESULT event. Only while idle. */
-MOVIRA_EXPORT movira_status movira_station_check_frequency(MoviraStationHandle_* station, uint16_t value);
+MOVIRA_EXPORT movira_status movira_station_check_frequency(MoviraStationHandle_ *station, uint16_t value);
 
 /* The station's state (MOVIRA_STATE_*), or -1 for a handle that isn't open or a station
    that was pulled out. */
-MOVIRA_EXPORT int movira_state_get(MoviraStationHandle_* station);
+MOVIRA_EXPORT int movira_state_get(MoviraStationHandle_ *station);
 /* remote may be null: no instructor remote. */
-MOVIRA_EXPORT movira_status movira_state_enter_login(MoviraStationHandle_* station, const movira_remote_id* remote);
-MOVIRA_EXPORT movira_status movira_state_exit_login(MoviraStationHandle_* station);
-MOVIRA_EXPORT movira_status movira_state_enter_voting(MoviraStationHandle_* station, MoviraVotingModeEnum mode);
-MOVIRA_EXPORT movira_status movira_state_exit_voting(MoviraStationHandle_* station, uint32_t reserved0,
-                                                     uint32_t reserved1, uint32_t reserved2, uint32_t reserved3);
-MOVIRA_EXPORT movira_status movira_state_enter_quizzing(MoviraStationHandle_* station, MoviraQuizzingModeEnum mode,
-                                                        uint32_t reserved, uint16_t question_count);
-MOVIRA_EXPORT movira_status movira_state_exit_quizzing(MoviraStationHandle_* station);
+MOVIRA_EXPORT movira_status movira_state_enter_login(
+    MoviraStationHandle_ *station, const movira_remote_id *remote);
+MOVIRA_EXPORT movira_status movira_state_exit_login(MoviraStationHandle_ *station);
+MOVIRA_EXPORT movira_status movira_state_enter_voting(
+    MoviraStationHandle_ *station, MoviraVotingModeEnum mode);
+MOVIRA_EXPORT movira_status movira_state_exit_voting(MoviraStationHandle_ *station, uint32_t reserved0,
+    uint32_t reserved1, uint32_t reserved2, uint32_t reserved3);
+MOVIRA_EXPORT movira_status movira_state_enter_quizzing(
+    MoviraStationHandle_ *station, MoviraQuizzingModeEnum mode, uint32_t reserved, uint16_t question_count);
+MOVIRA_EXPORT movira_status movira_state_exit_quizzing(MoviraStationHandle_ *station);
 
 /* Stores and shows the given values; the station refuses the whole call when one record
    is not acceptable. */
-MOVIRA_EXPORT movira_status movira_config_set(MoviraStationHandle_* station, const MoviraConfigParam* params,
-                                              uint32_t count);
+MOVIRA_EXPORT movira_status movira_config_set(
+    MoviraStationHandle_ *station, const MoviraConfigParam *params, uint32_t count);
 /* Fills the value of each named record. */
-MOVIRA_EXPORT movira_status movira_config_get(MoviraStationHandle_* station, MoviraConfigParam* params,
-                                              uint32_t count);
+MOVIRA_EXPORT movira_status movira_config_get(
+    MoviraStationHandle_ *station, MoviraConfigParam *params, uint32_t count);
 
 #ifdef __cplusplus
 }

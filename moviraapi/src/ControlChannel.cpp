@@ -32,13 +32,13 @@ namespace {
 
 constexpr size_t kMaxLine = 4096; // bytes; longer lines are refused, not buffered
 
-bool parseRemote(const std::string& text, movira_remote_id* remote)
+bool parseRemote(const std::string &text, movira_remote_id *remote)
 {
     if (text.size() != 8)
         return false;
     for (int i = 0; i < 4; ++i) {
         const std::string pair = text.substr(i * 2, 2);
-        char* end = nullptr;
+        char *end = nullptr;
         const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
         if (end != pair.c_str() + 2 || pair[0] == '+' || pair[0] == '-' || pair[0] == ' ')
             return false;
@@ -47,11 +47,11 @@ bool parseRemote(const std::string& text, movira_remote_id* remote)
     return true;
 }
 
-bool parseNumber(const std::string& text, long long low, long long high, long long* value)
+bool parseNumber(const std::string &text, long long low, long long high, long long *value)
 {
     if (text.empty())
         return false;
-    char* end = nullptr;
+    char *end = nullptr;
     errno = 0;
     const long long v = std::strtoll(text.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || v < low || v > high)
@@ -61,7 +61,7 @@ bool parseNumber(const std::string& text, long long low, long long high, long lo
 }
 
 // The rest of the line after the first n blank-separated words.
-std::string restAfterWords(const std::string& line, int n)
+std::string restAfterWords(const std::string &line, int n)
 {
     size_t pos = 0;
     for (int i = 0; i < n; ++i) {
@@ -82,19 +82,19 @@ std::string configText(int param)
 
 class ControlChannel {
 public:
-    bool start(const char* path)
+    bool start(const char *path)
     {
         if (path == nullptr || *path == '\0' || std::strlen(path) >= sizeof(sockaddr_un::sun_path))
             return false;
         m_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_listen < 0)
             return false;
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
         unlink(path);
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listen, 4) != 0
-            || pipe2(m_wake, O_CLOEXEC) != 0) {
+        if (bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || listen(m_listen, 4) != 0 || pipe2(m_wake, O_CLOEXEC) != 0) {
             ::close(m_listen);
             m_listen = -1;
             return false;
@@ -123,7 +123,7 @@ private:
     // Waits until fd can be read; false when the channel is stopping.
     bool waitReadable(int fd)
     {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        pollfd fds[2] = { { fd, POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
         for (;;) {
             if (poll(fds, 2, -1) < 0) {
                 if (errno == EINTR)
@@ -173,7 +173,7 @@ private:
         }
     }
 
-    static bool send(int fd, const std::string& text)
+    static bool send(int fd, const std::string &text)
     {
         size_t done = 0;
         while (done < text.size()) {
@@ -191,12 +191,12 @@ private:
         return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     }
 
-    static std::string injected(const MoviraEventData& event)
+    static std::string injected(const MoviraEventData &event)
     {
         return movira_control_inject(&event, 1) == 1 ? "ok" : "error station not open";
     }
 
-    std::string handle(const std::string& line)
+    std::string handle(const std::string &line)
     {
         std::istringstream words(line);
         std::string command;
@@ -228,7 +228,7 @@ private:
         }
 
         std::string remoteText;
-        movira_remote_id remote{};
+        movira_remote_id remote {};
         words >> remoteText;
         if (command == "vote" || command == "answer" || command == "key" || command == "studentkey") {
             if (!parseRemote(remoteText, &remote))
@@ -240,11 +240,11 @@ private:
             std::string quizText, numberText;
             words >> quizText >> numberText;
             long long quiz = 0, number = 0;
-            if (!parseNumber(quizText, 0, UINT32_MAX, &quiz) || !parseNumber(numberText, 0, UINT32_MAX, &number))
+            if (!parseNumber(quizText, 0, UINT32_MAX, &quiz)
+                || !parseNumber(numberText, 0, UINT32_MAX, &number))
                 return "error expected: answer REMOTE QUIZ NUMBER TEXT";
             return injected(movira_control_make_quiz_answer(timestamp(), remote, static_cast<uint32_t>(quiz),
-                                                            static_cast<uint32_t>(number),
-                                                            restAfterWords(line, 4).c_str()));
+                static_cast<uint32_t>(number), restAfterWords(line, 4).c_str()));
         }
         if (command == "key" || command == "studentkey") {
             std::string keyText;
@@ -252,26 +252,26 @@ private:
             long long key = 0;
             if (!parseNumber(keyText, INT32_MIN, INT32_MAX, &key))
                 return "error expected: " + command + " REMOTE KEY";
-            const int32_t kind =
-                command == "key" ? MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY : MOVIRA_EVENT_STUDENT_VIRT_KEY;
+            const int32_t kind
+                = command == "key" ? MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY : MOVIRA_EVENT_STUDENT_VIRT_KEY;
             return injected(movira_control_make_key(kind, timestamp(), remote, static_cast<int32_t>(key)));
         }
         return "error unknown command";
     }
 
     int m_listen = -1;
-    int m_wake[2] = {-1, -1};
+    int m_wake[2] = { -1, -1 };
     std::string m_path;
     std::thread m_thread;
     std::chrono::steady_clock::time_point m_started;
 };
 
 std::mutex g_channelMutex;
-ControlChannel* g_channel = nullptr;
+ControlChannel *g_channel = nullptr;
 
 __attribute__((constructor)) void startChannelFromEnvironment()
 {
-    if (const char* path = std::getenv("KELO_MOVIRA_CONTROL"))
+    if (const char *path = std::getenv("KELO_MOVIRA_CONTROL"))
         movira_control_channel_start(path);
 }
 
@@ -284,12 +284,12 @@ __attribute__((destructor)) void stopChannelAtExit()
 
 extern "C" {
 
-bool movira_control_channel_start(const char* path)
+bool movira_control_channel_start(const char *path)
 {
     std::lock_guard lock(g_channelMutex);
     if (g_channel != nullptr)
         return false;
-    auto* channel = new ControlChannel;
+    auto *channel = new ControlChannel;
     if (!channel->start(path)) {
         delete channel;
         return false;

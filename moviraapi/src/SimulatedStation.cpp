@@ -9,77 +9,77 @@ namespace movira {
 
 namespace {
 
-constexpr uint16_t kVendorId = 0x1881;
-constexpr uint16_t kProductId = 0x0150;
-constexpr uint32_t kSerial = 1;
-constexpr const char* kPath = "sim:movira-base-station/1";
-constexpr movira_fw_rev kDefaultFirmware{MOVIRA_FIRMWARE_900MHZ, 1, 4, 2, 10};
-constexpr const char* kDefaultFrequency = "AA";
+    constexpr uint16_t kVendorId = 0x1881;
+    constexpr uint16_t kProductId = 0x0150;
+    constexpr uint32_t kSerial = 1;
+    constexpr const char *kPath = "sim:movira-base-station/1";
+    constexpr movira_fw_rev kDefaultFirmware { MOVIRA_FIRMWARE_900MHZ, 1, 4, 2, 10 };
+    constexpr const char *kDefaultFrequency = "AA";
 
-movira_status success()
-{
-    return movira_status{MOVIRA_STATUS_SUCCESS, MOVIRA_ERROR_NONE, 0};
-}
-
-movira_status failure(movira_error error)
-{
-    return movira_status{MOVIRA_STATUS_FAILURE, static_cast<uint32_t>(error), 0};
-}
-
-movira_station_id plugDescriptor()
-{
-    movira_station_id id{};
-    id.vendor_id = kVendorId;
-    id.product_id = kProductId;
-    id.serial = kSerial;
-    std::snprintf(id.path, sizeof id.path, "%s", kPath);
-    return id;
-}
-
-bool sameStation(const movira_station_id& a, const movira_station_id& b)
-{
-    return a.vendor_id == b.vendor_id && a.product_id == b.product_id && a.serial == b.serial
-        && std::strncmp(a.path, b.path, sizeof a.path) == 0;
-}
-
-bool isFrequencyLetter(char c)
-{
-    return c >= 'A' && c <= 'D';
-}
-
-// A value field holds a NUL-terminated text of at most 16 bytes.
-bool readValue(const MoviraConfigParam& param, std::string* value)
-{
-    const size_t length = strnlen(param.value, sizeof param.value);
-    if (length == sizeof param.value || length > MOVIRA_CONFIG_VALUE_MAX)
-        return false;
-    value->assign(param.value, length);
-    return true;
-}
-
-int paramIndex(const MoviraConfigParam& param)
-{
-    if (strnlen(param.name, sizeof param.name) == sizeof param.name)
-        return -1;
-    for (int i = 0; i < MOVIRA_CONFIG_PARAM_COUNT; ++i) {
-        if (std::strcmp(param.name, MoviraConfigParamConsts[i]) == 0)
-            return i;
+    movira_status success()
+    {
+        return movira_status { MOVIRA_STATUS_SUCCESS, MOVIRA_ERROR_NONE, 0 };
     }
-    return -1;
-}
 
-std::string quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+    movira_status failure(movira_error error)
+    {
+        return movira_status { MOVIRA_STATUS_FAILURE, static_cast<uint32_t>(error), 0 };
+    }
+
+    movira_station_id plugDescriptor()
+    {
+        movira_station_id id {};
+        id.vendor_id = kVendorId;
+        id.product_id = kProductId;
+        id.serial = kSerial;
+        std::snprintf(id.path, sizeof id.path, "%s", kPath);
+        return id;
+    }
+
+    bool sameStation(const movira_station_id &a, const movira_station_id &b)
+    {
+        return a.vendor_id == b.vendor_id && a.product_id == b.product_id && a.serial == b.serial
+            && std::strncmp(a.path, b.path, sizeof a.path) == 0;
+    }
+
+    bool isFrequencyLetter(char c)
+    {
+        return c >= 'A' && c <= 'D';
+    }
+
+    // A value field holds a NUL-terminated text of at most 16 bytes.
+    bool readValue(const MoviraConfigParam &param, std::string *value)
+    {
+        const size_t length = strnlen(param.value, sizeof param.value);
+        if (length == sizeof param.value || length > MOVIRA_CONFIG_VALUE_MAX)
+            return false;
+        value->assign(param.value, length);
+        return true;
+    }
+
+    int paramIndex(const MoviraConfigParam &param)
+    {
+        if (strnlen(param.name, sizeof param.name) == sizeof param.name)
+            return -1;
+        for (int i = 0; i < MOVIRA_CONFIG_PARAM_COUNT; ++i) {
+            if (std::strcmp(param.name, MoviraConfigParamConsts[i]) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    std::string quoted(const std::string &text)
+    {
+        return "\"" + text + "\"";
+    }
 
 } // namespace
 
-SimulatedStation& SimulatedStation::instance()
+SimulatedStation &SimulatedStation::instance()
 {
     // Never destroyed: a delivery thread left running at exit must still find it.
-    static SimulatedStation* station = [] {
-        auto* s = new SimulatedStation;
+    static SimulatedStation *station = [] {
+        auto *s = new SimulatedStation;
         s->m_firmware = kDefaultFirmware;
         s->m_config[MOVIRA_CONFIG_FREQUENCY] = kDefaultFrequency;
         return s;
@@ -87,7 +87,7 @@ SimulatedStation& SimulatedStation::instance()
     return *station;
 }
 
-bool SimulatedStation::takeFailure(const std::string& call, movira_status* status)
+bool SimulatedStation::takeFailure(const std::string &call, movira_status *status)
 {
     m_calls.push_back(call);
     const std::string operation = call.substr(0, call.find(' '));
@@ -99,7 +99,7 @@ bool SimulatedStation::takeFailure(const std::string& call, movira_status* statu
     return true;
 }
 
-bool SimulatedStation::refuse(MoviraStationHandle_* handle, movira_status* status) const
+bool SimulatedStation::refuse(MoviraStationHandle_ *handle, movira_status *status) const
 {
     if (!m_opening || m_opening->handle != handle || handle == nullptr) {
         *status = failure(MOVIRA_ERROR_BAD_HANDLE);
@@ -112,19 +112,19 @@ bool SimulatedStation::refuse(MoviraStationHandle_* handle, movira_status* statu
     return false;
 }
 
-movira_station_list* SimulatedStation::enumerate()
+movira_station_list *SimulatedStation::enumerate()
 {
     std::lock_guard lock(m_mutex);
     movira_status ignored;
     if (takeFailure("movira_station_enumerate", &ignored) || !m_plugged)
         return nullptr;
-    auto* list = new movira_station_list{};
+    auto *list = new movira_station_list {};
     list->count = 1;
     list->first = plugDescriptor();
     return list;
 }
 
-void SimulatedStation::enumerateFree(movira_station_list* list)
+void SimulatedStation::enumerateFree(movira_station_list *list)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -133,8 +133,8 @@ void SimulatedStation::enumerateFree(movira_station_list* list)
     delete list;
 }
 
-movira_status SimulatedStation::open(movira_event_handler handler, void* userData, MoviraStationHandle_** handle,
-                                     const movira_station_id& id)
+movira_status SimulatedStation::open(
+    movira_event_handler handler, void *userData, MoviraStationHandle_ **handle, const movira_station_id &id)
 {
     std::lock_guard lock(m_mutex);
     movira_status status;
@@ -149,7 +149,7 @@ movira_status SimulatedStation::open(movira_event_handler handler, void* userDat
 
     auto opening = std::make_shared<Opening>();
     // Handles are never reused, so a stale one is always told apart from the open one.
-    opening->handle = reinterpret_cast<MoviraStationHandle_*>(uintptr_t{0x10000} + (++m_openings) * 16);
+    opening->handle = reinterpret_cast<MoviraStationHandle_ *>(uintptr_t { 0x10000 } + (++m_openings) * 16);
     opening->handler = handler;
     opening->userData = userData;
     m_opening = opening;
@@ -170,8 +170,8 @@ void SimulatedStation::deliver(std::shared_ptr<Opening> opening)
         const MoviraEventData event = opening->events.front();
         opening->events.pop_front();
         opening->delivering = true;
-        auto* observer = m_observer;
-        void* context = m_observerContext;
+        auto *observer = m_observer;
+        void *context = m_observerContext;
         lock.unlock();
         if (observer)
             observer(context, &event, 0);
@@ -186,7 +186,7 @@ void SimulatedStation::deliver(std::shared_ptr<Opening> opening)
     m_changed.notify_all();
 }
 
-void SimulatedStation::closeOpening(std::unique_lock<std::mutex>& lock)
+void SimulatedStation::closeOpening(std::unique_lock<std::mutex> &lock)
 {
     std::shared_ptr<Opening> opening = std::move(m_opening);
     m_opening.reset();
@@ -207,7 +207,7 @@ void SimulatedStation::closeOpening(std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
-movira_status SimulatedStation::close(MoviraStationHandle_* handle)
+movira_status SimulatedStation::close(MoviraStationHandle_ *handle)
 {
     std::unique_lock lock(m_mutex);
     movira_status status;
@@ -219,7 +219,7 @@ movira_status SimulatedStation::close(MoviraStationHandle_* handle)
     return success();
 }
 
-bool SimulatedStation::isConnected(MoviraStationHandle_* handle)
+bool SimulatedStation::isConnected(MoviraStationHandle_ *handle)
 {
     std::lock_guard lock(m_mutex);
     movira_status status;
@@ -228,7 +228,7 @@ bool SimulatedStation::isConnected(MoviraStationHandle_* handle)
     return !refuse(handle, &status);
 }
 
-movira_status SimulatedStation::firmware(MoviraStationHandle_* handle, movira_fw_rev* rev)
+movira_status SimulatedStation::firmware(MoviraStationHandle_ *handle, movira_fw_rev *rev)
 {
     std::lock_guard lock(m_mutex);
     movira_status status;
@@ -240,7 +240,7 @@ movira_status SimulatedStation::firmware(MoviraStationHandle_* handle, movira_fw
     return success();
 }
 
-movira_status SimulatedStation::checkFrequency(MoviraStationHandle_* handle, uint16_t value)
+movira_status SimulatedStation::checkFrequency(MoviraStationHandle_ *handle, uint16_t value)
 {
     std::lock_guard lock(m_mutex);
     char call[64];
@@ -248,18 +248,19 @@ movira_status SimulatedStation::checkFrequency(MoviraStationHandle_* handle, uin
     movira_status status;
     if (takeFailure(call, &status) || refuse(handle, &status))
         return status;
-    if (!isFrequencyLetter(static_cast<char>(value & 0xFF)) || !isFrequencyLetter(static_cast<char>(value >> 8)))
+    if (!isFrequencyLetter(static_cast<char>(value & 0xFF))
+        || !isFrequencyLetter(static_cast<char>(value >> 8)))
         return failure(MOVIRA_ERROR_BAD_PARAMETER);
     if (m_state != MOVIRA_STATE_IDLE)
         return failure(MOVIRA_ERROR_BAD_STATE);
-    MoviraEventData answer{};
+    MoviraEventData answer {};
     answer.kind = MOVIRA_EVENT_FREQ_CHECK_RESULT;
     answer.data.freq_check.freq_is_clear = m_frequencyClear ? 1 : 0;
     queueEvent(answer);
     return success();
 }
 
-int SimulatedStation::state(MoviraStationHandle_* handle)
+int SimulatedStation::state(MoviraStationHandle_ *handle)
 {
     std::lock_guard lock(m_mutex);
     movira_status status;
@@ -268,13 +269,13 @@ int SimulatedStation::state(MoviraStationHandle_* handle)
     return m_state;
 }
 
-movira_status SimulatedStation::enterLogin(MoviraStationHandle_* handle, const movira_remote_id* remote)
+movira_status SimulatedStation::enterLogin(MoviraStationHandle_ *handle, const movira_remote_id *remote)
 {
     std::lock_guard lock(m_mutex);
     char call[64] = "movira_state_enter_login remote=none";
     if (remote) {
         std::snprintf(call, sizeof call, "movira_state_enter_login remote=%02X%02X%02X%02X", remote->bytes[0],
-                      remote->bytes[1], remote->bytes[2], remote->bytes[3]);
+            remote->bytes[1], remote->bytes[2], remote->bytes[3]);
     }
     movira_status status;
     if (takeFailure(call, &status) || refuse(handle, &status))
@@ -286,7 +287,7 @@ movira_status SimulatedStation::enterLogin(MoviraStationHandle_* handle, const m
     return success();
 }
 
-movira_status SimulatedStation::exitLogin(MoviraStationHandle_* handle)
+movira_status SimulatedStation::exitLogin(MoviraStationHandle_ *handle)
 {
     std::lock_guard lock(m_mutex);
     movira_status status;
@@ -299,11 +300,12 @@ movira_status SimulatedStation::exitLogin(MoviraStationHandle_* handle)
     return success();
 }
 
-movira_status SimulatedStation::enterVoting(MoviraStationHandle_* handle, int mode)
+movira_status SimulatedStation::enterVoting(MoviraStationHandle_ *handle, int mode)
 {
     std::lock_guard lock(m_mutex);
     movira_status status;
-    if (takeFailure("movira_state_enter_voting mode=" + std::to_string(mode), &status) || refuse(handle, &status))
+    if (takeFailure("movira_state_enter_voting mode=" + std::to_string(mode), &status)
+        || refuse(handle, &status))
         return status;
     if (mode < MOVIRA_VOTING_MODE_MULTIPLE_CHOICE || mode > MOVIRA_VOTING_MODE_TEXT)
         return failure(MOVIRA_ERROR_BAD_PARAMETER);
@@ -313,12 +315,12 @@ movira_status SimulatedStation::enterVoting(MoviraStationHandle_* handle, int mo
     return status;
 }
 
-movira_status SimulatedStation::exitVoting(MoviraStationHandle_* handle)
+movira_status SimulatedStation::exitVoting(MoviraStationHandle_ *handle)
 {
     return leaveMode(handle, "movira_state_exit_voting", MOVIRA_STATE_VOTING);
 }
 
-movira_status SimulatedStation::enterQuizzing(MoviraStationHandle_* handle, int mode, uint16_t questionCount)
+movira_status SimulatedStation::enterQuizzing(MoviraStationHandle_ *handle, int mode, uint16_t questionCount)
 {
     std::lock_guard lock(m_mutex);
     movira_status status;
@@ -336,7 +338,7 @@ movira_status SimulatedStation::enterQuizzing(MoviraStationHandle_* handle, int 
     return status;
 }
 
-movira_status SimulatedStation::exitQuizzing(MoviraStationHandle_* handle)
+movira_status SimulatedStation::exitQuizzing(MoviraStationHandle_ *handle)
 {
     return leaveMode(handle, "movira_state_exit_quizzing", MOVIRA_STATE_QUIZZING);
 }
@@ -350,7 +352,7 @@ movira_status SimulatedStation::enterMode(int state)
     return success();
 }
 
-movira_status SimulatedStation::leaveMode(MoviraStationHandle_* handle, const char* call, int state)
+movira_status SimulatedStation::leaveMode(MoviraStationHandle_ *handle, const char *call, int state)
 {
     std::lock_guard lock(m_mutex);
     movira_status status;
@@ -362,8 +364,8 @@ movira_status SimulatedStation::leaveMode(MoviraStationHandle_* handle, const ch
     return success();
 }
 
-movira_status SimulatedStation::configSet(MoviraStationHandle_* handle, const MoviraConfigParam* params,
-                                          uint32_t count)
+movira_status SimulatedStation::configSet(
+    MoviraStationHandle_ *handle, const MoviraConfigParam *params, uint32_t count)
 {
     std::lock_guard lock(m_mutex);
     std::string call = "movira_config_set";
@@ -388,7 +390,7 @@ movira_status SimulatedStation::configSet(MoviraStationHandle_* handle, const Mo
         given[index] = true;
     }
     if (given[MOVIRA_CONFIG_FREQUENCY]) {
-        const std::string& f = values[MOVIRA_CONFIG_FREQUENCY];
+        const std::string &f = values[MOVIRA_CONFIG_FREQUENCY];
         if (f.size() != 2 || !isFrequencyLetter(f[0]) || !isFrequencyLetter(f[1]))
             return failure(MOVIRA_ERROR_BAD_PARAMETER);
         // The radio can't change channel while clickers are voting on it.
@@ -402,7 +404,8 @@ movira_status SimulatedStation::configSet(MoviraStationHandle_* handle, const Mo
     return success();
 }
 
-movira_status SimulatedStation::configGet(MoviraStationHandle_* handle, MoviraConfigParam* params, uint32_t count)
+movira_status SimulatedStation::configGet(
+    MoviraStationHandle_ *handle, MoviraConfigParam *params, uint32_t count)
 {
     std::lock_guard lock(m_mutex);
     std::string call = "movira_config_get";
@@ -420,7 +423,7 @@ movira_status SimulatedStation::configGet(MoviraStationHandle_* handle, MoviraCo
             return failure(MOVIRA_ERROR_BAD_PARAMETER);
     }
     for (uint32_t i = 0; i < count; ++i) {
-        const std::string& value = m_config[paramIndex(params[i])];
+        const std::string &value = m_config[paramIndex(params[i])];
         std::memset(params[i].value, 0, sizeof params[i].value);
         std::memcpy(params[i].value, value.data(), std::min(value.size(), sizeof params[i].value - 1));
         params[i].type = MOVIRA_CONFIG_TYPE_TEXT;
@@ -438,7 +441,7 @@ void SimulatedStation::reset()
     m_votingMode = -1;
     m_quizzingMode = -1;
     m_quizQuestionCount = 0;
-    for (auto& value : m_config)
+    for (auto &value : m_config)
         value.clear();
     m_config[MOVIRA_CONFIG_FREQUENCY] = kDefaultFrequency;
     m_calls.clear();
@@ -461,7 +464,7 @@ void SimulatedStation::unplug()
     m_plugged = false;
     if (m_opening) {
         m_opening->events.clear();
-        MoviraEventData disconnected{};
+        MoviraEventData disconnected {};
         disconnected.kind = MOVIRA_EVENT_BASE_STATION_DISCONNECTED;
         queueEvent(disconnected);
     }
@@ -479,7 +482,7 @@ bool SimulatedStation::isOpen()
     return m_opening != nullptr;
 }
 
-void SimulatedStation::setFirmware(const movira_fw_rev& rev)
+void SimulatedStation::setFirmware(const movira_fw_rev &rev)
 {
     std::lock_guard lock(m_mutex);
     m_firmware = rev;
@@ -491,13 +494,13 @@ void SimulatedStation::setFrequencyClear(bool clear)
     m_frequencyClear = clear;
 }
 
-void SimulatedStation::queueEvent(const MoviraEventData& event)
+void SimulatedStation::queueEvent(const MoviraEventData &event)
 {
     m_opening->events.push_back(event);
     m_changed.notify_all();
 }
 
-size_t SimulatedStation::inject(const MoviraEventData* events, size_t count)
+size_t SimulatedStation::inject(const MoviraEventData *events, size_t count)
 {
     std::lock_guard lock(m_mutex);
     if (!m_opening || !m_plugged || events == nullptr)
@@ -511,19 +514,19 @@ size_t SimulatedStation::inject(const MoviraEventData* events, size_t count)
 bool SimulatedStation::waitDelivered(int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&] {
-        return !m_opening || (m_opening->events.empty() && !m_opening->delivering);
-    });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+        [&] { return !m_opening || (m_opening->events.empty() && !m_opening->delivering); });
 }
 
-void SimulatedStation::setDeliveryObserver(void (*observer)(void*, const MoviraEventData*, int), void* context)
+void SimulatedStation::setDeliveryObserver(
+    void (*observer)(void *, const MoviraEventData *, int), void *context)
 {
     std::lock_guard lock(m_mutex);
     m_observer = observer;
     m_observerContext = context;
 }
 
-void SimulatedStation::failNext(const std::string& operation, const movira_status& status)
+void SimulatedStation::failNext(const std::string &operation, const movira_status &status)
 {
     std::lock_guard lock(m_mutex);
     m_failures[operation] = status;

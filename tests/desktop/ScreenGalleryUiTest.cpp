@@ -34,7 +34,8 @@ TEST(ScreenGallery, TheMainWindowIsRegisteredAndRendersWithText)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList errors;
-    const QStringList written = ScreenGallery::shared().renderAll(dir.filePath(QStringLiteral("screens")), &errors);
+    const QStringList written
+        = ScreenGallery::shared().renderAll(dir.filePath(QStringLiteral("screens")), &errors);
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     const QString path = dir.filePath(QStringLiteral("screens/MainWindow-empty.png"));
     EXPECT_TRUE(written.contains(path));

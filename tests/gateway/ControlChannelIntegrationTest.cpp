@@ -25,13 +25,13 @@ protected:
     }
 
     // Sends the lines on one connection and returns the reply lines.
-    std::vector<std::string> talk(const std::string& lines) const
+    std::vector<std::string> talk(const std::string &lines) const
     {
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
         EXPECT_EQ(write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
         shutdown(fd, SHUT_WR);
         std::string replies;
@@ -52,19 +52,20 @@ protected:
 TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
 {
     const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
-    ASSERT_EQ(runProgram({"/usr/bin/python3", tool, m_path, "plug"}), 0);
+    ASSERT_EQ(runProgram({ "/usr/bin/python3", tool, m_path, "plug" }), 0);
     EXPECT_TRUE(movira_control_is_plugged());
 
     API_registerClickerMessageCallback(&CallbackMessages::take);
     ASSERT_TRUE(API_isGatewayConnected());
     API_sessionStart(2, "S", "C", "AB", "127.0.0.1:9", nullptr);
     API_pollStart("S", "Q", 1);
-    ASSERT_EQ(runProgram({"/usr/bin/python3", tool, m_path, "play", "--students", "5", "--seconds", "0"}), 0);
+    ASSERT_EQ(
+        runProgram({ "/usr/bin/python3", tool, m_path, "play", "--students", "5", "--seconds", "0" }), 0);
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
     API_pollStop();
     ASSERT_TRUE(CallbackMessages::waitFor(1));
     size_t votes = 0;
-    for (const std::string& message : CallbackMessages::all()) {
+    for (const std::string &message : CallbackMessages::all()) {
         for (size_t at = message.find("\"eventType\":\"129\""); at != std::string::npos;
              at = message.find("\"eventType\":\"129\"", at + 1))
             ++votes;
@@ -81,9 +82,10 @@ TEST_F(ControlChannelTest, EveryLineGetsOneReplyAndBadLinesAreRefused)
                                                   "key 12345670 many\n"
                                                   "frequency maybe\n"
                                                   "dance\n"
-                                                  + std::string(10000, 'x') + "\n"
-                                                  "status\n"
-                                                  "unplug\n");
+        + std::string(10000, 'x')
+        + "\n"
+          "status\n"
+          "unplug\n");
     ASSERT_EQ(replies.size(), 10u);
     EXPECT_EQ(replies[0], "ok");
     EXPECT_EQ(replies[1], "error station not open");

@@ -17,8 +17,9 @@ TEST(GatewayExitTest, ProcessEndingWithASessionOpenLetsTheVoteThreadFinishFirst)
         {
             resetGateway();
             movira_control_plug();
-            API_registerClickerMessageCallback(
-                [](const char* json) { std::fprintf(stderr, "last batch of %zu bytes\n", std::strlen(json)); });
+            API_registerClickerMessageCallback([](const char *json) {
+                std::fprintf(stderr, "last batch of %zu bytes\n", std::strlen(json));
+            });
             API_isGatewayConnected();
             API_sessionStart(2, "S", "C", "AB", "127.0.0.1:9", nullptr);
             API_pollStart("S", "Q", 1);

@@ -36,7 +36,7 @@ constexpr int kWaitMs = 60000;
 // A clicker id whose fourth byte is the exclusive-or of the first three.
 inline movira_remote_id remoteId(uint8_t a, uint8_t b, uint8_t c)
 {
-    return movira_remote_id{{a, b, c, static_cast<uint8_t>(a ^ b ^ c)}};
+    return movira_remote_id { { a, b, c, static_cast<uint8_t>(a ^ b ^ c) } };
 }
 
 inline std::vector<std::string> stationCalls()
@@ -56,7 +56,7 @@ inline std::vector<std::string> stationCalls()
 inline std::vector<std::string> stationCommands()
 {
     std::vector<std::string> commands;
-    for (const std::string& call : stationCalls()) {
+    for (const std::string &call : stationCalls()) {
         if (call != "movira_state_get" && call != "movira_station_is_connected")
             commands.push_back(call);
     }
@@ -70,7 +70,7 @@ inline std::string stationValue(int param)
     return buffer;
 }
 
-inline void injectAndDeliver(const std::vector<MoviraEventData>& events)
+inline void injectAndDeliver(const std::vector<MoviraEventData> &events)
 {
     ASSERT_EQ(movira_control_inject(events.data(), events.size()), events.size());
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
@@ -80,7 +80,7 @@ inline void injectAndDeliver(const std::vector<MoviraEventData>& events)
 inline bool voteThreadRuns()
 {
     const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "VoteHandlerThre")
             return true;
@@ -120,17 +120,17 @@ public:
     }
 
 private:
-    static void record(const char* text)
+    static void record(const char *text)
     {
         std::lock_guard lock(mutex());
         texts().emplace_back(text);
     }
-    static std::mutex& mutex()
+    static std::mutex &mutex()
     {
         static std::mutex m;
         return m;
     }
-    static std::vector<std::string>& texts()
+    static std::vector<std::string> &texts()
     {
         static std::vector<std::string> t;
         return t;
@@ -145,11 +145,11 @@ struct CallbackMessages {
         texts.clear();
     }
     // Waits until some message holds text.
-    static bool waitForText(const std::string& text)
+    static bool waitForText(const std::string &text)
     {
         std::unique_lock lock(mutex);
         return arrived.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] {
-            for (const std::string& message : texts) {
+            for (const std::string &message : texts) {
                 if (message.find(text) != std::string::npos)
                     return true;
             }
@@ -161,7 +161,7 @@ struct CallbackMessages {
         std::lock_guard lock(mutex);
         return texts;
     }
-    static void take(const char* json)
+    static void take(const char *json)
     {
         std::lock_guard lock(mutex);
         texts.emplace_back(json);
@@ -170,7 +170,8 @@ struct CallbackMessages {
     static bool waitFor(size_t count)
     {
         std::unique_lock lock(mutex);
-        return arrived.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return texts.size() >= count; });
+        return arrived.wait_for(
+            lock, std::chrono::milliseconds(kWaitMs), [&] { return texts.size() >= count; });
     }
     static inline std::mutex mutex;
     static inline std::condition_variable arrived;
@@ -190,11 +191,11 @@ inline void resetGateway()
 // Runs a program and waits for it; returns its exit status, -1 when it didn't run.
 // posix_spawn rather than QProcess: the child then runs no sanitizer-instrumented code
 // while it still shares the test's memory.
-inline int runProgram(const std::vector<std::string>& arguments)
+inline int runProgram(const std::vector<std::string> &arguments)
 {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
@@ -209,14 +210,14 @@ inline int runProgram(const std::vector<std::string>& arguments)
 // when it could not listen (for example on a fixed port that is taken).
 class VoteReceiver {
 public:
-    explicit VoteReceiver(const std::string& replies = {}, const std::vector<std::string>& options = {})
+    explicit VoteReceiver(const std::string &replies = {}, const std::vector<std::string> &options = {})
     {
-        std::vector<std::string> arguments = {"/usr/bin/python3", KELO_TESTS_DIR "/gateway/vote_receiver.py",
-                                              "--dir", m_dir.path().toStdString(), "--replies", replies};
+        std::vector<std::string> arguments = { "/usr/bin/python3", KELO_TESTS_DIR "/gateway/vote_receiver.py",
+            "--dir", m_dir.path().toStdString(), "--replies", replies };
         arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
+        std::vector<char *> argv;
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
         argv.push_back(nullptr);
 
         int out[2];
@@ -231,7 +232,7 @@ public:
         close(out[1]);
         if (spawned) {
             // The first line is "PORT <n>"; end of file means it could not listen.
-            FILE* lines = fdopen(out[0], "r");
+            FILE *lines = fdopen(out[0], "r");
             char line[64] = {};
             if (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr
                 && std::strncmp(line, "PORT ", 5) == 0)
@@ -269,7 +270,8 @@ public:
     bool waitForBodies(size_t count) const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (QDir(m_dir.path()).entryList({QStringLiteral("*.body")}, QDir::Files).size() < qsizetype(count)) {
+        while (QDir(m_dir.path()).entryList({ QStringLiteral("*.body") }, QDir::Files).size()
+            < qsizetype(count)) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             QThread::msleep(5);
@@ -277,21 +279,22 @@ public:
         return true;
     }
 
-    bool hasFile(const QString& name) const { return QDir(m_dir.path()).exists(name); }
+    bool hasFile(const QString &name) const { return QDir(m_dir.path()).exists(name); }
 
     // Lets a "hold" reply of request n (from 1) go.
     void release(int request) const
     {
-        QFile file(QDir(m_dir.path()).filePath(QStringLiteral("release-%1").arg(request, 6, 10, QLatin1Char('0'))));
+        QFile file(
+            QDir(m_dir.path()).filePath(QStringLiteral("release-%1").arg(request, 6, 10, QLatin1Char('0'))));
         file.open(QIODevice::WriteOnly);
     }
 
 private:
-    std::vector<std::string> files(const QString& pattern) const
+    std::vector<std::string> files(const QString &pattern) const
     {
         std::vector<std::string> contents;
         const QDir dir(m_dir.path());
-        for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name)) {
+        for (const QString &name : dir.entryList({ pattern }, QDir::Files, QDir::Name)) {
             QFile file(dir.filePath(name));
             file.open(QIODevice::ReadOnly);
             contents.push_back(file.readAll().toStdString());

@@ -35,36 +35,36 @@ protected:
 TEST_F(StationEventsTest, StudentKeyCountsOnlyForMultipleChoiceOrOutsideVoting)
 {
     struct Case {
-        const char* name;
+        const char *name;
         int sessionType;
         void (*setUp)();
         bool queued;
     };
     const Case cases[] = {
-        {"multiple-choice voting", 2, [] { API_pollStart("S", "Q", 1); }, true},
-        {"numeric voting", 2, [] { API_pollStart("S", "Q", 2); }, false},
-        {"short-answer voting", 2, [] { API_pollStart("S", "Q", 3); }, false},
-        {"quizzing", 3, [] { API_quizStart("", 4); }, true},
-        {"after a numeric question stopped", 2,
-         [] {
-             API_pollStart("S", "Q", 2);
-             API_pollStop();
-         },
-         true},
+        { "multiple-choice voting", 2, [] { API_pollStart("S", "Q", 1); }, true },
+        { "numeric voting", 2, [] { API_pollStart("S", "Q", 2); }, false },
+        { "short-answer voting", 2, [] { API_pollStart("S", "Q", 3); }, false },
+        { "quizzing", 3, [] { API_quizStart("", 4); }, true },
+        { "after a numeric question stopped", 2,
+            [] {
+                API_pollStart("S", "Q", 2);
+                API_pollStop();
+            },
+            true },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         startSession(c.sessionType);
         c.setUp();
-        injectAndDeliver({movira_control_make_key(MOVIRA_EVENT_STUDENT_VIRT_KEY, 1, kRemote, 2),
-                          movira_control_make_vote(2, kRemote, "end")});
+        injectAndDeliver({ movira_control_make_key(MOVIRA_EVENT_STUDENT_VIRT_KEY, 1, kRemote, 2),
+            movira_control_make_vote(2, kRemote, "end") });
         API_pollStop();
         API_quizStop();
         // The key came before the vote, so it has left by the time the vote has.
         ASSERT_TRUE(CallbackMessages::waitForText(R"("value":"end")"));
         std::string messages;
-        for (const std::string& message : CallbackMessages::all())
+        for (const std::string &message : CallbackMessages::all())
             messages += message;
         EXPECT_EQ(messages.find(R"("eventType":"130")") != std::string::npos, c.queued) << messages;
     }
@@ -84,17 +84,18 @@ TEST_F(StationEventsTest, InstructorKeysReachTheCallbackAsVirtualKeysOnTheStatio
     });
     startSession();
 
-    const int32_t stationKeys[] = {1, 2, 3, 4, 5, 129, 130, 131, 132, 133, 134, 6, 0, 128, -1};
+    const int32_t stationKeys[] = { 1, 2, 3, 4, 5, 129, 130, 131, 132, 133, 134, 6, 0, 128, -1 };
     std::vector<MoviraEventData> events;
     uint32_t time = 0;
     for (int32_t key : stationKeys) {
         ++time;
-        events.push_back(movira_control_make_key(MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY, time, remoteId(1, 2, time), key));
+        events.push_back(
+            movira_control_make_key(MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY, time, remoteId(1, 2, time), key));
     }
     injectAndDeliver(events);
 
     std::lock_guard lock(mutex);
-    EXPECT_EQ(codes, (std::vector<int>{0, 11, 8, 2, 14, 123, 124, 126, 125, 123, 124}));
+    EXPECT_EQ(codes, (std::vector<int> { 0, 11, 8, 2, 14, 123, 124, 126, 125, 123, 124 }));
     for (std::thread::id id : threads)
         EXPECT_NE(id, std::this_thread::get_id());
     EXPECT_TRUE(CallbackMessages::all().empty()) << "keys of the instructor are not votes";
@@ -104,18 +105,20 @@ TEST_F(StationEventsTest, StationErrorsReachTheErrorCallbackAsPrefixAndBase64)
 {
     startSession();
     ErrorLog::install();
-    const uint8_t abc[] = {'a', 'b', 'c'};
-    injectAndDeliver({movira_control_make_error(1, MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_DUPLICATE, abc, 3),
-                      movira_control_make_error(2, MOVIRA_EVENT_DATA_ERROR_NONE, abc, 3),
-                      movira_control_make_error(3, MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_MALFORMED, abc, 2),
-                      movira_control_make_error(4, 9, abc, 3), movira_control_make_error(5, -1, abc, 0)});
-    EXPECT_EQ(ErrorLog::all(), (std::vector<std::string>{
-                                   "MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_DUPLICATE: YWJj",
-                                   "YWJj",
-                                   "MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_MALFORMED: YWI=",
-                                   "MOVIRA_EVENT_DATA_ERROR_UNKNOWN: '9': YWJj",
-                                   "MOVIRA_EVENT_DATA_ERROR_UNKNOWN: '-1': ",
-                               }));
+    const uint8_t abc[] = { 'a', 'b', 'c' };
+    injectAndDeliver(
+        { movira_control_make_error(1, MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_DUPLICATE, abc, 3),
+            movira_control_make_error(2, MOVIRA_EVENT_DATA_ERROR_NONE, abc, 3),
+            movira_control_make_error(3, MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_MALFORMED, abc, 2),
+            movira_control_make_error(4, 9, abc, 3), movira_control_make_error(5, -1, abc, 0) });
+    EXPECT_EQ(ErrorLog::all(),
+        (std::vector<std::string> {
+            "MOVIRA_EVENT_DATA_ERROR_PKT_POLL_RESULT_DUPLICATE: YWJj",
+            "YWJj",
+            "MOVIRA_EVENT_DATA_ERROR_PKT_FRAMING_MALFORMED: YWI=",
+            "MOVIRA_EVENT_DATA_ERROR_UNKNOWN: '9': YWJj",
+            "MOVIRA_EVENT_DATA_ERROR_UNKNOWN: '-1': ",
+        }));
 }
 
 TEST_F(StationEventsTest, ErrorDataIsReadNoFurtherThanItsField)
@@ -125,20 +128,21 @@ TEST_F(StationEventsTest, ErrorDataIsReadNoFurtherThanItsField)
     std::vector<uint8_t> data(128);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i);
-    MoviraEventData event = movira_control_make_error(1, MOVIRA_EVENT_DATA_ERROR_PKT_CMD_UNKNOWN, data.data(), 128);
+    MoviraEventData event
+        = movira_control_make_error(1, MOVIRA_EVENT_DATA_ERROR_PKT_CMD_UNKNOWN, data.data(), 128);
     event.data.error.error_data_len = 5000; // the length field says more than the record holds
-    injectAndDeliver({event});
+    injectAndDeliver({ event });
 
     const auto texts = ErrorLog::all();
     ASSERT_EQ(texts.size(), 1u);
     const std::string prefix = "MOVIRA_EVENT_DATA_ERROR_PKT_CMD_UNKNOWN: ";
     ASSERT_EQ(texts[0].substr(0, prefix.size()), prefix);
     const QByteArray base64 = QByteArray::fromStdString(texts[0].substr(prefix.size()));
-    for (const QByteArray& line : base64.split('\n'))
+    for (const QByteArray &line : base64.split('\n'))
         EXPECT_LE(line.size(), 73) << "lines of 72 characters and a carriage return";
     EXPECT_TRUE(base64.contains("\r\n"));
     const QByteArray decoded = QByteArray::fromBase64(QByteArray(base64).replace("\r\n", ""));
-    EXPECT_EQ(decoded, QByteArray(reinterpret_cast<const char*>(data.data()), 128));
+    EXPECT_EQ(decoded, QByteArray(reinterpret_cast<const char *>(data.data()), 128));
 }
 
 TEST_F(StationEventsTest, MockEventGoesTheStationsWay)

@@ -26,24 +26,26 @@ TEST(ThresholdQueueTest, WaitFactorFollowsThePassSizesWithinItsBounds)
         double factorAfter;
     };
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"5000 raises by 2.5, then 100 lowers by 0.9", {{5000, 2.5}, {100, 2.25}}},
-        {"exactly the threshold changes nothing", {{2000, 1.0}, {5000, 2.5}, {2000, 2.5}}},
-        {"0.95 and 1.05 of the threshold change nothing", {{5000, 2.5}, {1900, 2.5}, {2100, 2.5}}},
-        {"just over 1.05 multiplies by r", {{2200, 1.1}}},
-        {"never above 4.0", {{10000, 4.0}, {10000, 4.0}}},
-        {"a huge pass reaches 4.0 at once", {{40000, 4.0}}},
-        {"never below 1.0", {{100, 1.0}, {5000, 2.5}, {0, 2.25}, {0, 2.025}, {0, 1.8225}, {0, 1.64025}}},
-        {"small passes lower it by 0.9 each", {{10000, 4.0}, {0, 3.6}, {0, 3.24}, {1, 2.916}, {1000, 2.6244}}},
+        { "5000 raises by 2.5, then 100 lowers by 0.9", { { 5000, 2.5 }, { 100, 2.25 } } },
+        { "exactly the threshold changes nothing", { { 2000, 1.0 }, { 5000, 2.5 }, { 2000, 2.5 } } },
+        { "0.95 and 1.05 of the threshold change nothing", { { 5000, 2.5 }, { 1900, 2.5 }, { 2100, 2.5 } } },
+        { "just over 1.05 multiplies by r", { { 2200, 1.1 } } },
+        { "never above 4.0", { { 10000, 4.0 }, { 10000, 4.0 } } },
+        { "a huge pass reaches 4.0 at once", { { 40000, 4.0 } } },
+        { "never below 1.0",
+            { { 100, 1.0 }, { 5000, 2.5 }, { 0, 2.25 }, { 0, 2.025 }, { 0, 1.8225 }, { 0, 1.64025 } } },
+        { "small passes lower it by 0.9 each",
+            { { 10000, 4.0 }, { 0, 3.6 }, { 0, 3.24 }, { 1, 2.916 }, { 1000, 2.6244 } } },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Queue queue = makeQueue();
         EXPECT_DOUBLE_EQ(queue.waitFactor(), 1.0);
-        for (const Step& step : c.steps) {
+        for (const Step &step : c.steps) {
             queue.adjust_threshold(step.passSize);
             EXPECT_NEAR(queue.waitFactor(), step.factorAfter, 1e-9) << "after a pass of " << step.passSize;
         }
@@ -102,7 +104,7 @@ TEST(ThresholdQueueTest, VotesArrivingDuringOneWaitLeaveTogetherWhenItEnds)
         queue.enque(i);
     taker.join();
     EXPECT_TRUE(pass.timedOut);
-    EXPECT_EQ(pass.items, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(pass.items, (std::vector<int> { 0, 1, 2 }));
 }
 
 TEST(ThresholdQueueTest, WakeUpOrStopRequestIsNotLostWhileNoPassWaits)
@@ -113,12 +115,12 @@ TEST(ThresholdQueueTest, WakeUpOrStopRequestIsNotLostWhileNoPassWaits)
     queue.wake(); // comes while the taker is busy elsewhere
     const Queue::Pass woken = queue.take(never);
     EXPECT_FALSE(woken.timedOut);
-    EXPECT_EQ(woken.items, std::vector<int>{7});
+    EXPECT_EQ(woken.items, std::vector<int> { 7 });
 
     queue.enque(8);
     const Queue::Pass stopping = queue.take([] { return true; });
     EXPECT_FALSE(stopping.timedOut);
-    EXPECT_EQ(stopping.items, std::vector<int>{8});
+    EXPECT_EQ(stopping.items, std::vector<int> { 8 });
 }
 
 } // namespace

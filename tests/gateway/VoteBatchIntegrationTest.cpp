@@ -13,12 +13,12 @@ using namespace gatewaytest;
 
 namespace {
 
-const movira_remote_id kRemote{{0x12, 0x34, 0x56, 0x70}};
+const movira_remote_id kRemote { { 0x12, 0x34, 0x56, 0x70 } };
 constexpr int kQuiz = 100; // in place of a question type: a quiz runs
 
-const char* const kEndpoint = "POST /vantry/v1/clicker/session/process\napplication/json\n";
+const char *const kEndpoint = "POST /vantry/v1/clicker/session/process\napplication/json\n";
 
-std::string vote(const std::string& timestamp, const std::string& remote, const std::string& text)
+std::string vote(const std::string &timestamp, const std::string &remote, const std::string &text)
 {
     return R"({"eventType":"129","eventTimestamp":")" + timestamp
         + R"(","eventDataMessages":[{"label":"student_vote_string.remote_id","value":")" + remote
@@ -30,16 +30,16 @@ struct Message {
     QJsonArray events;
 };
 
-Message parse(const std::string& body)
+Message parse(const std::string &body)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << body;
-    return Message{document.object(), document.object().value("gatewayEvents").toArray()};
+    return Message { document.object(), document.object().value("gatewayEvents").toArray() };
 }
 
 // The text of a vote (129) or an answer (131): its last label/value pair.
-std::string answerText(const QJsonValue& event)
+std::string answerText(const QJsonValue &event)
 {
     const QJsonArray pairs = event.toObject().value("eventDataMessages").toArray();
     return pairs.last().toObject().value("value").toString().toStdString();
@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override { resetGateway(); }
 
-    static void startSession(const std::string& server, int sessionType = 2)
+    static void startSession(const std::string &server, int sessionType = 2)
     {
         ASSERT_TRUE(API_isGatewayConnected());
         ASSERT_EQ(API_sessionStart(sessionType, "S", "C", "AB", server.c_str(), nullptr), 1);
@@ -62,24 +62,24 @@ protected:
 
     // Posts a batch "first" (carried by the receiver's first `attempts` requests), then a
     // batch "second", which must be the very next request: no further attempt came between.
-    static void postTwoBatches(const VoteReceiver& receiver, size_t attempts)
+    static void postTwoBatches(const VoteReceiver &receiver, size_t attempts)
     {
         startSession(receiver.server());
         API_pollStart("S", "Q1", 1);
-        injectAndDeliver({movira_control_make_vote(1, kRemote, "first")});
+        injectAndDeliver({ movira_control_make_vote(1, kRemote, "first") });
         API_pollStop();
         ASSERT_TRUE(receiver.waitForBodies(attempts));
         API_pollStart("S", "Q2", 1);
-        injectAndDeliver({movira_control_make_vote(2, kRemote, "second")});
+        injectAndDeliver({ movira_control_make_vote(2, kRemote, "second") });
         API_pollStop();
         ASSERT_TRUE(receiver.waitForBodies(attempts + 1));
     }
 
     // Makes the vote thread post one vote and stay blocked in that post (the receiver
     // holds its reply) until release(1): what is queued meanwhile leaves in one pass.
-    static void holdTheVoteThread(const VoteReceiver& receiver)
+    static void holdTheVoteThread(const VoteReceiver &receiver)
     {
-        injectAndDeliver({movira_control_make_vote(1, kRemote, "gate")});
+        injectAndDeliver({ movira_control_make_vote(1, kRemote, "gate") });
         API_pollStop();
         ASSERT_TRUE(receiver.waitForBodies(1));
     }
@@ -87,65 +87,68 @@ protected:
 
 TEST_F(VoteBatchTest, MessageTextIsExactForEachQuestionTypeAndEvent)
 {
-    const movira_remote_id highRemote{{0xAB, 0xCD, 0x0F, 0x69}};
+    const movira_remote_id highRemote { { 0xAB, 0xCD, 0x0F, 0x69 } };
     const std::string longText(200, 'v');
-    const std::string envelope2 =
-        R"({"sessionId": "S", "sessionOther": "C", "sessionType": "2", "authToken": "Q7mTx3RpLk9WcZe", )";
+    const std::string envelope2
+        = R"({"sessionId": "S", "sessionOther": "C", "sessionType": "2", "authToken": "Q7mTx3RpLk9WcZe", )";
     struct Case {
-        const char* name;
+        const char *name;
         int sessionType;
         int questionType; // -1: no question started
         std::vector<MoviraEventData> events;
         std::string expected;
     };
     const Case cases[] = {
-        {"multiple choice", 2, 1, {movira_control_make_vote(1000, kRemote, "A")},
-         envelope2 + R"("questionId": "Q", "questionTypeId": "1", "gatewayEvents": [)"
-             + vote("1000", "12345670", "A") + "]}"},
-        {"no question id", 2, -1, {movira_control_make_vote(1000, kRemote, "A")},
-         envelope2 + R"("gatewayEvents": [)" + vote("1000", "12345670", "A") + "]}"},
-        {"question type 0 counts as multiple choice", 2, 0, {movira_control_make_vote(5, kRemote, "b")},
-         envelope2 + R"("questionId": "Q", "questionTypeId": "1", "gatewayEvents": [)" + vote("5", "12345670", "b")
-             + "]}"},
-        {"numeric, remote id in upper case", 2, 2, {movira_control_make_vote(4294967295u, highRemote, "42")},
-         envelope2 + R"("questionId": "Q", "questionTypeId": "2", "gatewayEvents": [)"
-             + vote("4294967295", "ABCD0F69", "42") + "]}"},
-        {"short answer with quote and backslash", 2, 3, {movira_control_make_vote(7, kRemote, "say \"hi\" \\ bye")},
-         envelope2 + R"("questionId": "Q", "questionTypeId": "3", "gatewayEvents": [)"
-             + vote("7", "12345670", R"(say \"hi\" \\ bye)") + "]}"},
-        {"long answer with control characters, UTF-8 and a stray byte", 2, 4,
-         {movira_control_make_vote(8, kRemote, "a\nb\tc\x01 \xc3\xa9 \xff")},
-         envelope2 + R"("questionId": "Q", "questionTypeId": "4", "gatewayEvents": [)"
-             + vote("8", "12345670", R"(a\nb\tc\u0001 é \u00ff)") + "]}"},
-        {"target", 2, 5, {movira_control_make_vote(9, kRemote, "x")},
-         envelope2 + R"("questionId": "Q", "questionTypeId": "5", "gatewayEvents": [)" + vote("9", "12345670", "x")
-             + "]}"},
-        {"vote text filling its field without a NUL", 2, 3, {movira_control_make_vote(10, kRemote, longText.c_str())},
-         envelope2 + R"("questionId": "Q", "questionTypeId": "3", "gatewayEvents": [)"
-             + vote("10", "12345670", std::string(136, 'v')) + "]}"},
-        {"student key", 2, 1, {movira_control_make_key(MOVIRA_EVENT_STUDENT_VIRT_KEY, 11, kRemote, 3)},
-         envelope2 + R"("questionId": "Q", "questionTypeId": "1", "gatewayEvents": [)"
-             + R"({"eventType":"130","eventTimestamp":"11","eventDataMessages":[)"
-             + R"({"label":"student_virt_key.remote_id","value":"12345670"},)"
-             + R"({"label":"student_virt_key.virt_key","value":"3"}]}]})"},
-        {"quiz answer", 3, kQuiz, {movira_control_make_quiz_answer(12, kRemote, 7, 2, "b")},
-         R"({"sessionId": "S", "sessionOther": "C", "sessionType": "3", "authToken": "Q7mTx3RpLk9WcZe", )"
-         R"("gatewayEvents": [{"eventType":"131","eventTimestamp":"12","eventDataMessages":[)"
-         R"({"label":"student_quiz_answer_string.remote_id","value":"12345670"},)"
-         R"({"label":"student_quiz_answer_string.quiz_id","value":"7"},)"
-         R"({"label":"student_quiz_answer_string.quiz_question_num","value":"2"},)"
-         R"({"label":"student_quiz_answer_string.quiz_answer_string","value":"b"}]}]})"},
-        {"quiz answer filling its field at the end of the record", 3, kQuiz,
-         {movira_control_make_quiz_answer(13, kRemote, 1, 1, longText.c_str())},
-         R"({"sessionId": "S", "sessionOther": "C", "sessionType": "3", "authToken": "Q7mTx3RpLk9WcZe", )"
-         R"("gatewayEvents": [{"eventType":"131","eventTimestamp":"13","eventDataMessages":[)"
-         R"({"label":"student_quiz_answer_string.remote_id","value":"12345670"},)"
-         R"({"label":"student_quiz_answer_string.quiz_id","value":"1"},)"
-         R"({"label":"student_quiz_answer_string.quiz_question_num","value":"1"},)"
-         R"({"label":"student_quiz_answer_string.quiz_answer_string","value":")"
-             + std::string(128, 'v') + R"("}]}]})"},
+        { "multiple choice", 2, 1, { movira_control_make_vote(1000, kRemote, "A") },
+            envelope2 + R"("questionId": "Q", "questionTypeId": "1", "gatewayEvents": [)"
+                + vote("1000", "12345670", "A") + "]}" },
+        { "no question id", 2, -1, { movira_control_make_vote(1000, kRemote, "A") },
+            envelope2 + R"("gatewayEvents": [)" + vote("1000", "12345670", "A") + "]}" },
+        { "question type 0 counts as multiple choice", 2, 0, { movira_control_make_vote(5, kRemote, "b") },
+            envelope2 + R"("questionId": "Q", "questionTypeId": "1", "gatewayEvents": [)"
+                + vote("5", "12345670", "b") + "]}" },
+        { "numeric, remote id in upper case", 2, 2,
+            { movira_control_make_vote(4294967295u, highRemote, "42") },
+            envelope2 + R"("questionId": "Q", "questionTypeId": "2", "gatewayEvents": [)"
+                + vote("4294967295", "ABCD0F69", "42") + "]}" },
+        { "short answer with quote and backslash", 2, 3,
+            { movira_control_make_vote(7, kRemote, "say \"hi\" \\ bye") },
+            envelope2 + R"("questionId": "Q", "questionTypeId": "3", "gatewayEvents": [)"
+                + vote("7", "12345670", R"(say \"hi\" \\ bye)") + "]}" },
+        { "long answer with control characters, UTF-8 and a stray byte", 2, 4,
+            { movira_control_make_vote(8, kRemote, "a\nb\tc\x01 \xc3\xa9 \xff") },
+            envelope2 + R"("questionId": "Q", "questionTypeId": "4", "gatewayEvents": [)"
+                + vote("8", "12345670", R"(a\nb\tc\u0001 é \u00ff)") + "]}" },
+        { "target", 2, 5, { movira_control_make_vote(9, kRemote, "x") },
+            envelope2 + R"("questionId": "Q", "questionTypeId": "5", "gatewayEvents": [)"
+                + vote("9", "12345670", "x") + "]}" },
+        { "vote text filling its field without a NUL", 2, 3,
+            { movira_control_make_vote(10, kRemote, longText.c_str()) },
+            envelope2 + R"("questionId": "Q", "questionTypeId": "3", "gatewayEvents": [)"
+                + vote("10", "12345670", std::string(136, 'v')) + "]}" },
+        { "student key", 2, 1, { movira_control_make_key(MOVIRA_EVENT_STUDENT_VIRT_KEY, 11, kRemote, 3) },
+            envelope2 + R"("questionId": "Q", "questionTypeId": "1", "gatewayEvents": [)"
+                + R"({"eventType":"130","eventTimestamp":"11","eventDataMessages":[)"
+                + R"({"label":"student_virt_key.remote_id","value":"12345670"},)"
+                + R"({"label":"student_virt_key.virt_key","value":"3"}]}]})" },
+        { "quiz answer", 3, kQuiz, { movira_control_make_quiz_answer(12, kRemote, 7, 2, "b") },
+            R"({"sessionId": "S", "sessionOther": "C", "sessionType": "3", "authToken": "Q7mTx3RpLk9WcZe", )"
+            R"("gatewayEvents": [{"eventType":"131","eventTimestamp":"12","eventDataMessages":[)"
+            R"({"label":"student_quiz_answer_string.remote_id","value":"12345670"},)"
+            R"({"label":"student_quiz_answer_string.quiz_id","value":"7"},)"
+            R"({"label":"student_quiz_answer_string.quiz_question_num","value":"2"},)"
+            R"({"label":"student_quiz_answer_string.quiz_answer_string","value":"b"}]}]})" },
+        { "quiz answer filling its field at the end of the record", 3, kQuiz,
+            { movira_control_make_quiz_answer(13, kRemote, 1, 1, longText.c_str()) },
+            R"({"sessionId": "S", "sessionOther": "C", "sessionType": "3", "authToken": "Q7mTx3RpLk9WcZe", )"
+            R"("gatewayEvents": [{"eventType":"131","eventTimestamp":"13","eventDataMessages":[)"
+            R"({"label":"student_quiz_answer_string.remote_id","value":"12345670"},)"
+            R"({"label":"student_quiz_answer_string.quiz_id","value":"1"},)"
+            R"({"label":"student_quiz_answer_string.quiz_question_num","value":"1"},)"
+            R"({"label":"student_quiz_answer_string.quiz_answer_string","value":")"
+                + std::string(128, 'v') + R"("}]}]})" },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         resetGateway();
         movira_control_plug();
@@ -174,20 +177,19 @@ TEST_F(VoteBatchTest, EventsOfOnePassAreJoinedByABareComma)
     API_pollStart("S", "Q", 1);
     holdTheVoteThread(receiver);
 
-    injectAndDeliver({movira_control_make_vote(20, kRemote, "A"),
-                      movira_control_make_key(MOVIRA_EVENT_STUDENT_VIRT_KEY, 21, kRemote, 2),
-                      movira_control_make_vote(22, kRemote, "C")});
+    injectAndDeliver({ movira_control_make_vote(20, kRemote, "A"),
+        movira_control_make_key(MOVIRA_EVENT_STUDENT_VIRT_KEY, 21, kRemote, 2),
+        movira_control_make_vote(22, kRemote, "C") });
     API_pollStop();
     receiver.release(1);
     ASSERT_TRUE(receiver.waitForBodies(2));
     EXPECT_EQ(receiver.bodies().at(1),
-              R"({"sessionId": "S", "sessionOther": "C", "sessionType": "2", "authToken": "Q7mTx3RpLk9WcZe", )"
-              R"("questionId": "Q", "questionTypeId": "1", "gatewayEvents": [)"
-                  + vote("20", "12345670", "A") + ","
-                  + R"({"eventType":"130","eventTimestamp":"21","eventDataMessages":[)"
-                  + R"({"label":"student_virt_key.remote_id","value":"12345670"},)"
-                  + R"({"label":"student_virt_key.virt_key","value":"2"}]},)" + vote("22", "12345670", "C")
-                  + "]}");
+        R"({"sessionId": "S", "sessionOther": "C", "sessionType": "2", "authToken": "Q7mTx3RpLk9WcZe", )"
+        R"("questionId": "Q", "questionTypeId": "1", "gatewayEvents": [)"
+            + vote("20", "12345670", "A") + ","
+            + R"({"eventType":"130","eventTimestamp":"21","eventDataMessages":[)"
+            + R"({"label":"student_virt_key.remote_id","value":"12345670"},)"
+            + R"({"label":"student_virt_key.virt_key","value":"2"}]},)" + vote("22", "12345670", "C") + "]}");
 }
 
 TEST_F(VoteBatchTest, PassOfMoreThan2000VotesIsSplitIntoMessagesOfAtMost2000)
@@ -204,17 +206,17 @@ TEST_F(VoteBatchTest, PassOfMoreThan2000VotesIsSplitIntoMessagesOfAtMost2000)
     receiver.release(1);
     ASSERT_TRUE(receiver.waitForBodies(4));
 
-    const std::string prefix =
-        R"({"sessionId": "S", "sessionOther": "C", "sessionType": "2", "authToken": "Q7mTx3RpLk9WcZe", )"
-        R"("questionId": "Q", "questionTypeId": "3", "gatewayEvents": [)";
-    const size_t sizes[] = {2000, 2000, 500};
+    const std::string prefix
+        = R"({"sessionId": "S", "sessionOther": "C", "sessionType": "2", "authToken": "Q7mTx3RpLk9WcZe", )"
+          R"("questionId": "Q", "questionTypeId": "3", "gatewayEvents": [)";
+    const size_t sizes[] = { 2000, 2000, 500 };
     int next = 0;
     for (int m = 0; m < 3; ++m) {
         const std::string body = receiver.bodies().at(1 + m);
         EXPECT_EQ(body.substr(0, prefix.size()), prefix);
         const Message message = parse(body);
         ASSERT_EQ(size_t(message.events.size()), sizes[m]);
-        for (const QJsonValue& event : message.events)
+        for (const QJsonValue &event : message.events)
             ASSERT_EQ(answerText(event), "v" + std::to_string(next++));
     }
 }
@@ -227,9 +229,10 @@ TEST_F(VoteBatchTest, VotesGoOutUnderTheQuestionOpenWhenTheyArrived)
     holdTheVoteThread(receiver);
 
     // Both questions' votes wait for the same pass.
-    injectAndDeliver({movira_control_make_vote(30, kRemote, "a1"), movira_control_make_vote(31, kRemote, "a2")});
+    injectAndDeliver(
+        { movira_control_make_vote(30, kRemote, "a1"), movira_control_make_vote(31, kRemote, "a2") });
     API_pollStart("S", "Q2", 3);
-    injectAndDeliver({movira_control_make_vote(32, kRemote, "b1")});
+    injectAndDeliver({ movira_control_make_vote(32, kRemote, "b1") });
     API_pollStop();
     receiver.release(1);
     ASSERT_TRUE(receiver.waitForBodies(3));
@@ -250,11 +253,11 @@ TEST_F(VoteBatchTest, VotesGoOutUnderTheQuestionOpenWhenTheyArrived)
 TEST_F(VoteBatchTest, PostIsTriedAgainOnlyAfterAReplyOtherThan200)
 {
     struct Case {
-        const char* replies;
+        const char *replies;
         size_t attempts; // requests that carry the first batch
     };
-    const Case cases[] = {{"200", 1}, {"500,200", 2}, {"500,500", 2}, {"drop", 1}};
-    for (const Case& c : cases) {
+    const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500", 2 }, { "drop", 1 } };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.replies);
         resetGateway();
         movira_control_plug();
@@ -272,18 +275,18 @@ TEST_F(VoteBatchTest, PostFollowsOneRedirectThatKeepsItsMethodAndNoOther)
 {
     const std::string moved = "POST /moved/vantry/v1/clicker/session/process\napplication/json\n";
     struct Case {
-        const char* replies;
+        const char *replies;
         std::vector<std::string> requests; // those that carry the first batch, in order
     };
     const Case cases[] = {
-        {"307", {kEndpoint, moved}},
-        {"308", {kEndpoint, moved}},
-        {"307,307", {kEndpoint, moved, kEndpoint}}, // the redirect's own redirect is not followed
-        {"301", {kEndpoint, kEndpoint}},
-        {"302", {kEndpoint, kEndpoint}},
-        {"303", {kEndpoint, kEndpoint}},
+        { "307", { kEndpoint, moved } },
+        { "308", { kEndpoint, moved } },
+        { "307,307", { kEndpoint, moved, kEndpoint } }, // the redirect's own redirect is not followed
+        { "301", { kEndpoint, kEndpoint } },
+        { "302", { kEndpoint, kEndpoint } },
+        { "303", { kEndpoint, kEndpoint } },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.replies);
         resetGateway();
         movira_control_plug();
@@ -305,17 +308,18 @@ TEST_F(VoteBatchTest, PostFollowsOneRedirectThatKeepsItsMethodAndNoOther)
 
 TEST_F(VoteBatchTest, ServerWithoutAUsablePortPostsToPort80)
 {
-    VoteReceiver receiver({}, {"--port", "80"});
+    VoteReceiver receiver({}, { "--port", "80" });
     if (receiver.port() == 0)
         GTEST_SKIP() << "port 80 can't be had here";
-    const char* const servers[] = {"127.0.0.1", "127.0.0.1:", "127.0.0.1:(null)", "127.0.0.1:0", "127.0.0.1:99999"};
+    const char *const servers[]
+        = { "127.0.0.1", "127.0.0.1:", "127.0.0.1:(null)", "127.0.0.1:0", "127.0.0.1:99999" };
     size_t posted = 0;
-    for (const char* server : servers) {
+    for (const char *server : servers) {
         SCOPED_TRACE(server);
         API_sessionStop();
         startSession(server);
         API_pollStart("S", "Q", 1);
-        injectAndDeliver({movira_control_make_vote(1, kRemote, server)});
+        injectAndDeliver({ movira_control_make_vote(1, kRemote, server) });
         API_pollStop();
         ASSERT_TRUE(receiver.waitForBodies(++posted));
         EXPECT_EQ(answerText(parse(receiver.bodies().at(posted - 1)).events.at(0)), server);
@@ -328,21 +332,22 @@ TEST_F(VoteBatchTest, Port443PostsOverTlsAndRefusesAnUntrustedCertificate)
     QTemporaryDir keys;
     const std::string cert = keys.filePath("cert.pem").toStdString();
     const std::string key = keys.filePath("key.pem").toStdString();
-    ASSERT_EQ(runProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                          "/CN=127.0.0.1", "-keyout", key, "-out", cert}),
-              0);
-    VoteReceiver receiver({}, {"--port", "443", "--tls-cert", cert, "--tls-key", key});
+    ASSERT_EQ(runProgram({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                  "/CN=127.0.0.1", "-keyout", key, "-out", cert }),
+        0);
+    VoteReceiver receiver({}, { "--port", "443", "--tls-cert", cert, "--tls-key", key });
     if (receiver.port() == 0)
         GTEST_SKIP() << "port 443 can't be had here";
 
     startSession("127.0.0.1:443");
     API_pollStart("S", "Q", 1);
-    injectAndDeliver({movira_control_make_vote(1, kRemote, "secret")});
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "secret") });
     API_pollStop();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     while (!receiver.hasFile("tls-refused") && std::chrono::steady_clock::now() < deadline)
         QThread::msleep(5);
-    EXPECT_TRUE(receiver.hasFile("tls-refused")) << "the gateway must speak TLS on 443 and check the certificate";
+    EXPECT_TRUE(receiver.hasFile("tls-refused"))
+        << "the gateway must speak TLS on 443 and check the certificate";
     EXPECT_TRUE(receiver.bodies().empty());
 }
 
@@ -353,7 +358,7 @@ TEST_F(VoteBatchTest, ClickerMessageCallbackTakesTheBatchesOfSessionsStartedAfte
     API_registerClickerMessageCallback(&CallbackMessages::take);
     startSession(receiver.server());
     API_pollStart("S", "Q", 1);
-    injectAndDeliver({movira_control_make_vote(1, kRemote, "to the callback")});
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "to the callback") });
     API_pollStop();
     ASSERT_TRUE(CallbackMessages::waitFor(1));
     EXPECT_EQ(answerText(parse(CallbackMessages::all().at(0)).events.at(0)), "to the callback");
@@ -363,11 +368,12 @@ TEST_F(VoteBatchTest, ClickerMessageCallbackTakesTheBatchesOfSessionsStartedAfte
     startSession(receiver.server());
     API_registerClickerMessageCallback(&CallbackMessages::take); // too late for this session
     API_pollStart("S", "Q", 1);
-    injectAndDeliver({movira_control_make_vote(2, kRemote, "to the service")});
+    injectAndDeliver({ movira_control_make_vote(2, kRemote, "to the service") });
     API_pollStop();
     ASSERT_TRUE(receiver.waitForBodies(1));
     const auto bodies = receiver.bodies();
-    EXPECT_EQ(answerText(parse(bodies.at(0)).events.at(0)), "to the service") << "the first session posted nothing";
+    EXPECT_EQ(answerText(parse(bodies.at(0)).events.at(0)), "to the service")
+        << "the first session posted nothing";
     EXPECT_EQ(CallbackMessages::all().size(), 1u);
 }
 

@@ -33,20 +33,19 @@ struct Stamp {
 
 struct VoteRecord {
     uint64_t before = 0; // the step counter just before the vote went to the gateway
-    uint64_t after = 0;  // and just after
+    uint64_t after = 0; // and just after
     bool delivered = false;
 };
 
 // The shared record of one run. The step counter is odd while a change runs; steps[c] is
 // the stamp after the c-th change, written before the counter announces the change.
 struct VoteRun {
-    std::atomic<uint64_t> counter{0};
+    std::atomic<uint64_t> counter { 0 };
     std::vector<Stamp> steps = std::vector<Stamp>(kMaxSteps);
     std::vector<VoteRecord> votes = std::vector<VoteRecord>(kVotes);
-    std::atomic<int> delivered{0};
+    std::atomic<int> delivered { 0 };
 
-    template <typename Call>
-    void change(Stamp next, Call&& call)
+    template <typename Call> void change(Stamp next, Call &&call)
     {
         const uint64_t done = counter.load() / 2;
         ASSERT_LT(done + 1, kMaxSteps);
@@ -56,13 +55,13 @@ struct VoteRun {
         counter.fetch_add(1);
     }
 
-    static void observe(void* context, const MoviraEventData* event, int phase)
+    static void observe(void *context, const MoviraEventData *event, int phase)
     {
-        auto* run = static_cast<VoteRun*>(context);
+        auto *run = static_cast<VoteRun *>(context);
         if (event->kind != MOVIRA_EVENT_STUDENT_VOTE_STRING)
             return;
         const long n = std::strtol(event->data.vote.vote_string, nullptr, 10);
-        VoteRecord& record = run->votes.at(n);
+        VoteRecord &record = run->votes.at(n);
         if (phase == 0) {
             record.before = run->counter.load();
         } else {
@@ -85,14 +84,15 @@ std::string questionName(int s, int q)
 
 // Injects every vote, in chunks, while the caller changes questions and sessions. Votes
 // offered while the station is closed are simply not taken by it.
-void produce(std::atomic<bool>* done)
+void produce(std::atomic<bool> *done)
 {
     const movira_remote_id remote = remoteId(0x0A, 0x0B, 0x0C);
     std::vector<MoviraEventData> chunk;
     for (int n = 0; n < kVotes;) {
         chunk.clear();
         for (int i = 0; i < 100 && n < kVotes; ++i, ++n)
-            chunk.push_back(movira_control_make_vote(static_cast<uint32_t>(n), remote, std::to_string(n).c_str()));
+            chunk.push_back(
+                movira_control_make_vote(static_cast<uint32_t>(n), remote, std::to_string(n).c_str()));
         movira_control_inject(chunk.data(), chunk.size());
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -105,20 +105,21 @@ struct Outcome {
     int misplaced = 0;
 };
 
-Outcome check(const VoteRun& run, const VoteReceiver& receiver)
+Outcome check(const VoteRun &run, const VoteReceiver &receiver)
 {
     Outcome outcome;
-    for (const std::string& body : receiver.bodies()) {
+    for (const std::string &body : receiver.bodies()) {
         const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
         EXPECT_FALSE(message.isEmpty()) << body.substr(0, 200);
         const std::string session = message.value("sessionId").toString().toStdString();
-        const std::string question =
-            message.contains("questionId") ? message.value("questionId").toString().toStdString() : "<none>";
-        for (const QJsonValue& event : message.value("gatewayEvents").toArray()) {
+        const std::string question = message.contains("questionId")
+            ? message.value("questionId").toString().toStdString()
+            : "<none>";
+        for (const QJsonValue &event : message.value("gatewayEvents").toArray()) {
             const QJsonArray pairs = event.toObject().value("eventDataMessages").toArray();
             const long n = std::stol(pairs.last().toObject().value("value").toString().toStdString());
             ++outcome.arrivals[n];
-            const VoteRecord& record = run.votes.at(n);
+            const VoteRecord &record = run.votes.at(n);
             if (!record.delivered) {
                 ADD_FAILURE() << "vote " << n << " reached the service but never left the station";
                 continue;
@@ -127,7 +128,7 @@ Outcome check(const VoteRun& run, const VoteReceiver& receiver)
             // one before the vote to the one after it (one only when nothing changed).
             bool matches = false;
             for (uint64_t c = record.before / 2; c <= (record.after + 1) / 2 && !matches; ++c) {
-                const Stamp& s = run.steps[c];
+                const Stamp &s = run.steps[c];
                 matches = session == sessionName(s.session)
                     && question == (s.question < 0 ? "<none>" : questionName(s.session, s.question));
             }
@@ -135,7 +136,7 @@ Outcome check(const VoteRun& run, const VoteReceiver& receiver)
                 ADD_FAILURE() << "vote " << n << " went out under " << session << "/" << question;
         }
     }
-    for (const auto& [n, count] : outcome.arrivals) {
+    for (const auto &[n, count] : outcome.arrivals) {
         if (count > 1)
             ADD_FAILURE() << "vote " << n << " reached the service " << count << " times";
     }
@@ -156,7 +157,7 @@ protected:
 
     void startSession(int s)
     {
-        m_run.change({s, -1}, [&] {
+        m_run.change({ s, -1 }, [&] {
             API_sessionStart(2, sessionName(s).c_str(), "C", "AB", m_receiver.server().c_str(), "0A0B0C0D");
         });
     }
@@ -164,7 +165,7 @@ protected:
     void startQuestion(int s, int q)
     {
         const unsigned short type = static_cast<unsigned short>(1 + q % 4);
-        m_run.change({s, q}, [&] { API_pollStart("", questionName(s, q).c_str(), type); });
+        m_run.change({ s, q }, [&] { API_pollStart("", questionName(s, q).c_str(), type); });
     }
 
     VoteRun m_run;
@@ -173,7 +174,7 @@ protected:
 
 TEST_F(VoteStressTest, NoVoteTwiceNorUnderAnotherQuestionWhileSessionsComeAndGo)
 {
-    std::atomic<bool> produced{false};
+    std::atomic<bool> produced { false };
     int session = 0;
     startSession(session);
     std::thread producer(produce, &produced);
@@ -198,7 +199,7 @@ TEST_F(VoteStressTest, NoVoteTwiceNorUnderAnotherQuestionWhileSessionsComeAndGo)
 
 TEST_F(VoteStressTest, SessionThatStaysUpUntilTheQueueDrainsPostsEveryVoteOnce)
 {
-    std::atomic<bool> produced{false};
+    std::atomic<bool> produced { false };
     startSession(0);
     std::thread producer(produce, &produced);
     int q = 0;

@@ -36,16 +36,19 @@ constexpr int kVotes = 200;
 // posix_spawn (see GatewayTestSupport.h) and stopped with SIGTERM, as the launcher stops it.
 class LocalServiceProcess {
 public:
-    explicit LocalServiceProcess(const QString &database) : m_database(database) { }
+    explicit LocalServiceProcess(const QString &database)
+        : m_database(database)
+    {
+    }
     ~LocalServiceProcess() { stop(); }
 
     bool start()
     {
         const QString portFile = m_database + QStringLiteral(".port");
         QFile::remove(portFile);
-        const std::vector<std::string> arguments = { "/usr/bin/python3", KELO_TESTS_DIR "/../localservice/local_service.py",
-            "--port", "0", "--db", m_database.toStdString(), "--class-rate", "0", "--port-file",
-            portFile.toStdString() };
+        const std::vector<std::string> arguments
+            = { "/usr/bin/python3", KELO_TESTS_DIR "/../localservice/local_service.py", "--port", "0", "--db",
+                  m_database.toStdString(), "--class-rate", "0", "--port-file", portFile.toStdString() };
         std::vector<char *> argv;
         for (const std::string &argument : arguments)
             argv.push_back(const_cast<char *>(argument.c_str()));
@@ -103,8 +106,7 @@ public:
 };
 
 // Waits on the event loop for one completion and returns what it received.
-template<typename Result>
-Result await(const std::function<void(std::function<void(Result)>)> &start)
+template <typename Result> Result await(const std::function<void(std::function<void(Result)>)> &start)
 {
     std::optional<Result> result;
     start([&result](Result value) { result = std::move(value); });
@@ -127,23 +129,25 @@ protected:
     // Signs in with the seeded account, as the sign-in window does.
     std::shared_ptr<RestRequestService> signIn()
     {
-        FacilitatorUncredentialedRestApi open(m_service.baseUrl(), m_service.baseUrl(),
-                                              m_service.baseUrl() + QStringLiteral("kelo/lti/"));
+        FacilitatorUncredentialedRestApi open(
+            m_service.baseUrl(), m_service.baseUrl(), m_service.baseUrl() + QStringLiteral("kelo/lti/"));
         using Login = std::pair<KeloLoginResponseV1Ptr, VantryError>;
         const Login login = await<Login>([&](auto done) {
             open.loginWithEmail(QStringLiteral("instructor@kelo.local"), QStringLiteral("kelo-local"),
-                                [done](const KeloLoginResponseV1Ptr &r, const VantryError &e) { done({ r, e }); });
+                [done](const KeloLoginResponseV1Ptr &r, const VantryError &e) {
+                    done({ r, e });
+                });
         });
         EXPECT_FALSE(login.second) << login.second.message().value_or(QString()).toStdString();
         if (!login.first || !login.first->userid() || !login.first->seckey())
             return nullptr;
         m_userId = *login.first->userid();
-        auto storage = std::make_shared<CredentialStorageService>(m_dir.filePath(QStringLiteral("credentials.plist")),
-                                                                  m_service.baseUrl());
+        auto storage = std::make_shared<CredentialStorageService>(
+            m_dir.filePath(QStringLiteral("credentials.plist")), m_service.baseUrl());
         m_credentials = std::make_shared<CredentialsService>(
             VantryCredentials::vantryCredentialsWithUserID(m_userId, *login.first->seckey()), storage);
-        return std::make_shared<RestRequestService>(m_service.baseUrl(), m_service.baseUrl(), m_service.baseUrl(),
-                                                    m_credentials);
+        return std::make_shared<RestRequestService>(
+            m_service.baseUrl(), m_service.baseUrl(), m_service.baseUrl(), m_credentials);
     }
 
     QTemporaryDir m_dir;
@@ -159,7 +163,9 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     FacilitatorCredentialedRestApi api(requests);
 
     const Reply courses = await<Reply>([&](auto done) {
-        api.allCoursesCreatedWithUserID(m_userId, [done](const RestResult &r, const VantryError &e) { done({ r, e }); });
+        api.allCoursesCreatedWithUserID(m_userId, [done](const RestResult &r, const VantryError &e) {
+            done({ r, e });
+        });
     });
     ASSERT_FALSE(courses.second);
     const JsonListPtr list = courses.first.dictionary()->value(QStringLiteral("courses")).toList();
@@ -171,14 +177,17 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     AnswerRecorder recorder;
     auto socket = std::make_shared<FacilitatorSessionSocket>(
         StringSocket::openPollingUrlForBaseUrl(m_service.baseUrl(), courseId, sessionId),
-        StringSocket::reconnectPollingUrlForBaseUrl(m_service.baseUrl(), sessionId), m_credentials, sessionId);
+        StringSocket::reconnectPollingUrlForBaseUrl(m_service.baseUrl(), sessionId), m_credentials,
+        sessionId);
     socket->setDelegate(&recorder);
     socket->connect();
     ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Open; }, kWait));
     auto socketApi = std::make_shared<FacilitatorSocketApi>(m_credentials, socket, requests);
 
     const Reply begun = await<Reply>([&](auto done) {
-        socketApi->beginQuestionWithType(1, 0, 0, [done](const RestResult &r, const VantryError &e) { done({ r, e }); });
+        socketApi->beginQuestionWithType(1, 0, 0, [done](const RestResult &r, const VantryError &e) {
+            done({ r, e });
+        });
     });
     ASSERT_FALSE(begun.second) << begun.second.message().value_or(QString()).toStdString();
     const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(begun.first.json());
@@ -190,7 +199,9 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     ASSERT_TRUE(API_isGatewayConnected());
     const std::string session = sessionId.description().toStdString();
     const std::string courseText = courseId.description().toStdString();
-    ASSERT_EQ(API_sessionStart(2, session.c_str(), courseText.c_str(), "AB", m_service.server().c_str(), nullptr), 1);
+    ASSERT_EQ(
+        API_sessionStart(2, session.c_str(), courseText.c_str(), "AB", m_service.server().c_str(), nullptr),
+        1);
     API_pollStart(nullptr, questionId.description().toStdString().c_str(), 1);
     std::vector<MoviraEventData> votes;
     for (int i = 0; i < kVotes; ++i) {
@@ -211,11 +222,15 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
 
     using Ended = std::pair<VantryResponsePtr, VantryError>;
     const Ended endedQuestion = await<Ended>([&](auto done) {
-        socketApi->endQuestion(question, [done](const VantryResponsePtr &r, const VantryError &e) { done({ r, e }); });
+        socketApi->endQuestion(question, [done](const VantryResponsePtr &r, const VantryError &e) {
+            done({ r, e });
+        });
     });
     EXPECT_FALSE(endedQuestion.second);
     const Reply ended = await<Reply>([&](auto done) {
-        socketApi->endSessionWithHandler([done](const RestResult &r, const VantryError &e) { done({ r, e }); });
+        socketApi->endSessionWithHandler([done](const RestResult &r, const VantryError &e) {
+            done({ r, e });
+        });
     });
     EXPECT_FALSE(ended.second);
     API_sessionStop();
@@ -230,8 +245,10 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
 
     using History = std::pair<PastSessionListV3Ptr, VantryError>;
     const History history = await<History>([&](auto done) {
-        restarted.sessionHistoryWithCourseId(courseId,
-                                             [done](const PastSessionListV3Ptr &r, const VantryError &e) { done({ r, e }); });
+        restarted.sessionHistoryWithCourseId(
+            courseId, [done](const PastSessionListV3Ptr &r, const VantryError &e) {
+                done({ r, e });
+            });
     });
     ASSERT_FALSE(history.second);
     ASSERT_EQ(history.first->sessions().size(), 1u);
@@ -240,8 +257,10 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
 
     using Info = std::pair<KeloSessionInfoV2Ptr, VantryError>;
     const Info info = await<Info>([&](auto done) {
-        restarted.sessionInfoWithSessionId(sessionId,
-                                           [done](const KeloSessionInfoV2Ptr &r, const VantryError &e) { done({ r, e }); });
+        restarted.sessionInfoWithSessionId(
+            sessionId, [done](const KeloSessionInfoV2Ptr &r, const VantryError &e) {
+                done({ r, e });
+            });
     });
     ASSERT_FALSE(info.second);
     const auto &questions = info.first->questionList()->questions();

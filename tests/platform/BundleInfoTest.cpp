@@ -14,7 +14,7 @@ TEST(BundleInfo, BuiltInValuesUnderTheirKeys)
 {
     BundleInfo::reset();
     EXPECT_EQ(BundleInfo::objectForInfoDictionaryKey("CFBundleShortVersionString").toString(),
-              BundleInfo::shortVersionString());
+        BundleInfo::shortVersionString());
     EXPECT_FALSE(BundleInfo::shortVersionString().isEmpty());
     EXPECT_FALSE(BundleInfo::bundleVersion().isEmpty());
     EXPECT_EQ(BundleInfo::bundleIdentifier(), "com.talwerk.kelo");
@@ -25,7 +25,7 @@ TEST(BundleInfo, BuiltInValuesUnderTheirKeys)
 
 TEST(BundleInfo, TestValuesReplaceAndAbsentKeysStayAbsent)
 {
-    BundleInfo::setInfoDictionaryForTesting({{"CFBundleShortVersionString", "2.1.0"}});
+    BundleInfo::setInfoDictionaryForTesting({ { "CFBundleShortVersionString", "2.1.0" } });
     EXPECT_EQ(BundleInfo::shortVersionString(), "2.1.0");
     EXPECT_FALSE(BundleInfo::objectForInfoDictionaryKey("CFBundleVersion").isValid());
     BundleInfo::reset();
@@ -36,7 +36,7 @@ TEST(BundlePaths, FoldersAreNamedAfterTheBundle)
 {
     QStandardPaths::setTestModeEnabled(true);
     EXPECT_EQ(BundlePaths::applicationSupportFolder(),
-              BundlePaths::userApplicationSupportDirectory() + "/com.talwerk.kelo");
+        BundlePaths::userApplicationSupportDirectory() + "/com.talwerk.kelo");
     EXPECT_EQ(BundlePaths::cachesFolder(), BundlePaths::userCachesDirectory() + "/com.talwerk.kelo");
     EXPECT_NE(BundlePaths::applicationSupportFolder(), BundlePaths::cachesFolder());
     QStandardPaths::setTestModeEnabled(false);
@@ -45,7 +45,7 @@ TEST(BundlePaths, FoldersAreNamedAfterTheBundle)
 TEST(Localizer, TextIsItsOwnKey)
 {
     EXPECT_EQ(Localizer::localizedString("Are you sure you want to delete this question?"),
-              "Are you sure you want to delete this question?");
+        "Are you sure you want to delete this question?");
     EXPECT_EQ(Localizer::localizedString("Ünïcode … text"), "Ünïcode … text");
     EXPECT_TRUE(Localizer::localizedString(QString()).isEmpty());
 }

@@ -1,8 +1,8 @@
 // The main queue, bound handlers, serial queues and the soft assert.
+#include "FakeService.h" // waitUntil
 #include "dispatch/KWSerialQueue.h"
 #include "dispatch/MainQueue.h"
 #include "dispatch/SoftAssert.h"
-#include "FakeService.h" // waitUntil
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -61,8 +61,8 @@ TEST(MainQueueBound, RunsAtOnceOnTheMainThreadWhileTheContextLives)
 {
     auto context = std::make_unique<QObject>();
     std::vector<int> got;
-    const std::function<void(int, const QString &)> handler
-        = MainQueue::bound(context.get(), [&](int n, const QString &text) { got.push_back(n + int(text.size())); });
+    const std::function<void(int, const QString &)> handler = MainQueue::bound(
+        context.get(), [&](int n, const QString &text) { got.push_back(n + int(text.size())); });
     handler(1, QStringLiteral("ab"));
     EXPECT_EQ(got, std::vector<int> { 3 });
     context.reset();

@@ -16,7 +16,10 @@ namespace {
 // A window that shows what its slow operation answered, as a window controller would.
 class ReportWindow : public QWidget {
 public:
-    ReportWindow() : m_label(new QLabel(this)) { }
+    ReportWindow()
+        : m_label(new QLabel(this))
+    {
+    }
     // The operation finishes later, on a worker thread, and calls back with its answer.
     void startOperation(std::thread &worker)
     {

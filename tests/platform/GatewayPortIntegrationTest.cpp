@@ -10,7 +10,7 @@ using namespace gatewaytest;
 
 namespace {
 
-std::atomic<int> g_lastKey{-1};
+std::atomic<int> g_lastKey { -1 };
 
 void keyPressed(int keyCode)
 {
@@ -47,7 +47,7 @@ TEST_F(GatewayPortIntegrationTest, DrivesTheStationThroughAPollingSession)
 
     port.pollStart("S", "Q1", 1);
     EXPECT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
-    injectAndDeliver({movira_control_make_vote(1, remoteId(1, 2, 3), "b")});
+    injectAndDeliver({ movira_control_make_vote(1, remoteId(1, 2, 3), "b") });
     port.pollingUpdateDisplayMultipleChoice(1, "00:05", 0, 1, 0, 0, 0);
     EXPECT_NE(stationValue(MOVIRA_CONFIG_DISPLAY_LINE_1).find("00:05"), std::string::npos);
     port.pollStop();
@@ -64,7 +64,7 @@ TEST_F(GatewayPortIntegrationTest, InstructorKeysAndQuizzing)
     ASSERT_EQ(port.sessionStart(3, "S", "C", "AB", "127.0.0.1:9", "12345670"), 1);
     port.registerInstructorCallback(&keyPressed);
     g_lastKey = -1;
-    injectAndDeliver({movira_control_make_key(MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY, 1, remoteId(1, 2, 3), 2)});
+    injectAndDeliver({ movira_control_make_key(MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY, 1, remoteId(1, 2, 3), 2) });
     EXPECT_EQ(g_lastKey, 11) << "the remote's B key reaches the registered function";
     port.quizzingUpdateDisplay();
     port.quizStart(QString(), 5);

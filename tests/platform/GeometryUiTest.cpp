@@ -16,7 +16,7 @@ TEST(FlippedGeometry, FrameInAParentLandsAtParentHeightMinusYMinusHeight)
     EXPECT_EQ(FlippedGeometry::flipped(QRect(5, 10, 30, 20), 100), QRect(5, 70, 30, 20));
     EXPECT_EQ(FlippedGeometry::flipped(100, 5, 10, 30, 0), QRect(5, 90, 30, 0));
     EXPECT_EQ(FlippedGeometry::flipped(FlippedGeometry::flipped(QRect(5, 10, 30, 20), 100), 100),
-              QRect(5, 10, 30, 20))
+        QRect(5, 10, 30, 20))
         << "the conversion goes back the same way";
     EXPECT_EQ(FlippedGeometry::flipped(QRectF(0, 0.5, 10, 2.5), 100.0), QRectF(0, 97, 10, 2.5));
     EXPECT_EQ(FlippedGeometry::flippedOnScreen(QRectF(100, 200, 300, 50), 1080), QRectF(100, 830, 300, 50));
@@ -26,7 +26,7 @@ TEST(FlippedGeometry, WidgetsArePlacedAndReadInBottomLeftFrames)
 {
     QWidget parent;
     parent.resize(200, 100);
-    auto* child = new QWidget(&parent);
+    auto *child = new QWidget(&parent);
     FlippedGeometry::setFrame(child, QRect(10, 10, 50, 20));
     EXPECT_EQ(child->geometry(), QRect(10, 70, 50, 20));
     EXPECT_EQ(FlippedGeometry::frame(child), QRect(10, 10, 50, 20));
@@ -42,23 +42,23 @@ TEST(Autoresizing, ResizeTable)
         QRectF expected;
     };
     const Case cases[] = {
-        {NotSizable, QRectF(20, 10, 100, 40)},
-        {FlexibleWidth, QRectF(20, 10, 200, 40)},
-        {FlexibleLeftMargin, QRectF(120, 10, 100, 40)},
-        {FlexibleRightMargin | FlexibleBottomMargin, QRectF(20, 60, 100, 40)}, // 12
-        {FlexibleWidth | FlexibleTopMargin, QRectF(20, 10, 200, 40)},          // 34
-        {FlexibleLeftMargin | FlexibleBottomMargin, QRectF(120, 60, 100, 40)}, // 9
+        { NotSizable, QRectF(20, 10, 100, 40) },
+        { FlexibleWidth, QRectF(20, 10, 200, 40) },
+        { FlexibleLeftMargin, QRectF(120, 10, 100, 40) },
+        { FlexibleRightMargin | FlexibleBottomMargin, QRectF(20, 60, 100, 40) }, // 12
+        { FlexibleWidth | FlexibleTopMargin, QRectF(20, 10, 200, 40) }, // 34
+        { FlexibleLeftMargin | FlexibleBottomMargin, QRectF(120, 60, 100, 40) }, // 9
         // Shared in proportion: margins 20 and 80 take 20% and 80% of 100.
-        {FlexibleLeftMargin | FlexibleRightMargin, QRectF(40, 10, 100, 40)},
-        {FlexibleHeight | FlexibleBottomMargin, QRectF(20, 20, 100, 80)},
-        {FlexibleWidth | FlexibleHeight, QRectF(20, 10, 200, 90)},
+        { FlexibleLeftMargin | FlexibleRightMargin, QRectF(40, 10, 100, 40) },
+        { FlexibleHeight | FlexibleBottomMargin, QRectF(20, 20, 100, 80) },
+        { FlexibleWidth | FlexibleHeight, QRectF(20, 10, 200, 90) },
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(Autoresizing::resized(frame, c.mask, from, to), c.expected) << "mask " << c.mask;
 
-    EXPECT_EQ(Autoresizing::resized(QRectF(0, 0, 0, 10), FlexibleLeftMargin | FlexibleWidth, QSizeF(0, 10),
-                                    QSizeF(100, 10)),
-              QRectF(50, 0, 50, 10))
+    EXPECT_EQ(Autoresizing::resized(
+                  QRectF(0, 0, 0, 10), FlexibleLeftMargin | FlexibleWidth, QSizeF(0, 10), QSizeF(100, 10)),
+        QRectF(50, 0, 50, 10))
         << "all flexible parts empty: shared equally";
     EXPECT_EQ(Autoresizing::resized(frame, FlexibleWidth, from, QSizeF(50, 100)), QRectF(20, 10, 0, 40))
         << "never a negative width";
@@ -70,11 +70,11 @@ TEST(Autoresizing, ChildFollowsItsParentInBottomLeftTerms)
     QWidget window;
     window.resize(400, 400);
     window.show();
-    QWidget& parent = *new QWidget(&window);
+    QWidget &parent = *new QWidget(&window);
     parent.resize(200, 100);
     parent.show();
-    auto* pinned = new QWidget(&parent);
-    auto* stretched = new QWidget(&parent);
+    auto *pinned = new QWidget(&parent);
+    auto *stretched = new QWidget(&parent);
     FlippedGeometry::setFrame(pinned, QRect(10, 10, 50, 20));
     FlippedGeometry::setFrame(stretched, QRect(10, 40, 100, 20));
     Autoresizing::setAutoresizingMask(pinned, NotSizable);

@@ -32,7 +32,7 @@ TEST(ModalSession, NestedRunsEndInnermostFirstAndADoubleAbortEndsOnlyOne)
     QWidget outer;
     QWidget inner;
     int innerCode = 0;
-    QWidget* seenInside = nullptr;
+    QWidget *seenInside = nullptr;
     QTimer::singleShot(0, [&] {
         QTimer::singleShot(0, [&] {
             seenInside = ModalSession::modalWindow();
@@ -53,7 +53,7 @@ TEST(ModalSession, NestedRunsEndInnermostFirstAndADoubleAbortEndsOnlyOne)
 
 TEST(ModalSession, AWindowDeletedWhileItRunsEndsItsRun)
 {
-    auto* window = new QWidget;
+    auto *window = new QWidget;
     QTimer::singleShot(0, [window] { delete window; });
     EXPECT_EQ(ModalSession::runModalForWindow(window), kModalResponseAbort);
     EXPECT_EQ(ModalSession::runDepth(), 0);

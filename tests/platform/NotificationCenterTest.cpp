@@ -21,9 +21,9 @@ protected:
     QObject senderB;
     QStringList calls;
 
-    void record(QObject* observer, const QString& label, const QString& name, const QObject* sender = nullptr)
+    void record(QObject *observer, const QString &label, const QString &name, const QObject *sender = nullptr)
     {
-        center.addObserver(observer, name, sender, [this, label](const Notification&) { calls << label; });
+        center.addObserver(observer, name, sender, [this, label](const Notification &) { calls << label; });
     }
 };
 
@@ -36,23 +36,23 @@ TEST_F(NotificationCenterTest, SenderFilterAndAnySender)
     center.post("changed", &senderA);
     center.post("changed", &senderB);
     center.post("changed");
-    EXPECT_EQ(calls, (QStringList{"onlyA", "any", "any", "any"}));
+    EXPECT_EQ(calls, (QStringList { "onlyA", "any", "any", "any" }));
 }
 
 TEST_F(NotificationCenterTest, DeliversSynchronouslyInRegistrationOrderWithPayload)
 {
     QVariantMap seen;
-    QObject* seenSender = nullptr;
+    QObject *seenSender = nullptr;
     record(&second, "1", "n");
-    center.addObserver(&first, "n", nullptr, [&](const Notification& n) {
+    center.addObserver(&first, "n", nullptr, [&](const Notification &n) {
         calls << "2";
         seen = n.userInfo;
         seenSender = n.object;
     });
     record(&second, "3", "n");
 
-    center.post("n", &senderA, {{"level", 25}});
-    EXPECT_EQ(calls, (QStringList{"1", "2", "3"})) << "all delivered before post returns, in order";
+    center.post("n", &senderA, { { "level", 25 } });
+    EXPECT_EQ(calls, (QStringList { "1", "2", "3" })) << "all delivered before post returns, in order";
     EXPECT_EQ(seen.value("level").toInt(), 25);
     EXPECT_EQ(seenSender, &senderA);
 }
@@ -60,24 +60,24 @@ TEST_F(NotificationCenterTest, DeliversSynchronouslyInRegistrationOrderWithPaylo
 TEST_F(NotificationCenterTest, RemovalAndAdditionDuringDelivery)
 {
     QObject late;
-    center.addObserver(&first, "n", nullptr, [&](const Notification&) {
+    center.addObserver(&first, "n", nullptr, [&](const Notification &) {
         calls << "first";
         center.removeObserver(&second);
         record(&late, "late", "n");
     });
     record(&second, "second", "n");
     center.post("n");
-    EXPECT_EQ(calls, QStringList{"first"}) << "removed one is skipped, added one waits";
+    EXPECT_EQ(calls, QStringList { "first" }) << "removed one is skipped, added one waits";
 
     calls.clear();
     center.removeObserver(&first);
     center.post("n");
-    EXPECT_EQ(calls, QStringList{"late"});
+    EXPECT_EQ(calls, QStringList { "late" });
 }
 
 TEST_F(NotificationCenterTest, ObserverRemovingItselfAndPostingFromAHandler)
 {
-    center.addObserver(&first, "outer", nullptr, [&](const Notification&) {
+    center.addObserver(&first, "outer", nullptr, [&](const Notification &) {
         calls << "outer";
         center.removeObserver(&first);
         center.post("inner");
@@ -85,7 +85,7 @@ TEST_F(NotificationCenterTest, ObserverRemovingItselfAndPostingFromAHandler)
     record(&second, "inner", "inner");
     center.post("outer");
     center.post("outer");
-    EXPECT_EQ(calls, (QStringList{"outer", "inner"}));
+    EXPECT_EQ(calls, (QStringList { "outer", "inner" }));
 }
 
 TEST_F(NotificationCenterTest, RemoveObserverEndsEveryNameOrOneName)
@@ -95,12 +95,12 @@ TEST_F(NotificationCenterTest, RemoveObserverEndsEveryNameOrOneName)
     record(&first, "bFromA", "b", &senderA);
     center.removeObserver(&first, "b", &senderA);
     center.post("b", &senderA);
-    EXPECT_EQ(calls, QStringList{"b"});
+    EXPECT_EQ(calls, QStringList { "b" });
 
     center.removeObserver(&first);
     center.post("a");
     center.post("b");
-    EXPECT_EQ(calls, QStringList{"b"});
+    EXPECT_EQ(calls, QStringList { "b" });
     EXPECT_EQ(center.observerCount(), 0);
 }
 
@@ -121,8 +121,9 @@ TEST_F(NotificationCenterTest, DestroyedObserverOrSenderIsNeverCalled)
 
 TEST_F(NotificationCenterTest, PostFromAnotherThreadIsDeliveredOnTheMainThread)
 {
-    QThread* deliveredOn = nullptr;
-    center.addObserver(&first, "n", nullptr, [&](const Notification&) { deliveredOn = QThread::currentThread(); });
+    QThread *deliveredOn = nullptr;
+    center.addObserver(
+        &first, "n", nullptr, [&](const Notification &) { deliveredOn = QThread::currentThread(); });
     std::unique_ptr<QThread> thread(QThread::create([&] { center.post("n"); }));
     thread->start();
     thread->wait();

@@ -1,8 +1,8 @@
 // Observation by key path: the new and old values, the initial delivery, the not-null rule,
 // dotted paths that re-link when a link changes, and handles that outlive either side.
 
-#include "gateway/FakeGatewayPort.h"
 #include "observation/Observation.h"
+#include "gateway/FakeGatewayPort.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -33,24 +33,24 @@ private:
 class Model : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
-    Q_PROPERTY(Settings* settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(Settings *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(int quiet READ quiet CONSTANT)
 public:
     QString title() const { return m_title; }
-    void setTitle(const QString& title)
+    void setTitle(const QString &title)
     {
         m_title = title;
         Q_EMIT titleChanged(title);
     }
-    Settings* settings() const { return m_settings; }
-    void setSettings(Settings* settings)
+    Settings *settings() const { return m_settings; }
+    void setSettings(Settings *settings)
     {
         m_settings = settings;
         Q_EMIT settingsChanged();
     }
     int quiet() const { return 7; }
 Q_SIGNALS:
-    void titleChanged(const QString& title);
+    void titleChanged(const QString &title);
     void settingsChanged();
 
 private:
@@ -62,7 +62,7 @@ struct Recorder {
     QList<KeyValueChange> changes;
     KeyValueCallback callback()
     {
-        return [this](const KeyValueChange& change) { changes.append(change); };
+        return [this](const KeyValueChange &change) { changes.append(change); };
     }
 };
 
@@ -73,7 +73,8 @@ TEST(Observation, DeliversNewValuesAndOldOnesWhenAsked)
     Recorder plain;
     Recorder withOld;
     Observation first = observe(&model, "title", plain.callback());
-    Observation second = observe(&model, "title", withOld.callback(), ObservingOption::New | ObservingOption::Old);
+    Observation second
+        = observe(&model, "title", withOld.callback(), ObservingOption::New | ObservingOption::Old);
     EXPECT_TRUE(plain.changes.isEmpty()) << "nothing at registration without Initial";
 
     model.setTitle("b");
@@ -96,8 +97,8 @@ TEST(Observation, InitialDeliveryAndTheNotNullRule)
     ASSERT_EQ(initial.changes.size(), 1);
     EXPECT_FALSE(initial.changes[0].hasNewValue()) << "no settings yet: absent";
 
-    Observation b = observe(&model, "settings.points", notNull.callback(),
-                            ObservingOption::Initial | ObservingOption::NotNull);
+    Observation b = observe(
+        &model, "settings.points", notNull.callback(), ObservingOption::Initial | ObservingOption::NotNull);
     EXPECT_TRUE(notNull.changes.isEmpty());
     model.setSettings(&settings);
     ASSERT_EQ(notNull.changes.size(), 1);
@@ -161,7 +162,7 @@ TEST(Observation, UnobserveFromInsideTheCallback)
     Model model;
     int calls = 0;
     Observation observation;
-    observation = observe(&model, "title", [&](const KeyValueChange&) {
+    observation = observe(&model, "title", [&](const KeyValueChange &) {
         ++calls;
         observation.unobserve();
         observation.unobserve();

@@ -17,7 +17,7 @@ namespace {
 
 TEST(Seams, ScopedReplacementAndRestore)
 {
-    AlertPresenter* real = &AlertPresenter::current();
+    AlertPresenter *real = &AlertPresenter::current();
     ScriptedAlertPresenter outer;
     {
         ScopedCurrent<AlertPresenter> useOuter(&outer);
@@ -38,12 +38,12 @@ TEST(Seams, ScriptedAlertsRecordAndAnswerFromTheQueue)
     alerts.answerWith(1);
     Alert alert;
     alert.messageText = "KELO is having trouble closing the session";
-    alert.buttons = QStringList{"Try Again", "No"};
+    alert.buttons = QStringList { "Try Again", "No" };
     alert.windowLevel = kStatusWindowLevel;
     EXPECT_EQ(AlertPresenter::current().runModal(alert), 1);
     EXPECT_EQ(AlertPresenter::current().runModal(alert), 0) << "an empty queue answers the first button";
     ASSERT_EQ(alerts.alerts().size(), 2);
-    EXPECT_EQ(alerts.alerts()[0].buttons, (QStringList{"Try Again", "No"}));
+    EXPECT_EQ(alerts.alerts()[0].buttons, (QStringList { "Try Again", "No" }));
     EXPECT_EQ(alerts.alerts()[0].windowLevel, kStatusWindowLevel);
 }
 
@@ -52,7 +52,7 @@ TEST(Seams, UnattendedRunsAnswerAlertsWithTheirFirstButton)
     qputenv("KELO_ALERTS_AUTO_ANSWER", "1");
     Alert alert;
     alert.messageText = "Connection Error";
-    alert.buttons = QStringList{"OK", "Cancel"};
+    alert.buttons = QStringList { "OK", "Cancel" };
     // Would block on a message box without the switch.
     EXPECT_EQ(AlertPresenter::realInstance().runModal(alert), 0);
     qunsetenv("KELO_ALERTS_AUTO_ANSWER");
@@ -69,12 +69,12 @@ TEST(Seams, RecordingDoublesAndTheScriptedSavePanel)
 
     EXPECT_TRUE(UrlOpener::current().openUrl(QUrl("https://example.invalid/find-clicker-id")));
     EXPECT_TRUE(FileRevealer::current().revealFile("/tmp/export.csv"));
-    EXPECT_EQ(urls.urls(), QList<QUrl>{QUrl("https://example.invalid/find-clicker-id")});
-    EXPECT_EQ(files.files(), QStringList{"/tmp/export.csv"});
+    EXPECT_EQ(urls.urls(), QList<QUrl> { QUrl("https://example.invalid/find-clicker-id") });
+    EXPECT_EQ(files.files(), QStringList { "/tmp/export.csv" });
 
     panel.chooseFile("/tmp/grades.xlsx", 1);
     SavePanelRequest request;
-    request.formats = {{"CSV", "Course_a", "csv"}, {"Excel", "Course_b", "xlsx"}};
+    request.formats = { { "CSV", "Course_a", "csv" }, { "Excel", "Course_b", "xlsx" } };
     const auto chosen = SavePanel::current().runModal(request);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->filePath, "/tmp/grades.xlsx");
@@ -85,7 +85,7 @@ TEST(Seams, RecordingDoublesAndTheScriptedSavePanel)
 
 TEST(WindowLevels, AboveNormalStaysOnTopAndKeepsPlaceAndVisibility)
 {
-    WindowLevels& levels = WindowLevels::realInstance();
+    WindowLevels &levels = WindowLevels::realInstance();
     QWidget window;
     window.setGeometry(40, 50, 200, 100);
     window.show();

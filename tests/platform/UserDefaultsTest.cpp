@@ -15,10 +15,7 @@ class UserDefaultsTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath("defaults.conf"); }
-    std::unique_ptr<UserDefaults> reopened()
-    {
-        return std::make_unique<UserDefaults>(path());
-    }
+    std::unique_ptr<UserDefaults> reopened() { return std::make_unique<UserDefaults>(path()); }
 };
 
 TEST_F(UserDefaultsTest, AbsentIsNotFalse)
@@ -82,7 +79,7 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsStayBehindStoredValues)
         defaults.synchronize();
     }
     auto defaults = reopened();
-    defaults->registerDefaults({{"skipVersion", "registered"}, {"keloAutoLogin", true}});
+    defaults->registerDefaults({ { "skipVersion", "registered" }, { "keloAutoLogin", true } });
     EXPECT_EQ(defaults->stringForKey("skipVersion"), "stored");
     EXPECT_TRUE(defaults->contains("keloAutoLogin"));
     EXPECT_TRUE(defaults->boolForKey("keloAutoLogin"));

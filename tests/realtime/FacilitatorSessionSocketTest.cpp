@@ -66,7 +66,7 @@ public:
         calls.emplace_back("checkIn", checkIns);
     }
 
-    template<typename T> const T &only(const std::string &name) const
+    template <typename T> const T &only(const std::string &name) const
     {
         EXPECT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls.at(0).first, name);

@@ -1,10 +1,10 @@
 // A live session over the session socket against the fake service: the socket API's requests as
 // the service sees them, their replies, and the pushed events as records for the delegate.
 #include "RealtimeTestSupport.h"
+#include "core/VantryJSON.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
 #include "realtime/StringSocket.h"
-#include "core/VantryJSON.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -410,11 +410,12 @@ TEST_F(FacilitatorSocketApiTest, RepliesFailLikeRestReplies)
     // keys beside its code, like every other operation's error: nothing is nested under "error".
     infoCalled = false;
     const VantryID attendanceId = VantryID::randomVantryID();
-    m_api->attendanceInfoWithAttendanceId(attendanceId, [&](const TWCourseAttendanceInfoV1Ptr &i, const VantryError &e) {
-        infoCalled = true;
-        info = i;
-        infoError = e;
-    });
+    m_api->attendanceInfoWithAttendanceId(
+        attendanceId, [&](const TWCourseAttendanceInfoV1Ptr &i, const VantryError &e) {
+            infoCalled = true;
+            info = i;
+            infoError = e;
+        });
     ASSERT_TRUE(waitUntil([&] { return infoCalled; }));
     EXPECT_FALSE(info);
     EXPECT_EQ(infoError.domain(), "com.talwerk.vantry");
@@ -450,7 +451,8 @@ TEST_F(FacilitatorSocketApiTest, RepliesWithoutABodySucceedWithNothing)
     };
     m_api->endSessionWithHandler(rest(QStringLiteral("endSession")));
     m_api->beginQuestionWithType(1, 0, 0, rest(QStringLiteral("beginQuestion")));
-    m_api->gradeQuestion(std::make_shared<QuestionGradeUpdateRequest>(JsonList::create({ "A" }), false, nullptr),
+    m_api->gradeQuestion(
+        std::make_shared<QuestionGradeUpdateRequest>(JsonList::create({ "A" }), false, nullptr),
         VantryID::randomVantryID(), rest(QStringLiteral("gradeQuestion")));
     m_api->uploadAttachment(QByteArray("jpeg"), VantryID::randomVantryID(), rest(QStringLiteral("upload")));
     m_api->updateQuizResultsOptionsWithResultsViewable(true, rest(QStringLiteral("quizResultsOptions")));
@@ -473,7 +475,8 @@ TEST_F(FacilitatorSocketApiTest, RepliesWithoutABodySucceedWithNothing)
     ASSERT_TRUE(waitUntil([&] { return errors.size() == 10; })) << errors.keys().join(' ').toStdString();
 
     for (auto it = errors.cbegin(); it != errors.cend(); ++it)
-        EXPECT_FALSE(it.value()) << it.key().toStdString() << ": " << it.value().localizedDescription().toStdString();
+        EXPECT_FALSE(it.value()) << it.key().toStdString() << ": "
+                                 << it.value().localizedDescription().toStdString();
     for (auto it = results.cbegin(); it != results.cend(); ++it)
         EXPECT_TRUE(it.value().isNothing()) << it.key().toStdString();
     ASSERT_TRUE(history);

@@ -52,7 +52,8 @@ public:
     bool batchesOnMainThread = true;
 
 protected:
-    void notifiyDelegateForResource(const QString &resource, const QList<VantryResponsePtr> &responses) override
+    void notifiyDelegateForResource(
+        const QString &resource, const QList<VantryResponsePtr> &responses) override
     {
         batchesOnMainThread = batchesOnMainThread && onMainThread();
         batches.emplace_back(resource, responses);
@@ -114,10 +115,10 @@ protected:
         ASSERT_TRUE(service().isRunning());
         service().reset();
         ASSERT_TRUE(m_dir.isValid());
-        m_credentials = VantryCredentials::vantryCredentialsWithUserID(VantryID::randomVantryID(),
-                                                                        VantryID::randomVantryID());
-        auto storage = std::make_shared<CredentialStorageService>(m_dir.filePath(QStringLiteral("credentials.plist")),
-                                                                  service().baseUrl());
+        m_credentials = VantryCredentials::vantryCredentialsWithUserID(
+            VantryID::randomVantryID(), VantryID::randomVantryID());
+        auto storage = std::make_shared<CredentialStorageService>(
+            m_dir.filePath(QStringLiteral("credentials.plist")), service().baseUrl());
         m_credentialsService = std::make_shared<CredentialsService>(m_credentials, storage);
         service().addUser(m_credentials->userID().description(), m_credentials->secKey().description());
     }
@@ -128,26 +129,27 @@ protected:
     std::unique_ptr<RecordingSocket> makeSocket(const VantrySocketIntervals &intervals = quickIntervals())
     {
         auto socket = std::make_unique<RecordingSocket>(service().url(openPath().mid(1)),
-                                                        service().url(reconnectPath().mid(1)), m_credentialsService,
-                                                        VantryID::randomVantryID(), intervals);
+            service().url(reconnectPath().mid(1)), m_credentialsService, VantryID::randomVantryID(),
+            intervals);
         socket->setDelegate(&m_states);
         return socket;
     }
 
     // Sends a request whose handler calls are recorded in `calls`.
-    static VantryRequestPtr send(VantrySocket &socket, const QStringList &resource, std::vector<HandlerCall> &calls,
-                                 const QString &method = QStringLiteral("PUT"),
-                                 const std::optional<QByteArray> &body = std::nullopt)
+    static VantryRequestPtr send(VantrySocket &socket, const QStringList &resource,
+        std::vector<HandlerCall> &calls, const QString &method = QStringLiteral("PUT"),
+        const std::optional<QByteArray> &body = std::nullopt)
     {
         auto request = std::make_shared<VantryRequest>(resource, method, body, std::nullopt);
-        socket.sendAsyncRequest(request, [&calls](const VantryResponsePtr &response, const VantryError &error) {
-            calls.push_back({ response, error, onMainThread() });
-        });
+        socket.sendAsyncRequest(
+            request, [&calls](const VantryResponsePtr &response, const VantryError &error) {
+                calls.push_back({ response, error, onMainThread() });
+            });
         return request;
     }
 
     bool waitForState(VantrySocket &socket, VantrySocketState state,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(10000))
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(10000))
     {
         // The state itself changes first; the delegate hears of it right after.
         return waitUntil([&] { return socket.state() == state && m_states.reached(state); }, timeout);

@@ -1,7 +1,7 @@
 // The socket message format: writing requests, and reading replies and pushed events.
+#include "core/VantryJSON.h"
 #include "realtime/VantryRequest.h"
 #include "realtime/VantryResponse.h"
-#include "core/VantryJSON.h"
 #include "signing/DataBase64.h"
 #include "signing/StringSystem.h"
 
@@ -24,7 +24,7 @@ QJsonObject headerOf(const QByteArray &message)
 }
 
 // All the bytes of a literal, zero bytes included.
-template<std::size_t N> QByteArray bytes(const char (&literal)[N])
+template <std::size_t N> QByteArray bytes(const char (&literal)[N])
 {
     return QByteArray(literal, qsizetype(N - 1));
 }
@@ -34,7 +34,7 @@ template<std::size_t N> QByteArray bytes(const char (&literal)[N])
 TEST(VantryRequestTest, SerialisesWithoutBodyAsTheHeaderAlone)
 {
     VantryRequest request({ QStringLiteral("session"), QStringLiteral("end"), QStringLiteral("X") },
-                          QStringLiteral("PUT"), std::nullopt, std::nullopt);
+        QStringLiteral("PUT"), std::nullopt, std::nullopt);
     request.setDate(VantryDate(1.5));
     const QByteArray message = request.serialize();
 
@@ -54,7 +54,8 @@ TEST(VantryRequestTest, SerialisesWithoutBodyAsTheHeaderAlone)
 TEST(VantryRequestTest, SerialisesBodyAfterABlankLine)
 {
     const QByteArray jpeg = bytes("\xFF\xD8\x00\n\n{}\xFF\xD9");
-    VantryRequest request({ QStringLiteral("attachment") }, QStringLiteral("PUT"), jpeg, QStringLiteral("image/jpeg"));
+    VantryRequest request(
+        { QStringLiteral("attachment") }, QStringLiteral("PUT"), jpeg, QStringLiteral("image/jpeg"));
     const QByteArray message = request.serialize();
 
     EXPECT_TRUE(message.endsWith(QByteArray("\n\n") + jpeg));
@@ -86,7 +87,7 @@ TEST(VantryRequestTest, UndatedRequestCarriesTheCurrentTimeAndEachRequestItsOwnI
 TEST(VantryRequestTest, WrittenMessageReadsBack)
 {
     VantryRequest request({ QStringLiteral("question"), QStringLiteral("Q \"}{") }, QStringLiteral("PUT"),
-                          QByteArray("{\"id\":1}"), QStringLiteral("text/json"));
+        QByteArray("{\"id\":1}"), QStringLiteral("text/json"));
     request.setDate(VantryDate(2.0));
     const VantryResponsePtr read = VantryResponse::responseFromJSON(request.serialize());
     ASSERT_TRUE(read);
@@ -117,31 +118,34 @@ TEST_P(VantryResponseReadTest, ReadsOrDrops)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VantryResponseReadTest,
-    ::testing::Values(
-        ReadCase { "HeaderOnly", R"({"method":"PUSH"})", true },
-        ReadCase { "BraceInsideString", R"({"method":"PUSH","resource":["a}b{"]})" "\n\nbody", true,
-                   QByteArray("body") },
-        ReadCase { "EscapedQuoteInsideString", R"({"method":"PUSH","resource":["a\"}"]})" "\n\nx", true,
-                   QByteArray("x") },
+INSTANTIATE_TEST_SUITE_P(Cases, VantryResponseReadTest,
+    ::testing::Values(ReadCase { "HeaderOnly", R"({"method":"PUSH"})", true },
+        ReadCase { "BraceInsideString",
+            R"({"method":"PUSH","resource":["a}b{"]})"
+            "\n\nbody",
+            true, QByteArray("body") },
+        ReadCase { "EscapedQuoteInsideString",
+            R"({"method":"PUSH","resource":["a\"}"]})"
+            "\n\nx",
+            true, QByteArray("x") },
         // A string that ends in an escaped backslash still ends at its quote.
-        ReadCase { "EscapedBackslashBeforeQuote", R"({"method":"PUSH","resource":["a\\"]})" "\n\nx", true,
-                   QByteArray("x") },
+        ReadCase { "EscapedBackslashBeforeQuote",
+            R"({"method":"PUSH","resource":["a\\"]})"
+            "\n\nx",
+            true, QByteArray("x") },
         ReadCase { "LeadingBlank", R"( {"method":"PUSH"})", false },
         ReadCase { "LeadingLineFeed", "\n{\"method\":\"PUSH\"}", false },
         ReadCase { "SingleLineFeedMeansNoBody", "{\"method\":\"PUSH\"}\nbytes", true },
         ReadCase { "BlankLineAndNothingIsAnEmptyBody", "{\"method\":\"PUSH\"}\n\n", true, QByteArray("") },
         ReadCase { "BodyMayHoldAnyBytes", bytes("{\"method\":\"RESP\"}\n\n\x00\xFF\n\n}"), true,
-                   bytes("\x00\xFF\n\n}") },
+            bytes("\x00\xFF\n\n}") },
         ReadCase { "MethodPostIsNotAccepted", R"({"method":"POST"})", false },
         ReadCase { "MethodDeleteIsNotAccepted", R"({"method":"DELETE"})", false },
         ReadCase { "MethodMissing", R"({"status":200})", false },
         ReadCase { "MethodNotText", R"({"method":1})", false },
         ReadCase { "Unbalanced", R"({"method":"PUSH")", false },
         ReadCase { "StringNeverCloses", R"({"method":"PUSH)", false },
-        ReadCase { "NotJSON", R"({method:PUSH})", false },
-        ReadCase { "Empty", "", false },
+        ReadCase { "NotJSON", R"({method:PUSH})", false }, ReadCase { "Empty", "", false },
         ReadCase { "ArrayIsNoHeader", R"(["method"])", false }),
     [](const ::testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
 
@@ -163,8 +167,8 @@ TEST(VantryResponseTest, ReadsTheHeaderKeys)
 
 TEST(VantryResponseTest, LenientHeaderValues)
 {
-    const VantryResponsePtr response = VantryResponse::responseFromJSON(
-        QByteArray(R"({"method":"PUSH","status":"200","request-id":"not an id","datems":1500.5,"resource":"x"})"));
+    const VantryResponsePtr response = VantryResponse::responseFromJSON(QByteArray(
+        R"({"method":"PUSH","status":"200","request-id":"not an id","datems":1500.5,"resource":"x"})"));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status(), 0u);
     EXPECT_FALSE(response->requestId());

@@ -45,8 +45,8 @@ TEST_F(SessionSocketTest, ConnectOpensOneSignedWebSocket)
     EXPECT_EQ(records.openConnections, 1);
 
     EXPECT_EQ(m_states.changes,
-              (std::vector<std::pair<State, State>> { { State::Connecting, State::NotStarted },
-                                                      { State::Open, State::Connecting } }));
+        (std::vector<std::pair<State, State>> {
+            { State::Connecting, State::NotStarted }, { State::Open, State::Connecting } }));
     EXPECT_TRUE(m_states.onMain);
     EXPECT_TRUE(socket->hasConnectedOnce());
     EXPECT_EQ(socket->reconnectCount(), 0);
@@ -66,23 +66,23 @@ TEST_F(SessionSocketTest, FailedFirstOpenEndsInError)
     };
     const Case cases[] = {
         { "server never answers the handshake",
-          [&] {
-              service().scriptSocketOpen({ FakeSocketOpen::hanging() });
-              return makeSocket(quickConnectTimeout());
-          } },
+            [&] {
+                service().scriptSocketOpen({ FakeSocketOpen::hanging() });
+                return makeSocket(quickConnectTimeout());
+            } },
         { "connection refused",
-          [&] {
-              auto socket = std::make_unique<RecordingSocket>(refusedUrl, refusedUrl, m_credentialsService,
-                                                              VantryID::randomVantryID(), quickIntervals());
-              socket->setDelegate(&m_states);
-              return socket;
-          } },
+            [&] {
+                auto socket = std::make_unique<RecordingSocket>(refusedUrl, refusedUrl, m_credentialsService,
+                    VantryID::randomVantryID(), quickIntervals());
+                socket->setDelegate(&m_states);
+                return socket;
+            } },
         { "handshake refused (not signed)",
-          [&] {
-              service().scriptSocketOpen({ FakeSocketOpen::accept() });
-              m_credentialsService->credentialStorageService()->removeLoginCredentialsFromKeychain();
-              return makeSocket();
-          } },
+            [&] {
+                service().scriptSocketOpen({ FakeSocketOpen::accept() });
+                m_credentialsService->credentialStorageService()->removeLoginCredentialsFromKeychain();
+                return makeSocket();
+            } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,8 +146,8 @@ TEST_F(SessionSocketTest, ConnectAgainUsesTheAddressOfTheState)
     service().clearSocketRecords();
     m_states.changes.clear();
     {
-        service().scriptSocketOpen({ FakeSocketOpen::accept(), FakeSocketOpen::refused(500),
-                                     FakeSocketOpen::accept() });
+        service().scriptSocketOpen(
+            { FakeSocketOpen::accept(), FakeSocketOpen::refused(500), FakeSocketOpen::accept() });
         auto socket = makeSocket();
         socket->connect();
         ASSERT_TRUE(waitForState(*socket, State::Open));
@@ -175,7 +175,8 @@ TEST_F(SessionSocketTest, ConnectAgainUsesTheAddressOfTheState)
         socket->connect(); // the attempt is under way: no second WebSocket
         EXPECT_EQ(socket->state(), State::Closed);
         ASSERT_TRUE(waitForState(*socket, State::Open));
-        EXPECT_EQ(m_states.changes, (std::vector<std::pair<State, State>> { { State::Open, State::Closed } }));
+        EXPECT_EQ(
+            m_states.changes, (std::vector<std::pair<State, State>> { { State::Open, State::Closed } }));
         settle(200ms);
         const RecordedSocket records = service().socketRecords();
         ASSERT_EQ(records.opens.size(), 2);
@@ -241,7 +242,7 @@ TEST_F(SessionSocketTest, DisconnectEndsTheSessionInEveryState)
         EXPECT_EQ(socket->state(), State::Closed);
         EXPECT_EQ(service().socketRecords().opens.size(), 1);
         EXPECT_EQ(m_states.states(),
-                  (std::vector<State> { State::Connecting, State::Open, State::Reconnecting, State::Closed }));
+            (std::vector<State> { State::Connecting, State::Open, State::Reconnecting, State::Closed }));
     }
     // Reconnecting, with the new attempt's handshake under way: it is dropped too.
     service().clearSocketRecords();
@@ -269,17 +270,16 @@ TEST_F(SessionSocketTest, RepliesCompleteTheirRequestsByStatus)
     const int statuses[] = { 200, 201, 204, 404, 500 };
     for (int status : statuses)
         service().scriptSocket(QStringLiteral("*"), QStringLiteral("status/%1").arg(status),
-                               FakeSocketReply::withStatus(status, jsonBody(R"({"ok":true})")));
+            FakeSocketReply::withStatus(status, jsonBody(R"({"ok":true})")));
     auto socket = makeSocket();
     std::vector<std::vector<HandlerCall>> calls(std::size(statuses));
     std::vector<VantryRequestPtr> requests;
     for (std::size_t i = 0; i < std::size(statuses); ++i)
         requests.push_back(send(*socket, { QStringLiteral("status"), QString::number(statuses[i]) }, calls[i],
-                                QStringLiteral("POST"), QByteArray("{\"n\":1}")));
+            QStringLiteral("POST"), QByteArray("{\"n\":1}")));
     socket->connect(); // queued before the socket opened: sent once it is
-    ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(calls.begin(), calls.end(), [](const auto &c) { return !c.empty(); });
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(calls.begin(), calls.end(), [](const auto &c) { return !c.empty(); }); }));
 
     for (std::size_t i = 0; i < std::size(statuses); ++i) {
         SCOPED_TRACE(statuses[i]);
@@ -314,7 +314,7 @@ TEST_F(SessionSocketTest, RepliesCompleteTheirRequestsByStatus)
 TEST_F(SessionSocketTest, TimedOutRequestGets130AndItsLateReplyIsDropped)
 {
     service().scriptSocket(QStringLiteral("GET"), QStringLiteral("slow"),
-                           FakeSocketReply::withStatus(200, jsonBody("{}")).after(1500ms));
+        FakeSocketReply::withStatus(200, jsonBody("{}")).after(1500ms));
     service().scriptSocket(QStringLiteral("GET"), QStringLiteral("fast"), FakeSocketReply::withStatus(200));
     auto socket = makeSocket();
     socket->connect();
@@ -395,7 +395,7 @@ TEST_F(SessionSocketTest, PushedEventsArriveInBatchesPerResource)
                   event("sessionJoin", "[]"),
                   textFrame,
               }),
-              1);
+        1);
     ASSERT_TRUE(waitUntil([&] { return socket->batches.size() == 3; }));
     settle(700ms);
     ASSERT_EQ(socket->batches.size(), 3u);
@@ -443,7 +443,7 @@ TEST_F(SessionSocketTest, HeartbeatPingsOnlyWhileNoReplyIsAwaited)
 TEST_F(SessionSocketTest, RunsAtTheRealIntervals)
 {
     service().scriptSocket(QStringLiteral("PUT"), QStringLiteral("question/*"),
-                           FakeSocketReply::withStatus(201, jsonBody(R"({"id":"q"})")));
+        FakeSocketReply::withStatus(201, jsonBody(R"({"id":"q"})")));
     auto socket = makeSocket(VantrySocketIntervals {});
     socket->connect();
     ASSERT_TRUE(waitForState(*socket, State::Open));

@@ -1,7 +1,7 @@
+#include "core/VantryJSON.h"
 #include "records/KeloAnswerUpdate.h"
 #include "records/KeloParticipantAnswer.h"
 #include "records/KeloQuestionV5.h"
-#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

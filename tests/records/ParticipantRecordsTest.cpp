@@ -1,6 +1,6 @@
+#include "core/VantryJSON.h"
 #include "records/KeloParticipantInfoListV2.h"
 #include "records/ParticipantJoinEvent.h"
-#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "records/PastSessionListV3.h"
 #include "core/VantryJSON.h"
+#include "records/PastSessionListV3.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "core/VantryJSON.h"
 #include "records/AnswerScoring.h"
 #include "records/KeloQuestionListV5.h"
 #include "records/KeloQuestionV5.h"
 #include "records/QuestionGradeUpdateRequest.h"
-#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

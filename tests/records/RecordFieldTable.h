@@ -24,8 +24,14 @@ struct Text {
 
 // Text forms that tell every state of a field apart: "unset" for an absent value, texts in double
 // quotes (so the empty text shows as ""), dates as seconds since 1970, numbers in full precision.
-inline QString show(const Text &t) { return t.text; }
-inline QString show(const QString &s) { return s.isNull() ? QStringLiteral("unset") : u'"' + s + u'"'; }
+inline QString show(const Text &t)
+{
+    return t.text;
+}
+inline QString show(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("unset") : u'"' + s + u'"';
+}
 template <std::integral T> QString show(T i)
 {
     if constexpr (std::same_as<T, bool>)
@@ -33,8 +39,14 @@ template <std::integral T> QString show(T i)
     else
         return QString::number(i);
 }
-template <std::floating_point T> QString show(T d) { return QString::number(double(d), 'g', 17); }
-inline QString show(const VantryDate &date) { return show(date.timeIntervalSince1970()); }
+template <std::floating_point T> QString show(T d)
+{
+    return QString::number(double(d), 'g', 17);
+}
+inline QString show(const VantryDate &date)
+{
+    return show(date.timeIntervalSince1970());
+}
 inline QString show(const std::optional<VantryDate> &date)
 {
     return date ? show(*date) : QStringLiteral("unset");
@@ -47,8 +59,14 @@ inline QString show(const JsonValue &v)
 {
     return v.isNothing() ? QStringLiteral("unset") : VantryJSON::toJSON(v);
 }
-inline QString show(const JsonListPtr &list) { return show(JsonValue(list)); }
-inline QString show(const JsonDictPtr &dict) { return show(JsonValue(dict)); }
+inline QString show(const JsonListPtr &list)
+{
+    return show(JsonValue(list));
+}
+inline QString show(const JsonDictPtr &dict)
+{
+    return show(JsonValue(dict));
+}
 template <typename T> QString show(const std::vector<T> &list)
 {
     return u'[' + QString::number(list.size()) + u']';

@@ -5,6 +5,8 @@
 // To cover another reader, add one line to `readerTable()`: its name, a seed reply that holds the
 // record's keys (the fuzzer mutates it, so the reader's own keys get the odd values), and the call.
 
+#include "core/RecordConventions.h"
+#include "core/VantryJSON.h"
 #include "records/AttendanceJoinRequest.h"
 #include "records/AttendanceJoinResponse.h"
 #include "records/BooleanResultResponse.h"
@@ -36,7 +38,6 @@
 #include "records/ParticipantJoinEvent.h"
 #include "records/PastSessionListV3.h"
 #include "records/QuestionGradeUpdateRequest.h"
-#include "core/RecordConventions.h"
 #include "records/SessionStatusResponse.h"
 #include "records/StudentActivityParticipationDetailsResponseV1.h"
 #include "records/StudentCourseActivityStatusResponseV1.h"
@@ -45,7 +46,6 @@
 #include "records/TWCourseAttendanceSessionStatusV1.h"
 #include "records/TargetGradedResponseV1.h"
 #include "records/TargetUpdateResponse.h"
-#include "core/VantryJSON.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
+#include "core/VantryJSON.h"
 #include "records/KeloSessionInfoV2.h"
 #include "records/KeloSessionV2.h"
-#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

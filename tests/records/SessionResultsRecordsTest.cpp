@@ -17,7 +17,10 @@ namespace {
 constexpr char kId[] = "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3";
 
 // Shows an optional number the way a boxed one reads: unset, or its value.
-Text boxed(const std::optional<int64_t> &n) { return { n ? QString::number(*n) : QStringLiteral("unset") }; }
+Text boxed(const std::optional<int64_t> &n)
+{
+    return { n ? QString::number(*n) : QStringLiteral("unset") };
+}
 
 } // namespace
 

@@ -1,8 +1,8 @@
+#include "core/VantryJSON.h"
 #include "records/TargetDataV1.h"
 #include "records/TargetGradedRequestV1.h"
 #include "records/TargetGradedResponseV1.h"
 #include "records/TargetUpdateResponse.h"
-#include "core/VantryJSON.h"
 
 #include <gtest/gtest.h>
 

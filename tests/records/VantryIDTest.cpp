@@ -1,6 +1,6 @@
+#include "core/VantryID.h"
 #include "core/JsonValue.h"
 #include "core/RecordConventions.h"
-#include "core/VantryID.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,12 @@ TEST(VantryID, EitherCaseInUpperCaseOut)
 TEST(VantryID, MalformedTextGivesNoIdentifier)
 {
     const char *cases[] = {
-        "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F",   // 35 characters
+        "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F", // 35 characters
         "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F30", // 37 characters
-        "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F ",  // a space
-        "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2Fg",  // the letter g
-        "0A1B2C3-D4E5F-6A7B-8C9D-AEBFC0D1E2F3",  // a hyphen moved
-        "0A1B2C3D4E5F-6A7B-8C9D-AEBFC0D1E2F3-",  // hyphens moved to the end
+        "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F ", // a space
+        "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2Fg", // the letter g
+        "0A1B2C3-D4E5F-6A7B-8C9D-AEBFC0D1E2F3", // a hyphen moved
+        "0A1B2C3D4E5F-6A7B-8C9D-AEBFC0D1E2F3-", // hyphens moved to the end
         "{0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2}",
         "",
     };

@@ -1,5 +1,5 @@
-#include "core/RecordConventions.h"
 #include "core/VantryJSON.h"
+#include "core/RecordConventions.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -26,7 +26,8 @@ TEST(VantryJSONParse, NullsAreDroppedAtEveryDepth)
     ASSERT_TRUE(dict.isDictionary());
     EXPECT_TRUE(dict.toDictionary()->isEmpty());
 
-    const JsonValue deep = VantryJSON::loadFromJSON(QByteArray(R"({"x":null,"y":[1,null,{"z":null}],"w":{"v":[null]}})"));
+    const JsonValue deep
+        = VantryJSON::loadFromJSON(QByteArray(R"({"x":null,"y":[1,null,{"z":null}],"w":{"v":[null]}})"));
     EXPECT_EQ(written(deep), QStringLiteral(R"({"y":[1,{}],"w":{"v":[]}})"));
 }
 
@@ -72,7 +73,8 @@ TEST(VantryJSONParse, TextIsReadUpToItsFirstZeroCharacter)
 
 TEST(VantryJSONParse, NumbersKeepTheirKinds)
 {
-    const JsonValue v = VantryJSON::loadFromJSON(QByteArray(R"([5,5.0,true,false,-9223372036854775808,1e3,"é😀"])"));
+    const JsonValue v
+        = VantryJSON::loadFromJSON(QByteArray(R"([5,5.0,true,false,-9223372036854775808,1e3,"é😀"])"));
     const JsonListPtr list = v.toList();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 7);
@@ -121,7 +123,7 @@ TEST(VantryJSONWrite, ExactTextOfEachKind)
         { VantryDate(0), "\"1970-01-01 00:00:00 +0000\"" },
         { "é😀", "\"é😀\"" },
         { JsonList::create({ 1, "a", JsonDict::create({ { "k", JsonList::create({ true, 2.5 }) } }) }),
-          "[1,\"a\",{\"k\":[true,2.5]}]" },
+            "[1,\"a\",{\"k\":[true,2.5]}]" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(VantryJSON::toJSONData(c.value), QByteArray(c.text)) << c.text;
@@ -153,7 +155,7 @@ TEST(VantryJSONWrite, TextsAreEscapedOnceAndAlwaysMakeValidJson)
     EXPECT_EQ(VantryJSON::toJSONData(QStringLiteral("a\\b\"c\nd")), QByteArray(R"("a\\b\"c\nd")"));
     // Every other control character is escaped too, so the text stays valid JSON.
     EXPECT_EQ(VantryJSON::toJSONData(QStringLiteral("\t\r\b\f") + QChar(1) + QChar(0x1F)),
-              QByteArray(R"("\t\r\b\f\u0001\u001f")"));
+        QByteArray(R"("\t\r\b\f\u0001\u001f")"));
     EXPECT_EQ(VantryJSON::toJSONData(JsonDict::create({ { "k\"ey", "v" } })), QByteArray(R"({"k\"ey":"v"})"));
     // A text holding a zero character survives the round trip through a strict parser.
     const QString withZero = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
@@ -165,7 +167,8 @@ TEST(VantryJSONWrite, DataWithJSONObjectRefusesWhatIsNotJson)
     EXPECT_EQ(VantryJSON::dataWithJSONObject(JsonDict::create({ { "a", 1 } })), QByteArray(R"({"a":1})"));
     EXPECT_FALSE(VantryJSON::dataWithJSONObject(JsonList::create({ VantryID() })));
     EXPECT_FALSE(VantryJSON::dataWithJSONObject(JsonValue(1)));
-    EXPECT_FALSE(VantryJSON::dataWithJSONObject(JsonList::create({ std::numeric_limits<double>::infinity() })));
+    EXPECT_FALSE(
+        VantryJSON::dataWithJSONObject(JsonList::create({ std::numeric_limits<double>::infinity() })));
 }
 
 namespace {
@@ -173,7 +176,10 @@ namespace {
 // Random trees for the round trip, with texts that hold every kind of troublesome character.
 class TreeGenerator {
 public:
-    explicit TreeGenerator(quint32 seed) : m_random(seed) { }
+    explicit TreeGenerator(quint32 seed)
+        : m_random(seed)
+    {
+    }
 
     JsonValue container(int depth)
     {
@@ -225,8 +231,8 @@ private:
 
     QString text()
     {
-        static const char32_t pool[] = { U'a', U'Z', U'0', U' ', U'"', U'\\', U'/', U'\n', U'\r', U'\t', U'\b', U'\f',
-                                         U'\x01', U'\x1f', U'\x7f', U'\0', U'é', U'€', U'\u2028', U'😀', U'\U0010FFFF' };
+        static const char32_t pool[] = { U'a', U'Z', U'0', U' ', U'"', U'\\', U'/', U'\n', U'\r', U'\t',
+            U'\b', U'\f', U'\x01', U'\x1f', U'\x7f', U'\0', U'é', U'€', U'\u2028', U'😀', U'\U0010FFFF' };
         QString s;
         const int n = m_random.bounded(12);
         for (int i = 0; i < n; ++i) {
@@ -259,7 +265,8 @@ TEST(VantryJSONWrite, GeneratedTreesRoundTripThroughStrictParsers)
         // Qt's parser is a second, independent judge of validity.
         QJsonParseError qtError;
         QJsonDocument::fromJson(text, &qtError);
-        EXPECT_EQ(qtError.error, QJsonParseError::NoError) << "seed " << seed << ": " << qPrintable(qtError.errorString());
+        EXPECT_EQ(qtError.error, QJsonParseError::NoError)
+            << "seed " << seed << ": " << qPrintable(qtError.errorString());
     }
 }
 

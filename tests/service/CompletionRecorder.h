@@ -14,8 +14,7 @@
 #include <chrono>
 #include <functional>
 
-template<typename Result>
-class CompletionRecorder {
+template <typename Result> class CompletionRecorder {
 public:
     Result result {};
     VantryError error;
@@ -35,7 +34,8 @@ public:
     int calls() const { return m_calls; }
 
     // Waits for the completion, then a little longer to catch a second call.
-    ::testing::AssertionResult waitForOne(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000))
+    ::testing::AssertionResult waitForOne(
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(10000))
     {
         if (!waitUntil([this] { return m_calls > 0; }, timeout))
             return ::testing::AssertionFailure() << "no completion";
@@ -48,7 +48,10 @@ public:
             return ::testing::AssertionFailure() << "the completion ran inside the call";
         return ::testing::AssertionSuccess();
     }
-    void wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) { ASSERT_TRUE(waitForOne(timeout)); }
+    void wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000))
+    {
+        ASSERT_TRUE(waitForOne(timeout));
+    }
 
 private:
     int m_calls = 0;

@@ -22,10 +22,10 @@ const QString kServerA = QStringLiteral("https://api.example.com/");
 const QString kServerB = QStringLiteral("http://localhost:8080/");
 
 VantryCredentialsPtr makeCredentials(const char *userID = "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3",
-                                     const char *secKey = "00010203-0405-0607-0809-0A0B0C0D0E0F")
+    const char *secKey = "00010203-0405-0607-0809-0A0B0C0D0E0F")
 {
-    return VantryCredentials::vantryCredentialsWithUserID(*VantryID::identifierFromCString(userID),
-                                                          *VantryID::identifierFromCString(secKey));
+    return VantryCredentials::vantryCredentialsWithUserID(
+        *VantryID::identifierFromCString(userID), *VantryID::identifierFromCString(secKey));
 }
 
 class CredentialsFileTest : public ::testing::Test {
@@ -33,7 +33,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString path() const { return m_dir.filePath(QStringLiteral("keloAccount.credentials.production")); }
-    CredentialStorageService store(const QString &server) const { return CredentialStorageService(path(), server); }
+    CredentialStorageService store(const QString &server) const
+    {
+        return CredentialStorageService(path(), server);
+    }
 
     QByteArray fileBytes() const
     {
@@ -46,10 +49,11 @@ protected:
     {
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
-                     { QStringLiteral("-c"),
-                       QStringLiteral("import json, plistlib, sys\n"
-                                      "with open(sys.argv[1], 'wb') as f: plistlib.dump(json.loads(sys.argv[2]), f)"),
-                       path(), QString::fromUtf8(json) });
+            { QStringLiteral("-c"),
+                QStringLiteral(
+                    "import json, plistlib, sys\n"
+                    "with open(sys.argv[1], 'wb') as f: plistlib.dump(json.loads(sys.argv[2]), f)"),
+                path(), QString::fromUtf8(json) });
         ASSERT_TRUE(python.waitForFinished(15000));
         ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     }
@@ -61,30 +65,36 @@ TEST(VantryCredentials, StoredTextHasFiveKeysWhenAllNamesArePresentElseTwo)
 {
     const auto credentials = makeCredentials();
     EXPECT_EQ(credentials->description(),
-              QStringLiteral("{ \"userid\": \"0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3\", \"seckey\": \"00010203-0405-0607-0809-0A0B0C0D0E0F\" }"));
+        QStringLiteral("{ \"userid\": \"0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3\", \"seckey\": "
+                       "\"00010203-0405-0607-0809-0A0B0C0D0E0F\" }"));
 
     credentials->setFirstName(QStringLiteral("Ada"));
     credentials->setLastName(QStringLiteral("Lovelace"));
-    EXPECT_FALSE(credentials->description().contains(QStringLiteral("firstName"))) << "all three names or none";
+    EXPECT_FALSE(credentials->description().contains(QStringLiteral("firstName")))
+        << "all three names or none";
 
     credentials->setEmail(QStringLiteral("ada@example.edu"));
     credentials->setRemoteID(QStringLiteral("01020300"));
     EXPECT_EQ(credentials->description(),
-              QStringLiteral("{ \"userid\": \"0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3\", \"seckey\": \"00010203-0405-0607-0809-0A0B0C0D0E0F\", "
-                             "\"firstName\": \"Ada\", \"lastName\": \"Lovelace\", \"email\": \"ada@example.edu\" }"));
+        QStringLiteral(
+            "{ \"userid\": \"0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3\", \"seckey\": "
+            "\"00010203-0405-0607-0809-0A0B0C0D0E0F\", "
+            "\"firstName\": \"Ada\", \"lastName\": \"Lovelace\", \"email\": \"ada@example.edu\" }"));
 
     // Empty texts count as present.
     const auto empty = makeCredentials();
     empty->setFirstName(QString());
     empty->setLastName(QString());
     empty->setEmail(QString());
-    EXPECT_TRUE(empty->description().endsWith(QStringLiteral("\"firstName\": \"\", \"lastName\": \"\", \"email\": \"\" }")));
+    EXPECT_TRUE(empty->description().endsWith(
+        QStringLiteral("\"firstName\": \"\", \"lastName\": \"\", \"email\": \"\" }")));
 }
 
 TEST(VantryCredentials, FromDictionary)
 {
     const auto full = VantryCredentials::vantryCredentialsFromDictionary(
-        VantryJSON::loadFromJSON("{\"userid\":\"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3\",\"seckey\":\"00010203-0405-0607-0809-0A0B0C0D0E0F\","
+        VantryJSON::loadFromJSON("{\"userid\":\"0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3\",\"seckey\":\"00010203-"
+                                 "0405-0607-0809-0A0B0C0D0E0F\","
                                  "\"firstName\":\"Ada\",\"instructorRemote\":\"0A0B0C01\"}")
             .toDictionary());
     ASSERT_TRUE(full);
@@ -97,9 +107,11 @@ TEST(VantryCredentials, FromDictionary)
 
     EXPECT_FALSE(VantryCredentials::vantryCredentialsFromDictionary(nullptr));
     for (const char *json : { "{\"seckey\":\"00010203-0405-0607-0809-0A0B0C0D0E0F\"}",
-                              "{\"userid\":\"not-an-id\",\"seckey\":\"00010203-0405-0607-0809-0A0B0C0D0E0F\"}",
-                              "{\"userid\":\"0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3\",\"seckey\":7}" })
-        EXPECT_FALSE(VantryCredentials::vantryCredentialsFromDictionary(VantryJSON::loadFromJSON(json).toDictionary())) << json;
+             "{\"userid\":\"not-an-id\",\"seckey\":\"00010203-0405-0607-0809-0A0B0C0D0E0F\"}",
+             "{\"userid\":\"0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3\",\"seckey\":7}" })
+        EXPECT_FALSE(
+            VantryCredentials::vantryCredentialsFromDictionary(VantryJSON::loadFromJSON(json).toDictionary()))
+            << json;
 }
 
 TEST_F(CredentialsFileTest, SavedCredentialsReadBackWithoutTheRemoteId)
@@ -140,7 +152,7 @@ TEST_F(CredentialsFileTest, TheFileIsReadableByItsOwnerOnly)
     ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
 
     EXPECT_FALSE(store(kServerA).saveLoginCredentialsToKeychain(makeCredentials()));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -169,7 +181,9 @@ TEST_F(CredentialsFileTest, TwoServersShareOneFileAndRemovalDeletesBoth)
 TEST_F(CredentialsFileTest, AFileFromAnotherPlistWriterIsReadAndItsOtherEntriesKept)
 {
     const QString text = makeCredentials()->description();
-    writeWithPlistlib(QJsonDocument::fromVariant(QVariantMap { { kServerA, text }, { QStringLiteral("other"), 42 } }).toJson());
+    writeWithPlistlib(
+        QJsonDocument::fromVariant(QVariantMap { { kServerA, text }, { QStringLiteral("other"), 42 } })
+            .toJson());
     const auto read = store(kServerA).loadLoginFromKeychain();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->userID().description(), QStringLiteral("0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3"));
@@ -222,7 +236,8 @@ TEST_F(CredentialsFileTest, NamesThatJsonMustEscapeSurviveTheFile)
 TEST_F(CredentialsFileTest, WriteFailuresAreReportedAndChangeNothing)
 {
     // The folder is made when missing.
-    const CredentialStorageService nested(m_dir.filePath(QStringLiteral("com.talwerk.kelo/keloAccount.credentials.x")), kServerA);
+    const CredentialStorageService nested(
+        m_dir.filePath(QStringLiteral("com.talwerk.kelo/keloAccount.credentials.x")), kServerA);
     EXPECT_FALSE(nested.saveLoginCredentialsToKeychain(makeCredentials()));
     EXPECT_TRUE(nested.loadLoginFromKeychain());
 
@@ -242,11 +257,14 @@ TEST_F(CredentialsFileTest, TheServiceSavesAtOnceAndReadsTheFileAfreshEachTime)
     auto storage = std::make_shared<CredentialStorageService>(path(), kServerA);
     const CredentialsService service(makeCredentials(), storage);
     EXPECT_TRUE(QFileInfo::exists(path()));
-    EXPECT_EQ(service.credentials()->userID().description(), QStringLiteral("0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3"));
+    EXPECT_EQ(service.credentials()->userID().description(),
+        QStringLiteral("0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3"));
 
     // Another writer changes the file: the next read sees it.
-    CredentialStorageService(path(), kServerA).saveLoginCredentialsToKeychain(makeCredentials("CCCCCCCC-0000-0000-0000-000000000003"));
-    EXPECT_EQ(service.credentials()->userID().description(), QStringLiteral("CCCCCCCC-0000-0000-0000-000000000003"));
+    CredentialStorageService(path(), kServerA)
+        .saveLoginCredentialsToKeychain(makeCredentials("CCCCCCCC-0000-0000-0000-000000000003"));
+    EXPECT_EQ(service.credentials()->userID().description(),
+        QStringLiteral("CCCCCCCC-0000-0000-0000-000000000003"));
 
     storage->removeLoginCredentialsFromKeychain();
     EXPECT_FALSE(service.credentials());

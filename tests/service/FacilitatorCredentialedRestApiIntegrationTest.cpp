@@ -48,12 +48,30 @@ bool onMainThread()
 }
 
 // Whether a completion's first value is "nothing" for its kind.
-bool isNothing(const RestResult &result) { return result.isNothing(); }
-bool isNothing(const QString &text) { return text.isNull(); }
-bool isNothing(const QImage &image) { return image.isNull(); }
-bool isNothing(const std::optional<VantryID> &token) { return !token; }
-template<typename T> bool isNothing(const std::shared_ptr<T> &record) { return !record; }
-template<typename T> bool isNothing(const std::vector<T> &list) { return list.empty(); }
+bool isNothing(const RestResult &result)
+{
+    return result.isNothing();
+}
+bool isNothing(const QString &text)
+{
+    return text.isNull();
+}
+bool isNothing(const QImage &image)
+{
+    return image.isNull();
+}
+bool isNothing(const std::optional<VantryID> &token)
+{
+    return !token;
+}
+template <typename T> bool isNothing(const std::shared_ptr<T> &record)
+{
+    return !record;
+}
+template <typename T> bool isNothing(const std::vector<T> &list)
+{
+    return list.empty();
+}
 
 // What the completion of one operation did: how often it ran, where, whether the call that
 // started it had returned, and what it received.
@@ -67,7 +85,7 @@ struct Outcome {
     std::any value;
     RestResult reply; // a raw operation's result, or the profile's reply beside an error
 
-    template<typename T> std::function<void(const T &, const VantryError &)> handler()
+    template <typename T> std::function<void(const T &, const VantryError &)> handler()
     {
         return [this](const T &v, const VantryError &e) {
             note(e);
@@ -87,7 +105,7 @@ struct Outcome {
             reply = r;
         };
     }
-    template<typename T> T as() const { return std::any_cast<T>(value); }
+    template <typename T> T as() const { return std::any_cast<T>(value); }
 
     void started() { callReturned = true; }
     // Waits for the completion, then a little longer to catch a second call.
@@ -164,11 +182,10 @@ protected:
         qputenv("XDG_CACHE_HOME", m_dir.filePath(u"cache"_s).toUtf8());
         m_credentials = VantryCredentials::vantryCredentialsWithUserID(id(kUser), VantryID::randomVantryID());
         service().addUser(m_credentials->userID().description(), m_credentials->secKey().description());
-        auto storage = std::make_shared<CredentialStorageService>(m_dir.filePath(u"keloAccount.credentials.test"_s),
-                                                                  service().baseUrl());
+        auto storage = std::make_shared<CredentialStorageService>(
+            m_dir.filePath(u"keloAccount.credentials.test"_s), service().baseUrl());
         m_rest = std::make_shared<RestRequestService>(service().baseUrl(), service().url(u"search/"_s),
-                                                      service().url(u"lti/"_s),
-                                                      std::make_shared<CredentialsService>(m_credentials, storage));
+            service().url(u"lti/"_s), std::make_shared<CredentialsService>(m_credentials, storage));
         m_api = std::make_unique<Api>(m_rest);
     }
     void TearDown() override
@@ -227,13 +244,14 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
     scores->setParticipantDropSelection(3);
     scores->setPointsCorrectResponse(2.5f);
     scores->setPointsResponding(0.25f);
-    const QByteArray scoreBody = R"({"participantEarnPoints":0.5,"participantDropSelection":3,"pointsCorrectResponse":2.5,"pointsResponding":0.25)";
+    const QByteArray scoreBody
+        = R"({"participantEarnPoints":0.5,"participantDropSelection":3,"pointsCorrectResponse":2.5,"pointsResponding":0.25)";
 
     auto settings = KeloAllUserSettingsV1::allUserSettings();
     settings->setResultsWarningMessageHidden(true);
 
-    auto grade = std::make_shared<QuestionGradeUpdateRequest>(JsonList::create({ u"B"_s }), true,
-                                                              JsonDict::create({ { u"b"_s, 2 } }));
+    auto grade = std::make_shared<QuestionGradeUpdateRequest>(
+        JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, 2 } }));
 
     auto target = TargetGradedRequestV1::targetGradedRequestFromTargetGradeLocations(
         { region({ { 0.125f, 0.25f }, { 0.5f, 0.25f }, { 0.5f, 0.75f }, { 0.125f, 0.75f } }) });
@@ -252,253 +270,327 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
     quizUpdate->setDefaultQuestionType(3);
 
     const JsonDictPtr course = JsonDict::create({ { u"id"_s, kCourse }, { u"name"_s, u"Physics 101"_s },
-                                                  { u"settings"_s, JsonDict::create({ { u"baseFrequencyCode1"_s, u"B"_s } }) } });
-    const QByteArray sessionInfoReply = R"({"session":{"id":")" + kSession.toLatin1() + R"(","name":"Week 3"},"questions":[],"participants":[]})";
-    const auto expectSessionInfo = [](const Outcome &o) {
-        EXPECT_EQ(o.as<KeloSessionInfoV2Ptr>()->session()->name(), u"Week 3"_s);
-    };
+        { u"settings"_s, JsonDict::create({ { u"baseFrequencyCode1"_s, u"B"_s } }) } });
+    const QByteArray sessionInfoReply = R"({"session":{"id":")" + kSession.toLatin1()
+        + R"(","name":"Week 3"},"questions":[],"participants":[]})";
+    const auto expectSessionInfo
+        = [](const Outcome &o) { EXPECT_EQ(o.as<KeloSessionInfoV2Ptr>()->session()->name(), u"Week 3"_s); };
     const QByteArray image = pngBytes(3, 2);
     const QString imagePath = u"/images/"_s + kQuestion + u".png"_s;
 
     const QList<Operation> operations = {
         // Account, profile and settings
         { "getProfileWithHandler", "GET", u"/vantry/v3/profile"_s, {}, u"text/json"_s, std::nullopt,
-          R"({"firstName":"Ada","email":"ada@example.edu"})",
-          [](Api &api, Outcome &o) { api.getProfileWithHandler(o.profile()); },
-          [](const Outcome &o) { EXPECT_EQ(o.as<KeloProfileV2Ptr>()->firstName(), u"Ada"_s); }, OnFailure::Reply },
+            R"({"firstName":"Ada","email":"ada@example.edu"})",
+            [](Api &api, Outcome &o) { api.getProfileWithHandler(o.profile()); },
+            [](const Outcome &o) { EXPECT_EQ(o.as<KeloProfileV2Ptr>()->firstName(), u"Ada"_s); },
+            OnFailure::Reply },
         { "profileUpdateWithEmail (all five)", "PUT", u"/vantry/v2/profile"_s, {}, u"text/json"_s,
-          R"({"firstName":"Ada","lastName":"Lovelace","email":"ada@example.edu","instructorRemote":"0A0B0C01","institutionId":"inst-42"})",
-          R"({"ok":true})",
-          [](Api &api, Outcome &o) {
-              api.profileUpdateWithEmail(u"ada@example.edu"_s, u"Ada"_s, u"Lovelace"_s, u"0A0B0C01"_s, u"inst-42"_s, o.raw());
-          },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+            R"({"firstName":"Ada","lastName":"Lovelace","email":"ada@example.edu","instructorRemote":"0A0B0C01","institutionId":"inst-42"})",
+            R"({"ok":true})",
+            [](Api &api, Outcome &o) {
+                api.profileUpdateWithEmail(
+                    u"ada@example.edu"_s, u"Ada"_s, u"Lovelace"_s, u"0A0B0C01"_s, u"inst-42"_s, o.raw());
+            },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
         { "profileUpdateWithEmail (e-mail only)", "PUT", u"/vantry/v2/profile"_s, {}, u"text/json"_s,
-          R"({"email":"ada@example.edu"})", R"({"ok":true})",
-          [](Api &api, Outcome &o) {
-              api.profileUpdateWithEmail(u"ada@example.edu"_s, QString(), QString(), QString(), QString(), o.raw());
-          },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+            R"({"email":"ada@example.edu"})", R"({"ok":true})",
+            [](Api &api, Outcome &o) {
+                api.profileUpdateWithEmail(
+                    u"ada@example.edu"_s, QString(), QString(), QString(), QString(), o.raw());
+            },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
         { "passwordUpdateWithOldPassword", "PUT", u"/vantry/v1/password"_s, {}, u"text/json"_s,
-          R"({"old":"s3cret","new":"n3w pass","confirm":"n3w pass"})", R"({"ok":true})",
-          [](Api &api, Outcome &o) { api.passwordUpdateWithOldPassword(u"s3cret"_s, u"n3w pass"_s, u"n3w pass"_s, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
-        { "autoLoginTokenWithHandler", "POST", u"/vantry/v1/account/autologintoken"_s, {}, u"application/json"_s,
-          std::nullopt, R"({"token":")" + kToken.toLatin1() + R"("})",
-          [](Api &api, Outcome &o) { api.autoLoginTokenWithHandler(o.handler<std::optional<VantryID>>()); },
-          [](const Outcome &o) { EXPECT_EQ(o.as<std::optional<VantryID>>(), id(kToken)); } },
-        { "userSettingsWithHandler", "GET", u"/vantry/v1/settings/user/allUserSettings"_s, {}, std::nullopt, std::nullopt,
-          R"({"allUserSettings":{"resultsWarningMessageHidden":true}})",
-          [](Api &api, Outcome &o) { api.userSettingsWithHandler(o.handler<KeloAllUserSettingsV1Ptr>()); },
-          [](const Outcome &o) { EXPECT_TRUE(o.as<KeloAllUserSettingsV1Ptr>()->resultsWarningMessageHidden()); } },
-        { "updateUserSettingsWithUserSettings", "POST", u"/vantry/v1/settings/user/allUserSettings"_s, {}, u"text/json"_s,
-          R"({"allUserSettings":{"resultsWarningMessageHidden":true}})", R"({"ok":true})",
-          [settings](Api &api, Outcome &o) { api.updateUserSettingsWithUserSettings(settings, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+            R"({"old":"s3cret","new":"n3w pass","confirm":"n3w pass"})", R"({"ok":true})",
+            [](Api &api, Outcome &o) {
+                api.passwordUpdateWithOldPassword(u"s3cret"_s, u"n3w pass"_s, u"n3w pass"_s, o.raw());
+            },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+        { "autoLoginTokenWithHandler", "POST", u"/vantry/v1/account/autologintoken"_s, {},
+            u"application/json"_s, std::nullopt, R"({"token":")" + kToken.toLatin1() + R"("})",
+            [](Api &api, Outcome &o) { api.autoLoginTokenWithHandler(o.handler<std::optional<VantryID>>()); },
+            [](const Outcome &o) { EXPECT_EQ(o.as<std::optional<VantryID>>(), id(kToken)); } },
+        { "userSettingsWithHandler", "GET", u"/vantry/v1/settings/user/allUserSettings"_s, {}, std::nullopt,
+            std::nullopt, R"({"allUserSettings":{"resultsWarningMessageHidden":true}})",
+            [](Api &api, Outcome &o) { api.userSettingsWithHandler(o.handler<KeloAllUserSettingsV1Ptr>()); },
+            [](const Outcome &o) {
+                EXPECT_TRUE(o.as<KeloAllUserSettingsV1Ptr>()->resultsWarningMessageHidden());
+            } },
+        { "updateUserSettingsWithUserSettings", "POST", u"/vantry/v1/settings/user/allUserSettings"_s, {},
+            u"text/json"_s, R"({"allUserSettings":{"resultsWarningMessageHidden":true}})", R"({"ok":true})",
+            [settings](Api &api, Outcome &o) { api.updateUserSettingsWithUserSettings(settings, o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
         { "getLmsLinkWithCourseId", "GET", u"/vantry/v1/qdrgatewaytoolurl/polling"_s,
-          u"instructorId="_s + kUser + u"&courseId="_s + kCourse, std::nullopt, std::nullopt,
-          R"({"url":"https://lms.example.edu/tool?x=1"})",
-          [](Api &api, Outcome &o) { api.getLmsLinkWithCourseId(id(kCourse), id(kUser), o.handler<QString>()); },
-          [](const Outcome &o) { EXPECT_EQ(o.as<QString>(), u"https://lms.example.edu/tool?x=1"_s); } },
-        { "pushGradesToLMSWithCourseID", "POST", u"/vantry/v1/gradebook/qdrgatewaysync/job"_s, {}, u"application/json"_s,
-          R"({"id":")" + kCourse.toLatin1() + R"("})", R"({"job":1})",
-          [](Api &api, Outcome &o) { api.pushGradesToLMSWithCourseID(id(kCourse), o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"job"_s); }, OnFailure::Reply },
+            u"instructorId="_s + kUser + u"&courseId="_s + kCourse, std::nullopt, std::nullopt,
+            R"({"url":"https://lms.example.edu/tool?x=1"})",
+            [](Api &api, Outcome &o) {
+                api.getLmsLinkWithCourseId(id(kCourse), id(kUser), o.handler<QString>());
+            },
+            [](const Outcome &o) { EXPECT_EQ(o.as<QString>(), u"https://lms.example.edu/tool?x=1"_s); } },
+        { "pushGradesToLMSWithCourseID", "POST", u"/vantry/v1/gradebook/qdrgatewaysync/job"_s, {},
+            u"application/json"_s, R"({"id":")" + kCourse.toLatin1() + R"("})", R"({"job":1})",
+            [](Api &api, Outcome &o) { api.pushGradesToLMSWithCourseID(id(kCourse), o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"job"_s); }, OnFailure::Reply },
 
         // Courses, rosters and attendance
-        { "allCoursesCreatedWithUserID", "GET", u"/vantry/v7/account/course/"_s, {}, std::nullopt, std::nullopt,
-          R"({"active":[{"id":"c1"}],"archived":[]})",
-          [](Api &api, Outcome &o) { api.allCoursesCreatedWithUserID(id(kUser), o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"active"_s); }, OnFailure::Reply },
-        { "courseWithCourseID", "GET", u"/vantry/v4/course/info"_s, u"id="_s + kCourse, std::nullopt, std::nullopt,
-          R"({"id":"c1","name":"Physics"})", [](Api &api, Outcome &o) { api.courseWithCourseID(id(kCourse), o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"name"_s); }, OnFailure::Reply },
-        { "createCourse", "PUT", u"/vantry/v6/account/course/create"_s, u"applyScreenshotVisibilityChangeToSessions=false"_s,
-          u"text/json"_s, R"({"id":")" + kCourse.toLatin1() + R"(","name":"Physics 101","settings":{"baseFrequencyCode1":"B"}})",
-          R"({"id":"c1","name":"Physics 101"})", [course](Api &api, Outcome &o) { api.createCourse(course, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"name"_s); }, OnFailure::Reply },
-        { "unarchiveCourseWithCourseID", "PUT", u"/vantry/v7/account/course/unarchive/"_s + kCourse, {}, u"text/json"_s,
-          std::nullopt, R"({})", [](Api &api, Outcome &o) { api.unarchiveCourseWithCourseID(id(kCourse), o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"fresh"_s); }, OnFailure::Nothing, u"application/json"_s, true,
-          { { u"/vantry/v4/course/info"_s, u"id="_s + kCourse } } },
-        { "deleteCourseWithCourseID", "DELETE", u"/vantry/v1/account/course/delete/"_s + kCourse, {}, std::nullopt,
-          std::nullopt, R"({"deleted":true})", [](Api &api, Outcome &o) { api.deleteCourseWithCourseID(kCourse, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"deleted"_s); }, OnFailure::Reply },
-        { "rosterWithCourseID", "GET", u"/vantry/v4/roster/course/"_s + kCourse, {}, std::nullopt, std::nullopt,
-          R"({"maxPossiblePoints":12.5,"rosterEntries":[{"lastName":"Zed"},{"lastName":"Adams"}]})",
-          [](Api &api, Outcome &o) { api.rosterWithCourseID(kCourse, o.handler<KeloRosterPtr>()); },
-          [](const Outcome &o) {
-              const KeloRosterPtr roster = o.as<KeloRosterPtr>();
-              EXPECT_EQ(roster->maxPossiblePoints(), 12.5f);
-              ASSERT_EQ(roster->participants().size(), 2u);
-              EXPECT_EQ(roster->participants()[0]->lastName(), u"Adams"_s);
-          } },
+        { "allCoursesCreatedWithUserID", "GET", u"/vantry/v7/account/course/"_s, {}, std::nullopt,
+            std::nullopt, R"({"active":[{"id":"c1"}],"archived":[]})",
+            [](Api &api, Outcome &o) { api.allCoursesCreatedWithUserID(id(kUser), o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"active"_s); }, OnFailure::Reply },
+        { "courseWithCourseID", "GET", u"/vantry/v4/course/info"_s, u"id="_s + kCourse, std::nullopt,
+            std::nullopt, R"({"id":"c1","name":"Physics"})",
+            [](Api &api, Outcome &o) { api.courseWithCourseID(id(kCourse), o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"name"_s); }, OnFailure::Reply },
+        { "createCourse", "PUT", u"/vantry/v6/account/course/create"_s,
+            u"applyScreenshotVisibilityChangeToSessions=false"_s, u"text/json"_s,
+            R"({"id":")" + kCourse.toLatin1()
+                + R"(","name":"Physics 101","settings":{"baseFrequencyCode1":"B"}})",
+            R"({"id":"c1","name":"Physics 101"})",
+            [course](Api &api, Outcome &o) { api.createCourse(course, o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"name"_s); }, OnFailure::Reply },
+        { "unarchiveCourseWithCourseID", "PUT", u"/vantry/v7/account/course/unarchive/"_s + kCourse, {},
+            u"text/json"_s, std::nullopt, R"({})",
+            [](Api &api, Outcome &o) { api.unarchiveCourseWithCourseID(id(kCourse), o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"fresh"_s); }, OnFailure::Nothing, u"application/json"_s,
+            true, { { u"/vantry/v4/course/info"_s, u"id="_s + kCourse } } },
+        { "deleteCourseWithCourseID", "DELETE", u"/vantry/v1/account/course/delete/"_s + kCourse, {},
+            std::nullopt, std::nullopt, R"({"deleted":true})",
+            [](Api &api, Outcome &o) { api.deleteCourseWithCourseID(kCourse, o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"deleted"_s); }, OnFailure::Reply },
+        { "rosterWithCourseID", "GET", u"/vantry/v4/roster/course/"_s + kCourse, {}, std::nullopt,
+            std::nullopt,
+            R"({"maxPossiblePoints":12.5,"rosterEntries":[{"lastName":"Zed"},{"lastName":"Adams"}]})",
+            [](Api &api, Outcome &o) { api.rosterWithCourseID(kCourse, o.handler<KeloRosterPtr>()); },
+            [](const Outcome &o) {
+                const KeloRosterPtr roster = o.as<KeloRosterPtr>();
+                EXPECT_EQ(roster->maxPossiblePoints(), 12.5f);
+                ASSERT_EQ(roster->participants().size(), 2u);
+                EXPECT_EQ(roster->participants()[0]->lastName(), u"Adams"_s);
+            } },
         { "blockStudentsWithStudentIds", "POST", u"/vantry/v1/course/participant/block/"_s + kCourse, {},
-          u"application/json"_s, R"({"ids":["s-1","s-2"]})", R"({"userList":[{"userId":")" + kUser.toLatin1() + R"(","blocked":true}]})",
-          [](Api &api, Outcome &o) {
-              api.blockStudentsWithStudentIds(JsonList::create({ u"s-1"_s, u"s-2"_s }), id(kCourse),
-                                              o.handler<KeloCourseBlockingStudentsResponseV1Ptr>());
-          },
-          [](const Outcome &o) {
-              ASSERT_EQ(o.as<KeloCourseBlockingStudentsResponseV1Ptr>()->userList().size(), 1u);
-              EXPECT_TRUE(o.as<KeloCourseBlockingStudentsResponseV1Ptr>()->userList()[0]->blocked());
-          } },
+            u"application/json"_s, R"({"ids":["s-1","s-2"]})",
+            R"({"userList":[{"userId":")" + kUser.toLatin1() + R"(","blocked":true}]})",
+            [](Api &api, Outcome &o) {
+                api.blockStudentsWithStudentIds(JsonList::create({ u"s-1"_s, u"s-2"_s }), id(kCourse),
+                    o.handler<KeloCourseBlockingStudentsResponseV1Ptr>());
+            },
+            [](const Outcome &o) {
+                ASSERT_EQ(o.as<KeloCourseBlockingStudentsResponseV1Ptr>()->userList().size(), 1u);
+                EXPECT_TRUE(o.as<KeloCourseBlockingStudentsResponseV1Ptr>()->userList()[0]->blocked());
+            } },
         { "unblockStudentsWithStudentIds", "POST", u"/vantry/v1/course/participant/unblock/"_s + kCourse, {},
-          u"application/json"_s, R"({"ids":["s-3"]})", R"({"userList":[{"userId":")" + kUser.toLatin1() + R"(","blocked":false}]})",
-          [](Api &api, Outcome &o) {
-              api.unblockStudentsWithStudentIds(JsonList::create({ u"s-3"_s }), id(kCourse),
-                                                o.handler<KeloCourseBlockingStudentsResponseV1Ptr>());
-          },
-          [](const Outcome &o) { EXPECT_EQ(o.as<KeloCourseBlockingStudentsResponseV1Ptr>()->userList().size(), 1u); } },
-        { "attendanceStatusForCourseWithCourseId", "GET", u"/vantry/v1/course/attendance/status/"_s + kCourse, {},
-          std::nullopt, std::nullopt, R"({"courseId":"c1","attendanceId":"a1","active":true})",
-          [](Api &api, Outcome &o) {
-              api.attendanceStatusForCourseWithCourseId(id(kCourse), o.handler<TWCourseAttendanceSessionStatusV1Ptr>());
-          },
-          [](const Outcome &o) {
-              EXPECT_TRUE(o.as<TWCourseAttendanceSessionStatusV1Ptr>()->active());
-              EXPECT_EQ(o.as<TWCourseAttendanceSessionStatusV1Ptr>()->attendanceId(), u"a1"_s);
-          } },
-        { "attendanceInfoWithAttendanceId", "GET", u"/vantry/v1/course/attendance/info/"_s + kAttendance, {}, std::nullopt,
-          std::nullopt, R"({"active":true,"notCheckedInCount":3})",
-          [](Api &api, Outcome &o) { api.attendanceInfoWithAttendanceId(id(kAttendance), o.handler<TWCourseAttendanceInfoV1Ptr>()); },
-          [](const Outcome &o) { EXPECT_EQ(o.as<TWCourseAttendanceInfoV1Ptr>()->notCheckedInCount(), 3); } },
-        { "quizCountForCourseWithCourseId", "GET", u"/vantry/v1/course/quiz/count/"_s + kCourse, {}, std::nullopt,
-          std::nullopt, R"({"count":4})",
-          [](Api &api, Outcome &o) { api.quizCountForCourseWithCourseId(id(kCourse), o.handler<KeloQuizCountResponseV1Ptr>()); },
-          [](const Outcome &o) { EXPECT_EQ(o.as<KeloQuizCountResponseV1Ptr>()->count(), 4); } },
-        { "updateCourseScoreSettingsWithCourseId", "POST", u"/vantry/v1/scoring/settings/course"_s, u"id="_s + kCourse,
-          u"text/json"_s, scoreBody + "}", R"({"ok":true})",
-          [scores](Api &api, Outcome &o) { api.updateCourseScoreSettingsWithCourseId(id(kCourse), scores, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
-        { "courseScoreSettingsWithCourseId", "GET", u"/vantry/v1/scoring/settings/course"_s, u"id="_s + kCourse,
-          std::nullopt, std::nullopt, R"({"participantDropSelection":5})",
-          [](Api &api, Outcome &o) { api.courseScoreSettingsWithCourseId(id(kCourse), o.handler<KeloScoreSettingsPtr>()); },
-          [](const Outcome &o) { EXPECT_EQ(o.as<KeloScoreSettingsPtr>()->participantDropSelection().toInt64(), 5); } },
-        { "supportedExportFormatsWithHandler", "GET", u"/vantry/v1/export/formats"_s, {}, std::nullopt, std::nullopt,
-          R"({"formats":[{"format":"csv","extension":"csv","category":"grades"},{"format":"xlsx"}]})",
-          [](Api &api, Outcome &o) { api.supportedExportFormatsWithHandler(o.handler<std::vector<KeloProgressDownloadPtr>>()); },
-          [](const Outcome &o) {
-              const auto formats = o.as<std::vector<KeloProgressDownloadPtr>>();
-              ASSERT_EQ(formats.size(), 2u);
-              EXPECT_EQ(formats[0]->category(), u"grades"_s);
-              EXPECT_EQ(formats[1]->format(), u"xlsx"_s);
-          } },
+            u"application/json"_s, R"({"ids":["s-3"]})",
+            R"({"userList":[{"userId":")" + kUser.toLatin1() + R"(","blocked":false}]})",
+            [](Api &api, Outcome &o) {
+                api.unblockStudentsWithStudentIds(JsonList::create({ u"s-3"_s }), id(kCourse),
+                    o.handler<KeloCourseBlockingStudentsResponseV1Ptr>());
+            },
+            [](const Outcome &o) {
+                EXPECT_EQ(o.as<KeloCourseBlockingStudentsResponseV1Ptr>()->userList().size(), 1u);
+            } },
+        { "attendanceStatusForCourseWithCourseId", "GET", u"/vantry/v1/course/attendance/status/"_s + kCourse,
+            {}, std::nullopt, std::nullopt, R"({"courseId":"c1","attendanceId":"a1","active":true})",
+            [](Api &api, Outcome &o) {
+                api.attendanceStatusForCourseWithCourseId(
+                    id(kCourse), o.handler<TWCourseAttendanceSessionStatusV1Ptr>());
+            },
+            [](const Outcome &o) {
+                EXPECT_TRUE(o.as<TWCourseAttendanceSessionStatusV1Ptr>()->active());
+                EXPECT_EQ(o.as<TWCourseAttendanceSessionStatusV1Ptr>()->attendanceId(), u"a1"_s);
+            } },
+        { "attendanceInfoWithAttendanceId", "GET", u"/vantry/v1/course/attendance/info/"_s + kAttendance, {},
+            std::nullopt, std::nullopt, R"({"active":true,"notCheckedInCount":3})",
+            [](Api &api, Outcome &o) {
+                api.attendanceInfoWithAttendanceId(id(kAttendance), o.handler<TWCourseAttendanceInfoV1Ptr>());
+            },
+            [](const Outcome &o) {
+                EXPECT_EQ(o.as<TWCourseAttendanceInfoV1Ptr>()->notCheckedInCount(), 3);
+            } },
+        { "quizCountForCourseWithCourseId", "GET", u"/vantry/v1/course/quiz/count/"_s + kCourse, {},
+            std::nullopt, std::nullopt, R"({"count":4})",
+            [](Api &api, Outcome &o) {
+                api.quizCountForCourseWithCourseId(id(kCourse), o.handler<KeloQuizCountResponseV1Ptr>());
+            },
+            [](const Outcome &o) { EXPECT_EQ(o.as<KeloQuizCountResponseV1Ptr>()->count(), 4); } },
+        { "updateCourseScoreSettingsWithCourseId", "POST", u"/vantry/v1/scoring/settings/course"_s,
+            u"id="_s + kCourse, u"text/json"_s, scoreBody + "}", R"({"ok":true})",
+            [scores](Api &api, Outcome &o) {
+                api.updateCourseScoreSettingsWithCourseId(id(kCourse), scores, o.raw());
+            },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+        { "courseScoreSettingsWithCourseId", "GET", u"/vantry/v1/scoring/settings/course"_s,
+            u"id="_s + kCourse, std::nullopt, std::nullopt, R"({"participantDropSelection":5})",
+            [](Api &api, Outcome &o) {
+                api.courseScoreSettingsWithCourseId(id(kCourse), o.handler<KeloScoreSettingsPtr>());
+            },
+            [](const Outcome &o) {
+                EXPECT_EQ(o.as<KeloScoreSettingsPtr>()->participantDropSelection().toInt64(), 5);
+            } },
+        { "supportedExportFormatsWithHandler", "GET", u"/vantry/v1/export/formats"_s, {}, std::nullopt,
+            std::nullopt,
+            R"({"formats":[{"format":"csv","extension":"csv","category":"grades"},{"format":"xlsx"}]})",
+            [](Api &api, Outcome &o) {
+                api.supportedExportFormatsWithHandler(o.handler<std::vector<KeloProgressDownloadPtr>>());
+            },
+            [](const Outcome &o) {
+                const auto formats = o.as<std::vector<KeloProgressDownloadPtr>>();
+                ASSERT_EQ(formats.size(), 2u);
+                EXPECT_EQ(formats[0]->category(), u"grades"_s);
+                EXPECT_EQ(formats[1]->format(), u"xlsx"_s);
+            } },
 
         // Sessions and their settings
-        { "sessionHistoryWithCourseId", "GET", u"/vantry/v3/course/session/history"_s, u"id="_s + kCourse, u"text/json"_s,
-          std::nullopt, R"({"sessions":[{"id":")" + kSession.toLatin1() + R"("}]})",
-          [](Api &api, Outcome &o) { api.sessionHistoryWithCourseId(id(kCourse), o.handler<PastSessionListV3Ptr>()); },
-          [](const Outcome &o) { EXPECT_EQ(o.as<PastSessionListV3Ptr>()->sessions().size(), 1u); } },
-        { "sessionInfoWithSessionId", "GET", u"/vantry/v2/session/info/"_s + kSession, {}, std::nullopt, std::nullopt,
-          sessionInfoReply,
-          [](Api &api, Outcome &o) { api.sessionInfoWithSessionId(id(kSession), o.handler<KeloSessionInfoV2Ptr>()); },
-          expectSessionInfo },
-        { "endSessionWithSessionId", "PUT", u"/vantry/v1/session/end/"_s + kSession, {}, u"application/json"_s,
-          std::nullopt, R"({"ended":true})", [](Api &api, Outcome &o) { api.endSessionWithSessionId(id(kSession), o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ended"_s); }, OnFailure::Reply },
-        { "deleteSessionWithSessionID", "DELETE", u"/vantry/v1/session/delete/"_s + kSession, {}, std::nullopt,
-          std::nullopt, R"({"deleted":true})", [](Api &api, Outcome &o) { api.deleteSessionWithSessionID(kSession, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"deleted"_s); }, OnFailure::Reply },
-        { "updateSessionResultsViewableWithSessionId", "POST", u"/vantry/v1/session/setCombinedResultsVisibility/"_s + kSession,
-          u"viewable=true"_s, u"text/json"_s, std::nullopt, R"({"ok":true})",
-          [](Api &api, Outcome &o) { api.updateSessionResultsViewableWithSessionId(id(kSession), true, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+        { "sessionHistoryWithCourseId", "GET", u"/vantry/v3/course/session/history"_s, u"id="_s + kCourse,
+            u"text/json"_s, std::nullopt, R"({"sessions":[{"id":")" + kSession.toLatin1() + R"("}]})",
+            [](Api &api, Outcome &o) {
+                api.sessionHistoryWithCourseId(id(kCourse), o.handler<PastSessionListV3Ptr>());
+            },
+            [](const Outcome &o) { EXPECT_EQ(o.as<PastSessionListV3Ptr>()->sessions().size(), 1u); } },
+        { "sessionInfoWithSessionId", "GET", u"/vantry/v2/session/info/"_s + kSession, {}, std::nullopt,
+            std::nullopt, sessionInfoReply,
+            [](Api &api, Outcome &o) {
+                api.sessionInfoWithSessionId(id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+            },
+            expectSessionInfo },
+        { "endSessionWithSessionId", "PUT", u"/vantry/v1/session/end/"_s + kSession, {},
+            u"application/json"_s, std::nullopt, R"({"ended":true})",
+            [](Api &api, Outcome &o) { api.endSessionWithSessionId(id(kSession), o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"ended"_s); }, OnFailure::Reply },
+        { "deleteSessionWithSessionID", "DELETE", u"/vantry/v1/session/delete/"_s + kSession, {},
+            std::nullopt, std::nullopt, R"({"deleted":true})",
+            [](Api &api, Outcome &o) { api.deleteSessionWithSessionID(kSession, o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"deleted"_s); }, OnFailure::Reply },
+        { "updateSessionResultsViewableWithSessionId", "POST",
+            u"/vantry/v1/session/setCombinedResultsVisibility/"_s + kSession, u"viewable=true"_s,
+            u"text/json"_s, std::nullopt, R"({"ok":true})",
+            [](Api &api, Outcome &o) {
+                api.updateSessionResultsViewableWithSessionId(id(kSession), true, o.raw());
+            },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
         { "updateQuestionScreenshotsViewableWithSessionId", "POST",
-          u"/vantry/v1/session/setQuestionScreenshotVisibility/"_s + kSession, u"viewable=false"_s, u"text/json"_s,
-          std::nullopt, R"({"ok":true})",
-          [](Api &api, Outcome &o) { api.updateQuestionScreenshotsViewableWithSessionId(id(kSession), false, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+            u"/vantry/v1/session/setQuestionScreenshotVisibility/"_s + kSession, u"viewable=false"_s,
+            u"text/json"_s, std::nullopt, R"({"ok":true})",
+            [](Api &api, Outcome &o) {
+                api.updateQuestionScreenshotsViewableWithSessionId(id(kSession), false, o.raw());
+            },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
         { "updateSessionScoreSettingsWithSessionId", "POST", u"/vantry/v2/scoring/settings/session"_s,
-          u"id="_s + kSession, u"text/json"_s, scoreBody + R"(,"updateExistingScores":true})", R"({"ok":true})",
-          [scores](Api &api, Outcome &o) { api.updateSessionScoreSettingsWithSessionId(id(kSession), scores, true, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
-        { "sessionScoreSettingsWithSessionId", "GET", u"/vantry/v1/scoring/settings/session"_s, u"id="_s + kSession,
-          std::nullopt, std::nullopt, R"({"pointsResponding":0.5})",
-          [](Api &api, Outcome &o) { api.sessionScoreSettingsWithSessionId(kSession, o.handler<KeloScoreSettingsPtr>()); },
-          [](const Outcome &o) { EXPECT_EQ(o.as<KeloScoreSettingsPtr>()->pointsResponding().toDouble(), 0.5); } },
+            u"id="_s + kSession, u"text/json"_s, scoreBody + R"(,"updateExistingScores":true})",
+            R"({"ok":true})",
+            [scores](Api &api, Outcome &o) {
+                api.updateSessionScoreSettingsWithSessionId(id(kSession), scores, true, o.raw());
+            },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+        { "sessionScoreSettingsWithSessionId", "GET", u"/vantry/v1/scoring/settings/session"_s,
+            u"id="_s + kSession, std::nullopt, std::nullopt, R"({"pointsResponding":0.5})",
+            [](Api &api, Outcome &o) {
+                api.sessionScoreSettingsWithSessionId(kSession, o.handler<KeloScoreSettingsPtr>());
+            },
+            [](const Outcome &o) {
+                EXPECT_EQ(o.as<KeloScoreSettingsPtr>()->pointsResponding().toDouble(), 0.5);
+            } },
 
         // Questions
-        { "questionHistoryWithSessionID", "GET", u"/vantry/v4/question"_s, u"sessionId="_s + kSession, std::nullopt,
-          std::nullopt, R"({"questions":[{"id":")" + kQuestion.toLatin1() + R"(","questionType":5}]})",
-          [](Api &api, Outcome &o) { api.questionHistoryWithSessionID(kSession, o.handler<QuestionHistoryPtr>()); },
-          [](const Outcome &o) {
-              const QuestionHistoryPtr history = o.as<QuestionHistoryPtr>();
-              ASSERT_EQ(history->size(), 1);
-              ASSERT_TRUE(history->contains(kQuestion));
-              EXPECT_EQ(history->value(kQuestion)->questionType(), 5u);
-          } },
-        { "deleteQuestionWithQuestionID", "DELETE", u"/vantry/v1/question/delete/"_s + kQuestion, {}, std::nullopt,
-          std::nullopt, R"({"deleted":true})", [](Api &api, Outcome &o) { api.deleteQuestionWithQuestionID(kQuestion, o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"deleted"_s); }, OnFailure::Reply },
+        { "questionHistoryWithSessionID", "GET", u"/vantry/v4/question"_s, u"sessionId="_s + kSession,
+            std::nullopt, std::nullopt,
+            R"({"questions":[{"id":")" + kQuestion.toLatin1() + R"(","questionType":5}]})",
+            [](Api &api, Outcome &o) {
+                api.questionHistoryWithSessionID(kSession, o.handler<QuestionHistoryPtr>());
+            },
+            [](const Outcome &o) {
+                const QuestionHistoryPtr history = o.as<QuestionHistoryPtr>();
+                ASSERT_EQ(history->size(), 1);
+                ASSERT_TRUE(history->contains(kQuestion));
+                EXPECT_EQ(history->value(kQuestion)->questionType(), 5u);
+            } },
+        { "deleteQuestionWithQuestionID", "DELETE", u"/vantry/v1/question/delete/"_s + kQuestion, {},
+            std::nullopt, std::nullopt, R"({"deleted":true})",
+            [](Api &api, Outcome &o) { api.deleteQuestionWithQuestionID(kQuestion, o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"deleted"_s); }, OnFailure::Reply },
         { "gradeQuestion", "POST", u"/vantry/v1/question/grade/update/"_s + kQuestion, {}, u"text/json"_s,
-          VantryJSON::toJSONData(JsonValue(grade->toDictionary())), R"({"ok":true})",
-          [grade](Api &api, Outcome &o) { api.gradeQuestion(grade, id(kQuestion), o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+            VantryJSON::toJSONData(JsonValue(grade->toDictionary())), R"({"ok":true})",
+            [grade](Api &api, Outcome &o) { api.gradeQuestion(grade, id(kQuestion), o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
         { "gradeTargetQuestionWithQuestion", "POST", u"/vantry/v1/question/target/grade/"_s + kQuestion, {},
-          u"application/json"_s,
-          R"({"correctLocations":[{"geometry":{"coordinates":[{"x":0.125,"y":0.25},{"x":0.5,"y":0.25},{"x":0.5,"y":0.75},{"x":0.125,"y":0.75}],"className":"KELO_Polygon","geometryType":1}}]})",
-          R"({"questionId":")" + kQuestion.toLatin1() + R"(","gradedAnswers":[{"answerGraded":true}]})",
-          [target](Api &api, Outcome &o) {
-              api.gradeTargetQuestionWithQuestion(questionWithId(kQuestion), target, o.handler<TargetGradedResponseV1Ptr>());
-          },
-          [](const Outcome &o) {
-              EXPECT_EQ(o.as<TargetGradedResponseV1Ptr>()->questionId(), id(kQuestion));
-              EXPECT_EQ(o.as<TargetGradedResponseV1Ptr>()->gradedAnswers()->size(), 1);
-          } },
+            u"application/json"_s,
+            R"({"correctLocations":[{"geometry":{"coordinates":[{"x":0.125,"y":0.25},{"x":0.5,"y":0.25},{"x":0.5,"y":0.75},{"x":0.125,"y":0.75}],"className":"KELO_Polygon","geometryType":1}}]})",
+            R"({"questionId":")" + kQuestion.toLatin1() + R"(","gradedAnswers":[{"answerGraded":true}]})",
+            [target](Api &api, Outcome &o) {
+                api.gradeTargetQuestionWithQuestion(
+                    questionWithId(kQuestion), target, o.handler<TargetGradedResponseV1Ptr>());
+            },
+            [](const Outcome &o) {
+                EXPECT_EQ(o.as<TargetGradedResponseV1Ptr>()->questionId(), id(kQuestion));
+                EXPECT_EQ(o.as<TargetGradedResponseV1Ptr>()->gradedAnswers()->size(), 1);
+            } },
         // The content type is not a media type, and still part of the signed text as sent.
         { "addQuestionFeedback", "POST", u"/vantry/v1/question/feedback/"_s + kQuestion, {}, u"UTF-8"_s,
-          R"({"instructorFeedback":"Well reasoned \u2014 see slide 4."})", R"({"ok":true})",
-          [](Api &api, Outcome &o) {
-              api.addQuestionFeedback(u"Well reasoned \u2014 see slide 4."_s, questionWithId(kQuestion), o.raw());
-          },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+            R"({"instructorFeedback":"Well reasoned \u2014 see slide 4."})", R"({"ok":true})",
+            [](Api &api, Outcome &o) {
+                api.addQuestionFeedback(
+                    u"Well reasoned \u2014 see slide 4."_s, questionWithId(kQuestion), o.raw());
+            },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
         // Downloads are not signed: the address is absolute and may lie on another host.
         { "downloadImage", "GET", imagePath, {}, std::nullopt, std::nullopt, image,
-          [this, imagePath](Api &api, Outcome &o) {
-              api.downloadImage(service().url(imagePath.mid(1)), kQuestion, o.handler<QImage>());
-          },
-          [](const Outcome &o) { EXPECT_EQ(o.as<QImage>().size(), QSize(3, 2)); }, OnFailure::Nothing, u"image/png"_s,
-          false },
+            [this, imagePath](Api &api, Outcome &o) {
+                api.downloadImage(service().url(imagePath.mid(1)), kQuestion, o.handler<QImage>());
+            },
+            [](const Outcome &o) { EXPECT_EQ(o.as<QImage>().size(), QSize(3, 2)); }, OnFailure::Nothing,
+            u"image/png"_s, false },
 
         // Quizzes
         { "createQuizzingSessionWithQuiz", "PUT", u"/vantry/v1/session/quiz/create"_s, {}, u"text/json"_s,
-          R"({"quiz":{"name":"Quiz 1","courseId":")" + kCourse.toLatin1()
-              + R"(","numberOfQuestions":10,"pointsPerQuestion":1.5,"defaultQuestionType":2,"utcOffset":")"
-              + RestRequestService::generateUTCOffset().toLatin1() + R"("},"createQuestions":true})",
-          R"({"id":")" + kSession.toLatin1() + R"("})",
-          [quiz](Api &api, Outcome &o) { api.createQuizzingSessionWithQuiz(quiz, o.handler<KeloCreateQuizzingSessionResponseV1Ptr>()); },
-          [](const Outcome &o) { EXPECT_EQ(o.as<KeloCreateQuizzingSessionResponseV1Ptr>()->identifier(), id(kSession)); } },
-        { "updateQuizSessionSettingsWithQuizUpdate", "POST", u"/vantry/v1/session/quiz/update/"_s + kSession, {},
-          u"text/json"_s, R"({"sessionName":"Quiz 2","numberOfQuestions":5,"pointsPerQuestion":2,"defaultQuestionType":3})",
-          sessionInfoReply,
-          [quizUpdate](Api &api, Outcome &o) {
-              api.updateQuizSessionSettingsWithQuizUpdate(quizUpdate, id(kSession), o.handler<KeloSessionInfoV2Ptr>());
-          },
-          expectSessionInfo },
-        { "addQuizQuestionWithReferenceQuestion", "POST", u"/vantry/v1/session/quiz/question/add/"_s + kSession, {},
-          u"text/json"_s, R"({"insertReferenceQuestionId":")" + kQuestion.toLatin1() + R"(","numberQuestionsToAdd":1})",
-          sessionInfoReply,
-          [](Api &api, Outcome &o) {
-              api.addQuizQuestionWithReferenceQuestion(questionWithId(kQuestion), id(kSession), o.handler<KeloSessionInfoV2Ptr>());
-          },
-          expectSessionInfo },
-        { "deleteQuizQuestion", "POST", u"/vantry/v1/session/quiz/question/delete/"_s + kSession, {}, u"text/json"_s,
-          R"({"deletedQuestionIds":[")" + kQuestion.toLatin1() + R"("]})", sessionInfoReply,
-          [](Api &api, Outcome &o) {
-              api.deleteQuizQuestion(questionWithId(kQuestion), id(kSession), o.handler<KeloSessionInfoV2Ptr>());
-          },
-          expectSessionInfo },
-        { "updateQuizResultsOptionsWithResultsViewable", "POST", u"/vantry/v1/session/quiz/results/options/"_s + kSession,
-          {}, u"text/json"_s, R"({"resultsViewable":true})", R"({"ok":true})",
-          [](Api &api, Outcome &o) { api.updateQuizResultsOptionsWithResultsViewable(true, id(kSession), o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
-        { "startQuizWithSessionId", "POST", u"/vantry/v1/session/quiz/start/"_s + kSession, {}, u"text/json"_s,
-          std::nullopt, R"({"started":true})", [](Api &api, Outcome &o) { api.startQuizWithSessionId(id(kSession), o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"started"_s); }, OnFailure::Reply },
-        { "endQuizWithSessionId", "POST", u"/vantry/v1/session/quiz/end/"_s + kSession, {}, u"text/json"_s, std::nullopt,
-          R"({"ended":true})", [](Api &api, Outcome &o) { api.endQuizWithSessionId(id(kSession), o.raw()); },
-          [](const Outcome &o) { expectRawTree(o, u"ended"_s); }, OnFailure::Reply },
+            R"({"quiz":{"name":"Quiz 1","courseId":")" + kCourse.toLatin1()
+                + R"(","numberOfQuestions":10,"pointsPerQuestion":1.5,"defaultQuestionType":2,"utcOffset":")"
+                + RestRequestService::generateUTCOffset().toLatin1() + R"("},"createQuestions":true})",
+            R"({"id":")" + kSession.toLatin1() + R"("})",
+            [quiz](Api &api, Outcome &o) {
+                api.createQuizzingSessionWithQuiz(quiz, o.handler<KeloCreateQuizzingSessionResponseV1Ptr>());
+            },
+            [](const Outcome &o) {
+                EXPECT_EQ(o.as<KeloCreateQuizzingSessionResponseV1Ptr>()->identifier(), id(kSession));
+            } },
+        { "updateQuizSessionSettingsWithQuizUpdate", "POST", u"/vantry/v1/session/quiz/update/"_s + kSession,
+            {}, u"text/json"_s,
+            R"({"sessionName":"Quiz 2","numberOfQuestions":5,"pointsPerQuestion":2,"defaultQuestionType":3})",
+            sessionInfoReply,
+            [quizUpdate](Api &api, Outcome &o) {
+                api.updateQuizSessionSettingsWithQuizUpdate(
+                    quizUpdate, id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+            },
+            expectSessionInfo },
+        { "addQuizQuestionWithReferenceQuestion", "POST",
+            u"/vantry/v1/session/quiz/question/add/"_s + kSession, {}, u"text/json"_s,
+            R"({"insertReferenceQuestionId":")" + kQuestion.toLatin1() + R"(","numberQuestionsToAdd":1})",
+            sessionInfoReply,
+            [](Api &api, Outcome &o) {
+                api.addQuizQuestionWithReferenceQuestion(
+                    questionWithId(kQuestion), id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+            },
+            expectSessionInfo },
+        { "deleteQuizQuestion", "POST", u"/vantry/v1/session/quiz/question/delete/"_s + kSession, {},
+            u"text/json"_s, R"({"deletedQuestionIds":[")" + kQuestion.toLatin1() + R"("]})", sessionInfoReply,
+            [](Api &api, Outcome &o) {
+                api.deleteQuizQuestion(
+                    questionWithId(kQuestion), id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+            },
+            expectSessionInfo },
+        { "updateQuizResultsOptionsWithResultsViewable", "POST",
+            u"/vantry/v1/session/quiz/results/options/"_s + kSession, {}, u"text/json"_s,
+            R"({"resultsViewable":true})", R"({"ok":true})",
+            [](Api &api, Outcome &o) {
+                api.updateQuizResultsOptionsWithResultsViewable(true, id(kSession), o.raw());
+            },
+            [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
+        { "startQuizWithSessionId", "POST", u"/vantry/v1/session/quiz/start/"_s + kSession, {},
+            u"text/json"_s, std::nullopt, R"({"started":true})",
+            [](Api &api, Outcome &o) { api.startQuizWithSessionId(id(kSession), o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"started"_s); }, OnFailure::Reply },
+        { "endQuizWithSessionId", "POST", u"/vantry/v1/session/quiz/end/"_s + kSession, {}, u"text/json"_s,
+            std::nullopt, R"({"ended":true})",
+            [](Api &api, Outcome &o) { api.endQuizWithSessionId(id(kSession), o.raw()); },
+            [](const Outcome &o) { expectRawTree(o, u"ended"_s); }, OnFailure::Reply },
     };
 
     for (const Operation &op : operations) {
@@ -528,7 +620,8 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
         if (op.body)
             EXPECT_EQ(jsonDocument(request.body), jsonDocument(*op.body)) << request.body.toStdString();
         else
-            EXPECT_TRUE(request.body.isEmpty() && !request.header("Content-MD5")) << request.body.toStdString();
+            EXPECT_TRUE(request.body.isEmpty() && !request.header("Content-MD5"))
+                << request.body.toStdString();
         EXPECT_EQ(request.signature, op.isSigned ? u"valid"_s : u"unsigned"_s);
         for (qsizetype i = 0; i < op.followUps.size(); ++i) {
             EXPECT_EQ(sent[i + 1].method, u"GET"_s);
@@ -538,7 +631,8 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
         }
 
         // Failure: the service's error value, beside nothing or the reply as the operation says.
-        service().script(method, op.path, FakeReply::json(500, R"({"error":{"desc":"Service unavailable"}})"));
+        service().script(
+            method, op.path, FakeReply::json(500, R"({"error":{"desc":"Service unavailable"}})"));
         const Outcome failure = run(op.call);
         EXPECT_EQ(failure.error.domain(), QString::fromLatin1(kVantryErrorDomain));
         EXPECT_EQ(failure.error.code(), 500);
@@ -563,7 +657,8 @@ TEST_F(FacilitatorCredentialedRestApiTest, UnarchiveReadsTheCourseBackOnlyAfterT
     // Refused: the course is never read, and the caller hears of the refusal once.
     service().script(u"PUT"_s, unarchive, FakeReply::json(404, R"({"error":{"desc":"No such course"}})"));
     service().script(u"GET"_s, info, FakeReply::json(200, R"({"id":"c1"})"));
-    Outcome refused = run([](Api &api, Outcome &o) { api.unarchiveCourseWithCourseID(id(kCourse), o.raw()); });
+    Outcome refused
+        = run([](Api &api, Outcome &o) { api.unarchiveCourseWithCourseID(id(kCourse), o.raw()); });
     EXPECT_EQ(refused.error.code(), 404);
     EXPECT_TRUE(refused.nothing);
     EXPECT_EQ(service().requests().size(), 1);
@@ -596,16 +691,20 @@ TEST_F(FacilitatorCredentialedRestApiTest, AutoLoginTokenReplies)
         std::optional<int64_t> errorCode; // in the general domain
     };
     const Case cases[] = {
-        { "lower-case token", FakeReply::json(200, R"({"token":")" + kToken.toLower().toLatin1() + R"("})"), id(kToken), std::nullopt },
+        { "lower-case token", FakeReply::json(200, R"({"token":")" + kToken.toLower().toLatin1() + R"("})"),
+            id(kToken), std::nullopt },
         { "no token", FakeReply::json(200, R"({"expires":60})"), std::nullopt, std::nullopt },
         { "malformed token", FakeReply::json(200, R"({"token":"not-a-token"})"), std::nullopt, std::nullopt },
         { "a JSON list", FakeReply::json(200, R"([{"token":"x"}])"), std::nullopt, 404 },
-        { "plain text", FakeReply::text(200, "C0FFEE00-1234-4567-89AB-CDEF01234567", u"text/plain"_s), std::nullopt, 404 },
+        { "plain text", FakeReply::text(200, "C0FFEE00-1234-4567-89AB-CDEF01234567", u"text/plain"_s),
+            std::nullopt, 404 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         service().script(u"POST"_s, u"/vantry/v1/account/autologintoken"_s, c.reply);
-        const Outcome o = run([](Api &api, Outcome &out) { api.autoLoginTokenWithHandler(out.handler<std::optional<VantryID>>()); });
+        const Outcome o = run([](Api &api, Outcome &out) {
+            api.autoLoginTokenWithHandler(out.handler<std::optional<VantryID>>());
+        });
         EXPECT_EQ(o.as<std::optional<VantryID>>(), c.token);
         if (c.errorCode) {
             EXPECT_EQ(o.error.domain(), QString::fromLatin1(kGeneralErrorDomain));
@@ -620,7 +719,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, AutoLoginTokenReplies)
 TEST_F(FacilitatorCredentialedRestApiTest, TargetGradingSendsTheFirstRegionAsFourPoints)
 {
     const auto request = [](const std::vector<TargetGradeLocationV1Ptr> &locations, const char *className,
-                            std::optional<int64_t> geometryType) {
+                             std::optional<int64_t> geometryType) {
         auto r = TargetGradedRequestV1::targetGradedRequestFromTargetGradeLocations(locations);
         if (className)
             r->setClassName(QString::fromLatin1(className));
@@ -640,22 +739,25 @@ TEST_F(FacilitatorCredentialedRestApiTest, TargetGradingSendsTheFirstRegionAsFou
     const Case cases[] = {
         { "no region", request({}, nullptr, 1), R"({"correctLocations":[]})" },
         { "five points, two regions: the first region's first four points",
-          request({ region({ { 0.1f, 0.2f }, { 0.9f, 0.2f }, { 0.9f, 0.8f }, { 0.1f, 0.8f }, { 0.5f, 0.5f } }),
+            request(
+                { region({ { 0.1f, 0.2f }, { 0.9f, 0.2f }, { 0.9f, 0.8f }, { 0.1f, 0.8f }, { 0.5f, 0.5f } }),
                     region({ { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }) },
-                  "KELO_Rectangle", 2),
-          R"({"correctLocations":[{"geometry":{"coordinates":[{"x":0.1,"y":0.2},{"x":0.9,"y":0.2},{"x":0.9,"y":0.8},{"x":0.1,"y":0.8}],"className":"KELO_Rectangle","geometryType":2}}]})" },
+                "KELO_Rectangle", 2),
+            R"({"correctLocations":[{"geometry":{"coordinates":[{"x":0.1,"y":0.2},{"x":0.9,"y":0.2},{"x":0.9,"y":0.8},{"x":0.1,"y":0.8}],"className":"KELO_Rectangle","geometryType":2}}]})" },
         { "a triangle sends its three points; no geometry type, no key",
-          request({ region({ { 0.25f, 0.5f }, { 0.75f, 0.5f }, { 0.5f, 1.0f } }) }, nullptr, std::nullopt),
-          R"({"correctLocations":[{"geometry":{"coordinates":[{"x":0.25,"y":0.5},{"x":0.75,"y":0.5},{"x":0.5,"y":1}],"className":"KELO_Polygon"}}]})" },
+            request({ region({ { 0.25f, 0.5f }, { 0.75f, 0.5f }, { 0.5f, 1.0f } }) }, nullptr, std::nullopt),
+            R"({"correctLocations":[{"geometry":{"coordinates":[{"x":0.25,"y":0.5},{"x":0.75,"y":0.5},{"x":0.5,"y":1}],"className":"KELO_Polygon"}}]})" },
         { "a region without geometry", request({ geometryWithoutPoints() }, nullptr, 1),
-          R"({"correctLocations":[{"geometry":{"coordinates":[],"className":"KELO_Polygon","geometryType":1}}]})" },
+            R"({"correctLocations":[{"geometry":{"coordinates":[],"className":"KELO_Polygon","geometryType":1}}]})" },
     };
     const QString path = u"/vantry/v1/question/target/grade/"_s + kQuestion;
-    service().script(u"POST"_s, path, FakeReply::json(200, R"({"questionId":")" + kQuestion.toLatin1() + R"("})"));
+    service().script(
+        u"POST"_s, path, FakeReply::json(200, R"({"questionId":")" + kQuestion.toLatin1() + R"("})"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome o = run([&c](Api &api, Outcome &out) {
-            api.gradeTargetQuestionWithQuestion(questionWithId(kQuestion), c.request, out.handler<TargetGradedResponseV1Ptr>());
+            api.gradeTargetQuestionWithQuestion(
+                questionWithId(kQuestion), c.request, out.handler<TargetGradedResponseV1Ptr>());
         });
         EXPECT_FALSE(o.error);
         const RecordedRequest sent = service().lastRequest(u"POST"_s, path);
@@ -707,9 +809,10 @@ TEST_F(FacilitatorCredentialedRestApiTest, QuestionHistoryIsKeyedByQuestionId)
         { "no questions", R"({"sessionId":"s"})", {} },
         { "not a list", R"({"questions":{"id":"x"}})", {} },
         { "a later question with the same id replaces the earlier; one without an id is left out",
-          R"({"questions":[{"id":")" + kQuestion.toLatin1() + R"(","questionType":1},{"questionType":2},{"id":")"
-              + kQuestion.toLower().toLatin1() + R"(","questionType":3},{"id":")" + later.toLatin1() + R"(","questionType":4}]})",
-          { { kQuestion, 3 }, { later, 4 } } },
+            R"({"questions":[{"id":")" + kQuestion.toLatin1()
+                + R"(","questionType":1},{"questionType":2},{"id":")" + kQuestion.toLower().toLatin1()
+                + R"(","questionType":3},{"id":")" + later.toLatin1() + R"(","questionType":4}]})",
+            { { kQuestion, 3 }, { later, 4 } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -740,10 +843,11 @@ TEST_F(FacilitatorCredentialedRestApiTest, ImageDownloadCompletesOnceOnTheMainTh
     const Case cases[] = {
         { "a picture", FakeReply::text(200, pngBytes(4, 4), u"image/png"_s), std::nullopt },
         { "a dropped connection", FakeReply::dropped(), QString::fromLatin1(kTransportErrorDomain) },
-        { "not found", FakeReply::json(404, R"({"error":{"desc":"gone"}})"), QString::fromLatin1(kVantryErrorDomain) },
+        { "not found", FakeReply::json(404, R"({"error":{"desc":"gone"}})"),
+            QString::fromLatin1(kVantryErrorDomain) },
         // Bytes no image reader understands would otherwise be a success without a picture.
         { "bytes that are no picture", FakeReply::text(200, "<html>moved</html>", u"image/png"_s),
-          QString::fromLatin1(kVantryErrorDomain) },
+            QString::fromLatin1(kVantryErrorDomain) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -771,11 +875,16 @@ TEST_F(FacilitatorCredentialedRestApiTest, QuestionWithoutIdentifierSendsNothing
     const std::function<void(Api &, Outcome &)> calls[] = {
         [&](Api &api, Outcome &o) {
             api.gradeTargetQuestionWithQuestion(anonymous, TargetGradedRequestV1::targetGradedRequest(),
-                                                o.handler<TargetGradedResponseV1Ptr>());
+                o.handler<TargetGradedResponseV1Ptr>());
         },
         [&](Api &api, Outcome &o) { api.addQuestionFeedback(u"Good"_s, anonymous, o.raw()); },
-        [&](Api &api, Outcome &o) { api.addQuizQuestionWithReferenceQuestion(anonymous, id(kSession), o.handler<KeloSessionInfoV2Ptr>()); },
-        [&](Api &api, Outcome &o) { api.deleteQuizQuestion(nullptr, id(kSession), o.handler<KeloSessionInfoV2Ptr>()); },
+        [&](Api &api, Outcome &o) {
+            api.addQuizQuestionWithReferenceQuestion(
+                anonymous, id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+        },
+        [&](Api &api, Outcome &o) {
+            api.deleteQuizQuestion(nullptr, id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+        },
     };
     for (const auto &call : calls) {
         const Outcome o = run(call);
@@ -791,7 +900,9 @@ TEST_F(FacilitatorCredentialedRestApiTest, IdentifierTextStaysInsideItsPathSegme
     service().script(u"DELETE"_s, u"/vantry/v1/account/course/delete/*"_s, FakeReply::json(200, R"({})"));
     // Course dictionaries hand over lower-case ids: they go out as they are.
     run([](Api &api, Outcome &o) { api.deleteCourseWithCourseID(kCourse.toLower(), o.raw()); });
-    run([](Api &api, Outcome &o) { api.deleteCourseWithCourseID(u"../../session/delete/x?all=1"_s, o.raw()); });
+    run([](Api &api, Outcome &o) {
+        api.deleteCourseWithCourseID(u"../../session/delete/x?all=1"_s, o.raw());
+    });
     const QList<RecordedRequest> sent = service().requests();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0].path, u"/vantry/v1/account/course/delete/"_s + kCourse.toLower());
@@ -803,7 +914,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, IdentifierTextStaysInsideItsPathSegme
 TEST_F(FacilitatorCredentialedRestApiTest, TheLmsLinkGivesUpAfterTenSeconds)
 {
     service().script(u"GET"_s, u"/vantry/v1/qdrgatewaytoolurl/polling"_s,
-                     FakeReply::json(200, R"({"url":"https://lms.example.edu"})").after(25s));
+        FakeReply::json(200, R"({"url":"https://lms.example.edu"})").after(25s));
     Outcome o;
     m_api->getLmsLinkWithCourseId(id(kCourse), id(kUser), o.handler<QString>());
     o.started();
@@ -816,7 +927,8 @@ TEST_F(FacilitatorCredentialedRestApiTest, TheLmsLinkGivesUpAfterTenSeconds)
 TEST_F(FacilitatorCredentialedRestApiTest, ArchiveCourseSendsNothingAndNeverCompletes)
 {
     int calls = 0;
-    m_api->archiveCourse(JsonDict::create({ { u"id"_s, kCourse } }), [&calls](const RestResult &, const VantryError &) { ++calls; });
+    m_api->archiveCourse(JsonDict::create({ { u"id"_s, kCourse } }),
+        [&calls](const RestResult &, const VantryError &) { ++calls; });
     waitUntil([] { return false; }, 200ms);
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(service().requests().isEmpty());

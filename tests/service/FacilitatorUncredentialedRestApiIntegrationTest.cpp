@@ -35,8 +35,8 @@ protected:
     void SetUp() override
     {
         FakeServiceTest::SetUp();
-        m_api = std::make_unique<FacilitatorUncredentialedRestApi>(service().baseUrl(), service().url(u"search/"_s),
-                                                                   service().url(u"lti/"_s));
+        m_api = std::make_unique<FacilitatorUncredentialedRestApi>(
+            service().baseUrl(), service().url(u"search/"_s), service().url(u"lti/"_s));
     }
 
     FacilitatorUncredentialedRestApi &api() { return *m_api; }
@@ -61,40 +61,53 @@ TEST_F(FacilitatorUncredentialedRestApiTest, EachCallSendsItsMethodPathContentTy
     lti->setImpersonatorUserId(VantryID::identifierFromString(kImpersonatorId));
     const SentCase cases[] = {
         { "account creation",
-          [](auto &a, auto done) {
-              a.accountCreateWithEmail(u"ada@example.edu"_s, u"s3cret-pass"_s, u"Ada"_s, u"Lovelace"_s, u"0A1B2C3D"_s,
-                                       u"INST-1"_s, [done](auto &&...) { done(); });
-          },
-          "PUT", "/vantry/v2/account/create/facilitator", "text/json",
-          R"({"firstName":"Ada","lastName":"Lovelace","email":"ada@example.edu","password":"s3cret-pass",)"
-          R"("instructorRemote":"0A1B2C3D","institutionId":"INST-1"})",
-          false },
+            [](auto &a, auto done) {
+                a.accountCreateWithEmail(u"ada@example.edu"_s, u"s3cret-pass"_s, u"Ada"_s, u"Lovelace"_s,
+                    u"0A1B2C3D"_s, u"INST-1"_s, [done](auto &&...) { done(); });
+            },
+            "PUT", "/vantry/v2/account/create/facilitator", "text/json",
+            R"({"firstName":"Ada","lastName":"Lovelace","email":"ada@example.edu","password":"s3cret-pass",)"
+            R"("instructorRemote":"0A1B2C3D","institutionId":"INST-1"})",
+            false },
         { "login",
-          [](auto &a, auto done) { a.loginWithEmail(u"ada@example.edu"_s, u"pa\"ss"_s, [done](auto &&...) { done(); }); },
-          "PUT", "/vantry/v2/account/login", "text/json", R"({"email":"ada@example.edu","password":"pa\"ss"})", false },
+            [](auto &a, auto done) {
+                a.loginWithEmail(u"ada@example.edu"_s, u"pa\"ss"_s, [done](auto &&...) { done(); });
+            },
+            "PUT", "/vantry/v2/account/login", "text/json",
+            R"({"email":"ada@example.edu","password":"pa\"ss"})", false },
         { "automatic login",
-          [lti](auto &a, auto done) { a.autoLoginWithTokenLoginResponse(lti, [done](auto &&...) { done(); }); }, "POST",
-          "/lti/v1/account/autologin", "application/json; charset=UTF-8",
-          R"({"userId":"6F1E0C4A-92B3-4D5E-8F70-A1B2C3D4E5F6","impersonatorUserId":"FEDCBA98-7654-3210-FEDC-BA9876543210"})",
-          true },
+            [lti](auto &a, auto done) {
+                a.autoLoginWithTokenLoginResponse(lti, [done](auto &&...) { done(); });
+            },
+            "POST", "/lti/v1/account/autologin", "application/json; charset=UTF-8",
+            R"({"userId":"6F1E0C4A-92B3-4D5E-8F70-A1B2C3D4E5F6","impersonatorUserId":"FEDCBA98-7654-3210-FEDC-BA9876543210"})",
+            true },
         { "update check",
-          [](auto &a, auto done) { a.checkUpdateRequiredForVersion(u"2.4.1"_s, [done](auto &&...) { done(); }); },
-          "POST", "/vantry/v2/update/check", "application/json",
-          R"({"version":"2.4.1","platform":"osx","secret":"Hq4Lw9TzPb2Ns7Kd6Vx3Rm8Fy1Jc5Ge0"})", false },
+            [](auto &a, auto done) {
+                a.checkUpdateRequiredForVersion(u"2.4.1"_s, [done](auto &&...) { done(); });
+            },
+            "POST", "/vantry/v2/update/check", "application/json",
+            R"({"version":"2.4.1","platform":"osx","secret":"Hq4Lw9TzPb2Ns7Kd6Vx3Rm8Fy1Jc5Ge0"})", false },
         { "password reset",
-          [](auto &a, auto done) { a.passwordResetWithEmail(u"Ada@Example.edu"_s, [done](auto &&...) { done(); }); },
-          "PUT", "/vantry/v1/account/password/reset", "text/json", R"({"email":"Ada@Example.edu"})", false },
+            [](auto &a, auto done) {
+                a.passwordResetWithEmail(u"Ada@Example.edu"_s, [done](auto &&...) { done(); });
+            },
+            "PUT", "/vantry/v1/account/password/reset", "text/json", R"({"email":"Ada@Example.edu"})",
+            false },
         { "search",
-          [](auto &a, auto done) {
-              a.searchWithSearchType(u"institute"_s, u"Univ"_s, u"country"_s, u"NZ"_s, 25, [done](auto &&...) { done(); });
-          },
-          "POST", "/vantry/v1/search", "text/json",
-          R"({"type":"institute","value":"Univ","limit":25,"restrictBy":"country","restrictValue":"NZ"})", false },
+            [](auto &a, auto done) {
+                a.searchWithSearchType(
+                    u"institute"_s, u"Univ"_s, u"country"_s, u"NZ"_s, 25, [done](auto &&...) { done(); });
+            },
+            "POST", "/vantry/v1/search", "text/json",
+            R"({"type":"institute","value":"Univ","limit":25,"restrictBy":"country","restrictValue":"NZ"})",
+            false },
     };
     for (const SentCase &c : cases) {
         SCOPED_TRACE(c.name);
         service().clearRequests();
-        service().script(QString::fromLatin1(c.method), QString::fromLatin1(c.path), FakeReply::json(200, "{}"));
+        service().script(
+            QString::fromLatin1(c.method), QString::fromLatin1(c.path), FakeReply::json(200, "{}"));
         int completions = 0;
         c.start(api(), [&completions] { ++completions; });
         ASSERT_TRUE(waitUntil([&] { return completions > 0; }));
@@ -108,7 +121,7 @@ TEST_F(FacilitatorUncredentialedRestApiTest, EachCallSendsItsMethodPathContentTy
         EXPECT_EQ(request.body, QByteArray(c.body));
         EXPECT_EQ(request.signature, u"unsigned"_s);
         EXPECT_EQ(headerText(request, "Authorization"),
-                  c.lti ? u"ApiKey "_s + QString::fromLatin1(kLtiApiKey) : u"<none>"_s);
+            c.lti ? u"ApiKey "_s + QString::fromLatin1(kLtiApiKey) : u"<none>"_s);
         EXPECT_TRUE(request.header("Date") && request.header("Client-Tag") && request.header("Content-MD5"));
     }
 }
@@ -122,21 +135,24 @@ TEST_F(FacilitatorUncredentialedRestApiTest, AccountCreationSendsOnlyTheGivenFie
         const char *body;
     };
     const Case cases[] = {
-        { "empty remote id", u""_s, u"INST-9"_s, R"({"email":"bo@example.edu","password":"pw12345678","institutionId":"INST-9"})" },
-        { "no remote id, no institution", std::nullopt, std::nullopt, R"({"email":"bo@example.edu","password":"pw12345678"})" },
+        { "empty remote id", u""_s, u"INST-9"_s,
+            R"({"email":"bo@example.edu","password":"pw12345678","institutionId":"INST-9"})" },
+        { "no remote id, no institution", std::nullopt, std::nullopt,
+            R"({"email":"bo@example.edu","password":"pw12345678"})" },
         { "remote id", u"12345627"_s, std::nullopt,
-          R"({"email":"bo@example.edu","password":"pw12345678","instructorRemote":"12345627"})" },
+            R"({"email":"bo@example.edu","password":"pw12345678","instructorRemote":"12345627"})" },
     };
     service().script(u"PUT"_s, u"/vantry/v2/account/create/facilitator"_s,
-                     FakeReply::json(200, R"({"userid":"6F1E0C4A-92B3-4D5E-8F70-A1B2C3D4E5F6"})"));
+        FakeReply::json(200, R"({"userid":"6F1E0C4A-92B3-4D5E-8F70-A1B2C3D4E5F6"})"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CompletionRecorder<VantryCredentialsPtr> done;
-        api().accountCreateWithEmail(u"bo@example.edu"_s, u"pw12345678"_s, std::nullopt, std::nullopt, c.remote,
-                                     c.institution, done.handler());
+        api().accountCreateWithEmail(u"bo@example.edu"_s, u"pw12345678"_s, std::nullopt, std::nullopt,
+            c.remote, c.institution, done.handler());
         done.started();
         ASSERT_TRUE(done.waitForOne());
-        EXPECT_EQ(service().lastRequest(u"PUT"_s, u"/vantry/v2/account/create/facilitator"_s).body, QByteArray(c.body));
+        EXPECT_EQ(service().lastRequest(u"PUT"_s, u"/vantry/v2/account/create/facilitator"_s).body,
+            QByteArray(c.body));
         // A reply without "seckey" makes no credentials, and is no error either.
         EXPECT_FALSE(done.result);
         EXPECT_FALSE(done.error);
@@ -145,14 +161,15 @@ TEST_F(FacilitatorUncredentialedRestApiTest, AccountCreationSendsOnlyTheGivenFie
 
 TEST_F(FacilitatorUncredentialedRestApiTest, RecordCallsHandBackTheRecordOrTheServiceError)
 {
-    const QByteArray account = R"({"userid":"6F1E0C4A-92B3-4D5E-8F70-A1B2C3D4E5F6","seckey":"0123abcd-4567-89ef-0123-456789abcdef",)"
-                               R"("firstName":"Ada","lastName":"Lovelace","email":"ada@example.edu","instructorRemote":null})";
+    const QByteArray account
+        = R"({"userid":"6F1E0C4A-92B3-4D5E-8F70-A1B2C3D4E5F6","seckey":"0123abcd-4567-89ef-0123-456789abcdef",)"
+          R"("firstName":"Ada","lastName":"Lovelace","email":"ada@example.edu","instructorRemote":null})";
     service().script(u"PUT"_s, u"/vantry/v2/account/create/facilitator"_s,
-                     { FakeReply::json(200, account),
-                       FakeReply::json(422, R"({"email":"Not a valid email address.","status":422})") });
+        { FakeReply::json(200, account),
+            FakeReply::json(422, R"({"email":"Not a valid email address.","status":422})") });
     CompletionRecorder<VantryCredentialsPtr> created;
     api().accountCreateWithEmail(u"ada@example.edu"_s, u"pw12345678"_s, u"Ada"_s, u"Lovelace"_s, std::nullopt,
-                                 std::nullopt, created.handler());
+        std::nullopt, created.handler());
     created.started();
     ASSERT_TRUE(created.waitForOne());
     ASSERT_TRUE(created.result);
@@ -162,8 +179,8 @@ TEST_F(FacilitatorUncredentialedRestApiTest, RecordCallsHandBackTheRecordOrTheSe
     EXPECT_EQ(created.result->lastName(), u"Lovelace"_s);
 
     CompletionRecorder<VantryCredentialsPtr> refused;
-    api().accountCreateWithEmail(u"ada"_s, u"pw12345678"_s, u"Ada"_s, u"Lovelace"_s, std::nullopt, std::nullopt,
-                                 refused.handler());
+    api().accountCreateWithEmail(
+        u"ada"_s, u"pw12345678"_s, u"Ada"_s, u"Lovelace"_s, std::nullopt, std::nullopt, refused.handler());
     refused.started();
     ASSERT_TRUE(refused.waitForOne());
     EXPECT_FALSE(refused.result);
@@ -172,9 +189,10 @@ TEST_F(FacilitatorUncredentialedRestApiTest, RecordCallsHandBackTheRecordOrTheSe
     EXPECT_EQ(refused.error.userInfoValue(u"email"_s).toString(), u"Not a valid email address."_s);
 
     service().script(u"PUT"_s, u"/vantry/v2/account/login"_s,
-                     { FakeReply::json(200, R"({"userid":"6F1E0C4A-92B3-4D5E-8F70-A1B2C3D4E5F6","seckey":")" + kSecKey.toLatin1()
-                                                + R"(","firstTimeUser":true,"remoteId":"12345627"})"),
-                       FakeReply::json(400, R"({"error":{"desc":"Invalid email or password."}})") });
+        { FakeReply::json(200,
+              R"({"userid":"6F1E0C4A-92B3-4D5E-8F70-A1B2C3D4E5F6","seckey":")" + kSecKey.toLatin1()
+                  + R"(","firstTimeUser":true,"remoteId":"12345627"})"),
+            FakeReply::json(400, R"({"error":{"desc":"Invalid email or password."}})") });
     CompletionRecorder<KeloLoginResponseV1Ptr> login;
     api().loginWithEmail(u"ada@example.edu"_s, u"pw"_s, login.handler());
     login.started();
@@ -194,8 +212,9 @@ TEST_F(FacilitatorUncredentialedRestApiTest, RecordCallsHandBackTheRecordOrTheSe
     EXPECT_EQ(wrongPassword.error.message(), u"Invalid email or password."_s);
 
     service().script(u"POST"_s, u"/vantry/v2/update/check"_s,
-                     FakeReply::json(200, R"({"platform":"osx","version":"2.5.0","versionCompare":-1,"optional":false,)"
-                                          R"("downloadURL":"https://example.edu/kelo.zip"})"));
+        FakeReply::json(200,
+            R"({"platform":"osx","version":"2.5.0","versionCompare":-1,"optional":false,)"
+            R"("downloadURL":"https://example.edu/kelo.zip"})"));
     CompletionRecorder<KeloUpdateCheckResponseV2Ptr> update;
     api().checkUpdateRequiredForVersion(u"2.4.1"_s, update.handler());
     update.started();
@@ -206,7 +225,7 @@ TEST_F(FacilitatorUncredentialedRestApiTest, RecordCallsHandBackTheRecordOrTheSe
 
     // Raw calls: the parsed reply itself.
     service().script(u"POST"_s, u"/vantry/v1/search"_s,
-                     FakeReply::json(200, R"({"institutions":[{"name":"Univ of Otago","id":"I-1"}]})"));
+        FakeReply::json(200, R"({"institutions":[{"name":"Univ of Otago","id":"I-1"}]})"));
     CompletionRecorder<RestResult> search;
     api().searchWithSearchType(u"institute"_s, u"Otago"_s, std::nullopt, std::nullopt, 25, search.handler());
     search.started();
@@ -215,7 +234,7 @@ TEST_F(FacilitatorUncredentialedRestApiTest, RecordCallsHandBackTheRecordOrTheSe
     EXPECT_EQ(search.result.dictionary()->value(u"institutions"_s).toList()->size(), 1);
 
     service().script(u"PUT"_s, u"/vantry/v1/account/password/reset"_s,
-                     FakeReply::json(404, R"({"error":{"desc":"No account for this address."}})"));
+        FakeReply::json(404, R"({"error":{"desc":"No account for this address."}})"));
     CompletionRecorder<RestResult> reset;
     api().passwordResetWithEmail(u"nobody@example.edu"_s, reset.handler());
     reset.started();
@@ -226,11 +245,13 @@ TEST_F(FacilitatorUncredentialedRestApiTest, RecordCallsHandBackTheRecordOrTheSe
 
 TEST_F(FacilitatorUncredentialedRestApiTest, TokenLoginLooksTheTokenUpThenSignsInWithWhatItAnswered)
 {
-    const QByteArray lookUp = R"({"userId":")" + kUserId.toLatin1() + R"(","impersonatorUserId":null,"extra":1})";
+    const QByteArray lookUp
+        = R"({"userId":")" + kUserId.toLatin1() + R"(","impersonatorUserId":null,"extra":1})";
     service().script(u"GET"_s, u"/lti/v1/account/autologintoken/TOKEN-42"_s, FakeReply::json(200, lookUp));
     service().script(u"POST"_s, u"/lti/v1/account/autologin"_s,
-                     FakeReply::json(200, R"({"userid":")" + kUserId.toLatin1() + R"(","seckey":")" + kSecKey.toLatin1()
-                                              + R"(","firstName":"Ada","impersonating":true})"));
+        FakeReply::json(200,
+            R"({"userid":")" + kUserId.toLatin1() + R"(","seckey":")" + kSecKey.toLatin1()
+                + R"(","firstName":"Ada","impersonating":true})"));
     CompletionRecorder<KeloAutoLoginResponsePtr> done;
     api().tokenAutoLogin(u"TOKEN-42"_s, done.handler());
     done.started();
@@ -259,7 +280,7 @@ TEST_F(FacilitatorUncredentialedRestApiTest, TokenLoginLooksTheTokenUpThenSignsI
 TEST_F(FacilitatorUncredentialedRestApiTest, AFailedTokenLookUpNeverSendsTheSecondStep)
 {
     service().script(u"GET"_s, u"/lti/v1/account/autologintoken/*"_s,
-                     { FakeReply::json(404, R"({"error":{"desc":"Token expired"}})"), FakeReply::dropped() });
+        { FakeReply::json(404, R"({"error":{"desc":"Token expired"}})"), FakeReply::dropped() });
     service().script(u"POST"_s, u"/lti/v1/account/autologin"_s, FakeReply::json(200, "{}"));
 
     CompletionRecorder<KeloAutoLoginResponsePtr> expired;
@@ -302,13 +323,14 @@ TEST_F(FacilitatorUncredentialedRestApiTest, ASearchWithoutTypeOrTextSendsNothin
     service().script(u"POST"_s, u"/vantry/v1/search"_s, FakeReply::json(200, R"({"institutions":[]})"));
     int completions = 0;
     for (const Case &c : { Case { std::nullopt, u"Univ"_s }, Case { u"institute"_s, std::nullopt },
-                           Case { std::nullopt, std::nullopt } })
-        api().searchWithSearchType(c.type, c.text, std::nullopt, std::nullopt, 25,
-                                   [&completions](auto &&...) { ++completions; });
+             Case { std::nullopt, std::nullopt } })
+        api().searchWithSearchType(
+            c.type, c.text, std::nullopt, std::nullopt, 25, [&completions](auto &&...) { ++completions; });
 
     // A restriction type without a value sends neither restriction key.
     CompletionRecorder<RestResult> halfRestricted;
-    api().searchWithSearchType(u"institute"_s, u""_s, u"country"_s, std::nullopt, 10, halfRestricted.handler());
+    api().searchWithSearchType(
+        u"institute"_s, u""_s, u"country"_s, std::nullopt, 10, halfRestricted.handler());
     halfRestricted.started();
     ASSERT_TRUE(halfRestricted.waitForOne());
     EXPECT_EQ(completions, 0);
@@ -344,7 +366,8 @@ TEST_F(FacilitatorUncredentialedRestApiTest, DownloadsOfAbsoluteAddressesAreUnsi
 
     static const char packageBytes[] = "PK\x03\x04\x00 update image";
     const QByteArray package(packageBytes, sizeof packageBytes - 1);
-    service().script(u"GET"_s, u"/updates/kelo-2.5.0.zip"_s, FakeReply::text(200, package, u"application/zip"_s));
+    service().script(
+        u"GET"_s, u"/updates/kelo-2.5.0.zip"_s, FakeReply::text(200, package, u"application/zip"_s));
     service().script(u"GET"_s, u"/images/q7.png"_s, FakeReply::text(200, "\x89PNG bytes", u"image/png"_s));
 
     CompletionRecorder<RestResult> update;
@@ -354,7 +377,8 @@ TEST_F(FacilitatorUncredentialedRestApiTest, DownloadsOfAbsoluteAddressesAreUnsi
     EXPECT_FALSE(update.error);
     EXPECT_EQ(update.result.data(), package);
     const RecordedRequest sent = service().lastRequest(u"GET"_s, u"/updates/kelo-2.5.0.zip"_s);
-    EXPECT_EQ(sent.headerCount("Authorization") + sent.headerCount("Client-Tag") + sent.headerCount("Date"), 0);
+    EXPECT_EQ(
+        sent.headerCount("Authorization") + sent.headerCount("Client-Tag") + sent.headerCount("Date"), 0);
 
     int calls = 0;
     api().downloadImage(QString(), u"q7.png"_s, [&calls](auto &&...) { ++calls; });

@@ -30,8 +30,8 @@ TEST(KeloProgressDownloadFilterTest, KeepsTheFormatsOfTheFiltersInTheListsOrder)
         QStringList filters;
         QStringList kept;
     };
-    const std::vector<KeloProgressDownloadPtr> formats = { format(u"csv"_s, u"A"_s), format(u"xlsx"_s, u"B"_s),
-                                                           format(u"zip"_s, u"A"_s), format(u"lms"_s, u"lms"_s) };
+    const std::vector<KeloProgressDownloadPtr> formats = { format(u"csv"_s, u"A"_s),
+        format(u"xlsx"_s, u"B"_s), format(u"zip"_s, u"A"_s), format(u"lms"_s, u"lms"_s) };
     const Case cases[] = {
         { { u"A"_s }, { u"csv"_s, u"zip"_s } },
         // The list's order, not the filters'.
@@ -44,7 +44,8 @@ TEST(KeloProgressDownloadFilterTest, KeepsTheFormatsOfTheFiltersInTheListsOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.filters.join(u',').toStdString());
-        const std::vector<KeloProgressDownloadPtr> kept = KeloProgressDownloadService::filterExportList(formats, c.filters);
+        const std::vector<KeloProgressDownloadPtr> kept
+            = KeloProgressDownloadService::filterExportList(formats, c.filters);
         EXPECT_EQ(names(kept), c.kept);
     }
     // The kept formats are the list's own objects.

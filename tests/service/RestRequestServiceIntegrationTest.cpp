@@ -35,22 +35,23 @@ protected:
     {
         FakeServiceTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        m_credentials = VantryCredentials::vantryCredentialsWithUserID(VantryID::randomVantryID(), VantryID::randomVantryID());
+        m_credentials = VantryCredentials::vantryCredentialsWithUserID(
+            VantryID::randomVantryID(), VantryID::randomVantryID());
         service().addUser(m_credentials->userID().description(), m_credentials->secKey().description());
-        m_storage = std::make_shared<CredentialStorageService>(m_dir.filePath(QStringLiteral("keloAccount.credentials.test")),
-                                                               service().baseUrl());
+        m_storage = std::make_shared<CredentialStorageService>(
+            m_dir.filePath(QStringLiteral("keloAccount.credentials.test")), service().baseUrl());
     }
 
     RestRequestService signedService()
     {
         return RestRequestService(service().baseUrl(), service().url(QStringLiteral("search/")),
-                                  service().url(QStringLiteral("lti/")),
-                                  std::make_shared<CredentialsService>(m_credentials, m_storage));
+            service().url(QStringLiteral("lti/")),
+            std::make_shared<CredentialsService>(m_credentials, m_storage));
     }
     RestRequestService unsignedService()
     {
         return RestRequestService(service().baseUrl(), service().url(QStringLiteral("search/")),
-                                  service().url(QStringLiteral("lti/")));
+            service().url(QStringLiteral("lti/")));
     }
 
     QTemporaryDir m_dir;
@@ -71,7 +72,8 @@ TEST_F(RestRequestServiceTest, SignedRequestsCarryTheFixedHeadersAndAValidSignat
     const BodyCase cases[] = {
         { "GET", std::nullopt, std::nullopt, nullptr, "0" },
         { "DELETE", std::nullopt, std::nullopt, nullptr, "0" },
-        { "PUT", QByteArray("{\"name\":\"Physics 101\"}"), QStringLiteral("application/json"), "jQ5oH9cVyw4lphUswp/SNA==", "22" },
+        { "PUT", QByteArray("{\"name\":\"Physics 101\"}"), QStringLiteral("application/json"),
+            "jQ5oH9cVyw4lphUswp/SNA==", "22" },
         // A zero-byte body is a body: it carries the MD5 of empty input.
         { "POST", QByteArray(""), QStringLiteral("application/json"), "1B2M2Y8AsgTpgAmY7PhCfg==", "0" },
         // Nothing may add a Content-Type the caller did not give: it would not match the signature.
@@ -80,30 +82,35 @@ TEST_F(RestRequestServiceTest, SignedRequestsCarryTheFixedHeadersAndAValidSignat
     RestRequestService rest = signedService();
     for (const BodyCase &c : cases) {
         SCOPED_TRACE(c.method);
-        service().script(QString::fromLatin1(c.method), QStringLiteral("/vantry/v1/echo"), FakeReply::json(200, "{}"));
+        service().script(
+            QString::fromLatin1(c.method), QStringLiteral("/vantry/v1/echo"), FakeReply::json(200, "{}"));
         Completion done;
-        rest.asyncRequest(QStringLiteral("vantry/v1/echo"), QString::fromLatin1(c.method), c.data, c.contentType,
-                          done.handler());
+        rest.asyncRequest(QStringLiteral("vantry/v1/echo"), QString::fromLatin1(c.method), c.data,
+            c.contentType, done.handler());
         done.started();
         EXPECT_EQ(done.calls(), 0);
         done.wait();
         EXPECT_FALSE(done.error) << done.error.localizedDescription().toStdString();
 
-        const RecordedRequest sent = service().lastRequest(QString::fromLatin1(c.method), QStringLiteral("/vantry/v1/echo"));
+        const RecordedRequest sent
+            = service().lastRequest(QString::fromLatin1(c.method), QStringLiteral("/vantry/v1/echo"));
         EXPECT_EQ(sent.signature, QStringLiteral("valid"));
         EXPECT_EQ(text(sent.header("Content-Length")), QString::fromLatin1(c.expectedLength));
-        EXPECT_EQ(text(sent.header("Content-MD5")), c.expectedMD5 ? QString::fromLatin1(c.expectedMD5) : QStringLiteral("<none>"));
+        EXPECT_EQ(text(sent.header("Content-MD5")),
+            c.expectedMD5 ? QString::fromLatin1(c.expectedMD5) : QStringLiteral("<none>"));
         EXPECT_EQ(text(sent.header("Content-Type")), c.contentType.value_or(QStringLiteral("<none>")));
         EXPECT_EQ(sent.body, c.data.value_or(QByteArray()));
         EXPECT_EQ(sent.headerCount("Authorization"), 1);
         EXPECT_EQ(sent.headerCount("Content-Length"), 1);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT$"))
+        EXPECT_TRUE(QRegularExpression(
+            QStringLiteral("^[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT$"))
                         .match(text(sent.header("Date")))
                         .hasMatch())
             << text(sent.header("Date")).toStdString();
         EXPECT_TRUE(text(sent.header("Client-Tag")).startsWith(QStringLiteral("KELO/INSTRUCTOR/")));
         EXPECT_TRUE(text(sent.header("Authorization"))
-                        .startsWith(QStringLiteral("VNRY ") + QString::fromLatin1(m_credentials->userID().toData().toBase64()) + u':'));
+                        .startsWith(QStringLiteral("VNRY ")
+                            + QString::fromLatin1(m_credentials->userID().toData().toBase64()) + u':'));
     }
 }
 
@@ -125,7 +132,8 @@ TEST_F(RestRequestServiceTest, NoAuthorizationWithoutCredentials)
     second.started();
     second.wait();
 
-    const QList<RecordedRequest> sent = service().requests(QStringLiteral("GET"), QStringLiteral("/vantry/v1/open"));
+    const QList<RecordedRequest> sent
+        = service().requests(QStringLiteral("GET"), QStringLiteral("/vantry/v1/open"));
     ASSERT_EQ(sent.size(), 2);
     for (const RecordedRequest &request : sent) {
         EXPECT_EQ(request.signature, QStringLiteral("unsigned"));
@@ -140,42 +148,48 @@ TEST_F(RestRequestServiceTest, ExtraHeadersAreSentButNotSigned)
     RestRequestService rest = signedService();
     Completion done;
     rest.asyncRequest(QStringLiteral("vantry/v1/extra"), rest.currentServerString(),
-                      { { QStringLiteral("X-Course-Key"), QStringLiteral("k1") } }, QStringLiteral("POST"),
-                      QByteArray("{}"), QStringLiteral("application/json"), done.handler(), 0);
+        { { QStringLiteral("X-Course-Key"), QStringLiteral("k1") } }, QStringLiteral("POST"),
+        QByteArray("{}"), QStringLiteral("application/json"), done.handler(), 0);
     done.started();
     done.wait();
-    const RecordedRequest sent = service().lastRequest(QStringLiteral("POST"), QStringLiteral("/vantry/v1/extra"));
+    const RecordedRequest sent
+        = service().lastRequest(QStringLiteral("POST"), QStringLiteral("/vantry/v1/extra"));
     EXPECT_EQ(text(sent.header("X-Course-Key")), QStringLiteral("k1"));
     EXPECT_EQ(sent.signature, QStringLiteral("valid"));
 }
 
 TEST_F(RestRequestServiceTest, LtiRequestsGoToTheLtiServerWithTheApiKey)
 {
-    service().script(QStringLiteral("POST"), QStringLiteral("/lti/v1/account/launch"), FakeReply::json(200, "{\"ok\":1}"));
+    service().script(
+        QStringLiteral("POST"), QStringLiteral("/lti/v1/account/launch"), FakeReply::json(200, "{\"ok\":1}"));
     RestRequestService rest = unsignedService();
     Completion done;
     rest.asyncLtiRequest(QStringLiteral("v1/account/launch"), QStringLiteral("POST"), QByteArray("{}"),
-                         QStringLiteral("application/json"), done.handler());
+        QStringLiteral("application/json"), done.handler());
     done.started();
     done.wait();
     EXPECT_EQ(done.result.dictionary()->value(QStringLiteral("ok")).toInt64(), 1);
-    const RecordedRequest sent = service().lastRequest(QStringLiteral("POST"), QStringLiteral("/lti/v1/account/launch"));
+    const RecordedRequest sent
+        = service().lastRequest(QStringLiteral("POST"), QStringLiteral("/lti/v1/account/launch"));
     EXPECT_EQ(sent.headerCount("Authorization"), 1);
     EXPECT_EQ(text(sent.header("Authorization")), QStringLiteral("ApiKey A3C9E1F0742B6D58E9F2C4A1B07D3 "));
 }
 
 TEST_F(RestRequestServiceTest, SearchRequestsGoToTheSearchServerAndReportTheRelativePath)
 {
-    service().script(QStringLiteral("GET"), QStringLiteral("/search/institutions"), FakeReply::json(503, "{}"));
+    service().script(
+        QStringLiteral("GET"), QStringLiteral("/search/institutions"), FakeReply::json(503, "{}"));
     RestRequestService rest = signedService();
     Completion done;
-    rest.asyncSearchRequest(QStringLiteral("institutions"), QStringLiteral("GET"), std::nullopt, std::nullopt, done.handler());
+    rest.asyncSearchRequest(
+        QStringLiteral("institutions"), QStringLiteral("GET"), std::nullopt, std::nullopt, done.handler());
     done.started();
     done.wait();
     EXPECT_EQ(done.error.code(), 503);
-    EXPECT_EQ(done.error.userInfoValue(QLatin1String(kFennicUrlKey)).toString(), QStringLiteral("institutions"));
+    EXPECT_EQ(
+        done.error.userInfoValue(QLatin1String(kFennicUrlKey)).toString(), QStringLiteral("institutions"));
     EXPECT_EQ(service().lastRequest(QStringLiteral("GET"), QStringLiteral("/search/institutions")).signature,
-              QStringLiteral("valid"));
+        QStringLiteral("valid"));
 }
 
 TEST_F(RestRequestServiceTest, FailedRepliesBecomeServiceErrors)
@@ -185,7 +199,7 @@ TEST_F(RestRequestServiceTest, FailedRepliesBecomeServiceErrors)
 
     // 404 with an "error" object: its "desc" is the message, with the telemetry keys.
     service().script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/courses"),
-                     FakeReply::json(404, "{\"error\":{\"desc\":\"Course not found\",\"code\":7}}"));
+        FakeReply::json(404, "{\"error\":{\"desc\":\"Course not found\",\"code\":7}}"));
     Completion notFound;
     rest.asyncRequest(QStringLiteral("vantry/v1/courses"), QStringLiteral("GET"), notFound.handler());
     notFound.started();
@@ -200,7 +214,8 @@ TEST_F(RestRequestServiceTest, FailedRepliesBecomeServiceErrors)
 
     // 500 with an HTML page: "Unknown Error", and the page's bytes as the result.
     const QByteArray page = "<html><body>Internal Server Error</body></html>";
-    service().script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/courses"), FakeReply::text(500, page, QStringLiteral("text/html")));
+    service().script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/courses"),
+        FakeReply::text(500, page, QStringLiteral("text/html")));
     Completion serverError;
     rest.asyncRequest(QStringLiteral("vantry/v1/courses"), QStringLiteral("GET"), serverError.handler());
     serverError.started();
@@ -212,17 +227,18 @@ TEST_F(RestRequestServiceTest, FailedRepliesBecomeServiceErrors)
 
     // 400 whose "error" is a text: no message, and the reply's entries in the user information.
     service().script(QStringLiteral("PUT"), QStringLiteral("/vantry/v1/courses"),
-                     FakeReply::json(400, "{\"error\":\"bad name\",\"field\":\"name\"}"));
+        FakeReply::json(400, "{\"error\":\"bad name\",\"field\":\"name\"}"));
     Completion badRequest;
     rest.asyncRequest(QStringLiteral("vantry/v1/courses"), QStringLiteral("PUT"), QByteArray("{}"),
-                      QStringLiteral("application/json"), badRequest.handler());
+        QStringLiteral("application/json"), badRequest.handler());
     badRequest.started();
     badRequest.wait();
     EXPECT_EQ(badRequest.error.code(), 400);
     EXPECT_FALSE(badRequest.error.message());
     EXPECT_EQ(badRequest.error.userInfoValue(QStringLiteral("error")).toString(), QStringLiteral("bad name"));
     EXPECT_EQ(badRequest.error.userInfoValue(QStringLiteral("field")).toString(), QStringLiteral("name"));
-    EXPECT_EQ(badRequest.error.userInfoValue(QStringLiteral("fennicMethod")).toString(), QStringLiteral("PUT"));
+    EXPECT_EQ(
+        badRequest.error.userInfoValue(QStringLiteral("fennicMethod")).toString(), QStringLiteral("PUT"));
 }
 
 TEST_F(RestRequestServiceTest, RepliesAreParsedByTheirBareMimeType)
@@ -236,7 +252,9 @@ TEST_F(RestRequestServiceTest, RepliesAreParsedByTheirBareMimeType)
     const Case cases[] = {
         // A fragment at the top level reaches the caller as bytes, without error.
         { "true fragment", FakeReply::json(200, "true"), false, false },
-        { "charset parameter", FakeReply::json(200, "{\"a\":1}", QStringLiteral("application/json; charset=utf-8")), true, false },
+        { "charset parameter",
+            FakeReply::json(200, "{\"a\":1}", QStringLiteral("application/json; charset=utf-8")), true,
+            false },
         { "text/json", FakeReply::json(200, "[1,2]", QStringLiteral("text/json")), true, false },
         { "upper case", FakeReply::json(200, "{\"a\":1}", QStringLiteral("Application/JSON")), true, false },
         { "another type", FakeReply::json(200, "{\"a\":1}", QStringLiteral("text/plain")), false, false },
@@ -268,14 +286,15 @@ TEST_F(RestRequestServiceTest, RepliesAreParsedByTheirBareMimeType)
 TEST_F(RestRequestServiceTest, NullsAreRemovedAtEveryDepth)
 {
     service().script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/nulls"),
-                     FakeReply::json(200, "{\"gone\":null,\"kept\":[1,null,{\"inner\":null}]}"));
+        FakeReply::json(200, "{\"gone\":null,\"kept\":[1,null,{\"inner\":null}]}"));
     RestRequestService rest = signedService();
     Completion done;
     rest.asyncRequest(QStringLiteral("vantry/v1/nulls"), QStringLiteral("GET"), done.handler());
     done.started();
     done.wait();
     ASSERT_TRUE(done.result.isJSON());
-    const JsonValue expected = JsonDict::create({ { QStringLiteral("kept"), JsonList::create({ 1, JsonDict::create() }) } });
+    const JsonValue expected
+        = JsonDict::create({ { QStringLiteral("kept"), JsonList::create({ 1, JsonDict::create() }) } });
     EXPECT_EQ(done.result.json(), expected);
 }
 
@@ -286,7 +305,7 @@ TEST_F(RestRequestServiceTest, TransportFailuresCarryTheTransportDomainAndTeleme
     service().script(QStringLiteral("POST"), QStringLiteral("/vantry/v1/drop"), FakeReply::dropped());
     Completion dropped;
     rest.asyncRequest(QStringLiteral("vantry/v1/drop"), QStringLiteral("POST"), QByteArray("{}"),
-                      QStringLiteral("application/json"), dropped.handler());
+        QStringLiteral("application/json"), dropped.handler());
     dropped.started();
     dropped.wait();
     EXPECT_EQ(dropped.error.domain(), QStringLiteral("QNetworkReply"));
@@ -297,21 +316,26 @@ TEST_F(RestRequestServiceTest, TransportFailuresCarryTheTransportDomainAndTeleme
     EXPECT_TRUE(dropped.result.isNothing());
 
     // A reply slower than the time-out: the time-out is the longest silence of the transfer.
-    service().script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/slow"), FakeReply::json(200, "{}").after(3000ms));
+    service().script(
+        QStringLiteral("GET"), QStringLiteral("/vantry/v1/slow"), FakeReply::json(200, "{}").after(3000ms));
     Completion slow;
-    rest.asyncRequest(QStringLiteral("vantry/v1/slow"), QStringLiteral("GET"), std::nullopt, std::nullopt, slow.handler(), 0.3);
+    rest.asyncRequest(QStringLiteral("vantry/v1/slow"), QStringLiteral("GET"), std::nullopt, std::nullopt,
+        slow.handler(), 0.3);
     slow.started();
     slow.wait();
     EXPECT_EQ(slow.error.domain(), QStringLiteral("QNetworkReply"));
     EXPECT_EQ(slow.error.code(), QNetworkReply::TimeoutError);
     EXPECT_EQ(slow.error.message(), QStringLiteral("The request timed out."));
-    EXPECT_EQ(slow.error.userInfoValue(QStringLiteral("fennicUrl")).toString(), service().url(QStringLiteral("vantry/v1/slow")));
+    EXPECT_EQ(slow.error.userInfoValue(QStringLiteral("fennicUrl")).toString(),
+        service().url(QStringLiteral("vantry/v1/slow")));
 
     // A transfer that never falls silent for as long as the time-out completes, however long.
     const QByteArray body = "[" + QByteArray(2000, ' ') + "]";
-    service().script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/trickle"), FakeReply::json(200, body).inChunks(8, 200ms));
+    service().script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/trickle"),
+        FakeReply::json(200, body).inChunks(8, 200ms));
     Completion trickle;
-    rest.asyncRequest(QStringLiteral("vantry/v1/trickle"), QStringLiteral("GET"), std::nullopt, std::nullopt, trickle.handler(), 1.0);
+    rest.asyncRequest(QStringLiteral("vantry/v1/trickle"), QStringLiteral("GET"), std::nullopt, std::nullopt,
+        trickle.handler(), 1.0);
     trickle.started();
     trickle.wait();
     EXPECT_FALSE(trickle.error) << trickle.error.localizedDescription().toStdString();
@@ -330,10 +354,12 @@ TEST_F(RestRequestServiceTest, TransportFailuresCarryTheTransportDomainAndTeleme
 TEST_F(RestRequestServiceTest, ATimeoutOfZeroMeansSixtySeconds)
 {
     RestRequestService rest = signedService();
-    const MutableURLRequest zero = rest.createRequest(QStringLiteral("vantry/v1/x"), QStringLiteral("GET"), std::nullopt, std::nullopt, 0);
+    const MutableURLRequest zero = rest.createRequest(
+        QStringLiteral("vantry/v1/x"), QStringLiteral("GET"), std::nullopt, std::nullopt, 0);
     EXPECT_EQ(zero.timeoutInterval(), 60.0);
     EXPECT_EQ(zero.timeoutMilliseconds(), 60000);
-    const MutableURLRequest given = rest.createRequest(QStringLiteral("vantry/v1/x"), QStringLiteral("GET"), std::nullopt, std::nullopt, 12.5);
+    const MutableURLRequest given = rest.createRequest(
+        QStringLiteral("vantry/v1/x"), QStringLiteral("GET"), std::nullopt, std::nullopt, 12.5);
     EXPECT_EQ(given.timeoutMilliseconds(), 12500);
     EXPECT_EQ(given.url().toString(), service().url(QStringLiteral("vantry/v1/x")));
 }
@@ -343,9 +369,9 @@ TEST_F(RestRequestServiceTest, RawDownloadIsAPlainGetWithoutStatusCheck)
     static const char packageBytes[] = "\x00\x01\x02 package bytes";
     const QByteArray package(packageBytes, sizeof packageBytes - 1);
     service().script(QStringLiteral("GET"), QStringLiteral("/updates/kelo.zip"),
-                     FakeReply::text(200, package, QStringLiteral("application/octet-stream")));
+        FakeReply::text(200, package, QStringLiteral("application/octet-stream")));
     service().script(QStringLiteral("GET"), QStringLiteral("/updates/missing.zip"),
-                     FakeReply::text(404, "not here", QStringLiteral("text/plain")));
+        FakeReply::text(404, "not here", QStringLiteral("text/plain")));
     RestRequestService rest = signedService();
 
     Completion ok;
@@ -354,8 +380,11 @@ TEST_F(RestRequestServiceTest, RawDownloadIsAPlainGetWithoutStatusCheck)
     ok.wait();
     EXPECT_FALSE(ok.error);
     EXPECT_EQ(ok.result.data(), package);
-    const RecordedRequest sent = service().lastRequest(QStringLiteral("GET"), QStringLiteral("/updates/kelo.zip"));
-    EXPECT_EQ(sent.headerCount("Authorization") + sent.headerCount("Client-Tag") + sent.headerCount("Content-MD5"), 0);
+    const RecordedRequest sent
+        = service().lastRequest(QStringLiteral("GET"), QStringLiteral("/updates/kelo.zip"));
+    EXPECT_EQ(
+        sent.headerCount("Authorization") + sent.headerCount("Client-Tag") + sent.headerCount("Content-MD5"),
+        0);
 
     Completion missing;
     rest.downloadUrl(QUrl(service().url(QStringLiteral("updates/missing.zip"))), missing.handler());
@@ -395,7 +424,8 @@ TEST_F(ImageDownloadTest, TheImageArrivesAsBytesAndIsKeptInTheCache)
 {
     static const char pngBytes[] = "\x89PNG\r\n\x1a\n image";
     const QByteArray png(pngBytes, sizeof pngBytes - 1);
-    service().script(QStringLiteral("GET"), QStringLiteral("/images/q1.png"), FakeReply::text(200, png, QStringLiteral("image/png")));
+    service().script(QStringLiteral("GET"), QStringLiteral("/images/q1.png"),
+        FakeReply::text(200, png, QStringLiteral("image/png")));
     const QString destination = m_dir.filePath(QStringLiteral("cache/ABC-1.png"));
     QDir().mkpath(QFileInfo(destination).absolutePath());
     QFile old(destination);
@@ -404,7 +434,8 @@ TEST_F(ImageDownloadTest, TheImageArrivesAsBytesAndIsKeptInTheCache)
 
     RestRequestService rest = signedService();
     Completion done;
-    rest.getAsyncImageRequest(service().url(QStringLiteral("images/q1.png")), QStringLiteral("ABC-1.png"), done.handler());
+    rest.getAsyncImageRequest(
+        service().url(QStringLiteral("images/q1.png")), QStringLiteral("ABC-1.png"), done.handler());
     done.started();
     done.wait();
     EXPECT_FALSE(done.error);
@@ -412,24 +443,28 @@ TEST_F(ImageDownloadTest, TheImageArrivesAsBytesAndIsKeptInTheCache)
     QFile kept(destination);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), png);
-    EXPECT_EQ(service().lastRequest(QStringLiteral("GET"), QStringLiteral("/images/q1.png")).signature, QStringLiteral("unsigned"));
+    EXPECT_EQ(service().lastRequest(QStringLiteral("GET"), QStringLiteral("/images/q1.png")).signature,
+        QStringLiteral("unsigned"));
 }
 
 TEST_F(ImageDownloadTest, FailuresReportOnTheMainThreadLater)
 {
-    service().script(QStringLiteral("GET"), QStringLiteral("/images/none.png"), FakeReply::text(404, "", QStringLiteral("text/plain")));
+    service().script(QStringLiteral("GET"), QStringLiteral("/images/none.png"),
+        FakeReply::text(404, "", QStringLiteral("text/plain")));
     service().script(QStringLiteral("GET"), QStringLiteral("/images/drop.png"), FakeReply::dropped());
     RestRequestService rest = signedService();
 
     Completion notFound;
-    rest.getAsyncImageRequest(service().url(QStringLiteral("images/none.png")), QStringLiteral("none.png"), notFound.handler());
+    rest.getAsyncImageRequest(
+        service().url(QStringLiteral("images/none.png")), QStringLiteral("none.png"), notFound.handler());
     notFound.started();
     notFound.wait();
     EXPECT_EQ(notFound.error.code(), 404);
     EXPECT_EQ(notFound.error.message(), QStringLiteral("Unknown Error"));
 
     Completion dropped;
-    rest.getAsyncImageRequest(service().url(QStringLiteral("images/drop.png")), QStringLiteral("drop.png"), dropped.handler());
+    rest.getAsyncImageRequest(
+        service().url(QStringLiteral("images/drop.png")), QStringLiteral("drop.png"), dropped.handler());
     dropped.started();
     dropped.wait();
     EXPECT_EQ(dropped.error.domain(), QStringLiteral("QNetworkReply"));
@@ -438,13 +473,15 @@ TEST_F(ImageDownloadTest, FailuresReportOnTheMainThreadLater)
 
 TEST_F(ImageDownloadTest, AnIdentifierThatIsNotAPlainFileNameIsRefused)
 {
-    service().script(QStringLiteral("GET"), QStringLiteral("/images/x.png"), FakeReply::text(200, "x", QStringLiteral("image/png")));
+    service().script(QStringLiteral("GET"), QStringLiteral("/images/x.png"),
+        FakeReply::text(200, "x", QStringLiteral("image/png")));
     RestRequestService rest = signedService();
-    for (const QString &identifier : { QStringLiteral("../credentials"), QStringLiteral("a/b.png"), QStringLiteral(".."),
-                                       QStringLiteral("."), QString(), QStringLiteral("/etc/passwd") }) {
+    for (const QString &identifier : { QStringLiteral("../credentials"), QStringLiteral("a/b.png"),
+             QStringLiteral(".."), QStringLiteral("."), QString(), QStringLiteral("/etc/passwd") }) {
         SCOPED_TRACE(identifier.toStdString());
         Completion refused;
-        EXPECT_FALSE(rest.getAsyncImageRequest(service().url(QStringLiteral("images/x.png")), identifier, refused.handler()));
+        EXPECT_FALSE(rest.getAsyncImageRequest(
+            service().url(QStringLiteral("images/x.png")), identifier, refused.handler()));
         refused.started();
         refused.wait();
         EXPECT_EQ(refused.error.domain(), QStringLiteral("com.talwerk.vantry"));

@@ -3,11 +3,11 @@
 
 #include "FakeService.h"
 
+#include "service/NullCollection.h"
+#include "service/RestRequestService.h"
 #include "signing/DataBase64.h"
 #include "signing/DateRFC.h"
 #include "signing/MutableURLRequestExtension.h"
-#include "service/NullCollection.h"
-#include "service/RestRequestService.h"
 #include "signing/StringSystem.h"
 
 #include <QCoreApplication>
@@ -26,8 +26,13 @@ constexpr double kVectorDate = 1796713544;
 TEST(DataBase64, EncodesTheRfc4648VectorsWithoutLineBreaks)
 {
     const std::pair<const char *, const char *> vectors[] = {
-        { "", "" },         { "f", "Zg==" },         { "fo", "Zm8=" },         { "foo", "Zm9v" },
-        { "foob", "Zm9vYg==" }, { "fooba", "Zm9vYmE=" }, { "foobar", "Zm9vYmFy" },
+        { "", "" },
+        { "f", "Zg==" },
+        { "fo", "Zm8=" },
+        { "foo", "Zm9v" },
+        { "foob", "Zm9vYg==" },
+        { "fooba", "Zm9vYmE=" },
+        { "foobar", "Zm9vYmFy" },
     };
     for (const auto &[plain, encoded] : vectors)
         EXPECT_EQ(DataBase64::base64String(QByteArray(plain)), QString::fromLatin1(encoded)) << plain;
@@ -51,8 +56,10 @@ TEST(DataBase64, DigestsMatchPublishedVectors)
     EXPECT_EQ(DataBase64::md5Value("abc").toHex(), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
     // RFC 2202, HMAC-SHA1 test case 2; only `length` bytes of the key count.
     const QByteArray data("what do ya want for nothing?");
-    EXPECT_EQ(DataBase64::hmacWithKey(data, "Jefe", 4).toHex(), QByteArray("effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"));
-    EXPECT_EQ(DataBase64::hmacWithKey(data, "JefeXYZ", 4).toHex(), QByteArray("effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"));
+    EXPECT_EQ(DataBase64::hmacWithKey(data, "Jefe", 4).toHex(),
+        QByteArray("effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"));
+    EXPECT_EQ(DataBase64::hmacWithKey(data, "JefeXYZ", 4).toHex(),
+        QByteArray("effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"));
 }
 
 TEST(DateRFC, WritesGmtWithEnglishNamesInAnyLocaleAndZone)
@@ -62,9 +69,11 @@ TEST(DateRFC, WritesGmtWithEnglishNamesInAnyLocaleAndZone)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     tzset();
-    EXPECT_EQ(DateRFC::rfc1123String(VantryDate(kVectorDate)), QStringLiteral("Tue, 08 Dec 2026 07:05:44 GMT"));
+    EXPECT_EQ(
+        DateRFC::rfc1123String(VantryDate(kVectorDate)), QStringLiteral("Tue, 08 Dec 2026 07:05:44 GMT"));
     // Fractions of a second are cut, never rounded up.
-    EXPECT_EQ(DateRFC::rfc1123String(VantryDate(kVectorDate + 0.999)), QStringLiteral("Tue, 08 Dec 2026 07:05:44 GMT"));
+    EXPECT_EQ(DateRFC::rfc1123String(VantryDate(kVectorDate + 0.999)),
+        QStringLiteral("Tue, 08 Dec 2026 07:05:44 GMT"));
     EXPECT_EQ(DateRFC::rfc1123String(VantryDate(0)), QStringLiteral("Thu, 01 Jan 1970 00:00:00 GMT"));
     QLocale::setDefault(oldLocale);
     qputenv("TZ", oldTz);
@@ -78,10 +87,12 @@ TEST(DateRFC, ReadsTheThreeHttpDateForms)
     EXPECT_EQ(DateRFC::dateFromRFC1123(QStringLiteral("Tuesday, 08-Dec-26 07:05:44 GMT")), expected);
     EXPECT_EQ(DateRFC::dateFromRFC1123(QStringLiteral("Tue Dec  8 07:05:44 2026")), expected);
     EXPECT_EQ(DateRFC::dateFromRFC1123(QStringLiteral("Tue, 08 Dec 2026 08:05:44 +0100")), expected);
-    EXPECT_EQ(DateRFC::dateFromRFC1123(DateRFC::rfc1123String(VantryDate(951782400))), VantryDate(951782400)); // 29 Feb 2000
+    EXPECT_EQ(DateRFC::dateFromRFC1123(DateRFC::rfc1123String(VantryDate(951782400))),
+        VantryDate(951782400)); // 29 Feb 2000
 
-    for (const char *bad : { "", "yesterday", "Tue, 08 Foo 2026 07:05:44 GMT", "Tue, 30 Feb 2026 07:05:44 GMT",
-                             "Tue, 08 Dec 2026 07:05:44 XYZ", "Xyz, 08 Dec 2026 07:05:44 GMT", "Tue, 08 Dec 2026 25:05:44 GMT" })
+    for (const char *bad : { "", "yesterday", "Tue, 08 Foo 2026 07:05:44 GMT",
+             "Tue, 30 Feb 2026 07:05:44 GMT", "Tue, 08 Dec 2026 07:05:44 XYZ",
+             "Xyz, 08 Dec 2026 07:05:44 GMT", "Tue, 08 Dec 2026 25:05:44 GMT" })
         EXPECT_FALSE(DateRFC::dateFromRFC1123(QString::fromLatin1(bad))) << bad;
 }
 
@@ -94,10 +105,11 @@ TEST(Signing, FixedVectorForAGetWithoutBody)
     request.setValue(QStringLiteral("Tue, 08 Dec 2026 07:05:44 GMT"), QStringLiteral("Date"));
     MutableURLRequestExtension::setHTTPBody(request, std::nullopt);
 
-    EXPECT_EQ(MutableURLRequestExtension::stringToSign(request), QStringLiteral("GET,,,0,Tue, 08 Dec 2026 07:05:44 GMT"));
+    EXPECT_EQ(MutableURLRequestExtension::stringToSign(request),
+        QStringLiteral("GET,,,0,Tue, 08 Dec 2026 07:05:44 GMT"));
     MutableURLRequestExtension::signHttpRequest(request, credentials);
     EXPECT_EQ(request.valueForHTTPHeaderField(QStringLiteral("authorization")),
-              QStringLiteral("VNRY ERERESIiMzNERFVVVVVVVQ==:nD75pbsOSOOIXHYH48HVtAX2h2A="));
+        QStringLiteral("VNRY ERERESIiMzNERFVVVVVVVQ==:nD75pbsOSOOIXHYH48HVtAX2h2A="));
 }
 
 TEST(Signing, NoCredentialsNoSignatureAndAMissingDateIsAdded)
@@ -107,7 +119,8 @@ TEST(Signing, NoCredentialsNoSignatureAndAMissingDateIsAdded)
     EXPECT_TRUE(unsignedRequest.allHTTPHeaderFields().isEmpty());
 
     // The socket's opening request has no Content-Length: it signs "GET,,,,<date>".
-    const auto credentials = VantryCredentials::vantryCredentialsWithUserID(VantryID::randomVantryID(), VantryID::randomVantryID());
+    const auto credentials = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
     MutableURLRequest opening(QUrl(QStringLiteral("ws://127.0.0.1/socket")));
     MutableURLRequestExtension::signHttpRequest(opening, credentials);
     const std::optional<QString> date = opening.valueForHTTPHeaderField(QStringLiteral("Date"));
@@ -118,26 +131,33 @@ TEST(Signing, NoCredentialsNoSignatureAndAMissingDateIsAdded)
     // A second signature is added to the first, never in its place.
     const QString first = *opening.valueForHTTPHeaderField(QStringLiteral("Authorization"));
     MutableURLRequestExtension::signHttpRequest(opening, credentials);
-    EXPECT_TRUE(opening.valueForHTTPHeaderField(QStringLiteral("Authorization"))->startsWith(first + QStringLiteral(", VNRY ")));
+    EXPECT_TRUE(opening.valueForHTTPHeaderField(QStringLiteral("Authorization"))
+                    ->startsWith(first + QStringLiteral(", VNRY ")));
 }
 
 TEST(Signing, RequestBuilderWithHostAndIdentifier)
 {
-    const auto credentials = VantryCredentials::vantryCredentialsWithUserID(VantryID::randomVantryID(), VantryID::randomVantryID());
+    const auto credentials = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
     const VantryID session = VantryID::randomVantryID();
     const MutableURLRequest request = MutableURLRequestExtension::createRequestWithHost(
-        QStringLiteral("https://api.example/"), QStringLiteral("vantry/v2/session"), QStringLiteral("PUT"), session,
-        credentials, QByteArray(""), QStringLiteral("application/json"));
-    EXPECT_EQ(request.url().toString(), QStringLiteral("https://api.example/vantry/v2/session/") + session.description());
+        QStringLiteral("https://api.example/"), QStringLiteral("vantry/v2/session"), QStringLiteral("PUT"),
+        session, credentials, QByteArray(""), QStringLiteral("application/json"));
+    EXPECT_EQ(request.url().toString(),
+        QStringLiteral("https://api.example/vantry/v2/session/") + session.description());
     EXPECT_EQ(request.timeoutInterval(), 60.0);
     QStringList names;
     for (const auto &field : request.allHTTPHeaderFields())
         names << field.first;
-    EXPECT_EQ(names, QStringList({ "Date", "Client-Tag", "Content-MD5", "Content-Length", "Content-Type", "Authorization" }));
-    EXPECT_EQ(request.valueForHTTPHeaderField(QStringLiteral("Content-MD5")), QStringLiteral("1B2M2Y8AsgTpgAmY7PhCfg=="));
+    EXPECT_EQ(names,
+        QStringList(
+            { "Date", "Client-Tag", "Content-MD5", "Content-Length", "Content-Type", "Authorization" }));
+    EXPECT_EQ(request.valueForHTTPHeaderField(QStringLiteral("Content-MD5")),
+        QStringLiteral("1B2M2Y8AsgTpgAmY7PhCfg=="));
 
-    const MutableURLRequest bare = MutableURLRequestExtension::createRequestWithHost(
-        QStringLiteral("https://api.example/"), std::nullopt, QStringLiteral("GET"), std::nullopt, nullptr, std::nullopt, std::nullopt);
+    const MutableURLRequest bare
+        = MutableURLRequestExtension::createRequestWithHost(QStringLiteral("https://api.example/"),
+            std::nullopt, QStringLiteral("GET"), std::nullopt, nullptr, std::nullopt, std::nullopt);
     EXPECT_EQ(bare.url().toString(), QStringLiteral("https://api.example/"));
     EXPECT_EQ(bare.valueForHTTPHeaderField(QStringLiteral("Content-Length")), QStringLiteral("0"));
     EXPECT_FALSE(bare.valueForHTTPHeaderField(QStringLiteral("Authorization")));
@@ -147,14 +167,17 @@ TEST(Signing, RequestBuilderWithHostAndIdentifier)
 TEST(NullCollection, RemovesNullsAtEveryDepthAndCopiesTheContainers)
 {
     const auto inner = JsonDict::create({ { QStringLiteral("x"), 1 } });
-    const auto list = JsonList::create({ JsonValue(), 2, JsonList::create({ JsonValue(), inner }), JsonValue() });
+    const auto list
+        = JsonList::create({ JsonValue(), 2, JsonList::create({ JsonValue(), inner }), JsonValue() });
     const auto tree = JsonDict::create({ { QStringLiteral("list"), list }, { QStringLiteral("n"), 3 } });
     EXPECT_TRUE(NullCollection::containsNSNull(tree));
 
     const JsonValue cleaned = NullCollection::removeFromCollection(tree);
     EXPECT_FALSE(NullCollection::containsNSNull(cleaned));
-    EXPECT_EQ(cleaned, JsonValue(JsonDict::create({ { QStringLiteral("list"), JsonList::create({ 2, JsonList::create({ inner }) }) },
-                                                    { QStringLiteral("n"), 3 } })));
+    EXPECT_EQ(cleaned,
+        JsonValue(JsonDict::create(
+            { { QStringLiteral("list"), JsonList::create({ 2, JsonList::create({ inner }) }) },
+                { QStringLiteral("n"), 3 } })));
     EXPECT_NE(cleaned.toDictionary(), tree);
     EXPECT_NE(cleaned.toDictionary()->value(QStringLiteral("list")).toList(), list);
     EXPECT_EQ(list->size(), 4) << "the original is left as it was";
@@ -168,7 +191,9 @@ TEST(StringSystem, ClientTagNamesClientVersionPlatformAndSystem)
 {
     const QString oldVersion = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^KELO/INSTRUCTOR/1\\.0\\.0/MAC/\\d+\\.\\d+\\.\\d+$")).match(StringSystem::clientTag()).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^KELO/INSTRUCTOR/1\\.0\\.0/MAC/\\d+\\.\\d+\\.\\d+$"))
+                    .match(StringSystem::clientTag())
+                    .hasMatch())
         << StringSystem::clientTag().toStdString();
     QCoreApplication::setApplicationVersion(oldVersion);
 }
@@ -176,7 +201,9 @@ TEST(StringSystem, ClientTagNamesClientVersionPlatformAndSystem)
 // Runs the body with the local zone set to a POSIX TZ value, then restores the old one.
 class LocalZone {
 public:
-    explicit LocalZone(const char *tz) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    explicit LocalZone(const char *tz)
+        : m_old(qgetenv("TZ"))
+        , m_had(qEnvironmentVariableIsSet("TZ"))
     {
         qputenv("TZ", tz);
         tzset();
@@ -203,9 +230,14 @@ TEST(UTCOffsets, WholeHoursAndHoursWithMinutesUnderSeveralZones)
         const char *exact;
     };
     const Case cases[] = {
-        { "IST-5:30", "05:00", "5:30" },   { "NST3:30", "-03:00", "-3:30" }, { "XAT0:30", "00:00", "-0:30" },
-        { "EST5", "-05:00", "-5:00" },     { "JST-9", "09:00", "9:00" },      { "UTC0", "00:00", "0:00" },
-        { "NPT-5:45", "05:00", "5:45" },   { "XXT-14", "14:00", "14:00" },
+        { "IST-5:30", "05:00", "5:30" },
+        { "NST3:30", "-03:00", "-3:30" },
+        { "XAT0:30", "00:00", "-0:30" },
+        { "EST5", "-05:00", "-5:00" },
+        { "JST-9", "09:00", "9:00" },
+        { "UTC0", "00:00", "0:00" },
+        { "NPT-5:45", "05:00", "5:45" },
+        { "XXT-14", "14:00", "14:00" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tz);
@@ -225,16 +257,16 @@ struct Parsed {
     VantryError error;
 };
 
-Parsed parse(const QString &mimeType, int64_t status, const std::optional<QByteArray> &data, const std::optional<QString> &resource,
-             const VantryError &transport = {})
+Parsed parse(const QString &mimeType, int64_t status, const std::optional<QByteArray> &data,
+    const std::optional<QString> &resource, const VantryError &transport = {})
 {
     Parsed parsed;
-    RestRequestService::parseRequestResults(mimeType, status, data, resource, QStringLiteral("POST"), transport,
-                                            [&parsed](const RestResult &r, const VantryError &e) {
-                                                ++parsed.calls;
-                                                parsed.result = r;
-                                                parsed.error = e;
-                                            });
+    RestRequestService::parseRequestResults(mimeType, status, data, resource, QStringLiteral("POST"),
+        transport, [&parsed](const RestResult &r, const VantryError &e) {
+            ++parsed.calls;
+            parsed.result = r;
+            parsed.error = e;
+        });
     EXPECT_EQ(parsed.calls, 0) << "the completion must not run inside the call";
     EXPECT_TRUE(waitUntil([&parsed] { return parsed.calls > 0; }));
     return parsed;
@@ -243,14 +275,16 @@ Parsed parse(const QString &mimeType, int64_t status, const std::optional<QByteA
 TEST(ReplyParsing, SocketRepliesCarryTheirResourceInsteadOfAnAddress)
 {
     const Parsed failed = parse(QStringLiteral("application/json"), 403,
-                                QByteArray("{\"error\":{\"desc\":\"Not your session\"}}"), QStringLiteral("session/question"));
+        QByteArray("{\"error\":{\"desc\":\"Not your session\"}}"), QStringLiteral("session/question"));
     EXPECT_EQ(failed.error.code(), 403);
     EXPECT_EQ(failed.error.message(), QStringLiteral("Not your session"));
-    EXPECT_EQ(failed.error.userInfoValue(QStringLiteral("fennicResource")).toString(), QStringLiteral("session/question"));
+    EXPECT_EQ(failed.error.userInfoValue(QStringLiteral("fennicResource")).toString(),
+        QStringLiteral("session/question"));
     EXPECT_EQ(failed.error.userInfoValue(QStringLiteral("fennicMethod")).toString(), QStringLiteral("POST"));
     EXPECT_FALSE(failed.error.userInfo()->contains(QStringLiteral("fennicUrl")));
 
-    const Parsed ok = parse(QStringLiteral("application/json"), 201, QByteArray("{\"id\":1}"), QStringLiteral("r"));
+    const Parsed ok
+        = parse(QStringLiteral("application/json"), 201, QByteArray("{\"id\":1}"), QStringLiteral("r"));
     EXPECT_FALSE(ok.error);
     EXPECT_EQ(ok.result.dictionary()->value(QStringLiteral("id")).toInt64(), 1);
 }
@@ -258,7 +292,8 @@ TEST(ReplyParsing, SocketRepliesCarryTheirResourceInsteadOfAnAddress)
 TEST(ReplyParsing, ATransportErrorKeepsItsDomainCodeAndMessage)
 {
     const JsonDictPtr own = JsonDict::create({ { QStringLiteral("detail"), QStringLiteral("x") } });
-    const VantryError transport(QString::fromLatin1(kTransportErrorDomain), 3, QStringLiteral("Host not found"), own);
+    const VantryError transport(
+        QString::fromLatin1(kTransportErrorDomain), 3, QStringLiteral("Host not found"), own);
     const Parsed parsed = parse(QStringLiteral("application/json"), 0, std::nullopt, std::nullopt, transport);
     EXPECT_EQ(parsed.error.domain(), QStringLiteral("QNetworkReply"));
     EXPECT_EQ(parsed.error.code(), 3);

@@ -42,7 +42,8 @@ RecordedRequest recordFromJson(const QJsonObject &object)
     record.query = object.value(QStringLiteral("query")).toString();
     for (const QJsonValue &pair : object.value(QStringLiteral("headers")).toArray()) {
         const QJsonArray nameValue = pair.toArray();
-        record.headers.append({ nameValue.at(0).toString().toLatin1(), nameValue.at(1).toString().toLatin1() });
+        record.headers.append(
+            { nameValue.at(0).toString().toLatin1(), nameValue.at(1).toString().toLatin1() });
     }
     record.body = QByteArray::fromBase64(object.value(QStringLiteral("bodyBase64")).toString().toLatin1());
     record.signature = object.value(QStringLiteral("signature")).toString();
@@ -150,11 +151,13 @@ QJsonObject FakeService::readLine(std::chrono::milliseconds timeout)
     QDeadlineTimer deadline(timeout);
     while (m_process && !m_process->canReadLine()) {
         if (deadline.hasExpired() || m_process->state() != QProcess::Running)
-            return { { QStringLiteral("ok"), false }, { QStringLiteral("error"), QStringLiteral("no answer") } };
+            return { { QStringLiteral("ok"), false },
+                { QStringLiteral("error"), QStringLiteral("no answer") } };
         m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
     }
     if (!m_process)
-        return { { QStringLiteral("ok"), false }, { QStringLiteral("error"), QStringLiteral("not running") } };
+        return { { QStringLiteral("ok"), false },
+            { QStringLiteral("error"), QStringLiteral("not running") } };
     return QJsonDocument::fromJson(m_process->readLine()).object();
 }
 
@@ -168,7 +171,8 @@ QJsonObject FakeService::command(const QJsonObject &command)
     m_process->waitForBytesWritten(int(kCommandTimeout.count()));
     const QJsonObject answer = readLine(kCommandTimeout);
     if (!answer.value(QStringLiteral("ok")).toBool())
-        ADD_FAILURE() << "fake service command failed: " << answer.value(QStringLiteral("error")).toString().toStdString();
+        ADD_FAILURE() << "fake service command failed: "
+                      << answer.value(QStringLiteral("error")).toString().toStdString();
     return answer;
 }
 
@@ -177,17 +181,15 @@ void FakeService::script(const QString &method, const QString &path, const QList
     QJsonArray list;
     for (const FakeReply &reply : replies)
         list.append(replyToJson(reply));
-    command({ { QStringLiteral("cmd"), QStringLiteral("script") },
-              { QStringLiteral("method"), method },
-              { QStringLiteral("path"), path.startsWith(u'/') ? path : u'/' + path },
-              { QStringLiteral("replies"), list } });
+    command({ { QStringLiteral("cmd"), QStringLiteral("script") }, { QStringLiteral("method"), method },
+        { QStringLiteral("path"), path.startsWith(u'/') ? path : u'/' + path },
+        { QStringLiteral("replies"), list } });
 }
 
 void FakeService::addUser(const QString &userId, const QString &secretKey)
 {
-    command({ { QStringLiteral("cmd"), QStringLiteral("user") },
-              { QStringLiteral("userid"), userId },
-              { QStringLiteral("seckey"), secretKey } });
+    command({ { QStringLiteral("cmd"), QStringLiteral("user") }, { QStringLiteral("userid"), userId },
+        { QStringLiteral("seckey"), secretKey } });
 }
 
 QList<RecordedRequest> FakeService::requests()
@@ -314,18 +316,18 @@ void FakeService::scriptSocketOpen(const QList<FakeSocketOpen> &opens)
         object.insert(QStringLiteral("delay"), double(open.delay.count()) / 1000.0);
         replies.append(object);
     }
-    command({ { QStringLiteral("cmd"), QStringLiteral("socketOpen") }, { QStringLiteral("replies"), replies } });
+    command(
+        { { QStringLiteral("cmd"), QStringLiteral("socketOpen") }, { QStringLiteral("replies"), replies } });
 }
 
-void FakeService::scriptSocket(const QString &method, const QString &resource, const QList<FakeSocketReply> &replies)
+void FakeService::scriptSocket(
+    const QString &method, const QString &resource, const QList<FakeSocketReply> &replies)
 {
     QJsonArray list;
     for (const FakeSocketReply &reply : replies)
         list.append(socketReplyToJson(reply));
-    command({ { QStringLiteral("cmd"), QStringLiteral("socketScript") },
-              { QStringLiteral("method"), method },
-              { QStringLiteral("resource"), resource },
-              { QStringLiteral("replies"), list } });
+    command({ { QStringLiteral("cmd"), QStringLiteral("socketScript") }, { QStringLiteral("method"), method },
+        { QStringLiteral("resource"), resource }, { QStringLiteral("replies"), list } });
 }
 
 int FakeService::pushSocketEvents(const QList<FakeSocketEvent> &events, bool oneWrite)
@@ -334,8 +336,7 @@ int FakeService::pushSocketEvents(const QList<FakeSocketEvent> &events, bool one
     for (const FakeSocketEvent &event : events)
         list.append(socketEventToJson(event));
     const QJsonObject answer = command({ { QStringLiteral("cmd"), QStringLiteral("socketPush") },
-                                         { QStringLiteral("events"), list },
-                                         { QStringLiteral("oneWrite"), oneWrite } });
+        { QStringLiteral("events"), list }, { QStringLiteral("oneWrite"), oneWrite } });
     return answer.value(QStringLiteral("connections")).toInt();
 }
 
@@ -348,7 +349,8 @@ int FakeService::dropSocketConnections()
 
 int FakeService::closeSocketConnections(int code)
 {
-    return command({ { QStringLiteral("cmd"), QStringLiteral("socketClose") }, { QStringLiteral("code"), code } })
+    return command(
+        { { QStringLiteral("cmd"), QStringLiteral("socketClose") }, { QStringLiteral("code"), code } })
         .value(QStringLiteral("connections"))
         .toInt();
 }
@@ -375,7 +377,8 @@ RecordedSocket FakeService::socketRecords()
         message.connection = object.value(QStringLiteral("connection")).toInt(-1);
         message.header = object.value(QStringLiteral("header")).toObject();
         if (object.contains(QStringLiteral("bodyBase64")))
-            message.body = QByteArray::fromBase64(object.value(QStringLiteral("bodyBase64")).toString().toLatin1());
+            message.body
+                = QByteArray::fromBase64(object.value(QStringLiteral("bodyBase64")).toString().toLatin1());
         message.error = object.value(QStringLiteral("error")).toString();
         message.raw = QByteArray::fromBase64(object.value(QStringLiteral("rawBase64")).toString().toLatin1());
         records.messages.append(message);

@@ -35,8 +35,8 @@ struct FakeReply {
     int chunks = 1;
     std::chrono::milliseconds chunkDelay { 0 };
 
-    static FakeReply json(int status, const QByteArray &body,
-                          const QString &contentType = QStringLiteral("application/json"));
+    static FakeReply json(
+        int status, const QByteArray &body, const QString &contentType = QStringLiteral("application/json"));
     static FakeReply text(int status, const QByteArray &body, const QString &contentType);
     static FakeReply dropped(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
@@ -262,5 +262,5 @@ private:
 };
 
 // Runs the event loop until `done` holds or the time is up; returns `done()`.
-bool waitUntil(const std::function<bool()> &done,
-               std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+bool waitUntil(
+    const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));

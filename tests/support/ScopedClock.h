@@ -9,7 +9,8 @@
 
 class ScopedClock {
 public:
-    explicit ScopedClock(VantryDate start) : m_seconds(std::make_shared<std::atomic<double>>(start.timeIntervalSince1970()))
+    explicit ScopedClock(VantryDate start)
+        : m_seconds(std::make_shared<std::atomic<double>>(start.timeIntervalSince1970()))
     {
         VantryDate::setClock([seconds = m_seconds] { return VantryDate(seconds->load()); });
     }

@@ -22,7 +22,8 @@ class EchoDelegate : public KWWebSocketDelegate {
 public:
     KWDelegateMethods implementedDelegateMethods() const override
     {
-        return KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidFailWithError | KWDelegateMethodDidCloseWithCode;
+        return KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidFailWithError
+            | KWDelegateMethodDidCloseWithCode;
     }
     void webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message) override
     {
@@ -30,13 +31,14 @@ public:
     }
     void webSocketDidCloseWithCode(KWWebSocket *, int code, const QString &reason, bool wasClean) override
     {
-        std::printf("close code=%d reason=\"%s\" clean=%s\n", code, qPrintable(reason), wasClean ? "true" : "false");
+        std::printf(
+            "close code=%d reason=\"%s\" clean=%s\n", code, qPrintable(reason), wasClean ? "true" : "false");
         QCoreApplication::exit(0);
     }
     void webSocketDidFailWithError(KWWebSocket *, const VantryError &error) override
     {
         std::printf("failed domain=%s code=%lld message=\"%s\"\n", qPrintable(error.domain()),
-                    static_cast<long long>(error.code()), qPrintable(error.localizedDescription()));
+            static_cast<long long>(error.code()), qPrintable(error.localizedDescription()));
         std::printf("close code=1006 reason=\"%s\" clean=false\n", qPrintable(error.localizedDescription()));
         QCoreApplication::exit(0);
     }

@@ -22,11 +22,12 @@ TEST_F(PeerWritingAfterClose, TheFirstCloseIsReportedAndWhatFollowsItIsIgnored)
     };
     const Case cases[] = {
         { "an empty close frame", QStringLiteral("880203e8") + QStringLiteral("8800"), 1000, QString() },
-        { "a second close with its own code", QStringLiteral("880513876f6b21") + QStringLiteral("88020bb8"), 4999,
-          QStringLiteral("ok!") },
-        { "a text message and a ping", QStringLiteral("880203e8") + QStringLiteral("810161") + QStringLiteral("8900"),
-          1000, QString() },
-        { "a frame that breaks the protocol", QStringLiteral("880203e8") + QStringLiteral("c100"), 1000, QString() },
+        { "a second close with its own code", QStringLiteral("880513876f6b21") + QStringLiteral("88020bb8"),
+            4999, QStringLiteral("ok!") },
+        { "a text message and a ping",
+            QStringLiteral("880203e8") + QStringLiteral("810161") + QStringLiteral("8900"), 1000, QString() },
+        { "a frame that breaks the protocol", QStringLiteral("880203e8") + QStringLiteral("c100"), 1000,
+            QString() },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,14 +52,23 @@ TEST(KWFrameReader, WholeMessagesAndControlFramesComeOutWhateverTheBytesArriveIn
     const Case cases[] = {
         { "one text frame", "810548656c6c6f", { { KWOpcode::Text, "48656c6c6f" } } },
         { "empty binary", "8200", { { KWOpcode::Binary, "" } } },
-        { "16-bit length", "827e0100" + QByteArray("ab").repeated(256), { { KWOpcode::Binary, QByteArray("ab").repeated(256) } } },
+        { "16-bit length", "827e0100" + QByteArray("ab").repeated(256),
+            { { KWOpcode::Binary, QByteArray("ab").repeated(256) } } },
         { "64-bit length", "827f0000000000010000" + QByteArray("cd").repeated(65536),
-          { { KWOpcode::Binary, QByteArray("cd").repeated(65536) } } },
-        { "fragments with an empty one", "010248650000800369206f", { { KWOpcode::Text, "48656920" "6f" } } },
+            { { KWOpcode::Binary, QByteArray("cd").repeated(65536) } } },
+        { "fragments with an empty one", "010248650000800369206f",
+            { { KWOpcode::Text,
+                "48656920"
+                "6f" } } },
         { "a ping between fragments", "0102486589026869800169",
-          { { KWOpcode::Ping, "6869" }, { KWOpcode::Text, "486569" } } },
-        { "pong then two messages", "8a00810161820162", { { KWOpcode::Pong, "" }, { KWOpcode::Text, "61" }, { KWOpcode::Binary, "62" } } },
-        { "a character split across fragments", "0101e2" "000182" "8001ac", { { KWOpcode::Text, "e282ac" } } },
+            { { KWOpcode::Ping, "6869" }, { KWOpcode::Text, "486569" } } },
+        { "pong then two messages", "8a00810161820162",
+            { { KWOpcode::Pong, "" }, { KWOpcode::Text, "61" }, { KWOpcode::Binary, "62" } } },
+        { "a character split across fragments",
+            "0101e2"
+            "000182"
+            "8001ac",
+            { { KWOpcode::Text, "e282ac" } } },
     };
     for (const Case &c : cases) {
         for (size_t piece : { SIZE_MAX, size_t(1), size_t(3) }) {
@@ -96,13 +105,15 @@ TEST(KWFrameReader, ViolationsNameTheirCloseCodeAndReason)
     const Case cases[] = {
         { "reserved bit", "c100", 1002, QString::fromLatin1(kKWReasonRSV) },
         { "masked frame", "81811234567873", 1002, QString::fromLatin1(kKWReasonMaskedFrame) },
-        { "new message inside a message", "01016181016200", 1002, QString::fromLatin1(kKWReasonNewDataFrameInMessage) },
+        { "new message inside a message", "01016181016200", 1002,
+            QString::fromLatin1(kKWReasonNewDataFrameInMessage) },
         { "continuation of nothing", "800161", 1002, QString::fromLatin1(kKWReasonNothingToContinue) },
         { "fragmented ping", "0900", 1002, QString::fromLatin1(kKWReasonFragmentedControl) },
         { "long ping", "897e007e", 1002, QString::fromLatin1(kKWReasonControlTooLarge) },
         { "unknown opcode", "8300", 1002, QString::fromLatin1(kKWReasonUnknownOpcode).arg(3) },
         { "bad UTF-8 at once", "8102c328", 1007, QString::fromLatin1(kKWReasonInvalidUTF8Partial) },
-        { "text ending inside a character", "8101e2", 1007, QString::fromLatin1(kKWReasonInvalidUTF8Message) },
+        { "text ending inside a character", "8101e2", 1007,
+            QString::fromLatin1(kKWReasonInvalidUTF8Message) },
         { "close of one byte", "880103", 1002, QString::fromLatin1(kKWReasonCloseTooShort) },
         { "close code 1005", "880203ed", 1002, QString::fromLatin1(kKWReasonBadCloseCode).arg(1005) },
         { "close code 999", "880203e7", 1002, QString::fromLatin1(kKWReasonBadCloseCode).arg(999) },
@@ -125,7 +136,9 @@ TEST(KWFrameReader, AMessageAboveTheLimitIsRefusedAtItsHeader)
     KWFrameReader reader(4);
     // Two fragments of 3 bytes: the second header already takes the message past 4 bytes, and
     // its payload never needs to arrive.
-    const Reading reading = readAll(reader, "0203616263" "8003");
+    const Reading reading = readAll(reader,
+        "0203616263"
+        "8003");
     ASSERT_EQ(reading.results.size(), 1u);
     EXPECT_EQ(reading.results[0].status, Status::Violation);
     EXPECT_EQ(reading.results[0].closeCode, 1009);
@@ -147,7 +160,12 @@ TEST(KWFrameReader, CloseCodesAndReasonsAreReadAndNothingAfterTheFirstClose)
         SCOPED_TRACE(c.code);
         KWFrameReader reader;
         // After the close: another close, a message, a ping and a protocol violation.
-        const Reading reading = readAll(reader, c.hex + "880203e9" "810161" "8900" "c100");
+        const Reading reading = readAll(reader,
+            c.hex
+                + "880203e9"
+                  "810161"
+                  "8900"
+                  "c100");
         ASSERT_EQ(reading.results.size(), 1u);
         EXPECT_EQ(reading.results[0].status, Status::Frame);
         EXPECT_EQ(reading.results[0].opcode, KWOpcode::Close);

@@ -10,7 +10,8 @@ namespace {
 KWFrameParseResult parse(const QByteArray &hex, KWFrameContext context = {})
 {
     const QByteArray bytes = QByteArray::fromHex(hex);
-    return KWParseFrameHeader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), context);
+    return KWParseFrameHeader(
+        reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), context);
 }
 
 TEST(KWFraming, ClientFramesUseTheShortestLengthEncodingAndAreMasked)
@@ -20,7 +21,8 @@ TEST(KWFraming, ClientFramesUseTheShortestLengthEncodingAndAreMasked)
         size_t headerLength;
         uint8_t lengthCode;
     };
-    const Case cases[] = { { 0, 2, 0 }, { 125, 2, 125 }, { 126, 4, 126 }, { 65535, 4, 126 }, { 65536, 10, 127 } };
+    const Case cases[]
+        = { { 0, 2, 0 }, { 125, 2, 125 }, { 126, 4, 126 }, { 65535, 4, 126 }, { 65536, 10, 127 } };
     const uint8_t key[4] = { 0x37, 0xfa, 0x21, 0x3d };
     for (const Case &c : cases) {
         const QByteArray payload(qsizetype(c.length), 'x');
@@ -36,7 +38,8 @@ TEST(KWFraming, ClientFramesUseTheShortestLengthEncodingAndAreMasked)
                 announced = (announced << 8) | bytes[i];
         }
         EXPECT_EQ(announced, c.length);
-        EXPECT_EQ(QByteArray(frame.constData() + c.headerLength, 4), QByteArray(reinterpret_cast<const char *>(key), 4));
+        EXPECT_EQ(QByteArray(frame.constData() + c.headerLength, 4),
+            QByteArray(reinterpret_cast<const char *>(key), 4));
         for (size_t i = 0; i < c.length; ++i)
             ASSERT_EQ(uint8_t(bytes[c.headerLength + 4 + i] ^ key[i % 4]), uint8_t('x'));
     }
@@ -46,14 +49,16 @@ TEST(KWFraming, RFCExampleOfAMaskedHello)
 {
     // RFC 6455 section 5.7: a masked "Hello" with key 37 fa 21 3d.
     const uint8_t key[4] = { 0x37, 0xfa, 0x21, 0x3d };
-    EXPECT_EQ(KWMakeClientFrame(KWOpcode::Text, "Hello", 5, key).toHex(), QByteArray("818537fa213d7f9f4d5158"));
+    EXPECT_EQ(
+        KWMakeClientFrame(KWOpcode::Text, "Hello", 5, key).toHex(), QByteArray("818537fa213d7f9f4d5158"));
 }
 
 TEST(KWFraming, WordMaskingEqualsByteMaskingAtEveryOffsetAndLength)
 {
     std::mt19937 random(7);
     const uint8_t key[4] = { 0x01, 0x80, 0xfe, 0x5a };
-    for (size_t length : { size_t(0), size_t(1), size_t(7), size_t(8), size_t(31), size_t(33), size_t(1000) }) {
+    for (size_t length :
+        { size_t(0), size_t(1), size_t(7), size_t(8), size_t(31), size_t(33), size_t(1000) }) {
         for (size_t offset = 0; offset < 6; ++offset) {
             std::vector<uint8_t> data(length), expected(length);
             for (size_t i = 0; i < length; ++i) {

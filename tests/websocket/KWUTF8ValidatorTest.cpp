@@ -8,13 +8,14 @@ namespace {
 bool valid(const QByteArray &hex)
 {
     const QByteArray bytes = QByteArray::fromHex(hex);
-    return KWUTF8Validator::isValid(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+    return KWUTF8Validator::isValid(
+        reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
 }
 
 TEST(KWUTF8Validator, WellFormedSequences)
 {
     for (const char *hex : { "", "41", "c2a9", "e282ac", "f09d849e", "efbfbf", "f48fbfbf", "ed9fbf",
-                             "4142434445464748494a4bc3a4" })
+             "4142434445464748494a4bc3a4" })
         EXPECT_TRUE(valid(hex)) << hex;
 }
 
@@ -22,14 +23,21 @@ TEST(KWUTF8Validator, IllFormedSequences)
 {
     const char *cases[] = {
         "80", // lone continuation
-        "c0af", "c1bf", // overlong 2-byte forms
+        "c0af",
+        "c1bf", // overlong 2-byte forms
         "e080af", // overlong 3-byte form
         "f08080af", // overlong 4-byte form
-        "eda080", "edbfbf", // surrogates
+        "eda080",
+        "edbfbf", // surrogates
         "f4908080", // above U+10FFFF
-        "f5808080", "ff", "fe", // bytes that never appear
-        "c2", "e282", "f09d84", // cut off at the end
-        "c241", "e28241", // a continuation missing in the middle
+        "f5808080",
+        "ff",
+        "fe", // bytes that never appear
+        "c2",
+        "e282",
+        "f09d84", // cut off at the end
+        "c241",
+        "e28241", // a continuation missing in the middle
         "41414141414141414141ff",
     };
     for (const char *hex : cases)
@@ -42,7 +50,8 @@ TEST(KWUTF8Validator, ACharacterMayBeCutAtAnyByte)
     for (qsizetype cut = 0; cut <= text.size(); ++cut) {
         KWUTF8Validator validator;
         EXPECT_TRUE(validator.feed(reinterpret_cast<const uint8_t *>(text.constData()), size_t(cut)));
-        EXPECT_TRUE(validator.feed(reinterpret_cast<const uint8_t *>(text.constData()) + cut, size_t(text.size() - cut)));
+        EXPECT_TRUE(validator.feed(
+            reinterpret_cast<const uint8_t *>(text.constData()) + cut, size_t(text.size() - cut)));
         EXPECT_TRUE(validator.isComplete()) << cut;
     }
     // Incomplete at a cut, failed at the first impossible byte.

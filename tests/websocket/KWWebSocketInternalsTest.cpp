@@ -72,7 +72,8 @@ TEST(KWDelegateController, RecordsTheDelegatesOperationsAndRunsCallsOnTheChosenQ
     auto controller = std::make_shared<KWDelegateController>();
     Delegate delegate;
     controller->setDelegate(&delegate);
-    EXPECT_EQ(controller->availableDelegateMethods(), KWDelegateMethodDidOpen | KWDelegateMethodDidReceivePong);
+    EXPECT_EQ(
+        controller->availableDelegateMethods(), KWDelegateMethodDidOpen | KWDelegateMethodDidReceivePong);
     EXPECT_EQ(controller->dispatchQueue(), QCoreApplication::instance()->thread());
 
     std::atomic<QThread *> ranOn = nullptr;
@@ -94,7 +95,8 @@ TEST(KWDelegateController, RecordsTheDelegatesOperationsAndRunsCallsOnTheChosenQ
     // Another thread with an event loop.
     QThread worker;
     std::atomic<bool> started = false; // by the worker itself, once its event dispatcher exists
-    QObject::connect(&worker, &QThread::started, &worker, [&] { started = true; }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &QThread::started, &worker, [&] { started = true; }, Qt::DirectConnection);
     worker.start();
     ASSERT_TRUE(spinUntil([&] { return started.load(); }));
     ASSERT_NE(QAbstractEventDispatcher::instance(&worker), nullptr);

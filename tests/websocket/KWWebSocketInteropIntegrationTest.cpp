@@ -34,8 +34,8 @@ QString text(const KWWebSocketMessage &message)
 TEST_F(Interop, MultiByteCharactersWrittenOneBytePerWriteArriveWholeAndEchoBack)
 {
     // 2-, 3- and 4-byte UTF-8 characters, alone and together.
-    const QString texts[] = { QStringLiteral("ä"), QStringLiteral("€"), QStringLiteral("𝄞"),
-                              QStringLiteral("aä€𝄞z") };
+    const QString texts[]
+        = { QStringLiteral("ä"), QStringLiteral("€"), QStringLiteral("𝄞"), QStringLiteral("aä€𝄞z") };
     for (const QString &expected : texts) {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("text"), expected);
@@ -88,7 +88,8 @@ TEST_F(Interop, AnswersTheServersPingAndReportsItsOwnPong)
 
     client.socket->sendPing(QByteArray("are you there"));
     client.socket->sendPing(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return client.delegate.read([&] { return client.delegate.pongs.size() == 2; }); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return client.delegate.read([&] { return client.delegate.pongs.size() == 2; }); }));
     EXPECT_EQ(client.delegate.pongs[0], QByteArray("are you there"));
     EXPECT_TRUE(client.delegate.pongs[1].isEmpty());
     client.socket->close();
@@ -139,7 +140,8 @@ TEST_F(Interop, AnOpenClientLivesOnWhenItsOwnerLetsGo)
     RecordingDelegate delegate;
     std::weak_ptr<KWWebSocket> weak;
     {
-        auto socket = std::make_shared<KWWebSocket>(QUrl(url(QStringLiteral("/close?code=4000&reason=later"))));
+        auto socket
+            = std::make_shared<KWWebSocket>(QUrl(url(QStringLiteral("/close?code=4000&reason=later"))));
         socket->setDelegate(&delegate);
         socket->open();
         weak = socket;
@@ -157,7 +159,8 @@ TEST_F(Interop, TheEchoToolEchoesEverythingAndPrintsTheClose)
     tool.start(QStringLiteral(KW_ECHO_CLIENT_PATH), { url(QStringLiteral("/drive")) });
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 0);
-    EXPECT_EQ(tool.readAllStandardOutput().trimmed(), QByteArray("close code=4000 reason=\"done\" clean=true"));
+    EXPECT_EQ(
+        tool.readAllStandardOutput().trimmed(), QByteArray("close code=4000 reason=\"done\" clean=true"));
 }
 
 TEST(EchoTool, AConnectionThatFailsEndsAsAnAbnormalClosure)

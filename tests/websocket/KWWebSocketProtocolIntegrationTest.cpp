@@ -38,34 +38,47 @@ TEST_F(RawPeer, EveryViolationIsAnsweredWithItsCloseFrameAndOneEnd)
 {
     const Violation cases[] = {
         { "reserved bit", QStringLiteral("c100"), 1002, QString::fromLatin1(kKWReasonRSV) },
-        { "masked server frame", QStringLiteral("818100000000" "61"), 1002, QString::fromLatin1(kKWReasonMaskedFrame) },
+        { "masked server frame",
+            QStringLiteral("818100000000"
+                           "61"),
+            1002, QString::fromLatin1(kKWReasonMaskedFrame) },
         { "fragmented ping", QStringLiteral("0900"), 1002, QString::fromLatin1(kKWReasonFragmentedControl) },
         { "ping of 126 bytes", QStringLiteral("897e007e") + repeatHex("00", 126), 1002,
-          QString::fromLatin1(kKWReasonControlTooLarge) },
+            QString::fromLatin1(kKWReasonControlTooLarge) },
         { "continuation without a message", QStringLiteral("8000"), 1002,
-          QString::fromLatin1(kKWReasonNothingToContinue) },
-        { "new data frame inside a message", QStringLiteral("010161" "010162"), 1002,
-          QString::fromLatin1(kKWReasonNewDataFrameInMessage) },
+            QString::fromLatin1(kKWReasonNothingToContinue) },
+        { "new data frame inside a message",
+            QStringLiteral("010161"
+                           "010162"),
+            1002, QString::fromLatin1(kKWReasonNewDataFrameInMessage) },
         { "unknown data opcode", QStringLiteral("8300"), 1002, QStringLiteral("Unknown opcode 3") },
         { "unknown control opcode", QStringLiteral("8b00"), 1002, QStringLiteral("Unknown opcode 11") },
-        { "close with one byte", QStringLiteral("880103"), 1002, QString::fromLatin1(kKWReasonCloseTooShort) },
-        { "close code 1005", QStringLiteral("880203ed"), 1002, QStringLiteral("Cannot have close code of 1005") },
-        { "close code 1006", QStringLiteral("880203ee"), 1002, QStringLiteral("Cannot have close code of 1006") },
-        { "close code 1015", QStringLiteral("880203f7"), 1002, QStringLiteral("Cannot have close code of 1015") },
-        { "close code 999", QStringLiteral("880203e7"), 1002, QStringLiteral("Cannot have close code of 999") },
-        { "close code 2000", QStringLiteral("880207d0"), 1002, QStringLiteral("Cannot have close code of 2000") },
-        { "close code 5000", QStringLiteral("88021388"), 1002, QStringLiteral("Cannot have close code of 5000") },
+        { "close with one byte", QStringLiteral("880103"), 1002,
+            QString::fromLatin1(kKWReasonCloseTooShort) },
+        { "close code 1005", QStringLiteral("880203ed"), 1002,
+            QStringLiteral("Cannot have close code of 1005") },
+        { "close code 1006", QStringLiteral("880203ee"), 1002,
+            QStringLiteral("Cannot have close code of 1006") },
+        { "close code 1015", QStringLiteral("880203f7"), 1002,
+            QStringLiteral("Cannot have close code of 1015") },
+        { "close code 999", QStringLiteral("880203e7"), 1002,
+            QStringLiteral("Cannot have close code of 999") },
+        { "close code 2000", QStringLiteral("880207d0"), 1002,
+            QStringLiteral("Cannot have close code of 2000") },
+        { "close code 5000", QStringLiteral("88021388"), 1002,
+            QStringLiteral("Cannot have close code of 5000") },
         { "close reason not UTF-8", QStringLiteral("880403e8fffe"), 1002,
-          QString::fromLatin1(kKWReasonCloseReasonUTF8) },
+            QString::fromLatin1(kKWReasonCloseReasonUTF8) },
         { "invalid UTF-8 inside a text", QStringLiteral("810361ff62"), 1007,
-          QString::fromLatin1(kKWReasonInvalidUTF8Partial) },
-        { "surrogate in a text", QStringLiteral("8103eda080"), 1007, QString::fromLatin1(kKWReasonInvalidUTF8Partial) },
+            QString::fromLatin1(kKWReasonInvalidUTF8Partial) },
+        { "surrogate in a text", QStringLiteral("8103eda080"), 1007,
+            QString::fromLatin1(kKWReasonInvalidUTF8Partial) },
         { "text ending inside a character", QStringLiteral("810261e2"), 1007,
-          QString::fromLatin1(kKWReasonInvalidUTF8Message) },
+            QString::fromLatin1(kKWReasonInvalidUTF8Message) },
         { "frame above the message limit", QStringLiteral("827f0000000002000001"), 1009,
-          QString::fromLatin1(kKWReasonMessageTooBig) },
+            QString::fromLatin1(kKWReasonMessageTooBig) },
         { "frame announcing 2^63 bytes", QStringLiteral("827f7fffffffffffffff"), 1009,
-          QString::fromLatin1(kKWReasonMessageTooBig) },
+            QString::fromLatin1(kKWReasonMessageTooBig) },
     };
     for (const Violation &c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +160,10 @@ TEST_F(RawPeer, AStreamThatEndsWithoutACloseIsReportedAsNotClean)
 TEST_F(RawPeer, AFragmentedTextWithAPingInsideArrivesOnceAndThePongCarriesThePingsPayload)
 {
     // "a" | ping "pp" | "b" | "c" (final); once the client's pong is in, the peer closes.
-    TestClient client(url(QStringLiteral("send=010161" "89027070" "000162" "800163&after=1&then=880203e8")));
+    TestClient client(url(QStringLiteral("send=010161"
+                                         "89027070"
+                                         "000162"
+                                         "800163&after=1&then=880203e8")));
     ASSERT_TRUE(client.openAndWait());
     const QJsonObject peer = report();
     const QJsonArray frames = peer[QLatin1String("frames")].toArray();
@@ -217,7 +233,10 @@ TEST_F(RawPeer, TextCanBeDeliveredAsBytesAndADelegateGetsOnlyWhatItImplements)
     EXPECT_EQ(asBytes.delegate.datas[0], QByteArray("\xc3\xa4"));
     EXPECT_TRUE(asBytes.delegate.strings.empty());
 
-    TestClient messagesOnly(url(QStringLiteral("send=810161" "820162" "8a00" "880203e8")));
+    TestClient messagesOnly(url(QStringLiteral("send=810161"
+                                               "820162"
+                                               "8a00"
+                                               "880203e8")));
     messagesOnly.delegate.methods = KWDelegateMethodDidReceiveMessage;
     messagesOnly.socket->setDelegate(&messagesOnly.delegate);
     messagesOnly.socket->open();
@@ -259,7 +278,8 @@ TEST_F(RawPeer, TheHandshakeRequestCarriesTheUpgradeFieldsThenTheCallersHeaders)
     request.setRawHeader("KELO-WS-VER", "2");
     request.setRawHeader("Sec-WebSocket-Version", "13");
     TestClient client(request, { QStringLiteral("com.talwerk.vantry"), QStringLiteral("chat") });
-    client.socket->setRequestCookies({ QNetworkCookie("a", "1"), QNetworkCookie("empty", ""), QNetworkCookie("b", "2") });
+    client.socket->setRequestCookies(
+        { QNetworkCookie("a", "1"), QNetworkCookie("empty", ""), QNetworkCookie("b", "2") });
     ASSERT_TRUE(client.openAndWait());
     EXPECT_EQ(client.socket->protocol(), QStringLiteral("com.talwerk.vantry"));
     client.socket->close();
@@ -273,8 +293,7 @@ TEST_F(RawPeer, TheHandshakeRequestCarriesTheUpgradeFieldsThenTheCallersHeaders)
         values.insert(field.toArray()[0].toString(), field.toArray()[1].toString());
     }
     const QStringList expectedOrder = { "Host", "Cookie", "Upgrade", "Connection", "Sec-WebSocket-Key",
-                                        "Sec-WebSocket-Version", "Origin", "Sec-WebSocket-Protocol",
-                                        "Authorization", "KELO-WS-VER" };
+        "Sec-WebSocket-Version", "Origin", "Sec-WebSocket-Protocol", "Authorization", "KELO-WS-VER" };
     EXPECT_EQ(names, expectedOrder);
     EXPECT_EQ(values["Host"], QStringLiteral("127.0.0.1:%1").arg(m_peer->port()));
     EXPECT_EQ(values["Cookie"], QStringLiteral("a=1; b=2"));
@@ -300,7 +319,8 @@ TEST_F(RawPeer, UserAndPasswordInTheAddressBecomeBasicAuthorization)
         if (field.toArray()[0].toString() == QLatin1String("Authorization"))
             authorization = field.toArray()[1].toString();
     }
-    EXPECT_EQ(authorization, QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("ann:s3cret").toBase64()));
+    EXPECT_EQ(
+        authorization, QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("ann:s3cret").toBase64()));
     ASSERT_TRUE(client.waitForEnd());
 }
 
@@ -327,17 +347,19 @@ TEST_F(RawPeer, AFailedHandshakeCheckFailsTheConnectionOnce)
 {
     const HandshakeFailure cases[] = {
         { "status 404", QStringLiteral("status=404"), {}, 2132,
-          QStringLiteral("Received bad response code from server: 404."), 404 },
+            QStringLiteral("Received bad response code from server: 404."), 404 },
         { "status 500", QStringLiteral("status=500"), {}, 2132,
-          QStringLiteral("Received bad response code from server: 500."), 500 },
-        { "wrong accept", QStringLiteral("accept=bad"), {}, 2133, QString::fromLatin1(kKWInvalidAcceptMessage), 0 },
-        { "missing accept", QStringLiteral("accept=none"), {}, 2133, QString::fromLatin1(kKWInvalidAcceptMessage), 0 },
+            QStringLiteral("Received bad response code from server: 500."), 500 },
+        { "wrong accept", QStringLiteral("accept=bad"), {}, 2133,
+            QString::fromLatin1(kKWInvalidAcceptMessage), 0 },
+        { "missing accept", QStringLiteral("accept=none"), {}, 2133,
+            QString::fromLatin1(kKWInvalidAcceptMessage), 0 },
         { "status 200 without accept", QStringLiteral("status=200&accept=none"), {}, 2133,
-          QString::fromLatin1(kKWInvalidAcceptMessage), 0 },
+            QString::fromLatin1(kKWInvalidAcceptMessage), 0 },
         { "unrequested subprotocol", QStringLiteral("protocol=other"), { QStringLiteral("chat") }, 2133,
-          QString::fromLatin1(kKWUnrequestedProtocolMessage), 0 },
+            QString::fromLatin1(kKWUnrequestedProtocolMessage), 0 },
         { "subprotocol when none was asked", QStringLiteral("protocol=chat"), {}, 2133,
-          QString::fromLatin1(kKWUnrequestedProtocolMessage), 0 },
+            QString::fromLatin1(kKWUnrequestedProtocolMessage), 0 },
     };
     for (const HandshakeFailure &c : cases) {
         SCOPED_TRACE(c.name);

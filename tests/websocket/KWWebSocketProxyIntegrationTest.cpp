@@ -22,8 +22,8 @@ class ProxyEnvironment {
 public:
     ProxyEnvironment(std::initializer_list<std::pair<const char *, QString>> values)
     {
-        for (const char *name : { "http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                  "ALL_PROXY", "NO_PROXY" }) {
+        for (const char *name : { "http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                 "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY" }) {
             m_saved.append({ name, qgetenv(name) });
             qunsetenv(name);
         }
@@ -91,17 +91,18 @@ protected:
         s_tinyproxyPort = freeLoopbackPort();
         QFile configuration(dir + QStringLiteral("/tinyproxy.conf"));
         configuration.open(QIODevice::WriteOnly);
-        configuration.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
-                                           "MaxClients 20\nAllow 127.0.0.1\n")
-                                .arg(s_tinyproxyPort)
-                                .arg(tinyproxyLogPath())
-                                .toUtf8());
+        configuration.write(
+            QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
+                           "MaxClients 20\nAllow 127.0.0.1\n")
+                .arg(s_tinyproxyPort)
+                .arg(tinyproxyLogPath())
+                .toUtf8());
         configuration.close();
         s_tinyproxy = new ChildProcess(QStringLiteral("tinyproxy"), { "-d", "-c", configuration.fileName() });
 
         s_socksPort = freeLoopbackPort();
-        s_socks = new ChildProcess(QStringLiteral("microsocks"), { "-i", "127.0.0.1", "-p", QString::number(s_socksPort),
-                                                                   "-u", "ann", "-P", "s3cret" });
+        s_socks = new ChildProcess(QStringLiteral("microsocks"),
+            { "-i", "127.0.0.1", "-p", QString::number(s_socksPort), "-u", "ann", "-P", "s3cret" });
         s_proxiesUp = waitForListener(s_tinyproxyPort) && waitForListener(s_socksPort);
     }
     static void TearDownTestSuite()
@@ -155,7 +156,8 @@ TEST_F(Proxies, EchoThroughTinyproxyWithTheConnectLineInItsLog)
     EXPECT_TRUE(echoOnce(client));
     QFile log(tinyproxyLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1").arg(s_echo->port()).toUtf8()));
+    EXPECT_TRUE(
+        log.readAll().contains(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1").arg(s_echo->port()).toUtf8()));
 }
 
 TEST_F(Proxies, TLSThroughTheHTTPProxyChecksTheRealHostsCertificate)
@@ -174,22 +176,26 @@ TEST_F(Proxies, TLSThroughTheHTTPProxyChecksTheRealHostsCertificate)
     QFile log(tinyproxyLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray lines = log.readAll();
-    EXPECT_TRUE(lines.contains(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1").arg(s_tlsEcho->port()).toUtf8()));
-    EXPECT_TRUE(lines.contains(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1").arg(s_tlsElsewhere->port()).toUtf8()));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1").arg(s_tlsEcho->port()).toUtf8()));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1").arg(s_tlsElsewhere->port()).toUtf8()));
 }
 
 // Each test sets the environment once, before its first connection: the system's proxy services
 // read it on a thread of their own.
 TEST_F(Proxies, SocksWithTheRightPasswordWorks)
 {
-    ProxyEnvironment environment({ { "http_proxy", QStringLiteral("socks5://ann:s3cret@127.0.0.1:%1").arg(s_socksPort) } });
+    ProxyEnvironment environment(
+        { { "http_proxy", QStringLiteral("socks5://ann:s3cret@127.0.0.1:%1").arg(s_socksPort) } });
     TestClient client(echoURL());
     EXPECT_TRUE(echoOnce(client));
 }
 
 TEST_F(Proxies, SocksWithAWrongPasswordFails)
 {
-    ProxyEnvironment environment({ { "http_proxy", QStringLiteral("socks5://ann:wrong@127.0.0.1:%1").arg(s_socksPort) } });
+    ProxyEnvironment environment(
+        { { "http_proxy", QStringLiteral("socks5://ann:wrong@127.0.0.1:%1").arg(s_socksPort) } });
     TestClient client(echoURL());
     client.socket->open();
     ASSERT_TRUE(client.waitForEnd());
@@ -203,8 +209,9 @@ TEST_F(Proxies, NoProxyListsHostsThatAreReachedDirectly)
     ASSERT_TRUE(s_certificates);
     // A proxy that never answers: only a direct connection can open.
     PeerProcess silent(websocketTestFile("connect_peer.py"), { QStringLiteral("--silent") });
-    ProxyEnvironment environment({ { "https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(silent.port()) },
-                                   { "no_proxy", QStringLiteral("127.0.0.1") } });
+    ProxyEnvironment environment(
+        { { "https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(silent.port()) },
+            { "no_proxy", QStringLiteral("127.0.0.1") } });
     TestClient client(QStringLiteral("wss://127.0.0.1:%1/echo").arg(s_tlsEcho->port()));
     EXPECT_TRUE(echoOnce(client));
 }
@@ -213,13 +220,14 @@ TEST_F(Proxies, TheConnectPeersAnswerDecides)
 {
     // The peer answers a CONNECT to port 299, 407 or 500 with that status, any other with 200.
     PeerProcess peer(websocketTestFile("connect_peer.py"));
-    ProxyEnvironment environment({ { "http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(peer.port()) } });
+    ProxyEnvironment environment(
+        { { "http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(peer.port()) } });
     {
         TestClient client(QStringLiteral("ws://127.0.0.1:4321/socket"));
         ASSERT_TRUE(client.openAndWait());
         EXPECT_EQ(peer.nextReport()[QLatin1String("request")].toString(),
-                  QStringLiteral("CONNECT 127.0.0.1:4321 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
-                                 "Proxy-Connection: keep-alive\r\n\r\n"));
+            QStringLiteral("CONNECT 127.0.0.1:4321 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
+                           "Proxy-Connection: keep-alive\r\n\r\n"));
         ASSERT_TRUE(client.waitForEnd());
         ASSERT_EQ(client.delegate.messages.size(), 1u);
         EXPECT_EQ(std::get<QString>(client.delegate.messages[0]), QStringLiteral("tunnel"));
@@ -236,7 +244,8 @@ TEST_F(Proxies, TheConnectPeersAnswerDecides)
         const VantryError &error = client.delegate.failures[0];
         EXPECT_EQ(error.domain(), QStringLiteral("KWWebSocketErrorDomain"));
         EXPECT_EQ(error.code(), 2132);
-        EXPECT_EQ(error.localizedDescription(), QStringLiteral("Received bad response code from proxy server: %1.").arg(status));
+        EXPECT_EQ(error.localizedDescription(),
+            QStringLiteral("Received bad response code from proxy server: %1.").arg(status));
         EXPECT_EQ(error.userInfoValue(QStringLiteral("HTTPResponseStatusCode")).toInt64(), status);
     }
 }
@@ -244,9 +253,11 @@ TEST_F(Proxies, TheConnectPeersAnswerDecides)
 TEST_F(Proxies, AProxyThatNeverAnswersFailsAtTheOpenTimeOut)
 {
     PeerProcess silent(websocketTestFile("connect_peer.py"), { QStringLiteral("--silent") });
-    ProxyEnvironment environment({ { "http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(silent.port()) } });
+    ProxyEnvironment environment(
+        { { "http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(silent.port()) } });
     expectOpenTimeOut(QStringLiteral("ws://127.0.0.1:4321/socket"));
-    EXPECT_TRUE(silent.nextReport()[QLatin1String("request")].toString().startsWith(QStringLiteral("CONNECT ")));
+    EXPECT_TRUE(
+        silent.nextReport()[QLatin1String("request")].toString().startsWith(QStringLiteral("CONNECT ")));
 }
 
 } // namespace

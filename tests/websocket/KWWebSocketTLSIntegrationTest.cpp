@@ -102,7 +102,8 @@ TEST_F(TLS, APinnedCertificateDecidesAlone)
     ASSERT_EQ(differing.delegate.failures.size(), 1u);
     EXPECT_EQ(differing.delegate.failures[0].domain(), QStringLiteral("NSURLErrorDomain"));
     EXPECT_EQ(differing.delegate.failures[0].code(), -1205);
-    EXPECT_EQ(differing.delegate.failures[0].localizedDescription(), QStringLiteral("Invalid server certificate."));
+    EXPECT_EQ(
+        differing.delegate.failures[0].localizedDescription(), QStringLiteral("Invalid server certificate."));
     EXPECT_EQ(differing.delegate.opens, 0);
 }
 

@@ -1,7 +1,7 @@
+#include "websocket/KWWebSocketUtilities.h"
 #include "websocket/KWHTTPMessage.h"
 #include "websocket/KWSecurityOptions.h"
 #include "websocket/KWWebSocketErrors.h"
-#include "websocket/KWWebSocketUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,9 @@ TEST(KWWebSocketUtilities, AcceptValueOfTheRFCExample)
 {
     // RFC 6455 section 1.3.
     EXPECT_EQ(KWWebSocketAcceptForKey(QStringLiteral("dGhlIHNhbXBsZSBub25jZQ==")),
-              QStringLiteral("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
-    EXPECT_EQ(KWSHA1HashFromString(QStringLiteral("abc")).toHex(), QByteArray("a9993e364706816aba3e25717850c26c9cd0d89d"));
+        QStringLiteral("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
+    EXPECT_EQ(KWSHA1HashFromString(QStringLiteral("abc")).toHex(),
+        QByteArray("a9993e364706816aba3e25717850c26c9cd0d89d"));
     EXPECT_EQ(KWBase64EncodedStringFromData(QByteArray(40, 'a')).contains(QLatin1Char('\n')), false);
     EXPECT_EQ(KWRandomData(16).size(), 16);
     EXPECT_NE(KWRandomData(16), KWRandomData(16));
@@ -46,7 +47,7 @@ TEST(KWWebSocketUtilities, TLSAndPortsByScheme)
 TEST(KWWebSocketUtilities, BasicAuthorizationOnlyWithUserAndPassword)
 {
     EXPECT_EQ(KWBasicAuthorizationHeaderFromURL(QUrl(QStringLiteral("ws://ann:pw@h/"))),
-              QStringLiteral("Basic YW5uOnB3"));
+        QStringLiteral("Basic YW5uOnB3"));
     EXPECT_FALSE(KWBasicAuthorizationHeaderFromURL(QUrl(QStringLiteral("ws://ann@h/"))));
     EXPECT_FALSE(KWBasicAuthorizationHeaderFromURL(QUrl(QStringLiteral("ws://h/"))));
 }
@@ -55,12 +56,13 @@ TEST(KWWebSocketUtilities, HandshakeRequestTargetAndHost)
 {
     QNetworkRequest request(QUrl(QStringLiteral("wss://example.com/v1/socket?session=a%20b")));
     const KWHTTPMessage message = KWHTTPConnectMessageCreate(request, QStringLiteral("key"), 13, {}, {});
-    EXPECT_TRUE(message.serialized().startsWith("GET /v1/socket?session=a%20b HTTP/1.1\r\nHost: example.com\r\n"));
+    EXPECT_TRUE(
+        message.serialized().startsWith("GET /v1/socket?session=a%20b HTTP/1.1\r\nHost: example.com\r\n"));
     EXPECT_FALSE(message.hasHeader("Sec-WebSocket-Protocol"));
     EXPECT_FALSE(message.hasHeader("Cookie"));
 
-    const KWHTTPMessage bare
-        = KWHTTPConnectMessageCreate(QNetworkRequest(QUrl(QStringLiteral("ws://[::1]:81"))), QStringLiteral("k"), 13, {}, {});
+    const KWHTTPMessage bare = KWHTTPConnectMessageCreate(
+        QNetworkRequest(QUrl(QStringLiteral("ws://[::1]:81"))), QStringLiteral("k"), 13, {}, {});
     EXPECT_TRUE(bare.serialized().startsWith("GET / HTTP/1.1\r\nHost: [::1]:81\r\n"));
 }
 
@@ -104,8 +106,10 @@ TEST(KWWebSocketErrors, BuildersFillDomainCodeMessageAndDetails)
     EXPECT_EQ(http.code(), 2132);
     EXPECT_EQ(http.userInfoValue(QStringLiteral("HTTPResponseStatusCode")).toInt64(), 404);
 
-    const VantryError underlying = KWErrorWithDomainCodeDescription(QStringLiteral("QAbstractSocket"), 1, QStringLiteral("gone"));
-    const VantryError write = KWErrorWithCodeDescriptionUnderlyingError(2145, QStringLiteral("Error writing to stream."), underlying);
+    const VantryError underlying
+        = KWErrorWithDomainCodeDescription(QStringLiteral("QAbstractSocket"), 1, QStringLiteral("gone"));
+    const VantryError write = KWErrorWithCodeDescriptionUnderlyingError(
+        2145, QStringLiteral("Error writing to stream."), underlying);
     EXPECT_EQ(write.localizedDescription(), QStringLiteral("Error writing to stream."));
     const JsonDictPtr inner = write.userInfoValue(QStringLiteral("NSUnderlyingError")).toDictionary();
     ASSERT_TRUE(inner);

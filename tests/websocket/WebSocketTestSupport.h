@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -94,7 +94,7 @@ private:
 };
 
 // A test suite whose tests share one peer process, started from tests/websocket/<Script::name>.
-template<typename Script> class SharedPeerTest : public ::testing::Test {
+template <typename Script> class SharedPeerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_peer = new PeerProcess(websocketTestFile(Script::name)); }
     static void TearDownTestSuite()
@@ -109,7 +109,7 @@ protected:
 
 // A test with a peer process of its own, for peers whose reports the tests read: a report that
 // one test leaves behind (a connection it dropped half-way) can never be taken for the next one's.
-template<typename Script> class OwnPeerTest : public ::testing::Test {
+template <typename Script> class OwnPeerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -138,7 +138,8 @@ inline bool runOpenSSL(const QString &directory, const QStringList &arguments)
 }
 
 // A leaf certificate for subjectAltName, signed by the test authority (or by itself).
-inline bool makeLeaf(const QString &directory, const QString &name, const QString &subjectAltName, bool selfSigned)
+inline bool makeLeaf(
+    const QString &directory, const QString &name, const QString &subjectAltName, bool selfSigned)
 {
     QFile extensions(directory + QLatin1Char('/') + name + QStringLiteral(".ext"));
     if (!extensions.open(QIODevice::WriteOnly))
@@ -146,15 +147,17 @@ inline bool makeLeaf(const QString &directory, const QString &name, const QStrin
     extensions.write("subjectAltName=" + subjectAltName.toLatin1() + "\n");
     extensions.close();
     if (selfSigned) {
-        return runOpenSSL(directory, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                                       "-subj", "/CN=" + name, "-addext", "subjectAltName=" + subjectAltName,
-                                       "-keyout", name + ".key", "-out", name + ".crt" });
+        return runOpenSSL(directory,
+            { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=" + name,
+                "-addext", "subjectAltName=" + subjectAltName, "-keyout", name + ".key", "-out",
+                name + ".crt" });
     }
-    return runOpenSSL(directory, { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name, "-keyout",
-                                   name + ".key", "-out", name + ".csr" })
-        && runOpenSSL(directory, { "x509", "-req", "-in", name + ".csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-                                   "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out",
-                                   name + ".crt" });
+    return runOpenSSL(directory,
+               { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name, "-keyout", name + ".key",
+                   "-out", name + ".csr" })
+        && runOpenSSL(directory,
+            { "x509", "-req", "-in", name + ".csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial",
+                "-days", "2", "-extfile", name + ".ext", "-out", name + ".crt" });
 }
 
 // In directory: a test authority (ca.crt), leaves signed by it for 127.0.0.1 ("loopback") and for
@@ -162,8 +165,9 @@ inline bool makeLeaf(const QString &directory, const QString &name, const QStrin
 // joins the trusted ones of this process.
 inline bool makeTestCertificates(const QString &directory)
 {
-    const bool made = runOpenSSL(directory, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                              "/CN=KELO Test Authority", "-keyout", "ca.key", "-out", "ca.crt" })
+    const bool made = runOpenSSL(directory,
+                          { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                              "/CN=KELO Test Authority", "-keyout", "ca.key", "-out", "ca.crt" })
         && makeLeaf(directory, QStringLiteral("loopback"), QStringLiteral("IP:127.0.0.1"), false)
         && makeLeaf(directory, QStringLiteral("elsewhere"), QStringLiteral("DNS:elsewhere.invalid"), false)
         && makeLeaf(directory, QStringLiteral("selfsigned"), QStringLiteral("IP:127.0.0.1"), true);
@@ -179,8 +183,8 @@ inline bool makeTestCertificates(const QString &directory)
 inline PeerProcess *startTLSEchoServer(const QString &directory, const QString &leaf)
 {
     return new PeerProcess(websocketTestFile("echo_server.py"),
-                           { QStringLiteral("--cert"), directory + QStringLiteral("/%1.crt").arg(leaf),
-                             QStringLiteral("--key"), directory + QStringLiteral("/%1.key").arg(leaf) });
+        { QStringLiteral("--cert"), directory + QStringLiteral("/%1.crt").arg(leaf), QStringLiteral("--key"),
+            directory + QStringLiteral("/%1.key").arg(leaf) });
 }
 
 // Records every delegate call, from whatever thread it comes.
@@ -226,19 +230,31 @@ public:
     }
     bool webSocketShouldConvertTextFrameToString(KWWebSocket *) override
     {
-        record([] { });
+        record([] {});
         return convertText;
     }
 
-    template<typename F> auto read(F f) const
+    template <typename F> auto read(F f) const
     {
         std::lock_guard lock(m_mutex);
         return f();
     }
-    bool ended() const { return read([&] { return closes.size() + failures.size() > 0; }); }
-    size_t endCount() const { return read([&] { return closes.size() + failures.size(); }); }
-    size_t messageCount() const { return read([&] { return messages.size(); }); }
-    std::vector<QThread *> threads() const { return read([&] { return m_threads; }); }
+    bool ended() const
+    {
+        return read([&] { return closes.size() + failures.size() > 0; });
+    }
+    size_t endCount() const
+    {
+        return read([&] { return closes.size() + failures.size(); });
+    }
+    size_t messageCount() const
+    {
+        return read([&] { return messages.size(); });
+    }
+    std::vector<QThread *> threads() const
+    {
+        return read([&] { return m_threads; });
+    }
 
     int opens = 0;
     std::vector<KWWebSocketMessage> messages;
@@ -249,7 +265,7 @@ public:
     std::vector<Close> closes;
 
 private:
-    template<typename F> void record(F f)
+    template <typename F> void record(F f)
     {
         std::lock_guard lock(m_mutex);
         m_threads.push_back(QThread::currentThread());
@@ -261,8 +277,8 @@ private:
 
 // A client with its recording delegate; the delegate is cleared before it goes.
 struct TestClient {
-    explicit TestClient(const QNetworkRequest &request, const QStringList &protocols = {},
-                        bool allowsUntrusted = false)
+    explicit TestClient(
+        const QNetworkRequest &request, const QStringList &protocols = {}, bool allowsUntrusted = false)
         : socket(std::make_shared<KWWebSocket>(request, protocols, allowsUntrusted))
     {
         socket->setDelegate(&delegate);
@@ -276,8 +292,9 @@ struct TestClient {
     bool openAndWait()
     {
         socket->open();
-        return waitUntil([&] { return delegate.read([&] { return delegate.opens > 0; }) || delegate.ended(); })
-            && delegate.opens == 1;
+        return waitUntil([&] {
+            return delegate.read([&] { return delegate.opens > 0; }) || delegate.ended();
+        }) && delegate.opens == 1;
     }
     // Waits for the end, then a little longer to see that it is reported only once.
     bool waitForEnd(int timeoutMs = 15000)
@@ -302,6 +319,7 @@ inline void expectOpenTimeOut(const QString &address)
     ASSERT_EQ(client.delegate.failures.size(), 1u);
     EXPECT_EQ(client.delegate.failures[0].domain(), QStringLiteral("NSURLErrorDomain"));
     EXPECT_EQ(client.delegate.failures[0].code(), -1001);
-    EXPECT_EQ(client.delegate.failures[0].localizedDescription(), QStringLiteral("Timed out connecting to server."));
+    EXPECT_EQ(client.delegate.failures[0].localizedDescription(),
+        QStringLiteral("Timed out connecting to server."));
     EXPECT_EQ(client.delegate.opens, 0);
 }

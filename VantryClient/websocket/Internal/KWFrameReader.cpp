@@ -27,7 +27,8 @@ KWFrameReadResult KWFrameReader::read(const uint8_t *bytes, size_t length)
             context.messageOpcode = m_messageOpcode;
             context.messageLength = uint64_t(m_message.size());
             context.maximumMessageSize = m_maximumMessageSize;
-            const KWFrameParseResult parsed = KWParseFrameHeader(bytes + position, length - position, context);
+            const KWFrameParseResult parsed
+                = KWParseFrameHeader(bytes + position, length - position, context);
             if (parsed.status == KWFrameParseResult::Status::NeedMore) {
                 KWFrameReadResult more;
                 more.consumed = position;
@@ -60,7 +61,8 @@ KWFrameReadResult KWFrameReader::read(const uint8_t *bytes, size_t length)
                 m_message.append(reinterpret_cast<const char *>(piece), qsizetype(taken));
                 // A text message fails at its first impossible byte, not only at its end.
                 if (m_messageOpcode == KWOpcode::Text && !m_textValidator.feed(piece, taken))
-                    return violation(KWStatusCodeInvalidUTF8, QString::fromLatin1(kKWReasonInvalidUTF8Partial), position);
+                    return violation(
+                        KWStatusCodeInvalidUTF8, QString::fromLatin1(kKWReasonInvalidUTF8Partial), position);
             }
         }
         if (m_remaining > 0) {
@@ -118,9 +120,11 @@ KWFrameReadResult KWFrameReader::closeFrame(size_t consumed)
         const auto *body = reinterpret_cast<const uint8_t *>(payload.constData());
         const int code = (int(body[0]) << 8) | body[1];
         if (!isValidCloseCode(code))
-            return violation(KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonBadCloseCode).arg(code), consumed);
+            return violation(
+                KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonBadCloseCode).arg(code), consumed);
         if (!KWUTF8Validator::isValid(body + 2, size_t(payload.size() - 2)))
-            return violation(KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonCloseReasonUTF8), consumed);
+            return violation(
+                KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonCloseReasonUTF8), consumed);
         result.closeCode = code;
         result.reason = QString::fromUtf8(payload.constData() + 2, payload.size() - 2);
     }

@@ -80,17 +80,20 @@ KWFrameParseResult KWParseFrameHeader(const uint8_t *bytes, size_t length, const
 
     // RFC 6455 5.5: control frames are never fragmented and carry at most 125 bytes.
     if (control && !header.fin)
-        return violation(KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonFragmentedControl), headerLength);
+        return violation(
+            KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonFragmentedControl), headerLength);
     if (control && header.payloadLength >= 126)
-        return violation(KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonControlTooLarge), headerLength);
+        return violation(
+            KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonControlTooLarge), headerLength);
     // RFC 6455 5.2: an unknown opcode fails the connection.
     if (!isKnownOpcode(opcode))
-        return violation(KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonUnknownOpcode).arg(opcode),
-                         headerLength);
+        return violation(
+            KWStatusCodeProtocolError, QString::fromLatin1(kKWReasonUnknownOpcode).arg(opcode), headerLength);
     if (!control
         && (header.payloadLength > context.maximumMessageSize
             || context.messageLength > context.maximumMessageSize - header.payloadLength))
-        return violation(KWStatusCodeMessageTooBig, QString::fromLatin1(kKWReasonMessageTooBig), headerLength);
+        return violation(
+            KWStatusCodeMessageTooBig, QString::fromLatin1(kKWReasonMessageTooBig), headerLength);
 
     KWFrameParseResult result;
     result.status = Status::Header;
@@ -139,7 +142,8 @@ namespace {
 // Eight bytes per step through unaligned word loads; the compiler widens the unrolled loop to
 // vector registers where it can. Identical source and destination are fine (each word is loaded
 // before it is stored).
-void maskWords(uint8_t *destination, const uint8_t *source, size_t length, const uint8_t key[4], size_t keyOffset)
+void maskWords(
+    uint8_t *destination, const uint8_t *source, size_t length, const uint8_t key[4], size_t keyOffset)
 {
     const uint64_t mask = repeatedKey(key, keyOffset);
     size_t i = 0;

@@ -39,7 +39,8 @@ inline constexpr char kKWReasonNewDataFrameInMessage[]
 inline constexpr char kKWReasonNothingToContinue[] = "cannot continue a message";
 inline constexpr char kKWReasonMaskedFrame[] = "Client must receive unmasked data";
 inline constexpr char kKWReasonFragmentedControl[] = "Fragmented control frames not allowed";
-inline constexpr char kKWReasonControlTooLarge[] = "Control frames cannot have payloads larger than 126 bytes";
+inline constexpr char kKWReasonControlTooLarge[]
+    = "Control frames cannot have payloads larger than 126 bytes";
 inline constexpr char kKWReasonUnknownOpcode[] = "Unknown opcode %1";
 inline constexpr char kKWReasonMessageTooBig[] = "Message too big";
 inline constexpr char kKWReasonInvalidUTF8Partial[] = "Text frames must be valid UTF-8";

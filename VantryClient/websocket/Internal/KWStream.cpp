@@ -17,7 +17,8 @@ std::shared_ptr<KWStream> KWStream::create()
 {
     // Destroyed on the network thread, and never inside one of its own events.
     return std::shared_ptr<KWStream>(new KWStream, [](KWStream *stream) {
-        QMetaObject::invokeMethod(KW_networkRunLoop(), [stream] { delete stream; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            KW_networkRunLoop(), [stream] { delete stream; }, Qt::QueuedConnection);
     });
 }
 
@@ -56,8 +57,8 @@ VantryError KWStream::socketError() const
     QString message = m_socket->errorString();
     if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError && !m_sslErrors.isEmpty())
         message = m_sslErrors;
-    return KWErrorWithDomainCodeDescription(QString::fromLatin1(kKWStreamErrorDomain), int(m_socket->error()),
-                                            message);
+    return KWErrorWithDomainCodeDescription(
+        QString::fromLatin1(kKWStreamErrorDomain), int(m_socket->error()), message);
 }
 
 void KWStream::connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy)
@@ -82,18 +83,19 @@ void KWStream::connectToHost(const QString &host, quint16 port, const QNetworkPr
             texts.append(error.errorString());
         m_sslErrors = texts.join(QStringLiteral("; "));
     });
-    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, m_socket, [this](QAbstractSocket::SocketError error) {
-        if (m_ended || m_closed)
-            return;
-        if (error == QAbstractSocket::RemoteHostClosedError) {
-            reportEnd();
-            return;
-        }
-        m_ended = true;
-        EventData data;
-        data.error = socketError();
-        emitEvent(Event::ErrorOccurred, data);
-    });
+    QObject::connect(
+        m_socket, &QAbstractSocket::errorOccurred, m_socket, [this](QAbstractSocket::SocketError error) {
+            if (m_ended || m_closed)
+                return;
+            if (error == QAbstractSocket::RemoteHostClosedError) {
+                reportEnd();
+                return;
+            }
+            m_ended = true;
+            EventData data;
+            data.error = socketError();
+            emitEvent(Event::ErrorOccurred, data);
+        });
     QObject::connect(m_socket, &QAbstractSocket::disconnected, m_socket, [this] {
         if (!m_closed)
             reportEnd();
@@ -143,7 +145,8 @@ void KWStream::startClientEncryption(const QString &peerName, bool validateCerti
     if (!m_socket)
         return;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(validateCertificateChain ? QSslSocket::VerifyPeer : QSslSocket::QueryPeer);
+    configuration.setPeerVerifyMode(
+        validateCertificateChain ? QSslSocket::VerifyPeer : QSslSocket::QueryPeer);
     m_socket->setSslConfiguration(configuration);
     m_socket->setPeerVerifyName(peerName);
     m_socket->startClientEncryption();

@@ -55,7 +55,8 @@ void KWDelegateController::setOperationQueue(QThreadPool *pool)
     m_dispatchThread = nullptr;
 }
 
-void KWDelegateController::performDelegateBlock(std::function<void(KWWebSocketDelegate *, KWDelegateMethods)> block)
+void KWDelegateController::performDelegateBlock(
+    std::function<void(KWWebSocketDelegate *, KWDelegateMethods)> block)
 {
     // The delegate is read when the call runs, on the delegate queue: an owner that clears it
     // there before letting it go is never called afterwards.

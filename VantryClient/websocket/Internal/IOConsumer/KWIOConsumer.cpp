@@ -2,8 +2,8 @@
 
 #include <QtGlobal>
 
-void KWIOConsumer::resetWithScanner(KWIOConsumerScanner scanner, KWIOConsumerHandler handler, uint64_t bytesNeeded,
-                                    bool readToCurrentFrame, bool unmaskBytes)
+void KWIOConsumer::resetWithScanner(KWIOConsumerScanner scanner, KWIOConsumerHandler handler,
+    uint64_t bytesNeeded, bool readToCurrentFrame, bool unmaskBytes)
 {
     Q_ASSERT_X(scanner || bytesNeeded > 0, "KWIOConsumer", "a consumer needs a scanner or a byte count");
     m_scanner = std::move(scanner);

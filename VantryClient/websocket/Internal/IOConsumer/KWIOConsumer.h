@@ -20,7 +20,7 @@ class KWIOConsumer {
 public:
     // A consumer has a scanner or a positive byte count (checked).
     void resetWithScanner(KWIOConsumerScanner scanner, KWIOConsumerHandler handler, uint64_t bytesNeeded,
-                          bool readToCurrentFrame, bool unmaskBytes);
+        bool readToCurrentFrame, bool unmaskBytes);
 
     const KWIOConsumerScanner &consumer() const { return m_scanner; }
     const KWIOConsumerHandler &handler() const { return m_handler; }

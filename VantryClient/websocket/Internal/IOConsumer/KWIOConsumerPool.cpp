@@ -1,9 +1,7 @@
 #include "websocket/Internal/IOConsumer/KWIOConsumerPool.h"
 
 std::shared_ptr<KWIOConsumer> KWIOConsumerPool::consumerWithScanner(KWIOConsumerScanner scanner,
-                                                                    KWIOConsumerHandler handler,
-                                                                    uint64_t bytesNeeded, bool readToCurrentFrame,
-                                                                    bool unmaskBytes)
+    KWIOConsumerHandler handler, uint64_t bytesNeeded, bool readToCurrentFrame, bool unmaskBytes)
 {
     std::shared_ptr<KWIOConsumer> consumer;
     if (m_spares.empty()) {
@@ -12,8 +10,8 @@ std::shared_ptr<KWIOConsumer> KWIOConsumerPool::consumerWithScanner(KWIOConsumer
         consumer = std::move(m_spares.back());
         m_spares.pop_back();
     }
-    consumer->resetWithScanner(std::move(scanner), std::move(handler), bytesNeeded, readToCurrentFrame,
-                               unmaskBytes);
+    consumer->resetWithScanner(
+        std::move(scanner), std::move(handler), bytesNeeded, readToCurrentFrame, unmaskBytes);
     return consumer;
 }
 

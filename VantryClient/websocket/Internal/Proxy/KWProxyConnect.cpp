@@ -57,9 +57,9 @@ void KWProxyConnect::cancel()
 void KWProxyConnect::configureProxy()
 {
     // The system is asked for the proxies of the web address of the same host.
-    const QUrl probe(QStringLiteral("%1://%2")
-                         .arg(m_connectionRequiresSSL ? QStringLiteral("https") : QStringLiteral("http"),
-                              KWURLHostForHeader(m_url)));
+    const QUrl probe(QStringLiteral("%1://%2").arg(
+        m_connectionRequiresSSL ? QStringLiteral("https") : QStringLiteral("http"),
+        KWURLHostForHeader(m_url)));
     const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(probe));
     if (proxies.isEmpty())
         return;
@@ -155,8 +155,8 @@ void KWProxyConnect::sendConnectRequest()
     KWRunLoopThread::performAfter(kConnectWriteTimeout, [weak] {
         auto self = weak.lock();
         if (self && self->m_completion && self->m_connectBytesToWrite > 0) {
-            self->failWithError(KWHTTPErrorWithCodeDescription(408, KWErrorCodeHTTPStatus,
-                                                               QString::fromLatin1(kKWProxyTimeoutMessage)));
+            self->failWithError(KWHTTPErrorWithCodeDescription(
+                408, KWErrorCodeHTTPStatus, QString::fromLatin1(kKWProxyTimeoutMessage)));
         }
     });
 }
@@ -166,7 +166,8 @@ void KWProxyConnect::readProxyResponse(const QByteArray &bytes)
     if (m_httpProxyHost.isEmpty() || !m_completion)
         return;
     m_responseBytes += bytes;
-    const qsizetype end = KWHTTPResponseParser::endOfHead(m_responseBytes.constData(), m_responseBytes.size());
+    const qsizetype end
+        = KWHTTPResponseParser::endOfHead(m_responseBytes.constData(), m_responseBytes.size());
     if (end < 0) {
         if (m_responseBytes.size() > kMaximumProxyResponseLength)
             failWithError(VantryError());
@@ -182,8 +183,8 @@ void KWProxyConnect::readProxyResponse(const QByteArray &bytes)
         didConnect(leftover);
         return;
     }
-    failWithError(KWHTTPErrorWithCodeDescription(status, KWErrorCodeHTTPStatus,
-                                                 QString::fromLatin1(kKWBadProxyResponseCodeFormat).arg(status)));
+    failWithError(KWHTTPErrorWithCodeDescription(
+        status, KWErrorCodeHTTPStatus, QString::fromLatin1(kKWBadProxyResponseCodeFormat).arg(status)));
 }
 
 void KWProxyConnect::didConnect(const QByteArray &leftover)
@@ -197,7 +198,7 @@ void KWProxyConnect::failWithError(const VantryError &error)
 {
     const VantryError reported = error ? error
                                        : KWHTTPErrorWithCodeDescription(500, KWErrorCodeHTTPStatus,
-                                                                        QString::fromLatin1(kKWProxyErrorMessage));
+                                           QString::fromLatin1(kKWProxyErrorMessage));
     if (m_stream) {
         m_stream->setHandler(nullptr);
         m_stream->close();
@@ -206,8 +207,8 @@ void KWProxyConnect::failWithError(const VantryError &error)
     finish(reported, nullptr, QByteArray());
 }
 
-void KWProxyConnect::finish(const VantryError &error, const std::shared_ptr<KWStream> &stream,
-                            const QByteArray &leftover)
+void KWProxyConnect::finish(
+    const VantryError &error, const std::shared_ptr<KWStream> &stream, const QByteArray &leftover)
 {
     Completion completion = std::move(m_completion);
     m_completion = nullptr;

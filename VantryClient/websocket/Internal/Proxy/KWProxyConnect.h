@@ -25,8 +25,8 @@ class KWProxyConnect : public std::enable_shared_from_this<KWProxyConnect> {
 public:
     // The stream is open (and through the proxy); leftover holds bytes that followed the proxy's
     // answer, which belong to the server.
-    using Completion = std::function<void(const VantryError &error, const std::shared_ptr<KWStream> &stream,
-                                          const QByteArray &leftover)>;
+    using Completion = std::function<void(
+        const VantryError &error, const std::shared_ptr<KWStream> &stream, const QByteArray &leftover)>;
 
     explicit KWProxyConnect(const QUrl &url);
     ~KWProxyConnect();
@@ -50,7 +50,8 @@ private:
     void readProxyResponse(const QByteArray &bytes);
     void didConnect(const QByteArray &leftover);
     void failWithError(const VantryError &error);
-    void finish(const VantryError &error, const std::shared_ptr<KWStream> &stream, const QByteArray &leftover);
+    void finish(
+        const VantryError &error, const std::shared_ptr<KWStream> &stream, const QByteArray &leftover);
 
     const QUrl m_url;
     const bool m_connectionRequiresSSL;
