@@ -14,7 +14,6 @@
 #include <QLocale>
 #include <QSaveFile>
 
-
 namespace {
 
 // A value's truth the way the settings were always read: numbers by being non-zero, texts by
@@ -102,8 +101,8 @@ bool writeDictionary(plist_t dictionary)
     const QByteArray bytes = PropertyList::toXml(dictionary);
     QSaveFile file(PreferencesPlist::getPlistFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcKeloFrame).noquote() << "Could not write the settings file" << file.fileName() << ":"
-                                         << file.errorString();
+        qCWarning(lcKeloFrame).noquote()
+            << "Could not write the settings file" << file.fileName() << ":" << file.errorString();
         return false;
     }
     return true;
@@ -136,7 +135,9 @@ void PreferencesPlist::registerDefaultSettingsFromFile(UserDefaults &defaults)
     }
     if (QFile::exists(path)) {
         const PlistPtr dictionary = PropertyList::readDictionary(path);
-        auto item = [&](const char *key) { return dictionary ? plist_dict_get_item(dictionary.get(), key) : nullptr; };
+        auto item = [&](const char *key) {
+            return dictionary ? plist_dict_get_item(dictionary.get(), key) : nullptr;
+        };
         const bool doTestUpdate = truthOf(item(kTWDoTestUpdate));
         defaults.setBool(doTestUpdate, kDoTestUpdate);
         defaults.setBool(truthOf(item(kTWTestUpdateIsRequired)), kTestUpdateIsRequired);
@@ -156,9 +157,10 @@ void PreferencesPlist::registerDefaultSettingsFromFile()
 bool PreferencesPlist::writePreferencesToPlist(UserDefaults &defaults)
 {
     PlistPtr dictionary(plist_new_dict());
-    plist_dict_set_item(dictionary.get(), kTWDoTestUpdate, plist_new_bool(defaults.boolForKey(kDoTestUpdate)));
     plist_dict_set_item(
-        dictionary.get(), kTWTestUpdateIsRequired, plist_new_bool(defaults.boolForKey(kTestUpdateIsRequired)));
+        dictionary.get(), kTWDoTestUpdate, plist_new_bool(defaults.boolForKey(kDoTestUpdate)));
+    plist_dict_set_item(dictionary.get(), kTWTestUpdateIsRequired,
+        plist_new_bool(defaults.boolForKey(kTestUpdateIsRequired)));
     if (defaults.contains(kTestUpdateVersion))
         setString(dictionary.get(), kTWTestUpdateVersion, defaults.stringForKey(kTestUpdateVersion));
     if (defaults.contains(kSkipVersion))

@@ -54,7 +54,8 @@ const QString LOCAL_SERVER_PATH = QStringLiteral("http://%1:8080/").arg(QString:
 
 namespace {
 
-const ServerEnvironment launch = ServerEnvironments::launchEnvironment(qEnvironmentVariable(kKeloServerVariable));
+const ServerEnvironment launch
+    = ServerEnvironments::launchEnvironment(qEnvironmentVariable(kKeloServerVariable));
 
 } // namespace
 
@@ -79,8 +80,8 @@ ServerEnvironment ServerEnvironments::launchEnvironment(const QString &serverOve
     const bool usable = url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https")
         && !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
     if (!usable) {
-        qCWarning(lcKeloFrame).noquote() << kKeloServerVariable << "is not an http or https base address, ignored:"
-                                         << text;
+        qCWarning(lcKeloFrame).noquote()
+            << kKeloServerVariable << "is not an http or https base address, ignored:" << text;
         return environment;
     }
     const QString base = text.endsWith(u'/') ? text : text + u'/';

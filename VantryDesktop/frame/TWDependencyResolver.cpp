@@ -61,7 +61,8 @@ std::shared_ptr<RestRequestService> TWDependencyResolver::getRestRequestService(
     return dependency<RestRequestService>(kRestRequestServiceKey);
 }
 
-std::shared_ptr<FacilitatorCredentialedRestApi> TWDependencyResolver::getFacilitatorCredentialedRestApiService() const
+std::shared_ptr<FacilitatorCredentialedRestApi>
+TWDependencyResolver::getFacilitatorCredentialedRestApiService() const
 {
     return dependency<FacilitatorCredentialedRestApi>(kFacilitatorCredentialedRestApiServiceKey);
 }
@@ -69,9 +70,10 @@ std::shared_ptr<FacilitatorCredentialedRestApi> TWDependencyResolver::getFacilit
 void TWDependencyResolver::startCredentialsServiceWithCredentials(const VantryCredentialsPtr &credentials)
 {
     if (credentials)
-        qCInfo(lcKeloFrame).noquote() << "Credential Service starting for userid:"
-                                      << credentials->userID().toString();
-    auto credentialsService = std::make_shared<CredentialsService>(credentials, getCredentialStorageService());
+        qCInfo(lcKeloFrame).noquote()
+            << "Credential Service starting for userid:" << credentials->userID().toString();
+    auto credentialsService
+        = std::make_shared<CredentialsService>(credentials, getCredentialStorageService());
     auto requestService = std::make_shared<RestRequestService>(
         m_currentServerString, m_currentSearchServerString, m_currentLtiServerString, credentialsService);
     auto credentialedApi = std::make_shared<FacilitatorCredentialedRestApi>(requestService);
@@ -83,7 +85,8 @@ void TWDependencyResolver::startCredentialsServiceWithCredentials(const VantryCr
 void TWDependencyResolver::endCredentialsService()
 {
     qCInfo(lcKeloFrame, "Ending Credential Service");
-    for (const char *key : { kCredentialsServiceKey, kRestRequestServiceKey, kFacilitatorCredentialedRestApiServiceKey })
+    for (const char *key :
+        { kCredentialsServiceKey, kRestRequestServiceKey, kFacilitatorCredentialedRestApiServiceKey })
         m_dependencyMap.remove(QString::fromLatin1(key));
 }
 

@@ -26,12 +26,14 @@ class VantrySocket;
 
 // The keys of the shared services. The first three come with each environment set-up and are never
 // removed; the last three come with sign-in and go with sign-out.
-inline constexpr char kFacilitatorUncredentialedRestApiServiceKey[] = "facilitator_uncredentialed_rest_api_service";
+inline constexpr char kFacilitatorUncredentialedRestApiServiceKey[]
+    = "facilitator_uncredentialed_rest_api_service";
 inline constexpr char kCredentialsStorageServiceKey[] = "credentials_storage_service";
 inline constexpr char kWebLaunchServiceKey[] = "web_launch_service";
 inline constexpr char kCredentialsServiceKey[] = "credentials_service";
 inline constexpr char kRestRequestServiceKey[] = "rest_request_service";
-inline constexpr char kFacilitatorCredentialedRestApiServiceKey[] = "facilitator_credentialed_rest_api_service";
+inline constexpr char kFacilitatorCredentialedRestApiServiceKey[]
+    = "facilitator_credentialed_rest_api_service";
 
 // The portal pages under the API address.
 inline constexpr char kPrivacyPolicyPath[] = "vantry/v1/portal/privacy-policy";

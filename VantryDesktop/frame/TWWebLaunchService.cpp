@@ -17,7 +17,8 @@ std::optional<QString> percentDecoded(const QString &part)
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         if (encoded[i] != '%')
             continue;
-        if (i + 2 >= encoded.size() || !std::isxdigit(uchar(encoded[i + 1])) || !std::isxdigit(uchar(encoded[i + 2])))
+        if (i + 2 >= encoded.size() || !std::isxdigit(uchar(encoded[i + 1]))
+            || !std::isxdigit(uchar(encoded[i + 2])))
             return std::nullopt;
         i += 2;
     }

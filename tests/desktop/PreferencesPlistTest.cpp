@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PreferencesPlistLoad,
                      "<key>TWTestUpdateVersion</key><string>9.9.9</string>"
                      "<key>TWSkipVersion</key><string>3.0.0</string></dict>"),
             false, true, "9.9.9", "2.0.0" },
-        LoadCase { "MissingVersions",
-            xmlPlist("<dict><key>TWDoTestUpdate</key><true/></dict>"), true, false, "(null)", "(null)" },
+        LoadCase { "MissingVersions", xmlPlist("<dict><key>TWDoTestUpdate</key><true/></dict>"), true, false,
+            "(null)", "(null)" },
         LoadCase { "SwitchWrittenAsText",
             xmlPlist("<dict><key>TWDoTestUpdate</key><string>YES</string>"
                      "<key>TWTestUpdateIsRequired</key><integer>0</integer>"

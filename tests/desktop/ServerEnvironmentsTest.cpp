@@ -27,8 +27,8 @@ const std::vector<ServerEnvironment> &presets()
     return all;
 }
 
-void expectAddress(const QString &address, const char *scheme, int port, const char *path,
-    const char *fragment = nullptr)
+void expectAddress(
+    const QString &address, const char *scheme, int port, const char *path, const char *fragment = nullptr)
 {
     const QUrl url(address, QUrl::StrictMode);
     EXPECT_TRUE(url.isValid()) << qPrintable(address);
@@ -132,8 +132,7 @@ TEST_P(LaunchOverride, ReplacesTheApiSearchAndLtiBases)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LaunchOverride,
-    ::testing::Values(OverrideCase { "Unset", "", nullptr },
-        OverrideCase { "Blank", "   ", nullptr },
+    ::testing::Values(OverrideCase { "Unset", "", nullptr }, OverrideCase { "Blank", "   ", nullptr },
         OverrideCase { "LocalService", "http://127.0.0.1:8080/", "http://127.0.0.1:8080/" },
         OverrideCase { "SlashAdded", "http://127.0.0.1:8080", "http://127.0.0.1:8080/" },
         OverrideCase { "HttpsWithPath", "https://svc.test:8443/base/", "https://svc.test:8443/base/" },

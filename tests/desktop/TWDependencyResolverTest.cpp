@@ -33,8 +33,8 @@ QStringList sortedKeys(const TWDependencyResolver &resolver)
     return keys;
 }
 
-const QStringList kEnvironmentKeys { "credentials_storage_service", "facilitator_uncredentialed_rest_api_service",
-    "web_launch_service" };
+const QStringList kEnvironmentKeys { "credentials_storage_service",
+    "facilitator_uncredentialed_rest_api_service", "web_launch_service" };
 const QStringList kSignedInKeys { "credentials_service", "credentials_storage_service",
     "facilitator_credentialed_rest_api_service", "facilitator_uncredentialed_rest_api_service",
     "rest_request_service", "web_launch_service" };
@@ -43,15 +43,15 @@ class DependencyResolverTest : public ::testing::Test {
 protected:
     void setUpEnvironment(const QString &api = kApi, const std::optional<QString> &webLaunch = std::nullopt)
     {
-        resolver.initWithKeloServicesWithCurrentServer(api, kSearch,
-            api == kApi ? kLti : api + "kelo/lti/", kWeb, credentialsPath(), webLaunch);
+        resolver.initWithKeloServicesWithCurrentServer(
+            api, kSearch, api == kApi ? kLti : api + "kelo/lti/", kWeb, credentialsPath(), webLaunch);
     }
     QString credentialsPath() const { return dir.filePath("keloAccount.credentials"); }
 
     QTemporaryDir dir;
     TWDependencyResolver resolver;
-    const VantryCredentialsPtr credentials
-        = VantryCredentials::vantryCredentialsWithUserID(VantryID::randomVantryID(), VantryID::randomVantryID());
+    const VantryCredentialsPtr credentials = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
 };
 
 TEST_F(DependencyResolverTest, SharedInstanceIsOneObject)
@@ -140,7 +140,8 @@ TEST_F(DependencyResolverTest, EnvironmentChangeWhileSignedInKeepsTheSignedInSer
     resolver.startCredentialsServiceWithCredentials(credentials);
     EXPECT_NE(resolver.getRestRequestService(), requestService);
     EXPECT_EQ(resolver.getRestRequestService()->currentServerString(), kLocal);
-    EXPECT_EQ(resolver.getCredentialService()->credentialStorageService(), resolver.getCredentialStorageService());
+    EXPECT_EQ(
+        resolver.getCredentialService()->credentialStorageService(), resolver.getCredentialStorageService());
 }
 
 TEST_F(DependencyResolverTest, FactoriesBuildOverTheSignedInServices)
@@ -178,7 +179,8 @@ TEST_F(DependencyResolverTest, FactoriesBuildOverTheSignedInServices)
 TEST_F(DependencyResolverTest, FactoriesBeforeSignInHandOutNoCredentials)
 {
     setUpEnvironment();
-    const auto socket = resolver.createPollingSessionSocketWithCourseId(VantryID::randomVantryID(), VantryID());
+    const auto socket
+        = resolver.createPollingSessionSocketWithCourseId(VantryID::randomVantryID(), VantryID());
     EXPECT_EQ(socket->credentialService(), nullptr);
     EXPECT_EQ(resolver.createFacilitatorSocketApiServiceFromSocket(socket)->restRequestService(), nullptr);
     EXPECT_EQ(resolver.createProgressDownloadService()->restRequestService(), nullptr);
@@ -189,8 +191,8 @@ TEST_F(DependencyResolverTest, SecondSignInReplacesTheSignedInServices)
     setUpEnvironment();
     resolver.startCredentialsServiceWithCredentials(credentials);
     const auto first = resolver.getFacilitatorCredentialedRestApiService();
-    const auto other
-        = VantryCredentials::vantryCredentialsWithUserID(VantryID::randomVantryID(), VantryID::randomVantryID());
+    const auto other = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
     resolver.startCredentialsServiceWithCredentials(other);
     EXPECT_NE(resolver.getFacilitatorCredentialedRestApiService(), first);
     EXPECT_EQ(resolver.getCredentialService()->credentials()->userID(), other->userID());

@@ -32,13 +32,12 @@ TEST_P(WebLaunchParse, GivesTheArguments)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WebLaunchParse,
-    ::testing::Values(ParseCase { "NoPath", std::nullopt, {} },
-        ParseCase { "Empty", QString(), {} },
-        ParseCase { "OnePart", "login", {} },
-        ParseCase { "Pair", "login/T0k3n", { { "login", "T0k3n" } } },
+    ::testing::Values(ParseCase { "NoPath", std::nullopt, {} }, ParseCase { "Empty", QString(), {} },
+        ParseCase { "OnePart", "login", {} }, ParseCase { "Pair", "login/T0k3n", { { "login", "T0k3n" } } },
         ParseCase { "OddLastPartDropped", "login/T/startpoll", { { "login", "T" } } },
         ParseCase { "FirstKeyWins", "a/1/b/2/a/3", { { "a", "1" }, { "b", "2" } } },
-        ParseCase { "PercentDecoded", "na%20me/v%2Fx%C3%A9", { { "na me", QString::fromUtf8("v/x\u00e9") } } },
+        ParseCase {
+            "PercentDecoded", "na%20me/v%2Fx%C3%A9", { { "na me", QString::fromUtf8("v/x\u00e9") } } },
         ParseCase { "InvalidUtf8ValueSkipped", "login/%FF/k/v", { { "k", "v" } } },
         ParseCase { "InvalidUtf8KeySkipped", "%C3/x/k/v", { { "k", "v" } } },
         // A key whose first value was skipped takes a later one.
@@ -72,8 +71,8 @@ TEST(WebLaunchService, StartPollWinsAndTakesStartQuizWithIt)
 {
     const VantryID pollCourse = VantryID::randomVantryID();
     const VantryID quizCourse = VantryID::randomVantryID();
-    TWWebLaunchService service(
-        QStringLiteral("startquiz/%1/startpoll/%2").arg(quizCourse.toString(), pollCourse.toString().toLower()));
+    TWWebLaunchService service(QStringLiteral("startquiz/%1/startpoll/%2")
+                                   .arg(quizCourse.toString(), pollCourse.toString().toLower()));
     EXPECT_EQ(service.consumeStartPollToken(), pollCourse);
     EXPECT_EQ(service.consumeStartQuizToken(), std::nullopt);
     EXPECT_TRUE(service.webArgs().isEmpty());
@@ -82,7 +81,8 @@ TEST(WebLaunchService, StartPollWinsAndTakesStartQuizWithIt)
 
 TEST(WebLaunchService, MalformedCourseIdGivesNoneButIsConsumed)
 {
-    TWWebLaunchService service(QStringLiteral("startpoll/not-an-id/startquiz/%1").arg(VantryID::randomVantryID().toString()));
+    TWWebLaunchService service(
+        QStringLiteral("startpoll/not-an-id/startquiz/%1").arg(VantryID::randomVantryID().toString()));
     EXPECT_EQ(service.consumeStartPollToken(), std::nullopt);
     EXPECT_FALSE(service.webArgs().contains("startpoll"));
     EXPECT_FALSE(service.webArgs().contains("startquiz")) << "start-quiz goes with start-poll all the same";
