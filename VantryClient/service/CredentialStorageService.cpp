@@ -1,6 +1,7 @@
 #include "service/CredentialStorageService.h"
 
 #include "core/VantryJSON.h"
+#include "plist/PropertyList.h"
 #include "service/ServiceLog.h"
 
 #include <QDir>
@@ -8,34 +9,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <plist/plist.h>
-
-#include <limits>
 #include <memory>
 
 namespace {
-
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
-// The file's top-level dictionary (XML or binary), or nothing.
-PlistPtr readDictionary(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
-        return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    PlistPtr owned(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT)
-        return nullptr;
-    return owned;
-}
 
 VantryError fileError(QFileDevice::FileError code, const QString &message)
 {
@@ -53,7 +29,7 @@ CredentialStorageService::CredentialStorageService(
 
 VantryCredentialsPtr CredentialStorageService::loadLoginFromKeychain(VantryError *) const
 {
-    const PlistPtr dictionary = readDictionary(m_instructorCredentialsPath);
+    const PlistPtr dictionary = PropertyList::readDictionary(m_instructorCredentialsPath);
     if (!dictionary)
         return nullptr;
     plist_t entry = plist_dict_get_item(dictionary.get(), m_currentServerString.toUtf8().constData());
@@ -79,17 +55,13 @@ VantryError CredentialStorageService::saveLoginCredentialsToKeychain(
         return error;
     }
 
-    PlistPtr dictionary = readDictionary(m_instructorCredentialsPath);
+    PlistPtr dictionary = PropertyList::readDictionary(m_instructorCredentialsPath);
     if (!dictionary)
         dictionary.reset(plist_new_dict());
     plist_dict_set_item(dictionary.get(), m_currentServerString.toUtf8().constData(),
         plist_new_string(credentials->description().toUtf8().constData()));
 
-    char *xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(dictionary.get(), &xml, &length);
-    const QByteArray bytes(xml, xml ? qsizetype(length) : 0);
-    plist_to_xml_free(xml);
+    const QByteArray bytes = PropertyList::toXml(dictionary.get());
 
     const QFileInfo info(m_instructorCredentialsPath);
     QDir().mkpath(info.absolutePath());
