@@ -36,3 +36,18 @@ KeloScoreSettingsPtr KeloScoreSettings::scoreSettingsFromScoreSettings(const Kel
     copy->m_pointsResponding = settings->m_pointsResponding;
     return copy;
 }
+
+JsonDictPtr KeloScoreSettings::dictionaryFromScoreSettings(const KeloScoreSettingsPtr &settings)
+{
+    if (!settings)
+        return nullptr;
+    return JsonDict::create({
+        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY),
+            settings->m_participantEarnPoints },
+        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY),
+            settings->m_participantDropSelection },
+        { QString::fromLatin1(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY),
+            settings->m_pointsCorrectResponse },
+        { QString::fromLatin1(SCORE_SETTINGS_POINTS_RESPONDING_KEY), settings->m_pointsResponding },
+    });
+}

@@ -23,6 +23,8 @@ public:
     static KeloScoreSettingsPtr setupScoreSettingsFromDictionary(const JsonValue &dictionary);
     // New settings holding the same four scoring values (nothing for absent settings).
     static KeloScoreSettingsPtr scoreSettingsFromScoreSettings(const KeloScoreSettingsPtr &settings);
+    // The four scoring values under their keys, each of its own kind; nothing for absent settings.
+    static JsonDictPtr dictionaryFromScoreSettings(const KeloScoreSettingsPtr &settings);
 
     const JsonValue &participantEarnPoints() const { return m_participantEarnPoints; }
     void setParticipantEarnPoints(const JsonValue &participantEarnPoints)

@@ -95,15 +95,7 @@ JsonValue replyValue(const RestResult &result, const QString &key)
 
 JsonDictPtr scoreSettingsBody(const KeloScoreSettingsPtr &settings)
 {
-    return JsonDict::create({
-        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY),
-            settings->participantEarnPoints() },
-        { QString::fromLatin1(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY),
-            settings->participantDropSelection() },
-        { QString::fromLatin1(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY),
-            settings->pointsCorrectResponse() },
-        { QString::fromLatin1(SCORE_SETTINGS_POINTS_RESPONDING_KEY), settings->pointsResponding() },
-    });
+    return KeloScoreSettings::dictionaryFromScoreSettings(settings);
 }
 
 QString viewableText(bool viewable)

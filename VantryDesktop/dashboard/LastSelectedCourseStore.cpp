@@ -1,0 +1,99 @@
+#include "dashboard/LastSelectedCourseStore.h"
+
+#include "dashboard/DashboardLog.h"
+#include "frame/KeloCache.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace {
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// The file's top-level dictionary (XML or binary), or a new empty one.
+PlistPtr readDictionary(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        plist_t root = nullptr;
+        if (!bytes.isEmpty() && bytes.size() <= std::numeric_limits<uint32_t>::max())
+            plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+        PlistPtr owned(root);
+        if (root && plist_get_node_type(root) == PLIST_DICT)
+            return owned;
+    }
+    return PlistPtr(plist_new_dict());
+}
+
+QString stringValue(plist_t node)
+{
+    if (!node || plist_get_node_type(node) != PLIST_STRING)
+        return {};
+    uint64_t length = 0;
+    const char *text = plist_get_string_ptr(node, &length);
+    return text ? QString::fromUtf8(text, qsizetype(length)) : QString();
+}
+
+} // namespace
+
+QString LastSelectedCourseStore::path()
+{
+    return KeloCache::fullCoursePath();
+}
+
+QMap<QString, QString> LastSelectedCourseStore::getSavedCourseDictionary()
+{
+    const PlistPtr dictionary = readDictionary(path());
+    QMap<QString, QString> entries;
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(dictionary.get(), &iterator);
+    for (;;) {
+        char *key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dictionary.get(), iterator, &key, &value);
+        if (!key)
+            break;
+        const QString text = stringValue(value);
+        if (!text.isNull())
+            entries.insert(QString::fromUtf8(key), text);
+        std::free(key);
+    }
+    std::free(iterator);
+    return entries;
+}
+
+QString LastSelectedCourseStore::getLastSelectedCourseIdForUserId(const VantryID &userId)
+{
+    const PlistPtr dictionary = readDictionary(path());
+    return stringValue(plist_dict_get_item(dictionary.get(), userId.description().toUtf8().constData()));
+}
+
+void LastSelectedCourseStore::saveLastSelectedCourse(const QString &courseId, const VantryID &userId)
+{
+    const QString file = path();
+    const PlistPtr dictionary = readDictionary(file);
+    plist_dict_set_item(dictionary.get(), userId.description().toUtf8().constData(),
+        plist_new_string(courseId.toUtf8().constData()));
+
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(dictionary.get(), &xml, &length);
+    const QByteArray bytes(xml, xml ? qsizetype(length) : 0);
+    plist_to_xml_free(xml);
+
+    QSaveFile out(file);
+    if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()
+        || !out.commit())
+        qCWarning(lcKeloDashboard, "Could not save the last selected course to %s: %s", qUtf8Printable(file),
+            qUtf8Printable(out.errorString()));
+}
