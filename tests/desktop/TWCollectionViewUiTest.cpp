@@ -121,6 +121,15 @@ struct Grid {
 
 using Set = TWCollectionView::IndexSet;
 
+} // namespace
+
+void PrintTo(const TWCollectionView::Range &range, std::ostream *out)
+{
+    *out << "{" << range.location << ", " << range.length << "}";
+}
+
+namespace {
+
 double doubleClickInterval()
 {
     return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
@@ -267,7 +276,7 @@ TEST(TWCollectionView, QueuedCellsComeBackLastInFirstOutAndPreparedForReuse)
     grid.view.queueCell(second);
     EXPECT_EQ(grid.view.cellAtIndex(0), nullptr);
     EXPECT_EQ(first->index(), -1);
-    EXPECT_FALSE(first->isVisible() && first->isVisibleTo(&grid.view));
+    EXPECT_TRUE(first->isHidden());
 
     EXPECT_EQ(grid.view.dequeueReusableCellWithIdentifier(QStringLiteral("other")), nullptr);
     EXPECT_EQ(grid.view.dequeueReusableCellWithIdentifier(kIdentifier), second);
