@@ -519,7 +519,9 @@ bool TWCollectionView::event(QEvent *event)
 
 bool TWCollectionView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::Resize) {
+    // The type first: while the scroll area is being destroyed its viewport still sends events,
+    // and the area is no longer one to ask.
+    if (event->type() == QEvent::Resize && m_scrollArea && watched == m_scrollArea->viewport()) {
         // As the scroll area's document, the grid takes the viewport's width unless its column
         // count is fixed.
         auto *scrollArea = qobject_cast<QScrollArea *>(m_scrollArea.data());
