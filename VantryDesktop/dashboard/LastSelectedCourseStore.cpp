@@ -2,37 +2,22 @@
 
 #include "dashboard/DashboardLog.h"
 #include "frame/KeloCache.h"
+#include "plist/PropertyList.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 #include <plist/plist.h>
 
 #include <cstdlib>
-#include <limits>
 #include <memory>
 
 namespace {
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
 // The file's top-level dictionary (XML or binary), or a new empty one.
 PlistPtr readDictionary(const QString &path)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        plist_t root = nullptr;
-        if (!bytes.isEmpty() && bytes.size() <= std::numeric_limits<uint32_t>::max())
-            plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-        PlistPtr owned(root);
-        if (root && plist_get_node_type(root) == PLIST_DICT)
-            return owned;
-    }
-    return PlistPtr(plist_new_dict());
+    PlistPtr dictionary = PropertyList::readDictionary(path);
+    return dictionary ? std::move(dictionary) : PlistPtr(plist_new_dict());
 }
 
 QString stringValue(plist_t node)
@@ -85,11 +70,7 @@ void LastSelectedCourseStore::saveLastSelectedCourse(const QString &courseId, co
     plist_dict_set_item(dictionary.get(), userId.description().toUtf8().constData(),
         plist_new_string(courseId.toUtf8().constData()));
 
-    char *xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(dictionary.get(), &xml, &length);
-    const QByteArray bytes(xml, xml ? qsizetype(length) : 0);
-    plist_to_xml_free(xml);
+    const QByteArray bytes = PropertyList::toXml(dictionary.get());
 
     QSaveFile out(file);
     if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()
