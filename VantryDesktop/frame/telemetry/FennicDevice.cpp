@@ -17,25 +17,25 @@ namespace fennic {
 
 namespace {
 
-constexpr char kNetworkInterfacesFolder[] = "/sys/class/net";
-constexpr char kProductNameFile[] = "/sys/class/dmi/id/product_name";
-constexpr qint64 kReadChunk = 1024;
-// The peers know the desktop client by these values; they stay as the collector expects them.
-constexpr char kOperatingSystem[] = "OSX";
+    constexpr char kNetworkInterfacesFolder[] = "/sys/class/net";
+    constexpr char kProductNameFile[] = "/sys/class/dmi/id/product_name";
+    constexpr qint64 kReadChunk = 1024;
+    // The peers know the desktop client by these values; they stay as the collector expects them.
+    constexpr char kOperatingSystem[] = "OSX";
 
-QString readFirstLine(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readLine()).trimmed();
-}
+    QString readFirstLine(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readLine()).trimmed();
+    }
 
-void insertText(const JsonDictPtr &block, const char *key, const QString &value)
-{
-    if (!value.isEmpty())
-        block->insert(QString::fromLatin1(key), value);
-}
+    void insertText(const JsonDictPtr &block, const char *key, const QString &value)
+    {
+        if (!value.isEmpty())
+            block->insert(QString::fromLatin1(key), value);
+    }
 
 } // namespace
 
@@ -74,11 +74,14 @@ uuid device::hardware_identifier(const std::array<uint8_t, 6> &address)
 uuid device::hardware_identifier()
 {
     const QDir interfaces(QString::fromLatin1(kNetworkInterfacesFolder));
-    const QStringList names = interfaces.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names
+        = interfaces.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
-        if (name == QLatin1String("lo") || !QFileInfo::exists(interfaces.filePath(name + QLatin1String("/device"))))
+        if (name == QLatin1String("lo")
+            || !QFileInfo::exists(interfaces.filePath(name + QLatin1String("/device"))))
             continue;
-        const auto address = parse_hardware_address(readFirstLine(interfaces.filePath(name + QLatin1String("/address"))));
+        const auto address
+            = parse_hardware_address(readFirstLine(interfaces.filePath(name + QLatin1String("/address"))));
         if (address && *address != std::array<uint8_t, 6> {})
             return hardware_identifier(*address);
     }

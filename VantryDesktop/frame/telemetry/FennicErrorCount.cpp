@@ -10,7 +10,7 @@ namespace fennic {
 
 namespace {
 
-std::atomic<bool> s_attributesEnabled { true };
+    std::atomic<bool> s_attributesEnabled { true };
 
 } // namespace
 

@@ -23,20 +23,20 @@ namespace fennic {
 
 namespace {
 
-constexpr char kTimestampFormat[] = "yyyy-MM-dd'T'HH:mm:ss.zzz'Z'";
+    constexpr char kTimestampFormat[] = "yyyy-MM-dd'T'HH:mm:ss.zzz'Z'";
 
-// Raised by cancel_and_drain_uploads(): a pass scheduled under an older generation is dropped.
-std::atomic<int> s_uploadGeneration { 0 };
+    // Raised by cancel_and_drain_uploads(): a pass scheduled under an older generation is dropped.
+    std::atomic<int> s_uploadGeneration { 0 };
 
-JsonListPtr eventList(const JsonDictPtr &events, const QString &name)
-{
-    JsonListPtr list = events->value(name).toList();
-    if (!list) {
-        list = JsonList::create();
-        events->insert(name, list);
+    JsonListPtr eventList(const JsonDictPtr &events, const QString &name)
+    {
+        JsonListPtr list = events->value(name).toList();
+        if (!list) {
+            list = JsonList::create();
+            events->insert(name, list);
+        }
+        return list;
     }
-    return list;
-}
 
 } // namespace
 
@@ -128,11 +128,13 @@ void session::end()
 
     // The writer escapes every control character, so texts from exceptions, addresses and crash
     // reports can never make the file invalid JSON.
-    const QByteArray bytes = VantryJSON::toJSONData(JsonDict::create({ { QStringLiteral("session"), object } }));
+    const QByteArray bytes
+        = VantryJSON::toJSONData(JsonDict::create({ { QStringLiteral("session"), object } }));
     const QString path = QDir(folder).filePath(m_session_id.toString() + QLatin1String(".json"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        qCWarning(lcKeloTelemetry) << "Could not write the telemetry session file" << path << file.errorString();
+        qCWarning(lcKeloTelemetry) << "Could not write the telemetry session file" << path
+                                   << file.errorString();
     upload(EVENTLOG_UPLOAD_DELAY_SECS);
 }
 

@@ -18,29 +18,29 @@ namespace fennic {
 
 namespace {
 
-constexpr char kSessionFileSuffix[] = ".json";
-constexpr char kCollectorPort[] = ":8080";
-constexpr char kCollectorPath[] = "/prod";
-constexpr char kHostVariable[] = "KELO_TELEMETRY_HOST";
+    constexpr char kSessionFileSuffix[] = ".json";
+    constexpr char kCollectorPort[] = ":8080";
+    constexpr char kCollectorPath[] = "/prod";
+    constexpr char kHostVariable[] = "KELO_TELEMETRY_HOST";
 
-std::atomic<std::chrono::milliseconds::rep> s_timeoutMs { 60000 };
+    std::atomic<std::chrono::milliseconds::rep> s_timeoutMs { 60000 };
 
-// Failures below HTTP, where the collector was never reached: the file waits for a later pass
-// without using up one of its tries.
-bool unreachable(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return true;
-    default:
-        return false;
+    // Failures below HTTP, where the collector was never reached: the file waits for a later pass
+    // without using up one of its tries.
+    bool unreachable(QNetworkReply::NetworkError error)
+    {
+        switch (error) {
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+            return true;
+        default:
+            return false;
+        }
     }
-}
 
 } // namespace
 
