@@ -57,8 +57,9 @@ TEST(TelemetryPayloadTest, socketErrorPayloads)
         R"("resource":[],"method":"","applicationContext":""})");
 
     const VantryError error = VantryError::vantryErrorWithStatusCode(130, QStringLiteral("Request timed out"),
-        JsonDict::create({ { QString::fromLatin1(kFennicResourceKey), JsonList::create({ "question", "Q1" }) },
-            { QString::fromLatin1(kFennicMethodKey), "PUT" } }));
+        JsonDict::create(
+            { { QString::fromLatin1(kFennicResourceKey), JsonList::create({ "question", "Q1" }) },
+                { QString::fromLatin1(kFennicMethodKey), "PUT" } }));
     KeloFennicSocketErrorPayload payload(error);
     payload.setSessionId(QStringLiteral("missing"));
     EXPECT_EQ(json(payload.payloadDictionary()),
@@ -80,7 +81,9 @@ TEST(TelemetryPayloadTest, exceptionAndCrashPayloads)
     EXPECT_EQ(dictionary->keys(), QStringList({ "exceptionMessage", "stacktrace", "applicationContext" }));
     EXPECT_EQ(dictionary->value(QStringLiteral("exceptionMessage")).toString(), "disk full");
     EXPECT_GT(dictionary->value(QStringLiteral("stacktrace")).toList()->size(), 0);
-    EXPECT_TRUE(dictionary->value(QStringLiteral("applicationContext")).toString().endsWith(QLatin1String(" TestBody\n")));
+    EXPECT_TRUE(dictionary->value(QStringLiteral("applicationContext"))
+                    .toString()
+                    .endsWith(QLatin1String(" TestBody\n")));
 
     EXPECT_EQ(json(KeloFennicExceptionPayload(nullptr).payloadDictionary()),
         R"({"exceptionMessage":"","stacktrace":[],"applicationContext":""})");
@@ -106,7 +109,8 @@ TEST_F(TelemetryFacadeTest, setUserIdAcceptsIdentifiersAndRaisesForAnythingElse)
     };
     const VantryID id = VantryID::randomVantryID();
     const std::vector<Case> cases = {
-        { "zero text clears", QStringLiteral("00000000-0000-0000-0000-000000000000"), {}, fennic::uuid::zero },
+        { "zero text clears", QStringLiteral("00000000-0000-0000-0000-000000000000"), {},
+            fennic::uuid::zero },
         { "identifier", id, {}, fennic::uuid::parse(id.toString()) },
         { "nothing clears", JsonValue(), {}, fennic::uuid::zero },
         { "short text", QStringLiteral("12345"), QStringLiteral("UserId '12345' is not a UUID"), {} },
@@ -132,7 +136,8 @@ TEST_F(TelemetryFacadeTest, setUserIdAcceptsIdentifiersAndRaisesForAnythingElse)
 
 TEST_F(TelemetryFacadeTest, eventsReachOnlyTheOpenSession)
 {
-    KeloFennicCrashPayload::logCrashInFennicWithInfo(KeloFennicCrashPayload(QStringLiteral("before any session")));
+    KeloFennicCrashPayload::logCrashInFennicWithInfo(
+        KeloFennicCrashPayload(QStringLiteral("before any session")));
 
     TWFennic::startSession(QStringLiteral("4.5.6"));
     const fennic::uuid first = *TWFennic::sessionID();
@@ -149,7 +154,8 @@ TEST_F(TelemetryFacadeTest, eventsReachOnlyTheOpenSession)
     EXPECT_NE(first, second);
     TWFennic::endSession();
     EXPECT_FALSE(TWFennic::sessionID());
-    KeloFennicCrashPayload::logCrashInFennicWithInfo(KeloFennicCrashPayload(QStringLiteral("after termination")));
+    KeloFennicCrashPayload::logCrashInFennicWithInfo(
+        KeloFennicCrashPayload(QStringLiteral("after termination")));
     TWFennic::end();
 
     EXPECT_EQ(sessionFiles().size(), 2);
@@ -160,7 +166,9 @@ TEST_F(TelemetryFacadeTest, eventsReachOnlyTheOpenSession)
     const QJsonObject events = one["events"].toObject();
     EXPECT_EQ(events.keys(), QStringList({ "Exception", "HTTP Error", "Socket Message Error" }));
     EXPECT_EQ(events["HTTP Error"].toArray()[0].toObject()["payload"].toObject()["status"].toInt(), 404);
-    EXPECT_EQ(events["Exception"].toArray()[0].toObject()["payload"].toObject()["exceptionMessage"].toString(), "boom");
+    EXPECT_EQ(
+        events["Exception"].toArray()[0].toObject()["payload"].toObject()["exceptionMessage"].toString(),
+        "boom");
 
     const QJsonObject two = sessionObject(second.toString() + QLatin1String(".json"));
     EXPECT_TRUE(two["events"].toObject().isEmpty());

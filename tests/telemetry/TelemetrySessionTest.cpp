@@ -17,7 +17,8 @@
 
 namespace {
 
-const QRegularExpression kUpperUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+const QRegularExpression kUpperUuid(
+    QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 // 2016-03-01T14:05:09.125Z, exact in binary so milliseconds do not round.
 constexpr double kStart = 1456841109.125;
 
@@ -56,8 +57,8 @@ TEST_F(TelemetrySessionTest, sessionFileHasTheSchemaTheCollectorReads)
 
     const QStringList keys = object.keys();
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()),
-        (QSet<QString> { "version", "app-ver", "configuration", "client", "session-id", "device-id", "hardware-id",
-            "device", "timestamp", "duration", "events" }))
+        (QSet<QString> { "version", "app-ver", "configuration", "client", "session-id", "device-id",
+            "hardware-id", "device", "timestamp", "duration", "events" }))
         << "no user-id without a user";
     EXPECT_TRUE(bytes.contains("\"version\":1,"));
     EXPECT_EQ(object["app-ver"].toString(), "2.3.4");
@@ -74,10 +75,13 @@ TEST_F(TelemetrySessionTest, sessionFileHasTheSchemaTheCollectorReads)
     EXPECT_EQ(device["app-id"].toString(), BundleInfo::bundleIdentifier());
     EXPECT_EQ(device["app-name"].toString(), BundleInfo::displayName());
     EXPECT_EQ(device["app-digest"].toString(), md5OfFile(QStringLiteral("/proc/self/exe")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(device["app-digest"].toString()).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))
+                    .match(device["app-digest"].toString())
+                    .hasMatch());
     EXPECT_EQ(device["os"].toString(), "OSX");
     for (const QString &key : device.keys()) {
-        EXPECT_TRUE(QStringList({ "app-id", "app-name", "app-digest", "country", "lang", "model", "os", "os-ver", "name" })
+        EXPECT_TRUE(QStringList(
+            { "app-id", "app-name", "app-digest", "country", "lang", "model", "os", "os-ver", "name" })
                         .contains(key))
             << qPrintable(key);
         EXPECT_TRUE(device[key].isString()) << qPrintable(key);
@@ -154,9 +158,10 @@ TEST_F(TelemetrySessionTest, sessionsGetTheirOwnIdsAndShareTheDeviceId)
 
 TEST_F(TelemetrySessionTest, fileIsValidJsonWhateverTheEventsHold)
 {
-    const QString hostile = QStringLiteral("tab\there, cr\r, nul ") + QChar(0) + QStringLiteral(" bell \a esc \x1b")
-        + QStringLiteral(" quote \" backslash \\ slash / del \x7f emoji ") + QString::fromUtf8("\xF0\x9F\x98\x80")
-        + QStringLiteral(" line\u2028sep");
+    const QString hostile = QStringLiteral("tab\there, cr\r, nul ") + QChar(0)
+        + QStringLiteral(" bell \a esc \x1b")
+        + QStringLiteral(" quote \" backslash \\ slash / del \x7f emoji ")
+        + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(" line\u2028sep");
     const QString loneSurrogate = QString(QChar(0xD800)) + QStringLiteral("x");
     fennic::session session(QStringLiteral("prod"), QStringLiteral("1.0"));
     const JsonDictPtr weird = payload(hostile);
@@ -165,7 +170,8 @@ TEST_F(TelemetrySessionTest, fileIsValidJsonWhateverTheEventsHold)
     session.log_event(hostile, weird);
     session.end();
 
-    const QJsonObject events = sessionObject(session.session_id().toString() + QLatin1String(".json"))["events"].toObject();
+    const QJsonObject events
+        = sessionObject(session.session_id().toString() + QLatin1String(".json"))["events"].toObject();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.keys().first(), hostile);
     const QJsonObject logged = events[hostile].toArray()[0].toObject()["payload"].toObject();
@@ -192,11 +198,13 @@ TEST_F(TelemetrySessionTest, loggingFromSeveralThreadsWhileEndingLosesNoWrittenE
         thread.join();
     ender.join();
 
-    const QJsonObject events = sessionObject(session.session_id().toString() + QLatin1String(".json"))["events"].toObject();
+    const QJsonObject events
+        = sessionObject(session.session_id().toString() + QLatin1String(".json"))["events"].toObject();
     for (const QString &name : events.keys()) {
         const QJsonArray list = events[name].toArray();
         for (int i = 0; i < list.size(); ++i)
-            ASSERT_EQ(list[i].toObject()["payload"].toObject()["text"].toString(), QString::number(i)) << qPrintable(name);
+            ASSERT_EQ(list[i].toObject()["payload"].toObject()["text"].toString(), QString::number(i))
+                << qPrintable(name);
     }
 }
 
@@ -235,8 +243,10 @@ TEST(TelemetryIdentifierTest, hardwareIdentifierFromAnAddress)
     // SHA-1 of the six bytes, cut to 16, with the name-based version and the variant bits.
     const auto address = fennic::device::parse_hardware_address(QStringLiteral("00:1c:42:ab:cd:ef"));
     ASSERT_TRUE(address);
-    EXPECT_EQ(fennic::device::hardware_identifier(*address).toString(), "F477C83B-0FFA-5BCA-B214-C406BBAE10BB");
-    for (const char *bad : { "", "00:1c:42:ab:cd", "00:1c:42:ab:cd:ef:01", "00:1c:42:ab:cd:eg", "001c42abcdef" })
+    EXPECT_EQ(
+        fennic::device::hardware_identifier(*address).toString(), "F477C83B-0FFA-5BCA-B214-C406BBAE10BB");
+    for (const char *bad :
+        { "", "00:1c:42:ab:cd", "00:1c:42:ab:cd:ef:01", "00:1c:42:ab:cd:eg", "001c42abcdef" })
         EXPECT_FALSE(fennic::device::parse_hardware_address(QLatin1String(bad))) << bad;
 }
 

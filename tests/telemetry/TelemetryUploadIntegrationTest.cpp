@@ -46,7 +46,10 @@ protected:
         return path;
     }
     static QString randomName() { return fennic::uuid::random().toString() + QLatin1String(".json"); }
-    QList<RecordedRequest> posts() { return m_service.requests(QStringLiteral("POST"), QLatin1String(kCollector)); }
+    QList<RecordedRequest> posts()
+    {
+        return m_service.requests(QStringLiteral("POST"), QLatin1String(kCollector));
+    }
 
     FakeService m_service;
     std::unique_ptr<ScopedEnvironment> m_collectorHost;
@@ -66,7 +69,8 @@ TEST_F(TelemetryUploadTest, acceptedFileIsDeletedAfterOneAuthorizedPost)
 {
     const QByteArray body = "{\"session\":{\"version\":1}}";
     const QString path = writeSessionFile(randomName(), 0, body);
-    m_service.script(QStringLiteral("POST"), QLatin1String(kCollector), FakeReply::text(201, "", QStringLiteral("text/plain")));
+    m_service.script(QStringLiteral("POST"), QLatin1String(kCollector),
+        FakeReply::text(201, "", QStringLiteral("text/plain")));
 
     EXPECT_EQ(upload_pass::send(path), Outcome::deleted);
     EXPECT_FALSE(QFile::exists(path));
@@ -87,7 +91,8 @@ TEST_F(TelemetryUploadTest, replyOutcomesCountKeepOrDelete)
         int countAfter; // -1: the file is gone
     };
     const std::vector<Case> cases = {
-        { "204 after failures", 4, FakeReply::text(204, "", QStringLiteral("text/plain")), Outcome::deleted, -1 },
+        { "204 after failures", 4, FakeReply::text(204, "", QStringLiteral("text/plain")), Outcome::deleted,
+            -1 },
         { "500 counts once", 0, FakeReply::json(500, "{}"), Outcome::counted, 1 },
         { "400 counts on", 3, FakeReply::json(400, "{}"), Outcome::counted, 4 },
         { "the eleventh failure deletes", 10, FakeReply::json(500, "{}"), Outcome::deleted, -1 },
@@ -114,7 +119,8 @@ TEST_F(TelemetryUploadTest, unreachableOrSilentCollectorLeavesFileAndCountAlone)
 
     // Refused: nothing listens.
     {
-        ScopedEnvironment host("KELO_TELEMETRY_HOST", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(closedPort()));
+        ScopedEnvironment host(
+            "KELO_TELEMETRY_HOST", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(closedPort()));
         EXPECT_EQ(upload_pass::send(path), Outcome::kept);
     }
     // Accepted, never answered within the time-out.
