@@ -4,6 +4,9 @@
 #include "frame/telemetry/FennicUuid.h"
 #include "frame/telemetry/TelemetryLog.h"
 
+#include "dispatch/MainQueue.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -85,6 +88,10 @@ void upload_pass::run(const QString &folder)
         if (isSessionFileName(name))
             send(dir.filePath(name));
     }
+    // A worker thread runs no event loop of its own between passes: what the network classes left
+    // for deletion goes now rather than with the thread.
+    if (!MainQueue::isCurrent())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 upload_pass::outcome upload_pass::send(const QString &path)
