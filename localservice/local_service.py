@@ -1195,6 +1195,13 @@ async def handle_socket(request):
     return ws
 
 
+async def handle_telemetry(request):
+    """The application's telemetry posts come here when it runs against this service: accepted
+    and dropped."""
+    await request.read()
+    return web.Response(status=201)
+
+
 def make_app(service):
     app = web.Application(client_max_size=64 * 1024 * 1024, middlewares=[error_replies])
     app["service"] = service
@@ -1203,6 +1210,7 @@ def make_app(service):
     app.router.add_get("/vantry/v2/session/course/{kind:create}/{id}", handle_socket)
     app.router.add_get("/vantry/v1/session/{kind:reopen}/{id}", handle_socket)
     app.router.add_get("/vantry/v1/session/quizadmin/{kind:join}/{id}", handle_socket)
+    app.router.add_post("/prod.event.osx", handle_telemetry)
     return app
 
 

@@ -204,6 +204,11 @@ class LocalServiceTest(unittest.TestCase):
         self.assertEqual(self.call("GET", f"vantry/v4/roster/course/{course['id']}"), roster_before)
         self.assertEqual(self.call("GET", "vantry/v3/profile")[1]["firstName"], "Ada")
 
+    def test_telemetry_posts_are_accepted_and_dropped(self):
+        status, _ = self.call("POST", "prod.event.osx", raw=b'{"session": {}}', signed=False,
+                              content_type="application/json")
+        self.assertEqual(status, 201)
+
     def test_socket_refuses_bad_handshakes(self):
         course = self.first_course()
         path = f"vantry/v2/session/course/create/{uuid.uuid4()}?courseId={course['id']}"

@@ -67,6 +67,9 @@ as a JSON header, then "\n\n" and the body when there is one.
       pings: {"connection"} per ping received.
   {"cmd": "socketClear"}    forgets what the socket endpoint recorded
 
+Telemetry collector: POST /prod.event.osx is recorded like any request and answered from the
+test's script for that method and path; without a script it answers 201 with no body (accepted).
+
 Growing it: a new HTTP behaviour is a new reply field handled in answer(); a new endpoint (the
 session socket's WebSocket route, for example) is a route added in make_app() before the
 catch-all route; a new command is a function in COMMANDS.
@@ -197,6 +200,17 @@ async def handle_http(request):
         "signature": signature_verdict(service, request, body),
     })
     return await answer(request, service.next_reply(request.method, request.path))
+
+
+COLLECTOR_PATH = "/prod.event.osx"
+
+
+async def handle_collector(request):
+    """The telemetry collector: accepts session files unless the test scripted otherwise."""
+    service = request.app["service"]
+    if service.replies_for(request.method, request.path) is None:
+        service.scripts[(request.method, request.path)] = [{"status": 201, "contentType": None}]
+    return await handle_http(request)
 
 
 async def on_response_prepare(request, response):
@@ -471,6 +485,7 @@ def make_app(service):
     app["service"] = service
     app.on_response_prepare.append(on_response_prepare)
     # Routes of particular endpoints go here, before the catch-all.
+    app.router.add_route("POST", COLLECTOR_PATH, handle_collector)
     app.router.add_route("*", "/{tail:.*}", handle_http)
     return app
 

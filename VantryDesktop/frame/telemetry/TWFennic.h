@@ -1,0 +1,45 @@
+#pragma once
+// The application's one way into telemetry: it owns the one telemetry session of the run (or none)
+// and forwards events and the signed-in user to it. Telemetry never fails towards its caller and
+// never waits for the network.
+
+#include "frame/telemetry/FennicUuid.h"
+
+#include "core/JsonValue.h"
+
+#include <QString>
+
+#include <optional>
+
+class TWFennic {
+public:
+    static constexpr char kServerConfiguration[] = "prod";
+
+    // Starts a new session (the old one, if any, is dropped without being written) and schedules a
+    // pass that sends what earlier sessions left. The first call also ends the session when the
+    // application is about to quit.
+    static void startSession(const QString &version);
+    static QString serverConfiguration() { return QString::fromLatin1(kServerConfiguration); }
+    // Nothing or the zero text clears the user; an identifier or its 36-character text sets it.
+    // Any other value raises TWSFennicException (and leaves the user as it was). Without a session
+    // nothing happens.
+    static void setUserID(const JsonValue &userId);
+    // Without a session the event is dropped. The payload classes call this.
+    static void logEvent(const QString &name, const JsonDictPtr &payload);
+    // Ends the session (its file is written) and keeps it until the next start.
+    static void end();
+    // Ends the session and forgets it; later events are dropped.
+    static void endSession();
+
+    // The current session's identifier and user, when there is a session.
+    static std::optional<fennic::uuid> sessionID();
+    static std::optional<fennic::uuid> userID();
+};
+
+// The context text of a telemetry payload: the reporting line and function ("%d %s\n").
+QString fennicApplicationContext(int line, const char *function);
+#define KELO_FENNIC_CONTEXT() fennicApplicationContext(__LINE__, __func__)
+
+// Writes the payload's system-log line ("<prefix>: <dictionary>") and hands it to the session as
+// the named event. Used by the payload classes' log operations.
+void fennicLogPayload(const char *eventName, const char *logPrefix, const JsonDictPtr &payload);

@@ -1,0 +1,3 @@
+#include "frame/telemetry/TelemetryLog.h"
+
+Q_LOGGING_CATEGORY(lcKeloTelemetry, "kelo.telemetry", QtInfoMsg)
