@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace std::chrono_literals;
 using State = VantrySocketState;
@@ -198,22 +199,31 @@ TEST_F(SessionSocketTest, DisconnectEndsTheSessionInEveryState)
         ASSERT_TRUE(waitUntil([&] { return service().socketRecords().openConnections == 0; }));
     }
     // Connecting, at once: the open is dropped wherever it has got to (still queued, or already
-    // on the network when this thread is slow), and no connection is left open or reports later.
-    service().clearSocketRecords();
+    // on the network when this thread is slow); no connection stays open and nothing reports
+    // later. A listener of its own takes the attempt, so that one arriving late never reaches the
+    // service that the next steps count on.
     m_states.changes.clear();
     {
-        auto socket = makeSocket();
-        socket->connect();
-        socket->disconnect();
-        EXPECT_EQ(socket->state(), State::NotStarted);
-        EXPECT_FALSE(socket->socket());
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        const QString url = QStringLiteral("http://127.0.0.1:%1%2").arg(listener.serverPort()).arg(openPath());
+        RecordingSocket socket(url, url, m_credentialsService, VantryID::randomVantryID(), quickIntervals());
+        socket.setDelegate(&m_states);
+        socket.connect();
+        socket.disconnect();
+        EXPECT_EQ(socket.state(), State::NotStarted);
+        EXPECT_FALSE(socket.socket());
         settle(500ms);
-        EXPECT_EQ(socket->state(), State::NotStarted);
-        EXPECT_LE(service().socketRecords().opens.size(), 1);
-        EXPECT_TRUE(waitUntil([&] { return service().socketRecords().openConnections == 0; }));
+        EXPECT_EQ(socket.state(), State::NotStarted);
+        while (QTcpSocket *connection = listener.nextPendingConnection()) {
+            EXPECT_TRUE(connection->state() == QAbstractSocket::UnconnectedState
+                        || connection->waitForDisconnected(10000))
+                << "the dropped attempt's connection is closed";
+        }
         EXPECT_EQ(m_states.states(), (std::vector<State> { State::Connecting, State::NotStarted }));
     }
     // Connecting, with the handshake under way: the attempt is dropped, nothing reports later.
+    service().clearSocketRecords();
     service().scriptSocketOpen({ FakeSocketOpen::hanging() });
     m_states.changes.clear();
     {
