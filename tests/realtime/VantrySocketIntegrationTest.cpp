@@ -206,7 +206,8 @@ TEST_F(SessionSocketTest, DisconnectEndsTheSessionInEveryState)
     {
         QTcpServer listener;
         ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-        const QString url = QStringLiteral("http://127.0.0.1:%1%2").arg(listener.serverPort()).arg(openPath());
+        const QString url
+            = QStringLiteral("http://127.0.0.1:%1%2").arg(listener.serverPort()).arg(openPath());
         RecordingSocket socket(url, url, m_credentialsService, VantryID::randomVantryID(), quickIntervals());
         socket.setDelegate(&m_states);
         socket.connect();
@@ -217,7 +218,7 @@ TEST_F(SessionSocketTest, DisconnectEndsTheSessionInEveryState)
         EXPECT_EQ(socket.state(), State::NotStarted);
         while (QTcpSocket *connection = listener.nextPendingConnection()) {
             EXPECT_TRUE(connection->state() == QAbstractSocket::UnconnectedState
-                        || connection->waitForDisconnected(10000))
+                || connection->waitForDisconnected(10000))
                 << "the dropped attempt's connection is closed";
         }
         EXPECT_EQ(m_states.states(), (std::vector<State> { State::Connecting, State::NotStarted }));
