@@ -98,7 +98,8 @@ void TWAlertWindowController::loadWindow()
     }
     m_titleLabel = m_window->findChild<QLabel *>(QStringLiteral("titleLabel"));
     m_messageLabel = m_window->findChild<QLabel *>(QStringLiteral("messageLabel"));
-    m_messageAfterHyperlinkLabel = m_window->findChild<QLabel *>(QStringLiteral("messageAfterHyperlinkLabel"));
+    m_messageAfterHyperlinkLabel
+        = m_window->findChild<QLabel *>(QStringLiteral("messageAfterHyperlinkLabel"));
     m_defaultButton = m_window->findChild<QPushButton *>(QStringLiteral("defaultButton"));
     m_alternateButton = m_window->findChild<QPushButton *>(QStringLiteral("alternateButton"));
     m_hyperlinkLabel = m_window->findChild<TWClickableTextField *>(QStringLiteral("hyperlinkLabel"));
@@ -107,7 +108,8 @@ void TWAlertWindowController::loadWindow()
     if (m_defaultButton != nullptr)
         connect(m_defaultButton, &QPushButton::clicked, this, &TWAlertWindowController::defaultButtonClicked);
     if (m_alternateButton != nullptr)
-        connect(m_alternateButton, &QPushButton::clicked, this, &TWAlertWindowController::alternateButtonClicked);
+        connect(
+            m_alternateButton, &QPushButton::clicked, this, &TWAlertWindowController::alternateButtonClicked);
     m_window->installEventFilter(this);
     // A window deleted by someone else (its QWidget destructor tells before the pointer clears) is not
     // deleted again.
@@ -210,7 +212,8 @@ void TWAlertWindowController::showWindow()
     if (m_window == nullptr)
         return;
     m_window->adjustSize();
-    if (const QScreen *screen = m_window->screen() != nullptr ? m_window->screen() : QGuiApplication::primaryScreen()) {
+    if (const QScreen *screen
+        = m_window->screen() != nullptr ? m_window->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
@@ -227,4 +230,7 @@ bool TWAlertWindowController::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void TWAlertWindowController::cleanup() { NotificationCenter::defaultCenter().removeObserver(this); }
+void TWAlertWindowController::cleanup()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}

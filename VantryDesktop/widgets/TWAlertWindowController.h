@@ -27,11 +27,12 @@ public:
     TWAlertWindowController(const QString &windowNibName, const QString &titleString,
         const QString &messageString, QObject *parent = nullptr);
     TWAlertWindowController(const QString &windowNibName, const QString &titleString,
-        const QString &messageString, const QString &hyperlinkString, const QString &messageAfterHyperlinkString,
-        QObject *parent = nullptr);
+        const QString &messageString, const QString &hyperlinkString,
+        const QString &messageAfterHyperlinkString, QObject *parent = nullptr);
     // The layout's own texts, and a link to hyperlinkUrl (an empty one leads to the instructor web
     // application).
-    TWAlertWindowController(const QString &windowNibName, const QUrl &hyperlinkUrl, QObject *parent = nullptr);
+    TWAlertWindowController(
+        const QString &windowNibName, const QUrl &hyperlinkUrl, QObject *parent = nullptr);
     ~TWAlertWindowController() override;
 
     QDialog *window() const { return m_window; }

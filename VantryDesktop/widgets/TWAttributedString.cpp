@@ -26,7 +26,8 @@ QString TWAttributedString::toHtml() const
             style += QStringLiteral("color:%1;").arg(run.foregroundColor->name(QColor::HexRgb));
         if (run.underline)
             style += QStringLiteral("text-decoration:underline;");
-        html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, m_string.mid(start, end - start).toHtmlEscaped());
+        html += QStringLiteral("<span style=\"%1\">%2</span>")
+                    .arg(style, m_string.mid(start, end - start).toHtmlEscaped());
         at = end;
     }
     html += m_string.mid(at).toHtmlEscaped();
@@ -36,7 +37,7 @@ QString TWAttributedString::toHtml() const
 TWAttributedString TWAttributedString::hyperlinkFromString(const QString &text)
 {
     TWAttributedString result(text);
-    result.addRun({0, text.size(), std::nullopt, true});
+    result.addRun({ 0, text.size(), std::nullopt, true });
     return result;
 }
 
@@ -60,7 +61,7 @@ TWAttributedString TWAttributedString::formatStringWithColor(
     TWAttributedString result(strings.join(delimiter));
     qsizetype at = 0;
     for (const QString &item : strings) {
-        result.addRun({at, item.size(), color, false});
+        result.addRun({ at, item.size(), color, false });
         at += item.size() + delimiter.size();
     }
     return result;

@@ -71,4 +71,7 @@ private:
 
 } // namespace
 
-QWidget *TWBlockingOverlay::createBlockingOverlayWithFrame(const QRect &frame) { return new BlockingOverlay(frame); }
+QWidget *TWBlockingOverlay::createBlockingOverlayWithFrame(const QRect &frame)
+{
+    return new BlockingOverlay(frame);
+}

@@ -6,4 +6,7 @@ TWClickableImageButtonCell::TWClickableImageButtonCell(QWidget *parent)
     setFlat(true);
 }
 
-void TWClickableImageButtonCell::setSelected(bool flag) { setIcon(flag ? m_highlightedImage : m_primaryImage); }
+void TWClickableImageButtonCell::setSelected(bool flag)
+{
+    setIcon(flag ? m_highlightedImage : m_primaryImage);
+}

@@ -39,7 +39,10 @@ void TWClickableTextField::setTextColor(const QColor &color)
     TWColor::setTextColor(this, color);
 }
 
-QColor TWClickableTextField::textColor() const { return palette().color(QPalette::WindowText); }
+QColor TWClickableTextField::textColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
 
 void TWClickableTextField::mousePressEvent(QMouseEvent *event)
 {

@@ -18,8 +18,17 @@ void TWCustomClickableTableView::mousePressEvent(QMouseEvent *event)
 }
 
 // A second click of a double click is a click like the first; neither selects nor edits.
-void TWCustomClickableTableView::mouseDoubleClickEvent(QMouseEvent *event) { mousePressEvent(event); }
+void TWCustomClickableTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
 
 // Dragging and releasing select nothing either.
-void TWCustomClickableTableView::mouseMoveEvent(QMouseEvent *event) { event->accept(); }
-void TWCustomClickableTableView::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
+void TWCustomClickableTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+void TWCustomClickableTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}

@@ -15,7 +15,8 @@ void TWCustomTableHeaderCell::paintSection(QPainter *painter, const QRect &rect,
     painter->save();
     painter->fillRect(rect, TWColor::courseListColor());
     const QRect title = rect.adjusted(0, 1, 0, -2);
-    const QString text = model() != nullptr ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    const QString text
+        = model() != nullptr ? model()->headerData(logicalIndex, orientation()).toString() : QString();
     painter->setPen(Qt::white);
     painter->drawText(title, int(Qt::AlignLeft | Qt::AlignVCenter), text);
     painter->restore();

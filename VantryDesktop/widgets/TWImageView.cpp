@@ -7,7 +7,10 @@
 namespace {
 
 // An empty image gives infinities as well as not-a-number; neither is a place on screen.
-qreal orZero(float value) { return std::isfinite(value) ? qreal(value) : 0.0; }
+qreal orZero(float value)
+{
+    return std::isfinite(value) ? qreal(value) : 0.0;
+}
 
 } // namespace
 
@@ -22,7 +25,10 @@ void TWImageView::setImage(const QImage &image)
     update();
 }
 
-QRectF TWImageView::imageFrame() const { return imageFrame(QSizeF(m_image.size()), QSizeF(size())); }
+QRectF TWImageView::imageFrame() const
+{
+    return imageFrame(QSizeF(m_image.size()), QSizeF(size()));
+}
 
 QRectF TWImageView::imageFrame(const QSizeF &imageSize, const QSizeF &viewSize)
 {

@@ -7,7 +7,10 @@
 
 // The resources live in a static library, where nothing would otherwise pull them in. (The macro declares a
 // function, so it stays outside any namespace.)
-static void initResources() { Q_INIT_RESOURCE(widgets); }
+static void initResources()
+{
+    Q_INIT_RESOURCE(widgets);
+}
 
 QString TWImages::path(const QString &name)
 {
@@ -30,4 +33,7 @@ QPixmap TWImages::pixmap(const QString &name, const QSize &size)
     return pixmap;
 }
 
-QIcon TWImages::icon(const QString &name, const QSize &size) { return QIcon(pixmap(name, size)); }
+QIcon TWImages::icon(const QString &name, const QSize &size)
+{
+    return QIcon(pixmap(name, size));
+}

@@ -2,7 +2,10 @@
 
 namespace {
 
-int sign(qsizetype value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+int sign(qsizetype value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
 
 int naturalOrder(const QVariant &a, const QVariant &b)
 {

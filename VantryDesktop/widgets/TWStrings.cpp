@@ -12,11 +12,17 @@ inline constexpr char kViewAttendees[] = "View Attendees";
 inline constexpr char kArchivedCourseBanner[] = "This course has been archived.";
 inline constexpr char kUnarchive[] = "Unarchive";
 
-QString localized(const char *text) { return Localizer::localizedString(QString::fromUtf8(text)); }
+QString localized(const char *text)
+{
+    return Localizer::localizedString(QString::fromUtf8(text));
+}
 
 } // namespace
 
-qsizetype TWStrings::countOfCharacter(const QString &text, QChar unit) { return text.count(unit); }
+qsizetype TWStrings::countOfCharacter(const QString &text, QChar unit)
+{
+    return text.count(unit);
+}
 
 qsizetype TWStrings::countOfSubstring(const QString &text, const QString &substring)
 {
@@ -28,10 +34,31 @@ qsizetype TWStrings::countOfSubstring(const QString &text, const QString &substr
     return count;
 }
 
-QString TWStrings::privacyPolicyLabel() { return localized(kPrivacyPolicy); }
-QString TWStrings::termsOfServiceLabel() { return localized(kTermsOfUse); }
-QString TWStrings::supportLabel() { return localized(kSupport); }
-QString TWStrings::attendanceBannerLabel() { return localized(kAttendanceBanner); }
-QString TWStrings::attendanceBannerButtonText() { return localized(kViewAttendees); }
-QString TWStrings::archivedCourseBannerLabel() { return localized(kArchivedCourseBanner); }
-QString TWStrings::archivedCourseBannerButtonText() { return localized(kUnarchive); }
+QString TWStrings::privacyPolicyLabel()
+{
+    return localized(kPrivacyPolicy);
+}
+QString TWStrings::termsOfServiceLabel()
+{
+    return localized(kTermsOfUse);
+}
+QString TWStrings::supportLabel()
+{
+    return localized(kSupport);
+}
+QString TWStrings::attendanceBannerLabel()
+{
+    return localized(kAttendanceBanner);
+}
+QString TWStrings::attendanceBannerButtonText()
+{
+    return localized(kViewAttendees);
+}
+QString TWStrings::archivedCourseBannerLabel()
+{
+    return localized(kArchivedCourseBanner);
+}
+QString TWStrings::archivedCourseBannerButtonText()
+{
+    return localized(kUnarchive);
+}

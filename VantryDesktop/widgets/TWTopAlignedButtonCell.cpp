@@ -36,7 +36,8 @@ void TWTopAlignedButtonCell::paintEvent(QPaintEvent *)
     }
     // Image only, centred in the band; pressed, it darkens.
     const QSize size = iconSize().boundedTo(area.size());
-    const QIcon::Mode mode = !QWidget::isEnabled() ? QIcon::Disabled : (isDown() ? QIcon::Selected : QIcon::Normal);
+    const QIcon::Mode mode
+        = !QWidget::isEnabled() ? QIcon::Disabled : (isDown() ? QIcon::Selected : QIcon::Normal);
     icon().paint(&painter, QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size),
         Qt::AlignCenter, mode);
 }

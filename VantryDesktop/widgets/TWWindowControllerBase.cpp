@@ -27,7 +27,10 @@ namespace {
 constexpr int kIconSize = 30;
 constexpr int kMessageHeight = 40;
 
-QString localized(const QString &text) { return Localizer::localizedString(text); }
+QString localized(const QString &text)
+{
+    return Localizer::localizedString(text);
+}
 
 QLabel *errorIcon(QWidget *parent)
 {
@@ -56,7 +59,8 @@ TWWindowControllerBase::TWWindowControllerBase(QObject *parent)
 
     m_errorBox = new QFrame;
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
-    m_errorBox->setStyleSheet(QStringLiteral("#errorBox { border: 1px solid red; background: transparent; }"));
+    m_errorBox->setStyleSheet(
+        QStringLiteral("#errorBox { border: 1px solid red; background: transparent; }"));
     m_errorBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_errorBox->hide();
     m_errorBoxIcon = errorIcon(nullptr);
@@ -67,8 +71,8 @@ TWWindowControllerBase::TWWindowControllerBase(QObject *parent)
 TWWindowControllerBase::~TWWindowControllerBase()
 {
     // What no form took is still ours.
-    for (QWidget *widget : {static_cast<QWidget *>(m_errorMessageView), static_cast<QWidget *>(m_errorBox),
-             static_cast<QWidget *>(m_errorBoxIcon)}) {
+    for (QWidget *widget : { static_cast<QWidget *>(m_errorMessageView), static_cast<QWidget *>(m_errorBox),
+             static_cast<QWidget *>(m_errorBoxIcon) }) {
         if (widget != nullptr && widget->parentWidget() == nullptr)
             delete widget;
     }
@@ -186,7 +190,8 @@ QFont TWWindowControllerBase::systemFont(qreal size)
     return font;
 }
 
-QLabel *TWWindowControllerBase::createImageRowWithImage(const QPixmap &image, bool hidden, const QString &toolTip)
+QLabel *TWWindowControllerBase::createImageRowWithImage(
+    const QPixmap &image, bool hidden, const QString &toolTip)
 {
     auto *view = new QLabel;
     view->setAlignment(Qt::AlignCenter);
@@ -300,7 +305,8 @@ QPushButton *TWWindowControllerBase::button(
     return button;
 }
 
-QPushButton *TWWindowControllerBase::button(const QString &title, std::function<void()> action, const QRect &frame)
+QPushButton *TWWindowControllerBase::button(
+    const QString &title, std::function<void()> action, const QRect &frame)
 {
     return button(title, this, std::move(action), frame);
 }
@@ -330,7 +336,8 @@ QLineEdit *TWWindowControllerBase::textField(const QRect &frame)
     field->setGeometry(frame);
     field->setFont(systemFont(13.5));
     field->setFrame(true);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #b0b0b0; border-radius: 0; padding: 0 3px; }"));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #b0b0b0; border-radius: 0; padding: 0 3px; }"));
     return field;
 }
 

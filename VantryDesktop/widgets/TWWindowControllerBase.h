@@ -29,7 +29,8 @@ class TWImageButtonCell;
 
 // Texts the toolkit shows.
 inline constexpr char kErrorTitle[] = "Error";
-inline constexpr char kNetworkErrorMessage[] = "An error occurred. Please check your network connection and try again.";
+inline constexpr char kNetworkErrorMessage[]
+    = "An error occurred. Please check your network connection and try again.";
 inline constexpr char kInitialErrorMessage[] = "Error message.";
 inline constexpr char kUndefinedQuestionType[] = "Undefined question type";
 
@@ -79,8 +80,8 @@ public:
     // Factories.
     static QLabel *createImageRowWithImage(const QPixmap &image, bool hidden, const QString &toolTip);
     // A label for a table cell: one line truncated at the end unless it wraps.
-    static QLabel *createTextFieldWithStringValue(
-        const QString &stringValue, bool textWraps, const QColor &textColor, const QFont &font, bool selectable);
+    static QLabel *createTextFieldWithStringValue(const QString &stringValue, bool textWraps,
+        const QColor &textColor, const QFont &font, bool selectable);
     // An image-only button for a table row; action gets the button, whose row() tells the row.
     static TWImageButtonCell *createImageButton(bool hidden, qint64 row, QObject *target,
         std::function<void(TWImageButtonCell *)> action, const QString &toolTip, const QIcon &image);

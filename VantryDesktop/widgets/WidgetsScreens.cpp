@@ -22,8 +22,10 @@ template <typename Controller> std::unique_ptr<QWidget> windowOf(Controller *con
 
 std::unique_ptr<QWidget> endSessionAlert()
 {
-    auto *controller = new TWAlertWindowController(QString::fromUtf8(kAlertWindow), QStringLiteral("End Session"),
-        QStringLiteral("Are you sure you want to end this session? Students will no longer be able to answer."));
+    auto *controller
+        = new TWAlertWindowController(QString::fromUtf8(kAlertWindow), QStringLiteral("End Session"),
+            QStringLiteral(
+                "Are you sure you want to end this session? Students will no longer be able to answer."));
     controller->addDefaultButtonWithTitle(QStringLiteral("End Session"), [] {});
     controller->addAlternateButtonWithTitle(QStringLiteral("Cancel"), [] {});
     return windowOf(controller, controller->window());
@@ -33,7 +35,8 @@ std::unique_ptr<QWidget> gradebookAlert()
 {
     auto *controller = new TWAlertWindowController(QString::fromUtf8(kAutologinTokenLoadErrorAlertWindow),
         QStringLiteral("The gradebook could not be opened"),
-        QStringLiteral("Something went wrong while signing you in to the gradebook. You can open it yourself in"),
+        QStringLiteral(
+            "Something went wrong while signing you in to the gradebook. You can open it yourself in"),
         QStringLiteral("the KELO web application"), QStringLiteral("."));
     controller->addDefaultButtonWithTitle(QStringLiteral("OK"), [] {});
     return windowOf(controller, controller->window());
@@ -70,10 +73,13 @@ public:
         remote->setText(QStringLiteral("11223301"));
         add(remote);
         add(line(QRect(20, 140, 340, 1)));
-        add(clickableLabel(QStringLiteral("Forgot your password?"), [](TWClickableTextField *) {}, this,
+        add(clickableLabel(
+            QStringLiteral("Forgot your password?"), [](TWClickableTextField *) {}, this,
             QRect(20, 150, 200, 20)));
-        add(button(QStringLiteral("Cancel"), [] {}, QRect(180, 182, 85, 30)));
-        QPushButton *save = button(QStringLiteral("Save"), [] {}, QRect(275, 182, 85, 30));
+        add(button(
+            QStringLiteral("Cancel"), [] {}, QRect(180, 182, 85, 30)));
+        QPushButton *save = button(
+            QStringLiteral("Save"), [] {}, QRect(275, 182, 85, 30));
         save->setDefault(true);
         add(save);
 
