@@ -180,7 +180,7 @@ TEST(TWClickableTextField, DisabledSendsNothingEnabledLinksAndActs)
     EXPECT_EQ(field->textColor(), QColor(Qt::black));
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(receiver.senders.size(), 2);
-    EXPECT_TRUE(field->hasSelectedText() == false);
+    EXPECT_FALSE(field->hasSelectedText());
 }
 
 TEST(TWClickableTextField, WithoutActionOrLivingParentClicksAreIgnored)
