@@ -24,17 +24,17 @@ TEST(TWColor, HexTextTable)
         const char *text;
         QColor expected;
     } cases[] = {
-        {"008fcf", link},
-        {"#008fcf", link},
-        {"##008FCF", link},
-        {"ff008fcf", link}, // only the lowest 24 bits count
-        {"", QColor(Qt::black)},
-        {"ghij", QColor(Qt::black)}, // no digit at all
-        {"#", QColor(Qt::black)},
-        {"00 8fcf", QColor(Qt::black)}, // reading stops at the blank
-        {"0x1", QColor(Qt::black)}, // "0" then an "x": 0
-        {"fffffffff", QColor(Qt::white)}, // too large for 32 bits: all ones
-        {"e0f1fa", QColor::fromRgb(224, 241, 250)},
+        { "008fcf", link },
+        { "#008fcf", link },
+        { "##008FCF", link },
+        { "ff008fcf", link }, // only the lowest 24 bits count
+        { "", QColor(Qt::black) },
+        { "ghij", QColor(Qt::black) }, // no digit at all
+        { "#", QColor(Qt::black) },
+        { "00 8fcf", QColor(Qt::black) }, // reading stops at the blank
+        { "0x1", QColor(Qt::black) }, // "0" then an "x": 0
+        { "fffffffff", QColor(Qt::white) }, // too large for 32 bits: all ones
+        { "e0f1fa", QColor::fromRgb(224, 241, 250) },
     };
     for (const auto &c : cases) {
         const QColor color = TWColor::colorwithHexString(QString::fromUtf8(c.text), 1.0);
@@ -51,13 +51,14 @@ TEST(TWAttributedString, ClickerIdsAreColouredExactlyAndTheDelimitersNot)
 {
     const QColor red(Qt::red);
     const TWAttributedString ids = TWAttributedString::formatStringWithColor(
-        red, {QStringLiteral("1A2B3C4D"), QStringLiteral("5E6F7A8B")}, QStringLiteral(", "));
+        red, { QStringLiteral("1A2B3C4D"), QStringLiteral("5E6F7A8B") }, QStringLiteral(", "));
     EXPECT_EQ(ids.string(), QStringLiteral("1A2B3C4D, 5E6F7A8B"));
-    EXPECT_EQ(ids.runs(), (QList<TextRun> {{0, 8, red, false}, {10, 8, red, false}}));
+    EXPECT_EQ(ids.runs(), (QList<TextRun> { { 0, 8, red, false }, { 10, 8, red, false } }));
 
     const TWAttributedString uneven = TWAttributedString::formatStringWithColor(
-        red, {QStringLiteral("a"), QStringLiteral("bcd"), QStringLiteral("é")}, QStringLiteral("; "));
-    EXPECT_EQ(uneven.runs(), (QList<TextRun> {{0, 1, red, false}, {3, 3, red, false}, {8, 1, red, false}}));
+        red, { QStringLiteral("a"), QStringLiteral("bcd"), QStringLiteral("é") }, QStringLiteral("; "));
+    EXPECT_EQ(
+        uneven.runs(), (QList<TextRun> { { 0, 1, red, false }, { 3, 3, red, false }, { 8, 1, red, false } }));
 
     const TWAttributedString none = TWAttributedString::formatStringWithColor(red, {}, QStringLiteral(", "));
     EXPECT_TRUE(none.string().isEmpty());
@@ -67,12 +68,12 @@ TEST(TWAttributedString, ClickerIdsAreColouredExactlyAndTheDelimitersNot)
 TEST(TWAttributedString, RichTextIsEscapedAndUnderlinesTheLink)
 {
     const TWAttributedString link = TWAttributedString::hyperlinkFromString(QStringLiteral("<Terms & Use>"));
-    EXPECT_EQ(link.runs(), (QList<TextRun> {{0, 13, std::nullopt, true}}));
+    EXPECT_EQ(link.runs(), (QList<TextRun> { { 0, 13, std::nullopt, true } }));
     EXPECT_EQ(link.toHtml(),
         QStringLiteral("<span style=\"text-decoration:underline;\">&lt;Terms &amp; Use&gt;</span>"));
 
     const TWAttributedString ids = TWAttributedString::formatStringWithColor(
-        QColor(Qt::red), {QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral(", "));
+        QColor(Qt::red), { QStringLiteral("A"), QStringLiteral("B") }, QStringLiteral(", "));
     EXPECT_EQ(ids.toHtml(),
         QStringLiteral("<span style=\"color:#ff0000;\">A</span>, <span style=\"color:#ff0000;\">B</span>"));
 }
@@ -83,20 +84,22 @@ TEST(TWImageView, ImageFrameLetterboxesBothWays)
         QSizeF image, view;
         QRectF expected;
     } cases[] = {
-        {{200, 100}, {100, 100}, {0, 25, 100, 50}}, // view relatively taller: bands above and below
-        {{200, 100}, {400, 100}, {100, 0, 200, 100}}, // view relatively wider: bands left and right
-        {{50, 50}, {100, 100}, {0, 0, 100, 100}}, // same ratio: fills, scaled up
-        {{0, 0}, {100, 100}, {0, 0, 100, 0}}, // no image: an empty frame, no NaN
-        {{200, 100}, {0, 0}, {0, 0, 0, 0}}, // no view
+        { { 200, 100 }, { 100, 100 }, { 0, 25, 100, 50 } }, // view relatively taller: bands above and below
+        { { 200, 100 }, { 400, 100 }, { 100, 0, 200, 100 } }, // view relatively wider: bands left and right
+        { { 50, 50 }, { 100, 100 }, { 0, 0, 100, 100 } }, // same ratio: fills, scaled up
+        { { 0, 0 }, { 100, 100 }, { 0, 0, 100, 0 } }, // no image: an empty frame, no NaN
+        { { 200, 100 }, { 0, 0 }, { 0, 0, 0, 0 } }, // no view
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TWImageView::imageFrame(c.image, c.view), c.expected) << c.image.width() << " in " << c.view.width();
+        EXPECT_EQ(TWImageView::imageFrame(c.image, c.view), c.expected)
+            << c.image.width() << " in " << c.view.width();
 }
 
 TEST(TWSecondaryStringSortDescriptor, TiesAreOrderedByTheSecondKeyAsPeopleReadNumbers)
 {
     const auto item = [](int group, const char *name) {
-        return QVariantMap {{QStringLiteral("group"), group}, {QStringLiteral("name"), QString::fromUtf8(name)}};
+        return QVariantMap { { QStringLiteral("group"), group },
+            { QStringLiteral("name"), QString::fromUtf8(name) } };
     };
     const TWSecondaryStringSortDescriptor ascending(QStringLiteral("group"), true, QStringLiteral("name"));
     const TWSecondaryStringSortDescriptor descending(QStringLiteral("group"), false, QStringLiteral("name"));
@@ -104,12 +107,12 @@ TEST(TWSecondaryStringSortDescriptor, TiesAreOrderedByTheSecondKeyAsPeopleReadNu
         QVariantMap a, b;
         int ascending, descending;
     } cases[] = {
-        {item(1, "item 2"), item(1, "item 10"), -1, -1}, // the secondary order never reverses
-        {item(1, "Item 2"), item(1, "item 2"), 0, 0}, // case is ignored
-        {item(1, "apple"), item(1, "Banana"), -1, -1},
-        {item(1, "item 02"), item(1, "item 2"), 0, 0}, // by value
-        {item(1, "item"), item(1, "item 1"), -1, -1},
-        {item(1, "zzz"), item(2, "aaa"), -1, 1}, // the primary key decides first
+        { item(1, "item 2"), item(1, "item 10"), -1, -1 }, // the secondary order never reverses
+        { item(1, "Item 2"), item(1, "item 2"), 0, 0 }, // case is ignored
+        { item(1, "apple"), item(1, "Banana"), -1, -1 },
+        { item(1, "item 02"), item(1, "item 2"), 0, 0 }, // by value
+        { item(1, "item"), item(1, "item 1"), -1, -1 },
+        { item(1, "zzz"), item(2, "aaa"), -1, 1 }, // the primary key decides first
     };
     for (const auto &c : cases) {
         const std::string names = (c.a.value(QStringLiteral("name")).toString() + QStringLiteral(" / ")
@@ -129,9 +132,9 @@ struct Question {
 TEST(TWSortedQuestions, ValuesAscendByNumber)
 {
     std::map<QString, std::shared_ptr<Question>> questions {
-        {QStringLiteral("a"), std::make_shared<Question>(Question {10})},
-        {QStringLiteral("b"), std::make_shared<Question>(Question {2})},
-        {QStringLiteral("c"), std::make_shared<Question>(Question {7})},
+        { QStringLiteral("a"), std::make_shared<Question>(Question { 10 }) },
+        { QStringLiteral("b"), std::make_shared<Question>(Question { 2 }) },
+        { QStringLiteral("c"), std::make_shared<Question>(Question { 7 }) },
     };
     const auto sorted = TWSortedQuestions::setupSortedQuestions(questions);
     ASSERT_EQ(sorted.size(), 3u);
@@ -156,17 +159,21 @@ TEST(TWDate, CalendarArithmetic)
 {
     const QDateTime leapDay(QDate(2024, 2, 29), QTime(9, 30), Qt::UTC);
     EXPECT_EQ(TWDate::calculateDaysFromDate(1, leapDay), QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC));
-    EXPECT_EQ(TWDate::calculateDaysFromDate(-60, leapDay), QDateTime(QDate(2023, 12, 31), QTime(9, 30), Qt::UTC));
-    EXPECT_EQ(TWDate::calculateOneYearFromDate(leapDay), QDateTime(QDate(2025, 2, 28), QTime(9, 30), Qt::UTC));
+    EXPECT_EQ(
+        TWDate::calculateDaysFromDate(-60, leapDay), QDateTime(QDate(2023, 12, 31), QTime(9, 30), Qt::UTC));
+    EXPECT_EQ(
+        TWDate::calculateOneYearFromDate(leapDay), QDateTime(QDate(2025, 2, 28), QTime(9, 30), Qt::UTC));
 }
 
 TEST(TWScreen, TopmostBoundsTakeEachLargestOnItsOwn)
 {
-    EXPECT_EQ(TWScreen::calculateTopmostMenuBarBounds({QRectF(0, 0, 1440, 877)}), (TWScreen::TopmostBounds {0, 877}));
+    EXPECT_EQ(TWScreen::calculateTopmostMenuBarBounds({ QRectF(0, 0, 1440, 877) }),
+        (TWScreen::TopmostBounds { 0, 877 }));
     // Side by side: the higher origin of one and the taller height of the other.
-    EXPECT_EQ(TWScreen::calculateTopmostMenuBarBounds({QRectF(0, 40, 1440, 800), QRectF(1440, 0, 1920, 1050)}),
-        (TWScreen::TopmostBounds {40, 1050}));
-    EXPECT_EQ(TWScreen::calculateTopmostMenuBarBounds({}), (TWScreen::TopmostBounds {0, 0}));
+    EXPECT_EQ(
+        TWScreen::calculateTopmostMenuBarBounds({ QRectF(0, 40, 1440, 800), QRectF(1440, 0, 1920, 1050) }),
+        (TWScreen::TopmostBounds { 40, 1050 }));
+    EXPECT_EQ(TWScreen::calculateTopmostMenuBarBounds({}), (TWScreen::TopmostBounds { 0, 0 }));
 }
 
 TEST(TWWindowControllerBase, RemoteIdTable)
@@ -175,18 +182,18 @@ TEST(TWWindowControllerBase, RemoteIdTable)
         QString id;
         bool valid;
     } cases[] = {
-        {QString(), true},
-        {QStringLiteral(""), true},
-        {QStringLiteral("1122330"), false}, // 7 characters
-        {QStringLiteral("112233000"), false}, // 9 characters
-        {QStringLiteral("11223300"), true}, // 0x11 ^ 0x22 ^ 0x33 = 0x00
-        {QStringLiteral("11223301"), false},
-        {QStringLiteral("a1B2c3D0"), true}, // 0xa1 ^ 0xb2 ^ 0xc3 = 0xd0, either case
-        {QStringLiteral("ghijklmn"), true}, // no pair has a digit: all read 0
-        {QStringLiteral("zz112233"), true}, // 0 ^ 0x11 ^ 0x22 = 0x33
-        {QStringLiteral(" 1 2 3 0"), true}, // a leading blank in a pair is skipped: 1 ^ 2 ^ 3 = 0
-        {QStringLiteral("1g223330"), false}, // "1g" reads 1: 1 ^ 0x22 ^ 0x33 = 0x10
-        {QStringLiteral("1g223310"), true},
+        { QString(), true },
+        { QStringLiteral(""), true },
+        { QStringLiteral("1122330"), false }, // 7 characters
+        { QStringLiteral("112233000"), false }, // 9 characters
+        { QStringLiteral("11223300"), true }, // 0x11 ^ 0x22 ^ 0x33 = 0x00
+        { QStringLiteral("11223301"), false },
+        { QStringLiteral("a1B2c3D0"), true }, // 0xa1 ^ 0xb2 ^ 0xc3 = 0xd0, either case
+        { QStringLiteral("ghijklmn"), true }, // no pair has a digit: all read 0
+        { QStringLiteral("zz112233"), true }, // 0 ^ 0x11 ^ 0x22 = 0x33
+        { QStringLiteral(" 1 2 3 0"), true }, // a leading blank in a pair is skipped: 1 ^ 2 ^ 3 = 0
+        { QStringLiteral("1g223330"), false }, // "1g" reads 1: 1 ^ 0x22 ^ 0x33 = 0x10
+        { QStringLiteral("1g223310"), true },
     };
     for (const auto &c : cases)
         EXPECT_EQ(TWWindowControllerBase::isValidInstructorRemoteID(c.id), c.valid) << c.id.toStdString();
@@ -194,9 +201,10 @@ TEST(TWWindowControllerBase, RemoteIdTable)
 
 TEST(TWWindowControllerBase, QuestionTypeLabels)
 {
-    EXPECT_EQ(TWWindowControllerBase::getQuestionTypeLabelForQuestionType(1), QStringLiteral("Multiple Choice"));
+    EXPECT_EQ(
+        TWWindowControllerBase::getQuestionTypeLabelForQuestionType(1), QStringLiteral("Multiple Choice"));
     EXPECT_EQ(TWWindowControllerBase::getQuestionTypeLabelForQuestionType(5), QStringLiteral("Target"));
-    for (int other : {0, 6, -1})
+    for (int other : { 0, 6, -1 })
         EXPECT_EQ(TWWindowControllerBase::getQuestionTypeLabelForQuestionType(other),
             QStringLiteral("Undefined question type"));
 }

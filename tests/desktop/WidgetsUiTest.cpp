@@ -16,9 +16,9 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QHeaderView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ namespace {
 struct Form {
     TWWindowControllerBase controller;
     QWidget *view = new QWidget;
-    QRect field {20, 30, 200, 24};
+    QRect field { 20, 30, 200, 24 };
 
     Form()
     {
@@ -115,7 +115,8 @@ TEST(TWWindowControllerBase, ButtonFactories)
 {
     TWWindowControllerBase controller;
     int pressed = 0;
-    std::unique_ptr<QPushButton> untitled(controller.button(QString(), [&] { ++pressed; }, QRect(5, 6, 80, 30)));
+    std::unique_ptr<QPushButton> untitled(controller.button(
+        QString(), [&] { ++pressed; }, QRect(5, 6, 80, 30)));
     EXPECT_TRUE(untitled->text().isEmpty());
     EXPECT_FALSE(untitled->isFlat()); // bordered
     EXPECT_EQ(untitled->geometry(), QRect(5, 6, 80, 30));
@@ -124,14 +125,15 @@ TEST(TWWindowControllerBase, ButtonFactories)
 
     // The action is bound to its target: gone with it.
     auto target = std::make_unique<QObject>();
-    std::unique_ptr<QPushButton> bound(
-        TWWindowControllerBase::button(QStringLiteral("Go"), target.get(), [&] { ++pressed; }, QRect()));
+    std::unique_ptr<QPushButton> bound(TWWindowControllerBase::button(
+        QStringLiteral("Go"), target.get(), [&] { ++pressed; }, QRect()));
     target.reset();
     bound->click();
     EXPECT_EQ(pressed, 1);
 
-    std::unique_ptr<TWImageButtonCell> image(TWWindowControllerBase::createImageButton(true, 4, nullptr,
-        [&](TWImageButtonCell *sender) { pressed += int(sender->row()); }, QStringLiteral("Delete"), QIcon()));
+    std::unique_ptr<TWImageButtonCell> image(TWWindowControllerBase::createImageButton(
+        true, 4, nullptr, [&](TWImageButtonCell *sender) { pressed += int(sender->row()); },
+        QStringLiteral("Delete"), QIcon()));
     EXPECT_TRUE(image->isHidden());
     EXPECT_EQ(image->toolTip(), QStringLiteral("Delete"));
     image->click();
@@ -157,8 +159,10 @@ TEST(TWClickableTextField, DisabledSendsNothingEnabledLinksAndActs)
     QWidget window;
     window.resize(200, 60);
     Receiver receiver;
-    TWClickableTextField *field = TWWindowControllerBase::clickableLabel(QStringLiteral("Forgot password?"),
-        [&](TWClickableTextField *sender) { receiver.senders.append(sender); }, &receiver, QRect(10, 10, 150, 20));
+    TWClickableTextField *field = TWWindowControllerBase::clickableLabel(
+        QStringLiteral("Forgot password?"),
+        [&](TWClickableTextField *sender) { receiver.senders.append(sender); }, &receiver,
+        QRect(10, 10, 150, 20));
     field->setParent(&window);
     window.show();
 
@@ -214,7 +218,8 @@ TEST(TWCustomClickableTableView, ReportsRowsOnlyWhileEnabledAndNeverSelects)
     RowRecorder recorder;
     table.setCustomDelegate(&recorder);
     table.show();
-    const auto clickAt = [&](int y) { QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(20, y)); };
+    const auto clickAt
+        = [&](int y) { QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(20, y)); };
 
     clickAt(45); // never enabled: nothing at all
     EXPECT_TRUE(recorder.rows.isEmpty());
@@ -224,14 +229,14 @@ TEST(TWCustomClickableTableView, ReportsRowsOnlyWhileEnabledAndNeverSelects)
     clickAt(45);
     clickAt(5);
     clickAt(250); // below the last row
-    EXPECT_EQ(recorder.rows, (QList<qint64> {1, 0}));
+    EXPECT_EQ(recorder.rows, (QList<qint64> { 1, 0 }));
     EXPECT_FALSE(table.selectionModel()->hasSelection());
 }
 
 TEST(TWCustomPopUpButton, IgnoringInputKeepsTheMenuClosedAndTheChoice)
 {
     TWCustomPopUpButton popUp;
-    popUp.addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    popUp.addItems({ QStringLiteral("One"), QStringLiteral("Two") });
     popUp.setCurrentIndex(1);
     popUp.setIsIgnoreInput(true);
     popUp.show();
@@ -310,11 +315,15 @@ TEST(TWAlertWindowController, ShowsItsTextsAndReturnPressesTheDefaultButton)
     TWAlertWindowController alert(
         QString::fromUtf8(kAlertWindow), QStringLiteral("End Session"), QStringLiteral("Are you sure?"));
     QStringList pressed;
-    alert.addDefaultButtonWithTitle(QStringLiteral("End"), [&] { pressed.append(QStringLiteral("default")); });
-    alert.addAlternateButtonWithTitle(QStringLiteral("Cancel"), [&] { pressed.append(QStringLiteral("alternate")); });
+    alert.addDefaultButtonWithTitle(
+        QStringLiteral("End"), [&] { pressed.append(QStringLiteral("default")); });
+    alert.addAlternateButtonWithTitle(
+        QStringLiteral("Cancel"), [&] { pressed.append(QStringLiteral("alternate")); });
     EXPECT_EQ(alert.model()->windowNibName(), QStringLiteral("TWAlertWindow"));
-    EXPECT_EQ(alert.window()->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(), QStringLiteral("End Session"));
-    EXPECT_EQ(alert.window()->findChild<QLabel *>(QStringLiteral("messageLabel"))->text(), QStringLiteral("Are you sure?"));
+    EXPECT_EQ(alert.window()->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(),
+        QStringLiteral("End Session"));
+    EXPECT_EQ(alert.window()->findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
+        QStringLiteral("Are you sure?"));
     EXPECT_EQ(alert.defaultButton()->text(), QStringLiteral("End"));
     EXPECT_EQ(alert.alternateButton()->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(alert.hyperlinkLabel(), nullptr);
@@ -323,9 +332,9 @@ TEST(TWAlertWindowController, ShowsItsTextsAndReturnPressesTheDefaultButton)
     ASSERT_TRUE(QTest::qWaitForWindowActive(alert.window()));
     EXPECT_EQ(QApplication::focusWidget(), alert.alternateButton()); // the alternate button has the focus
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(pressed, QStringList {QStringLiteral("default")});
+    EXPECT_EQ(pressed, QStringList { QStringLiteral("default") });
     alert.alternateButton()->click();
-    EXPECT_EQ(pressed, (QStringList {QStringLiteral("default"), QStringLiteral("alternate")}));
+    EXPECT_EQ(pressed, (QStringList { QStringLiteral("default"), QStringLiteral("alternate") }));
 
     // A button without a callback does nothing; a replaced callback runs in its place.
     TWAlertWindowController bare(QString::fromUtf8(kAlertWindow), QStringLiteral("T"), QStringLiteral("M"));
@@ -340,25 +349,30 @@ TEST(TWAlertWindowController, HyperlinkOpensItsAddressOrTheInstructorApplication
 {
     RecordingUrlOpener opener;
     ScopedCurrent<UrlOpener> scoped(&opener);
-    TWAlertViewModel::setInstructorWebAppUrlProvider([] { return QStringLiteral("https://instructor.example/"); });
+    TWAlertViewModel::setInstructorWebAppUrlProvider(
+        [] { return QStringLiteral("https://instructor.example/"); });
     TWAlertWindowController withAddress(
         QString::fromUtf8(kAutoUpdateErrorAlertWindow), QUrl(QStringLiteral("https://example.org/download")));
     TWAlertWindowController withoutAddress(QString::fromUtf8(kAutoUpdateErrorAlertWindow), QUrl());
-    TWAlertWindowController gradebook(QString::fromUtf8(kAutologinTokenLoadErrorAlertWindow), QStringLiteral("T"),
-        QStringLiteral("Open it in"), QStringLiteral("the web application"), QStringLiteral("."));
+    TWAlertWindowController gradebook(QString::fromUtf8(kAutologinTokenLoadErrorAlertWindow),
+        QStringLiteral("T"), QStringLiteral("Open it in"), QStringLiteral("the web application"),
+        QStringLiteral("."));
     TWAlertViewModel::setInstructorWebAppUrlProvider(nullptr);
 
-    for (TWAlertWindowController *alert : {&withAddress, &withoutAddress, &gradebook}) {
+    for (TWAlertWindowController *alert : { &withAddress, &withoutAddress, &gradebook }) {
         alert->showWindow();
         ASSERT_NE(alert->hyperlinkLabel(), nullptr);
         QTest::mouseClick(alert->hyperlinkLabel(), Qt::LeftButton, {}, QPoint(3, 3));
     }
     EXPECT_EQ(opener.urls(),
-        (QList<QUrl> {QUrl(QStringLiteral("https://example.org/download")),
-            QUrl(QStringLiteral("https://instructor.example/")), QUrl(QStringLiteral("https://instructor.example/"))}));
+        (QList<QUrl> { QUrl(QStringLiteral("https://example.org/download")),
+            QUrl(QStringLiteral("https://instructor.example/")),
+            QUrl(QStringLiteral("https://instructor.example/")) }));
     // Made with an address only, the layout keeps its own texts.
-    EXPECT_NE(withAddress.window()->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Title"));
-    EXPECT_EQ(gradebook.window()->findChild<QLabel *>(QStringLiteral("messageLabel"))->text(), QStringLiteral("Open it in"));
+    EXPECT_NE(withAddress.window()->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(),
+        QStringLiteral("Title"));
+    EXPECT_EQ(gradebook.window()->findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
+        QStringLiteral("Open it in"));
     EXPECT_TRUE(gradebook.hyperlinkLabel()->text().contains(QStringLiteral("the web application")));
 }
 
@@ -367,8 +381,8 @@ TEST(TWAlertWindowController, ClosingTheWindowLeavesTheNotificationCentre)
     auto alert = std::make_unique<TWAlertWindowController>(
         QString::fromUtf8(kAlertWindow), QStringLiteral("T"), QStringLiteral("M"));
     int heard = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        alert.get(), QStringLiteral("alertTestNotification"), nullptr, [&](const Notification &) { ++heard; });
+    NotificationCenter::defaultCenter().addObserver(alert.get(), QStringLiteral("alertTestNotification"),
+        nullptr, [&](const Notification &) { ++heard; });
     alert->showWindow();
     alert->window()->close();
     NotificationCenter::defaultCenter().post(QStringLiteral("alertTestNotification"));
