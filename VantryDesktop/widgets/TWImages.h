@@ -1,0 +1,20 @@
+#pragma once
+// The toolkit's pictures, drawn from the SVG files of the application's resources at the size asked for.
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+// The alert icon of the error alerts and the alert windows.
+inline constexpr char kAlertIconImage[] = "template_desktop_login_alert_icon";
+// The warning icon of the inline error display.
+inline constexpr char kErrorIndicatorImage[] = "CreateAccountErrorIndicator";
+
+class TWImages {
+public:
+    // The resource path of a named picture (":/widgets/<name>.svg").
+    static QString path(const QString &name);
+    // The picture drawn at size; a null pixmap when there is no such picture.
+    static QPixmap pixmap(const QString &name, const QSize &size);
+    static QIcon icon(const QString &name, const QSize &size);
+};

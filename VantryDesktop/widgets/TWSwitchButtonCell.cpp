@@ -1,0 +1,8 @@
+#include "widgets/TWSwitchButtonCell.h"
+
+TWSwitchButtonCell::TWSwitchButtonCell(QWidget *parent)
+    : TWTopAlignedButtonCell(parent)
+{
+    setCheckable(true);
+    setText(QString());
+}

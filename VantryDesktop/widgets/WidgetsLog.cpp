@@ -1,0 +1,3 @@
+#include "widgets/WidgetsLog.h"
+
+Q_LOGGING_CATEGORY(lcKeloWidgets, "kelo.widgets", QtInfoMsg)

@@ -1,0 +1,110 @@
+// The shared toolkit's entries in the screenshot gallery: the alert windows and a form built with the
+// window-controller base's factories.
+#include "widgets/TWAlertWindowController.h"
+#include "widgets/TWClickableTextField.h"
+#include "widgets/TWColor.h"
+#include "widgets/TWWindowControllerBase.h"
+
+#include "gallery/ScreenGallery.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The gallery owns the window it renders; the controller goes with it.
+template <typename Controller> std::unique_ptr<QWidget> windowOf(Controller *controller, QWidget *window)
+{
+    QObject::connect(window, &QObject::destroyed, [controller] { delete controller; });
+    return std::unique_ptr<QWidget>(window);
+}
+
+std::unique_ptr<QWidget> endSessionAlert()
+{
+    auto *controller
+        = new TWAlertWindowController(QString::fromUtf8(kAlertWindow), QStringLiteral("End Session"),
+            QStringLiteral(
+                "Are you sure you want to end this session? Students will no longer be able to answer."));
+    controller->addDefaultButtonWithTitle(QStringLiteral("End Session"), [] {});
+    controller->addAlternateButtonWithTitle(QStringLiteral("Cancel"), [] {});
+    return windowOf(controller, controller->window());
+}
+
+std::unique_ptr<QWidget> gradebookAlert()
+{
+    auto *controller = new TWAlertWindowController(QString::fromUtf8(kAutologinTokenLoadErrorAlertWindow),
+        QStringLiteral("The gradebook could not be opened"),
+        QStringLiteral(
+            "Something went wrong while signing you in to the gradebook. You can open it yourself in"),
+        QStringLiteral("the KELO web application"), QStringLiteral("."));
+    controller->addDefaultButtonWithTitle(QStringLiteral("OK"), [] {});
+    return windowOf(controller, controller->window());
+}
+
+std::unique_ptr<QWidget> updateErrorAlert()
+{
+    auto *controller = new TWAlertWindowController(
+        QString::fromUtf8(kAutoUpdateErrorAlertWindow), QUrl(QStringLiteral("https://example.org/download")));
+    controller->updateDefaultButtonActionWithHandler([] {});
+    return windowOf(controller, controller->window());
+}
+
+// A sign-in-like form laid out with the factories, with one field in error.
+class FactoryForm : public TWWindowControllerBase {
+public:
+    FactoryForm()
+    {
+        auto *view = new QWidget;
+        view->setFixedSize(380, 270);
+        view->setWindowTitle(QStringLiteral("Edit Profile"));
+        QPalette colors = view->palette();
+        colors.setColor(QPalette::Window, TWColor::createCourseWindowBackgroundColor());
+        view->setPalette(colors);
+        view->setAutoFillBackground(true);
+        setWindow(view);
+
+        add(label(QStringLiteral("Email"), QRect(20, 20, 100, 20)));
+        QLineEdit *email = textField(QRect(20, 42, 340, 26));
+        email->setText(QStringLiteral("instructor@example.org"));
+        add(email);
+        add(label(QStringLiteral("Remote ID"), QRect(20, 78, 100, 20)));
+        QLineEdit *remote = textField(QRect(20, 100, 340, 26));
+        remote->setText(QStringLiteral("11223301"));
+        add(remote);
+        add(line(QRect(20, 140, 340, 1)));
+        add(clickableLabel(
+            QStringLiteral("Forgot your password?"), [](TWClickableTextField *) {}, this,
+            QRect(20, 150, 200, 20)));
+        add(button(
+            QStringLiteral("Cancel"), [] {}, QRect(180, 182, 85, 30)));
+        QPushButton *save = button(
+            QStringLiteral("Save"), [] {}, QRect(275, 182, 85, 30));
+        save->setDefault(true);
+        add(save);
+
+        addErrorBoxToView(view);
+        addErrorMessageToView(view);
+        moveErrorRectToFrame(remote->geometry(), QStringLiteral("Not a valid remote ID"));
+    }
+
+private:
+    void add(QWidget *widget) { widget->setParent(window()); }
+};
+
+std::unique_ptr<QWidget> factoryForm()
+{
+    auto *form = new FactoryForm;
+    return windowOf(form, form->window());
+}
+
+const ScreenGallery::Registration alertEndSession(
+    QStringLiteral("TWAlertWindow"), QStringLiteral("end-session"), endSessionAlert);
+const ScreenGallery::Registration alertGradebook(
+    QStringLiteral("TWAutologinTokenLoadErrorAlertWindow"), QStringLiteral("with-link"), gradebookAlert);
+const ScreenGallery::Registration alertUpdate(
+    QStringLiteral("TWAutoUpdateErrorAlertWindow"), QStringLiteral("layout-texts"), updateErrorAlert);
+const ScreenGallery::Registration formWithError(
+    QStringLiteral("TWWindowControllerBase"), QStringLiteral("factories-field-error"), factoryForm);
+
+} // namespace
