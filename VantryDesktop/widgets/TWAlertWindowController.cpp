@@ -86,16 +86,17 @@ void TWAlertWindowController::commonInit()
 void TWAlertWindowController::loadWindow()
 {
     if (m_windowNibName == QLatin1String(kAutologinTokenLoadErrorAlertWindow)) {
-        m_window = loadLayout<Ui::TWAutologinTokenLoadErrorAlertWindow>();
+        m_dialog = loadLayout<Ui::TWAutologinTokenLoadErrorAlertWindow>();
     } else if (m_windowNibName == QLatin1String(kAutoUpdateErrorAlertWindow)) {
-        m_window = loadLayout<Ui::TWAutoUpdateErrorAlertWindow>();
+        m_dialog = loadLayout<Ui::TWAutoUpdateErrorAlertWindow>();
     } else {
         KELO_SOFT_ASSERT(lcKeloWidgets(), m_windowNibName == QLatin1String(kAlertWindow));
-        m_window = loadLayout<Ui::TWAlertWindow>();
+        m_dialog = loadLayout<Ui::TWAlertWindow>();
         m_textsFromModel = true;
         m_defaultTitleFromModel = true;
         m_alternateTitleFromModel = true;
     }
+    m_window = m_dialog;
     m_titleLabel = m_window->findChild<QLabel *>(QStringLiteral("titleLabel"));
     m_messageLabel = m_window->findChild<QLabel *>(QStringLiteral("messageLabel"));
     m_messageAfterHyperlinkLabel
@@ -113,9 +114,12 @@ void TWAlertWindowController::loadWindow()
     m_window->installEventFilter(this);
     // A window deleted by someone else (its QWidget destructor tells before the pointer clears) is not
     // deleted again.
-    connect(m_window, &QObject::destroyed, this, [this] { m_window = nullptr; });
+    connect(m_dialog, &QObject::destroyed, this, [this] {
+        m_window = nullptr;
+        m_dialog = nullptr;
+    });
     // Escape and done() hide the dialog without a close event.
-    connect(m_window, &QDialog::finished, this, &TWAlertWindowController::cleanup);
+    connect(m_dialog, &QDialog::finished, this, &TWAlertWindowController::cleanup);
     windowDidLoad();
 }
 

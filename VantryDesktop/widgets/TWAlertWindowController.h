@@ -35,7 +35,7 @@ public:
         const QString &windowNibName, const QUrl &hyperlinkUrl, QObject *parent = nullptr);
     ~TWAlertWindowController() override;
 
-    QDialog *window() const { return m_window; }
+    QDialog *window() const { return m_dialog; }
     TWAlertViewModel *model() const { return m_model.get(); }
     // Replaces the model by a fresh one.
     void commonInit();
@@ -78,7 +78,10 @@ private:
     bool m_alternateTitleFromModel = false;
     Handler m_defaultButtonAction;
     Handler m_alternateButtonAction;
-    QPointer<QDialog> m_window;
+    // The window, held as a plain widget: the pointer is read while the window is being destroyed, when it
+    // is no dialog any more.
+    QPointer<QWidget> m_window;
+    QDialog *m_dialog = nullptr;
     QPointer<QLabel> m_titleLabel;
     QPointer<QLabel> m_messageLabel;
     QPointer<QLabel> m_messageAfterHyperlinkLabel;
