@@ -171,7 +171,8 @@ bool Reachability::startNotifier()
     if (m_notifier.joinable())
         return true;
     m_notifierStopping = false;
-    m_notifier = std::thread([this] { watch(); });
+    // Changes count from the flags of this moment.
+    m_notifier = std::thread([this, last = reachabilityFlags()] { watch(last); });
     return true;
 }
 
@@ -188,9 +189,8 @@ void Reachability::stopNotifier()
         notifier.join();
 }
 
-void Reachability::watch()
+void Reachability::watch(uint32_t last)
 {
-    uint32_t last = reachabilityFlags();
     std::unique_lock lock(m_notifierMutex);
     while (!m_notifierStopping) {
         const std::chrono::milliseconds interval(s_notifierIntervalMs.load());

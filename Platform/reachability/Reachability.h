@@ -73,7 +73,7 @@ public:
 private:
     std::optional<uint32_t> readFlags() const;
     void reachabilityChanged(uint32_t flags);
-    void watch();
+    void watch(uint32_t last);
 
     std::unique_ptr<ReachabilityTarget> m_target;
     bool m_reachableOnWWAN = true;
