@@ -1,19 +1,132 @@
 #include "frame/KeloCache.h"
 
-#include "bundle/BundlePaths.h"
 #include "frame/FrameLog.h"
+#include "frame/telemetry/KeloFennicExceptionPayload.h"
+#include "frame/telemetry/TWFennic.h"
 
+#include "bundle/BundlePaths.h"
+
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QSaveFile>
 
-QString KeloCache::applicationCacheFolder()
+#include <stdexcept>
+
+namespace {
+
+QString createdFolder(const QString &folder)
 {
-    const QString folder = BundlePaths::cachesFolder();
     if (!QDir().mkpath(folder))
         qCWarning(lcKeloFrame, "Could not create bundle directory: %s", qUtf8Printable(folder));
     return folder;
 }
 
+// An image that cannot be cached is a programming error upstream (an empty screenshot, a
+// download that is no image): it goes to telemetry, and the caller goes on without a cached file.
+void reportUncacheableImage(const QString &reason)
+{
+    qCWarning(lcKeloFrame, "Attempted to cache an empty image");
+    const std::invalid_argument error(reason.toStdString());
+    KeloFennicExceptionPayload payload(&error);
+    payload.setApplicationContext(fennicApplicationContext(__LINE__, "saveImageToCache"));
+    KeloFennicExceptionPayload::logNetworkErrorInFennicWithInfo(payload);
+}
+
+QByteArray encoded(const QImage &image, const char *format, int quality, QString *error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        *error = writer.errorString();
+        return {};
+    }
+    return bytes;
+}
+
+} // namespace
+
+QString KeloCache::userDataPath()
+{
+    return createdFolder(BundlePaths::cachesFolder());
+}
+
 QString KeloCache::fullCoursePath()
 {
-    return QDir(applicationCacheFolder()).filePath(QString::fromLatin1(kCourseFileName));
+    return QDir(userDataPath()).filePath(QString::fromLatin1(kCourseFileName));
+}
+
+QString KeloCache::fullAccountCredentialsPathWithEnvironment(const QString &host)
+{
+    return userDataPath() + QLatin1String(kCredentialsFilePrefix)
+        + (host.isNull() ? QStringLiteral("(null)") : host);
+}
+
+QString KeloCache::imageFolder()
+{
+    return QDir(BundlePaths::cachesFolder()).filePath(QString::fromLatin1(IMAGE_PATH));
+}
+
+QString KeloCache::imagePathForQuestionId(const VantryID &questionId)
+{
+    return QDir(imageFolder()).filePath(questionId.toString() + QLatin1String(kImageExtension));
+}
+
+void KeloCache::saveImageDataToCache(const QByteArray &imageData, const VantryID &questionId)
+{
+    saveImageToCache(QImage::fromData(imageData), questionId);
+}
+
+void KeloCache::saveImageToCache(const QImage &image, const VantryID &questionId)
+{
+    createdFolder(imageFolder());
+    if (image.isNull()) {
+        reportUncacheableImage(QStringLiteral("The image to cache holds no bitmap"));
+        return;
+    }
+    QString error;
+    const QByteArray jpeg = encoded(image, "jpeg", kJpegQuality, &error);
+    if (jpeg.isEmpty()) {
+        reportUncacheableImage(QStringLiteral("The image could not be encoded as JPEG: %1").arg(error));
+        return;
+    }
+    QSaveFile file(imagePathForQuestionId(questionId));
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+        qCWarning(lcKeloFrame, "Could not write the cached image %s: %s", qUtf8Printable(file.fileName()),
+            qUtf8Printable(file.errorString()));
+}
+
+std::optional<QByteArray> KeloCache::getCachedImageDataForQuestionId(
+    const VantryID &questionId, bool isThumbnail)
+{
+    QFile file(imagePathForQuestionId(questionId));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (!isThumbnail)
+        return bytes;
+    // A file that does not decode has no width to scale by; callers download the image again.
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        qCWarning(lcKeloFrame, "The cached image %s does not decode", qUtf8Printable(file.fileName()));
+        return std::nullopt;
+    }
+    const int height = std::max(1, qRound(double(image.height()) * kThumbnailWidth / image.width()));
+    QString error;
+    const QByteArray thumbnail
+        = encoded(scaleImage(image, QSize(kThumbnailWidth, height)), "png", -1, &error);
+    if (thumbnail.isEmpty())
+        return std::nullopt;
+    return thumbnail;
+}
+
+QImage KeloCache::scaleImage(const QImage &image, const QSize &size)
+{
+    if (image.isNull() || size.isEmpty())
+        return QImage();
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

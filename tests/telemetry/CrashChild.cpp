@@ -1,0 +1,45 @@
+// A program that arms the application's crash handler and then dies of the fatal signal its first
+// argument names ("SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT"). It exits with 2 when arming
+// failed and with 3 when it outlived its crash.
+#include "frame/telemetry/TWCrashReporter.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/resource.h>
+
+namespace {
+
+// Through a volatile pointer, so the compiler keeps the write and does not fold it into a trap.
+int *volatile s_nowhere = nullptr;
+
+[[gnu::noinline]] void writeThroughNull()
+{
+    *s_nowhere = 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const rlimit noCore = { 0, 0 };
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (!TWCrashReporter::arm())
+        return 2;
+    const char *how = argc > 1 ? argv[1] : "SIGSEGV";
+    if (std::strcmp(how, "SIGSEGV") == 0)
+        writeThroughNull();
+    else if (std::strcmp(how, "SIGABRT") == 0)
+        std::abort();
+    else if (std::strcmp(how, "SIGILL") == 0)
+        __builtin_trap();
+    else if (std::strcmp(how, "SIGBUS") == 0)
+        std::raise(SIGBUS);
+    else if (std::strcmp(how, "SIGFPE") == 0)
+        std::raise(SIGFPE);
+    return 3;
+}
