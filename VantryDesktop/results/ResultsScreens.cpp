@@ -29,20 +29,31 @@ std::unique_ptr<QWidget> graph(const QList<int> &counts, int correctIndex, QSize
 
 const QList<int> kTwo = { 18, 7 };
 const QList<int> kFive = { 4, 21, 9, 2, 0 };
-const QList<int> kAlphabet
-    = { 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6, 2, 6, 4, 3, 3 };
+const QList<int> kAlphabet = { 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6, 2, 6, 4, 3, 3 };
 
 const ScreenGallery::Registration twoUngraded(
-    QStringLiteral("TWGraphView"), QStringLiteral("2-bars-ungraded"), [] { return graph(kTwo, -1, { 400, 290 }); });
+    QStringLiteral("TWGraphView"), QStringLiteral("2-bars-ungraded"), [] {
+        return graph(kTwo, -1, { 400, 290 });
+    });
 const ScreenGallery::Registration twoGraded(
-    QStringLiteral("TWGraphView"), QStringLiteral("2-bars-graded"), [] { return graph(kTwo, 0, { 400, 290 }); });
-const ScreenGallery::Registration fiveUngraded(QStringLiteral("TWGraphView"), QStringLiteral("5-bars-ungraded"),
-    [] { return graph(kFive, -1, { 600, 360 }); });
+    QStringLiteral("TWGraphView"), QStringLiteral("2-bars-graded"), [] {
+        return graph(kTwo, 0, { 400, 290 });
+    });
+const ScreenGallery::Registration fiveUngraded(
+    QStringLiteral("TWGraphView"), QStringLiteral("5-bars-ungraded"), [] {
+        return graph(kFive, -1, { 600, 360 });
+    });
 const ScreenGallery::Registration fiveGraded(
-    QStringLiteral("TWGraphView"), QStringLiteral("5-bars-graded"), [] { return graph(kFive, 1, { 600, 360 }); });
-const ScreenGallery::Registration alphabetUngraded(QStringLiteral("TWGraphView"),
-    QStringLiteral("26-bars-ungraded"), [] { return graph(kAlphabet, -1, { 800, 400 }); });
-const ScreenGallery::Registration alphabetGraded(QStringLiteral("TWGraphView"), QStringLiteral("26-bars-graded"),
-    [] { return graph(kAlphabet, 5, { 800, 400 }); });
+    QStringLiteral("TWGraphView"), QStringLiteral("5-bars-graded"), [] {
+        return graph(kFive, 1, { 600, 360 });
+    });
+const ScreenGallery::Registration alphabetUngraded(
+    QStringLiteral("TWGraphView"), QStringLiteral("26-bars-ungraded"), [] {
+        return graph(kAlphabet, -1, { 800, 400 });
+    });
+const ScreenGallery::Registration alphabetGraded(
+    QStringLiteral("TWGraphView"), QStringLiteral("26-bars-graded"), [] {
+        return graph(kAlphabet, 5, { 800, 400 });
+    });
 
 } // namespace

@@ -91,7 +91,8 @@ void TWGraphViewBarChartRenderer::graphView(TWGraphView *view, const QPointF &po
     }
 }
 
-void TWGraphViewBarChartRenderer::graphView(TWGraphView *view, QPainter &painter, const QRectF &rect, double perc)
+void TWGraphViewBarChartRenderer::graphView(
+    TWGraphView *view, QPainter &painter, const QRectF &rect, double perc)
 {
     const FlippedCanvas canvas(rect);
     const qreal width = rect.width();
@@ -105,7 +106,8 @@ void TWGraphViewBarChartRenderer::graphView(TWGraphView *view, QPainter &painter
     painter.setPen(m_gridLabelColor);
     painter.setFont(helvetica(10, false));
     const int gridLabelFlags = Qt::AlignRight | Qt::AlignTop;
-    painter.drawText(canvas.rect(0, top - kTextHeight, 53, kTextHeight), gridLabelFlags, QStringLiteral("100%"));
+    painter.drawText(
+        canvas.rect(0, top - kTextHeight, 53, kTextHeight), gridLabelFlags, QStringLiteral("100%"));
     painter.drawText(canvas.rect(0, fullBar / 2 + kBaseLine - kTextHeight, 53, kTextHeight), gridLabelFlags,
         QStringLiteral("50%"));
 
@@ -128,7 +130,8 @@ void TWGraphViewBarChartRenderer::graphView(TWGraphView *view, QPainter &painter
         for (qsizetype i = 0; i < count; ++i) {
             const qint32 value = data->at(i).toInt32();
             const float target = total == 0 ? 0.0f : float(value) / float(total);
-            const float from = m_animateFromPercs && i < m_animateFromPercs->size() ? m_animateFromPercs->at(i) : 0.0f;
+            const float from
+                = m_animateFromPercs && i < m_animateFromPercs->size() ? m_animateFromPercs->at(i) : 0.0f;
             const float shown = float((target - from) * eased + from);
             const float left = barLeft(i, barW);
 
@@ -164,13 +167,13 @@ void TWGraphViewBarChartRenderer::graphView(TWGraphView *view, QPainter &painter
 
             painter.setPen(m_labelColor);
             painter.setFont(countFont);
-            painter.drawText(canvas.rect(left, height + 39, barW, kTextHeight), Qt::AlignHCenter | Qt::AlignTop,
-                QString::number(value));
+            painter.drawText(canvas.rect(left, height + 39, barW, kTextHeight),
+                Qt::AlignHCenter | Qt::AlignTop, QString::number(value));
 
             painter.setPen(correct ? QColor(Qt::white) : m_labelColor);
             painter.setFont(labelFont);
-            painter.drawText(canvas.rect(left, 0, barW, kTextHeight), Qt::AlignHCenter | Qt::AlignTop,
-                labels.value(i));
+            painter.drawText(
+                canvas.rect(left, 0, barW, kTextHeight), Qt::AlignHCenter | Qt::AlignTop, labels.value(i));
         }
     }
 

@@ -296,7 +296,8 @@ TEST_F(GraphViewTest, ChartsWithoutBarsOrWithTinyOnes)
     // No data: grid, base line and percentages only.
     QImage image = paint();
     EXPECT_TRUE(isDark(image.pixelColor(200, kBaseRow)));
-    EXPECT_FALSE(anyPixel(image, QRect(64, 61, 272, 198), [](QColor c) { return !near(c, kWhite) && !near(c, kGridGrey); }));
+    EXPECT_FALSE(anyPixel(
+        image, QRect(64, 61, 272, 198), [](QColor c) { return !near(c, kWhite) && !near(c, kGridGrey); }));
     EXPECT_FALSE(anyPixel(image, QRect(0, 261, kWidth, 29), [](QColor c) { return !near(c, kWhite); }));
 
     // Bars that stood shrink to nothing; four zero counts draw no bar but their "0" just above the base.
