@@ -153,6 +153,10 @@ TEST_F(GraphViewTest, TwoBarsStandWhereTheLayoutPutsThem)
 
     // One answer of one: the full bar reaches the chart area's top.
     EXPECT_EQ(barHeight(paintFinal(counts({ 1, 0 })), kBar0Column), 200);
+    // The total of the largest counts does not wrap around: half each.
+    const QImage largest = paintFinal(counts({ INT32_MAX, INT32_MAX }));
+    EXPECT_EQ(barHeight(largest, kBar0Column), 100);
+    EXPECT_EQ(barHeight(largest, kBar1Column), 100);
 }
 
 TEST_F(GraphViewTest, BarsGrowWithEaseOutOverTheInterval)
