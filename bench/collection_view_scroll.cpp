@@ -1,11 +1,11 @@
 // A grid of 10,000 cells in a scroll area, scrolled from top to bottom one step at a time: the time
 // per step, and how many cell widgets exist on the way (placed ones and those waiting for reuse),
 // against the band of rows in sight plus one above and one below.
+#include "BenchWidgetsMain.h"
 #include "widgets/TWCollectionView.h"
 #include "widgets/TWCollectionViewCell.h"
 #include "widgets/TWCollectionViewDataSource.h"
 
-#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
@@ -124,13 +124,5 @@ BENCHMARK(BM_ScrollStepAndPaint)->Arg(kCellHeight)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -1,0 +1,3 @@
+#include "results/ResultsLog.h"
+
+Q_LOGGING_CATEGORY(lcKeloResults, "kelo.results", QtInfoMsg)
