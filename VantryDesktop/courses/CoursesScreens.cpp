@@ -62,7 +62,8 @@ std::unique_ptr<QWidget> page(const std::function<void(QWidget *)> &fill)
     return host;
 }
 
-std::unique_ptr<QWidget> coursePanel(const JsonDictPtr &course, const std::function<void(TWCourseView *)> &state)
+std::unique_ptr<QWidget> coursePanel(
+    const JsonDictPtr &course, const std::function<void(TWCourseView *)> &state)
 {
     return page([&](QWidget *host) {
         auto *panel = new TWCourseView(QRect(0, 0, 0, kHeight), host);
@@ -96,14 +97,15 @@ const ScreenGallery::Registration attendance(
         });
     });
 
-const ScreenGallery::Registration archived(QStringLiteral("TWCourseView"), QStringLiteral("archived-banner"), [] {
-    return coursePanel(filledCourse(), [](TWCourseView *panel) {
-        // The dashboard's order for an archived course.
-        panel->updateIsBannerHidden(false);
-        panel->hideSessionButtons();
-        panel->showArchivedCoursesBanner();
+const ScreenGallery::Registration archived(
+    QStringLiteral("TWCourseView"), QStringLiteral("archived-banner"), [] {
+        return coursePanel(filledCourse(), [](TWCourseView *panel) {
+            // The dashboard's order for an archived course.
+            panel->updateIsBannerHidden(false);
+            panel->hideSessionButtons();
+            panel->showArchivedCoursesBanner();
+        });
     });
-});
 
 const ScreenGallery::Registration addCourse(QStringLiteral("TWAddCourseView"), QStringLiteral("empty"), [] {
     return page([](QWidget *host) {

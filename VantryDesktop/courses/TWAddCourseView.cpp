@@ -50,7 +50,8 @@ TWAddCourseView::TWAddCourseView(const QRect &frame, QWidget *parent)
     const QRect welcomeFrame(185, titleFrame.y() - 25, 450, 25);
     place(createCourseDescriptionLabelWithText(QString::fromUtf8(kWelcome), QRect()), this, welcomeFrame);
     const QRect hintFrame(welcomeFrame.x(), welcomeFrame.y() - 17, 450, 25);
-    place(createCourseDescriptionLabelWithText(QString::fromUtf8(kCreateFirstCourse), QRect()), this, hintFrame);
+    place(createCourseDescriptionLabelWithText(QString::fromUtf8(kCreateFirstCourse), QRect()), this,
+        hintFrame);
 
     const QRect buttonFrame(titleFrame.x() + 25, hintFrame.y() - 50, 200, 40);
     m_addNewCourseButton = new QPushButton(Localizer::localizedString(QString::fromUtf8(kCreateACourse)));

@@ -52,7 +52,8 @@ inline constexpr int kMoviraImageSide = 21;
 const char *const kCaptions[] = { "Institution:", "Course ID:", "Term:", "Start Date:", "End Date:" };
 inline constexpr char kMeetingTimesCaption[] = "Meeting Times:";
 const char *const kWeekdayLabels[] = { "M", "Tu", "W", "Th", "F", "Sa", "Su" };
-const char *const kWeekdayKeys[] = { "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday" };
+const char *const kWeekdayKeys[]
+    = { "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday" };
 
 // The meeting time's text: two-digit 12-hour hour, minutes and the locale's AM/PM marker.
 inline constexpr char kMeetingTimeFormat[] = "hh:mm AP";
@@ -117,8 +118,8 @@ TWCourseView::TWCourseView(const QRect &frame, QWidget *parent)
         ObservingOption::New, this);
 
     m_bannerViewController = new TWDashboardBannerViewController(this);
-    place(m_bannerViewController->view(), QRect(0, height - kDashboardBannerHeight, 0, kDashboardBannerHeight),
-        kStripMask);
+    place(m_bannerViewController->view(),
+        QRect(0, height - kDashboardBannerHeight, 0, kDashboardBannerHeight), kStripMask);
 
     m_courseTitleViewController = new TWCourseViewCourseTitleViewController(this);
     place(m_courseTitleViewController->view(), QRect(0, height - 90, 0, 35), kStripMask);
@@ -160,12 +161,14 @@ void TWCourseView::buildSessionButtons(int height)
     m_sessionPopUpButton = new TWCustomPopUpButton(m_sessionButtonContainerView);
     place(m_sessionPopUpButton, kPopUpFrame, kFixedMargins);
     // Only its menu is ever seen: the arrow button opens it.
-    m_sessionPopUpButton->setStyleSheet(QStringLiteral(
-        "QComboBox { background: transparent; border: none; color: transparent; } QComboBox::drop-down { border: "
-        "none; width: 0; }"));
-    m_sessionPopUpButton->addItems({ QString(), localized(kStartPollingSession), localized(kStartQuizzingSession) });
+    m_sessionPopUpButton->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; "
+                                                       "color: transparent; } QComboBox::drop-down { border: "
+                                                       "none; width: 0; }"));
+    m_sessionPopUpButton->addItems(
+        { QString(), localized(kStartPollingSession), localized(kStartQuizzingSession) });
     m_sessionPopUpButton->setIsIgnoreInput(true);
-    connect(m_sessionPopUpButton, &QComboBox::activated, this, &TWCourseView::sessionPopUpButtonItemWasSelected);
+    connect(
+        m_sessionPopUpButton, &QComboBox::activated, this, &TWCourseView::sessionPopUpButtonItemWasSelected);
 
     m_chooseSessionButton = new QPushButton(m_sessionButtonContainerView);
     place(m_chooseSessionButton, kChooseButtonFrame, kFixedMargins);
@@ -179,7 +182,8 @@ void TWCourseView::buildSessionButtons(int height)
 
     m_moviraImage = new QLabel(m_sessionButtonContainerView);
     m_moviraImage->setScaledContents(true);
-    m_moviraImage->setPixmap(CourseImages::pixmap(kMoviraConnectImage, QSize(kMoviraImageSide, kMoviraImageSide)));
+    m_moviraImage->setPixmap(
+        CourseImages::pixmap(kMoviraConnectImage, QSize(kMoviraImageSide, kMoviraImageSide)));
     m_moviraLabel = new QLabel(localized(kMoviraEnabled), m_sessionButtonContainerView);
     QFont labelFont(QStringLiteral("Helvetica"));
     labelFont.setPixelSize(12);
@@ -320,8 +324,8 @@ void TWCourseView::updateIsBannerHidden(bool hidden)
 
 void TWCourseView::showArchivedCoursesBanner()
 {
-    updateBannerWithLabelText(TWStrings::archivedCourseBannerLabel(), TWStrings::archivedCourseBannerButtonText(),
-        TWColor::archivedCourseBannerBackgroundColor(), [this] {
+    updateBannerWithLabelText(TWStrings::archivedCourseBannerLabel(),
+        TWStrings::archivedCourseBannerButtonText(), TWColor::archivedCourseBannerBackgroundColor(), [this] {
             NotificationCenter::defaultCenter().post(QString::fromUtf8(kUnarchiveCourseNotification), this);
         });
     m_bannerViewController->updateIsViewHiddenState(false);

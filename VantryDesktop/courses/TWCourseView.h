@@ -21,7 +21,8 @@ class TWDashboardBannerViewController;
 struct Notification;
 
 inline constexpr char kStartCourseSessionNotification[] = "startCourseSession";
-inline constexpr char kDisplayCreateQuizzingSessionWindowNotification[] = "displayCreateQuizzingSessionWindow";
+inline constexpr char kDisplayCreateQuizzingSessionWindowNotification[]
+    = "displayCreateQuizzingSessionWindow";
 inline constexpr char kDisplayAttendeesWindowNotification[] = "displayAttendeesWindow";
 inline constexpr char kUnarchiveCourseNotification[] = "unarchiveCourse";
 inline constexpr char kSessionStartedNotification[] = "SessionStarted";

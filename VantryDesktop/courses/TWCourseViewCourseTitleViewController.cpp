@@ -10,7 +10,8 @@ TWCourseViewCourseTitleViewController::TWCourseViewCourseTitleViewController(QWi
 {
     m_ui->setupUi(this);
     connect(m_ui->editButton, &QPushButton::clicked, this, [this] {
-        NotificationCenter::defaultCenter().post(QString::fromUtf8(kEditCourseNotification), m_ui->editButton);
+        NotificationCenter::defaultCenter().post(
+            QString::fromUtf8(kEditCourseNotification), m_ui->editButton);
     });
 }
 

@@ -13,8 +13,8 @@ class TWCourseViewModel : public QObject {
     Q_PROPERTY(QString sessionButtonTitle READ sessionButtonTitle WRITE setSessionButtonTitle NOTIFY
             sessionButtonTitleChanged)
     Q_PROPERTY(bool isBannerHidden READ isBannerHidden WRITE setIsBannerHidden NOTIFY isBannerHiddenChanged)
-    Q_PROPERTY(bool isAttendanceSessionActive READ isAttendanceSessionActive WRITE setIsAttendanceSessionActive
-            NOTIFY isAttendanceSessionActiveChanged)
+    Q_PROPERTY(bool isAttendanceSessionActive READ isAttendanceSessionActive WRITE
+            setIsAttendanceSessionActive NOTIFY isAttendanceSessionActiveChanged)
 public:
     explicit TWCourseViewModel(QObject *parent = nullptr);
 

@@ -13,7 +13,8 @@ class TWDashboardBannerModel : public QObject {
     Q_PROPERTY(bool isViewHidden READ isViewHidden WRITE setIsViewHidden NOTIFY isViewHiddenChanged)
     Q_PROPERTY(QString labelText READ labelText WRITE setLabelText NOTIFY labelTextChanged)
     Q_PROPERTY(QString buttonText READ buttonText WRITE setButtonText NOTIFY buttonTextChanged)
-    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
+    Q_PROPERTY(
+        QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
 public:
     using ActionBlock = std::function<void()>;
 
