@@ -45,15 +45,18 @@ struct Posts : QObject {
     explicit Posts(const QStringList &names)
     {
         for (const QString &name : names)
-            NotificationCenter::defaultCenter().addObserver(this, name, nullptr,
-                [this](const Notification &n) { posts.push_back({ n.name, n.object }); });
+            NotificationCenter::defaultCenter().addObserver(
+                this, name, nullptr, [this](const Notification &n) {
+                    posts.push_back({ n.name, n.object });
+                });
     }
     ~Posts() override { NotificationCenter::defaultCenter().removeObserver(this); }
 };
 
 const QStringList kPanelNotifications { QString::fromUtf8(kStartCourseSessionNotification),
-    QString::fromUtf8(kDisplayCreateQuizzingSessionWindowNotification), QString::fromUtf8(kEditCourseNotification),
-    QString::fromUtf8(kDisplayAttendeesWindowNotification), QString::fromUtf8(kUnarchiveCourseNotification) };
+    QString::fromUtf8(kDisplayCreateQuizzingSessionWindowNotification),
+    QString::fromUtf8(kEditCourseNotification), QString::fromUtf8(kDisplayAttendeesWindowNotification),
+    QString::fromUtf8(kUnarchiveCourseNotification) };
 
 // A fixed zone and an English locale, so weekdays and times read the same on every machine.
 class CoursePanel : public ::testing::Test {
@@ -112,8 +115,8 @@ protected:
         EXPECT_EQ(panel->chooseSessionButton()->isEnabled(), enabled);
         EXPECT_EQ(panel->sessionPopUpButton()->isEnabled(), enabled);
         EXPECT_EQ(panel->courseTitleViewController()->editButton()->isEnabled(), enabled);
-        for (TWClickableTextField *link : { panel->courseIDField(), panel->termField(), panel->startDateField(),
-                 panel->endDateField(), panel->editMeetingTimesField() })
+        for (TWClickableTextField *link : { panel->courseIDField(), panel->termField(),
+                 panel->startDateField(), panel->endDateField(), panel->editMeetingTimesField() })
             EXPECT_EQ(link->hasAction(), enabled);
     }
 
@@ -179,8 +182,10 @@ TEST_F(CoursePanel, TheStartButtonPostsAndDisablesTheControlsUntilTheSessionStar
 
     Posts posts(kPanelNotifications);
     bool disabledBeforePost = false;
-    NotificationCenter::defaultCenter().addObserver(&posts, QString::fromUtf8(kStartCourseSessionNotification),
-        nullptr, [&](const Notification &) { disabledBeforePost = !panel->quizzingStartSessionButton()->isEnabled(); });
+    NotificationCenter::defaultCenter().addObserver(
+        &posts, QString::fromUtf8(kStartCourseSessionNotification), nullptr, [&](const Notification &) {
+            disabledBeforePost = !panel->quizzingStartSessionButton()->isEnabled();
+        });
     QTest::mouseClick(panel->quizzingStartSessionButton(), Qt::LeftButton);
     ASSERT_EQ(posts.posts.size(), 1u);
     EXPECT_EQ(posts.posts[0].name, QString::fromUtf8(kStartCourseSessionNotification));
@@ -256,8 +261,8 @@ TEST_F(CoursePanel, TitleButtonsAndDetailsMoveByBannerAndButtons)
              Case { false, true, kHeight - 90, 0, kHeight - 55 },
              Case { true, false, kHeight - 50, kHeight - 95, kHeight - 55 },
              Case { true, true, kHeight - 50, 0, kHeight - 35 } }) {
-        SCOPED_TRACE(testing::Message() << "banner hidden " << c.bannerHidden << ", buttons hidden "
-                                        << c.buttonsHidden);
+        SCOPED_TRACE(testing::Message()
+            << "banner hidden " << c.bannerHidden << ", buttons hidden " << c.buttonsHidden);
         // The buttons start somewhere the table never puts them, to see that a hidden row stays put.
         QRect buttons = FlippedGeometry::frame(panel->sessionButtonContainerView());
         buttons.moveTop(7);
