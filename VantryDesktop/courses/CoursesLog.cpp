@@ -1,0 +1,3 @@
+#include "courses/CoursesLog.h"
+
+Q_LOGGING_CATEGORY(lcKeloCourses, "kelo.courses", QtInfoMsg)
