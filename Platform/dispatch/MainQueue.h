@@ -20,6 +20,18 @@ public:
     // True on the thread that runs the main queue.
     static bool isCurrent();
 
+    // A completion handed its outcome later: posts handler(args...) like async, with copies of
+    // the arguments taken now. An empty handler is not posted.
+    template <typename Handler, typename... Args> static void complete(Handler handler, Args &&...args)
+    {
+        if (!handler)
+            return;
+        async([handler = std::move(handler),
+                  copies = std::make_tuple(std::decay_t<Args>(std::forward<Args>(args))...)] {
+            std::apply(handler, copies);
+        });
+    }
+
     // A completion that cannot outlive its window: the returned callable runs handler with its
     // arguments only while context lives. The check is made on the main thread when the handler
     // runs; called on another thread, the call is posted to the main queue with copies of its

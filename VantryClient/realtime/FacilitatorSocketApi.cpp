@@ -1,9 +1,8 @@
 #include "realtime/FacilitatorSocketApi.h"
 
 #include "core/VantryJSON.h"
+#include "dispatch/MainQueue.h"
 #include "service/FacilitatorApiErrors.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -64,18 +63,16 @@ void FacilitatorSocketApi::sendParsed(const QStringList &resource, const QString
     const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
     const RestCompletionHandler &completion)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     send(resource, method, body, contentType,
-        [alive, resource, method, completion](const VantryResponsePtr &response, const VantryError &error) {
-            if (alive.expired())
-                return;
-            // A time-out or a lost connection comes without a reply: it still goes through the
-            // parser, so that every caller hears of it.
-            RestRequestService::parseRequestResults(
-                response ? response->contentType().value_or(QString()) : QString(),
-                response ? int64_t(response->status()) : 0, response ? response->body() : std::nullopt,
-                std::nullopt, method, withResource(error, resource), completion);
-        });
+        MainQueue::bound(&m_context,
+            [resource, method, completion](const VantryResponsePtr &response, const VantryError &error) {
+                // A time-out or a lost connection comes without a reply: it still goes through the
+                // parser, so that every caller hears of it.
+                RestRequestService::parseRequestResults(
+                    response ? response->contentType().value_or(QString()) : QString(),
+                    response ? int64_t(response->status()) : 0, response ? response->body() : std::nullopt,
+                    std::nullopt, method, withResource(error, resource), completion);
+            }));
 }
 
 void FacilitatorSocketApi::endSessionWithHandler(const RestCompletionHandler &handler)
@@ -125,16 +122,9 @@ void FacilitatorSocketApi::endQuestion(
 {
     if (!question || !question->identifier()) {
         // Nothing to name the question by: no request, and the caller hears so, later.
-        if (completionHandler) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [completionHandler] {
-                    completionHandler(nullptr,
-                        VantryError::vantryErrorWithStatusCode(kFacilitatorRequestNotSentErrorCode,
-                            QString::fromLatin1(kMissingQuestionIdentifierMessage)));
-                },
-                Qt::QueuedConnection);
-        }
+        MainQueue::complete(completionHandler, VantryResponsePtr(),
+            VantryError::vantryErrorWithStatusCode(
+                kFacilitatorRequestNotSentErrorCode, QString::fromLatin1(kMissingQuestionIdentifierMessage)));
         return;
     }
     send({ QStringLiteral("endQuestion"), question->identifier()->description() }, kPut, std::nullopt,

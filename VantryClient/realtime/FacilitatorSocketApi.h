@@ -24,6 +24,7 @@
 #include "service/RestResult.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QStringList>
 
 #include <cstdint>
@@ -93,6 +94,6 @@ private:
     const std::shared_ptr<CredentialsService> m_credentialService;
     const std::shared_ptr<VantrySocket> m_vantrySocket;
     const std::shared_ptr<RestRequestService> m_restRequestService;
-    // Lives as long as the facade; parsed replies look at it before they are parsed.
-    const std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Parsed replies are bound to it, so they are not parsed once the facade is gone.
+    QObject m_context;
 };

@@ -2,11 +2,11 @@
 
 #include "core/RecordConventions.h"
 #include "core/VantryJSON.h"
+#include "dispatch/MainQueue.h"
 #include "records/KeloQuizAddQuestionRequest.h"
 #include "records/KeloQuizDeleteQuestionRequest.h"
 #include "service/ServiceLog.h"
 
-#include <QCoreApplication>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,31 +59,23 @@ QString trimmedOfBlanksAndTabs(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-// The operation's completion, later and on the main thread, like every reply of the pipeline:
-// for failures found before anything was sent.
-void completeLater(std::function<void()> completion)
-{
-    if (QObject *mainThreadObject = QCoreApplication::instance())
-        QMetaObject::invokeMethod(mainThreadObject, std::move(completion), Qt::QueuedConnection);
-}
-
 VantryError notSentError(const char *message)
 {
     return VantryError::vantryErrorWithStatusCode(
         kFacilitatorRequestNotSentErrorCode, QString::fromLatin1(message));
 }
 
+// Failures found before anything was sent still complete later and on the main thread, like every
+// reply of the pipeline.
 template <typename Record>
 void failRecord(const FacilitatorCredentialedRestApi::RecordHandler<Record> &handler, const char *message)
 {
-    if (handler)
-        completeLater([handler, error = notSentError(message)] { handler(nullptr, error); });
+    MainQueue::complete(handler, std::shared_ptr<Record>(), notSentError(message));
 }
 
 void failRaw(const RestCompletionHandler &handler, const char *message)
 {
-    if (handler)
-        completeLater([handler, error = notSentError(message)] { handler(RestResult(), error); });
+    MainQueue::complete(handler, RestResult(), notSentError(message));
 }
 
 // The value of one key of a reply that is a dictionary; nothing otherwise.

@@ -1,9 +1,9 @@
 #include "service/KeloProgressDownloadService.h"
 
 #include "core/VantryJSON.h"
+#include "dispatch/MainQueue.h"
 #include "service/ServiceLog.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -30,21 +30,6 @@ struct KeloProgressDownloadService::Transfer : std::enable_shared_from_this<Tran
 };
 
 namespace {
-
-// Everything reaches the caller later, on the main thread, in the order it was posted: the
-// progress calls of a download always come before its completion.
-void postToMainThread(std::function<void()> call)
-{
-    if (QObject *mainThreadObject = QCoreApplication::instance())
-        QMetaObject::invokeMethod(mainThreadObject, std::move(call), Qt::QueuedConnection);
-}
-
-void postCompletion(
-    const RestCompletionHandler &completionHandler, const RestResult &result, const VantryError &error)
-{
-    if (completionHandler)
-        postToMainThread([completionHandler, result, error] { completionHandler(result, error); });
-}
 
 // Bytes the network layer may hold for a reply before it stops reading from the socket until
 // the main thread has taken them: a busy main thread then slows the download instead of letting
@@ -88,8 +73,9 @@ void KeloProgressDownloadService::Transfer::onData(const QByteArray &chunk)
     // Counted with the chunk just received: the export window divides this by the total, and a
     // count one chunk behind would never reach 100 % before the download ends.
     owner->m_bytesProcessed = uint64_t(data.size());
+    // Through the main queue like the completion, so a download's progress calls all run before it.
     if (progressHandler) {
-        postToMainThread([self = shared_from_this()] {
+        MainQueue::async([self = shared_from_this()] {
             if (self->owner && self->progressHandler)
                 self->progressHandler(self->owner, VantryError());
         });
@@ -106,14 +92,14 @@ void KeloProgressDownloadService::Transfer::onFinished(QNetworkReply *reply)
     const VantryError error = RestRequestService::transportError(reply);
     if (error) {
         qCWarning(lcVantryService, "Server error: %s", qUtf8Printable(error.localizedDescription()));
-        postCompletion(completionHandler, RestResult(), error);
+        MainQueue::complete(completionHandler, RestResult(), error);
         return;
     }
     const int64_t status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toLongLong();
     if (status >= 200 && status <= 299) {
         // The file as it was sent: an export in JSON is saved as the service wrote it, not as
         // this client would write the parsed tree again.
-        postCompletion(completionHandler, RestResult::fromData(bytes), VantryError());
+        MainQueue::complete(completionHandler, RestResult::fromData(bytes), VantryError());
         return;
     }
     // An error page of the file server is a failure, not the export: the pipeline turns it into

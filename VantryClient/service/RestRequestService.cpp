@@ -1,6 +1,7 @@
 #include "service/RestRequestService.h"
 
 #include "core/VantryJSON.h"
+#include "dispatch/MainQueue.h"
 #include "service/FileManagerCache.h"
 #include "service/ServiceLog.h"
 #include "signing/DateRFC.h"
@@ -55,18 +56,6 @@ std::optional<QByteArray> replyBody(QNetworkReply *reply, const VantryError &tra
 RestResult resultOf(const std::optional<QByteArray> &data)
 {
     return data ? RestResult::fromData(*data) : RestResult();
-}
-
-// Completions always run on the main thread, later, never inside the call that started them.
-void completeOnMainThread(
-    const RestCompletionHandler &completionHandler, const RestResult &result, const VantryError &error)
-{
-    QObject *mainThreadObject = QCoreApplication::instance();
-    if (!completionHandler || !mainThreadObject)
-        return;
-    QMetaObject::invokeMethod(
-        mainThreadObject, [completionHandler, result, error] { completionHandler(result, error); },
-        Qt::QueuedConnection);
 }
 
 // Parses JSON that may be a fragment at the top level ("true", "3"), as the service's replies
@@ -272,7 +261,7 @@ QPointer<QNetworkReply> RestRequestService::getAsyncImageRequest(
     // The identifier names the file in the cache folder; one with a separator or ".." would
     // write or replace a file elsewhere.
     if (!isPlainFileName(identifier)) {
-        completeOnMainThread(completionHandler, RestResult(),
+        MainQueue::complete(completionHandler, RestResult(),
             VantryError::vantryErrorWithStatusCode(kInvalidFileNameErrorCode,
                 QStringLiteral("The image name \"%1\" is not a plain file name.").arg(identifier)));
         return nullptr;
@@ -283,7 +272,7 @@ QPointer<QNetworkReply> RestRequestService::getAsyncImageRequest(
         reply->deleteLater();
         const VantryError error = transportError(reply);
         if (error) {
-            completeOnMainThread(completionHandler, RestResult(), error);
+            MainQueue::complete(completionHandler, RestResult(), error);
             return;
         }
         const QByteArray bytes = reply->readAll();
@@ -331,7 +320,7 @@ void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t 
 {
     const JsonDictPtr userInfo = fennicUserInfoWithError(error, path, method, resource);
     if (error) {
-        completeOnMainThread(completionHandler, resultOf(data),
+        MainQueue::complete(completionHandler, resultOf(data),
             VantryError(error.domain(), error.code(), error.message(), userInfo));
         return;
     }
@@ -359,7 +348,7 @@ void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t 
         }
         outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
     }
-    completeOnMainThread(
+    MainQueue::complete(
         completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
 }
 

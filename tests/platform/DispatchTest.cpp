@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -55,6 +56,26 @@ TEST(MainQueue, WorkForAContextIsSkippedOnceTheContextIsGone)
     dropped.reset();
     ASSERT_TRUE(waitUntil([&] { return drained; }));
     EXPECT_EQ(ran, std::vector<QString> { QStringLiteral("kept") });
+}
+
+TEST(MainQueue, ACompletionRunsLaterWithItsOutcomeAsItWasInPostingOrder)
+{
+    std::vector<QString> got;
+    const std::function<void(const QString &, int)> handler
+        = [&](const QString &text, int n) { got.push_back(text + QString::number(n)); };
+    QString outcome = QStringLiteral("first");
+    MainQueue::complete(handler, outcome, 1);
+    outcome = QStringLiteral("changed after the call");
+    MainQueue::async([&] { got.push_back(QStringLiteral("between")); });
+    std::thread([&] { MainQueue::complete(handler, QStringLiteral("from a worker"), 2); }).join();
+    MainQueue::complete(std::function<void(int)>(), 3); // an empty handler: nothing is posted
+    EXPECT_TRUE(got.empty());
+    bool drained = false;
+    MainQueue::async([&] { drained = true; });
+    ASSERT_TRUE(waitUntil([&] { return drained; }));
+    EXPECT_EQ(got,
+        (std::vector<QString> {
+            QStringLiteral("first1"), QStringLiteral("between"), QStringLiteral("from a worker2") }));
 }
 
 TEST(MainQueueBound, RunsAtOnceOnTheMainThreadWhileTheContextLives)
