@@ -28,7 +28,8 @@ std::unique_ptr<QWidget> courseColumn(bool withCourses, bool archivedOpen)
         controller->setupCoursesTableAdapters(
             { course(QStringLiteral("a1"), QStringLiteral("Introduction to Physics")),
                 course(QStringLiteral("a2"), QStringLiteral("Organic Chemistry II")),
-                course(QStringLiteral("a3"), QStringLiteral("Statistics for the Social Sciences and Humanities")) },
+                course(QStringLiteral("a3"),
+                    QStringLiteral("Statistics for the Social Sciences and Humanities")) },
             { course(QStringLiteral("r1"), QStringLiteral("Biology 101 (Spring)")) });
         controller->selectActiveCoursesTableRow(1);
         controller->updateAttendanceAnimationIsHiddenState(false, QStringLiteral("A3"));
@@ -68,15 +69,16 @@ std::unique_ptr<QWidget> gradebookError()
     return viewOf(model, window);
 }
 
-const ScreenGallery::Registration columnWithCourses(
-    QStringLiteral("DashboardCourseColumn"), QStringLiteral("courses"), [] { return courseColumn(true, false); });
-const ScreenGallery::Registration columnArchiveOpen(
-    QStringLiteral("DashboardCourseColumn"), QStringLiteral("archive-open"), [] { return courseColumn(true, true); });
-const ScreenGallery::Registration columnEmpty(
-    QStringLiteral("DashboardCourseColumn"), QStringLiteral("empty"), [] { return courseColumn(false, false); });
+const ScreenGallery::Registration columnWithCourses(QStringLiteral("DashboardCourseColumn"),
+    QStringLiteral("courses"), [] { return courseColumn(true, false); });
+const ScreenGallery::Registration columnArchiveOpen(QStringLiteral("DashboardCourseColumn"),
+    QStringLiteral("archive-open"), [] { return courseColumn(true, true); });
+const ScreenGallery::Registration columnEmpty(QStringLiteral("DashboardCourseColumn"),
+    QStringLiteral("empty"), [] { return courseColumn(false, false); });
 const ScreenGallery::Registration toolbarCourse(
     QStringLiteral("DashboardToolbar"), QStringLiteral("course"), [] { return toolbar(nullptr); });
-const ScreenGallery::Registration toolbarHistory(QStringLiteral("DashboardToolbar"), QStringLiteral("history"),
+const ScreenGallery::Registration toolbarHistory(QStringLiteral("DashboardToolbar"),
+    QStringLiteral("history"),
     [] { return toolbar(&TWDashboardToolbarViewController::sessionHistoryButtonPressed); });
 const ScreenGallery::Registration gradebookAlert(
     QStringLiteral("DashboardToolbar"), QStringLiteral("gradebook-error"), [] { return gradebookError(); });

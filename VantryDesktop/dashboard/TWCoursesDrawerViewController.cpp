@@ -14,15 +14,16 @@ const QSize kArrowSize(12, 12);
 } // namespace
 
 TWCoursesDrawerViewController::TWCoursesDrawerViewController(const QString &label, TWDrawerDelegate *delegate,
-    bool isDrawerCollapsed, const QColor &backgroundColor, const QColor &textColor, const QVariantMap &userInfo,
-    QObject *parent)
+    bool isDrawerCollapsed, const QColor &backgroundColor, const QColor &textColor,
+    const QVariantMap &userInfo, QObject *parent)
     : QObject(parent)
     , m_delegate(delegate)
     , m_model(new TWDrawerModel(label, isDrawerCollapsed, backgroundColor, textColor, userInfo, this))
     , m_clickableView(new TWClickableView)
 {
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
-    m_clickableView->setObjectName(userInfo.value(QStringLiteral("id")).toString() + QStringLiteral("Drawer"));
+    m_clickableView->setObjectName(
+        userInfo.value(QStringLiteral("id")).toString() + QStringLiteral("Drawer"));
     m_clickableView->setFixedHeight(kHeaderHeight);
     m_clickableView->setCursor(Qt::PointingHandCursor);
     m_clickableView->setUserInfo(userInfo);

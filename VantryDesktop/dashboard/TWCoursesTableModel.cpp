@@ -34,7 +34,8 @@ void TWCoursesTableModel::selectRow(qint64 row)
 void TWCoursesTableModel::updateAttendanceAnimationIsHiddenState(bool hidden, const QString &courseId)
 {
     for (const TWCoursesTableRowAdapterPtr &adapter : std::as_const(m_adapters)) {
-        if (!adapter->courseId().isNull() && adapter->courseId().compare(courseId, Qt::CaseInsensitive) == 0) {
+        if (!adapter->courseId().isNull()
+            && adapter->courseId().compare(courseId, Qt::CaseInsensitive) == 0) {
             adapter->setIsAttendanceInfoLoadingAnimationHidden(hidden);
             break;
         }

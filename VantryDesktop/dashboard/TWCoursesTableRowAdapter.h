@@ -23,7 +23,10 @@ public:
     qint64 row() const { return m_row; }
     void setRow(qint64 row) { m_row = row; }
     bool isAttendanceInfoLoadingAnimationHidden() const { return m_isAttendanceInfoLoadingAnimationHidden; }
-    void setIsAttendanceInfoLoadingAnimationHidden(bool hidden) { m_isAttendanceInfoLoadingAnimationHidden = hidden; }
+    void setIsAttendanceInfoLoadingAnimationHidden(bool hidden)
+    {
+        m_isAttendanceInfoLoadingAnimationHidden = hidden;
+    }
 
 private:
     QString m_courseName;

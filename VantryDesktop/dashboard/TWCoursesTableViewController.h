@@ -41,8 +41,8 @@ public:
     void tableView(TWCustomClickableTableView *tableView, qint64 clickedRow) override;
 
 protected:
-    TWCoursesTableViewController(const QString &tableId, qint64 initialSelectedRow, bool showsIndicator,
-        QObject *parent);
+    TWCoursesTableViewController(
+        const QString &tableId, qint64 initialSelectedRow, bool showsIndicator, QObject *parent);
 
 private:
     void rebuildCellViews();

@@ -81,13 +81,14 @@ void TWDashboardLeftViewController::buildView()
     fillBackground(m_view, TWColor::courseListColor());
 
     const QColor headerText = TWColor::colorwithHexString(QString::fromLatin1(kDrawerHeaderTextColor), 1.0);
-    m_activeCoursesDrawerViewController = new TWCoursesDrawerViewController(
-        m_model->activeCoursesDrawerLabelString(), this, m_model->isActiveDrawerCollapsed(),
-        QColor(Qt::transparent), headerText, { { QStringLiteral("id"), drawerId(kActiveCoursesTableId) } }, this);
-    m_archivedCoursesDrawerViewController = new TWCoursesDrawerViewController(
-        m_model->archivedCoursesDrawerLabelString(), this, m_model->isArchivedDrawerCollapsed(),
-        QColor(Qt::transparent), headerText, { { QStringLiteral("id"), drawerId(kArchivedCoursesTableId) } },
-        this);
+    m_activeCoursesDrawerViewController
+        = new TWCoursesDrawerViewController(m_model->activeCoursesDrawerLabelString(), this,
+            m_model->isActiveDrawerCollapsed(), QColor(Qt::transparent), headerText,
+            { { QStringLiteral("id"), drawerId(kActiveCoursesTableId) } }, this);
+    m_archivedCoursesDrawerViewController
+        = new TWCoursesDrawerViewController(m_model->archivedCoursesDrawerLabelString(), this,
+            m_model->isArchivedDrawerCollapsed(), QColor(Qt::transparent), headerText,
+            { { QStringLiteral("id"), drawerId(kArchivedCoursesTableId) } }, this);
     m_activeCoursesTableViewController = new TWActiveCoursesTableViewController(this);
     m_archivedCoursesTableViewController = new TWArchivedCoursesTableViewController(this);
 
@@ -107,7 +108,8 @@ void TWDashboardLeftViewController::buildView()
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setWidgetResizable(true);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scrollArea->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scrollArea->setWidget(lists);
 
     m_separatorBarView = new QWidget;
@@ -121,11 +123,14 @@ void TWDashboardLeftViewController::buildView()
     buttonLayout->setSpacing(6);
     const QRect buttonFrame(0, 0, kButtonSide, kButtonSide);
     m_addCourseButton = TWWindowControllerBase::button(
-        QString(), Qt::white, QStringLiteral("DashboardLeftAddCourse"), this, [this] { addCourse(); }, buttonFrame);
-    m_deleteCourseButton = TWWindowControllerBase::button(QString(), Qt::white,
-        QStringLiteral("DashboardLeftDeleteCourse"), this, [this] { deleteCourse(); }, buttonFrame);
-    m_courseSettingsButton = TWWindowControllerBase::button(QString(), Qt::white,
-        QStringLiteral("DashboardLeftCourseSettings"), this, [this] { editCourse(); }, buttonFrame);
+        QString(), Qt::white, QStringLiteral("DashboardLeftAddCourse"), this, [this] { addCourse(); },
+        buttonFrame);
+    m_deleteCourseButton = TWWindowControllerBase::button(
+        QString(), Qt::white, QStringLiteral("DashboardLeftDeleteCourse"), this, [this] { deleteCourse(); },
+        buttonFrame);
+    m_courseSettingsButton = TWWindowControllerBase::button(
+        QString(), Qt::white, QStringLiteral("DashboardLeftCourseSettings"), this, [this] { editCourse(); },
+        buttonFrame);
     m_addCourseButton->setToolTip(QStringLiteral("New Course"));
     m_deleteCourseButton->setToolTip(QStringLiteral("Delete Course"));
     m_courseSettingsButton->setToolTip(QStringLiteral("Course Settings"));
@@ -206,7 +211,8 @@ void TWDashboardLeftViewController::cleanupAfterArchiveCourseWasDeleted(const QS
     m_archivedCoursesDrawerViewController->updateLabelWithString(m_model->archivedCoursesDrawerLabelString());
 }
 
-void TWDashboardLeftViewController::updateAttendanceAnimationIsHiddenState(bool hidden, const QString &courseId)
+void TWDashboardLeftViewController::updateAttendanceAnimationIsHiddenState(
+    bool hidden, const QString &courseId)
 {
     m_activeCoursesTableViewController->updateAttendanceAnimationIsHiddenState(hidden, courseId);
 }
@@ -272,7 +278,8 @@ void TWDashboardLeftViewController::addCourse()
 
 void TWDashboardLeftViewController::deleteCourse()
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kDeleteCourseButtonWasPressedNotification), this);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kDeleteCourseButtonWasPressedNotification), this);
 }
 
 void TWDashboardLeftViewController::editCourse()
@@ -283,7 +290,8 @@ void TWDashboardLeftViewController::editCourse()
 
 void TWDashboardLeftViewController::drawerViewWasClicked(TWClickableView *clickArea)
 {
-    const QString id = clickArea != nullptr ? clickArea->userInfo().value(QStringLiteral("id")).toString() : QString();
+    const QString id
+        = clickArea != nullptr ? clickArea->userInfo().value(QStringLiteral("id")).toString() : QString();
     if (id == drawerId(kActiveCoursesTableId)) {
         m_model->setIsActiveDrawerCollapsed(!m_model->isActiveDrawerCollapsed());
         setActiveTableHeight(activeTableHeightForState());

@@ -68,8 +68,10 @@ TWCoursesTableRowAdapterList TWDashboardLeftViewModel::adaptersOf(const CourseDi
     TWCoursesTableRowAdapterList adapters;
     for (qsizetype row = 0; row < courses.size(); ++row) {
         const JsonDictPtr &course = courses.at(row);
-        const QString name = course ? course->value(QString::fromLatin1(COURSE_NAME_KEY)).toString() : QString();
-        adapters.append(std::make_shared<TWCoursesTableRowAdapter>(name, CourseDictionary::identifier(course), row));
+        const QString name
+            = course ? course->value(QString::fromLatin1(COURSE_NAME_KEY)).toString() : QString();
+        adapters.append(
+            std::make_shared<TWCoursesTableRowAdapter>(name, CourseDictionary::identifier(course), row));
     }
     return adapters;
 }
@@ -78,9 +80,10 @@ bool TWDashboardLeftViewModel::removeCourse(TWCoursesTableRowAdapterList &adapte
 {
     if (courseId.isNull())
         return false;
-    const auto found = std::find_if(adapters.begin(), adapters.end(), [&](const TWCoursesTableRowAdapterPtr &a) {
-        return !a->courseId().isNull() && a->courseId().compare(courseId, Qt::CaseInsensitive) == 0;
-    });
+    const auto found
+        = std::find_if(adapters.begin(), adapters.end(), [&](const TWCoursesTableRowAdapterPtr &a) {
+              return !a->courseId().isNull() && a->courseId().compare(courseId, Qt::CaseInsensitive) == 0;
+          });
     if (found == adapters.end())
         return false;
     adapters.erase(found);

@@ -43,7 +43,10 @@ public:
     bool isArchivedDrawerCollapsed() const { return m_isArchivedDrawerCollapsed; }
     void setIsArchivedDrawerCollapsed(bool collapsed) { m_isArchivedDrawerCollapsed = collapsed; }
 
-    const TWCoursesTableRowAdapterList &activeCoursesTableAdapters() const { return m_activeCoursesTableAdapters; }
+    const TWCoursesTableRowAdapterList &activeCoursesTableAdapters() const
+    {
+        return m_activeCoursesTableAdapters;
+    }
     const TWCoursesTableRowAdapterList &archivedCoursesTableAdapters() const
     {
         return m_archivedCoursesTableAdapters;

@@ -61,7 +61,8 @@ void TWDashboardToolbarModel::setButtonState(int &state, int value)
 void TWDashboardToolbarModel::loadAutologinToken(
     FacilitatorCredentialedRestApi &api, const QString &webInstructorLaunch)
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kShowDashboardProgressIndicatorNotification), this);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kShowDashboardProgressIndicatorNotification), this);
     api.autoLoginTokenWithHandler(MainQueue::bound(
         this, [this, webInstructorLaunch](const std::optional<VantryID> &token, const VantryError &error) {
             NotificationCenter::defaultCenter().post(
@@ -77,7 +78,8 @@ void TWDashboardToolbarModel::loadAutologinToken(
         }));
 }
 
-void TWDashboardToolbarModel::tokenArrived(const std::optional<VantryID> &token, const QString &webInstructorLaunch)
+void TWDashboardToolbarModel::tokenArrived(
+    const std::optional<VantryID> &token, const QString &webInstructorLaunch)
 {
     // The token signs the instructor in: it never goes to the log.
     qCInfo(lcKeloDashboard, "autologinToken %s", token ? "received" : "missing");
@@ -96,7 +98,8 @@ void TWDashboardToolbarModel::tokenArrived(const std::optional<VantryID> &token,
 QString TWDashboardToolbarModel::gradebookLaunchAddress(
     const QString &webInstructorLaunch, const QString &token, const QString &courseId)
 {
-    return QString::fromLatin1(kGradebookLaunchFormat).arg(webInstructorLaunch, token.toLower(), courseId.toLower());
+    return QString::fromLatin1(kGradebookLaunchFormat)
+        .arg(webInstructorLaunch, token.toLower(), courseId.toLower());
 }
 
 // The selected course's id, or an empty text when no course of the selected list is selected.
@@ -117,10 +120,10 @@ void TWDashboardToolbarModel::showGradebookErrorAlert()
 {
     postControlsEnabled(false);
     dismissAlert();
-    m_alertWindowController = std::make_unique<TWAlertWindowController>(
-        QString::fromLatin1(kAutologinTokenLoadErrorAlertWindow), localized(kGradebookErrorTitle),
-        localized(kGradebookErrorMessage), localized(kGradebookErrorHyperlink),
-        localized(kGradebookErrorAfterHyperlink));
+    m_alertWindowController
+        = std::make_unique<TWAlertWindowController>(QString::fromLatin1(kAutologinTokenLoadErrorAlertWindow),
+            localized(kGradebookErrorTitle), localized(kGradebookErrorMessage),
+            localized(kGradebookErrorHyperlink), localized(kGradebookErrorAfterHyperlink));
     QPointer<TWDashboardToolbarModel> model(this);
     m_alertWindowController->addDefaultButtonWithTitle(localized(kGradebookErrorOk), [model] {
         if (model == nullptr)
@@ -143,6 +146,7 @@ void TWDashboardToolbarModel::dismissAlert()
 
 void TWDashboardToolbarModel::postControlsEnabled(bool enabled)
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kDashboardControlsShouldBeEnabledNotification),
-        this, { { QString::fromLatin1(kDashboardControlsEnabledKey), enabled } });
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kDashboardControlsShouldBeEnabledNotification), this,
+        { { QString::fromLatin1(kDashboardControlsEnabledKey), enabled } });
 }

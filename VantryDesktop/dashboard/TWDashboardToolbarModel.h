@@ -33,10 +33,12 @@ inline constexpr char kGradebookErrorOk[] = "OK";
 
 class TWDashboardToolbarModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int courseButtonState READ courseButtonState WRITE setCourseButtonState NOTIFY buttonStatesChanged)
+    Q_PROPERTY(
+        int courseButtonState READ courseButtonState WRITE setCourseButtonState NOTIFY buttonStatesChanged)
     Q_PROPERTY(int sessionHistoryButtonState READ sessionHistoryButtonState WRITE setSessionHistoryButtonState
             NOTIFY buttonStatesChanged)
-    Q_PROPERTY(int rosterButtonState READ rosterButtonState WRITE setRosterButtonState NOTIFY buttonStatesChanged)
+    Q_PROPERTY(
+        int rosterButtonState READ rosterButtonState WRITE setRosterButtonState NOTIFY buttonStatesChanged)
 
 public:
     // "Course" on; dashboardModel gives the selected course (not owned, may be null until handed).

@@ -33,8 +33,8 @@ protected:
         const int height = event->size().height();
         buttonView->move((width - buttonView->width()) / 2, 0);
         const QSize label = gradebookLabel->sizeHint();
-        gradebookLabel->setGeometry(
-            width - label.width() - kGradebookMargin, (height - label.height()) / 2, label.width(), label.height());
+        gradebookLabel->setGeometry(width - label.width() - kGradebookMargin, (height - label.height()) / 2,
+            label.width(), label.height());
         bottomBorder->setGeometry(-1, height - 1, width + 2, 1);
     }
 };
@@ -46,16 +46,17 @@ QPushButton *toolbarButton(const QString &title, QWidget *parent, int x)
     button->setGeometry(x, 0, kButtonWidth, kToolbarHeight);
     button->setFont(TWWindowControllerBase::systemFont(13));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; border-radius: 4px; background: transparent; color: #3c4348; margin: 3px 0; }"
-        "QPushButton:checked { background: #b9bfc4; color: #1d2226; }"
-        "QPushButton:pressed { background: #c7ccd0; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 4px; background: "
+                                         "transparent; color: #3c4348; margin: 3px 0; }"
+                                         "QPushButton:checked { background: #b9bfc4; color: #1d2226; }"
+                                         "QPushButton:pressed { background: #c7ccd0; }"));
     return button;
 }
 
 } // namespace
 
-TWDashboardToolbarViewController::TWDashboardToolbarViewController(TWDashboardModel *dashboardModel, QObject *parent)
+TWDashboardToolbarViewController::TWDashboardToolbarViewController(
+    TWDashboardModel *dashboardModel, QObject *parent)
     : QObject(parent)
     , m_model(new TWDashboardToolbarModel(dashboardModel, this))
     , m_resolver(&TWDependencyResolver::sharedInstance())
@@ -94,12 +95,15 @@ void TWDashboardToolbarViewController::buildView()
     root->buttonView = new QWidget(root);
     root->buttonView->setGeometry(0, 0, kButtonViewWidth, kToolbarHeight);
     m_courseButton = toolbarButton(QStringLiteral("Course"), root->buttonView, 0);
-    m_sessionHistoryButton = toolbarButton(QStringLiteral("Session History"), root->buttonView, kButtonWidth + 15);
+    m_sessionHistoryButton
+        = toolbarButton(QStringLiteral("Session History"), root->buttonView, kButtonWidth + 15);
     m_rosterButton = toolbarButton(QStringLiteral("Roster"), root->buttonView, 280);
-    connect(m_courseButton, &QPushButton::clicked, this, &TWDashboardToolbarViewController::courseButtonPressed);
+    connect(
+        m_courseButton, &QPushButton::clicked, this, &TWDashboardToolbarViewController::courseButtonPressed);
     connect(m_sessionHistoryButton, &QPushButton::clicked, this,
         &TWDashboardToolbarViewController::sessionHistoryButtonPressed);
-    connect(m_rosterButton, &QPushButton::clicked, this, &TWDashboardToolbarViewController::rosterButtonPressed);
+    connect(
+        m_rosterButton, &QPushButton::clicked, this, &TWDashboardToolbarViewController::rosterButtonPressed);
 
     m_launchGradebookLabel = TWWindowControllerBase::clickableLabel(
         Localizer::localizedString(QString::fromLatin1(kLaunchGradebookLabel)),
@@ -150,7 +154,8 @@ void TWDashboardToolbarViewController::pressed(
 
 void TWDashboardToolbarViewController::launchGradebook()
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kAskDashboardForCredentialsNotification), this);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kAskDashboardForCredentialsNotification), this);
 }
 
 void TWDashboardToolbarViewController::updateCourseButtonState(int state)

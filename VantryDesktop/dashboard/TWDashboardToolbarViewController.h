@@ -57,7 +57,8 @@ public:
 private:
     void buildView();
     void showButtonStates();
-    void pressed(QPushButton *button, void (TWDashboardToolbarModel::*setState)(int), const char *notification);
+    void pressed(
+        QPushButton *button, void (TWDashboardToolbarModel::*setState)(int), const char *notification);
 
     TWDashboardToolbarModel *m_model;
     TWDependencyResolver *m_resolver;
