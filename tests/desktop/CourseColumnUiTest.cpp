@@ -33,10 +33,10 @@ protected:
     void SetUp() override
     {
         m_column.view()->resize(240, 500);
-        for (const char *name : { kActiveCoursesDrawerDidToggleNotification,
-                 kArchivedCoursesDrawerDidToggleNotification, kCoursesTableRowWasPressedNotification,
-                 kAddCourseLeftViewButtonWasPressedNotification, kDeleteCourseButtonWasPressedNotification,
-                 kCourseSettingsButtonWasPressedNotification })
+        for (const char *name :
+            { kActiveCoursesDrawerDidToggleNotification, kArchivedCoursesDrawerDidToggleNotification,
+                kCoursesTableRowWasPressedNotification, kAddCourseLeftViewButtonWasPressedNotification,
+                kDeleteCourseButtonWasPressedNotification, kCourseSettingsButtonWasPressedNotification })
             NotificationCenter::defaultCenter().addObserver(&m_listener, QString::fromLatin1(name), nullptr,
                 [this](const Notification &n) { m_posted.append(n); });
     }
@@ -53,7 +53,8 @@ protected:
 
     void clickRow(TWCustomClickableTableView *table, int row)
     {
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 0)).center());
+        QTest::mouseClick(
+            table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 0)).center());
     }
 
     TWDashboardLeftViewController m_column;
@@ -127,7 +128,8 @@ TEST_F(CourseColumnTest, ADrawerClickTogglesItsSectionAndPostsBothStatesInOrder)
 
 TEST_F(CourseColumnTest, RemovingACourseMatchesItsIdIgnoringCaseAndRenumbersTheRows)
 {
-    m_column.setupCoursesTableAdapters(courses({ u"aa-1"_s, u"Bb-2"_s, u"cc-3"_s, u"dd-4"_s }), courses({ u"x"_s }));
+    m_column.setupCoursesTableAdapters(
+        courses({ u"aa-1"_s, u"Bb-2"_s, u"cc-3"_s, u"dd-4"_s }), courses({ u"x"_s }));
     const int row = rowHeight(m_column.activeCoursesTableViewController());
     m_column.cleanupAfterActiveCourseWasDeleted(u"bB-2"_s);
     EXPECT_EQ(rows(m_column.model()->activeCoursesTableAdapters()),
@@ -135,7 +137,8 @@ TEST_F(CourseColumnTest, RemovingACourseMatchesItsIdIgnoringCaseAndRenumbersTheR
     EXPECT_EQ(m_column.activeCoursesDrawerViewController()->labelField()->text(), u"COURSES (3)"_s);
     EXPECT_EQ(m_column.activeCoursesTableViewHeight(), 3 * row);
     EXPECT_EQ(m_column.activeCoursesTableViewController()->model()->rowCount(), 3);
-    EXPECT_EQ(m_column.activeCoursesTableViewController()->cellViewAtRow(1)->textField()->text(), u"Course cc-3"_s);
+    EXPECT_EQ(
+        m_column.activeCoursesTableViewController()->cellViewAtRow(1)->textField()->text(), u"Course cc-3"_s);
 
     // An unknown id removes nothing; the archived list has its own twin.
     m_column.cleanupAfterActiveCourseWasDeleted(u"zz"_s);
