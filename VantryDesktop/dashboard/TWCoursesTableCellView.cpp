@@ -31,6 +31,27 @@ TWCoursesTableCellView::TWCoursesTableCellView(bool showsIndicator, QWidget *par
     }
 }
 
+void TWCoursesTableCellView::setCourseName(const QString &courseName)
+{
+    m_courseName = courseName;
+    setToolTip(courseName);
+    showCourseName();
+}
+
+void TWCoursesTableCellView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showCourseName();
+}
+
+void TWCoursesTableCellView::showCourseName()
+{
+    const int width = m_textField->width();
+    m_textField->setText(width > 0
+            ? m_textField->fontMetrics().elidedText(m_courseName, Qt::ElideRight, width)
+            : m_courseName);
+}
+
 QColor TWCoursesTableCellView::selectedRowColor()
 {
     return QColor::fromRgbF(0.0f, 0.45f, 0.76f, 1.0f);

@@ -16,6 +16,9 @@ public:
     static QColor selectedRowColor();
 
     QLabel *textField() const { return m_textField; }
+    QString courseName() const { return m_courseName; }
+    // Shown whole when it fits, else cut with an ellipsis (the whole name is the row's tool tip).
+    void setCourseName(const QString &courseName);
     // Null in the archived table.
     QLabel *imageView() const { return m_imageView; }
     bool isSelected() const { return m_isSelected; }
@@ -32,11 +35,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showImage();
 
+    void showCourseName();
+
     bool m_isSelected = false;
+    QString m_courseName;
     QLabel *m_textField = nullptr;
     QLabel *m_imageView = nullptr;
     bool m_isImageHidden = true;

@@ -116,7 +116,7 @@ void TWCoursesTableViewController::updateCellView(int row)
     const TWCoursesTableRowAdapterPtr adapter = m_model->adapterAt(row);
     if (cell == nullptr || !adapter)
         return;
-    cell->textField()->setText(adapter->courseName());
+    cell->setCourseName(adapter->courseName());
     cell->setIsSelected(adapter->row() == m_model->selectedRow());
     if (m_showsIndicator)
         cell->setIsImageHidden(adapter->isAttendanceInfoLoadingAnimationHidden());

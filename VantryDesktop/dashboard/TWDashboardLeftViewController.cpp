@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -29,6 +30,22 @@ void fillBackground(QWidget *view, const QColor &color)
     palette.setColor(QPalette::Window, color);
     view->setPalette(palette);
     view->setAutoFillBackground(true);
+}
+
+// A disabled button's picture is faded, so that it reads as off on the dark column.
+void fadeWhenDisabled(QPushButton *button)
+{
+    const QPixmap normal = button->icon().pixmap(button->iconSize());
+    QPixmap faded(normal.size());
+    faded.setDevicePixelRatio(normal.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.3);
+    painter.drawPixmap(0, 0, normal);
+    painter.end();
+    QIcon icon = button->icon();
+    icon.addPixmap(faded, QIcon::Disabled);
+    button->setIcon(icon);
 }
 
 // Keeps the overlay over the whole column as the column resizes.
@@ -136,6 +153,7 @@ void TWDashboardLeftViewController::buildView()
     m_courseSettingsButton->setToolTip(QStringLiteral("Course Settings"));
     for (QPushButton *button : { m_addCourseButton, m_deleteCourseButton, m_courseSettingsButton }) {
         button->setFixedSize(kButtonSide, kButtonSide);
+        fadeWhenDisabled(button);
         buttonLayout->addWidget(button);
     }
     buttonLayout->addStretch(1);

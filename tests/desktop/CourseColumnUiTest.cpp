@@ -137,8 +137,7 @@ TEST_F(CourseColumnTest, RemovingACourseMatchesItsIdIgnoringCaseAndRenumbersTheR
     EXPECT_EQ(m_column.activeCoursesDrawerViewController()->labelField()->text(), u"COURSES (3)"_s);
     EXPECT_EQ(m_column.activeCoursesTableViewHeight(), 3 * row);
     EXPECT_EQ(m_column.activeCoursesTableViewController()->model()->rowCount(), 3);
-    EXPECT_EQ(
-        m_column.activeCoursesTableViewController()->cellViewAtRow(1)->textField()->text(), u"Course cc-3"_s);
+    EXPECT_EQ(m_column.activeCoursesTableViewController()->cellViewAtRow(1)->courseName(), u"Course cc-3"_s);
 
     // An unknown id removes nothing; the archived list has its own twin.
     m_column.cleanupAfterActiveCourseWasDeleted(u"zz"_s);

@@ -55,10 +55,11 @@ TEST(DashboardToolbarTest, TheThreeButtonsAreExclusiveAndAPressOfTheOneOnPostsAg
 {
     TWDashboardToolbarViewController toolbar(nullptr);
     Posted posted({ kCourseToolbarCourseButtonPressedNotification,
-        kCourseToolbarSessionHistoryButtonPressedNotification, kCourseToolbarRosterButtonPressedNotification });
+        kCourseToolbarSessionHistoryButtonPressedNotification,
+        kCourseToolbarRosterButtonPressedNotification });
     const auto states = [&] {
-        return QList<int> { toolbar.model()->courseButtonState(), toolbar.model()->sessionHistoryButtonState(),
-            toolbar.model()->rosterButtonState() };
+        return QList<int> { toolbar.model()->courseButtonState(),
+            toolbar.model()->sessionHistoryButtonState(), toolbar.model()->rosterButtonState() };
     };
     const auto checked = [&] {
         return QList<bool> { toolbar.courseButton()->isChecked(), toolbar.sessionHistoryButton()->isChecked(),
@@ -108,8 +109,9 @@ protected:
             service().url(u"lti/"_s), kWeb, m_dir.filePath(u"keloAccount.credentials.test"_s), std::nullopt);
         m_resolver.startCredentialsServiceWithCredentials(credentials);
         m_toolbar.setDependencyResolver(&m_resolver);
-        m_dashboard.setActiveCourses({ JsonDict::create({ { u"id"_s, u"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"_s } }),
-            JsonDict::create({ { u"id"_s, u"AB-Second-COURSE"_s } }) });
+        m_dashboard.setActiveCourses(
+            { JsonDict::create({ { u"id"_s, u"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"_s } }),
+                JsonDict::create({ { u"id"_s, u"AB-Second-COURSE"_s } }) });
         m_dashboard.setArchivedCourses({ JsonDict::create({ { u"id"_s, u"Archived-ONE"_s } }) });
         m_dashboard.setIsActiveCourseSelected(true);
         m_dashboard.setSelectedCourseIndex(1);
@@ -154,8 +156,9 @@ TEST_F(GradebookLaunchTest, OpensTheGradebookWithANewLowerCasedTokenForEveryLaun
     const QList<RecordedRequest> requests = service().requests(u"POST"_s, kTokenPath);
     ASSERT_EQ(requests.size(), 2);
     EXPECT_TRUE(requests[0].signatureValid()) << qPrintable(requests[0].signature);
-    const QString expected = u"https://instructor.example.invalid/#/launch/9a0b1c2d-3e4f-4a5b-8c6d-7e8f9a0b1c2d"
-                             u"?=gradebook&courseId=ab-second-course"_s;
+    const QString expected
+        = u"https://instructor.example.invalid/#/launch/9a0b1c2d-3e4f-4a5b-8c6d-7e8f9a0b1c2d"
+          u"?=gradebook&courseId=ab-second-course"_s;
     ASSERT_EQ(m_opener.urls().size(), 2);
     EXPECT_EQ(m_opener.urls()[0].toString(), expected);
     EXPECT_EQ(m_opener.urls()[1].toString(), expected);
