@@ -12,7 +12,9 @@
 #include "websocket/KWWebSocket.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 
@@ -63,5 +65,16 @@ int main(int argc, char **argv)
     const int status = app.exec();
     socket->setDelegate(nullptr);
     std::fflush(stdout);
+    // The network thread may still hold the socket for the last steps of its tear-down (a failed
+    // connection is dropped there a moment after the report). Let it finish before the process
+    // ends, so nothing is left half released at exit; two seconds is far more than it takes.
+    const std::weak_ptr<KWWebSocket> released = socket;
+    socket.reset();
+    QElapsedTimer waited;
+    waited.start();
+    while (!released.expired() && waited.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
     return status;
 }
