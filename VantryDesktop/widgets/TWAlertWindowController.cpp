@@ -148,8 +148,14 @@ void TWAlertWindowController::updateFields()
     if (m_textsFromModel) {
         m_titleLabel->setText(m_model->titleString());
         m_messageLabel->setText(m_model->messageString());
-        if (m_messageAfterHyperlinkLabel != nullptr)
-            m_messageAfterHyperlinkLabel->setText(m_model->messageAfterHyperlinkString());
+        if (m_messageAfterHyperlinkLabel != nullptr) {
+            // The link and the text after it sit side by side with no gap, so that a full stop
+            // follows the link directly; a word after it needs its own space.
+            QString after = m_model->messageAfterHyperlinkString();
+            if (!after.isEmpty() && after.front().isLetterOrNumber())
+                after.prepend(QLatin1Char(' '));
+            m_messageAfterHyperlinkLabel->setText(after);
+        }
         if (m_hyperlinkLabel != nullptr)
             m_hyperlinkLabel->setText(m_model->hyperlinkString());
     }
