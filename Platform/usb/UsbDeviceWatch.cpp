@@ -29,7 +29,8 @@ bool UsbDeviceWatch::start()
     m_udev = udev_new();
     if (m_udev != nullptr)
         m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (m_monitor == nullptr || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "usb", "usb_device") < 0
+    if (m_monitor == nullptr
+        || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "usb", "usb_device") < 0
         || udev_monitor_enable_receiving(m_monitor) < 0) {
         qCInfo(lcPlatformUsb, "No USB device events here; the base station is checked at launch only");
         if (m_monitor != nullptr)

@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
 namespace {
 constexpr int kForwardTimeoutMs = 2000;
@@ -24,7 +25,9 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultName()
 {
-    return BundleInfo::bundleIdentifier() + QLatin1Char('.') + qEnvironmentVariable("USER", QStringLiteral("user"));
+    // In the user's runtime folder, so each user (and each test's home) has its own.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')
+        + BundleInfo::bundleIdentifier() + QStringLiteral(".instance");
 }
 
 bool SingleInstance::forwardOrListen(const QStringList &arguments)
@@ -37,7 +40,8 @@ bool SingleInstance::forwardOrListen(const QStringList &arguments)
         // A socket left behind by a process that died: nobody answered on it, so take it over.
         QLocalServer::removeServer(m_name);
         if (!m_server->listen(m_name))
-            qCWarning(lcKeloFrame, "Later launches cannot reach this one: %s", qPrintable(m_server->errorString()));
+            qCWarning(
+                lcKeloFrame, "Later launches cannot reach this one: %s", qPrintable(m_server->errorString()));
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
     return false;

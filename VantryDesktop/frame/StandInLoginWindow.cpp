@@ -29,12 +29,13 @@ StandInLoginWindow::StandInLoginWindow(LoginWindowMode mode, const MenuActions &
     resize(420, 200);
 
     QMenu *menu = menuBar()->addMenu(QStringLiteral("KELO"));
-    const auto add = [&](const QString &title, const std::function<void()> &action, const QKeySequence &keys) {
-        QAction *item = menu->addAction(title);
-        item->setShortcut(keys);
-        if (action)
-            connect(item, &QAction::triggered, this, action);
-    };
+    const auto add
+        = [&](const QString &title, const std::function<void()> &action, const QKeySequence &keys) {
+              QAction *item = menu->addAction(title);
+              item->setShortcut(keys);
+              if (action)
+                  connect(item, &QAction::triggered, this, action);
+          };
     add(QStringLiteral("About KELO"), actions.about, {});
     add(QStringLiteral("Preferences…"), actions.preferences, {});
     add(QStringLiteral("KELO Help"), actions.help, QKeySequence::HelpContents);
@@ -71,7 +72,8 @@ void StandInLoginWindow::attemptInitializeAutoLogin()
 void StandInLoginWindow::isMoviraGatewayConnectedUpdated(bool connected)
 {
     m_baseStationShown = connected;
-    m_baseStation->setText(connected ? QStringLiteral("Base station attached") : QStringLiteral("No base station attached"));
+    m_baseStation->setText(
+        connected ? QStringLiteral("Base station attached") : QStringLiteral("No base station attached"));
 }
 
 bool StandInLoginWindow::handlesApplicationReopen()

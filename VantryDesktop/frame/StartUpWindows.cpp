@@ -37,7 +37,8 @@ std::unique_ptr<QWidget> plainWindow(const QString &title, const QString &text, 
 
 } // namespace
 
-StartUpWindowFactories StartUpWindowFactories::standard(TWAppDelegate *delegate, const std::function<void()> &quit)
+StartUpWindowFactories StartUpWindowFactories::standard(
+    TWAppDelegate *delegate, const std::function<void()> &quit)
 {
     StartUpWindowFactories factories;
     factories.splash = [] { return std::make_unique<TWSplashScreenWindowController>(); };
@@ -55,8 +56,9 @@ StartUpWindowFactories StartUpWindowFactories::standard(TWAppDelegate *delegate,
     };
     factories.update = [](const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
                            SoftwareUpdateWindowDelegate *updateDelegate) -> std::unique_ptr<QWidget> {
-        const QString text = QStringLiteral("KELO %1 is available%2.")
-                                 .arg(reply->version(), isTest ? QStringLiteral(" (test update)") : QString());
+        const QString text
+            = QStringLiteral("KELO %1 is available%2.")
+                  .arg(reply->version(), isTest ? QStringLiteral(" (test update)") : QString());
         return plainWindow(QStringLiteral("Software Update"), text, QStringLiteral("TWSoftwareUpdateWindow"),
             QStringLiteral("Continue"), [updateDelegate] { updateDelegate->updateCheckComplete(); });
     };
@@ -66,7 +68,8 @@ StartUpWindowFactories StartUpWindowFactories::standard(TWAppDelegate *delegate,
     };
     factories.about = [] {
         return plainWindow(QStringLiteral("About KELO"),
-            QStringLiteral("KELO Version %1\n%2").arg(BundleInfo::shortVersionString(), BundleInfo::humanReadableCopyright()),
+            QStringLiteral("KELO Version %1\n%2")
+                .arg(BundleInfo::shortVersionString(), BundleInfo::humanReadableCopyright()),
             QStringLiteral("TWAboutMenuWindow"));
     };
     return factories;

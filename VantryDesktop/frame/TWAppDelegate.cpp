@@ -96,7 +96,8 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
         TWFennic::startSession(BundleInfo::shortVersionString());
         TWCrashReporter::initCrashReporter();
     }
-    const ServerEnvironment environment = m_launchEnvironment.value_or(ServerEnvironments::defaultEnvironment());
+    const ServerEnvironment environment
+        = m_launchEnvironment.value_or(ServerEnvironments::defaultEnvironment());
     const QString host = QUrl(environment.server).host();
     getKeloCommandlineLaunchArgs(arguments);
     resolver().initWithKeloServicesWithCurrentServer(environment.server, environment.searchServer,
@@ -139,7 +140,8 @@ void TWAppDelegate::updateCheckDidFinish(const KeloUpdateCheckResponseV2Ptr &rep
 {
     if (error) {
         KeloFennicHttpErrorPayload payload(error);
-        payload.setLogInfo(QStringLiteral("%1 %2\n").arg(__LINE__).arg(QLatin1String("checkIfSoftwareUpdateIsAvailable")));
+        payload.setLogInfo(
+            QStringLiteral("%1 %2\n").arg(__LINE__).arg(QLatin1String("checkIfSoftwareUpdateIsAvailable")));
         KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
         qCWarning(lcKeloFrame, "The update check failed: %s", qPrintable(error.localizedDescription()));
         Alert alert;
@@ -162,9 +164,11 @@ void TWAppDelegate::updateCheckDidFinish(const KeloUpdateCheckResponseV2Ptr &rep
         response->setVersionCompare(computeVersionCompare(response->version()));
     }
     if (computeVersionCompare(BundleInfo::shortVersionString()) < response->versionCompare()
-        && userShouldBeRemindedToUpdateSoftware() && !userOptedToSkipMostRecentSoftwareUpdate(response->version())) {
+        && userShouldBeRemindedToUpdateSoftware()
+        && !userOptedToSkipMostRecentSoftwareUpdate(response->version())) {
         qCInfo(lcKeloFrame, "Offering the update to %s", qPrintable(response->version()));
-        setSoftwareUpdateWindowController(m_factories.update ? m_factories.update(response, isTest, this) : nullptr);
+        setSoftwareUpdateWindowController(
+            m_factories.update ? m_factories.update(response, isTest, this) : nullptr);
         return;
     }
     didCheckForUpdate();
@@ -182,7 +186,8 @@ qint64 TWAppDelegate::computeVersionCompare(const QString &version)
             ++end;
         return end == 0 ? qint64(0) : part.left(end).toLongLong();
     };
-    return leadingNumber(parts.at(0)) * 10000 + leadingNumber(parts.at(1)) * 1000 + leadingNumber(parts.at(2));
+    return leadingNumber(parts.at(0)) * 10000 + leadingNumber(parts.at(1)) * 1000
+        + leadingNumber(parts.at(2));
 }
 
 bool TWAppDelegate::shouldAutoLogin() const
@@ -202,7 +207,8 @@ bool TWAppDelegate::userShouldBeRemindedToUpdateSoftware() const
     if (!defaults().contains(key))
         return true;
     const QDateTime remindAt = defaults().dateForKey(key);
-    return !remindAt.isValid() || remindAt.toMSecsSinceEpoch() / 1000.0 <= VantryDate::now().timeIntervalSince1970();
+    return !remindAt.isValid()
+        || remindAt.toMSecsSinceEpoch() / 1000.0 <= VantryDate::now().timeIntervalSince1970();
 }
 
 void TWAppDelegate::updateCheckComplete()
@@ -229,7 +235,7 @@ void TWAppDelegate::didCheckForUpdate()
         }
     }
     qCInfo(lcKeloFrame, "Opening the login window (%s)",
-        mode == LoginWindowMode::WebLaunchToken ? "web-launch token"
+        mode == LoginWindowMode::WebLaunchToken   ? "web-launch token"
             : mode == LoginWindowMode::AutoSignin ? "remembered credentials"
                                                   : "sign-in form");
     setLoginWindow(m_factories.login ? m_factories.login(mode, token) : nullptr);
@@ -316,7 +322,8 @@ void TWAppDelegate::setupPreferencesKeyHandler()
 bool TWAppDelegate::isPreferencesKey(const QKeyEvent &event)
 {
     const Qt::KeyboardModifiers needed = Qt::ControlModifier | Qt::ShiftModifier;
-    return event.type() == QEvent::KeyRelease && (event.modifiers() & needed) == needed && event.key() == Qt::Key_P;
+    return event.type() == QEvent::KeyRelease && (event.modifiers() & needed) == needed
+        && event.key() == Qt::Key_P;
 }
 
 bool TWAppDelegate::eventFilter(QObject *watched, QEvent *event)

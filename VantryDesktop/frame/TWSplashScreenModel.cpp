@@ -17,7 +17,8 @@ QString orNull(const QVariant &value)
 TWSplashScreenModel::TWSplashScreenModel()
     : m_bundleVersion(orNull(BundleInfo::objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion"))))
     , m_bundleShortVersion(QStringLiteral("Version %1")
-              .arg(orNull(BundleInfo::objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")))))
+                               .arg(orNull(BundleInfo::objectForInfoDictionaryKey(
+                                   QStringLiteral("CFBundleShortVersionString")))))
     , m_humanReadableCopyright(
           orNull(BundleInfo::objectForInfoDictionaryKey(QStringLiteral("NSHumanReadableCopyright"))))
 {

@@ -18,7 +18,8 @@ TWSplashScreenWindowController::TWSplashScreenWindowController(QWidget *parent)
     setFixedSize(480, 300);
     m_ui->rootView->setAutoFillBackground(true);
     QPalette palette = m_ui->rootView->palette();
-    palette.setColor(QPalette::Window, TWColor::colorwithHexString(QString::fromLatin1(kSplashBackgroundHex), 1.0));
+    palette.setColor(
+        QPalette::Window, TWColor::colorwithHexString(QString::fromLatin1(kSplashBackgroundHex), 1.0));
     palette.setColor(QPalette::WindowText, Qt::white);
     m_ui->rootView->setPalette(palette);
     m_ui->logoLabel->setPixmap(QIcon(QStringLiteral(":/frame/kelo_logo.svg")).pixmap(64, 64));
