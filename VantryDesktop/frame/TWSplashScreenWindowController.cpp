@@ -8,6 +8,12 @@
 #include <QCloseEvent>
 #include <QIcon>
 
+// The frame's pictures live in the static library, where nothing else loads them.
+static void initFrameResources()
+{
+    Q_INIT_RESOURCE(frame);
+}
+
 TWSplashScreenWindowController::TWSplashScreenWindowController(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , m_ui(std::make_unique<Ui::TWSplashScreenWindow>())
@@ -22,6 +28,7 @@ TWSplashScreenWindowController::TWSplashScreenWindowController(QWidget *parent)
         QPalette::Window, TWColor::colorwithHexString(QString::fromLatin1(kSplashBackgroundHex), 1.0));
     palette.setColor(QPalette::WindowText, Qt::white);
     m_ui->rootView->setPalette(palette);
+    initFrameResources();
     m_ui->logoLabel->setPixmap(QIcon(QStringLiteral(":/frame/kelo_logo.svg")).pixmap(64, 64));
     QFont title = m_ui->titleLabel->font();
     title.setPointSizeF(title.pointSizeF() * 2);

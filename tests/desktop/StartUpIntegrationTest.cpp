@@ -23,10 +23,12 @@ protected:
         environment.insert(QStringLiteral("KELO_REACHABILITY_HOST"), QStringLiteral("127.0.0.1"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("HOME"), home.path());
-        for (const char *variable : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR" }) {
+        for (const char *variable :
+            { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR" }) {
             const QString path = home.filePath(QString::fromLatin1(variable));
             QDir().mkpath(path);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(
+                path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             environment.insert(QString::fromLatin1(variable), path);
         }
         process->setProcessEnvironment(environment);
@@ -40,11 +42,11 @@ protected:
     bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text)
     {
         return waitUntil(
-            [&] {
-                output += process.readAll();
-                return output.contains(text) || process.state() == QProcess::NotRunning;
-            },
-            std::chrono::seconds(20))
+                   [&] {
+                       output += process.readAll();
+                       return output.contains(text) || process.state() == QProcess::NotRunning;
+                   },
+                   std::chrono::seconds(20))
             && output.contains(text);
     }
 
@@ -71,7 +73,8 @@ TEST_F(StartUpProgramTest, ShowsTheSplashChecksForAnUpdateAndOpensTheLoginWindow
     EXPECT_TRUE(output.contains("Splash window made"));
     EXPECT_TRUE(output.contains("Login window shown: Sign in with your e-mail address and password"))
         << output.toStdString();
-    const RecordedRequest check = service().lastRequest(QStringLiteral("POST"), QStringLiteral("vantry/v2/update/check"));
+    const RecordedRequest check
+        = service().lastRequest(QStringLiteral("POST"), QStringLiteral("vantry/v2/update/check"));
     EXPECT_TRUE(check.body.contains("\"version\"")) << check.body.toStdString();
     EXPECT_TRUE(output.indexOf("Splash window made") < output.indexOf("Login window shown"));
     stop(*program);
@@ -84,7 +87,8 @@ TEST_F(StartUpProgramTest, AnAddressAtLaunchSignsInWithItsTokenAndALaterOneOnlyA
     auto program = launch({ QStringLiteral("kelo://login/SECRET") });
     QByteArray output;
     ASSERT_TRUE(waitForOutput(*program, output, "Login window shown")) << output.toStdString();
-    EXPECT_TRUE(output.contains("Login window shown: Signing in with the web-launch token")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Login window shown: Signing in with the web-launch token"))
+        << output.toStdString();
 
     auto second = launch({ QStringLiteral("kelo://login/OTHER") });
     EXPECT_TRUE(second->waitForFinished(10000));
@@ -104,7 +108,8 @@ TEST_F(StartUpProgramTest, TheUpdatersArgumentSkipsTheCheck)
     ASSERT_TRUE(waitForOutput(*program, output, "Login window shown")) << output.toStdString();
     EXPECT_TRUE(output.contains("web-launch token"));
     EXPECT_FALSE(output.contains("Splash window made"));
-    EXPECT_TRUE(service().requests(QStringLiteral("POST"), QStringLiteral("vantry/v2/update/check")).isEmpty());
+    EXPECT_TRUE(
+        service().requests(QStringLiteral("POST"), QStringLiteral("vantry/v2/update/check")).isEmpty());
     stop(*program);
 }
 
@@ -121,8 +126,8 @@ TEST_F(StartUpProgramTest, AFailedCheckShowsConnectionErrorLogsItAndEnds)
 
     // The session's event log holds the failed request.
     QByteArray eventLog;
-    QDirIterator files(home.filePath(QStringLiteral("XDG_CACHE_HOME")), { QStringLiteral("*.json") }, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator files(home.filePath(QStringLiteral("XDG_CACHE_HOME")), { QStringLiteral("*.json") },
+        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         if (file.fileName().contains(QLatin1String("com.talwerk.eventlog")) && file.open(QIODevice::ReadOnly))

@@ -28,8 +28,9 @@
 
 namespace {
 
-const ServerEnvironment kEnvironment { QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("http://127.0.0.1:9/"),
-    QStringLiteral("http://127.0.0.1:9/kelo/lti/"), QStringLiteral("https://web.example.invalid/#/") };
+const ServerEnvironment kEnvironment { QStringLiteral("http://127.0.0.1:9/"),
+    QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("http://127.0.0.1:9/kelo/lti/"),
+    QStringLiteral("https://web.example.invalid/#/") };
 
 // Records what the delegate asks of its login window.
 class RecordingLoginWindow : public LoginWindow {
@@ -65,9 +66,10 @@ protected:
         , alerts(&presenter)
     {
         GatewayPort::setCurrent(&gateway);
-        BundleInfo::setInfoDictionaryForTesting({ { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1.0") },
-            { QStringLiteral("CFBundleVersion"), QStringLiteral("210") },
-            { QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.kelo.test") } });
+        BundleInfo::setInfoDictionaryForTesting(
+            { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1.0") },
+                { QStringLiteral("CFBundleVersion"), QStringLiteral("210") },
+                { QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.kelo.test") } });
         delegate.setResolver(&resolver);
         delegate.setUserDefaults(&defaults);
         delegate.setLaunchEnvironment(kEnvironment);
@@ -99,7 +101,10 @@ protected:
         BundleInfo::reset();
     }
 
-    RecordingLoginWindow *login() const { return static_cast<RecordingLoginWindow *>(delegate.loginWindow()); }
+    RecordingLoginWindow *login() const
+    {
+        return static_cast<RecordingLoginWindow *>(delegate.loginWindow());
+    }
     // Start-up up to the update check, then the check answered as given.
     void answerUpdateCheck(qint64 versionCompare, const QString &version = QStringLiteral("9.9.9"))
     {
@@ -111,8 +116,8 @@ protected:
     void setUpEnvironment()
     {
         resolver.initWithKeloServicesWithCurrentServer(kEnvironment.server, kEnvironment.searchServer,
-            kEnvironment.ltiServer, kEnvironment.webInstructorLaunch, dir.filePath(QStringLiteral("account.credentials")),
-            delegate.webLaunchUrl());
+            kEnvironment.ltiServer, kEnvironment.webInstructorLaunch,
+            dir.filePath(QStringLiteral("account.credentials")), delegate.webLaunchUrl());
     }
 
     QTemporaryDir dir;
@@ -150,7 +155,8 @@ TEST(StartUpLaunchArguments, ArgumentTable)
         { { "keloLaunchArgs:updated:login:T" }, true, QStringLiteral("keloLaunchArgs/updated/login/T") },
         { { "keloLaunchArgs" }, true, std::nullopt },
         { { "keloLaunchArgs:updated:login" }, true, QStringLiteral("keloLaunchArgs/updated") },
-        { { "-x", "keloLaunchArgs:a:b:c", "keloLaunchArgs:d:e" }, true, QStringLiteral("keloLaunchArgs/a/b/c") },
+        { { "-x", "keloLaunchArgs:a:b:c", "keloLaunchArgs:d:e" }, true,
+            QStringLiteral("keloLaunchArgs/a/b/c") },
         { { "other", "kelo://login/T" }, false, std::nullopt },
     };
     for (const Case &c : cases) {
@@ -211,9 +217,10 @@ TEST_F(StartUpTest, AddressesAreTakenBeforeLaunchOnlyAndInTheRightCase)
 // A one-time token may hold any character; the relaunch argument must carry it through unchanged.
 TEST(StartUpLaunchArguments, RelaunchArgumentKeepsTokensWithSeparators)
 {
-    for (const QString &token : { QStringLiteral("a:b/c%d"), QStringLiteral("%3A"), QStringLiteral("plainToken1"),
-             QStringLiteral("é/ü") }) {
-        TWWebLaunchService original(QStringLiteral("login/%1/startpoll/X").arg(QString::fromLatin1(QUrl::toPercentEncoding(token))));
+    for (const QString &token : { QStringLiteral("a:b/c%d"), QStringLiteral("%3A"),
+             QStringLiteral("plainToken1"), QStringLiteral("é/ü") }) {
+        TWWebLaunchService original(
+            QStringLiteral("login/%1/startpoll/X").arg(QString::fromLatin1(QUrl::toPercentEncoding(token))));
         const QString argument = KeloLaunchArguments::relaunchArgument(original.originalWebArgs());
         EXPECT_TRUE(argument.startsWith(QLatin1String("keloLaunchArgs:updated:"))) << argument.toStdString();
         const auto path = KeloLaunchArguments::webLaunchPathFromLaunchArgument(argument);
@@ -242,14 +249,18 @@ TEST_F(StartUpTest, UpdateCheckDecisionTable)
         { "not newer", 21000, {}, false },
         { "older", 100, {}, false },
         { "newer", 21001, {}, true },
-        { "newer but skipped", 21001, [](UserDefaults &d) { d.setString(QStringLiteral("9.9.9"), QStringLiteral("skipVersion")); },
+        { "newer but skipped", 21001,
+            [](UserDefaults &d) { d.setString(QStringLiteral("9.9.9"), QStringLiteral("skipVersion")); },
             false },
         { "newer, another version skipped", 21001,
-            [](UserDefaults &d) { d.setString(QStringLiteral("3.0.0"), QStringLiteral("skipVersion")); }, true },
+            [](UserDefaults &d) { d.setString(QStringLiteral("3.0.0"), QStringLiteral("skipVersion")); },
+            true },
         { "newer, reminder in the future", 21001,
-            [&](UserDefaults &d) { d.setDate(future, QStringLiteral("dateToRemindUserToUpdateSoftware")); }, false },
+            [&](UserDefaults &d) { d.setDate(future, QStringLiteral("dateToRemindUserToUpdateSoftware")); },
+            false },
         { "newer, reminder passed", 21001,
-            [&](UserDefaults &d) { d.setDate(past, QStringLiteral("dateToRemindUserToUpdateSoftware")); }, true },
+            [&](UserDefaults &d) { d.setDate(past, QStringLiteral("dateToRemindUserToUpdateSoftware")); },
+            true },
         { "test update above own version", 0,
             [](UserDefaults &d) {
                 d.setBool(true, QStringLiteral("doTestUpdate"));
@@ -318,7 +329,8 @@ TEST_F(StartUpTest, AFailedUpdateCheckShowsConnectionErrorAndEnds)
     const Alert &alert = presenter.alerts().first();
     EXPECT_EQ(alert.messageText, QStringLiteral("Connection Error"));
     EXPECT_EQ(alert.informativeText,
-        QStringLiteral("A problem prevented KELO from launching. Check your internet connection and try again."));
+        QStringLiteral(
+            "A problem prevented KELO from launching. Check your internet connection and try again."));
     EXPECT_EQ(alert.buttons, QStringList { QStringLiteral("OK") });
     EXPECT_TRUE(alert.iconPath.contains(QLatin1String("template_desktop_login_alert_icon")));
     EXPECT_EQ(exitCode, 1);
@@ -328,8 +340,8 @@ TEST_F(StartUpTest, AFailedUpdateCheckShowsConnectionErrorAndEnds)
 
 TEST_F(StartUpTest, LoginModePriority)
 {
-    const auto credentials
-        = VantryCredentials::vantryCredentialsWithUserID(VantryID::randomVantryID(), VantryID::randomVantryID());
+    const auto credentials = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
     struct Case {
         const char *name;
         std::optional<QString> webLaunch;
@@ -348,8 +360,8 @@ TEST_F(StartUpTest, LoginModePriority)
         QFile::remove(dir.filePath(QStringLiteral("account.credentials")));
         resolver.endCredentialsService();
         resolver.initWithKeloServicesWithCurrentServer(kEnvironment.server, kEnvironment.searchServer,
-            kEnvironment.ltiServer, kEnvironment.webInstructorLaunch, dir.filePath(QStringLiteral("account.credentials")),
-            c.webLaunch);
+            kEnvironment.ltiServer, kEnvironment.webInstructorLaunch,
+            dir.filePath(QStringLiteral("account.credentials")), c.webLaunch);
         if (c.storedCredentials) {
             ASSERT_FALSE(resolver.getCredentialStorageService()->saveLoginCredentialsToKeychain(credentials));
         }
@@ -370,8 +382,8 @@ TEST_F(StartUpTest, UsbEventsUpdateTheFlagObserversAndTheLoginWindow)
     delegate.applicationDidFinishLaunching({ QStringLiteral("keloLaunchArgs") });
     EXPECT_TRUE(delegate.isMoviraGatewayConnected());
     QList<bool> seen;
-    const Observation observation = observe(&delegate, QString::fromLatin1(APP_DELEGATE_IS_CLICKER_GATEWAY_CONNECTED),
-        [&](const KeyValueChange &change) {
+    const Observation observation = observe(&delegate,
+        QString::fromLatin1(APP_DELEGATE_IS_CLICKER_GATEWAY_CONNECTED), [&](const KeyValueChange &change) {
             // Observers read the new value from the delegate itself, already changed.
             EXPECT_EQ(delegate.isMoviraGatewayConnected(), change.newValue.toBool());
             seen.append(change.newValue.toBool());
@@ -395,9 +407,12 @@ TEST(StartUpUsb, VendorMatching)
 {
     using P = UsbDeviceWatch::Properties;
     EXPECT_TRUE(UsbDeviceWatch::matchesVendor(P { { "ACTION", "add" }, { "ID_VENDOR_ID", "1881" } }, 0x1881));
-    EXPECT_TRUE(UsbDeviceWatch::matchesVendor(P { { "ACTION", "remove" }, { "PRODUCT", "1881/150/1" } }, 0x1881));
-    EXPECT_FALSE(UsbDeviceWatch::matchesVendor(P { { "ACTION", "bind" }, { "ID_VENDOR_ID", "1881" } }, 0x1881));
-    EXPECT_FALSE(UsbDeviceWatch::matchesVendor(P { { "ACTION", "add" }, { "PRODUCT", "18810/1/1" } }, 0x1881));
+    EXPECT_TRUE(
+        UsbDeviceWatch::matchesVendor(P { { "ACTION", "remove" }, { "PRODUCT", "1881/150/1" } }, 0x1881));
+    EXPECT_FALSE(
+        UsbDeviceWatch::matchesVendor(P { { "ACTION", "bind" }, { "ID_VENDOR_ID", "1881" } }, 0x1881));
+    EXPECT_FALSE(
+        UsbDeviceWatch::matchesVendor(P { { "ACTION", "add" }, { "PRODUCT", "18810/1/1" } }, 0x1881));
     EXPECT_FALSE(UsbDeviceWatch::matchesVendor(P { { "ACTION", "add" } }, 0x1881));
 }
 
@@ -434,8 +449,9 @@ TEST_F(StartUpTest, QuitAndReopenAskTheLoginWindow)
 
 TEST(SplashScreen, ShowsTheVersionTextsOnBlueWithASpinner)
 {
-    BundleInfo::setInfoDictionaryForTesting({ { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1.0") },
-        { QStringLiteral("CFBundleVersion"), QStringLiteral("2105") } });
+    BundleInfo::setInfoDictionaryForTesting(
+        { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1.0") },
+            { QStringLiteral("CFBundleVersion"), QStringLiteral("2105") } });
     {
         TWSplashScreenWindowController splash;
         splash.show();
