@@ -101,7 +101,8 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    environment.insert(QStringLiteral("KELO_SERVER"), QStringLiteral("http://127.0.0.1:%1/").arg(service.serverPort()));
+    environment.insert(
+        QStringLiteral("KELO_SERVER"), QStringLiteral("http://127.0.0.1:%1/").arg(service.serverPort()));
     environment.insert(QStringLiteral("KELO_TELEMETRY_HOST"), QStringLiteral("127.0.0.1:9"));
     environment.insert(QStringLiteral("KELO_REACHABILITY_HOST"), QStringLiteral("127.0.0.1"));
 
@@ -120,11 +121,14 @@ int main(int argc, char **argv)
         emptyTimes.push_back(e.milliseconds);
         emptyMemory.push_back(e.peakMegabytes);
     }
-    const double kt = median(keloTimes), et = median(emptyTimes), km = median(keloMemory), em = median(emptyMemory);
+    const double kt = median(keloTimes), et = median(emptyTimes), km = median(keloMemory),
+                 em = median(emptyMemory);
     std::printf("runs: %d (interleaved, after one warm-up each)\n", runs);
-    std::printf("start to window shown: application %.1f ms, empty program %.1f ms, ratio %.2f (goal <= 1.5)\n", kt,
+    std::printf(
+        "start to window shown: application %.1f ms, empty program %.1f ms, ratio %.2f (goal <= 1.5)\n", kt,
         et, et > 0 ? kt / et : 0);
-    std::printf("peak memory then:      application %.1f MB, empty program %.1f MB, ratio %.2f (goal <= 80 MB)\n", km,
+    std::printf(
+        "peak memory then:      application %.1f MB, empty program %.1f MB, ratio %.2f (goal <= 80 MB)\n", km,
         em, em > 0 ? km / em : 0);
     return 0;
 }
