@@ -1,16 +1,12 @@
 // The instructor's desktop application.
 #include "frame/DesktopApplication.h"
-#include "frame/telemetry/TWFennic.h"
-
-#include "bundle/BundleInfo.h"
-
-#include <QApplication>
+#include "frame/KeloApplication.h"
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
-    TWFennic::startSession(BundleInfo::shortVersionString());
+    KeloApplication application(argc, argv);
     DesktopApplication desktop;
-    desktop.start();
+    if (!desktop.launch(application.arguments().mid(1)))
+        return 0;
     return application.exec();
 }

@@ -2,6 +2,8 @@
 
 #include "frame/FrameLog.h"
 #include "frame/MainWindow.h"
+#include "frame/SingleInstance.h"
+#include "frame/TWAppDelegate.h"
 
 #include <QApplication>
 
@@ -25,12 +27,60 @@ void DesktopApplication::start()
     m_mainWindow->show();
 }
 
+bool DesktopApplication::launch(const QStringList &arguments)
+{
+    m_singleInstance = new SingleInstance(SingleInstance::defaultName(), this);
+    if (m_singleInstance->forwardOrListen(arguments)) {
+        qCInfo(lcKeloFrame, "Handed the launch to the running instance");
+        return false;
+    }
+    connect(m_singleInstance, &SingleInstance::launched, this, &DesktopApplication::receiveLaunch);
+    m_appDelegate = new TWAppDelegate(this);
+    m_appDelegate->setWindowFactories(StartUpWindowFactories::standard(m_appDelegate, [this] { quit(); }));
+    connect(m_appDelegate, &TWAppDelegate::terminateRequested, this, &DesktopApplication::terminate);
+    m_appDelegate->applicationWillFinishLaunching();
+    // An address the program was started with arrives before launch finishes, as the platform's
+    // handler (the .desktop entry's %u) passes it.
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String("kelo:"), Qt::CaseInsensitive))
+            m_appDelegate->handleKeloProtocolUrl(argument);
+    }
+    m_appDelegate->applicationDidFinishLaunching(arguments);
+    return true;
+}
+
+void DesktopApplication::receiveLaunch(const QStringList &arguments)
+{
+    if (m_appDelegate == nullptr)
+        return;
+    bool hadAddress = false;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String("kelo:"), Qt::CaseInsensitive)) {
+            hadAddress = true;
+            m_appDelegate->handleKeloProtocolUrl(argument);
+        }
+    }
+    if (!hadAddress)
+        m_appDelegate->applicationShouldHandleReopen(false);
+}
+
 void DesktopApplication::quit()
 {
     // Quitting closes the open windows, and closing the main window asks to quit: once is enough.
     if (m_quitting)
         return;
+    if (m_appDelegate != nullptr && !m_appDelegate->applicationShouldTerminate())
+        return;
+    terminate(0);
+}
+
+void DesktopApplication::terminate(int exitCode)
+{
+    if (m_quitting)
+        return;
     m_quitting = true;
     qCInfo(lcKeloFrame, "Quitting");
-    QCoreApplication::quit();
+    if (m_appDelegate != nullptr)
+        m_appDelegate->applicationWillTerminate();
+    QCoreApplication::exit(exitCode);
 }

@@ -6,6 +6,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+
+#include "frame/SingleInstance.h"
+#include "frame/TWAppDelegate.h"
 
 class DesktopApplication : public QObject {
     Q_OBJECT
@@ -14,15 +18,26 @@ public:
     explicit DesktopApplication(QObject *parent = nullptr);
     ~DesktopApplication() override;
 
-    // Opens the first window.
+    // Opens the skeleton's main window (kept for the tests of quitting).
     void start();
+    // The program's start: a later launch's arguments go to the running instance (false: this process
+    // should end at once); otherwise start-up runs with arguments, the program name left out.
+    bool launch(const QStringList &arguments);
+    TWAppDelegate *appDelegate() const { return m_appDelegate; }
     MainWindow *mainWindow() const { return m_mainWindow; }
 
 public slots:
-    // The one way out: the Quit action, and closing the main window, come here.
+    // The one way out: the Quit action, and closing the main or login window, come here. The login
+    // window may refuse (a live session asks first).
     void quit();
+    // Quits without asking (start-up could not go on).
+    void terminate(int exitCode);
 
 private:
+    void receiveLaunch(const QStringList &arguments);
+
     QPointer<MainWindow> m_mainWindow;
+    QPointer<TWAppDelegate> m_appDelegate;
+    QPointer<SingleInstance> m_singleInstance;
     bool m_quitting = false;
 };
