@@ -1,0 +1,53 @@
+#pragma once
+// The date formatters of course and session dates: one shared formatter for session dates and times
+// (today and yesterday named as such), the course dates in the user's language, and a fixed English form
+// for the course view's date checks.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class TWDateFormatter {
+public:
+    enum class Style { None, Short, Medium };
+
+    // Dates and times of sessions, in local time: one formatter for the whole process.
+    static std::shared_ptr<TWDateFormatter> courseSessionDateFormatter();
+    // Course start and end dates as shown and typed; a new formatter on each call.
+    static std::shared_ptr<TWDateFormatter> courseDateFormatter();
+    // "MMM dd, yyyy" in English whatever the user's language; a new formatter on each call.
+    static std::shared_ptr<TWDateFormatter> nonLocalizedStringFromDateFormatter();
+
+    TWDateFormatter() = default;
+
+    // The user's language (as it is at each use) unless a locale is set.
+    QLocale locale() const { return m_locale.value_or(QLocale()); }
+    void setLocale(const QLocale &locale) { m_locale = locale; }
+    // A fixed format takes the place of the styles.
+    const QString &dateFormat() const { return m_dateFormat; }
+    void setDateFormat(const QString &format) { m_dateFormat = format; }
+    Style dateStyle() const { return m_dateStyle; }
+    void setDateStyle(Style style) { m_dateStyle = style; }
+    Style timeStyle() const { return m_timeStyle; }
+    void setTimeStyle(Style style) { m_timeStyle = style; }
+    bool doesRelativeDateFormatting() const { return m_relative; }
+    void setDoesRelativeDateFormatting(bool relative) { m_relative = relative; }
+
+    // The date in local time; an invalid date gives an empty text.
+    QString stringFromDate(const QDateTime &date) const;
+    // The date a text stands for (local time), invalid when the text is not one.
+    QDateTime dateFromString(const QString &text) const;
+
+private:
+    QString datePattern() const;
+    QString timePattern() const;
+
+    std::optional<QLocale> m_locale;
+    QString m_dateFormat;
+    Style m_dateStyle = Style::None;
+    Style m_timeStyle = Style::None;
+    bool m_relative = false;
+};

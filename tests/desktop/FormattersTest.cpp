@@ -1,0 +1,230 @@
+// The formatters: the keystroke check of every numeric configuration, the length limiter, number reading
+// and writing, and the three date formatters.
+#include "widgets/TWCustomTextFieldFormatter.h"
+#include "widgets/TWDateFormatter.h"
+#include "widgets/TWNumericInputFormatter.h"
+
+#include "ScopedClock.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Factory = std::function<TWNumericInputFormatter *(QObject *)>;
+
+struct Keystroke {
+    const char *configuration;
+    Factory make;
+    const char *text;
+    bool accepted;
+};
+
+const Factory points = &TWNumericInputFormatter::questionPointsControlFormatter;
+const Factory integer = &TWNumericInputFormatter::positiveIntegerNumericFormatter;
+const Factory decimal = &TWNumericInputFormatter::positiveFloatNumericFormatter;
+const Factory largeDecimal = &TWNumericInputFormatter::positiveLargeFloatNumericFormatter;
+
+TEST(TWNumericInputFormatter, KeystrokeTables)
+{
+    const Keystroke cases[] = {
+        // Question points: up to 999.99 (compared in single precision), 7 characters, one ".".
+        { "points", points, "999.99", true },
+        { "points", points, "1000", false },
+        { "points", points, "999.990", true },
+        { "points", points, "999.991", false },
+        { "points", points, "12.5.1", false },
+        { "points", points, "1.234", true },
+        { "points", points, "1.23456", true },
+        { "points", points, "0.000001", false }, // 8 characters
+        { "points", points, "12a", false },
+        { "points", points, "abc", false },
+        { "points", points, " 1", false },
+        { "points", points, "", true },
+        { "points", points, ".", true },
+        { "points", points, "1e2", false },
+        // Positive integers: up to 200, 3 characters, no ".".
+        { "integer", integer, "200", true },
+        { "integer", integer, "201", false },
+        { "integer", integer, "2000", false },
+        { "integer", integer, "1.5", false },
+        { "integer", integer, "0", true }, // the lower limit is not a keystroke rule
+        { "integer", integer, "", true },
+        // Positive decimals: up to 999, 6 characters.
+        { "decimal", decimal, "999", true },
+        { "decimal", decimal, "999.5", false },
+        { "decimal", decimal, "12.345", true },
+        { "decimal", decimal, "12.3456", false },
+        // Large positive decimals: the limit is the single-precision 999999995904.
+        { "large", largeDecimal, "999999995904", true },
+        { "large", largeDecimal, "999999999999", true }, // rounds to the limit in single precision
+        { "large", largeDecimal, "1000000100000", false },
+        { "large", largeDecimal, "99999999999999999999999999999999999999999999", false }, // past any float
+        // A minus sign is never allowed, wherever it stands.
+        { "points", points, "-1", false },
+        { "points", points, "1-", false },
+        { "integer", integer, "-5", false },
+        { "decimal", decimal, "-0.5", false },
+        { "large", largeDecimal, "-", false },
+    };
+    for (const Keystroke &c : cases) {
+        std::unique_ptr<TWNumericInputFormatter> formatter(c.make(nullptr));
+        QString text = QString::fromUtf8(c.text);
+        int position = int(text.size());
+        EXPECT_EQ(formatter->isPartialStringValid(text), c.accepted)
+            << c.configuration << " \"" << c.text << '"';
+        EXPECT_EQ(formatter->validate(text, position) == QValidator::Acceptable, c.accepted)
+            << c.configuration << " \"" << c.text << '"';
+    }
+}
+
+TEST(TWNumericInputFormatter, MinusRulesOfAConfigurationThatAllowsIt)
+{
+    TWNumericInputFormatter formatter;
+    formatter.setAllowedCharacterSet(QStringLiteral("1234567890.-"));
+    formatter.setAllowedStringLength(6);
+    formatter.setUpperLimit(100);
+    formatter.setup();
+    EXPECT_TRUE(formatter.isPartialStringValid(QStringLiteral("-5")));
+    EXPECT_TRUE(formatter.isPartialStringValid(QStringLiteral("-")));
+    EXPECT_FALSE(formatter.isPartialStringValid(QStringLiteral("5-")));
+    EXPECT_FALSE(formatter.isPartialStringValid(QStringLiteral("--5")));
+    EXPECT_FALSE(formatter.isPartialStringValid(QStringLiteral("-5-")));
+
+    // The characters are taken in by setup: a change after it counts only once setup runs again.
+    formatter.setAllowedCharacterSet(QStringLiteral("1234567890."));
+    EXPECT_TRUE(formatter.isPartialStringValid(QStringLiteral("-5")));
+    formatter.setup();
+    EXPECT_FALSE(formatter.isPartialStringValid(QStringLiteral("-5")));
+}
+
+TEST(TWNumericInputFormatter, ReadsAndWritesNumbers)
+{
+    std::unique_ptr<TWNumericInputFormatter> pointsFormatter(points(nullptr));
+    EXPECT_EQ(pointsFormatter->getObjectValue(QString()), 0.0);
+    EXPECT_EQ(pointsFormatter->getObjectValue(QStringLiteral("12.5")), 12.5);
+    EXPECT_EQ(pointsFormatter->getObjectValue(QStringLiteral(".5")), 0.5);
+    EXPECT_EQ(pointsFormatter->numberFromString(QString()), std::nullopt);
+    EXPECT_EQ(pointsFormatter->numberFromString(QStringLiteral("12a")), std::nullopt);
+    EXPECT_EQ(pointsFormatter->numberFromString(QStringLiteral("1.2.3")), std::nullopt);
+    EXPECT_EQ(pointsFormatter->numberFromString(QStringLiteral("-3")), -3.0);
+
+    EXPECT_EQ(pointsFormatter->stringFromNumber(3), QStringLiteral("3"));
+    EXPECT_EQ(pointsFormatter->stringFromNumber(2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(pointsFormatter->stringFromNumber(0.5), QStringLiteral("0.5"));
+    EXPECT_EQ(pointsFormatter->stringFromNumber(1.125), QStringLiteral("1.12")); // half to even
+    EXPECT_EQ(pointsFormatter->stringFromNumber(999.99), QStringLiteral("999.99"));
+    EXPECT_EQ(pointsFormatter->stringFromNumber(1234), QStringLiteral("1234")); // never cut to "234"
+    EXPECT_EQ(pointsFormatter->stringFromNumber(-1.5), QStringLiteral("-1.5"));
+
+    std::unique_ptr<TWNumericInputFormatter> integerFormatter(integer(nullptr));
+    EXPECT_EQ(integerFormatter->numberFromString(QStringLiteral("1.5")), std::nullopt);
+    EXPECT_EQ(integerFormatter->numberFromString(QStringLiteral("150")), 150.0);
+    EXPECT_EQ(integerFormatter->stringFromNumber(12.7), QStringLiteral("13"));
+}
+
+TEST(TWNumericInputFormatter, LeadingFloatValue)
+{
+    EXPECT_EQ(TWNumericInputFormatter::leadingFloatValue(QString()), 0.0f);
+    EXPECT_EQ(TWNumericInputFormatter::leadingFloatValue(QStringLiteral("abc")), 0.0f);
+    EXPECT_EQ(TWNumericInputFormatter::leadingFloatValue(QStringLiteral("  12.5xyz")), 12.5f);
+    EXPECT_EQ(TWNumericInputFormatter::leadingFloatValue(QStringLiteral("12.")), 12.0f);
+    EXPECT_EQ(TWNumericInputFormatter::leadingFloatValue(QStringLiteral("-.25")), -0.25f);
+    EXPECT_TRUE(std::isinf(TWNumericInputFormatter::leadingFloatValue(QString(400, QLatin1Char('9')))));
+}
+
+TEST(TWCustomTextFieldFormatter, LimitsTheLengthOfTheWholeText)
+{
+    TWCustomTextFieldFormatter formatter(8);
+    QString eight = QStringLiteral("11223300");
+    QString pastedNine = QStringLiteral("112233001");
+    int position = 0;
+    EXPECT_EQ(formatter.validate(eight, position), QValidator::Acceptable);
+    EXPECT_EQ(formatter.validate(pastedNine, position), QValidator::Invalid);
+    EXPECT_TRUE(formatter.isPartialStringValid(QString()));
+    // Length counts UTF-16 units: an emoji is two.
+    EXPECT_FALSE(formatter.isPartialStringValid(QStringLiteral("1234567") + QString::fromUtf8("\U0001F600")));
+
+    formatter.setMaximumLength(2);
+    EXPECT_EQ(formatter.maxLength(), 2);
+    EXPECT_EQ(TWCustomTextFieldFormatter().maxLength(), 2147483647);
+    EXPECT_EQ(TWCustomTextFieldFormatter::getObjectValue(QStringLiteral("abc")), QStringLiteral("abc"));
+}
+
+TEST(TWDateFormatter, SharedAndNewFormatters)
+{
+    EXPECT_EQ(TWDateFormatter::courseSessionDateFormatter(), TWDateFormatter::courseSessionDateFormatter());
+    EXPECT_NE(TWDateFormatter::courseDateFormatter(), TWDateFormatter::courseDateFormatter());
+    EXPECT_NE(TWDateFormatter::nonLocalizedStringFromDateFormatter(),
+        TWDateFormatter::nonLocalizedStringFromDateFormatter());
+}
+
+// Sets the default locale for one test.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
+TEST(TWDateFormatter, NonLocalizedDatesInAnyLanguage)
+{
+    const QDateTime fifthOfMarch(QDate(2016, 3, 5), QTime(23, 30));
+    for (const QLocale::Language language :
+        { QLocale::English, QLocale::German, QLocale::French, QLocale::Japanese, QLocale::Arabic }) {
+        ScopedLocale locale { QLocale(language) };
+        const auto formatter = TWDateFormatter::nonLocalizedStringFromDateFormatter();
+        EXPECT_EQ(formatter->stringFromDate(fifthOfMarch), QStringLiteral("Mar 05, 2016"))
+            << QLocale::languageToString(language).toStdString();
+        EXPECT_EQ(formatter->dateFromString(QStringLiteral("Mar 05, 2016")).date(), QDate(2016, 3, 5));
+    }
+    EXPECT_FALSE(TWDateFormatter::nonLocalizedStringFromDateFormatter()
+                     ->dateFromString(QStringLiteral("05.03.2016"))
+                     .isValid());
+}
+
+TEST(TWDateFormatter, CourseDatesInTheUsersLanguage)
+{
+    const QDateTime fifthOfMarch(QDate(2016, 3, 5), QTime(9, 0));
+    {
+        ScopedLocale locale { QLocale(QLocale::English, QLocale::UnitedStates) };
+        const auto formatter = TWDateFormatter::courseDateFormatter();
+        EXPECT_EQ(formatter->stringFromDate(fifthOfMarch), QStringLiteral("Mar 5, 2016"));
+        EXPECT_EQ(formatter->dateFromString(QStringLiteral("Mar 5, 2016")).date(), QDate(2016, 3, 5));
+        EXPECT_FALSE(formatter->dateFromString(QStringLiteral("next week")).isValid());
+    }
+    {
+        ScopedLocale locale { QLocale(QLocale::German, QLocale::Germany) };
+        const auto formatter = TWDateFormatter::courseDateFormatter();
+        const QString text = formatter->stringFromDate(fifthOfMarch);
+        EXPECT_TRUE(text.contains(QStringLiteral("2016"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Samstag"))) << text.toStdString(); // no weekday
+        EXPECT_EQ(formatter->dateFromString(text).date(), QDate(2016, 3, 5)) << text.toStdString();
+    }
+}
+
+TEST(TWDateFormatter, SessionDatesNameTodayAndYesterday)
+{
+    ScopedLocale locale { QLocale(QLocale::English, QLocale::UnitedStates) };
+    const QDateTime now(QDate(2016, 3, 5), QTime(15, 4));
+    ScopedClock clock(VantryDate::fromQDateTime(now));
+    const auto formatter = TWDateFormatter::courseSessionDateFormatter();
+    const QString time = QLocale().toString(QTime(9, 30), QLocale::ShortFormat);
+    EXPECT_EQ(formatter->stringFromDate(QDateTime(QDate(2016, 3, 5), QTime(9, 30))),
+        QStringLiteral("Today, ") + time);
+    EXPECT_EQ(formatter->stringFromDate(QDateTime(QDate(2016, 3, 4), QTime(9, 30))),
+        QStringLiteral("Yesterday, ") + time);
+    const QString older = formatter->stringFromDate(QDateTime(QDate(2016, 3, 3), QTime(9, 30)));
+    EXPECT_EQ(
+        older, QLocale().toString(QDate(2016, 3, 3), QLocale::ShortFormat) + QStringLiteral(", ") + time);
+    EXPECT_EQ(formatter->stringFromDate(QDateTime()), QString());
+}
+
+} // namespace
