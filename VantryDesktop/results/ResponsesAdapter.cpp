@@ -1,11 +1,12 @@
 #include "results/ResponsesAdapter.h"
 
-ResponsesAdapter::ResponsesAdapter(const KeloQuestionV5Ptr &question, const KeloScoreSettingsPtr &scoreSettings)
+ResponsesAdapter::ResponsesAdapter(
+    const KeloQuestionV5Ptr &question, const KeloScoreSettingsPtr &scoreSettings)
     : m_question(question ? question : KeloQuestionV5::question())
     , m_scoreSettings(scoreSettings ? scoreSettings : KeloScoreSettings::scoreSettings())
 {
-    m_correctResponses = question && question->correctAnswerData() ? question->correctAnswerData()
-                                                                   : JsonList::create();
+    m_correctResponses
+        = question && question->correctAnswerData() ? question->correctAnswerData() : JsonList::create();
     m_isOtherSelected = question && question->correctAnswerOther();
     normalizeResponses();
     normalizeScores();
@@ -45,9 +46,9 @@ bool ResponsesAdapter::isGraded() const
 
 const QStringList &ResponsesAdapter::choices()
 {
-    static const QStringList letters { QString::fromLatin1(kVantryChoiceA), QString::fromLatin1(kVantryChoiceB),
-        QString::fromLatin1(kVantryChoiceC), QString::fromLatin1(kVantryChoiceD),
-        QString::fromLatin1(kVantryChoiceE) };
+    static const QStringList letters { QString::fromLatin1(kVantryChoiceA),
+        QString::fromLatin1(kVantryChoiceB), QString::fromLatin1(kVantryChoiceC),
+        QString::fromLatin1(kVantryChoiceD), QString::fromLatin1(kVantryChoiceE) };
     return letters;
 }
 

@@ -2,7 +2,8 @@
 
 #include "records/TargetDataV1.h"
 
-ResultsAdapter::ResultsAdapter(const KeloQuestionV5Ptr &question, const QImage &image, const QImage &thumbnailImage)
+ResultsAdapter::ResultsAdapter(
+    const KeloQuestionV5Ptr &question, const QImage &image, const QImage &thumbnailImage)
     : m_question(question ? question : KeloQuestionV5::question())
     , m_image(image)
     , m_thumbnailImage(thumbnailImage)

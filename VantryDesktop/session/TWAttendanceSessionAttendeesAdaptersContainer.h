@@ -19,7 +19,8 @@ inline constexpr char kQuizzingSessionAttendeeAdapterKey[] = "quizzingSessionAtt
 class TWAttendanceSessionAttendeesAdaptersContainer {
 public:
     TWAttendanceSessionAttendeesAdaptersContainer(const TWAttendanceSessionAttendeeAdapterPtr &attendance,
-        const TWPollingSessionAttendeeAdapterPtr &polling, const TWQuizzingSessionAttendeeAdapterPtr &quizzing)
+        const TWPollingSessionAttendeeAdapterPtr &polling,
+        const TWQuizzingSessionAttendeeAdapterPtr &quizzing)
         : m_attendanceSessionAttendeeAdapter(attendance)
         , m_pollingSessionAttendeeAdapter(polling)
         , m_quizzingSessionAttendeeAdapter(quizzing)

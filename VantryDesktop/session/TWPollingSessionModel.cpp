@@ -48,7 +48,8 @@ QImage imageFromCache(const std::optional<VantryID> &questionId, bool isThumbnai
 {
     if (!questionId)
         return QImage();
-    const std::optional<QByteArray> data = KeloCache::getCachedImageDataForQuestionId(*questionId, isThumbnail);
+    const std::optional<QByteArray> data
+        = KeloCache::getCachedImageDataForQuestionId(*questionId, isThumbnail);
     return data ? QImage::fromData(*data) : QImage();
 }
 
@@ -181,7 +182,8 @@ void TWPollingSessionModel::updateResponseData(const QList<KeloAnswerUpdatePtr> 
         question->setQuestionAnswerBuckets(
             update->questionAnswerBuckets() ? update->questionAnswerBuckets() : JsonDict::create());
         const ResponsesAdapter adapter(question, m_scoreSettings);
-        post(kUpdateVotesNotification, { { QString::fromLatin1(kVotesKey), QVariant::fromValue(adapter.responses()) } });
+        post(kUpdateVotesNotification,
+            { { QString::fromLatin1(kVotesKey), QVariant::fromValue(adapter.responses()) } });
         if (question->questionType() == kQuestionTypeTarget) {
             std::vector<TargetGradedAnswerV1Ptr> graded;
             if (const JsonListPtr answers = update->targetGradedAnswers())
@@ -214,11 +216,11 @@ TWPollingSessionAttendeeAdapterPtr TWPollingSessionModel::addAttendeeWithFirstNa
     const QString &firstName, const QString &lastName, const QString &userId)
 {
     const QString key = userId.toLower();
-    const auto sameUser = [&key](const TWPollingSessionAttendeeAdapterPtr &row) {
-        return row->userId().toLower() == key;
-    };
+    const auto sameUser
+        = [&key](const TWPollingSessionAttendeeAdapterPtr &row) { return row->userId().toLower() == key; };
     TWPollingSessionAttendeeAdapterPtr known;
-    if (const auto it = std::find_if(m_attendees.cbegin(), m_attendees.cend(), sameUser); it != m_attendees.cend())
+    if (const auto it = std::find_if(m_attendees.cbegin(), m_attendees.cend(), sameUser);
+        it != m_attendees.cend())
         known = *it;
     const bool isNew = !known;
     if (isNew) {
@@ -285,22 +287,23 @@ void TWPollingSessionModel::loadPastSessionInfo()
 
 void TWPollingSessionModel::loadQuestionHistory()
 {
-    const auto completion = MainQueue::bound(this, [this](const QuestionHistoryPtr &history, const VantryError &error) {
-        changeNetworkActivityCount(-1);
-        if (error || !history) {
-            logQuestionHistoryError(error, __LINE__);
-            post(kPollingPastSessionInfoDidFailToLoadNotification);
-            return;
-        }
-        std::map<QString, KeloQuestionV5Ptr> byId;
-        for (auto it = history->cbegin(); it != history->cend(); ++it)
-            byId.emplace(it.key(), it.value());
-        m_sortedQuestions = TWSortedQuestions::setupSortedQuestions(byId);
-        updateResultsAdapters();
-        emit sortedQuestionsChanged();
-        post(kUpdateResultsViewModelPropertyBindingsNotification);
-        setIsQuestionHistoryLoaded(true);
-    });
+    const auto completion
+        = MainQueue::bound(this, [this](const QuestionHistoryPtr &history, const VantryError &error) {
+              changeNetworkActivityCount(-1);
+              if (error || !history) {
+                  logQuestionHistoryError(error, __LINE__);
+                  post(kPollingPastSessionInfoDidFailToLoadNotification);
+                  return;
+              }
+              std::map<QString, KeloQuestionV5Ptr> byId;
+              for (auto it = history->cbegin(); it != history->cend(); ++it)
+                  byId.emplace(it.key(), it.value());
+              m_sortedQuestions = TWSortedQuestions::setupSortedQuestions(byId);
+              updateResultsAdapters();
+              emit sortedQuestionsChanged();
+              post(kUpdateResultsViewModelPropertyBindingsNotification);
+              setIsQuestionHistoryLoaded(true);
+          });
     const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock();
     if (!socketApi && !m_restApi) {
         qCWarning(lcKeloSession) << "No way to load the question history";
@@ -370,15 +373,16 @@ void TWPollingSessionModel::downloadImages()
             continue;
         // Bound, so that a reply reaches the model on the main thread and only while it lives.
         m_restApi->downloadImage(question->imageURL(), questionId.description(),
-            MainQueue::bound(this, [this, question, questionId](const QImage &image, const VantryError &error) {
-                if (error || image.isNull()) {
-                    logHttpError(error, failureContext(__LINE__, "downloadImages"),
-                        idTextOrMissing(question->sessionId()), questionId.description());
-                    return;
-                }
-                KeloCache::saveImageToCache(image, questionId);
-                updateResultsAdapters();
-                post(kUpdateQuestionImagesCollectionViewSelectionNotification);
-            }));
+            MainQueue::bound(
+                this, [this, question, questionId](const QImage &image, const VantryError &error) {
+                    if (error || image.isNull()) {
+                        logHttpError(error, failureContext(__LINE__, "downloadImages"),
+                            idTextOrMissing(question->sessionId()), questionId.description());
+                        return;
+                    }
+                    KeloCache::saveImageToCache(image, questionId);
+                    updateResultsAdapters();
+                    post(kUpdateQuestionImagesCollectionViewSelectionNotification);
+                }));
     }
 }

@@ -40,7 +40,8 @@ inline constexpr char kPollingSessionAttendeesCountDidUpdateNotification[]
 inline constexpr char kPollingSessionAttendeesResponsesDidUpdateNotification[]
     = "pollingSessionAttendeesResponsesDidUpdate";
 inline constexpr char kPollingPastSessionInfoDidLoadNotification[] = "pollingPastSessionInfoDidLoad";
-inline constexpr char kPollingPastSessionInfoDidFailToLoadNotification[] = "pollingPastSessionInfoDidFailToLoad";
+inline constexpr char kPollingPastSessionInfoDidFailToLoadNotification[]
+    = "pollingPastSessionInfoDidFailToLoad";
 inline constexpr char kSessionScoreSettingsDidLoadNotification[] = "sessionScoreSettingsDidLoad";
 inline constexpr char kSessionScoreSettingsDidFailToLoadNotification[] = "sessionScoreSettingsDidFailToLoad";
 inline constexpr char kUpdateQuestionImagesCollectionViewSelectionNotification[]
@@ -64,16 +65,18 @@ class TWPollingSessionModel : public QObject {
     Q_PROPERTY(qint64 networkActivityCount READ networkActivityCount NOTIFY networkActivityCountChanged)
     Q_PROPERTY(bool isSessionScoreSettingsLoaded READ isSessionScoreSettingsLoaded NOTIFY
             isSessionScoreSettingsLoadedChanged)
-    Q_PROPERTY(bool isQuestionHistoryLoaded READ isQuestionHistoryLoaded NOTIFY isQuestionHistoryLoadedChanged)
+    Q_PROPERTY(
+        bool isQuestionHistoryLoaded READ isQuestionHistoryLoaded NOTIFY isQuestionHistoryLoadedChanged)
     Q_PROPERTY(QString instructorRemote READ instructorRemote WRITE setInstructorRemote NOTIFY
             instructorRemoteChanged)
 
 public:
     // Live: no past session and the session's socket API (held weakly). Past: the past session and
     // no socket API. Loads of both kinds go through restApi.
-    TWPollingSessionModel(const PastSessionV3Ptr &pastSession, const std::shared_ptr<FacilitatorSocketApi> &socketApi,
-        const KeloCoursePtr &course, const QString &instructorRemote,
-        const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi, QObject *parent = nullptr);
+    TWPollingSessionModel(const PastSessionV3Ptr &pastSession,
+        const std::shared_ptr<FacilitatorSocketApi> &socketApi, const KeloCoursePtr &course,
+        const QString &instructorRemote, const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi,
+        QObject *parent = nullptr);
     ~TWPollingSessionModel() override;
 
     // Observes "onPollingStarted" from any sender; the constructor calls it.
