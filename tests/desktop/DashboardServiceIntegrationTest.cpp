@@ -1,6 +1,6 @@
 // The dashboard's data against the fake service on loopback: the course list reply becomes course
 // dictionaries, and the model's own requests (user settings, unarchiving) end as the window expects.
-#include "FakeService.h"
+#include "CredentialedApi.h"
 
 #include "dashboard/CourseDictionary.h"
 #include "dashboard/TWDashboardModel.h"
@@ -9,8 +9,6 @@
 
 #include "core/VantryJSON.h"
 #include "notifications/NotificationCenter.h"
-#include "service/CredentialStorageService.h"
-#include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 
 #include <QTemporaryDir>
@@ -31,14 +29,7 @@ protected:
     {
         FakeServiceTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        auto credentials = VantryCredentials::vantryCredentialsWithUserID(
-            *VantryID::identifierFromString(kUser), VantryID::randomVantryID());
-        service().addUser(credentials->userID().description(), credentials->secKey().description());
-        auto storage = std::make_shared<CredentialStorageService>(
-            m_dir.filePath(u"keloAccount.credentials.test"_s), service().baseUrl());
-        auto rest = std::make_shared<RestRequestService>(service().baseUrl(), service().url(u"search/"_s),
-            service().url(u"lti/"_s), std::make_shared<CredentialsService>(credentials, storage));
-        m_api = std::make_unique<FacilitatorCredentialedRestApi>(rest);
+        m_api = credentialedApi(service(), kUser, QDir(m_dir.path()));
     }
 
     // The model with one archived course selected, and what it posts about unarchiving.
@@ -55,7 +46,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<FacilitatorCredentialedRestApi> m_api;
+    std::shared_ptr<FacilitatorCredentialedRestApi> m_api;
     QObject m_listener;
     QList<Notification> m_posted;
 };

@@ -172,6 +172,10 @@ TEST_F(SessionSocketTest, ConnectAgainUsesTheAddressOfTheState)
         socket->disconnect();
         ASSERT_TRUE(waitForState(*socket, State::Closed));
         m_states.changes.clear();
+        // Counted from here: an open that an earlier socket of this test had under way on a slow
+        // machine may still reach the shared service after its records were cleared.
+        ASSERT_TRUE(waitUntil([&] { return service().socketRecords().openConnections == 0; }));
+        const size_t opensBefore = service().socketRecords().opens.size();
         socket->connect();
         socket->connect(); // the attempt is under way: no second WebSocket
         EXPECT_EQ(socket->state(), State::Closed);
@@ -180,8 +184,8 @@ TEST_F(SessionSocketTest, ConnectAgainUsesTheAddressOfTheState)
             m_states.changes, (std::vector<std::pair<State, State>> { { State::Open, State::Closed } }));
         settle(200ms);
         const RecordedSocket records = service().socketRecords();
-        ASSERT_EQ(records.opens.size(), 2);
-        EXPECT_EQ(records.opens.at(1).path, reconnectPath());
+        ASSERT_EQ(records.opens.size(), opensBefore + 1);
+        EXPECT_EQ(records.opens.back().path, reconnectPath());
         EXPECT_EQ(records.openConnections, 1);
     }
 }

@@ -1,0 +1,65 @@
+#pragma once
+// One question's answers as three plain tables keyed by answer text: how many gave each answer,
+// which answers are correct and how many points each earns. Computed when made and again by its
+// own setters; it never watches the question, so a changed question needs setQuestion() or a new
+// adapter.
+
+#include "records/KeloQuestionV5.h"
+#include "records/KeloScoreSettings.h"
+
+#include "core/JsonValue.h"
+
+#include <memory>
+
+class ResponsesAdapter;
+using ResponsesAdapterPtr = std::shared_ptr<ResponsesAdapter>;
+
+class ResponsesAdapter {
+public:
+    // A null question stands for an empty (multiple-choice) one, null settings for the defaults.
+    ResponsesAdapter(const KeloQuestionV5Ptr &question, const KeloScoreSettingsPtr &scoreSettings);
+    virtual ~ResponsesAdapter() = default;
+    ResponsesAdapter(const ResponsesAdapter &) = delete;
+    ResponsesAdapter &operator=(const ResponsesAdapter &) = delete;
+
+    KeloQuestionV5Ptr question() const { return m_question; }
+    // Counts and scores follow the new question; the correct answers stay the ones held.
+    void setQuestion(const KeloQuestionV5Ptr &question);
+    KeloScoreSettingsPtr scoreSettings() const { return m_scoreSettings; }
+    void setScoreSettings(const KeloScoreSettingsPtr &scoreSettings);
+
+    // Answer text to number of answers.
+    JsonDictPtr responses() const { return m_responses; }
+    // The given dictionary is emptied and replaced by one counted afresh from the buckets (a
+    // question type that counts nothing keeps it as given).
+    void setResponses(const JsonDictPtr &responses);
+    // The question's own correct-answer list (grading changes it in place), or a new empty one.
+    JsonListPtr correctResponses() const { return m_correctResponses; }
+    void setCorrectResponses(const JsonListPtr &correctResponses) { m_correctResponses = correctResponses; }
+    // Answer text to points.
+    JsonDictPtr scores() const { return m_scores; }
+    void setScores(const JsonDictPtr &scores);
+    // Every answer that is not listed counts as correct.
+    bool isOtherSelected() const { return m_isOtherSelected; }
+    void setIsOtherSelected(bool isOtherSelected) { m_isOtherSelected = isOtherSelected; }
+
+    bool isGraded() const;
+
+protected:
+    void normalizeResponses();
+    void normalizeScores();
+
+private:
+    // The five multiple-choice answers, in order.
+    static const QStringList &choices();
+    static JsonDictPtr countsFromBuckets(const JsonDictPtr &buckets);
+    // Swaps in the new table and empties the old object, which a caller may still hold.
+    static void replaceEmptyingOld(JsonDictPtr &table, const JsonDictPtr &replacement);
+
+    KeloQuestionV5Ptr m_question;
+    KeloScoreSettingsPtr m_scoreSettings;
+    JsonDictPtr m_responses = JsonDict::create();
+    JsonListPtr m_correctResponses;
+    JsonDictPtr m_scores = JsonDict::create();
+    bool m_isOtherSelected = false;
+};

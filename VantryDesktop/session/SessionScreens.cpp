@@ -1,0 +1,49 @@
+// The polling session's entries in the screenshot gallery: attendee rows as the attendees table
+// shows them, name cell and responded mark, before and after some students answered.
+#include "session/NameColumnTableCellView.h"
+#include "session/RightColumnTableCellView.h"
+#include "session/TWPollingSessionAttendeeAdapter.h"
+
+#include "gallery/ScreenGallery.h"
+
+#include <QGridLayout>
+
+namespace {
+
+std::unique_ptr<QWidget> attendeeRows(bool someResponded)
+{
+    const TWPollingSessionAttendeeAdapter rows[] = {
+        { QStringLiteral("a"), QStringLiteral("Ana"), QStringLiteral("de la Cruz"), someResponded },
+        { QStringLiteral("b"), QStringLiteral("Ben"), QStringLiteral("Okafor"), false },
+        { QStringLiteral("c"), QStringLiteral("Chloé"), QString(), someResponded },
+        { QStringLiteral("d"), QStringLiteral("Dmitri Alexandrovich"),
+            QStringLiteral("Rostropovich-Vasilievsky"), someResponded },
+    };
+    auto table = std::make_unique<QWidget>();
+    table->setAutoFillBackground(true);
+    auto *grid = new QGridLayout(table.get());
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 1);
+    int row = 0;
+    for (const TWPollingSessionAttendeeAdapter &attendee : rows) {
+        auto *name = new NameColumnTableCellView(table.get());
+        name->nameLabel()->setText(attendee.name());
+        auto *mark = new RightColumnTableCellView(table.get());
+        mark->rightColumnLabel()->setText(attendee.respondedString());
+        mark->setFixedWidth(70);
+        grid->addWidget(name, row, 0);
+        grid->addWidget(mark, row, 1);
+        grid->setRowMinimumHeight(row, 22);
+        ++row;
+    }
+    table->setFixedSize(360, 22 * row);
+    return table;
+}
+
+const ScreenGallery::Registration rowsUnanswered(QStringLiteral("AttendeeRows"),
+    QStringLiteral("polling-none-responded"), [] { return attendeeRows(false); });
+const ScreenGallery::Registration rowsAnswered(QStringLiteral("AttendeeRows"),
+    QStringLiteral("polling-some-responded"), [] { return attendeeRows(true); });
+
+} // namespace

@@ -1,0 +1,388 @@
+#include "session/TWPollingSessionModel.h"
+
+#include "session/SessionLog.h"
+
+#include "frame/KeloCache.h"
+#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
+#include "frame/telemetry/KeloFennicSocketErrorPayload.h"
+#include "results/ResponsesAdapter.h"
+#include "widgets/TWSortedQuestions.h"
+
+#include "dispatch/MainQueue.h"
+#include "notifications/NotificationCenter.h"
+#include "realtime/FacilitatorSocketApi.h"
+#include "records/TargetDataV1.h"
+#include "records/TargetGradedAnswerV1.h"
+#include "service/FacilitatorCredentialedRestApi.h"
+
+#include <QImage>
+#include <QSet>
+
+#include <map>
+
+namespace {
+
+// The telemetry context of a failed operation: the source line and the operation's name.
+QString failureContext(int line, const char *operation)
+{
+    return QString::asprintf("%d %s\n", line, operation);
+}
+
+QString idTextOrMissing(const std::optional<VantryID> &id)
+{
+    return id ? id->description() : QString::fromLatin1(KeloFennicPayloadIdentifiers::kMissing);
+}
+
+void logHttpError(const VantryError &error, const QString &context, const QString &sessionId,
+    const QString &questionId = QString())
+{
+    KeloFennicHttpErrorPayload payload(error);
+    payload.setLogInfo(context);
+    payload.setSessionId(sessionId);
+    if (!questionId.isNull())
+        payload.setQuestionId(questionId);
+    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+}
+
+QImage imageFromCache(const std::optional<VantryID> &questionId, bool isThumbnail)
+{
+    if (!questionId)
+        return QImage();
+    const std::optional<QByteArray> data
+        = KeloCache::getCachedImageDataForQuestionId(*questionId, isThumbnail);
+    return data ? QImage::fromData(*data) : QImage();
+}
+
+} // namespace
+
+TWPollingSessionModel::TWPollingSessionModel(const PastSessionV3Ptr &pastSession,
+    const std::shared_ptr<FacilitatorSocketApi> &socketApi, const KeloCoursePtr &course,
+    const QString &instructorRemote, const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi,
+    QObject *parent)
+    : QObject(parent)
+    , m_course(course)
+    , m_pastSession(pastSession)
+    , m_socketApi(socketApi)
+    , m_restApi(restApi)
+    , m_instructorRemote(instructorRemote)
+{
+    qCDebug(lcKeloSession, "%d %s %s", __LINE__, Q_FUNC_INFO, pastSession ? "past" : "live");
+    createObservers();
+}
+
+TWPollingSessionModel::~TWPollingSessionModel()
+{
+    cleanup();
+    qCDebug(lcKeloSession, "%d %s released", __LINE__, Q_FUNC_INFO);
+}
+
+void TWPollingSessionModel::createObservers()
+{
+    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kOnPollingStartedNotification),
+        nullptr, [this](const Notification &n) { onPollingStarted(n); });
+}
+
+void TWPollingSessionModel::cleanup()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void TWPollingSessionModel::post(const char *name, const QVariantMap &userInfo)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), this, userInfo);
+}
+
+void TWPollingSessionModel::setScoreSettings(const KeloScoreSettingsPtr &scoreSettings)
+{
+    m_scoreSettings = scoreSettings;
+    emit scoreSettingsChanged();
+}
+
+void TWPollingSessionModel::setSortedQuestions(const QuestionList &questions)
+{
+    m_sortedQuestions = questions;
+    updateResultsAdapters();
+    emit sortedQuestionsChanged();
+}
+
+void TWPollingSessionModel::setInstructorRemote(const QString &instructorRemote)
+{
+    m_instructorRemote = instructorRemote;
+    emit instructorRemoteChanged();
+}
+
+void TWPollingSessionModel::setIsEndSessionRequestInProgress(bool inProgress)
+{
+    m_isEndSessionRequestInProgress = inProgress;
+    emit isEndSessionRequestInProgressChanged();
+}
+
+void TWPollingSessionModel::changeNetworkActivityCount(int delta)
+{
+    m_networkActivityCount += delta;
+    emit networkActivityCountChanged();
+}
+
+void TWPollingSessionModel::setIsSessionScoreSettingsLoading(bool loading)
+{
+    m_isSessionScoreSettingsLoading = loading;
+    emit isSessionScoreSettingsLoadingChanged();
+}
+
+void TWPollingSessionModel::setIsSessionScoreSettingsLoaded(bool loaded)
+{
+    m_isSessionScoreSettingsLoaded = loaded;
+    emit isSessionScoreSettingsLoadedChanged();
+    checkPastSessionInfoLoaded();
+}
+
+void TWPollingSessionModel::setIsQuestionHistoryLoaded(bool loaded)
+{
+    m_isQuestionHistoryLoaded = loaded;
+    emit isQuestionHistoryLoadedChanged();
+    checkPastSessionInfoLoaded();
+}
+
+QString TWPollingSessionModel::sessionIdText() const
+{
+    return idTextOrMissing(m_pastSession ? m_pastSession->identifier() : std::nullopt);
+}
+
+// ---- Questions started and answered ----
+
+void TWPollingSessionModel::onPollingStarted(const Notification &notification)
+{
+    // Our own re-post carries no question.
+    const QVariant value = notification.userInfo.value(QString::fromLatin1(kQuestionKey));
+    if (!value.isValid())
+        return;
+    const KeloQuestionV5Ptr question = value.value<KeloQuestionV5Ptr>();
+    if (!question)
+        return;
+    m_sortedQuestions.push_back(question);
+    updateResultsAdapters();
+    emit sortedQuestionsChanged();
+    post(kOnPollingStartedNotification);
+}
+
+void TWPollingSessionModel::updateResponseData(const QList<KeloAnswerUpdatePtr> &updates)
+{
+    if (m_sortedQuestions.empty() || updates.isEmpty())
+        return;
+    for (const KeloAnswerUpdatePtr &update : updates) {
+        if (!update || !update->questionId())
+            continue;
+        // Identifiers compare as bytes, which is the lower-cased text comparison.
+        const VantryID questionId = *update->questionId();
+        const auto found = std::find_if(m_sortedQuestions.begin(), m_sortedQuestions.end(),
+            [&](const KeloQuestionV5Ptr &q) { return q && q->identifier() == questionId; });
+        if (found == m_sortedQuestions.end())
+            continue;
+        const KeloQuestionV5Ptr &question = *found;
+        question->setQuestionAnswerBuckets(
+            update->questionAnswerBuckets() ? update->questionAnswerBuckets() : JsonDict::create());
+        const ResponsesAdapter adapter(question, m_scoreSettings);
+        post(kUpdateVotesNotification,
+            { { QString::fromLatin1(kVotesKey), QVariant::fromValue(adapter.responses()) } });
+        if (question->questionType() == kQuestionTypeTarget) {
+            std::vector<TargetGradedAnswerV1Ptr> graded;
+            if (const JsonListPtr answers = update->targetGradedAnswers())
+                for (const JsonValue &answer : *answers)
+                    graded.push_back(TargetGradedAnswerV1::gradedAnswerFromDictionary(answer));
+            if (!question->targetData())
+                question->setTargetData(TargetDataV1::targetData());
+            question->targetData()->setGradedAnswers(graded);
+        }
+    }
+    updateResultsAdapters();
+    post(kUpdateResultsViewModelPropertyBindingsNotification);
+}
+
+void TWPollingSessionModel::didReceiveResponsesFromUsersWithIds(const QStringList &userIds)
+{
+    // Rows hold lower-case ids; ids sent in another case must mark them all the same.
+    QSet<QString> responded;
+    for (const QString &id : userIds)
+        responded.insert(id.toLower());
+    for (const TWPollingSessionAttendeeAdapterPtr &row : std::as_const(m_attendees))
+        if (!row->isResponded() && responded.contains(row->userId().toLower()))
+            row->setIsResponded(true);
+    post(kPollingSessionAttendeesResponsesDidUpdateNotification);
+}
+
+// ---- Joins and leaves ----
+
+TWPollingSessionAttendeeAdapterPtr TWPollingSessionModel::addAttendeeWithFirstName(
+    const QString &firstName, const QString &lastName, const QString &userId)
+{
+    const QString key = userId.toLower();
+    const auto sameUser
+        = [&key](const TWPollingSessionAttendeeAdapterPtr &row) { return row->userId().toLower() == key; };
+    TWPollingSessionAttendeeAdapterPtr known;
+    if (const auto it = std::find_if(m_attendees.cbegin(), m_attendees.cend(), sameUser);
+        it != m_attendees.cend())
+        known = *it;
+    const bool isNew = !known;
+    if (isNew) {
+        known = std::make_shared<TWPollingSessionAttendeeAdapter>(userId, firstName, lastName, false);
+        m_attendees.append(known);
+    }
+    bool isResponded = false;
+    if (const auto it = std::find_if(m_activeAttendees.cbegin(), m_activeAttendees.cend(), sameUser);
+        it != m_activeAttendees.cend()) {
+        isResponded = known->isResponded();
+        m_activeAttendees.erase(it);
+    }
+    auto row = std::make_shared<TWPollingSessionAttendeeAdapter>(userId, firstName, lastName, isResponded);
+    m_activeAttendees.append(row);
+    emit attendeesChanged();
+    if (isNew)
+        post(kPollingSessionAttendeesCountDidUpdateNotification,
+            { { QString::fromLatin1(kAttendeesCountKey), qlonglong(m_attendees.size()) } });
+    return row;
+}
+
+AttendeeList TWPollingSessionModel::removeAttendeeWithUserId(const QList<VantryID> &userIds)
+{
+    QSet<QString> leaving;
+    for (const VantryID &id : userIds)
+        leaving.insert(id.description().toLower());
+    AttendeeList removed;
+    for (auto it = m_activeAttendees.begin(); it != m_activeAttendees.end();) {
+        if (leaving.contains((*it)->userId().toLower())) {
+            removed.append(*it);
+            it = m_activeAttendees.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (removed.isEmpty())
+        return removed;
+    emit attendeesChanged();
+    post(kPollingSessionAttendeesCountDidUpdateNotification,
+        { { QString::fromLatin1(kAttendeesCountKey), qlonglong(m_activeAttendees.size()) } });
+    return removed;
+}
+
+// ---- Results adapters ----
+
+void TWPollingSessionModel::updateResultsAdapters()
+{
+    m_sortedResultsAdapters.clear();
+    m_sortedResultsAdapters.reserve(m_sortedQuestions.size());
+    for (const KeloQuestionV5Ptr &question : m_sortedQuestions) {
+        const std::optional<VantryID> id = question ? question->identifier() : std::nullopt;
+        m_sortedResultsAdapters.push_back(
+            std::make_shared<ResultsAdapter>(question, imageFromCache(id, false), imageFromCache(id, true)));
+    }
+}
+
+// ---- Loading ----
+
+void TWPollingSessionModel::loadPastSessionInfo()
+{
+    loadSessionScoreSettings();
+    loadQuestionHistory();
+}
+
+void TWPollingSessionModel::loadQuestionHistory()
+{
+    const auto completion
+        = MainQueue::bound(this, [this](const QuestionHistoryPtr &history, const VantryError &error) {
+              changeNetworkActivityCount(-1);
+              if (error || !history) {
+                  logQuestionHistoryError(error, __LINE__);
+                  post(kPollingPastSessionInfoDidFailToLoadNotification);
+                  return;
+              }
+              std::map<QString, KeloQuestionV5Ptr> byId;
+              for (auto it = history->cbegin(); it != history->cend(); ++it)
+                  byId.emplace(it.key(), it.value());
+              m_sortedQuestions = TWSortedQuestions::setupSortedQuestions(byId);
+              updateResultsAdapters();
+              emit sortedQuestionsChanged();
+              post(kUpdateResultsViewModelPropertyBindingsNotification);
+              setIsQuestionHistoryLoaded(true);
+          });
+    const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock();
+    if (!socketApi && !m_restApi) {
+        qCWarning(lcKeloSession) << "No way to load the question history";
+        return;
+    }
+    changeNetworkActivityCount(+1);
+    if (socketApi)
+        socketApi->questionHistoryWithHandler(completion);
+    else
+        m_restApi->questionHistoryWithSessionID(sessionIdText(), completion);
+}
+
+void TWPollingSessionModel::logQuestionHistoryError(const VantryError &error, int line) const
+{
+    const QString context = failureContext(line, "loadQuestionHistory");
+    if (error.userInfo()->contains(QString::fromLatin1(kFennicResourceKey))) {
+        KeloFennicSocketErrorPayload payload(error);
+        payload.setApplicationContext(context);
+        payload.setSessionId(sessionIdText());
+        KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
+    } else if (error.userInfo()->contains(QString::fromLatin1(kFennicUrlKey))) {
+        logHttpError(error, context, sessionIdText());
+    }
+}
+
+void TWPollingSessionModel::loadSessionScoreSettings()
+{
+    if (!m_restApi) {
+        qCWarning(lcKeloSession) << "No way to load the session's score settings";
+        return;
+    }
+    setIsSessionScoreSettingsLoading(true);
+    changeNetworkActivityCount(+1);
+    m_restApi->sessionScoreSettingsWithSessionId(sessionIdText(),
+        MainQueue::bound(this, [this](const KeloScoreSettingsPtr &settings, const VantryError &error) {
+            setIsSessionScoreSettingsLoading(false);
+            changeNetworkActivityCount(-1);
+            if (error || !settings) {
+                logHttpError(error, failureContext(__LINE__, "loadSessionScoreSettings"), sessionIdText());
+                post(kPollingPastSessionInfoDidFailToLoadNotification);
+                post(kSessionScoreSettingsDidFailToLoadNotification);
+                return;
+            }
+            setIsSessionScoreSettingsLoaded(true);
+            setScoreSettings(settings);
+            post(kSessionScoreSettingsDidLoadNotification);
+        }));
+}
+
+void TWPollingSessionModel::checkPastSessionInfoLoaded()
+{
+    if (!m_isSessionScoreSettingsLoaded || !m_isQuestionHistoryLoaded)
+        return;
+    downloadImages();
+    post(kPollingPastSessionInfoDidLoadNotification);
+}
+
+void TWPollingSessionModel::downloadImages()
+{
+    if (!m_restApi)
+        return;
+    for (const KeloQuestionV5Ptr &question : m_sortedQuestions) {
+        if (!question || !question->identifier() || question->imageURL().isEmpty())
+            continue;
+        const VantryID questionId = *question->identifier();
+        if (KeloCache::getCachedImageDataForQuestionId(questionId, true))
+            continue;
+        // Bound, so that a reply reaches the model on the main thread and only while it lives.
+        m_restApi->downloadImage(question->imageURL(), questionId.description(),
+            MainQueue::bound(
+                this, [this, question, questionId](const QImage &image, const VantryError &error) {
+                    if (error || image.isNull()) {
+                        logHttpError(error, failureContext(__LINE__, "downloadImages"),
+                            idTextOrMissing(question->sessionId()), questionId.description());
+                        return;
+                    }
+                    KeloCache::saveImageToCache(image, questionId);
+                    updateResultsAdapters();
+                    post(kUpdateQuestionImagesCollectionViewSelectionNotification);
+                }));
+    }
+}

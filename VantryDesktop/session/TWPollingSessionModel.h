@@ -1,0 +1,173 @@
+#pragma once
+// The data of one polling session, live or past: its questions in order with their answer counts,
+// a results adapter per question, the score settings, who joined and who is present, and which
+// students have answered. A live session is fed the service's pushed events by its toolbar; a past
+// session loads its score settings and question history over REST and fetches the question
+// pictures into the image cache. News goes out as notifications with the model as sender.
+//
+// Main thread only. The owner calls cleanup() before letting the model go.
+
+#include "results/ResultsAdapter.h"
+#include "session/TWPollingSessionAttendeeAdapter.h"
+
+#include "core/VantryError.h"
+#include "core/VantryID.h"
+#include "records/KeloAnswerUpdate.h"
+#include "records/KeloCourse.h"
+#include "records/KeloQuestionV5.h"
+#include "records/KeloScoreSettings.h"
+#include "records/PastSessionV3.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class FacilitatorCredentialedRestApi;
+class FacilitatorSocketApi;
+struct Notification;
+
+// Posted by the model (object: the model), and "onPollingStarted" also observed from anyone.
+inline constexpr char kOnPollingStartedNotification[] = "onPollingStarted";
+inline constexpr char kUpdateVotesNotification[] = "updateVotes";
+inline constexpr char kUpdateResultsViewModelPropertyBindingsNotification[]
+    = "updateResultsViewModelPropertyBindings";
+inline constexpr char kPollingSessionAttendeesCountDidUpdateNotification[]
+    = "pollingSessionAttendeesCountDidUpdate";
+inline constexpr char kPollingSessionAttendeesResponsesDidUpdateNotification[]
+    = "pollingSessionAttendeesResponsesDidUpdate";
+inline constexpr char kPollingPastSessionInfoDidLoadNotification[] = "pollingPastSessionInfoDidLoad";
+inline constexpr char kPollingPastSessionInfoDidFailToLoadNotification[]
+    = "pollingPastSessionInfoDidFailToLoad";
+inline constexpr char kSessionScoreSettingsDidLoadNotification[] = "sessionScoreSettingsDidLoad";
+inline constexpr char kSessionScoreSettingsDidFailToLoadNotification[] = "sessionScoreSettingsDidFailToLoad";
+inline constexpr char kUpdateQuestionImagesCollectionViewSelectionNotification[]
+    = "updateQuestionImagesCollectionViewSelection";
+// User information keys.
+inline constexpr char kQuestionKey[] = "question"; // KeloQuestionV5Ptr
+inline constexpr char kVotesKey[] = "votes"; // JsonDictPtr, answer text to count
+inline constexpr char kAttendeesCountKey[] = "attendeesCount"; // qlonglong
+
+using QuestionList = std::vector<KeloQuestionV5Ptr>;
+using ResultsAdapterList = std::vector<ResultsAdapterPtr>;
+using AttendeeList = QList<TWPollingSessionAttendeeAdapterPtr>;
+
+class TWPollingSessionModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isPastSession READ isPastSession CONSTANT)
+    Q_PROPERTY(bool isSessionScoreSettingsLoading READ isSessionScoreSettingsLoading NOTIFY
+            isSessionScoreSettingsLoadingChanged)
+    Q_PROPERTY(bool isEndSessionRequestInProgress READ isEndSessionRequestInProgress WRITE
+            setIsEndSessionRequestInProgress NOTIFY isEndSessionRequestInProgressChanged)
+    Q_PROPERTY(qint64 networkActivityCount READ networkActivityCount NOTIFY networkActivityCountChanged)
+    Q_PROPERTY(bool isSessionScoreSettingsLoaded READ isSessionScoreSettingsLoaded NOTIFY
+            isSessionScoreSettingsLoadedChanged)
+    Q_PROPERTY(
+        bool isQuestionHistoryLoaded READ isQuestionHistoryLoaded NOTIFY isQuestionHistoryLoadedChanged)
+    Q_PROPERTY(QString instructorRemote READ instructorRemote WRITE setInstructorRemote NOTIFY
+            instructorRemoteChanged)
+
+public:
+    // Live: no past session and the session's socket API (held weakly). Past: the past session and
+    // no socket API. Loads of both kinds go through restApi.
+    TWPollingSessionModel(const PastSessionV3Ptr &pastSession,
+        const std::shared_ptr<FacilitatorSocketApi> &socketApi, const KeloCoursePtr &course,
+        const QString &instructorRemote, const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi,
+        QObject *parent = nullptr);
+    ~TWPollingSessionModel() override;
+
+    // Observes "onPollingStarted" from any sender; the constructor calls it.
+    void createObservers();
+    // Ends every observation; safe to call twice.
+    void cleanup();
+
+    KeloCoursePtr course() const { return m_course; }
+    void setCourse(const KeloCoursePtr &course) { m_course = course; }
+    KeloScoreSettingsPtr scoreSettings() const { return m_scoreSettings; }
+    void setScoreSettings(const KeloScoreSettingsPtr &scoreSettings);
+    const QuestionList &sortedQuestions() const { return m_sortedQuestions; }
+    // Replaces the question list; the adapters are rebuilt.
+    void setSortedQuestions(const QuestionList &questions);
+    const ResultsAdapterList &sortedResultsAdapters() const { return m_sortedResultsAdapters; }
+    PastSessionV3Ptr pastSession() const { return m_pastSession; }
+    bool isPastSession() const { return m_pastSession != nullptr; }
+    std::shared_ptr<FacilitatorSocketApi> socketApi() const { return m_socketApi.lock(); }
+    QString instructorRemote() const { return m_instructorRemote; }
+    void setInstructorRemote(const QString &instructorRemote);
+    // Everyone who joined, one row per user, never shrinking; carries the responded marks.
+    const AttendeeList &attendees() const { return m_attendees; }
+    // Who is present now.
+    const AttendeeList &activeAttendees() const { return m_activeAttendees; }
+
+    bool isSessionScoreSettingsLoading() const { return m_isSessionScoreSettingsLoading; }
+    bool isEndSessionRequestInProgress() const { return m_isEndSessionRequestInProgress; }
+    void setIsEndSessionRequestInProgress(bool inProgress);
+    qint64 networkActivityCount() const { return m_networkActivityCount; }
+    bool isSessionScoreSettingsLoaded() const { return m_isSessionScoreSettingsLoaded; }
+    bool isQuestionHistoryLoaded() const { return m_isQuestionHistoryLoaded; }
+
+    // ---- Loading ----
+    void loadPastSessionInfo();
+    // Over the socket in a live session, else over REST for the past session.
+    void loadQuestionHistory();
+    void loadSessionScoreSettings();
+    // Fetches the picture of every question that has an address and no cached thumbnail.
+    void downloadImages();
+
+    // ---- Pushed events ----
+    // New answer counts: each update goes to the first question whose id matches, in any case.
+    void updateResponseData(const QList<KeloAnswerUpdatePtr> &updates);
+    // Marks the attendees with one of the ids (compared in lower case) as responded, for the
+    // rest of the session.
+    void didReceiveResponsesFromUsersWithIds(const QStringList &userIds);
+    // The row now present for the user; the count is posted only for a user not seen before.
+    TWPollingSessionAttendeeAdapterPtr addAttendeeWithFirstName(
+        const QString &firstName, const QString &lastName, const QString &userId);
+    // The rows no longer present (empty when none was).
+    AttendeeList removeAttendeeWithUserId(const QList<VantryID> &userIds);
+
+    // Makes one results adapter per question, with the cached pictures.
+    void updateResultsAdapters();
+
+signals:
+    void isSessionScoreSettingsLoadingChanged();
+    void isEndSessionRequestInProgressChanged();
+    void networkActivityCountChanged();
+    void isSessionScoreSettingsLoadedChanged();
+    void isQuestionHistoryLoadedChanged();
+    void instructorRemoteChanged();
+    void scoreSettingsChanged();
+    void sortedQuestionsChanged();
+    void attendeesChanged();
+
+private:
+    void onPollingStarted(const Notification &notification);
+    void changeNetworkActivityCount(int delta);
+    void setIsSessionScoreSettingsLoading(bool loading);
+    void setIsSessionScoreSettingsLoaded(bool loaded);
+    void setIsQuestionHistoryLoaded(bool loaded);
+    void checkPastSessionInfoLoaded();
+    // The past session's id text, "missing" without one.
+    QString sessionIdText() const;
+    void logQuestionHistoryError(const VantryError &error, int line) const;
+    void post(const char *name, const QVariantMap &userInfo = {});
+
+    KeloCoursePtr m_course;
+    KeloScoreSettingsPtr m_scoreSettings = KeloScoreSettings::scoreSettings();
+    QuestionList m_sortedQuestions;
+    ResultsAdapterList m_sortedResultsAdapters;
+    PastSessionV3Ptr m_pastSession;
+    std::weak_ptr<FacilitatorSocketApi> m_socketApi;
+    std::shared_ptr<FacilitatorCredentialedRestApi> m_restApi;
+    QString m_instructorRemote;
+    AttendeeList m_attendees;
+    AttendeeList m_activeAttendees;
+    bool m_isSessionScoreSettingsLoading = false;
+    bool m_isEndSessionRequestInProgress = false;
+    qint64 m_networkActivityCount = 0;
+    bool m_isSessionScoreSettingsLoaded = false;
+    bool m_isQuestionHistoryLoaded = false;
+};

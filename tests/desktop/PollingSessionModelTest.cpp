@@ -1,0 +1,211 @@
+// The polling session model fed the service's pushed events as the live toolbar hands them on:
+// started questions, answer updates, joins, leaves and responded marks, and what it posts.
+#include "session/TWPollingSessionModel.h"
+
+#include "results/ResponsesAdapter.h"
+
+#include "notifications/NotificationCenter.h"
+#include "records/TargetDataV1.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kQuestionId = u"3f2504e0-4f89-41d3-9a0c-0305e82c3301"_s;
+
+class PollingSessionModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *name :
+            { kUpdateVotesNotification, kUpdateResultsViewModelPropertyBindingsNotification,
+                kPollingSessionAttendeesCountDidUpdateNotification,
+                kPollingSessionAttendeesResponsesDidUpdateNotification, kOnPollingStartedNotification })
+            NotificationCenter::defaultCenter().addObserver(&m_listener, QString::fromLatin1(name), &m_model,
+                [this](const Notification &n) { m_posted.append(n); });
+    }
+
+    QStringList postedNames() const
+    {
+        QStringList names;
+        for (const Notification &n : m_posted)
+            names.append(n.name);
+        return names;
+    }
+
+    // Starts a question as the poll window's model announces it.
+    KeloQuestionV5Ptr start(const QString &id, uint16_t type = kQuestionTypeMulti)
+    {
+        KeloQuestionV5Ptr q = KeloQuestionV5::question();
+        q->setIdentifier(VantryID::identifierFromString(id));
+        q->setQuestionType(type);
+        q->setQuestionNumber(m_model.sortedQuestions().size() + 1);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingStartedNotification), &m_poll,
+            { { QString::fromLatin1(kQuestionKey), QVariant::fromValue(q) } });
+        return q;
+    }
+
+    static KeloAnswerUpdatePtr update(const QString &questionId, const QString &label, int count)
+    {
+        KeloAnswerUpdatePtr u = KeloAnswerUpdate::answerUpdate();
+        u->setQuestionId(VantryID::identifierFromString(questionId));
+        u->setQuestionAnswerBuckets(JsonDict::create({ { u"k"_s,
+            JsonDict::create({ { QString::fromLatin1(kBucketLabelKey), label },
+                { QString::fromLatin1(kBucketCountValueKey), count } }) } }));
+        return u;
+    }
+
+    int countPosts() const
+    {
+        return int(
+            postedNames().count(QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification)));
+    }
+    qlonglong lastCount() const
+    {
+        for (auto it = m_posted.crbegin(); it != m_posted.crend(); ++it)
+            if (it->name == QLatin1String(kPollingSessionAttendeesCountDidUpdateNotification))
+                return it->userInfo.value(QString::fromLatin1(kAttendeesCountKey)).toLongLong();
+        return -1;
+    }
+
+    QObject m_listener;
+    QObject m_poll;
+    TWPollingSessionModel m_model { nullptr, nullptr, KeloCourse::course(), u"remote"_s, nullptr };
+    QList<Notification> m_posted;
+};
+
+} // namespace
+
+TEST_F(PollingSessionModelTest, StartedQuestionIsAppendedWithAnAdapterAndAnnouncedWithoutUserInfo)
+{
+    const KeloQuestionV5Ptr q = start(kQuestionId);
+    ASSERT_EQ(m_model.sortedQuestions().size(), 1u);
+    EXPECT_EQ(m_model.sortedQuestions().front(), q);
+    ASSERT_EQ(m_model.sortedResultsAdapters().size(), 1u);
+    EXPECT_EQ(m_model.sortedResultsAdapters().front()->question(), q);
+    ASSERT_EQ(postedNames(), QStringList { QString::fromLatin1(kOnPollingStartedNotification) });
+    EXPECT_TRUE(m_posted.front().userInfo.isEmpty());
+}
+
+TEST_F(PollingSessionModelTest, EmptyUpdatesOrNoQuestionsPostNothing)
+{
+    m_model.updateResponseData({ update(kQuestionId, u"a"_s, 1) });
+    EXPECT_TRUE(m_posted.isEmpty());
+    start(kQuestionId);
+    m_posted.clear();
+    m_model.updateResponseData({});
+    EXPECT_TRUE(m_posted.isEmpty());
+}
+
+TEST_F(PollingSessionModelTest, UpdateMatchesIdInAnyCaseAndPostsTheUpdatedQuestionsVotes)
+{
+    const KeloQuestionV5Ptr other = start(u"11111111-2222-4333-8444-555555555555"_s);
+    const KeloQuestionV5Ptr q = start(kQuestionId);
+    m_posted.clear();
+    m_model.updateResponseData({ update(kQuestionId.toUpper(), u"c"_s, 4) });
+
+    ASSERT_EQ(postedNames(),
+        (QStringList { QString::fromLatin1(kUpdateVotesNotification),
+            QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification) }));
+    const JsonDictPtr votes
+        = m_posted.front().userInfo.value(QString::fromLatin1(kVotesKey)).value<JsonDictPtr>();
+    ASSERT_TRUE(votes);
+    EXPECT_EQ(votes->value(u"c"_s).toInt64(), 4);
+    EXPECT_EQ(votes->value(u"a"_s).toInt64(), 0);
+    EXPECT_EQ(votes->size(), 5);
+    EXPECT_EQ(q->questionAnswerBuckets()->size(), 1);
+    EXPECT_TRUE(other->questionAnswerBuckets()->isEmpty());
+}
+
+TEST_F(PollingSessionModelTest, UnknownQuestionIsSkippedButTheRefreshStillFollows)
+{
+    const KeloQuestionV5Ptr q = start(kQuestionId);
+    m_posted.clear();
+    m_model.updateResponseData({ update(u"99999999-2222-4333-8444-555555555555"_s, u"a"_s, 1) });
+    EXPECT_EQ(postedNames(),
+        QStringList { QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification) });
+    EXPECT_TRUE(q->questionAnswerBuckets()->isEmpty());
+}
+
+TEST_F(PollingSessionModelTest, TargetUpdateReplacesGradedAnswersWithExactlyItsList)
+{
+    const KeloQuestionV5Ptr q = start(kQuestionId, kQuestionTypeTarget);
+    q->targetData()->setGradedAnswers(
+        { TargetGradedAnswerV1::gradedAnswer(), TargetGradedAnswerV1::gradedAnswer() });
+    KeloAnswerUpdatePtr u = update(kQuestionId, u"x"_s, 1);
+    u->setTargetGradedAnswers(JsonList::create({ JsonDict::create({ { u"answerGraded"_s, true } }) }));
+    m_model.updateResponseData({ u });
+    ASSERT_EQ(q->targetData()->gradedAnswers().size(), 1u);
+    EXPECT_TRUE(q->targetData()->gradedAnswers().front()->answerGraded());
+
+    u->setTargetGradedAnswers(JsonList::create());
+    m_model.updateResponseData({ u });
+    EXPECT_TRUE(q->targetData()->gradedAnswers().empty()) << "an empty list clears them";
+}
+
+TEST_F(PollingSessionModelTest, JoiningTwiceKeepsOneRowAndItsMarkAndPostsNoSecondCount)
+{
+    const QString id = u"aaaaaaaa-2222-4333-8444-555555555555"_s;
+    m_model.addAttendeeWithFirstName(u"Ana"_s, u"Cruz"_s, id);
+    EXPECT_EQ(countPosts(), 1);
+    EXPECT_EQ(lastCount(), 1);
+    m_model.didReceiveResponsesFromUsersWithIds({ id });
+
+    const auto again = m_model.addAttendeeWithFirstName(u"Ana"_s, u"Cruz"_s, id);
+    EXPECT_EQ(m_model.attendees().size(), 1);
+    ASSERT_EQ(m_model.activeAttendees().size(), 1);
+    EXPECT_EQ(m_model.activeAttendees().front(), again);
+    EXPECT_TRUE(again->isResponded());
+    EXPECT_EQ(countPosts(), 1);
+}
+
+TEST_F(PollingSessionModelTest, LeavingAndRejoiningIsPresentUnmarkedWithoutACountPost)
+{
+    const QString id = u"aaaaaaaa-2222-4333-8444-555555555555"_s;
+    m_model.addAttendeeWithFirstName(u"Ana"_s, QString(), id);
+    m_model.didReceiveResponsesFromUsersWithIds({ id });
+    m_model.removeAttendeeWithUserId({ *VantryID::identifierFromString(id) });
+    m_posted.clear();
+    const auto back = m_model.addAttendeeWithFirstName(u"Ana"_s, QString(), id);
+    EXPECT_FALSE(back->isResponded());
+    EXPECT_EQ(countPosts(), 0);
+    EXPECT_TRUE(m_model.attendees().front()->isResponded()) << "the session's mark stays";
+}
+
+TEST_F(PollingSessionModelTest, TwoLeavesInOneEventPostOneCountOfThoseStillPresent)
+{
+    const QStringList ids { u"aaaaaaaa-2222-4333-8444-555555555555"_s,
+        u"bbbbbbbb-2222-4333-8444-555555555555"_s, u"cccccccc-2222-4333-8444-555555555555"_s };
+    for (const QString &id : ids)
+        m_model.addAttendeeWithFirstName(u"S"_s, QString(), id);
+    m_posted.clear();
+    const AttendeeList removed = m_model.removeAttendeeWithUserId(
+        { *VantryID::identifierFromString(ids[0]), *VantryID::identifierFromString(ids[2]) });
+    EXPECT_EQ(removed.size(), 2);
+    EXPECT_EQ(countPosts(), 1);
+    EXPECT_EQ(lastCount(), 1);
+    EXPECT_EQ(m_model.attendees().size(), 3);
+
+    m_posted.clear();
+    EXPECT_TRUE(m_model.removeAttendeeWithUserId({ VantryID::randomVantryID() }).isEmpty());
+    EXPECT_TRUE(m_posted.isEmpty());
+}
+
+TEST_F(PollingSessionModelTest, RespondedMarksCompareLowerCasedIdsAndStayForTheSession)
+{
+    const QString id = u"aaaaaaaa-2222-4333-8444-555555555555"_s;
+    m_model.addAttendeeWithFirstName(u"Ana"_s, QString(), id);
+    m_model.addAttendeeWithFirstName(u"Ben"_s, QString(), u"bbbbbbbb-2222-4333-8444-555555555555"_s);
+    m_posted.clear();
+    m_model.didReceiveResponsesFromUsersWithIds({ id.toUpper() });
+    EXPECT_TRUE(m_model.attendees().at(0)->isResponded());
+    EXPECT_FALSE(m_model.attendees().at(1)->isResponded());
+
+    m_model.didReceiveResponsesFromUsersWithIds({});
+    EXPECT_TRUE(m_model.attendees().at(0)->isResponded()) << "never cleared";
+    EXPECT_EQ(
+        postedNames().count(QString::fromLatin1(kPollingSessionAttendeesResponsesDidUpdateNotification)), 2)
+        << "posted also when nothing changed";
+}

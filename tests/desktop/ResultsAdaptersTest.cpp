@@ -1,0 +1,166 @@
+// The results and responses adapters: answer counts with the five multiple-choice defaults, scores
+// from the question's scoring or the points for responding, and the question strip's texts.
+#include "results/ResponsesAdapter.h"
+#include "results/ResultsAdapter.h"
+
+#include "records/TargetDataV1.h"
+#include "records/TargetGradeLocationV1.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+JsonDictPtr buckets(std::initializer_list<std::pair<QString, int>> counts)
+{
+    JsonDictPtr result = JsonDict::create();
+    int key = 0;
+    for (const auto &[label, count] : counts)
+        result->insert(QString::number(key++),
+            JsonDict::create({ { QString::fromLatin1(kBucketLabelKey), label },
+                { QString::fromLatin1(kBucketCountValueKey), count } }));
+    return result;
+}
+
+KeloQuestionV5Ptr question(uint16_t type, const JsonDictPtr &answerBuckets,
+    std::initializer_list<std::pair<QString, JsonValue>> scoring = {})
+{
+    KeloQuestionV5Ptr q = KeloQuestionV5::question();
+    q->setQuestionType(type);
+    q->setQuestionAnswerBuckets(answerBuckets);
+    auto items = std::make_shared<std::vector<AnswerScoringPtr>>();
+    for (const auto &[key, score] : scoring)
+        items->push_back(std::make_shared<AnswerScoring>(key, score));
+    q->setAnswerScoring(items);
+    return q;
+}
+
+KeloScoreSettingsPtr respondingPoints(double points)
+{
+    KeloScoreSettingsPtr settings = KeloScoreSettings::scoreSettings();
+    settings->setPointsResponding(points);
+    return settings;
+}
+
+QMap<QString, double> numbers(const JsonDictPtr &table)
+{
+    QMap<QString, double> result;
+    for (const auto &[key, value] : *table)
+        result.insert(key, value.toDouble());
+    return result;
+}
+
+} // namespace
+
+TEST(ResponsesAdapterTest, MultipleChoiceCountsEveryLetterAndScoresDefaultToRespondingPoints)
+{
+    const ResponsesAdapter adapter(
+        question(kQuestionTypeMulti, buckets({ { u"a"_s, 3 }, { u"c"_s, 1 } }), { { u"b"_s, 2 } }),
+        respondingPoints(1));
+    const QMap<QString, double> expectedCounts { { u"a"_s, 3 }, { u"b"_s, 0 }, { u"c"_s, 1 }, { u"d"_s, 0 },
+        { u"e"_s, 0 } };
+    EXPECT_EQ(numbers(adapter.responses()), expectedCounts);
+    const QMap<QString, double> expectedScores { { u"a"_s, 1 }, { u"b"_s, 2 }, { u"c"_s, 1 }, { u"d"_s, 1 },
+        { u"e"_s, 1 } };
+    EXPECT_EQ(numbers(adapter.scores()), expectedScores);
+}
+
+TEST(ResponsesAdapterTest, ShortAnswersScoreWithoutRegardToCase)
+{
+    const ResponsesAdapter adapter(
+        question(kQuestionTypeShort, buckets({ { u"Yes"_s, 2 }, { u"no"_s, 1 }, { u"maybe"_s, 4 } }),
+            { { u"yes"_s, 3 }, { u"NO"_s, 0 } }),
+        respondingPoints(0.5));
+    const QMap<QString, double> expected { { u"Yes"_s, 3 }, { u"no"_s, 0 }, { u"maybe"_s, 0.5 } };
+    EXPECT_EQ(numbers(adapter.scores()), expected);
+    EXPECT_EQ(adapter.responses()->size(), 3) << "no letter defaults outside multiple choice";
+}
+
+TEST(ResponsesAdapterTest, NumericWithoutScoringGivesEveryAnswerTheRespondingPoints)
+{
+    const ResponsesAdapter adapter(
+        question(kQuestionTypeNumer, buckets({ { u"3.14"_s, 2 }, { u"42"_s, 1 } })), respondingPoints(2));
+    const QMap<QString, double> expected { { u"3.14"_s, 2 }, { u"42"_s, 2 } };
+    EXPECT_EQ(numbers(adapter.scores()), expected);
+}
+
+TEST(ResponsesAdapterTest, OtherTypesCountAndScoreNothing)
+{
+    for (uint16_t type : { kQuestionTypeLong, kQuestionTypeTarget, uint16_t(9) }) {
+        const ResponsesAdapter adapter(question(type, buckets({ { u"x"_s, 1 } })), nullptr);
+        EXPECT_TRUE(adapter.responses()->isEmpty()) << type;
+        EXPECT_TRUE(adapter.scores()->isEmpty()) << type;
+    }
+}
+
+TEST(ResponsesAdapterTest, SetResponsesRecountsFromTheBucketsAndEmptiesTheCallersDictionary)
+{
+    ResponsesAdapter adapter(question(kQuestionTypeMulti, buckets({ { u"a"_s, 3 } })), nullptr);
+    JsonDictPtr callers = JsonDict::create({ { u"z"_s, 9 } });
+    adapter.setResponses(callers);
+    EXPECT_TRUE(callers->isEmpty());
+    EXPECT_EQ(adapter.responses()->value(u"a"_s).toInt64(), 3);
+    EXPECT_FALSE(adapter.responses()->contains(u"z"_s));
+}
+
+TEST(ResponsesAdapterTest, CorrectAnswersAreTheQuestionsOwnListAndOtherCountsAsGraded)
+{
+    KeloQuestionV5Ptr q = question(kQuestionTypeShort, buckets({}));
+    const ResponsesAdapter adapter(q, nullptr);
+    EXPECT_FALSE(adapter.isGraded());
+    q->correctAnswerData()->append(u"yes"_s);
+    EXPECT_EQ(adapter.correctResponses(), q->correctAnswerData());
+    EXPECT_TRUE(adapter.isGraded()) << "grading changes the shared list in place";
+
+    KeloQuestionV5Ptr other = question(kQuestionTypeShort, buckets({}));
+    other->setCorrectAnswerOther(true);
+    EXPECT_TRUE(ResponsesAdapter(other, nullptr).isGraded());
+    EXPECT_TRUE(ResultsAdapter(other, {}, {}).isGraded());
+}
+
+TEST(ResponsesAdapterTest, NullQuestionAndSettingsGiveAnEmptyMultipleChoiceQuestion)
+{
+    const ResponsesAdapter adapter(nullptr, nullptr);
+    ASSERT_TRUE(adapter.question());
+    ASSERT_TRUE(adapter.scoreSettings());
+    EXPECT_EQ(adapter.responses()->size(), 5);
+    EXPECT_EQ(adapter.scores()->value(u"e"_s).toDouble(), 0.0);
+    EXPECT_FALSE(adapter.isGraded());
+}
+
+TEST(ResultsAdapterTest, NilQuestionGivesQuestionZeroMultipleChoiceUngraded)
+{
+    const ResultsAdapter adapter(nullptr, {}, {});
+    EXPECT_EQ(adapter.questionNumberString(), u"Question 0"_s);
+    EXPECT_EQ(adapter.questionTypeString(), u"Multiple Choice"_s);
+    EXPECT_FALSE(adapter.isGraded());
+    ASSERT_TRUE(adapter.question());
+}
+
+TEST(ResultsAdapterTest, TypeTexts)
+{
+    const std::pair<uint16_t, QString> cases[]
+        = { { kQuestionTypeMulti, u"Multiple Choice"_s }, { kQuestionTypeNumer, u"Numeric"_s },
+              { kQuestionTypeShort, u"Short Answer"_s }, { kQuestionTypeLong, u"Unknown Question Type"_s },
+              { kQuestionTypeTarget, u"Target"_s }, { 77, u"Unknown Question Type"_s } };
+    for (const auto &[type, text] : cases) {
+        KeloQuestionV5Ptr q = question(type, buckets({}));
+        q->setQuestionNumber(12);
+        const ResultsAdapter adapter(q, {}, {});
+        EXPECT_EQ(adapter.questionTypeString(), text) << type;
+        EXPECT_EQ(adapter.questionNumberString(), u"Question 12"_s);
+    }
+}
+
+TEST(ResultsAdapterTest, TargetIsGradedOnlyByADrawnRegion)
+{
+    KeloQuestionV5Ptr q = question(kQuestionTypeTarget, buckets({}));
+    q->correctAnswerData()->append(u"a"_s);
+    q->setCorrectAnswerOther(true);
+    EXPECT_FALSE(ResultsAdapter(q, {}, {}).isGraded());
+    q->targetData()->setCorrectLocations({ TargetGradeLocationV1::targetGradeLocation() });
+    q->correctAnswerData()->clear();
+    q->setCorrectAnswerOther(false);
+    EXPECT_TRUE(ResultsAdapter(q, {}, {}).isGraded());
+}
