@@ -108,6 +108,7 @@ const ScreenGallery::Registration overlayEntry(
 const ScreenGallery::Registration placeholderBlank(QStringLiteral("TWTextViewWithPlaceholder"),
     QStringLiteral("blank"), [] { return placeholderTextView(QStringLiteral("  \n ")); });
 const ScreenGallery::Registration placeholderTyped(QStringLiteral("TWTextViewWithPlaceholder"),
-    QStringLiteral("typed"), [] { return placeholderTextView(QStringLiteral("Good start; show your working.")); });
+    QStringLiteral("typed"),
+    [] { return placeholderTextView(QStringLiteral("Good start; show your working.")); });
 
 } // namespace

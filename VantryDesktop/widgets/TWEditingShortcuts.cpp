@@ -54,7 +54,8 @@ template <typename Editor> bool perform(Editor *editor, int key, TWEditingShortc
 
 bool TWEditingShortcuts::performKeyEquivalent(QWidget *view, const QKeyEvent &event, SelectAll selectAll)
 {
-    if (view == nullptr || event.type() != QEvent::KeyPress || !event.modifiers().testFlag(Qt::ControlModifier))
+    if (view == nullptr || event.type() != QEvent::KeyPress
+        || !event.modifiers().testFlag(Qt::ControlModifier))
         return false;
     QWidget *focus = view->window()->focusWidget();
     if (auto *line = qobject_cast<QLineEdit *>(focus))

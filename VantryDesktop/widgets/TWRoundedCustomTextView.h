@@ -14,7 +14,8 @@ class TWRoundedCustomTextView : public QWidget {
 public:
     // frame is in the parent; text is shown as the user's translation of it (itself when there is none).
     TWRoundedCustomTextView(const QRect &frame, const QString &text, const QColor &color,
-        const QColor &textColor, const QFont &font, double xRadius, double yRadius, QWidget *parent = nullptr);
+        const QColor &textColor, const QFont &font, double xRadius, double yRadius,
+        QWidget *parent = nullptr);
 
     TWVerticallyCenteredTextFieldCell *textField() const { return m_textField; }
     void setTextField(TWVerticallyCenteredTextFieldCell *textField) { m_textField = textField; }

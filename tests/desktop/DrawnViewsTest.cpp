@@ -44,12 +44,12 @@ TEST(TWVerticallyCenteredTextFieldCell, InsetsByHalfTheRoomLeftRoundedDown)
                   QRectF(10, 20, 80, 30), 12, -3),
         QRectF(10, 27, 80, 16))
         << "floor((30 - 15) / 2) = 7 down, 14 less high";
-    EXPECT_EQ(TWVerticallyCenteredTextFieldCell::adjustedFrameToVerticallyCenterText(
-                  QRectF(0, 0, 80, 16), 12, -3),
+    EXPECT_EQ(
+        TWVerticallyCenteredTextFieldCell::adjustedFrameToVerticallyCenterText(QRectF(0, 0, 80, 16), 12, -3),
         QRectF(0, 0, 80, 16))
         << "floor(0.5) = 0";
-    EXPECT_EQ(TWVerticallyCenteredTextFieldCell::adjustedFrameToVerticallyCenterText(
-                  QRectF(0, 10, 80, 10), 12, -3),
+    EXPECT_EQ(
+        TWVerticallyCenteredTextFieldCell::adjustedFrameToVerticallyCenterText(QRectF(0, 10, 80, 10), 12, -3),
         QRectF(0, 7, 80, 16))
         << "lower than the line: floor(-2.5) = -3, so it grows";
 }

@@ -249,7 +249,8 @@ TEST(TWTextViewWithPlaceholder, ShowsTheLastPlaceholderSetWhileBlankAndNotFocuse
     first->setPlaceHolderString(QStringLiteral("Feedback"));
     second->setPlaceHolderString(QStringLiteral("Notes"));
     EXPECT_EQ(first->placeHolderString(), QStringLiteral("Feedback"));
-    EXPECT_EQ(TWTextViewWithPlaceholder::sharedPlaceholder(), QStringLiteral("Notes")) << "both show the last";
+    EXPECT_EQ(TWTextViewWithPlaceholder::sharedPlaceholder(), QStringLiteral("Notes"))
+        << "both show the last";
 
     struct Case {
         QString text;
