@@ -43,9 +43,8 @@ public:
         , m_mask(mask)
     {
         setObjectName(QLatin1String(kFollowerName));
-        seed();
-        if (QWidget *parent = child->parentWidget())
-            parent->installEventFilter(this);
+        child->installEventFilter(this);
+        watchParent();
     }
 
     void setMask(int mask)
@@ -57,12 +56,27 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Resize && !m_child.isNull() && watched == m_child->parentWidget())
+        if (m_child.isNull())
+            return false;
+        if (event->type() == QEvent::Resize && watched == m_child->parentWidget())
             follow();
+        else if (event->type() == QEvent::ParentChange && watched == m_child)
+            watchParent();
         return false;
     }
 
 private:
+    // A child moved to another parent follows that one, from where it was put in it.
+    void watchParent()
+    {
+        if (!m_parent.isNull())
+            m_parent->removeEventFilter(this);
+        m_parent = m_child->parentWidget();
+        if (!m_parent.isNull())
+            m_parent->installEventFilter(this);
+        seed();
+    }
+
     void seed()
     {
         const QWidget *parent = m_child->parentWidget();
@@ -85,6 +99,7 @@ private:
     }
 
     QPointer<QWidget> m_child;
+    QPointer<QWidget> m_parent;
     int m_mask;
     QSizeF m_parentSize;
     QRectF m_frame;

@@ -30,7 +30,8 @@ public:
     // From now on child follows its parent's resizes by mask, from its present frame.
     // Frames are kept exactly between resizes, so whole-pixel rounding does not add up;
     // a child moved by other code is taken from where it was put. A second call replaces
-    // the mask.
+    // the mask. A child given to another parent (or made before its parent) follows the
+    // parent it has, from where it stands in it.
     static void setAutoresizingMask(QWidget *child, int mask);
     static int autoresizingMask(const QWidget *child);
 };

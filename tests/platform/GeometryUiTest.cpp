@@ -99,4 +99,29 @@ TEST(Autoresizing, ChildFollowsItsParentInBottomLeftTerms)
     EXPECT_EQ(FlippedGeometry::frame(stretched), QRect(0, 10, 20, 10));
 }
 
+TEST(Autoresizing, ChildMadeBeforeItsParentOrMovedFollowsTheParentItHasNow)
+{
+    // Shown, so the parents' resizes reach the child at once.
+    QWidget first;
+    first.resize(200, 100);
+    first.show();
+    QWidget second;
+    second.resize(300, 150);
+    second.show();
+    auto *child = new QWidget;
+    child->setGeometry(0, 0, 200, 100);
+    Autoresizing::setAutoresizingMask(child, FlexibleWidth | FlexibleHeight);
+
+    child->setParent(&first);
+    first.resize(250, 120);
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 250, 120));
+
+    child->setParent(&second);
+    child->setGeometry(0, 0, 300, 150);
+    first.resize(100, 50);
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 300, 150)) << "the old parent no longer moves it";
+    second.resize(320, 160);
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 320, 160));
+}
+
 } // namespace

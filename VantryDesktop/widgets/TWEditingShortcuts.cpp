@@ -1,0 +1,68 @@
+#include "widgets/TWEditingShortcuts.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+// The few editing operations, on whichever kind of text widget has the focus.
+template <typename Editor> bool perform(Editor *editor, int key, TWEditingShortcuts::SelectAll selectAll)
+{
+    auto hasSelection = [editor] {
+        if constexpr (std::is_same_v<Editor, QLineEdit>)
+            return editor->hasSelectedText();
+        else
+            return editor->textCursor().hasSelection();
+    };
+    auto canUndo = [editor] {
+        if constexpr (std::is_same_v<Editor, QLineEdit>)
+            return editor->isUndoAvailable();
+        else
+            return editor->document()->isUndoAvailable();
+    };
+    switch (key) {
+    case Qt::Key_A:
+        if (selectAll == TWEditingShortcuts::SelectAll::Perform)
+            editor->selectAll();
+        return false;
+    case Qt::Key_Z:
+        if (!canUndo())
+            return false;
+        editor->undo();
+        return true;
+    case Qt::Key_X:
+        if (!hasSelection())
+            return false;
+        editor->cut();
+        return true;
+    case Qt::Key_C:
+        if (!hasSelection())
+            return false;
+        editor->copy();
+        return true;
+    case Qt::Key_V:
+        editor->paste();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool TWEditingShortcuts::performKeyEquivalent(QWidget *view, const QKeyEvent &event, SelectAll selectAll)
+{
+    if (view == nullptr || event.type() != QEvent::KeyPress
+        || !event.modifiers().testFlag(Qt::ControlModifier))
+        return false;
+    QWidget *focus = view->window()->focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(focus))
+        return perform(line, event.key(), selectAll);
+    if (auto *text = qobject_cast<QTextEdit *>(focus))
+        return perform(text, event.key(), selectAll);
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        return perform(plain, event.key(), selectAll);
+    return false;
+}
