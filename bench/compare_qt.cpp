@@ -4,7 +4,8 @@
 //
 // Each case runs both sides in alternating order for a number of rounds; a round's ratio is the
 // peer's time over ours (above 1: we are faster), and the table shows the median of those ratios.
-// Run by hand: build/<dir>/bench/bench_compare_qt [rounds] (default 15).
+// Run by hand: build/<dir>/bench/bench_compare_qt [rounds [filter]] (default 15 rounds, every
+// case; a filter runs the cases whose name holds it, such as "JSON" or "receive").
 #include "BenchWebSocketPeer.h"
 #include "core/VantryJSON.h"
 #include "realtime/FacilitatorSessionSocket.h"
@@ -157,7 +158,8 @@ private:
     void messageDone()
     {
         if (m_received.fetch_add(1) + 1 == m_target.load())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     }
 
     BenchWebSocketPeer m_peer;
@@ -236,7 +238,8 @@ void compare(const std::string &name, const std::string &peerName, int rounds, d
         peer.tearDown();
     std::sort(ratios.begin(), ratios.end());
     std::sort(ourTimes.begin(), ourTimes.end());
-    Row row { name, peerName, ratios[ratios.size() / 2], unitsPerRound / ourTimes[ourTimes.size() / 2], unit };
+    Row row { name, peerName, ratios[ratios.size() / 2], unitsPerRound / ourTimes[ourTimes.size() / 2],
+        unit };
     std::printf("%-44s %-28s %6.2fx  (%.0f %s)\n", row.name.c_str(), row.peer.c_str(), row.median,
         row.ourRate, row.unit.c_str());
     std::fflush(stdout);
@@ -254,7 +257,8 @@ public:
     KWDelegateMethods implementedDelegateMethods() const override
     {
         return KWDelegateMethodDidOpen
-            | (m_text ? KWDelegateMethodDidReceiveMessageWithString : KWDelegateMethodDidReceiveMessageWithData);
+            | (m_text ? KWDelegateMethodDidReceiveMessageWithString
+                      : KWDelegateMethodDidReceiveMessageWithData);
     }
     void webSocketDidOpen(KWWebSocket *) override { m_open = true; }
     void webSocketDidReceiveMessageWithString(KWWebSocket *, const QString &text) override
@@ -273,6 +277,26 @@ public:
     uint64_t m_bytes = 0;
 };
 
+void openOurs(std::shared_ptr<KWWebSocket> &socket, CountingDelegate &delegate, const BurstServer &server)
+{
+    socket = std::make_shared<KWWebSocket>(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())));
+    socket->setDelegate(&delegate);
+    socket->open();
+    waitUntil([&] { return delegate.m_open; });
+}
+
+void closeOurs(KWWebSocket &socket)
+{
+    socket.setDelegate(nullptr);
+    socket.close();
+}
+
+void openPeer(QWebSocket &peer, const BurstServer &server)
+{
+    peer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())));
+    waitUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; });
+}
+
 void compareReceive(const std::string &name, bool text, size_t size, int messagesPerRound, int rounds)
 {
     std::string burst;
@@ -290,28 +314,14 @@ void compareReceive(const std::string &name, bool text, size_t size, int message
     QObject::connect(&peer, &QWebSocket::binaryMessageReceived, [&](const QByteArray &) { ++peerCount; });
 
     compare(name, "QWebSocket", rounds, double(messagesPerRound), "messages/s",
-        Side {
-            [&] {
-                socket = std::make_shared<KWWebSocket>(
-                    QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(ourServer.port())));
-                socket->setDelegate(&delegate);
-                socket->open();
-                waitUntil([&] { return delegate.m_open; });
-            },
+        Side { [&] { openOurs(socket, delegate, ourServer); },
             [&] {
                 const uint64_t target = delegate.m_count + uint64_t(messagesPerRound);
                 ourServer.pushBurst();
                 waitUntil([&] { return delegate.m_count >= target; });
             },
-            [&] {
-                socket->setDelegate(nullptr);
-                socket->close();
-            } },
-        Side {
-            [&] {
-                peer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(peerServer.port())));
-                waitUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; });
-            },
+            [&] { closeOurs(*socket); } },
+        Side { [&] { openPeer(peer, peerServer); },
             [&] {
                 const uint64_t target = peerCount + uint64_t(messagesPerRound);
                 peerServer.pushBurst();
@@ -334,14 +344,7 @@ void compareSend(const std::string &name, size_t size, int messagesPerRound, int
     uint64_t peerSent = 0;
 
     compare(name, "QWebSocket", rounds, double(messagesPerRound), "messages/s",
-        Side {
-            [&] {
-                socket = std::make_shared<KWWebSocket>(
-                    QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(ourServer.port())));
-                socket->setDelegate(&delegate);
-                socket->open();
-                waitUntil([&] { return delegate.m_open; });
-            },
+        Side { [&] { openOurs(socket, delegate, ourServer); },
             [&] {
                 ourSent += uint64_t(messagesPerRound);
                 ourServer.setTarget(ourSent);
@@ -349,15 +352,8 @@ void compareSend(const std::string &name, size_t size, int messagesPerRound, int
                     socket->sendData(payload);
                 waitUntil([&] { return ourServer.received() >= ourSent; });
             },
-            [&] {
-                socket->setDelegate(nullptr);
-                socket->close();
-            } },
-        Side {
-            [&] {
-                peer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(peerServer.port())));
-                waitUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; });
-            },
+            [&] { closeOurs(*socket); } },
+        Side { [&] { openPeer(peer, peerServer); },
             [&] {
                 peerSent += uint64_t(messagesPerRound);
                 peerServer.setTarget(peerSent);
@@ -427,7 +423,8 @@ public:
     int64_t m_events = 0;
 
 protected:
-    void notifiyDelegateForResource(const QString &resource, const QList<VantryResponsePtr> &responses) override
+    void notifiyDelegateForResource(
+        const QString &resource, const QList<VantryResponsePtr> &responses) override
     {
         if (m_headerOnly)
             m_events += responses.size();
@@ -494,26 +491,21 @@ void compareSessionSocket(const std::string &name, bool headerOnly, int eventsPe
         ++peerEvents;
     });
 
-    compare(name, "QWebSocket + QJsonDocument", rounds,
-        double(eventsPerBurst), "events/s",
-        Side {
-            [&] {
-                socket.connect();
-                waitUntil([&] {
-                    return socket.state() == VantrySocketState::Open || socket.state() == VantrySocketState::Error;
-                });
-            },
+    compare(name, "QWebSocket + QJsonDocument", rounds, double(eventsPerBurst), "events/s",
+        Side { [&] {
+                  socket.connect();
+                  waitUntil([&] {
+                      return socket.state() == VantrySocketState::Open
+                          || socket.state() == VantrySocketState::Error;
+                  });
+              },
             [&] {
                 const int64_t target = socket.m_events + eventsPerBurst;
                 ourServer.pushBurst();
                 waitUntil([&] { return socket.m_events >= target; });
             },
             [&] { socket.disconnect(); } },
-        Side {
-            [&] {
-                peer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(peerServer.port())));
-                waitUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; });
-            },
+        Side { [&] { openPeer(peer, peerServer); },
             [&] {
                 const int64_t target = peerEvents + eventsPerBurst;
                 peerServer.pushBurst();
@@ -627,15 +619,23 @@ int main(int argc, char **argv)
 
     std::printf("%-44s %-28s %7s  %s\n", "case (median of per-round ratios)", "against", "ratio",
         "ours, median round");
-    compareReceive("WebSocket receive, 300 B text", true, 300, 20000, rounds);
-    compareReceive("WebSocket receive, 64 KiB binary", false, 64 * 1024, 400, rounds);
-    compareReceive("WebSocket receive, 1 MiB binary", false, 1024 * 1024, 40, rounds);
-    compareSend("WebSocket send, 64 KiB binary (masked)", 64 * 1024, 400, rounds);
-    compareSessionSocket("Session socket, answer events into records", false, 2000, rounds);
-    compareSessionSocket("Session socket, answer events, header only", true, 2000, rounds);
-
-    const std::string event = answerEventMessage(12);
-    compareJson("body", QByteArray::fromStdString(event.substr(event.find("\n\n") + 2)), rounds);
-    compareJson("document", courseList(3800), rounds);
+    const std::string filter = argc > 2 ? argv[2] : "";
+    const auto wanted = [&](const char *name) { return std::string(name).find(filter) != std::string::npos; };
+    if (wanted("WebSocket receive")) {
+        compareReceive("WebSocket receive, 300 B text", true, 300, 20000, rounds);
+        compareReceive("WebSocket receive, 64 KiB binary", false, 64 * 1024, 400, rounds);
+        compareReceive("WebSocket receive, 1 MiB binary", false, 1024 * 1024, 40, rounds);
+    }
+    if (wanted("WebSocket send"))
+        compareSend("WebSocket send, 64 KiB binary (masked)", 64 * 1024, 400, rounds);
+    if (wanted("Session socket")) {
+        compareSessionSocket("Session socket, answer events into records", false, 2000, rounds);
+        compareSessionSocket("Session socket, answer events, header only", true, 2000, rounds);
+    }
+    if (wanted("JSON")) {
+        const std::string event = answerEventMessage(12);
+        compareJson("body", QByteArray::fromStdString(event.substr(event.find("\n\n") + 2)), rounds);
+        compareJson("document", courseList(3800), rounds);
+    }
     return 0;
 }

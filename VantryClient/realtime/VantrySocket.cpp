@@ -304,7 +304,8 @@ void VantrySocket::webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWe
         = std::visit([](const auto &content) { return VantryResponse::responseFromJSON(content); }, message);
     if (!response)
         return;
-    response->setContentType(QString::fromLatin1(kSocketReceivedContentType));
+    static const QString receivedContentType = QString::fromLatin1(kSocketReceivedContentType);
+    response->setContentType(receivedContentType);
 
     if (response->method() == QLatin1String(kSocketMethodResponse)) {
         const auto waiting = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
