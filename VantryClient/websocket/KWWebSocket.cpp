@@ -18,7 +18,7 @@
 namespace {
 
 // Received payloads of at least this many bytes in one delivery are released on the work queue.
-constexpr qsizetype kReleaseOnWorkQueueBytes = 64 * 1024;
+constexpr qsizetype kReleaseOnWorkQueueBytes = 0;
 // Bytes handed to the socket and not yet written; beyond it, frames wait in the output buffer.
 constexpr qint64 kMaximumBytesInFlight = 1024 * 1024;
 // Bytes read and not yet taken by the work queue; beyond it the stream stops reading.

@@ -88,13 +88,14 @@ void KWDelegateController::performDelegateQueueBlock(std::function<void()> block
         return;
     }
     QCoreApplication *app = QCoreApplication::instance();
-    if (!thread || (app && thread == app->thread())) {
+    if (app && (!thread || thread == app->thread())) {
         MainQueue::async(std::move(block));
         return;
     }
     // Another thread's event dispatcher lives on that thread for as long as it runs: a queued call
-    // to it runs there.
-    QObject *context = QAbstractEventDispatcher::instance(thread);
+    // to it runs there. Without an application (gone at the end of the process) the main thread
+    // runs delegate calls no more.
+    QObject *context = thread ? QAbstractEventDispatcher::instance(thread) : nullptr;
     if (!context) {
         qWarning("KWWebSocket: the delegate thread runs no event loop; a delegate call is dropped");
         return;
