@@ -12,7 +12,9 @@
 #include "websocket/KWWebSocket.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 
@@ -63,5 +65,14 @@ int main(int argc, char **argv)
     const int status = app.exec();
     socket->setDelegate(nullptr);
     std::fflush(stdout);
+    // The end is reported before the client has let itself go on its own threads: wait for that
+    // (briefly), so that the process does not end while the client still holds itself.
+    const std::weak_ptr<KWWebSocket> client = socket;
+    socket.reset();
+    QDeadlineTimer deadline(5000);
+    while (!client.expired() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
     return status;
 }
