@@ -55,6 +55,9 @@ public:
         return true;
     }
 
+    // Reads what the client has sent; 0 or less once the connection has ended.
+    ssize_t readSome(void *buffer, size_t size) { return ::read(m_connection, buffer, size); }
+
     // Ends the connection and waits for the serving thread; the serving loop must return once its
     // writes fail or its owner has told it to stop.
     void stop()

@@ -280,6 +280,13 @@ void JsonDict::insert(const QString &key, const JsonValue &value)
         m_index.insert(key, size() - 1);
 }
 
+void JsonDict::appendUnique(QString &&key, JsonValue &&value)
+{
+    if (!m_index.isEmpty())
+        m_index.insert(key, size());
+    m_entries.emplace_back(std::move(key), std::move(value));
+}
+
 void JsonDict::remove(const QString &key)
 {
     const qsizetype i = find(key);

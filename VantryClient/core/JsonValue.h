@@ -129,6 +129,9 @@ public:
     // Replaces the value in place when the key exists; inserting nothing removes the key,
     // because a dictionary never holds a null.
     void insert(const QString &key, const JsonValue &value);
+    // Adds a key known to be absent (a parser's object, whose keys are unique already) without
+    // looking for it first; the value must not be nothing.
+    void appendUnique(QString &&key, JsonValue &&value);
     void remove(const QString &key);
     void clear();
     QStringList keys() const;

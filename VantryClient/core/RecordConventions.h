@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -16,8 +17,8 @@ namespace RecordConventions {
 // "answerUpdate.count" -> "count": only the part after the last dot is the JSON key.
 inline QString keyFromConstant(const char *constant)
 {
-    const QString text = QString::fromLatin1(constant);
-    return text.mid(text.lastIndexOf(u'.') + 1);
+    const char *key = std::strrchr(constant, '.');
+    return QString::fromLatin1(key ? key + 1 : constant);
 }
 
 // Service dates are integer milliseconds since 1970.

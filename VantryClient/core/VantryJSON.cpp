@@ -10,21 +10,59 @@
 
 namespace {
 
-JsonValue convert(const json_t *value)
+// Service documents repeat a small set of keys in every object; each thread keeps the texts of the
+// keys it read last, so a repeated key costs a lookup and a shared reference instead of an
+// allocation and a UTF-8 decoding. Direct-mapped: a key that collides replaces the older one.
+class KeyCache {
+public:
+    QString text(const char *key, size_t length)
+    {
+        if (length > kLongestKey)
+            return QString::fromUtf8(key, qsizetype(length));
+        uint32_t hash = 2166136261u; // FNV-1a
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ uint8_t(key[i])) * 16777619u;
+        Slot &slot = m_slots[(hash ^ (hash >> 16)) % kSlots];
+        if (slot.length != length || std::memcmp(slot.key, key, length) != 0 || slot.text.isNull()) {
+            std::memcpy(slot.key, key, length);
+            slot.length = uint8_t(length);
+            slot.text = QString::fromUtf8(key, qsizetype(length));
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr size_t kLongestKey = 23;
+    static constexpr size_t kSlots = 256;
+    struct Slot {
+        char key[kLongestKey];
+        uint8_t length = 0;
+        QString text;
+    };
+    Slot m_slots[kSlots];
+};
+
+thread_local KeyCache t_keyCache;
+
+// Converts a Jansson value. With `release`, each converted member is dropped from the Jansson
+// tree at once (replaced by the shared null), so its memory is freed while it is still in cache
+// instead of in a second walk once the whole new tree is built.
+JsonValue convert(json_t *value, bool release)
 {
     switch (json_typeof(value)) {
     case JSON_OBJECT: {
         auto dict = JsonDict::create();
         dict->entries().reserve(json_object_size(value));
-        const char *key;
-        json_t *member;
-        // Jansson's iteration needs a non-const object; it does not change it.
-        json_t *object = const_cast<json_t *>(value);
-        json_object_foreach(object, key, member)
-        {
-            JsonValue converted = convert(member);
-            if (!converted.isNothing())
-                dict->insert(QString::fromUtf8(key), converted);
+        // Jansson keeps an object's keys unique: no key needs looking up before it is added.
+        for (void *iter = json_object_iter(value); iter; iter = json_object_iter_next(value, iter)) {
+            JsonValue converted = convert(json_object_iter_value(iter), release);
+            if (!converted.isNothing()) {
+                const char *key = json_object_iter_key(iter);
+                dict->appendUnique(
+                    t_keyCache.text(key, json_object_iter_key_len(iter)), std::move(converted));
+            }
+            if (release)
+                json_object_iter_set_new(value, iter, json_null());
         }
         return dict;
     }
@@ -33,9 +71,11 @@ JsonValue convert(const json_t *value)
         const std::size_t n = json_array_size(value);
         list->reserve(qsizetype(n));
         for (std::size_t i = 0; i < n; ++i) {
-            JsonValue converted = convert(json_array_get(value, i));
+            JsonValue converted = convert(json_array_get(value, i), release);
             if (!converted.isNothing())
-                list->append(converted);
+                list->values().push_back(std::move(converted));
+            if (release)
+                json_array_set_new(value, i, json_null());
         }
         return list;
     }
@@ -69,7 +109,7 @@ JsonValue parse(const char *bytes, std::size_t length, VantryError *error)
         }
         return JsonValue();
     }
-    JsonValue tree = convert(root);
+    JsonValue tree = convert(root, true);
     json_decref(root);
     return tree;
 }
@@ -189,7 +229,8 @@ JsonValue VantryJSON::loadFromJSON(const char *text, VantryError *error)
 
 JsonValue VantryJSON::loadFromJSONT(const json_t *value)
 {
-    return value ? convert(value) : JsonValue();
+    // Jansson reads objects without changing them; the caller's tree is left as it is.
+    return value ? convert(const_cast<json_t *>(value), false) : JsonValue();
 }
 
 void VantryJSON::appendJSON(QByteArray &out, const JsonValue &value)

@@ -1,6 +1,6 @@
 #include "realtime/VantryResponse.h"
 
-#include "core/VantryJSON.h"
+#include <jansson.h>
 
 namespace {
 
@@ -34,11 +34,25 @@ qsizetype headerLength(const char *bytes, qsizetype length)
     return 0;
 }
 
-bool isAcceptedMethod(const QString &method)
+// The accepted method named by the text, shared rather than made anew for each message; a null
+// text for any other.
+QString acceptedMethod(const char *method)
 {
-    return method == QLatin1String(kSocketMethodGet) || method == QLatin1String(kSocketMethodPut)
-        || method == QLatin1String(kSocketMethodPush) || method == QLatin1String(kSocketMethodResponse);
+    static const QString methods[]
+        = { QString::fromLatin1(kSocketMethodGet), QString::fromLatin1(kSocketMethodPut),
+              QString::fromLatin1(kSocketMethodPush), QString::fromLatin1(kSocketMethodResponse) };
+    for (const QString &accepted : methods) {
+        if (accepted == QLatin1String(method))
+            return accepted;
+    }
+    return QString();
 }
+
+// Each header is a fresh Jansson tree; this frees it at the end of the read.
+struct JanssonTree {
+    json_t *root;
+    ~JanssonTree() { json_decref(root); }
+};
 
 } // namespace
 
@@ -64,36 +78,46 @@ bool VantryResponse::loadFromJSON(const char *header, qsizetype length)
 {
     if (!header || length <= 0)
         return false;
-    const JsonDictPtr object
-        = VantryJSON::loadFromJSON(QByteArray::fromRawData(header, length)).toDictionary();
-    if (!object)
+    // The header's few keys are read straight from the parsed value: a header is read for every
+    // message, and a value tree of its own would cost more than the parse.
+    json_error_t error;
+    const JanssonTree tree { json_loadb(header, size_t(length), 0, &error) };
+    if (!json_is_object(tree.root))
         return false;
 
-    const JsonValue status = object->value(QLatin1String(kSocketStatusKey));
-    const uint64_t statusValue = status.kind() == JsonValue::Kind::Integer ? status.toUInt64() : 0;
+    const json_t *method = json_object_get(tree.root, kSocketMethodKey);
+    const QString acceptedName
+        = json_is_string(method) ? acceptedMethod(json_string_value(method)) : QString();
+    if (acceptedName.isNull())
+        return false;
+
+    const json_t *status = json_object_get(tree.root, kSocketStatusKey);
+    const uint64_t statusValue = json_is_integer(status) ? uint64_t(json_integer_value(status)) : 0;
 
     QStringList resource;
-    if (const JsonListPtr segments = object->value(QLatin1String(kSocketResourceKey)).toList()) {
-        for (const JsonValue &segment : *segments) {
-            if (segment.isString())
-                resource.append(segment.toString());
+    const json_t *segments = json_object_get(tree.root, kSocketResourceKey);
+    if (json_is_array(segments)) {
+        const size_t count = json_array_size(segments);
+        resource.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            const json_t *segment = json_array_get(segments, i);
+            if (json_is_string(segment))
+                resource.append(
+                    QString::fromUtf8(json_string_value(segment), qsizetype(json_string_length(segment))));
         }
     }
 
-    const JsonValue method = object->value(QLatin1String(kSocketMethodKey));
-    if (!method.isString() || !isAcceptedMethod(method.toString()))
-        return false;
+    const json_t *requestId = json_object_get(tree.root, kSocketRequestIdKey);
+    if (json_is_string(requestId))
+        m_requestId = VantryID::identifierFromString(
+            QString::fromUtf8(json_string_value(requestId), qsizetype(json_string_length(requestId))));
 
-    const JsonValue requestId = object->value(QLatin1String(kSocketRequestIdKey));
-    if (requestId.isString())
-        m_requestId = VantryID::identifierFromString(requestId.toString());
-
-    const JsonValue datems = object->value(QLatin1String(kSocketDateKey));
+    const json_t *datems = json_object_get(tree.root, kSocketDateKey);
     m_date = VantryDate::fromMillisecondsWholeSeconds(
-        datems.kind() == JsonValue::Kind::Integer ? datems.toInt64() : 0);
+        json_is_integer(datems) ? int64_t(json_integer_value(datems)) : 0);
 
-    m_resource = resource;
-    m_method = method.toString();
+    m_resource = std::move(resource);
+    m_method = acceptedName;
     m_status = statusValue;
     return true;
 }

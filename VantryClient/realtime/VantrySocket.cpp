@@ -2,6 +2,7 @@
 
 #include "core/VantryDate.h"
 #include "dispatch/KWSerialQueue.h"
+#include "dispatch/MainQueue.h"
 #include "realtime/RealtimeLog.h"
 #include "signing/DateRFC.h"
 #include "signing/MutableURLRequest.h"
@@ -169,13 +170,10 @@ void VantrySocket::setState(VantrySocketState state)
     qCInfo(lcVantryRealtime, "From Socket State: %s To Socket State: %s",
         qPrintable(descriptionForState(old)), qPrintable(descriptionForState(state)));
     // After the current main-thread work, to the delegate set at that time.
-    QMetaObject::invokeMethod(
-        this,
-        [this, state, old] {
-            if (SessionSocketDelegate *current = delegate())
-                current->socketDidChangeState(state, old);
-        },
-        Qt::QueuedConnection);
+    MainQueue::async(this, [this, state, old] {
+        if (SessionSocketDelegate *current = delegate())
+            current->socketDidChangeState(state, old);
+    });
 }
 
 // MARK: Opening and closing
@@ -304,7 +302,8 @@ void VantrySocket::webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWe
         = std::visit([](const auto &content) { return VantryResponse::responseFromJSON(content); }, message);
     if (!response)
         return;
-    response->setContentType(QString::fromLatin1(kSocketReceivedContentType));
+    static const QString receivedContentType = QString::fromLatin1(kSocketReceivedContentType);
+    response->setContentType(receivedContentType);
 
     if (response->method() == QLatin1String(kSocketMethodResponse)) {
         const auto waiting = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
@@ -440,8 +439,7 @@ void VantrySocket::onPushEventConsumerTick()
         batch.append(m_pushQueue.deQueue());
     lock.unlock();
 
-    QMetaObject::invokeMethod(
-        this, [this, name, batch] { notifiyDelegateForResource(name, batch); }, Qt::QueuedConnection);
+    MainQueue::async(this, [this, name, batch] { notifiyDelegateForResource(name, batch); });
 }
 
 // MARK: Cleaning up

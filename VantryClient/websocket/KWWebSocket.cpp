@@ -17,13 +17,8 @@
 
 namespace {
 
-// The reader and writer release consumed bytes once they exceed a page and half the buffer.
-qsizetype defaultBufferSize()
-{
-    static const qsizetype size = qsizetype(sysconf(_SC_PAGESIZE));
-    return size;
-}
-
+// Received payloads of at least this many bytes in one delivery are released on the work queue.
+constexpr qsizetype kReleaseOnWorkQueueBytes = 0;
 // Bytes handed to the socket and not yet written; beyond it, frames wait in the output buffer.
 constexpr qint64 kMaximumBytesInFlight = 1024 * 1024;
 // Bytes read and not yet taken by the work queue; beyond it the stream stops reading.
@@ -343,12 +338,7 @@ void KWWebSocket::safeHandleEvent(int event, const QByteArray &bytes, qint64 cou
         if (readyState() == KWReadyState::Closed)
             break;
         try {
-            if (m_readBufferOffset == m_readBuffer.size()) {
-                m_readBuffer = bytes;
-                m_readBufferOffset = 0;
-            } else {
-                m_readBuffer.append(bytes);
-            }
+            appendReadBytes(bytes);
         } catch (const std::bad_alloc &) {
             failWithError(KWErrorWithCodeDescription(
                 KWErrorCodeAllocation, QString::fromLatin1(kKWReadAllocationMessage)));
@@ -447,6 +437,7 @@ void KWWebSocket::pumpReading()
     m_pumping = true;
     while (readOnce()) { }
     m_pumping = false;
+    flushReceivedMessages();
 }
 
 bool KWWebSocket::readOnce()
@@ -497,14 +488,46 @@ bool KWWebSocket::readOnce()
     }
 }
 
+void KWWebSocket::appendReadBytes(const QByteArray &bytes)
+{
+    const qsizetype unread = m_readBuffer.size() - m_readBufferOffset;
+    if (unread == 0) {
+        // The usual case: the frame reader reads straight from the bytes as they came.
+        m_readBuffer = bytes;
+        m_readBufferOffset = 0;
+        return;
+    }
+    const bool readingFrames = state() >= KWConnectionState::Open;
+    if (!readingFrames || unread >= qsizetype(kKWMaximumFrameHeaderLength)) {
+        m_readBuffer.remove(0, m_readBufferOffset);
+        m_readBufferOffset = 0;
+        m_readBuffer.append(bytes);
+        return;
+    }
+    // The frame reader takes a partial payload as it comes, so what it left unread is the start of
+    // a frame header. Only that header is joined with the new bytes: the reader then goes on in the
+    // new bytes themselves, which are not copied.
+    const qsizetype joined = std::min(bytes.size(), qsizetype(kKWMaximumFrameHeaderLength));
+    QByteArray head = m_readBuffer.mid(m_readBufferOffset);
+    head.append(bytes.constData(), joined);
+    m_readBuffer = head;
+    m_readBufferOffset = 0;
+    pumpReading();
+    const qsizetype consumed = m_readBufferOffset;
+    if (consumed >= unread) {
+        m_readBuffer = bytes;
+        m_readBufferOffset = consumed - unread;
+    } else if (joined < bytes.size()) {
+        // Whatever stopped the reader inside the joined bytes, the rest waits behind them.
+        m_readBuffer.append(bytes.constData() + joined, bytes.size() - joined);
+    }
+}
+
 void KWWebSocket::dropReadBytes(size_t count)
 {
     m_readBufferOffset += qsizetype(count);
     if (m_readBufferOffset == m_readBuffer.size()) {
         m_readBuffer.clear();
-        m_readBufferOffset = 0;
-    } else if (m_readBufferOffset > defaultBufferSize() && m_readBufferOffset > m_readBuffer.size() / 2) {
-        m_readBuffer.remove(0, m_readBufferOffset);
         m_readBufferOffset = 0;
     }
 }
@@ -516,13 +539,14 @@ void KWWebSocket::handleFrame(KWFrameReadResult &frame)
     switch (frame.opcode) {
     case KWOpcode::Text:
     case KWOpcode::Binary:
-        deliverMessage(frame.opcode, frame.payload);
+        deliverMessage(frame.opcode, std::move(frame.payload));
         break;
     case KWOpcode::Close:
         handleCloseFrame(frame.closeCode, frame.reason);
         break;
     case KWOpcode::Ping: {
         // The pong leaves after every delegate call queued before it.
+        flushReceivedMessages();
         auto self = shared_from_this();
         m_delegateController->performDelegateQueueBlock([self, payload = std::move(frame.payload)] {
             self->m_workQueue->async([self, payload] { self->sendFrame(KWOpcode::Pong, payload); });
@@ -540,41 +564,80 @@ void KWWebSocket::handleFrame(KWFrameReadResult &frame)
     }
 }
 
-void KWWebSocket::deliverMessage(KWOpcode opcode, const QByteArray &payload)
+void KWWebSocket::deliverMessage(KWOpcode opcode, QByteArray &&payload)
 {
-    auto self = shared_from_this();
-    m_delegateController->performDelegateBlock(
-        [self, opcode, payload](KWWebSocketDelegate *delegate, KWDelegateMethods methods) {
-            if (!delegate)
-                return;
-            KWWebSocket *socket = self.get();
-            // A delegate may let itself go from inside a call: ask again before the next one.
-            auto stillDelegate = [&] { return socket->delegate() == delegate; };
-            bool asText = opcode == KWOpcode::Text;
-            if (asText && (methods & KWDelegateMethodShouldConvertTextFrameToString)) {
-                asText = delegate->webSocketShouldConvertTextFrameToString(socket);
-                if (!stillDelegate())
-                    return;
+    m_receivedMessages.push_back(ReceivedMessage { opcode, std::move(payload), QString(), false });
+}
+
+void KWWebSocket::flushReceivedMessages()
+{
+    if (m_receivedMessages.empty())
+        return;
+    // Text for a delegate that takes it without being asked is decoded here, off the delegate's
+    // thread, and its bytes are released on the thread that made them.
+    const KWDelegateMethods methods = m_delegateController->current().second;
+    if (!(methods & KWDelegateMethodShouldConvertTextFrameToString)
+        && (methods & (KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidReceiveMessageWithString))) {
+        for (ReceivedMessage &message : m_receivedMessages) {
+            if (message.opcode == KWOpcode::Text) {
+                message.text = QString::fromUtf8(message.payload);
+                message.payload = QByteArray();
+                message.decoded = true;
             }
-            if (asText) {
-                const QString text = QString::fromUtf8(payload);
-                if (methods & KWDelegateMethodDidReceiveMessage) {
-                    delegate->webSocketDidReceiveMessage(socket, KWWebSocketMessage(text));
-                    if (!stillDelegate())
-                        return;
-                }
-                if (methods & KWDelegateMethodDidReceiveMessageWithString)
-                    delegate->webSocketDidReceiveMessageWithString(socket, text);
-            } else {
-                if (methods & KWDelegateMethodDidReceiveMessage) {
-                    delegate->webSocketDidReceiveMessage(socket, KWWebSocketMessage(payload));
-                    if (!stillDelegate())
-                        return;
-                }
-                if (methods & KWDelegateMethodDidReceiveMessageWithData)
-                    delegate->webSocketDidReceiveMessageWithData(socket, payload);
-            }
+        }
+    }
+    qsizetype bytes = 0;
+    for (const ReceivedMessage &message : m_receivedMessages)
+        bytes += message.payload.size();
+    m_delegateController->performDelegateQueueBlock(
+        [self = shared_from_this(), batch = std::exchange(m_receivedMessages, {}), bytes]() mutable {
+            for (ReceivedMessage &message : batch)
+                self->dispatchMessage(message);
+            // Large payloads go back to be released on the thread that made them: a thread that
+            // frees another's large blocks makes the allocator hand the memory back to the system
+            // and fault it in again for the next message.
+            if (bytes >= kReleaseOnWorkQueueBytes)
+                self->m_workQueue->async([batch = std::move(batch)] {});
         });
+}
+
+void KWWebSocket::dispatchMessage(ReceivedMessage &message)
+{
+    // The delegate is read for each message: one may let itself go, or be replaced, from inside a
+    // call, and the messages after it go to the delegate set then.
+    const auto [delegate, methods] = m_delegateController->current();
+    if (!delegate)
+        return;
+    auto stillDelegate = [&] { return this->delegate() == delegate; };
+    bool asText = message.opcode == KWOpcode::Text;
+    if (asText && (methods & KWDelegateMethodShouldConvertTextFrameToString)) {
+        asText = delegate->webSocketShouldConvertTextFrameToString(this);
+        if (!stillDelegate())
+            return;
+    }
+    if (asText) {
+        if (!message.decoded)
+            message.text = QString::fromUtf8(message.payload);
+        if (methods & KWDelegateMethodDidReceiveMessage) {
+            delegate->webSocketDidReceiveMessage(this, KWWebSocketMessage(message.text));
+            if (!stillDelegate())
+                return;
+        }
+        if (methods & KWDelegateMethodDidReceiveMessageWithString)
+            delegate->webSocketDidReceiveMessageWithString(this, message.text);
+    } else {
+        // A text decoded for an earlier delegate goes back to its bytes (valid UTF-8 comes back
+        // the same).
+        if (message.decoded && message.payload.isNull())
+            message.payload = message.text.toUtf8();
+        if (methods & KWDelegateMethodDidReceiveMessage) {
+            delegate->webSocketDidReceiveMessage(this, KWWebSocketMessage(message.payload));
+            if (!stillDelegate())
+                return;
+        }
+        if (methods & KWDelegateMethodDidReceiveMessageWithData)
+            delegate->webSocketDidReceiveMessageWithData(this, message.payload);
+    }
 }
 
 void KWWebSocket::handleCloseFrame(int code, const QString &reason)
@@ -590,6 +653,7 @@ void KWWebSocket::handleProtocolError(const QString &reason)
 {
     // The reader reads nothing after the faulty frame. The close goes out after every delegate
     // call queued before it.
+    flushReceivedMessages();
     auto self = shared_from_this();
     m_delegateController->performDelegateQueueBlock([self, reason] {
         self->m_workQueue->async([self, reason] {
@@ -857,6 +921,8 @@ void KWWebSocket::scheduleCleanup()
 void KWWebSocket::callDelegate(
     KWDelegateMethods method, std::function<void(KWWebSocketDelegate *, KWWebSocket *)> call)
 {
+    // Messages read before this call reach the delegate before it.
+    flushReceivedMessages();
     auto self = shared_from_this();
     m_delegateController->performDelegateBlock(
         [self, method, call = std::move(call)](KWWebSocketDelegate *delegate, KWDelegateMethods methods) {

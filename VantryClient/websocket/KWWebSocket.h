@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class KWDelegateController;
 class KWHTTPResponseParser;
@@ -126,6 +127,7 @@ private:
     // The byte reader (work queue).
     void pumpReading();
     bool readOnce();
+    void appendReadBytes(const QByteArray &bytes);
     void dropReadBytes(size_t count);
 
     // Frames (work queue).
@@ -152,7 +154,17 @@ private:
     void callDelegate(
         KWDelegateMethods method, std::function<void(KWWebSocketDelegate *, KWWebSocket *)> call);
     void reportClose(int code, const QString &reason, bool wasClean);
-    void deliverMessage(KWOpcode opcode, const QByteArray &payload);
+    // Received messages wait on the work queue until the read that yielded them is done, then go
+    // to the delegate queue together: one hop for a read, not one for each message.
+    struct ReceivedMessage {
+        KWOpcode opcode;
+        QByteArray payload; // bytes, or a text's UTF-8 until it is decoded
+        QString text; // a text message already decoded for a delegate that takes text
+        bool decoded = false;
+    };
+    void deliverMessage(KWOpcode opcode, QByteArray &&payload);
+    void flushReceivedMessages();
+    void dispatchMessage(ReceivedMessage &message);
 
     const QUrl m_url;
     const QNetworkRequest m_request;
@@ -189,6 +201,7 @@ private:
     qsizetype m_readBufferOffset = 0;
     bool m_pumping = false;
     KWFrameReader m_frameReader;
+    std::vector<ReceivedMessage> m_receivedMessages;
 
     std::deque<QByteArray> m_outputBuffer;
     qint64 m_bytesInFlight = 0; // handed to the stream, not yet written by it

@@ -96,6 +96,32 @@ TEST(VantryJSONParse, ParsedTreesAreChangeableInPlace)
     EXPECT_EQ(written(v), QStringLiteral(R"({"list":[1,2]})"));
 }
 
+// Parsed keys are shared between documents and added without a look-up: every key still reads its
+// own value, in order, whatever its length, however many keys share a slot, and once changed.
+TEST(VantryJSONParse, EveryKeyReadsItsOwnValueAcrossDocuments)
+{
+    QStringList keys;
+    for (int i = 0; i < 600; ++i)
+        keys.append(QStringLiteral("k%1").arg(i) + QString(i % 41, i % 2 ? QChar(u'x') : QChar(u'\u00e9')));
+    QByteArray text = "{";
+    for (int i = 0; i < keys.size(); ++i)
+        text += (i ? ",\"" : "\"") + keys[i].toUtf8() + "\":" + QByteArray::number(i);
+    text += "}";
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const JsonDictPtr dict = VantryJSON::loadFromJSON(text).toDictionary();
+        ASSERT_TRUE(dict);
+        EXPECT_EQ(dict->keys(), keys);
+        for (int i = 0; i < keys.size(); ++i)
+            ASSERT_EQ(dict->value(keys[i]).toInt64(), i) << keys[i].toStdString();
+        dict->insert(keys[7], -1);
+        dict->insert(QStringLiteral("new"), 1);
+        EXPECT_EQ(dict->size(), keys.size() + 1);
+        EXPECT_EQ(dict->value(keys[7]).toInt64(), -1);
+        EXPECT_EQ(dict->value(QStringLiteral("new")).toInt64(), 1);
+    }
+}
+
 TEST(VantryJSONWrite, ExactTextOfEachKind)
 {
     const auto id = VantryID::identifierFromString(QStringLiteral("0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3"));

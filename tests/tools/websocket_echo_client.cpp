@@ -12,7 +12,7 @@
 #include "websocket/KWWebSocket.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTextStream>
 #include <QThread>
 
@@ -65,16 +65,14 @@ int main(int argc, char **argv)
     const int status = app.exec();
     socket->setDelegate(nullptr);
     std::fflush(stdout);
-    // The network thread may still hold the socket for the last steps of its tear-down (a failed
-    // connection is dropped there a moment after the report). Let it finish before the process
-    // ends, so nothing is left half released at exit; two seconds is far more than it takes.
-    const std::weak_ptr<KWWebSocket> released = socket;
+    // The end is reported before the client has let itself go on its own threads: wait for that
+    // (briefly), so that the process does not end while the client still holds itself.
+    const std::weak_ptr<KWWebSocket> client = socket;
     socket.reset();
-    QElapsedTimer waited;
-    waited.start();
-    while (!released.expired() && waited.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
+    QDeadlineTimer deadline(5000);
+    while (!client.expired() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
     }
     return status;
 }

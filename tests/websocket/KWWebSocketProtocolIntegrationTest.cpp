@@ -7,6 +7,8 @@
 #include <QNetworkCookie>
 #include <QTcpServer>
 
+#include <string>
+
 namespace {
 
 struct RawPeerScript {
@@ -175,6 +177,52 @@ TEST_F(RawPeer, AFragmentedTextWithAPingInsideArrivesOnceAndThePongCarriesThePin
     EXPECT_EQ(std::get<QString>(client.delegate.messages[0]), QStringLiteral("abc"));
     ASSERT_EQ(client.delegate.closes.size(), 1u);
     EXPECT_TRUE(client.delegate.closes[0].wasClean);
+}
+
+// Messages are handed on together for each read: in order, around the control frames between
+// them, whether many come in one read or a frame header is cut at each of its bytes.
+TEST_F(RawPeer, MessagesArriveInOrderAroundAPongHoweverTheReadsCutThem)
+{
+    QString frames;
+    QList<QByteArray> expected;
+    for (int i = 0; i < 24; ++i) {
+        // Every third message a binary one whose length takes the 16-bit field.
+        const QByteArray payload
+            = i % 3 == 2 ? QByteArray(200 + i, char('a' + i)) : QByteArray(1, char('a' + i));
+        QByteArray frame(1, char(i % 3 == 2 ? 0x82 : 0x81));
+        if (payload.size() < 126) {
+            frame += char(payload.size());
+        } else {
+            frame += char(126);
+            frame += char(payload.size() >> 8);
+            frame += char(payload.size() & 0xFF);
+        }
+        frames += QString::fromLatin1((frame + payload).toHex());
+        expected.append(payload);
+        if (i == 11)
+            frames += QStringLiteral("8a0170"); // a pong "p"
+    }
+    frames += QStringLiteral("880203e8");
+    for (const char *cut : { "", "&drip=1" }) {
+        SCOPED_TRACE(cut);
+        TestClient client(url(QStringLiteral("send=") + frames + QLatin1String(cut)));
+        client.delegate.methods = KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidReceivePong
+            | KWDelegateMethodDidCloseWithCode | KWDelegateMethodDidFailWithError;
+        client.socket->setDelegate(&client.delegate);
+        client.socket->open();
+        report();
+        ASSERT_TRUE(client.waitForEnd());
+        ASSERT_EQ(client.delegate.messages.size(), size_t(expected.size()));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const KWWebSocketMessage &message = client.delegate.messages[size_t(i)];
+            const QByteArray got
+                = i % 3 == 2 ? std::get<QByteArray>(message) : std::get<QString>(message).toUtf8();
+            EXPECT_EQ(got, expected[i]) << "message " << i;
+        }
+        EXPECT_EQ(client.delegate.order, std::string(12, 'm') + "p" + std::string(12, 'm') + "c");
+        ASSERT_EQ(client.delegate.closes.size(), 1u);
+        EXPECT_TRUE(client.delegate.closes[0].wasClean);
+    }
 }
 
 TEST_F(RawPeer, ACharacterSplitAcrossTwoFramesAtAnyByteIsAccepted)

@@ -202,7 +202,10 @@ public:
     KWDelegateMethods implementedDelegateMethods() const override { return methods; }
     void webSocketDidReceiveMessage(KWWebSocket *, const KWWebSocketMessage &message) override
     {
-        record([&] { messages.push_back(message); });
+        record([&] {
+            messages.push_back(message);
+            order.push_back('m');
+        });
     }
     void webSocketDidReceiveMessageWithString(KWWebSocket *, const QString &string) override
     {
@@ -222,11 +225,17 @@ public:
     }
     void webSocketDidCloseWithCode(KWWebSocket *, int code, const QString &reason, bool wasClean) override
     {
-        record([&] { closes.push_back({ code, reason, wasClean }); });
+        record([&] {
+            closes.push_back({ code, reason, wasClean });
+            order.push_back('c');
+        });
     }
     void webSocketDidReceivePong(KWWebSocket *, const QByteArray &payload) override
     {
-        record([&] { pongs.push_back(payload); });
+        record([&] {
+            pongs.push_back(payload);
+            order.push_back('p');
+        });
     }
     bool webSocketShouldConvertTextFrameToString(KWWebSocket *) override
     {
@@ -257,6 +266,8 @@ public:
     }
 
     int opens = 0;
+    // 'm' for each message, 'p' for each pong and 'c' for each close, in the order they came.
+    std::string order;
     std::vector<KWWebSocketMessage> messages;
     std::vector<QString> strings;
     std::vector<QByteArray> datas;

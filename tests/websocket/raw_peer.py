@@ -8,6 +8,7 @@ Prints "PORT <n>" once it listens on 127.0.0.1. The request's query drives each 
   protocol=P      answer Sec-WebSocket-Protocol: P
   hang=1          never answer; wait until the client goes away
   pieces=1        write the response head and the frames in three pieces, with pauses
+  drip=1          write the frames one byte at a time, with pauses, after the response head
   big=N           first a non-final binary frame of N zero bytes
   send=HEX        bytes to write after the response head
   after=N&then=HEX  write these bytes once the client has sent N frames (close frames not counted)
@@ -78,7 +79,14 @@ async def handle(reader, writer):
             n = int(query["big"])
             data += bytes([0x02, 127]) + n.to_bytes(8, "big") + bytes(n)
         data += bytes.fromhex(query.get("send", ""))
-        if query.get("pieces"):
+        if query.get("drip"):
+            writer.write(data[: len(response)])
+            for i in range(len(response), len(data)):
+                await writer.drain()
+                await asyncio.sleep(0.002)
+                writer.write(data[i : i + 1])
+            await writer.drain()
+        elif query.get("pieces"):
             cut1, cut2 = len(response) // 3, len(response) // 3 * 2
             for piece in (data[:cut1], data[cut1:cut2], data[cut2:]):
                 writer.write(piece)

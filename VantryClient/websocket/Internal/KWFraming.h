@@ -32,6 +32,9 @@ enum KWStatusCode : int {
 // of its payload is stored.
 inline constexpr uint64_t kKWMaximumMessageSize = 32ull * 1024 * 1024;
 
+// The longest frame header: two bytes, an 8-byte length and a 4-byte masking key.
+inline constexpr size_t kKWMaximumFrameHeaderLength = 14;
+
 // Reasons sent in the close frame that answers a violation.
 inline constexpr char kKWReasonRSV[] = "Server used RSV bits";
 inline constexpr char kKWReasonNewDataFrameInMessage[]

@@ -1,5 +1,7 @@
 #include "websocket/Internal/Delegate/KWDelegateController.h"
 
+#include "dispatch/MainQueue.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
@@ -22,6 +24,12 @@ KWDelegateMethods KWDelegateController::availableDelegateMethods() const
 {
     std::lock_guard lock(m_mutex);
     return m_methods;
+}
+
+std::pair<KWWebSocketDelegate *, KWDelegateMethods> KWDelegateController::current() const
+{
+    std::lock_guard lock(m_mutex);
+    return { m_delegate, m_delegate ? m_methods : 0 };
 }
 
 QThread *KWDelegateController::dispatchQueue() const
@@ -61,14 +69,8 @@ void KWDelegateController::performDelegateBlock(
     // The delegate is read when the call runs, on the delegate queue: an owner that clears it
     // there before letting it go is never called afterwards.
     performDelegateQueueBlock([self = shared_from_this(), block = std::move(block)] {
-        KWWebSocketDelegate *delegate;
-        KWDelegateMethods methods;
-        {
-            std::lock_guard lock(self->m_mutex);
-            delegate = self->m_delegate;
-            methods = self->m_methods;
-        }
-        block(delegate, delegate ? methods : 0);
+        const auto [delegate, methods] = self->current();
+        block(delegate, methods);
     });
 }
 
@@ -85,14 +87,15 @@ void KWDelegateController::performDelegateQueueBlock(std::function<void()> block
         pool->start(std::move(block));
         return;
     }
-    // The main thread's application object, or another thread's event dispatcher, lives on that
-    // thread for as long as it runs: a queued call to it runs there.
-    QObject *context = nullptr;
     QCoreApplication *app = QCoreApplication::instance();
-    if (!thread || (app && thread == app->thread()))
-        context = app;
-    else
-        context = QAbstractEventDispatcher::instance(thread);
+    if (app && (!thread || thread == app->thread())) {
+        MainQueue::async(std::move(block));
+        return;
+    }
+    // Another thread's event dispatcher lives on that thread for as long as it runs: a queued call
+    // to it runs there. Without an application (gone at the end of the process) the main thread
+    // runs delegate calls no more.
+    QObject *context = thread ? QAbstractEventDispatcher::instance(thread) : nullptr;
     if (!context) {
         qWarning("KWWebSocket: the delegate thread runs no event loop; a delegate call is dropped");
         return;

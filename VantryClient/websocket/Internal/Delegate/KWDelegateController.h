@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class KWDelegateController : public std::enable_shared_from_this<KWDelegateController> {
 public:
@@ -20,6 +21,8 @@ public:
     // Records which operations the delegate implements.
     void setDelegate(KWWebSocketDelegate *delegate);
     KWDelegateMethods availableDelegateMethods() const;
+    // The delegate and its operations, read together (no operations without a delegate).
+    std::pair<KWWebSocketDelegate *, KWDelegateMethods> current() const;
 
     // The thread whose event loop runs delegate calls (it must outlive the client); nullptr means
     // the main thread. Clears the operation queue.

@@ -1,0 +1,641 @@
+// Our client framework against what a C++/Qt program would use instead, on the same input in one
+// process: the WebSocket client against QWebSocket, the session socket's pushed events against
+// QWebSocket + QJsonDocument, and the JSON bridge against raw Jansson and QJsonDocument.
+//
+// Each case runs both sides in alternating order for a number of rounds; a round's ratio is the
+// peer's time over ours (above 1: we are faster), and the table shows the median of those ratios.
+// Run by hand: build/<dir>/bench/bench_compare_qt [rounds [filter]] (default 15 rounds, every
+// case; a filter runs the cases whose name holds it, such as "JSON" or "receive").
+#include "BenchWebSocketPeer.h"
+#include "core/VantryJSON.h"
+#include "realtime/FacilitatorSessionSocket.h"
+#include "service/CredentialStorageService.h"
+#include "service/CredentialsService.h"
+#include "websocket/KWWebSocket.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QWebSocket>
+
+#include <jansson.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// MARK: A loopback server for both clients
+
+std::string serverFrame(uint8_t opcode, const std::string &payload)
+{
+    std::string frame(1, char(0x80 | opcode));
+    const uint64_t size = payload.size();
+    if (size < 126) {
+        frame += char(size);
+    } else if (size <= 0xFFFF) {
+        frame += char(126);
+        frame += char(size >> 8);
+        frame += char(size & 0xFF);
+    } else {
+        frame += char(127);
+        for (int i = 0; i < 8; ++i)
+            frame += char(size >> (56 - 8 * i));
+    }
+    return frame + payload;
+}
+
+// Serves one client: writes a prepared burst of frames each time it is asked to, and counts the
+// messages the client sends (reading their masked frames), waking the main thread at each target.
+class BurstServer {
+public:
+    BurstServer(std::string burst, const std::string &subprotocol)
+        : m_burst(std::move(burst))
+    {
+        m_peer.run(subprotocol, [this] { serve(); });
+        m_reader = std::thread([this] { readLoop(); });
+    }
+    ~BurstServer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_peer.stop();
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+    int port() const { return m_peer.port(); }
+    void pushBurst()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_requested;
+        m_wake.notify_all();
+    }
+    // Messages received from the client so far.
+    uint64_t received() const { return m_received.load(); }
+    void setTarget(uint64_t target) { m_target = target; }
+
+private:
+    void serve()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_connected = true;
+        }
+        m_wake.notify_all();
+        uint64_t sent = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || m_requested > sent; });
+                if (m_stop)
+                    return;
+            }
+            ++sent;
+            if (!m_peer.writeAll(m_burst.data(), m_burst.size()))
+                return;
+        }
+    }
+    void readLoop()
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_stop || m_connected; });
+            if (m_stop)
+                return;
+        }
+        std::vector<uint8_t> buffer(1 << 20);
+        uint64_t skip = 0; // payload bytes of the current frame still to come
+        std::vector<uint8_t> head;
+        for (;;) {
+            const ssize_t n = m_peer.readSome(buffer.data(), buffer.size());
+            if (n <= 0)
+                return;
+            size_t at = 0;
+            while (at < size_t(n)) {
+                if (skip > 0) {
+                    const size_t taken = size_t(std::min<uint64_t>(skip, uint64_t(n) - at));
+                    skip -= taken;
+                    at += taken;
+                    if (skip == 0)
+                        messageDone();
+                    continue;
+                }
+                head.push_back(buffer[at++]);
+                if (head.size() < 2)
+                    continue;
+                const uint8_t lengthCode = head[1] & 0x7F;
+                const size_t headLength = 2 + (lengthCode == 126 ? 2 : lengthCode == 127 ? 8 : 0) + 4;
+                if (head.size() < headLength)
+                    continue;
+                uint64_t length = lengthCode;
+                if (lengthCode >= 126) {
+                    length = 0;
+                    for (size_t i = 2; i < headLength - 4; ++i)
+                        length = (length << 8) | head[i];
+                }
+                head.clear();
+                skip = length;
+                if (skip == 0)
+                    messageDone();
+            }
+        }
+    }
+    void messageDone()
+    {
+        if (m_received.fetch_add(1) + 1 == m_target.load())
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }
+
+    BenchWebSocketPeer m_peer;
+    std::string m_burst;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    uint64_t m_requested = 0;
+    bool m_stop = false;
+    bool m_connected = false;
+    std::atomic<uint64_t> m_received = 0;
+    std::atomic<uint64_t> m_target = 0;
+};
+
+void waitUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+double secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// MARK: The comparison table
+
+struct Side {
+    std::function<void()> setUp; // once, untimed
+    std::function<void()> round; // timed
+    std::function<void()> tearDown;
+};
+
+struct Row {
+    std::string name;
+    std::string peer;
+    double median = 0;
+    double ourRate = 0; // units per second, our side, median round
+    std::string unit;
+};
+
+std::vector<Row> g_rows;
+
+// Runs both sides for `rounds` rounds, in alternating order, and records the median ratio.
+void compare(const std::string &name, const std::string &peerName, int rounds, double unitsPerRound,
+    const std::string &unit, Side ours, Side peer)
+{
+    if (ours.setUp)
+        ours.setUp();
+    if (peer.setUp)
+        peer.setUp();
+    // One warm-up round each.
+    ours.round();
+    peer.round();
+    std::vector<double> ratios;
+    std::vector<double> ourTimes;
+    for (int r = 0; r < rounds; ++r) {
+        double ourTime;
+        double peerTime;
+        if (r % 2 == 0) {
+            ourTime = secondsOf(ours.round);
+            peerTime = secondsOf(peer.round);
+        } else {
+            peerTime = secondsOf(peer.round);
+            ourTime = secondsOf(ours.round);
+        }
+        ratios.push_back(peerTime / ourTime);
+        ourTimes.push_back(ourTime);
+    }
+    if (ours.tearDown)
+        ours.tearDown();
+    if (peer.tearDown)
+        peer.tearDown();
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(ourTimes.begin(), ourTimes.end());
+    Row row { name, peerName, ratios[ratios.size() / 2], unitsPerRound / ourTimes[ourTimes.size() / 2],
+        unit };
+    std::printf("%-44s %-28s %6.2fx  (%.0f %s)\n", row.name.c_str(), row.peer.c_str(), row.median,
+        row.ourRate, row.unit.c_str());
+    std::fflush(stdout);
+    g_rows.push_back(row);
+}
+
+// MARK: WebSocket receive
+
+class CountingDelegate : public KWWebSocketDelegate {
+public:
+    explicit CountingDelegate(bool text)
+        : m_text(text)
+    {
+    }
+    KWDelegateMethods implementedDelegateMethods() const override
+    {
+        return KWDelegateMethodDidOpen
+            | (m_text ? KWDelegateMethodDidReceiveMessageWithString
+                      : KWDelegateMethodDidReceiveMessageWithData);
+    }
+    void webSocketDidOpen(KWWebSocket *) override { m_open = true; }
+    void webSocketDidReceiveMessageWithString(KWWebSocket *, const QString &text) override
+    {
+        m_bytes += uint64_t(text.size());
+        ++m_count;
+    }
+    void webSocketDidReceiveMessageWithData(KWWebSocket *, const QByteArray &data) override
+    {
+        m_bytes += uint64_t(data.size());
+        ++m_count;
+    }
+    bool m_text;
+    bool m_open = false;
+    uint64_t m_count = 0;
+    uint64_t m_bytes = 0;
+};
+
+void openOurs(std::shared_ptr<KWWebSocket> &socket, CountingDelegate &delegate, const BurstServer &server)
+{
+    socket = std::make_shared<KWWebSocket>(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())));
+    socket->setDelegate(&delegate);
+    socket->open();
+    waitUntil([&] { return delegate.m_open; });
+}
+
+void closeOurs(KWWebSocket &socket)
+{
+    socket.setDelegate(nullptr);
+    socket.close();
+}
+
+void openPeer(QWebSocket &peer, const BurstServer &server)
+{
+    peer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())));
+    waitUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; });
+}
+
+void compareReceive(const std::string &name, bool text, size_t size, int messagesPerRound, int rounds)
+{
+    std::string burst;
+    const std::string payload(size, 'k');
+    for (int i = 0; i < messagesPerRound; ++i)
+        burst += serverFrame(text ? 0x1 : 0x2, payload);
+
+    BurstServer ourServer(burst, {});
+    BurstServer peerServer(burst, {});
+    CountingDelegate delegate(text);
+    std::shared_ptr<KWWebSocket> socket;
+    QWebSocket peer;
+    uint64_t peerCount = 0;
+    QObject::connect(&peer, &QWebSocket::textMessageReceived, [&](const QString &) { ++peerCount; });
+    QObject::connect(&peer, &QWebSocket::binaryMessageReceived, [&](const QByteArray &) { ++peerCount; });
+
+    compare(name, "QWebSocket", rounds, double(messagesPerRound), "messages/s",
+        Side { [&] { openOurs(socket, delegate, ourServer); },
+            [&] {
+                const uint64_t target = delegate.m_count + uint64_t(messagesPerRound);
+                ourServer.pushBurst();
+                waitUntil([&] { return delegate.m_count >= target; });
+            },
+            [&] { closeOurs(*socket); } },
+        Side { [&] { openPeer(peer, peerServer); },
+            [&] {
+                const uint64_t target = peerCount + uint64_t(messagesPerRound);
+                peerServer.pushBurst();
+                waitUntil([&] { return peerCount >= target; });
+            },
+            [&] { peer.abort(); } });
+}
+
+// MARK: WebSocket send
+
+void compareSend(const std::string &name, size_t size, int messagesPerRound, int rounds)
+{
+    BurstServer ourServer({}, {});
+    BurstServer peerServer({}, {});
+    CountingDelegate delegate(false);
+    std::shared_ptr<KWWebSocket> socket;
+    QWebSocket peer;
+    const QByteArray payload(qsizetype(size), 'k');
+    uint64_t ourSent = 0;
+    uint64_t peerSent = 0;
+
+    compare(name, "QWebSocket", rounds, double(messagesPerRound), "messages/s",
+        Side { [&] { openOurs(socket, delegate, ourServer); },
+            [&] {
+                ourSent += uint64_t(messagesPerRound);
+                ourServer.setTarget(ourSent);
+                for (int i = 0; i < messagesPerRound; ++i)
+                    socket->sendData(payload);
+                waitUntil([&] { return ourServer.received() >= ourSent; });
+            },
+            [&] { closeOurs(*socket); } },
+        Side { [&] { openPeer(peer, peerServer); },
+            [&] {
+                peerSent += uint64_t(messagesPerRound);
+                peerServer.setTarget(peerSent);
+                for (int i = 0; i < messagesPerRound; ++i)
+                    peer.sendBinaryMessage(payload);
+                waitUntil([&] { return peerServer.received() >= peerSent; });
+            },
+            [&] { peer.abort(); } });
+}
+
+// MARK: Session socket pushed events
+
+std::string answerEventMessage(int n)
+{
+    const std::string header = R"({"method":"PUSH","resource":["answer"],"datems":1700000000000})";
+    const std::string body = R"({"questionId":"0F8FAD5B-D9CB-469F-A165-70867728950E","count":)"
+        + std::to_string(n)
+        + R"(,"questionAnswerBuckets":{"a":{"bucketLabel":"A","countValue":12},)"
+          R"("b":{"bucketLabel":"B","countValue":7},"c":{"bucketLabel":"C","countValue":3}},)"
+          R"("userAnswers":[{"userId":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","answer":"a"},)"
+          R"({"userId":"16FD2706-8BAF-433B-82EB-8C7FADA847DA","answer":"b"}]})";
+    return header + "\n\n" + body;
+}
+
+// What a Qt program would keep of an answer event.
+struct QtAnswerUpdate {
+    QUuid questionId;
+    qint64 count = 0;
+    QJsonObject buckets;
+    QJsonArray userAnswers;
+};
+
+// The header's part in a message: the JSON object up to its matching brace.
+qsizetype qtHeaderLength(const QByteArray &message)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        const char c = message.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+class RecordsSocket : public FacilitatorSessionSocket, public FacilitatorSessionSocketDelegate {
+public:
+    RecordsSocket(const QString &url, const std::shared_ptr<CredentialsService> &credentials,
+        const VantrySocketIntervals &intervals, bool headerOnly)
+        : FacilitatorSessionSocket(url, url, credentials, VantryID::randomVantryID(), intervals)
+        , m_headerOnly(headerOnly)
+    {
+        setDelegate(this);
+    }
+    ~RecordsSocket() override { setDelegate(nullptr); }
+    void answerEvent(const QList<KeloAnswerUpdatePtr> &answers) override { m_events += answers.size(); }
+    int64_t m_events = 0;
+
+protected:
+    void notifiyDelegateForResource(
+        const QString &resource, const QList<VantryResponsePtr> &responses) override
+    {
+        if (m_headerOnly)
+            m_events += responses.size();
+        else
+            FacilitatorSessionSocket::notifiyDelegateForResource(resource, responses);
+    }
+
+private:
+    bool m_headerOnly;
+};
+
+void compareSessionSocket(const std::string &name, bool headerOnly, int eventsPerBurst, int rounds)
+{
+    std::string burst;
+    for (int i = 0; i < eventsPerBurst; ++i)
+        burst += serverFrame(0x1, answerEventMessage(i));
+    BurstServer ourServer(burst, "com.talwerk.vantry");
+    BurstServer peerServer(burst, {});
+
+    QTemporaryDir dir;
+    auto storage = std::make_shared<CredentialStorageService>(
+        dir.filePath(QStringLiteral("credentials")), QStringLiteral("http://127.0.0.1/"));
+    auto credentials
+        = std::make_shared<CredentialsService>(VantryCredentials::vantryCredentialsWithUserID(
+                                                   VantryID::randomVantryID(), VantryID::randomVantryID()),
+            storage);
+    VantrySocketIntervals intervals;
+    // The tick bounds how soon a batch is handed on, not how many events fit in it.
+    intervals.pushConsumer = 0.001;
+    const QString url
+        = QStringLiteral("http://127.0.0.1:%1/vantry/v1/session/reopen/x").arg(ourServer.port());
+    RecordsSocket socket(url, credentials, intervals, headerOnly);
+
+    QWebSocket peer;
+    int64_t peerEvents = 0;
+    std::vector<QtAnswerUpdate> kept;
+    QObject::connect(&peer, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        const QByteArray message = text.toUtf8();
+        const qsizetype length = qtHeaderLength(message);
+        if (length == 0)
+            return;
+        const QJsonObject header = QJsonDocument::fromJson(message.left(length)).object();
+        if (header.value(QLatin1String("method")).toString() != QLatin1String("PUSH"))
+            return;
+        const QJsonArray resource = header.value(QLatin1String("resource")).toArray();
+        if (resource.isEmpty() || resource.first().toString() != QLatin1String("answer"))
+            return;
+        (void)header.value(QLatin1String("datems")).toInteger();
+        (void)header.value(QLatin1String("request-id")).toString();
+        (void)header.value(QLatin1String("status")).toInteger();
+        if (headerOnly) {
+            ++peerEvents;
+            return;
+        }
+        const QJsonObject body = QJsonDocument::fromJson(message.mid(length + 2)).object();
+        QtAnswerUpdate update;
+        update.questionId = QUuid(body.value(QLatin1String("questionId")).toString());
+        update.count = body.value(QLatin1String("count")).toInteger();
+        update.buckets = body.value(QLatin1String("questionAnswerBuckets")).toObject();
+        update.userAnswers = body.value(QLatin1String("userAnswers")).toArray();
+        kept.push_back(std::move(update));
+        if (kept.size() > 4096)
+            kept.clear();
+        ++peerEvents;
+    });
+
+    compare(name, "QWebSocket + QJsonDocument", rounds, double(eventsPerBurst), "events/s",
+        Side { [&] {
+                  socket.connect();
+                  waitUntil([&] {
+                      return socket.state() == VantrySocketState::Open
+                          || socket.state() == VantrySocketState::Error;
+                  });
+              },
+            [&] {
+                const int64_t target = socket.m_events + eventsPerBurst;
+                ourServer.pushBurst();
+                waitUntil([&] { return socket.m_events >= target; });
+            },
+            [&] { socket.disconnect(); } },
+        Side { [&] { openPeer(peer, peerServer); },
+            [&] {
+                const int64_t target = peerEvents + eventsPerBurst;
+                peerServer.pushBurst();
+                waitUntil([&] { return peerEvents >= target; });
+            },
+            [&] { peer.abort(); } });
+}
+
+// MARK: JSON bridge
+
+JsonValue course(int i)
+{
+    return JsonDict::create({
+        { "id", VantryID::randomVantryID() },
+        { "name", QStringLiteral("Introduction to Physics %1").arg(i) },
+        { "courseCode", QStringLiteral("PHY-%1").arg(i) },
+        { "dateAdded", int64_t(1765177544123) + i },
+        { "archived", i % 7 == 0 },
+        { "studentCount", 120 + i % 50 },
+        { "settings",
+            JsonDict::create({ { "baseFrequency", "AB" }, { "pollingTimerSecs", 30 },
+                { "scoreSettings", JsonDict::create({ { "participation", 1.0 }, { "correct", 2.5 } }) } }) },
+        { "instructors", JsonList::create({ VantryID::randomVantryID(), VantryID::randomVantryID() }) },
+    });
+}
+
+QByteArray courseList(int count)
+{
+    auto list = JsonList::create();
+    for (int i = 0; i < count; ++i)
+        list->append(course(i));
+    return VantryJSON::toJSONData(list);
+}
+
+// Repeats work until about `seconds` have passed in the first call, then that many times after.
+struct Repeated {
+    int times = 0;
+    std::function<void()> work;
+    void calibrate(double seconds)
+    {
+        times = 1;
+        while (secondsOf([&] { run(); }) < seconds)
+            times *= 2;
+    }
+    void run() const
+    {
+        for (int i = 0; i < times; ++i)
+            work();
+    }
+};
+
+void compareJson(const std::string &label, const QByteArray &text, int rounds)
+{
+    const std::string size = " (" + std::to_string(text.size()) + " B)";
+    // Parse: ours against raw Jansson (parse and free).
+    Repeated ourParse { 0, [&] {
+                           JsonValue tree = VantryJSON::loadFromJSON(text);
+                           if (tree.isNothing())
+                               std::abort();
+                       } };
+    Repeated janssonParse { 0, [&] {
+                               json_error_t error;
+                               json_t *root = json_loadb(text.constData(), size_t(text.size()), 0, &error);
+                               if (!root)
+                                   std::abort();
+                               json_decref(root);
+                           } };
+    ourParse.calibrate(0.02);
+    janssonParse.times = ourParse.times;
+    compare("JSON parse " + label + size, "raw Jansson", rounds, double(ourParse.times), "parses/s",
+        Side { {}, [&] { ourParse.run(); }, {} }, Side { {}, [&] { janssonParse.run(); }, {} });
+
+    // Write: ours against Jansson and QJsonDocument, each from its own tree of the same text.
+    const JsonValue tree = VantryJSON::loadFromJSON(text);
+    json_error_t error;
+    json_t *janssonTree = json_loadb(text.constData(), size_t(text.size()), 0, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    Repeated ourWrite { 0, [&] {
+                           const QByteArray out = VantryJSON::toJSONData(tree);
+                           if (out.isEmpty())
+                               std::abort();
+                       } };
+    Repeated janssonWrite { 0, [&] {
+                               char *out = json_dumps(janssonTree, JSON_COMPACT | JSON_PRESERVE_ORDER);
+                               if (!out)
+                                   std::abort();
+                               free(out);
+                           } };
+    Repeated qtWrite { 0, [&] {
+                          const QByteArray out = document.toJson(QJsonDocument::Compact);
+                          if (out.isEmpty())
+                              std::abort();
+                      } };
+    ourWrite.calibrate(0.02);
+    janssonWrite.times = qtWrite.times = ourWrite.times;
+    compare("JSON write " + label + size, "Jansson", rounds, double(ourWrite.times), "writes/s",
+        Side { {}, [&] { ourWrite.run(); }, {} }, Side { {}, [&] { janssonWrite.run(); }, {} });
+    compare("JSON write " + label + size, "QJsonDocument", rounds, double(ourWrite.times), "writes/s",
+        Side { {}, [&] { ourWrite.run(); }, {} }, Side { {}, [&] { qtWrite.run(); }, {} });
+    json_decref(janssonTree);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN); // a server writes until its client is gone
+    QLoggingCategory::setFilterRules(QStringLiteral("vantry.*.info=false"));
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+
+    std::printf("%-44s %-28s %7s  %s\n", "case (median of per-round ratios)", "against", "ratio",
+        "ours, median round");
+    const std::string filter = argc > 2 ? argv[2] : "";
+    const auto wanted = [&](const char *name) { return std::string(name).find(filter) != std::string::npos; };
+    if (wanted("WebSocket receive")) {
+        compareReceive("WebSocket receive, 300 B text", true, 300, 20000, rounds);
+        compareReceive("WebSocket receive, 64 KiB binary", false, 64 * 1024, 400, rounds);
+        compareReceive("WebSocket receive, 1 MiB binary", false, 1024 * 1024, 40, rounds);
+    }
+    if (wanted("WebSocket send"))
+        compareSend("WebSocket send, 64 KiB binary (masked)", 64 * 1024, 400, rounds);
+    if (wanted("Session socket")) {
+        compareSessionSocket("Session socket, answer events into records", false, 2000, rounds);
+        compareSessionSocket("Session socket, answer events, header only", true, 2000, rounds);
+    }
+    if (wanted("JSON")) {
+        const std::string event = answerEventMessage(12);
+        compareJson("body", QByteArray::fromStdString(event.substr(event.find("\n\n") + 2)), rounds);
+        compareJson("document", courseList(3800), rounds);
+    }
+    return 0;
+}
