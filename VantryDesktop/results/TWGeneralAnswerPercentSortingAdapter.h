@@ -5,7 +5,8 @@
 
 class TWGeneralAnswerPercentSortingAdapter {
 public:
-    TWGeneralAnswerPercentSortingAdapter(double percentValue, const TWGeneralAnswerResponseSortingAdapterPtr &responseAdapter)
+    TWGeneralAnswerPercentSortingAdapter(
+        double percentValue, const TWGeneralAnswerResponseSortingAdapterPtr &responseAdapter)
         : m_percentValue(percentValue)
         , m_responseAdapter(responseAdapter)
     {

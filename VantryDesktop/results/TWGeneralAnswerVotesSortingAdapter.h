@@ -5,7 +5,8 @@
 
 class TWGeneralAnswerVotesSortingAdapter {
 public:
-    TWGeneralAnswerVotesSortingAdapter(qint64 responses, const TWGeneralAnswerResponseSortingAdapterPtr &responseAdapter)
+    TWGeneralAnswerVotesSortingAdapter(
+        qint64 responses, const TWGeneralAnswerResponseSortingAdapterPtr &responseAdapter)
         : m_responses(responses)
         , m_responseAdapter(responseAdapter)
     {

@@ -31,7 +31,10 @@ void TWResultsViewModel::createObservers()
         [this](const Notification &) { onPollingStarted(); });
 }
 
-void TWResultsViewModel::removeObservers() { NotificationCenter::defaultCenter().removeObserver(this); }
+void TWResultsViewModel::removeObservers()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void TWResultsViewModel::cleanup()
 {
@@ -135,7 +138,8 @@ void TWResultsViewModel::updateResultsViewModelPropertyBindings()
 
     if (past && pastSession) {
         const QString date = pastSession->dateAdded()
-            ? TWDateFormatter::courseSessionDateFormatter()->stringFromDate(pastSession->dateAdded()->toQDateTime())
+            ? TWDateFormatter::courseSessionDateFormatter()->stringFromDate(
+                pastSession->dateAdded()->toQDateTime())
             : QString();
         setTitleString(QStringLiteral("%1 - %2").arg(pastSession->sessionName(), date));
     } else {

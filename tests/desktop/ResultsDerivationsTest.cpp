@@ -77,7 +77,8 @@ TEST(TargetResponsesAdapterTest, CategoryPointsFromScoringOrSettings)
     EXPECT_DOUBLE_EQ(scored.incorrectScore(), 0.5);
 
     // A lower-case "ungraded" counts only while nothing is graded.
-    const TargetResponsesAdapter ungraded(targetQuestion(2, 0, false, { { u"ungraded"_s, 5 } }), points(2, 1));
+    const TargetResponsesAdapter ungraded(
+        targetQuestion(2, 0, false, { { u"ungraded"_s, 5 } }), points(2, 1));
     EXPECT_DOUBLE_EQ(ungraded.ungradedScore(), 5);
     const TargetResponsesAdapter graded(targetQuestion(2, 0, true, { { u"ungraded"_s, 5 } }), points(2, 1));
     EXPECT_DOUBLE_EQ(graded.ungradedScore(), 1);

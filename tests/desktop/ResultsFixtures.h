@@ -24,8 +24,8 @@ inline AnswerScoringListPtr scoring(std::initializer_list<std::pair<QString, Jso
 
 // A target question with `answers` answers of which `correct` lie in the correct region; graded when a
 // region is drawn.
-inline KeloQuestionV5Ptr targetQuestion(int answers, int correct, bool graded,
-    std::initializer_list<std::pair<QString, JsonValue>> items = {})
+inline KeloQuestionV5Ptr targetQuestion(
+    int answers, int correct, bool graded, std::initializer_list<std::pair<QString, JsonValue>> items = {})
 {
     KeloQuestionV5Ptr q = KeloQuestionV5::question();
     q->setQuestionType(kQuestionTypeTarget);

@@ -182,8 +182,8 @@ TEST(ResultsViewModelTest, QuestionStartMovesEveryWindowToTheNewestQuestion)
 
 TEST(ResultsViewModelTest, IndexPastTheEndAfterADeletionShowsTheLastQuestion)
 {
-    auto s = session({ question(kQuestionTypeMulti, 1), question(kQuestionTypeShort, 2),
-                         question(kQuestionTypeNumer, 3) },
+    auto s = session(
+        { question(kQuestionTypeMulti, 1), question(kQuestionTypeShort, 2), question(kQuestionTypeNumer, 3) },
         true);
     TWResultsViewModel model;
     model.setPollingSessionModel(s);
