@@ -51,8 +51,9 @@ void TWTargetResultsTableViewController::loadView()
 
 void TWTargetResultsTableViewController::createObservers()
 {
-    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kUpdateTargetResultsNotification),
-        nullptr, [this](const Notification &) { updateTargetResults(); });
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kUpdateTargetResultsNotification), nullptr,
+        [this](const Notification &) { updateTargetResults(); });
     if (TWResultsViewModel *results = m_model->resultsModel())
         m_scoreFieldsObservation = observe(
             results, QStringLiteral("isGeneralAnswerScoreFieldsHidden"),
@@ -83,7 +84,8 @@ void TWTargetResultsTableViewController::updateTargetResults()
 
 TWIndexTextField *TWTargetResultsTableViewController::pointsField(int row) const
 {
-    return m_tableView ? qobject_cast<TWIndexTextField *>(m_tableView->cellWidget(row, PointsColumn)) : nullptr;
+    return m_tableView ? qobject_cast<TWIndexTextField *>(m_tableView->cellWidget(row, PointsColumn))
+                       : nullptr;
 }
 
 void TWTargetResultsTableViewController::reloadData()
@@ -110,7 +112,8 @@ void TWTargetResultsTableViewController::reloadData()
             field->setAlignment(Qt::AlignCenter);
             field->setFrame(false);
             field->setFocusPolicy(Qt::ClickFocus);
-            connect(field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
+            connect(
+                field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
             m_tableView->setCellWidget(row, PointsColumn, field);
         }
         field->setText(m_pointsFormatter->stringFromNumber(adapter->points()));
@@ -151,7 +154,8 @@ void TWTargetResultsTableViewController::controlTextDidEndEditing(TWIndexTextFie
     const QList<TWTargetResultsTableAdapterPtr> &rows = m_model->responses();
     const TWTargetResultsTableAdapterPtr shown = row >= 0 && row < rows.size() ? rows[row] : nullptr;
     const QString text = field->text().trimmed();
-    const std::optional<double> entered = text.isEmpty() ? std::nullopt : m_pointsFormatter->numberFromString(text);
+    const std::optional<double> entered
+        = text.isEmpty() ? std::nullopt : m_pointsFormatter->numberFromString(text);
     if (!entered) {
         // The score map needs a number for every category: an empty entry changes nothing.
         if (shown)

@@ -61,7 +61,10 @@ void TWTargetResultsTableViewModel::setup()
     }
 }
 
-void TWTargetResultsTableViewModel::removeObservers() { NotificationCenter::defaultCenter().removeObserver(this); }
+void TWTargetResultsTableViewModel::removeObservers()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void TWTargetResultsTableViewModel::cleanup()
 {

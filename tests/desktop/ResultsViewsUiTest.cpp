@@ -41,8 +41,9 @@ struct TargetTable {
     {
         QStringList texts;
         for (int r = 0; r < table.tableView()->rowCount(); ++r)
-            texts.append(c == TWTargetResultsTableViewController::PointsColumn ? table.pointsField(r)->text()
-                                                                                  : table.tableView()->item(r, c)->text());
+            texts.append(c == TWTargetResultsTableViewController::PointsColumn
+                    ? table.pointsField(r)->text()
+                    : table.tableView()->item(r, c)->text());
         return texts;
     }
 };
@@ -52,8 +53,8 @@ class Listener : public QObject {
 public:
     explicit Listener(const char *name)
     {
-        NotificationCenter::defaultCenter().addObserver(
-            this, QString::fromLatin1(name), nullptr, [this](const Notification &n) { posts.append(n.userInfo); });
+        NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), nullptr,
+            [this](const Notification &n) { posts.append(n.userInfo); });
     }
     ~Listener() override { NotificationCenter::defaultCenter().removeObserver(this); }
     QList<QVariantMap> posts;
