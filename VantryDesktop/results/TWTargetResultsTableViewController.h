@@ -3,6 +3,7 @@
 // editable in a past session. It rebuilds on every "updateTargetResults" from any window, and an ended
 // points entry posts the question's three category scores for the session model to send.
 
+#include "results/ResultsGradingNotifications.h"
 #include "results/TWTargetResultsTableViewModel.h"
 
 #include "observation/Observation.h"
@@ -13,10 +14,7 @@ class QTableWidget;
 class TWIndexTextField;
 class TWNumericInputFormatter;
 
-// Posted with the controller as sender.
-inline constexpr char kScoreTargetResponseNotification[] = "scoreTargetResponse";
-inline constexpr char kQuestionIndexKey[] = "questionIndex"; // qint64
-inline constexpr char kScoresKey[] = "scores"; // QVariantMap of "Ungraded", "Correct", "Incorrect"
+// Posts kScoreTargetResponseNotification with the controller as sender.
 
 class TWTargetResultsTableViewController : public QWidget {
     Q_OBJECT

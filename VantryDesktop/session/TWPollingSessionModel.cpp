@@ -7,10 +7,14 @@
 #include "frame/telemetry/KeloFennicSocketErrorPayload.h"
 #include "results/ResponsesAdapter.h"
 #include "widgets/TWSortedQuestions.h"
+#include "widgets/TWWindowControllerBase.h"
 
+#include "alerts/AlertPresenter.h"
+#include "bundle/Localizer.h"
 #include "dispatch/MainQueue.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSocketApi.h"
+#include "records/QuestionGradeUpdateRequest.h"
 #include "records/TargetDataV1.h"
 #include "records/TargetGradedAnswerV1.h"
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -42,6 +46,33 @@ void logHttpError(const VantryError &error, const QString &context, const QStrin
     if (!questionId.isNull())
         payload.setQuestionId(questionId);
     KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+}
+
+// A socket error's payload when the error names a socket resource, an HTTP one when it names an
+// address, nothing otherwise.
+void logServiceError(const VantryError &error, const QString &context, const QString &sessionId,
+    const QString &questionId = QString())
+{
+    if (error.userInfo()->contains(QString::fromLatin1(kFennicResourceKey))) {
+        KeloFennicSocketErrorPayload payload(error);
+        payload.setApplicationContext(context);
+        payload.setSessionId(sessionId);
+        if (!questionId.isNull())
+            payload.setQuestionId(questionId);
+        KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
+    } else if (error.userInfo()->contains(QString::fromLatin1(kFennicUrlKey))) {
+        logHttpError(error, context, sessionId, questionId);
+    }
+}
+
+// The index of the answer in the list, compared without regard to case: the service keeps
+// correct answers lower-cased while the views post them as shown.
+qsizetype indexOfAnswer(const JsonListPtr &answers, const QString &answer)
+{
+    for (qsizetype i = 0; i < answers->size(); ++i)
+        if (answers->at(i).toString().compare(answer, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 QImage imageFromCache(const std::optional<VantryID> &questionId, bool isThumbnail)
@@ -78,8 +109,17 @@ TWPollingSessionModel::~TWPollingSessionModel()
 
 void TWPollingSessionModel::createObservers()
 {
-    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kOnPollingStartedNotification),
-        nullptr, [this](const Notification &n) { onPollingStarted(n); });
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QString::fromLatin1(kOnPollingStartedNotification), nullptr,
+        [this](const Notification &n) { onPollingStarted(n); });
+    center.addObserver(this, QString::fromLatin1(kToggleCorrectResponseNotification), nullptr,
+        [this](const Notification &n) { onToggleCorrectResponse(n); });
+    center.addObserver(this, QString::fromLatin1(kToggleResponseOtherNotification), nullptr,
+        [this](const Notification &n) { onToggleResponseOther(n); });
+    center.addObserver(this, QString::fromLatin1(kScoreResponseNotification), nullptr,
+        [this](const Notification &n) { onScoreResponse(n); });
+    center.addObserver(this, QString::fromLatin1(kScoreTargetResponseNotification), nullptr,
+        [this](const Notification &n) { onScoreTargetResponse(n); });
 }
 
 void TWPollingSessionModel::cleanup()
@@ -318,15 +358,7 @@ void TWPollingSessionModel::loadQuestionHistory()
 
 void TWPollingSessionModel::logQuestionHistoryError(const VantryError &error, int line) const
 {
-    const QString context = failureContext(line, "loadQuestionHistory");
-    if (error.userInfo()->contains(QString::fromLatin1(kFennicResourceKey))) {
-        KeloFennicSocketErrorPayload payload(error);
-        payload.setApplicationContext(context);
-        payload.setSessionId(sessionIdText());
-        KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
-    } else if (error.userInfo()->contains(QString::fromLatin1(kFennicUrlKey))) {
-        logHttpError(error, context, sessionIdText());
-    }
+    logServiceError(error, failureContext(line, "loadQuestionHistory"), sessionIdText());
 }
 
 void TWPollingSessionModel::loadSessionScoreSettings()
@@ -385,4 +417,254 @@ void TWPollingSessionModel::downloadImages()
                     post(kUpdateQuestionImagesCollectionViewSelectionNotification);
                 }));
     }
+}
+
+// ---- Grading and editing ----
+
+void TWPollingSessionModel::postControlsEnabled(bool enabled)
+{
+    post(
+        kResultsWindowControlsShouldBeEnabledNotification, { { QString::fromLatin1(kEnabledKey), enabled } });
+}
+
+KeloQuestionV5Ptr TWPollingSessionModel::questionFromUserInfo(
+    const Notification &notification, const QStringList &keys) const
+{
+    for (const QString &key : keys)
+        if (!notification.userInfo.contains(key))
+            return nullptr;
+    bool ok = false;
+    const qlonglong index
+        = notification.userInfo.value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(&ok);
+    if (!ok || index < 0 || index >= qlonglong(m_sortedQuestions.size()))
+        return nullptr;
+    return m_sortedQuestions[std::size_t(index)];
+}
+
+void TWPollingSessionModel::sendAdapterGrade(const KeloQuestionV5Ptr &question, const GradeRollback &rollback,
+    const std::function<void(ResponsesAdapter &)> &change)
+{
+    ResponsesAdapter adapter(question, m_scoreSettings);
+    change(adapter);
+    gradeQuestion(std::make_shared<QuestionGradeUpdateRequest>(
+                      adapter.correctResponses(), adapter.isOtherSelected(), adapter.scores()),
+        question, rollback);
+}
+
+void TWPollingSessionModel::onToggleCorrectResponse(const Notification &notification)
+{
+    const KeloQuestionV5Ptr question = questionFromUserInfo(
+        notification, { QString::fromLatin1(kQuestionIndexKey), QString::fromLatin1(kResponseKey) });
+    if (!question)
+        return;
+    const QString response = notification.userInfo.value(QString::fromLatin1(kResponseKey)).toString();
+    // The adapter works on the question's own list; a question without one gets one first.
+    if (!question->correctAnswerData())
+        question->setCorrectAnswerData(JsonList::create());
+    const GradeRollback rollback { question->correctAnswerData()->copy(), question->correctAnswerOther() };
+    sendAdapterGrade(question, rollback, [&](ResponsesAdapter &adapter) {
+        const JsonListPtr correct = adapter.correctResponses();
+        const float responding = m_scoreSettings->pointsResponding().toFloat();
+        const qsizetype found = indexOfAnswer(correct, response);
+        if (found >= 0) {
+            correct->removeAt(found);
+            adapter.scores()->insert(response, responding);
+        } else {
+            correct->append(response);
+            adapter.scores()->insert(
+                response, m_scoreSettings->pointsCorrectResponse().toFloat() + responding);
+        }
+    });
+}
+
+void TWPollingSessionModel::onToggleResponseOther(const Notification &notification)
+{
+    const KeloQuestionV5Ptr question = questionFromUserInfo(
+        notification, { QString::fromLatin1(kQuestionIndexKey), QString::fromLatin1(kResponseKey) });
+    if (!question)
+        return;
+    const GradeRollback rollback { question->correctAnswerData() ? question->correctAnswerData()->copy()
+                                                                 : nullptr,
+        question->correctAnswerOther() };
+    question->setCorrectAnswerOther(!question->correctAnswerOther());
+    sendAdapterGrade(question, rollback, [](ResponsesAdapter &) {});
+}
+
+void TWPollingSessionModel::onScoreResponse(const Notification &notification)
+{
+    const KeloQuestionV5Ptr question = questionFromUserInfo(notification,
+        { QString::fromLatin1(kQuestionIndexKey), QString::fromLatin1(kScoreKey),
+            QString::fromLatin1(kResponseKey) });
+    if (!question)
+        return;
+    const QString response = notification.userInfo.value(QString::fromLatin1(kResponseKey)).toString();
+    const double score = notification.userInfo.value(QString::fromLatin1(kScoreKey)).toDouble();
+    sendAdapterGrade(
+        question, {}, [&](ResponsesAdapter &adapter) { adapter.scores()->insert(response, score); });
+}
+
+void TWPollingSessionModel::onScoreTargetResponse(const Notification &notification)
+{
+    const KeloQuestionV5Ptr question = questionFromUserInfo(
+        notification, { QString::fromLatin1(kQuestionIndexKey), QString::fromLatin1(kScoresKey) });
+    if (!question)
+        return;
+    const QVariantMap posted = notification.userInfo.value(QString::fromLatin1(kScoresKey)).toMap();
+    const JsonDictPtr scores = JsonDict::create();
+    for (auto it = posted.cbegin(); it != posted.cend(); ++it)
+        scores->insert(it.key(), it.value().toDouble());
+    gradeQuestion(std::make_shared<QuestionGradeUpdateRequest>(JsonList::create(), false, scores), question);
+}
+
+void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
+    const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback)
+{
+    if (!request || !question || !m_restApi || !question->identifier())
+        return;
+    const GradeRollback previous = rollback.value_or(
+        GradeRollback { question->correctAnswerData() ? question->correctAnswerData()->copy() : nullptr,
+            question->correctAnswerOther() });
+    postControlsEnabled(false);
+    post(kUpdateBlockingOverlayAlphaNotification);
+    m_restApi->gradeQuestion(request, *question->identifier(),
+        MainQueue::bound(
+            this, [this, request, question, previous](const RestResult &, const VantryError &error) {
+                postControlsEnabled(true);
+                post(kUpdateBlockingOverlayAlphaNotification);
+                if (error) {
+                    logServiceError(error, failureContext(__LINE__, "gradeQuestion"),
+                        idTextOrMissing(question->sessionId()), idTextOrMissing(question->identifier()));
+                    // The windows showed the change before the service answered: take it back, in the
+                    // very list the adapters hold.
+                    if (const JsonListPtr list = question->correctAnswerData();
+                        list && previous.correctAnswerData)
+                        *list = *previous.correctAnswerData;
+                    else
+                        question->setCorrectAnswerData(previous.correctAnswerData);
+                    question->setCorrectAnswerOther(previous.correctAnswerOther);
+                    updateResultsAdapters();
+                    post(kUpdateResultsViewModelPropertyBindingsNotification);
+                    TWWindowControllerBase::showErrorWithMessage(
+                        QString::fromLatin1(kFailedToUpdateGradeMessage));
+                    return;
+                }
+                updateResponseData(request, question);
+                post(kUpdateResultsViewModelPropertyBindingsNotification);
+                post(kUpdateQuestionImagesCollectionViewSelectionNotification);
+            }));
+}
+
+void TWPollingSessionModel::updateResponseData(
+    const QuestionGradeUpdateRequestPtr &request, const KeloQuestionV5Ptr &updatedQuestion)
+{
+    if (m_sortedQuestions.empty() || !request || !updatedQuestion)
+        return;
+    const std::optional<VantryID> id = updatedQuestion->identifier();
+    const auto found = std::find_if(m_sortedQuestions.begin(), m_sortedQuestions.end(),
+        [&](const KeloQuestionV5Ptr &q) { return q && id && q->identifier() == id; });
+    if (found != m_sortedQuestions.end()) {
+        const KeloQuestionV5Ptr &question = *found;
+        question->setCorrectAnswerData(
+            request->correctAnswerData() ? request->correctAnswerData()->copy() : JsonList::create());
+        question->setAnswerScoring(std::make_shared<std::vector<AnswerScoringPtr>>(request->answerScoring()));
+        question->setCorrectAnswerOther(request->correctAnswerOther());
+    }
+    updateResultsAdapters();
+}
+
+bool TWPollingSessionModel::isAnyQuestionGraded() const
+{
+    return std::any_of(m_sortedQuestions.cbegin(), m_sortedQuestions.cend(),
+        [this](const KeloQuestionV5Ptr &q) { return ResponsesAdapter(q, m_scoreSettings).isGraded(); });
+}
+
+void TWPollingSessionModel::deleteQuestion(qsizetype index)
+{
+    if (index < 0 || index >= qsizetype(m_sortedQuestions.size()) || !m_restApi)
+        return;
+    const KeloQuestionV5Ptr question = m_sortedQuestions[std::size_t(index)];
+    if (!question || !question->identifier())
+        return;
+    post(kDeleteQuestionModalAlertWillShowNotification);
+    Alert alert;
+    alert.messageText = Localizer::localizedString(QString::fromLatin1(kDeleteQuestionMessage));
+    alert.informativeText = Localizer::localizedString(QString::fromLatin1(kDeleteQuestionInformative));
+    alert.buttons = { Localizer::localizedString(QString::fromLatin1(kDeleteButtonTitle)),
+        Localizer::localizedString(QString::fromLatin1(kCancelButtonTitle)) };
+    alert.windowLevel = kStatusWindowLevel;
+    const int answer = AlertPresenter::current().runModal(alert);
+    post(kDeleteQuestionModalAlertDidShowNotification);
+    if (answer != 0)
+        return;
+    postControlsEnabled(false);
+    m_restApi->deleteQuestionWithQuestionID(*question->identifier(),
+        MainQueue::bound(this, [this, question](const RestResult &, const VantryError &error) {
+            postControlsEnabled(true);
+            if (error) {
+                logHttpError(error, failureContext(__LINE__, "deleteQuestion"),
+                    idTextOrMissing(question->sessionId()), idTextOrMissing(question->identifier()));
+                TWWindowControllerBase::showErrorWithMessage(
+                    QString::fromLatin1(kFailedToDeleteQuestionMessage));
+                return;
+            }
+            // The list may have been reloaded while the request ran: remove the question itself,
+            // wherever it now stands.
+            const auto found = std::find_if(m_sortedQuestions.begin(), m_sortedQuestions.end(),
+                [&](const KeloQuestionV5Ptr &q) { return q && q->identifier() == question->identifier(); });
+            if (found == m_sortedQuestions.end())
+                return;
+            const qlonglong removedAt = qlonglong(found - m_sortedQuestions.begin());
+            const bool stopPoll = !(*found)->endDate().has_value();
+            m_sortedQuestions.erase(found);
+            updateResultsAdapters();
+            emit sortedQuestionsChanged();
+            post(kOnQuestionDeletedNotification,
+                { { QString::fromLatin1(kStopPollKey), stopPoll },
+                    { QString::fromLatin1(kIndexKey), removedAt } });
+            post(kUpdateResultsViewModelPropertyBindingsNotification);
+            post(kUpdateQuestionImagesCollectionViewSelectionNotification);
+        }));
+}
+
+void TWPollingSessionModel::toggleSessionQuestionScreenshotsViewable()
+{
+    toggleSessionVisibility(true);
+}
+
+void TWPollingSessionModel::toggleSessionResultsViewable()
+{
+    toggleSessionVisibility(false);
+}
+
+void TWPollingSessionModel::toggleSessionVisibility(bool isScreenshots)
+{
+    if (!m_pastSession || !m_restApi)
+        return;
+    const PastSessionV3Ptr session = m_pastSession;
+    const bool viewable
+        = !(isScreenshots ? session->questionScreenshotsViewable() : session->resultsViewable());
+    postControlsEnabled(false);
+    const auto completion = MainQueue::bound(
+        this, [this, session, viewable, isScreenshots](const RestResult &, const VantryError &error) {
+            postControlsEnabled(true);
+            if (error) {
+                logHttpError(error,
+                    failureContext(__LINE__,
+                        isScreenshots ? "toggleSessionQuestionScreenshotsViewable"
+                                      : "toggleSessionResultsViewable"),
+                    idTextOrMissing(session->identifier()));
+                TWWindowControllerBase::showErrorWithMessage(
+                    QString::fromLatin1(kFailedToUpdateResultsSettingMessage));
+                return;
+            }
+            if (isScreenshots)
+                session->setQuestionScreenshotsViewable(viewable);
+            else
+                session->setResultsViewable(viewable);
+            post(kUpdateResultsViewModelPropertyBindingsNotification);
+        });
+    if (isScreenshots)
+        m_restApi->updateQuestionScreenshotsViewableWithSessionId(sessionIdText(), viewable, completion);
+    else
+        m_restApi->updateSessionResultsViewableWithSessionId(sessionIdText(), viewable, completion);
 }

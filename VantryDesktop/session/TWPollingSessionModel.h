@@ -8,6 +8,7 @@
 // Main thread only. The owner calls cleanup() before letting the model go.
 
 #include "results/ResultsAdapter.h"
+#include "results/ResultsGradingNotifications.h"
 #include "session/TWPollingSessionAttendeeAdapter.h"
 
 #include "core/VantryError.h"
@@ -23,11 +24,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FacilitatorCredentialedRestApi;
+class QuestionGradeUpdateRequest;
 class FacilitatorSocketApi;
+class ResponsesAdapter;
 struct Notification;
 
 // Posted by the model (object: the model), and "onPollingStarted" also observed from anyone.
@@ -46,6 +51,29 @@ inline constexpr char kSessionScoreSettingsDidLoadNotification[] = "sessionScore
 inline constexpr char kSessionScoreSettingsDidFailToLoadNotification[] = "sessionScoreSettingsDidFailToLoad";
 inline constexpr char kUpdateQuestionImagesCollectionViewSelectionNotification[]
     = "updateQuestionImagesCollectionViewSelection";
+// Grading and editing, observed from anyone: see results/ResultsGradingNotifications.h.
+// Posted around grading and editing (object: the model).
+inline constexpr char kResultsWindowControlsShouldBeEnabledNotification[]
+    = "resultsWindowControlsShouldBeEnabled";
+inline constexpr char kUpdateBlockingOverlayAlphaNotification[] = "updateBlockingOverlayAlpha";
+inline constexpr char kDeleteQuestionModalAlertWillShowNotification[] = "deleteQuestionModalAlertWillShow";
+inline constexpr char kDeleteQuestionModalAlertDidShowNotification[] = "deleteQuestionModalAlertDidShow";
+inline constexpr char kOnQuestionDeletedNotification[] = "onQuestionDeleted";
+// Their user information keys.
+inline constexpr char kEnabledKey[] = "enabled"; // bool
+inline constexpr char kStopPollKey[] = "stopPoll"; // bool
+inline constexpr char kIndexKey[] = "index"; // qlonglong
+// Texts of grading and editing.
+inline constexpr char kDeleteQuestionMessage[] = "Are you sure you want to delete this question?";
+inline constexpr char kDeleteQuestionInformative[]
+    = "The question will be permanently removed from your course, and you and your students will no "
+      "longer be able to access this data.";
+inline constexpr char kDeleteButtonTitle[] = "Delete";
+inline constexpr char kCancelButtonTitle[] = "Cancel";
+inline constexpr char kFailedToDeleteQuestionMessage[]
+    = "Failed to delete question. Please check internet connection and try again.";
+inline constexpr char kFailedToUpdateResultsSettingMessage[] = "Failed to update results setting.";
+inline constexpr char kFailedToUpdateGradeMessage[] = "Failed to update grade.";
 // User information keys.
 inline constexpr char kQuestionKey[] = "question"; // KeloQuestionV5Ptr
 inline constexpr char kVotesKey[] = "votes"; // JsonDictPtr, answer text to count
@@ -79,7 +107,8 @@ public:
         QObject *parent = nullptr);
     ~TWPollingSessionModel() override;
 
-    // Observes "onPollingStarted" from any sender; the constructor calls it.
+    // Observes "onPollingStarted" and the grading notifications from any sender; the constructor
+    // calls it.
     void createObservers();
     // Ends every observation; safe to call twice.
     void cleanup();
@@ -132,6 +161,27 @@ public:
     // Makes one results adapter per question, with the cached pictures.
     void updateResultsAdapters();
 
+    // ---- Grading and editing ----
+    // What a grade change may have altered in its question before the service answered, so that
+    // a refused change can be taken back.
+    struct GradeRollback {
+        JsonListPtr correctAnswerData;
+        bool correctAnswerOther = false;
+    };
+    // Sends one grade change of the question; a refused one puts back what rollback holds (by
+    // default the question as it stands now) and says so.
+    void gradeQuestion(const std::shared_ptr<QuestionGradeUpdateRequest> &request,
+        const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback = std::nullopt);
+    // Applies an accepted grade change to the model's question with the same identifier.
+    void updateResponseData(
+        const std::shared_ptr<QuestionGradeUpdateRequest> &request, const KeloQuestionV5Ptr &updatedQuestion);
+    bool isAnyQuestionGraded() const;
+    // Asks, then deletes the question at the index.
+    void deleteQuestion(qsizetype index);
+    // Past session only.
+    void toggleSessionQuestionScreenshotsViewable();
+    void toggleSessionResultsViewable();
+
 signals:
     void isSessionScoreSettingsLoadingChanged();
     void isEndSessionRequestInProgressChanged();
@@ -145,6 +195,16 @@ signals:
 
 private:
     void onPollingStarted(const Notification &notification);
+    void onToggleCorrectResponse(const Notification &notification);
+    void onToggleResponseOther(const Notification &notification);
+    void onScoreResponse(const Notification &notification);
+    void onScoreTargetResponse(const Notification &notification);
+    // The question the notification's "questionIndex" names, when it carries every key listed.
+    KeloQuestionV5Ptr questionFromUserInfo(const Notification &notification, const QStringList &keys) const;
+    void sendAdapterGrade(const KeloQuestionV5Ptr &question, const GradeRollback &rollback,
+        const std::function<void(ResponsesAdapter &)> &change);
+    void toggleSessionVisibility(bool isScreenshots);
+    void postControlsEnabled(bool enabled);
     void changeNetworkActivityCount(int delta);
     void setIsSessionScoreSettingsLoading(bool loading);
     void setIsSessionScoreSettingsLoaded(bool loaded);
