@@ -15,13 +15,18 @@
 #include "service/CredentialsService.h"
 
 #include "alerts/AlertPresenter.h"
-#include "dispatch/MainQueue.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+
+// The account windows' pictures live in the static library, where nothing else loads them.
+static void initAccountResources()
+{
+    Q_INIT_RESOURCE(account);
+}
 
 namespace {
 
@@ -55,6 +60,7 @@ TWLoginWindowController::TWLoginWindowController(LoginWindowMode mode, const QSt
     else
         m_viewModel = std::make_unique<TWLoginViewModel>(mode == LoginWindowMode::AutoSignin, this, resolver);
 
+    initAccountResources();
     m_ui->logoImage->setPixmap(logoPixmap(QSize(64, 64), devicePixelRatioF()));
     QFont title = m_ui->titleLabel->font();
     title.setPointSizeF(title.pointSizeF() * 1.5);
@@ -309,8 +315,13 @@ void TWLoginWindowController::releaseDashboard()
 {
     if (m_dashboard == nullptr)
         return;
-    std::shared_ptr<DashboardWindow> released(std::move(m_dashboard));
-    MainQueue::async([released] {});
+    // A holder deleted by the event loop, so the dashboard goes after the call that signed out returns.
+    struct Holder : QObject {
+        std::unique_ptr<DashboardWindow> dashboard;
+    };
+    auto *holder = new Holder;
+    holder->dashboard = std::move(m_dashboard);
+    holder->deleteLater();
 }
 
 void TWLoginWindowController::initializationCompleted()
