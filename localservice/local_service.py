@@ -327,6 +327,9 @@ class LiveSession:
 class Service:
     def __init__(self, store, class_rate):
         self.store = store
+        # One-time web-launch tokens -> user id; a look-up turns a token into a pending sign-in.
+        self.launch_tokens = {}
+        self.pending_launches = set()
         self.class_rate = class_rate
         self.live = {}             # session id -> LiveSession
 
@@ -516,7 +519,8 @@ async def login(service, request, user, body):
     email = need_text(body, "email").strip().lower()
     row = service.store.one("SELECT * FROM users WHERE email = ?", email)
     if row is None or row["password"] != body.get("password"):
-        raise ServiceError(401, "The e-mail address or the password is wrong")
+        # 400 is how the service says "no such account"; the application shows it as such.
+        raise ServiceError(400, "Account not found")
     return login_reply(row)
 
 
@@ -565,7 +569,33 @@ async def password_update(service, request, user, body):
 
 
 async def autologin_token(service, request, user, body):
-    return {"token": new_id()}
+    token = new_id()
+    service.launch_tokens[token.upper()] = user
+    return {"token": token}
+
+
+def need_lti_key(request):
+    if not request.headers.get("Authorization", "").startswith("ApiKey "):
+        raise ServiceError(401, "The LTI server needs its API key")
+
+
+async def lti_token_lookup(service, request, user, body):
+    need_lti_key(request)
+    owner = service.launch_tokens.pop(request.match_info["token"].upper(), None)
+    if owner is None:
+        raise ServiceError(404, "Unknown or used sign-in token")
+    service.pending_launches.add(owner)
+    return {"userId": owner}
+
+
+async def lti_autologin(service, request, user, body):
+    need_lti_key(request)
+    owner = str(body.get("userId", "")).upper() if isinstance(body, dict) else ""
+    match = next((u for u in service.pending_launches if u.upper() == owner), None)
+    if match is None:
+        raise ServiceError(401, "No sign-in token was looked up for this user")
+    service.pending_launches.discard(match)
+    return login_reply(user_row(service, match))
 
 
 async def user_settings(service, request, user, body):
@@ -943,6 +973,8 @@ ROUTES = [
     ("PUT", "/vantry/v2/profile", profile_update, None),
     ("PUT", "/vantry/v1/password", password_update, None),
     ("POST", "/vantry/v1/account/autologintoken", autologin_token, None),
+    ("GET", "/v1/account/autologintoken/{token}", lti_token_lookup, UNSIGNED),
+    ("POST", "/v1/account/autologin", lti_autologin, UNSIGNED),
     ("GET", "/vantry/v1/settings/user/allUserSettings", user_settings, None),
     ("POST", "/vantry/v1/settings/user/allUserSettings", user_settings_update, None),
     ("GET", "/vantry/v1/qdrgatewaytoolurl/polling", no_lms, None),

@@ -1,7 +1,9 @@
 #include "frame/StartUpWindows.h"
 
-#include "frame/StandInLoginWindow.h"
+#include "account/StandInDashboardWindow.h"
+#include "account/TWLoginWindowController.h"
 #include "frame/TWAppDelegate.h"
+#include "frame/TWDependencyResolver.h"
 #include "frame/TWSplashScreenWindowController.h"
 
 #include "bundle/BundleInfo.h"
@@ -49,10 +51,11 @@ StartUpWindowFactories StartUpWindowFactories::standard(
                 (target->*action)();
         };
     };
-    const StandInLoginWindow::MenuActions actions { call(&TWAppDelegate::openAboutMenu),
+    const TWLoginWindowController::MenuActions actions { call(&TWAppDelegate::openAboutMenu),
         call(&TWAppDelegate::openPreferences), call(&TWAppDelegate::help), quit };
-    factories.login = [actions](LoginWindowMode mode, const QString &) -> std::unique_ptr<LoginWindow> {
-        return std::make_unique<StandInLoginWindow>(mode, actions);
+    factories.login = [actions](LoginWindowMode mode, const QString &token) -> std::unique_ptr<LoginWindow> {
+        return std::make_unique<TWLoginWindowController>(
+            mode, token, actions, StandInDashboardWindow::factory(), TWDependencyResolver::sharedInstance());
     };
     factories.update = [](const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
                            SoftwareUpdateWindowDelegate *updateDelegate) -> std::unique_ptr<QWidget> {

@@ -1,6 +1,6 @@
 #pragma once
 // The windows start-up opens, as the application delegate sees them, and the factories that make them:
-// the sign-in and update windows are plain stand-ins until their own controllers replace these factories.
+// the update window is a plain stand-in until its own controller replaces its factory.
 
 #include "records/KeloUpdateCheckResponseV2.h"
 

@@ -71,7 +71,7 @@ TEST_F(StartUpProgramTest, ShowsTheSplashChecksForAnUpdateAndOpensTheLoginWindow
     QByteArray output;
     ASSERT_TRUE(waitForOutput(*program, output, "Login window shown")) << output.toStdString();
     EXPECT_TRUE(output.contains("Splash window made"));
-    EXPECT_TRUE(output.contains("Login window shown: Sign in with your e-mail address and password"))
+    EXPECT_TRUE(output.contains("Login window started: Sign in with your e-mail address and password"))
         << output.toStdString();
     const RecordedRequest check
         = service().lastRequest(QStringLiteral("POST"), QStringLiteral("vantry/v2/update/check"));
@@ -87,7 +87,7 @@ TEST_F(StartUpProgramTest, AnAddressAtLaunchSignsInWithItsTokenAndALaterOneOnlyA
     auto program = launch({ QStringLiteral("kelo://login/SECRET") });
     QByteArray output;
     ASSERT_TRUE(waitForOutput(*program, output, "Login window shown")) << output.toStdString();
-    EXPECT_TRUE(output.contains("Login window shown: Signing in with the web-launch token"))
+    EXPECT_TRUE(output.contains("Login window started: Signing in with the web-launch token"))
         << output.toStdString();
 
     auto second = launch({ QStringLiteral("kelo://login/OTHER") });

@@ -183,7 +183,14 @@ class LocalServiceTest(unittest.TestCase):
             ("unknown session", "GET", f"vantry/v2/session/info/{uuid.uuid4()}", {}, 404),
             ("unknown operation", "GET", "vantry/v1/nothing/here", {}, 404),
             ("wrong password", "PUT", "vantry/v2/account/login",
-             dict(body={"email": "instructor@kelo.local", "password": "x"}, signed=False), 401),
+             dict(body={"email": "instructor@kelo.local", "password": "x"}, signed=False), 400),
+            ("unknown account", "PUT", "vantry/v2/account/login",
+             dict(body={"email": "nobody@kelo.local", "password": "x"}, signed=False), 400),
+            ("web-launch token without the LTI key", "GET", "v1/account/autologintoken/ABC", dict(signed=False), 401),
+            ("unknown web-launch token", "GET", "v1/account/autologintoken/ABC",
+             dict(signed=False, headers={"Authorization": "ApiKey k"}), 404),
+            ("LTI sign-in without a looked-up token", "POST", "v1/account/autologin",
+             dict(body={"userId": str(uuid.uuid4())}, signed=False, headers={"Authorization": "ApiKey k"}), 401),
             ("vote batch without the gateway token", "POST", "vantry/v1/clicker/session/process",
              dict(body={"sessionId": course["id"]}, signed=False, content_type="application/json"), 401),
             ("vote batch for an unknown session", "POST", "vantry/v1/clicker/session/process",
@@ -203,6 +210,19 @@ class LocalServiceTest(unittest.TestCase):
         self.assertIsNone(self.service.process.poll(), "the service stopped")
         self.assertEqual(self.call("GET", f"vantry/v4/roster/course/{course['id']}"), roster_before)
         self.assertEqual(self.call("GET", "vantry/v3/profile")[1]["firstName"], "Ada")
+
+    def test_a_web_launch_token_signs_in_once(self):
+        status, issued = self.call("POST", "vantry/v1/account/autologintoken", body={})
+        self.assertEqual(status, 200, issued)
+        token = issued["token"]
+        lti = dict(signed=False, headers={"Authorization": "ApiKey k"}, content_type="application/json")
+        status, looked_up = self.call("GET", f"v1/account/autologintoken/{token}", **lti)
+        self.assertEqual(status, 200, looked_up)
+        status, reply = self.call("POST", "v1/account/autologin", body=looked_up, **lti)
+        self.assertEqual(status, 200, reply)
+        self.assertEqual((reply["userid"], reply["seckey"]), (self.credentials["userid"], self.credentials["seckey"]))
+        self.assertEqual(self.call("GET", f"v1/account/autologintoken/{token}", **lti)[0], 404)
+        self.assertEqual(self.call("POST", "v1/account/autologin", body=looked_up, **lti)[0], 401)
 
     def test_telemetry_posts_are_accepted_and_dropped(self):
         status, _ = self.call("POST", "prod.event.osx", raw=b'{"session": {}}', signed=False,

@@ -1,0 +1,43 @@
+#pragma once
+// The window the login window hands over to after sign-in, as the login window sees it, and the
+// factory that makes it (the dashboard, or a stand-in until the dashboard exists).
+
+#include "records/KeloProfileV2.h"
+
+#include "core/VantryID.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+class TWDependencyResolver;
+
+// What the dashboard tells the login window.
+class DashboardWindowDelegate {
+public:
+    virtual ~DashboardWindowDelegate() = default;
+    // The first course load ended well: the dashboard may take the screen.
+    virtual void initializationCompleted() = 0;
+    virtual void initializationFailed() = 0;
+    // The instructor signed out; the credentials are gone already.
+    virtual void onLogout() = 0;
+};
+
+class DashboardWindow {
+public:
+    virtual ~DashboardWindow() = default;
+    virtual QWidget *window() = 0;
+    // Takes the instructor's profile and loads what the window shows; ends in one delegate call.
+    virtual void initializeWithProfile(const KeloProfileV2Ptr &profile) = 0;
+    virtual bool applicationShouldTerminate() = 0;
+    virtual bool handlesApplicationReopen() = 0;
+    virtual void isMoviraGatewayConnectedUpdated(bool connected) = 0;
+};
+
+// How a web launch asked the dashboard to start.
+enum class DashboardStart { Plain, StartPoll, StartQuiz };
+
+using DashboardWindowFactory = std::function<std::unique_ptr<DashboardWindow>(DashboardStart start,
+    const std::optional<VantryID> &courseId, DashboardWindowDelegate *delegate,
+    TWDependencyResolver &resolver)>;
