@@ -22,9 +22,18 @@ public:
     {
     }
 
-    const std::shared_ptr<BucketedResponseAdapter> &bucketedResponseAdapter() const { return m_bucketedResponseAdapter; }
-    const TWGeneralAnswerResponseSortingAdapterPtr &responseSortingAdapter() const { return m_responseSortingAdapter; }
-    const std::shared_ptr<TWGeneralAnswerVotesSortingAdapter> &votesSortingAdapter() const { return m_votesSortingAdapter; }
+    const std::shared_ptr<BucketedResponseAdapter> &bucketedResponseAdapter() const
+    {
+        return m_bucketedResponseAdapter;
+    }
+    const TWGeneralAnswerResponseSortingAdapterPtr &responseSortingAdapter() const
+    {
+        return m_responseSortingAdapter;
+    }
+    const std::shared_ptr<TWGeneralAnswerVotesSortingAdapter> &votesSortingAdapter() const
+    {
+        return m_votesSortingAdapter;
+    }
     const std::shared_ptr<TWGeneralAnswerPercentSortingAdapter> &percentSortingAdapter() const
     {
         return m_percentSortingAdapter;

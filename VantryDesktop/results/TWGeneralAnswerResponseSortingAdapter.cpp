@@ -5,7 +5,6 @@
 #include "records/KeloQuestionFields.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -18,7 +17,10 @@ const QLocale &machineLocale()
     return locale;
 }
 
-int ordered(bool aFirst) { return aFirst ? -1 : 1; }
+int ordered(bool aFirst)
+{
+    return aFirst ? -1 : 1;
+}
 
 } // namespace
 
@@ -61,7 +63,8 @@ bool TWGeneralAnswerResponseSortingAdapter::parseScientific()
     const int exponent = machineLocale().toInt(exponentText, &ok);
     m_exponent = ok ? exponent : 0;
     const qsizetype start = negative ? 1 : 0;
-    const double base = machineLocale().toDouble(m_response.mid(start, m_response.indexOf(QLatin1Char('E')) - start), &ok);
+    const double base
+        = machineLocale().toDouble(m_response.mid(start, m_response.indexOf(QLatin1Char('E')) - start), &ok);
     m_base = ok ? static_cast<float>(base) : 0.0f;
     return true;
 }
@@ -96,8 +99,10 @@ bool TWGeneralAnswerResponseSortingAdapter::parseDecimal()
         if (!c.isDigit() || c.unicode() > '9')
             return false;
     // The significand straight from the digits: any length reads, none overflows an integer.
-    const qsizetype firstNonZero = digits.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
-    if (firstNonZero < 0) {
+    qsizetype firstNonZero = 0;
+    while (firstNonZero < digits.size() && digits.at(firstNonZero) == QLatin1Char('0'))
+        ++firstNonZero;
+    if (firstNonZero == digits.size()) {
         m_base = 0;
         return true;
     }

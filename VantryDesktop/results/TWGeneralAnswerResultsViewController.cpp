@@ -18,7 +18,8 @@ namespace {
 class PointsDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QWidget *createEditor(
+        QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *field = qobject_cast<QLineEdit *>(editor))
@@ -52,7 +53,8 @@ void TWGeneralAnswerResultsViewController::loadView()
     qCDebug(lcKeloResults) << "general-answer results view loaded" << this;
     m_tableView = new QTableView(this);
     m_tableView->setModel(m_model);
-    m_tableView->setItemDelegateForColumn(TWGeneralAnswerResultsViewModel::PointsColumn, new PointsDelegate(m_tableView));
+    m_tableView->setItemDelegateForColumn(
+        TWGeneralAnswerResultsViewModel::PointsColumn, new PointsDelegate(m_tableView));
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
@@ -114,10 +116,11 @@ void TWGeneralAnswerResultsViewController::checkmarkPressed(int row)
     if (!results || row < 0 || row >= int(rows.size()))
         return;
     const bool other = row == int(rows.size()) - 1;
-    const QString response
-        = other ? QString::fromLatin1(kOtherResponseText) : rows[size_t(row)]->bucketedResponseAdapter()->response();
+    const QString response = other ? QString::fromLatin1(kOtherResponseText)
+                                   : rows[size_t(row)]->bucketedResponseAdapter()->response();
     NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(other ? kToggleResponseOtherNotification : kToggleCorrectResponseNotification), this,
+        QString::fromLatin1(other ? kToggleResponseOtherNotification : kToggleCorrectResponseNotification),
+        this,
         { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
             { QString::fromLatin1(kResponseKey), response } });
 }
@@ -131,7 +134,8 @@ void TWGeneralAnswerResultsViewController::controlTextDidEndEditing(int row, con
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreResponseNotification), this,
         { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
             { QString::fromLatin1(kScoreKey), double(TWNumericInputFormatter::leadingFloatValue(text)) },
-            { QString::fromLatin1(kResponseKey), rows[size_t(row)]->bucketedResponseAdapter()->response() } });
+            { QString::fromLatin1(kResponseKey),
+                rows[size_t(row)]->bucketedResponseAdapter()->response() } });
 }
 
 int TWGeneralAnswerResultsViewController::answerCount() const

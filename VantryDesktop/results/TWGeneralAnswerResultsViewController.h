@@ -14,8 +14,10 @@
 class QTableView;
 
 // Observed from any sender.
-inline constexpr char kMoveHighlightRightForTableViewNotification[] = "moveHighlightRightForTableViewWithAnswerCount";
-inline constexpr char kMoveHighlightLeftForTableViewNotification[] = "moveHighlightLeftForTableViewWithAnswerCount";
+inline constexpr char kMoveHighlightRightForTableViewNotification[]
+    = "moveHighlightRightForTableViewWithAnswerCount";
+inline constexpr char kMoveHighlightLeftForTableViewNotification[]
+    = "moveHighlightLeftForTableViewWithAnswerCount";
 
 // Posts kToggleCorrectResponseNotification, kToggleResponseOtherNotification and
 // kScoreResponseNotification with itself as sender.

@@ -12,9 +12,13 @@
 
 namespace {
 
-int ordered(bool aFirst) { return aFirst ? -1 : 1; }
+int ordered(bool aFirst)
+{
+    return aFirst ? -1 : 1;
+}
 
-int responseOrder(const TWGeneralAnswerResponseSortingAdapterPtr &a, const TWGeneralAnswerResponseSortingAdapterPtr &b)
+int responseOrder(
+    const TWGeneralAnswerResponseSortingAdapterPtr &a, const TWGeneralAnswerResponseSortingAdapterPtr &b)
 {
     if (!a || !b)
         return 0;
@@ -43,7 +47,10 @@ TWGeneralAnswerResultsViewModel::~TWGeneralAnswerResultsViewModel()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void TWGeneralAnswerResultsViewModel::setResultsModel(TWResultsViewModel *model) { m_resultsModel = model; }
+void TWGeneralAnswerResultsViewModel::setResultsModel(TWResultsViewModel *model)
+{
+    m_resultsModel = model;
+}
 
 void TWGeneralAnswerResultsViewModel::cleanup()
 {
@@ -69,10 +76,12 @@ void TWGeneralAnswerResultsViewModel::setup()
         rows.reserve(size_t(responses->size()) + 1);
         for (const QString &text : responses->keys()) {
             auto bucket = std::make_shared<BucketedResponseAdapter>(adapter, text);
-            auto responseSorting = std::make_shared<TWGeneralAnswerResponseSortingAdapter>(text, questionType);
+            auto responseSorting
+                = std::make_shared<TWGeneralAnswerResponseSortingAdapter>(text, questionType);
             rows.push_back(std::make_shared<TWGeneralAnswerAdaptersContainer>(bucket, responseSorting,
                 std::make_shared<TWGeneralAnswerVotesSortingAdapter>(bucket->responses(), responseSorting),
-                std::make_shared<TWGeneralAnswerPercentSortingAdapter>(bucket->percentValue(), responseSorting)));
+                std::make_shared<TWGeneralAnswerPercentSortingAdapter>(
+                    bucket->percentValue(), responseSorting)));
         }
     }
     // The "Other" row's check box shows whether every unlisted answer counts as correct.
@@ -134,7 +143,8 @@ void TWGeneralAnswerResultsViewModel::sortRows(
         (isInvalidRow(row) ? invalid : valid).push_back(row);
     const int direction = order == Qt::AscendingOrder ? 1 : -1;
     std::stable_sort(valid.begin(), valid.end(),
-        [column, direction](const TWGeneralAnswerAdaptersContainerPtr &a, const TWGeneralAnswerAdaptersContainerPtr &b) {
+        [column, direction](
+            const TWGeneralAnswerAdaptersContainerPtr &a, const TWGeneralAnswerAdaptersContainerPtr &b) {
             return direction * compareRows(*a, *b, column) < 0;
         });
     rows = std::move(valid);
@@ -162,7 +172,8 @@ void TWGeneralAnswerResultsViewModel::sort(int column, Qt::SortOrder order)
 
 bool TWGeneralAnswerResultsViewModel::isRowIndex(const QModelIndex &index) const
 {
-    return index.isValid() && index.model() == this && index.row() < rowCount() && index.column() < ColumnCount;
+    return index.isValid() && index.model() == this && index.row() < rowCount()
+        && index.column() < ColumnCount;
 }
 
 int TWGeneralAnswerResultsViewModel::rowCount(const QModelIndex &parent) const
@@ -201,12 +212,13 @@ QVariant TWGeneralAnswerResultsViewModel::data(const QModelIndex &index, int rol
         }
         return {};
     case VotesColumn:
-        return role == Qt::DisplayRole && !other ? QVariant(QString::number(bucket->responses())) : QVariant();
+        return role == Qt::DisplayRole && !other ? QVariant(QString::number(bucket->responses()))
+                                                 : QVariant();
     case PercentColumn:
         return role == Qt::DisplayRole && !other ? QVariant(bucket->percentString()) : QVariant();
     case PointsColumn:
         return (role == Qt::DisplayRole || role == Qt::EditRole) && !other ? QVariant(bucket->scoreString())
-                                                                            : QVariant();
+                                                                           : QVariant();
     default:
         return {};
     }

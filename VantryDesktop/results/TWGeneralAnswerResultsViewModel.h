@@ -32,7 +32,8 @@ public:
     static int compareRows(
         const TWGeneralAnswerAdaptersContainer &a, const TWGeneralAnswerAdaptersContainer &b, int column);
     // Sorts the answers by one column; invalid answers keep their order after them, "Other" stays last.
-    static void sortRows(std::vector<TWGeneralAnswerAdaptersContainerPtr> &rows, int column, Qt::SortOrder order);
+    static void sortRows(
+        std::vector<TWGeneralAnswerAdaptersContainerPtr> &rows, int column, Qt::SortOrder order);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

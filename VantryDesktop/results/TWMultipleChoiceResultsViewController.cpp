@@ -178,6 +178,7 @@ void TWMultipleChoiceResultsViewController::controlTextDidEndEditing(QLineEdit *
         return;
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreResponseNotification), this,
         { { QString::fromLatin1(kQuestionIndexKey), questionIndex() },
-            { QString::fromLatin1(kScoreKey), double(TWNumericInputFormatter::leadingFloatValue(field->text())) },
+            { QString::fromLatin1(kScoreKey),
+                double(TWNumericInputFormatter::leadingFloatValue(field->text())) },
             { QString::fromLatin1(kResponseKey), response } });
 }
