@@ -60,6 +60,7 @@ void TWGeneralAnswerResultsViewController::loadView()
     m_tableView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
         | QAbstractItemView::EditKeyPressed);
     m_tableView->verticalHeader()->hide();
+    m_tableView->setFocusPolicy(Qt::NoFocus);
     m_tableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tableView->setWordWrap(true);
     QHeaderView *header = m_tableView->horizontalHeader();

@@ -206,7 +206,9 @@ QVariant TWGeneralAnswerResultsViewModel::data(const QModelIndex &index, int rol
         if (role == Qt::DisplayRole)
             return other ? QString::fromLatin1(kOtherResponseText) : bucket->response();
         if (role == Qt::FontRole && other) {
-            QFont font(QStringLiteral("Helvetica Neue"), 13);
+            // Size 13 in the desktop's own units, which are pixels here.
+            QFont font(QStringLiteral("Helvetica Neue"));
+            font.setPixelSize(13);
             font.setItalic(true);
             return font;
         }
