@@ -70,13 +70,34 @@ const ScreenGallery::Registration alphabetGraded(
         return graph(kAlphabet, 5, { 800, 400 });
     });
 
+// A past session of one question, whose answers the entries fill in.
+class OneQuestionSession : public TWResultsSessionSource {
+public:
+    explicit OneQuestionSession(uint16_t type)
+        : m_question(KeloQuestionV5::question())
+        , m_past(PastSessionV3::pastSession())
+    {
+        m_question->setQuestionType(type);
+    }
+    KeloQuestionV5Ptr question() const { return m_question; }
+    std::vector<KeloQuestionV5Ptr> sortedQuestions() const override { return { m_question }; }
+    std::vector<ResultsAdapterPtr> sortedResultsAdapters() const override { return {}; }
+    bool isPastSession() const override { return true; }
+    PastSessionV3Ptr pastSession() const override { return m_past; }
+    qint64 networkActivityCount() const override { return 0; }
+    KeloScoreSettingsPtr scoreSettings() const override { return KeloScoreSettings::scoreSettings(); }
+
+protected:
+    KeloQuestionV5Ptr m_question;
+    PastSessionV3Ptr m_past;
+};
+
 // A past session of one target question: 12 answers, 5 of them in the correct region once graded.
-class GallerySession : public TWResultsSessionSource {
+class GallerySession : public OneQuestionSession {
 public:
     explicit GallerySession(bool graded)
+        : OneQuestionSession(kQuestionTypeTarget)
     {
-        m_question = KeloQuestionV5::question();
-        m_question->setQuestionType(kQuestionTypeTarget);
         TargetDataV1Ptr data = TargetDataV1::targetData();
         std::vector<TargetGradedAnswerV1Ptr> answers;
         for (int i = 0; i < 12; ++i) {
@@ -90,18 +111,7 @@ public:
         if (graded)
             data->setCorrectLocations({ TargetGradeLocationV1::targetGradeLocation() });
         m_question->setTargetData(data);
-        m_past = PastSessionV3::pastSession();
     }
-    std::vector<KeloQuestionV5Ptr> sortedQuestions() const override { return { m_question }; }
-    std::vector<ResultsAdapterPtr> sortedResultsAdapters() const override { return {}; }
-    bool isPastSession() const override { return true; }
-    PastSessionV3Ptr pastSession() const override { return m_past; }
-    qint64 networkActivityCount() const override { return 0; }
-    KeloScoreSettingsPtr scoreSettings() const override { return KeloScoreSettings::scoreSettings(); }
-
-private:
-    KeloQuestionV5Ptr m_question;
-    PastSessionV3Ptr m_past;
 };
 
 std::unique_ptr<QWidget> targetTable(bool graded)
@@ -133,13 +143,11 @@ const ScreenGallery::Registration answerFields(
     });
 
 // A past session of one polling question with the given answer counts.
-class PollGallerySession : public TWResultsSessionSource {
+class PollGallerySession : public OneQuestionSession {
 public:
     PollGallerySession(uint16_t type, const QList<std::pair<QString, int>> &counts)
-        : m_question(KeloQuestionV5::question())
-        , m_past(PastSessionV3::pastSession())
+        : OneQuestionSession(type)
     {
-        m_question->setQuestionType(type);
         JsonDictPtr buckets = JsonDict::create();
         for (qsizetype i = 0; i < counts.size(); ++i)
             buckets->insert(QString::number(i),
@@ -147,17 +155,6 @@ public:
                     { QString::fromLatin1(kBucketCountValueKey), counts[i].second } }));
         m_question->setQuestionAnswerBuckets(buckets);
     }
-    KeloQuestionV5Ptr question() const { return m_question; }
-    std::vector<KeloQuestionV5Ptr> sortedQuestions() const override { return { m_question }; }
-    std::vector<ResultsAdapterPtr> sortedResultsAdapters() const override { return {}; }
-    bool isPastSession() const override { return true; }
-    PastSessionV3Ptr pastSession() const override { return m_past; }
-    qint64 networkActivityCount() const override { return 0; }
-    KeloScoreSettingsPtr scoreSettings() const override { return KeloScoreSettings::scoreSettings(); }
-
-private:
-    KeloQuestionV5Ptr m_question;
-    PastSessionV3Ptr m_past;
 };
 
 std::unique_ptr<QWidget> multipleChoice(bool graded)
