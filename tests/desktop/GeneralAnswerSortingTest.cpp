@@ -16,7 +16,8 @@ namespace {
 using Rows = std::vector<TWGeneralAnswerAdaptersContainerPtr>;
 using Column = TWGeneralAnswerResultsViewModel::Column;
 
-TWGeneralAnswerAdaptersContainerPtr row(const QString &text, uint16_t type, qint64 votes = 1, double percent = 0)
+TWGeneralAnswerAdaptersContainerPtr row(
+    const QString &text, uint16_t type, qint64 votes = 1, double percent = 0)
 {
     auto bucket = std::make_shared<BucketedResponseAdapter>(ResponsesAdapter(nullptr, nullptr), text);
     bucket->setResponses(votes);
@@ -59,7 +60,8 @@ QStringList sorted(const QStringList &answers, Qt::SortOrder order = Qt::Ascendi
 
 int compare(const QString &a, const QString &b)
 {
-    return TWGeneralAnswerResponseSortingAdapter::compare(TWGeneralAnswerResponseSortingAdapter(a, kQuestionTypeNumer),
+    return TWGeneralAnswerResponseSortingAdapter::compare(
+        TWGeneralAnswerResponseSortingAdapter(a, kQuestionTypeNumer),
         TWGeneralAnswerResponseSortingAdapter(b, kQuestionTypeNumer));
 }
 
@@ -131,7 +133,10 @@ TEST(GeneralAnswerSortingTest, UnreadableAnswerKeepsWhatWasReadAndDoesNotStopThe
     EXPECT_EQ(sorted({ u"abc"_s, u"2"_s, u"1E5"_s }).first(), u"2"_s);
 }
 
-TEST(GeneralAnswerSortingTest, NumericAnswersOrderByValueWithZeroInItsPlace) { expectNumericOrders(); }
+TEST(GeneralAnswerSortingTest, NumericAnswersOrderByValueWithZeroInItsPlace)
+{
+    expectNumericOrders();
+}
 
 TEST(GeneralAnswerSortingTest, NumericOrderIsTheSameInACommaDecimalLocale)
 {
@@ -162,9 +167,10 @@ TEST(GeneralAnswerSortingTest, VotesAndPercentBreakTiesByTheAnswer)
 
 TEST(GeneralAnswerSortingTest, InvalidAnswersFollowTheValidOnesInTheirOrderAndOtherStaysLast)
 {
-    const QStringList answers
-        = { u"Invalid Response 2"_s, u"3"_s, u"Invalid Response 1"_s, u"Invalid Response 3"_s, u"7"_s, u"-1"_s };
-    for (const int column : { int(Column::ResponseColumn), int(Column::VotesColumn), int(Column::PercentColumn) })
+    const QStringList answers = { u"Invalid Response 2"_s, u"3"_s, u"Invalid Response 1"_s,
+        u"Invalid Response 3"_s, u"7"_s, u"-1"_s };
+    for (const int column :
+        { int(Column::ResponseColumn), int(Column::VotesColumn), int(Column::PercentColumn) })
         for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
             SCOPED_TRACE(column);
             Rows list = rows(answers);

@@ -23,7 +23,10 @@ using namespace results_fixtures;
 
 namespace {
 
-void post(const char *name) { NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr); }
+void post(const char *name)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr);
+}
 
 KeloQuestionV5Ptr answered(uint16_t type, const JsonDictPtr &answerBuckets)
 {
@@ -165,12 +168,14 @@ TEST(GeneralAnswerResultsUiTest, ThreeAnswersShowFourRowsWithOtherLastInItalicsW
 {
     GeneralAnswer table(
         { answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 }, { u"maybe"_s, 1 } })) });
-    QAbstractItemModelTester tester(table.view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(
+        table.view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(table.view.model()->rowCount(), 4);
     EXPECT_EQ(table.cell(0, TWGeneralAnswerResultsViewModel::VotesColumn).toString(), u"2"_s);
     EXPECT_EQ(table.cell(0, TWGeneralAnswerResultsViewModel::PercentColumn).toString(), u"50%"_s);
     EXPECT_EQ(table.cell(3, TWGeneralAnswerResultsViewModel::ResponseColumn).toString(), u"Other"_s);
-    EXPECT_TRUE(table.cell(3, TWGeneralAnswerResultsViewModel::ResponseColumn, Qt::FontRole).value<QFont>().italic());
+    EXPECT_TRUE(
+        table.cell(3, TWGeneralAnswerResultsViewModel::ResponseColumn, Qt::FontRole).value<QFont>().italic());
     for (const int column : { TWGeneralAnswerResultsViewModel::VotesColumn,
              TWGeneralAnswerResultsViewModel::PercentColumn, TWGeneralAnswerResultsViewModel::PointsColumn })
         EXPECT_FALSE(table.cell(3, column).isValid()) << column;
