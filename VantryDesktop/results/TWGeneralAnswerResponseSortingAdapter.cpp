@@ -2,11 +2,13 @@
 
 #include "results/ResultsLog.h"
 
+#include "frame/telemetry/KeloFennicExceptionPayload.h"
+#include "frame/telemetry/TWFennic.h"
 #include "records/KeloQuestionFields.h"
 
 #include <QLocale>
 
-#include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -30,7 +32,17 @@ TWGeneralAnswerResponseSortingAdapter::TWGeneralAnswerResponseSortingAdapter(
     , m_questionType(questionType)
 {
     if (m_questionType == kQuestionTypeNumer && !parse())
-        qCWarning(lcKeloResults) << kResponseParseErrorLine << m_response;
+        reportParseFailure();
+}
+
+void TWGeneralAnswerResponseSortingAdapter::reportParseFailure() const
+{
+    qCWarning(lcKeloResults) << kResponseParseErrorLine << m_response;
+    const std::invalid_argument error(
+        QStringLiteral("%1: %2").arg(QLatin1String(kResponseParseErrorLine), m_response).toStdString());
+    KeloFennicExceptionPayload payload(&error);
+    payload.setApplicationContext(fennicApplicationContext(__LINE__, "initWithResponseString"));
+    KeloFennicExceptionPayload::logNetworkErrorInFennicWithInfo(payload);
 }
 
 bool TWGeneralAnswerResponseSortingAdapter::parse()

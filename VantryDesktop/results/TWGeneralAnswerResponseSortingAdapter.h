@@ -45,6 +45,8 @@ private:
     bool parse();
     bool parseScientific();
     bool parseDecimal();
+    // Logs the line and sends the failure to telemetry; the table is built all the same.
+    void reportParseFailure() const;
 
     QString m_response;
     uint16_t m_questionType = 0;
