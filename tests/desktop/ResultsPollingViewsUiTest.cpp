@@ -11,9 +11,11 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -155,13 +157,38 @@ TEST(MultipleChoiceResultsUiTest, BarClickAndPointsEntryPostTheGradingNotificati
     EXPECT_EQ(scores.posts.size(), 2);
 }
 
-TEST(MultipleChoiceResultsUiTest, GradableFlagDecidesWhetherBarsTakeClicks)
+TEST(MultipleChoiceResultsUiTest, BarsOfAQuestionThatCannotBeGradedTakeNoClicks)
 {
-    MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 1 } })) });
-    mc.results.setIsSelectedQuestionGradable(true);
-    EXPECT_TRUE(mc.view.graphView()->allowSelection());
+    MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 10 } })) });
+    TWGraphView *graph = mc.view.graphView();
+    graph->setFixedSize(500, 300);
+    graph->flushAnimation();
+    Listener toggles(kToggleCorrectResponseNotification);
+    // Clicks across the whole width at mid height hit every bar's column.
+    const auto clickAcross = [graph] {
+        for (int x = 0; x < graph->width(); x += 5) {
+            const QPointF at(x, graph->height() / 2.0);
+            QMouseEvent press(QEvent::MouseButtonPress, at, graph->mapToGlobal(at), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(graph, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, graph->mapToGlobal(at), Qt::LeftButton,
+                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(graph, &release);
+        }
+    };
     mc.results.setIsSelectedQuestionGradable(false);
-    EXPECT_FALSE(mc.view.graphView()->allowSelection());
+    EXPECT_FALSE(graph->allowSelection());
+    clickAcross();
+    EXPECT_TRUE(toggles.posts.isEmpty());
+
+    mc.results.setIsSelectedQuestionGradable(true);
+    EXPECT_TRUE(graph->allowSelection());
+    clickAcross();
+    QStringList responses;
+    for (const QVariantMap &post : std::as_const(toggles.posts))
+        if (!responses.contains(post.value(u"response"_s).toString()))
+            responses.append(post.value(u"response"_s).toString());
+    EXPECT_EQ(responses, QStringList({ u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s }));
 }
 
 TEST(GeneralAnswerResultsUiTest, ThreeAnswersShowFourRowsWithOtherLastInItalicsWithoutCounts)
