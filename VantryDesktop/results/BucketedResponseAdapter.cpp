@@ -2,6 +2,8 @@
 
 #include "results/ResultsPercentFormatter.h"
 
+#include <QLocale>
+
 BucketedResponseAdapter::BucketedResponseAdapter(const ResponsesAdapter &adapter, const QString &response)
     : m_response(response.isNull() ? QStringLiteral("") : response)
     , m_isQuestionGraded(adapter.isGraded())
@@ -35,4 +37,13 @@ BucketedResponseAdapter::BucketedResponseAdapter(const ResponsesAdapter &adapter
     , m_score(0)
     , m_isQuestionGraded(adapter.isGraded())
 {
+}
+
+QString BucketedResponseAdapter::scoreString() const
+{
+    if (m_score.isNothing())
+        return QStringLiteral("0");
+    if (m_score.isNumber())
+        return QLocale::c().toString(m_score.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return m_score.toString();
 }

@@ -29,6 +29,8 @@ public:
     // Nothing when the answer has no score.
     JsonValue score() const { return m_score; }
     void setScore(const JsonValue &score) { m_score = score; }
+    // The score as a points field shows it: "2.5", "3"; "0" when there is none.
+    QString scoreString() const;
     bool isQuestionGraded() const { return m_isQuestionGraded; }
     void setIsQuestionGraded(bool graded) { m_isQuestionGraded = graded; }
     bool isPastSession() const { return m_isPastSession; }

@@ -1,8 +1,11 @@
 // The results views' entries in the screenshot gallery: the answer graph with 2, 5 and 26 options, each
 // before grading (all bars blue) and after (one correct option green, the others red); the target
-// results table before and after grading, and the row of answer-points fields.
+// results table before and after grading, the row of answer-points fields, the multiple-choice view
+// unanswered and graded with points, and the general-answer table of numeric and short answers.
+#include "results/TWGeneralAnswerResultsViewController.h"
 #include "results/TWGraphView.h"
 #include "results/TWGraphViewBarChartRenderer.h"
+#include "results/TWMultipleChoiceResultsViewController.h"
 #include "results/TWTargetResultsTableViewController.h"
 #include "results/TWTextFieldsView.h"
 
@@ -10,7 +13,9 @@
 #include "records/TargetGradeLocationV1.h"
 #include "records/TargetGradedAnswerPointV1.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTableView>
 
 #include "gallery/ScreenGallery.h"
 
@@ -65,13 +70,34 @@ const ScreenGallery::Registration alphabetGraded(
         return graph(kAlphabet, 5, { 800, 400 });
     });
 
+// A past session of one question, whose answers the entries fill in.
+class OneQuestionSession : public TWResultsSessionSource {
+public:
+    explicit OneQuestionSession(uint16_t type)
+        : m_question(KeloQuestionV5::question())
+        , m_past(PastSessionV3::pastSession())
+    {
+        m_question->setQuestionType(type);
+    }
+    KeloQuestionV5Ptr question() const { return m_question; }
+    std::vector<KeloQuestionV5Ptr> sortedQuestions() const override { return { m_question }; }
+    std::vector<ResultsAdapterPtr> sortedResultsAdapters() const override { return {}; }
+    bool isPastSession() const override { return true; }
+    PastSessionV3Ptr pastSession() const override { return m_past; }
+    qint64 networkActivityCount() const override { return 0; }
+    KeloScoreSettingsPtr scoreSettings() const override { return KeloScoreSettings::scoreSettings(); }
+
+protected:
+    KeloQuestionV5Ptr m_question;
+    PastSessionV3Ptr m_past;
+};
+
 // A past session of one target question: 12 answers, 5 of them in the correct region once graded.
-class GallerySession : public TWResultsSessionSource {
+class GallerySession : public OneQuestionSession {
 public:
     explicit GallerySession(bool graded)
+        : OneQuestionSession(kQuestionTypeTarget)
     {
-        m_question = KeloQuestionV5::question();
-        m_question->setQuestionType(kQuestionTypeTarget);
         TargetDataV1Ptr data = TargetDataV1::targetData();
         std::vector<TargetGradedAnswerV1Ptr> answers;
         for (int i = 0; i < 12; ++i) {
@@ -85,18 +111,7 @@ public:
         if (graded)
             data->setCorrectLocations({ TargetGradeLocationV1::targetGradeLocation() });
         m_question->setTargetData(data);
-        m_past = PastSessionV3::pastSession();
     }
-    std::vector<KeloQuestionV5Ptr> sortedQuestions() const override { return { m_question }; }
-    std::vector<ResultsAdapterPtr> sortedResultsAdapters() const override { return {}; }
-    bool isPastSession() const override { return true; }
-    PastSessionV3Ptr pastSession() const override { return m_past; }
-    qint64 networkActivityCount() const override { return 0; }
-    KeloScoreSettingsPtr scoreSettings() const override { return KeloScoreSettings::scoreSettings(); }
-
-private:
-    KeloQuestionV5Ptr m_question;
-    PastSessionV3Ptr m_past;
 };
 
 std::unique_ptr<QWidget> targetTable(bool graded)
@@ -125,6 +140,80 @@ const ScreenGallery::Registration answerFields(
             view->answerTextFields().value(TWTextFieldsView::answerLabels()[i])->setText(points[i]);
         view->setFixedSize(650, 28);
         return std::unique_ptr<QWidget>(std::move(view));
+    });
+
+// A past session of one polling question with the given answer counts.
+class PollGallerySession : public OneQuestionSession {
+public:
+    PollGallerySession(uint16_t type, const QList<std::pair<QString, int>> &counts)
+        : OneQuestionSession(type)
+    {
+        JsonDictPtr buckets = JsonDict::create();
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            buckets->insert(QString::number(i),
+                JsonDict::create({ { QString::fromLatin1(kBucketLabelKey), counts[i].first },
+                    { QString::fromLatin1(kBucketCountValueKey), counts[i].second } }));
+        m_question->setQuestionAnswerBuckets(buckets);
+    }
+};
+
+std::unique_ptr<QWidget> multipleChoice(bool graded)
+{
+    auto session = std::make_shared<PollGallerySession>(kQuestionTypeMulti,
+        graded ? QList<std::pair<QString, int>> { { QStringLiteral("a"), 4 }, { QStringLiteral("b"), 12 },
+            { QStringLiteral("c"), 7 }, { QStringLiteral("d"), 2 } }
+               : QList<std::pair<QString, int>> {});
+    if (graded) {
+        session->question()->correctAnswerData()->append(QStringLiteral("b"));
+        auto scoring = std::make_shared<std::vector<AnswerScoringPtr>>();
+        scoring->push_back(std::make_shared<AnswerScoring>(QStringLiteral("b"), JsonValue(2.5)));
+        session->question()->setAnswerScoring(scoring);
+    }
+    auto view = std::make_unique<TWMultipleChoiceResultsViewController>();
+    auto *results = new TWResultsViewModel(view.get());
+    results->setPollingSessionModel(session);
+    view->setResultsModel(results);
+    view->loadView();
+    results->updateResultsViewModelPropertyBindings();
+    view->updateGraph();
+    view->graphView()->flushAnimation();
+    view->setFixedSize(600, 400);
+    return view;
+}
+
+const ScreenGallery::Registration mcUnanswered(QStringLiteral("TWMultipleChoiceResultsView"),
+    QStringLiteral("unanswered"), [] { return multipleChoice(false); });
+const ScreenGallery::Registration mcGraded(QStringLiteral("TWMultipleChoiceResultsView"),
+    QStringLiteral("graded-with-points"), [] { return multipleChoice(true); });
+
+std::unique_ptr<QWidget> generalAnswer(uint16_t type, const QList<std::pair<QString, int>> &counts)
+{
+    auto session = std::make_shared<PollGallerySession>(type, counts);
+    session->question()->correctAnswerData()->append(counts.first().first);
+    auto view = std::make_unique<TWGeneralAnswerResultsViewController>();
+    auto *results = new TWResultsViewModel(view.get());
+    results->setPollingSessionModel(session);
+    view->model()->setResultsModel(results);
+    view->loadView();
+    results->updateResultsViewModelPropertyBindings();
+    view->model()->setup();
+    view->tableView()->sortByColumn(TWGeneralAnswerResultsViewModel::ResponseColumn, Qt::AscendingOrder);
+    view->setFixedSize(520, 260);
+    return view;
+}
+
+const ScreenGallery::Registration gaNumeric(
+    QStringLiteral("TWGeneralAnswerResultsView"), QStringLiteral("numeric-by-response"), [] {
+        return generalAnswer(kQuestionTypeNumer,
+            { { QStringLiteral("12.5"), 6 }, { QStringLiteral("-2"), 1 },
+                { QStringLiteral("Invalid Response"), 2 }, { QStringLiteral("0"), 3 },
+                { QStringLiteral("1.5E+3"), 1 }, { QStringLiteral("3"), 4 } });
+    });
+const ScreenGallery::Registration gaShort(
+    QStringLiteral("TWGeneralAnswerResultsView"), QStringLiteral("short-answers"), [] {
+        return generalAnswer(kQuestionTypeShort,
+            { { QStringLiteral("photosynthesis"), 9 }, { QStringLiteral("Photosynthesis"), 3 },
+                { QStringLiteral("respiration, which releases energy from glucose in the cells"), 2 } });
     });
 
 } // namespace

@@ -1,5 +1,7 @@
 // The results and responses adapters: answer counts with the five multiple-choice defaults, scores
 // from the question's scoring or the points for responding, and the question strip's texts.
+#include "ResultsFixtures.h"
+
 #include "results/ResponsesAdapter.h"
 #include "results/ResultsAdapter.h"
 
@@ -9,19 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using results_fixtures::buckets;
 
 namespace {
-
-JsonDictPtr buckets(std::initializer_list<std::pair<QString, int>> counts)
-{
-    JsonDictPtr result = JsonDict::create();
-    int key = 0;
-    for (const auto &[label, count] : counts)
-        result->insert(QString::number(key++),
-            JsonDict::create({ { QString::fromLatin1(kBucketLabelKey), label },
-                { QString::fromLatin1(kBucketCountValueKey), count } }));
-    return result;
-}
 
 KeloQuestionV5Ptr question(uint16_t type, const JsonDictPtr &answerBuckets,
     std::initializer_list<std::pair<QString, JsonValue>> scoring = {})

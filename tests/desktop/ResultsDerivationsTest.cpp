@@ -17,13 +17,7 @@ KeloQuestionV5Ptr answered(uint16_t type, std::initializer_list<std::pair<QStrin
 {
     KeloQuestionV5Ptr q = KeloQuestionV5::question();
     q->setQuestionType(type);
-    JsonDictPtr buckets = JsonDict::create();
-    int key = 0;
-    for (const auto &[label, count] : counts)
-        buckets->insert(QString::number(key++),
-            JsonDict::create({ { QString::fromLatin1(kBucketLabelKey), label },
-                { QString::fromLatin1(kBucketCountValueKey), count } }));
-    q->setQuestionAnswerBuckets(buckets);
+    q->setQuestionAnswerBuckets(results_fixtures::buckets(counts));
     return q;
 }
 

@@ -9,6 +9,11 @@
 #include "records/TargetGradedAnswerPointV1.h"
 #include "records/TargetGradedAnswerV1.h"
 
+#include "notifications/NotificationCenter.h"
+
+#include <QObject>
+#include <QVariantMap>
+
 #include <initializer_list>
 #include <utility>
 
@@ -20,6 +25,18 @@ inline AnswerScoringListPtr scoring(std::initializer_list<std::pair<QString, Jso
     for (const auto &[key, score] : items)
         list->push_back(std::make_shared<AnswerScoring>(key, score));
     return list;
+}
+
+// Answer buckets as a question holds them: label and count, keyed "0", "1", ... in the given order.
+inline JsonDictPtr buckets(std::initializer_list<std::pair<QString, int>> counts)
+{
+    JsonDictPtr result = JsonDict::create();
+    int key = 0;
+    for (const auto &[label, count] : counts)
+        result->insert(QString::number(key++),
+            JsonDict::create({ { QString::fromLatin1(kBucketLabelKey), label },
+                { QString::fromLatin1(kBucketCountValueKey), count } }));
+    return result;
 }
 
 // A target question with `answers` answers of which `correct` lie in the correct region; graded when a
@@ -63,6 +80,18 @@ inline KeloScoreSettingsPtr points(double correct, double responding)
     settings->setPointsResponding(responding);
     return settings;
 }
+
+// Records one notification's user information.
+class Listener : public QObject {
+public:
+    explicit Listener(const char *name)
+    {
+        NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), nullptr,
+            [this](const Notification &n) { posts.append(n.userInfo); });
+    }
+    ~Listener() override { NotificationCenter::defaultCenter().removeObserver(this); }
+    QList<QVariantMap> posts;
+};
 
 // A session whose questions, activity and kind the test sets directly.
 class FakeResultsSession : public TWResultsSessionSource {

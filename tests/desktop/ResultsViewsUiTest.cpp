@@ -48,18 +48,6 @@ struct TargetTable {
     }
 };
 
-// Records one notification's user information.
-class Listener : public QObject {
-public:
-    explicit Listener(const char *name)
-    {
-        NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), nullptr,
-            [this](const Notification &n) { posts.append(n.userInfo); });
-    }
-    ~Listener() override { NotificationCenter::defaultCenter().removeObserver(this); }
-    QList<QVariantMap> posts;
-};
-
 } // namespace
 
 TEST(TargetResultsTableUiTest, UngradedShowsOneTotalRowAndGradedShowsCorrectAndIncorrect)
