@@ -1,6 +1,6 @@
 // The dashboard window's entries in the screenshot gallery: one for each panel it shows, and at work.
-#include "dashboard/TWDashboardWindowController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
+#include "dashboard/TWDashboardWindowController.h"
 
 #include "frame/TWDependencyResolver.h"
 #include "gallery/ScreenGallery.h"
@@ -20,7 +20,9 @@ JsonDictPtr course(const QString &id, const QString &name, const QString &term)
     return JsonDict::create({ { QStringLiteral("id"), id }, { QStringLiteral("courseId"), id.toUpper() },
         { QStringLiteral("name"), name }, { QStringLiteral("term"), term },
         { QStringLiteral("institutionName"), QStringLiteral("Kelo State University") },
-        { QStringLiteral("startDate"), int64_t(1767225600) }, { QStringLiteral("endDate"), int64_t(1782864000) } });
+        { QStringLiteral("meetingTimes"), JsonList::create() },
+        { QStringLiteral("startDate"), int64_t(1767225600) },
+        { QStringLiteral("endDate"), int64_t(1782864000) } });
 }
 
 // Holds the controller so that it goes before the window it shows.
@@ -47,10 +49,16 @@ std::unique_ptr<QWidget> dashboard(int viewMode, bool withCourses = true, bool b
     auto frame = std::make_unique<DashboardGalleryFrame>();
     TWDashboardWindowController &controller = frame->controller();
     TWDashboardModel *model = controller.model();
+    auto profile = KeloProfileV2::profile();
+    profile->setFirstName(QStringLiteral("Ada"));
+    profile->setLastName(QStringLiteral("Lovelace"));
+    profile->setInstitutionName(QStringLiteral("Kelo State University"));
+    controller.initializeWithProfile(profile);
     if (withCourses) {
-        const CourseDictionaryList active
-            = { course(QStringLiteral("a1"), QStringLiteral("Introduction to Physics"), QStringLiteral("Fall")),
-                  course(QStringLiteral("a2"), QStringLiteral("Organic Chemistry II"), QStringLiteral("Fall")) };
+        const CourseDictionaryList active = {
+            course(QStringLiteral("a1"), QStringLiteral("Introduction to Physics"), QStringLiteral("Fall")),
+            course(QStringLiteral("a2"), QStringLiteral("Organic Chemistry II"), QStringLiteral("Fall"))
+        };
         const CourseDictionaryList archived
             = { course(QStringLiteral("r1"), QStringLiteral("Biology 101"), QStringLiteral("Spring")) };
         model->setActiveCourses(active);
@@ -66,18 +74,18 @@ std::unique_ptr<QWidget> dashboard(int viewMode, bool withCourses = true, bool b
     return frame;
 }
 
-const ScreenGallery::Registration emptyMode(
-    QStringLiteral("TWDashboardWindow"), QStringLiteral("empty"), [] { return dashboard(EMPTY_VIEW_MODE, false); });
-const ScreenGallery::Registration addCourseMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("add-course"),
-    [] { return dashboard(ADD_COURSE_VIEW_MODE, false); });
-const ScreenGallery::Registration courseMode(
-    QStringLiteral("TWDashboardWindow"), QStringLiteral("course"), [] { return dashboard(COURSE_VIEW_MODE); });
-const ScreenGallery::Registration historyMode(
-    QStringLiteral("TWDashboardWindow"), QStringLiteral("history"), [] { return dashboard(HISTORY_VIEW_MODE); });
-const ScreenGallery::Registration rosterMode(
-    QStringLiteral("TWDashboardWindow"), QStringLiteral("roster"), [] { return dashboard(ROSTER_VIEW_MODE); });
-const ScreenGallery::Registration profileMode(
-    QStringLiteral("TWDashboardWindow"), QStringLiteral("profile"), [] { return dashboard(PROFILE_VIEW_MODE); });
+const ScreenGallery::Registration emptyMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("empty"),
+    [] { return dashboard(EMPTY_VIEW_MODE, false); });
+const ScreenGallery::Registration addCourseMode(QStringLiteral("TWDashboardWindow"),
+    QStringLiteral("add-course"), [] { return dashboard(ADD_COURSE_VIEW_MODE, false); });
+const ScreenGallery::Registration courseMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("course"),
+    [] { return dashboard(COURSE_VIEW_MODE); });
+const ScreenGallery::Registration historyMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("history"),
+    [] { return dashboard(HISTORY_VIEW_MODE); });
+const ScreenGallery::Registration rosterMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("roster"),
+    [] { return dashboard(ROSTER_VIEW_MODE); });
+const ScreenGallery::Registration profileMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("profile"),
+    [] { return dashboard(PROFILE_VIEW_MODE); });
 const ScreenGallery::Registration busyMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("loading"),
     [] { return dashboard(COURSE_VIEW_MODE, true, true); });
 

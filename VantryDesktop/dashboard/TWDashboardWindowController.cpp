@@ -98,13 +98,12 @@ void postWindowLevel(QObject *sender, int level)
         { { QString::fromLatin1(kWindowLevelKey), level } });
 }
 
-// Stacks the panels in the container and keeps them filling it, below the course strip where they have one.
+// Keeps the course strip across the container's top and the plain panels filling it.
 class ContainerLayout : public QObject {
 public:
-    ContainerLayout(QWidget *container, QWidget *strip, QList<QWidget *> belowStrip, QList<QWidget *> whole)
+    ContainerLayout(QWidget *container, QWidget *strip, QList<QWidget *> whole)
         : QObject(container)
         , m_strip(strip)
-        , m_belowStrip(std::move(belowStrip))
         , m_whole(std::move(whole))
     {
         container->installEventFilter(this);
@@ -115,8 +114,6 @@ public:
         if (event->type() == QEvent::Resize) {
             const QSize size = static_cast<QWidget *>(watched)->size();
             m_strip->setGeometry(0, 0, size.width(), kCourseToolbarHeight);
-            for (QWidget *panel : m_belowStrip)
-                panel->setGeometry(0, kCourseToolbarHeight, size.width(), size.height() - kCourseToolbarHeight);
             for (QWidget *panel : m_whole)
                 panel->setGeometry(0, 0, size.width(), size.height());
         }
@@ -125,7 +122,6 @@ public:
 
 private:
     QWidget *m_strip;
-    QList<QWidget *> m_belowStrip;
     QList<QWidget *> m_whole;
 };
 
@@ -165,15 +161,16 @@ TWDashboardWindowController::~TWDashboardWindowController()
 
 DashboardWindowFactory TWDashboardWindowController::factory()
 {
-    return [](DashboardStart start, const std::optional<VantryID> &courseId, DashboardWindowDelegate *delegate,
-               TWDependencyResolver &resolver) -> std::unique_ptr<DashboardWindow> {
-        if (start == DashboardStart::StartPoll && courseId)
-            return std::make_unique<TWDashboardWindowController>(*courseId, delegate, resolver);
-        auto controller = std::make_unique<TWDashboardWindowController>(delegate, resolver);
-        if (start == DashboardStart::StartQuiz)
-            controller->setStartQuizCourseId(courseId);
-        return controller;
-    };
+    return
+        [](DashboardStart start, const std::optional<VantryID> &courseId, DashboardWindowDelegate *delegate,
+            TWDependencyResolver &resolver) -> std::unique_ptr<DashboardWindow> {
+            if (start == DashboardStart::StartPoll && courseId)
+                return std::make_unique<TWDashboardWindowController>(*courseId, delegate, resolver);
+            auto controller = std::make_unique<TWDashboardWindowController>(delegate, resolver);
+            if (start == DashboardStart::StartQuiz)
+                controller->setStartQuizCourseId(courseId);
+            return controller;
+        };
 }
 
 void TWDashboardWindowController::buildWindow()
@@ -212,20 +209,25 @@ void TWDashboardWindowController::buildWindow()
     QWidget *strip = m_toolbarViewController->rootView();
     strip->setParent(m_containerView);
     const QSize containerSize(kStartWidth - kExpandedDividerPosition, kStartHeight - kTopBarHeight);
-    const QRect belowStrip(
-        0, kCourseToolbarHeight, containerSize.width(), containerSize.height() - kCourseToolbarHeight);
-    m_addCourseView = new TWAddCourseView(belowStrip, m_containerView);
+    m_containerView->resize(containerSize);
+    const int belowStripHeight = containerSize.height() - kCourseToolbarHeight;
+    // The course panels follow the container by their own autoresizing, and place their pieces as they
+    // grow from no width.
+    m_addCourseView
+        = new TWAddCourseView(QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView);
+    m_addCourseView->resize(containerSize.width(), belowStripHeight);
     m_manageProfileView = placeholderPanel(
         QStringLiteral("manageProfileView"), localized("Your profile is shown here."), m_containerView);
-    m_courseView = new TWCourseView(belowStrip, m_containerView);
+    m_courseView = new TWCourseView(QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView);
+    m_courseView->resize(containerSize.width(), belowStripHeight);
     m_sessionHistoryView = placeholderPanel(QStringLiteral("sessionHistoryView"),
         localized("The sessions of this course are shown here."), m_containerView);
     m_rosterView = placeholderPanel(
         QStringLiteral("rosterView"), localized("The roster of this course is shown here."), m_containerView);
-    new ContainerLayout(m_containerView, strip, { m_addCourseView, m_courseView },
-        { m_manageProfileView, m_sessionHistoryView, m_rosterView });
+    new ContainerLayout(m_containerView, strip, { m_manageProfileView, m_sessionHistoryView, m_rosterView });
     connect(m_addCourseView, &TWAddCourseView::createCourse, this, [] {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));
     });
 
     m_splitView->addWidget(m_dashboardLeftViewController->view());
@@ -292,10 +294,12 @@ void TWDashboardWindowController::buildTopBar(QWidget *frameView)
             toggleSlidePanel();
     });
 
-    m_addCourseButton = topBarButton(localized("New Course"), QStringLiteral("addCourseButton"), m_topToolbarView);
+    m_addCourseButton
+        = topBarButton(localized("New Course"), QStringLiteral("addCourseButton"), m_topToolbarView);
     m_addCourseButton->setIcon(QIcon(QStringLiteral(":/dashboard/Dashboard_Header_NewCourse.svg")));
     connect(m_addCourseButton, &QToolButton::clicked, this, [] {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));
     });
     m_refreshButton = topBarButton(localized("Refresh"), QStringLiteral("refreshButton"), m_topToolbarView);
     m_refreshButton->setIcon(QIcon(QStringLiteral(":/dashboard/icon_desktop_refresh.svg")));
@@ -362,8 +366,9 @@ bool TWDashboardWindowController::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Resize:
             layoutOverlays();
             splitViewDidResizeSubviews();
-            NotificationCenter::defaultCenter().post(QString::fromLatin1(kDashboardWindowDidResizeNotification),
-                this, { { QString::fromLatin1(kParentWindowFrameKey), m_window->geometry() } });
+            NotificationCenter::defaultCenter().post(
+                QString::fromLatin1(kDashboardWindowDidResizeNotification), this,
+                { { QString::fromLatin1(kParentWindowFrameKey), m_window->geometry() } });
             break;
         case QEvent::WindowStateChange:
             if (m_model != nullptr)
@@ -417,10 +422,12 @@ void TWDashboardWindowController::observeModelKeys()
     connect(model, &TWDashboardModel::isCourseToolbarShowingChanged, this,
         [this] { m_toolbarViewController->rootView()->setVisible(m_model->isCourseToolbarShowing()); });
     connect(model, &TWDashboardModel::isCourseSettingsEnabledChanged, this, [this] {
-        m_dashboardLeftViewController->updateEditCourseButtonIsEnabledState(m_model->isCourseSettingsEnabled());
+        m_dashboardLeftViewController->updateEditCourseButtonIsEnabledState(
+            m_model->isCourseSettingsEnabled());
     });
     connect(model, &TWDashboardModel::isDeleteCourseEnabledChanged, this, [this] {
-        m_dashboardLeftViewController->updateDeleteCourseButtonIsEnabledState(m_model->isDeleteCourseEnabled());
+        m_dashboardLeftViewController->updateDeleteCourseButtonIsEnabledState(
+            m_model->isDeleteCourseEnabled());
     });
     connect(model, &TWDashboardModel::isCreateQuizWindowVisibleChanged, this, [this] {
         m_courseView->setSessionButtonTitle(QString::fromUtf8(
@@ -524,9 +531,10 @@ void TWDashboardWindowController::updateAttendanceStateForSelectedCourse()
 void TWDashboardWindowController::createObservers()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    const auto observe = [this, &center](const char *name, std::function<void(const Notification &)> handler) {
-        center.addObserver(this, QString::fromLatin1(name), nullptr, std::move(handler));
-    };
+    const auto observe
+        = [this, &center](const char *name, std::function<void(const Notification &)> handler) {
+              center.addObserver(this, QString::fromLatin1(name), nullptr, std::move(handler));
+          };
     const auto showMode = [this](int mode) {
         return [this, mode](const Notification &) {
             if (m_model != nullptr)
@@ -538,9 +546,11 @@ void TWDashboardWindowController::createObservers()
     observe(kCourseToolbarRosterButtonPressedNotification, showMode(ROSTER_VIEW_MODE));
     observe(kShowDashboardProgressIndicatorNotification,
         [this](const Notification &) { startSpinnerAnimationWithDelay(); });
-    observe(kHideDashboardProgressIndicatorNotification, [this](const Notification &) { endSpinnerAnimation(); });
+    observe(
+        kHideDashboardProgressIndicatorNotification, [this](const Notification &) { endSpinnerAnimation(); });
     observe(kDashboardControlsShouldBeEnabledNotification, [this](const Notification &notification) {
-        const QVariant enabled = notification.userInfo.value(QString::fromLatin1(kDashboardControlsEnabledKey));
+        const QVariant enabled
+            = notification.userInfo.value(QString::fromLatin1(kDashboardControlsEnabledKey));
         if (enabled.isValid())
             controlsShouldBeEnabled(enabled.toBool());
     });
@@ -550,12 +560,14 @@ void TWDashboardWindowController::createObservers()
             return;
         const int row = notification.userInfo.value(QString::fromLatin1(kCoursesTableRowKey), -1).toInt();
         const QString id = notification.userInfo.value(QString::fromLatin1(kCoursesTableIdKey)).toString();
-        const bool archived = std::any_of(m_model->archivedCourses().cbegin(), m_model->archivedCourses().cend(),
-            [&id](const JsonDictPtr &course) { return CourseDictionary::hasIdentifier(course, id); });
+        const bool archived
+            = std::any_of(m_model->archivedCourses().cbegin(), m_model->archivedCourses().cend(),
+                [&id](const JsonDictPtr &course) { return CourseDictionary::hasIdentifier(course, id); });
         m_model->setIsActiveCourseSelected(!archived);
         m_model->setIsArchivedCourseSelected(archived);
         m_model->setSelectedCourseIndex(row);
-        if (m_model->selectedViewMode() == ADD_COURSE_VIEW_MODE || m_model->selectedViewMode() == PROFILE_VIEW_MODE
+        if (m_model->selectedViewMode() == ADD_COURSE_VIEW_MODE
+            || m_model->selectedViewMode() == PROFILE_VIEW_MODE
             || m_model->selectedViewMode() == EMPTY_VIEW_MODE)
             m_model->setSelectedViewMode(COURSE_VIEW_MODE);
     });
@@ -631,7 +643,8 @@ bool TWDashboardWindowController::splitViewShouldAdjustSizeOfSubview(const QWidg
 void TWDashboardWindowController::splitViewDidResizeSubviews()
 {
     const int column = m_splitView->sizes().value(0);
-    m_window->setMinimumSize(column == 0 ? kPanelsMinimumWidth : column + kPanelsMinimumWidth, kMinimumHeight);
+    m_window->setMinimumSize(
+        column == 0 ? kPanelsMinimumWidth : column + kPanelsMinimumWidth, kMinimumHeight);
 }
 
 bool TWDashboardWindowController::windowShouldClose() const
@@ -728,7 +741,8 @@ void TWDashboardWindowController::getAllCourses()
         MainQueue::bound(this, [this](const RestResult &result, const VantryError &error) {
             m_model->setNetworkTaskCount(m_model->networkTaskCount() - 1);
             if (error) {
-                qCWarning(lcKeloDashboard, "The course list did not load: %s", qPrintable(error.localizedDescription()));
+                qCWarning(lcKeloDashboard, "The course list did not load: %s",
+                    qPrintable(error.localizedDescription()));
                 if (!m_isInitialized && m_delegate != nullptr)
                     m_delegate->initializationFailed();
                 return;

@@ -63,7 +63,10 @@ public:
     QObject *courseSessionToolbar() const { return m_courseSessionToolbar; }
     void setCourseSessionToolbar(QObject *toolbar) { m_courseSessionToolbar = toolbar; }
     QObject *quizzingSessionWindowController() const { return m_quizzingSessionWindowController; }
-    void setQuizzingSessionWindowController(QObject *controller) { m_quizzingSessionWindowController = controller; }
+    void setQuizzingSessionWindowController(QObject *controller)
+    {
+        m_quizzingSessionWindowController = controller;
+    }
     QObject *resultsCollectionController() const { return m_resultsCollectionController; }
     void setResultsCollectionController(QObject *controller) { m_resultsCollectionController = controller; }
 
@@ -81,7 +84,10 @@ public:
     QMenu *viewMenu() const { return m_viewMenu; }
     QMenu *accountMenu() const { return m_accountMenu; }
     QSplitter *splitView() const { return m_splitView; }
-    TWDashboardLeftViewController *dashboardLeftViewController() const { return m_dashboardLeftViewController; }
+    TWDashboardLeftViewController *dashboardLeftViewController() const
+    {
+        return m_dashboardLeftViewController;
+    }
     TWDashboardToolbarViewController *courseToolbarViewController() const { return m_toolbarViewController; }
     // While the dashboard is disabled the history panel is told so (its own flag is the negation).
     bool isHistoryControlsDisabled() const { return m_isHistoryControlsDisabled; }

@@ -2,8 +2,8 @@
 // the quit question over a running session, and a tear-down that leaves no observer behind.
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
-#include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWCoursesTableViewController.h"
+#include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWDashboardToolbarModel.h"
 #include "dashboard/TWDashboardToolbarViewController.h"
 #include "dashboard/TWDashboardWindowController.h"
@@ -45,8 +45,9 @@ protected:
     // The panels in the order of their view modes, add-course first.
     QList<QWidget *> panels() const
     {
-        return { m_controller->addCourseView(), m_controller->courseView(), m_controller->sessionHistoryView(),
-            m_controller->rosterView(), m_controller->manageProfileView() };
+        return { m_controller->addCourseView(), m_controller->courseView(),
+            m_controller->sessionHistoryView(), m_controller->rosterView(),
+            m_controller->manageProfileView() };
     }
 
     TWDependencyResolver m_resolver;
@@ -60,8 +61,9 @@ TEST_F(DashboardWindowTest, EachViewModeShowsItsPanelAloneAndProfileOrAddCourseD
         int shownPanel; // index into panels(), -1 for none
         int indexAfter;
     };
-    const Case cases[] = { { ADD_COURSE_VIEW_MODE, 0, -1 }, { COURSE_VIEW_MODE, 1, 1 }, { HISTORY_VIEW_MODE, 2, 1 },
-        { ROSTER_VIEW_MODE, 3, 1 }, { PROFILE_VIEW_MODE, 4, -1 }, { EMPTY_VIEW_MODE, -1, 1 } };
+    const Case cases[]
+        = { { ADD_COURSE_VIEW_MODE, 0, -1 }, { COURSE_VIEW_MODE, 1, 1 }, { HISTORY_VIEW_MODE, 2, 1 },
+              { ROSTER_VIEW_MODE, 3, 1 }, { PROFILE_VIEW_MODE, 4, -1 }, { EMPTY_VIEW_MODE, -1, 1 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         model()->setSelectedCourseIndex(1);
@@ -140,8 +142,10 @@ TEST_F(DashboardWindowTest, DividerLimitsFollowTheWindowWidthAndTheColumnState)
     model()->setSidebarExpanded(true);
     EXPECT_EQ(m_controller->splitViewConstrainMinCoordinate(0), 100);
     EXPECT_EQ(m_controller->splitViewConstrainMinCoordinate(1), 0);
-    EXPECT_FALSE(m_controller->splitViewShouldAdjustSizeOfSubview(m_controller->dashboardLeftViewController()->view()));
-    EXPECT_TRUE(m_controller->splitViewShouldAdjustSizeOfSubview(m_controller->addCourseView()->parentWidget()));
+    EXPECT_FALSE(m_controller->splitViewShouldAdjustSizeOfSubview(
+        m_controller->dashboardLeftViewController()->view()));
+    EXPECT_TRUE(
+        m_controller->splitViewShouldAdjustSizeOfSubview(m_controller->addCourseView()->parentWidget()));
 }
 
 TEST_F(DashboardWindowTest, MinimumSizeMakesRoomForTheOpenColumn)
@@ -234,10 +238,12 @@ TEST(DashboardWindowTeardown, LeavesNoObserverBehind)
     controller.reset();
     EXPECT_TRUE(window.isNull());
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (const char *name : { kShowDashboardProgressIndicatorNotification, kHideDashboardProgressIndicatorNotification,
-             kDashboardControlsShouldBeEnabledNotification, kCourseToolbarCourseButtonPressedNotification,
-             kCoursesTableRowWasPressedNotification, kSessionStartedNotification })
-        center.post(QString::fromLatin1(name), nullptr, { { QString::fromLatin1(kDashboardControlsEnabledKey), true } });
+    for (const char *name :
+        { kShowDashboardProgressIndicatorNotification, kHideDashboardProgressIndicatorNotification,
+            kDashboardControlsShouldBeEnabledNotification, kCourseToolbarCourseButtonPressedNotification,
+            kCoursesTableRowWasPressedNotification, kSessionStartedNotification })
+        center.post(QString::fromLatin1(name), nullptr,
+            { { QString::fromLatin1(kDashboardControlsEnabledKey), true } });
     SUCCEED();
 }
 
