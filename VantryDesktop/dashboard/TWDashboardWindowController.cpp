@@ -749,7 +749,9 @@ void TWDashboardWindowController::getAllCourses()
             }
             CourseDictionaryList active;
             CourseDictionaryList archived;
-            if (const JsonListPtr list = result.json().toList()) {
+            const JsonDictPtr reply = result.dictionary();
+            if (const JsonListPtr list
+                = reply != nullptr ? reply->value(QStringLiteral("courses")).toList() : nullptr) {
                 for (const JsonValue &entry : *list) {
                     const JsonDictPtr record = entry.toDictionary();
                     if (record == nullptr)
