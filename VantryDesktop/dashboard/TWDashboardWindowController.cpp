@@ -41,6 +41,14 @@
 
 #include <algorithm>
 
+// The resources live in a static library, where nothing would otherwise pull them in: the top bar's
+// pictures and the course column's. (The macro declares a function, so it stays outside any namespace.)
+static void initDashboardResources()
+{
+    Q_INIT_RESOURCE(dashboard);
+    Q_INIT_RESOURCE(coursecolumn);
+}
+
 namespace {
 
 constexpr int kTopBarHeight = 59;
@@ -175,6 +183,8 @@ DashboardWindowFactory TWDashboardWindowController::factory()
 
 void TWDashboardWindowController::buildWindow()
 {
+    static const bool loaded = (initDashboardResources(), true);
+    Q_UNUSED(loaded);
     m_window = new QWidget(nullptr, Qt::Window);
     m_window->setObjectName(QStringLiteral("TWDashboardWindow"));
     m_window->resize(kStartWidth, kStartHeight);

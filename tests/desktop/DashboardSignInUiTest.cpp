@@ -93,7 +93,8 @@ TEST_F(DashboardSignInTest, TheAccountsCoursesFillTheColumnAndTheFirstActiveOneS
     EXPECT_EQ(model->networkTaskCount(), 0);
     EXPECT_TRUE(m_controller->overlayView()->isHidden());
     EXPECT_EQ(
-        LastSelectedCourseStore::getLastSelectedCourseIdForUserId(*VantryID::identifierFromString(kUser)), u"c-1"_s);
+        LastSelectedCourseStore::getLastSelectedCourseIdForUserId(*VantryID::identifierFromString(kUser)),
+        u"c-1"_s);
     EXPECT_TRUE(service().lastRequest(u"GET"_s, kCoursesPath).signatureValid());
 }
 
@@ -109,9 +110,9 @@ TEST_F(DashboardSignInTest, OnlyArchivedCoursesOfferTheAddCoursePanel)
 
 TEST_F(DashboardSignInTest, AFailedFirstLoadTellsTheLoginWindowOnceAndARefreshFailureNothing)
 {
-    service().script(u"GET"_s, kCoursesPath, { FakeReply::json(500, R"({"error":{}})"),
-                                                 FakeReply::json(200, R"({"courses":[]})"),
-                                                 FakeReply::json(500, R"({"error":{}})") });
+    service().script(u"GET"_s, kCoursesPath,
+        { FakeReply::json(500, R"({"error":{}})"), FakeReply::json(200, R"({"courses":[]})"),
+            FakeReply::json(500, R"({"error":{}})") });
     signIn();
     EXPECT_EQ(m_delegate.m_calls, QStringList({ u"failed"_s }));
     EXPECT_FALSE(m_controller->isInitialized());
