@@ -757,34 +757,38 @@ void TWDashboardWindowController::getAllCourses()
                     m_delegate->initializationFailed();
                 return;
             }
-            CourseDictionaryList active;
-            CourseDictionaryList archived;
-            const JsonDictPtr reply = result.dictionary();
-            if (const JsonListPtr list
-                = reply != nullptr ? reply->value(QStringLiteral("courses")).toList() : nullptr) {
-                for (const JsonValue &entry : *list) {
-                    const JsonDictPtr record = entry.toDictionary();
-                    if (record == nullptr)
-                        continue;
-                    const JsonDictPtr course = CourseDictionary::formatCourseInfoFromDictionary(record);
-                    (CourseDictionary::getIsCourseArchived(course) ? archived : active).append(course);
-                }
-            }
-            m_model->setActiveCourses(active);
-            m_model->setArchivedCourses(archived);
-            m_dashboardLeftViewController->setupCoursesTableAdapters(active, archived);
-            m_model->setIsArchivedCourseSelected(active.isEmpty() && !archived.isEmpty());
-            m_model->setIsActiveCourseSelected(!active.isEmpty() || archived.isEmpty());
-            m_model->setSelectedViewMode(active.isEmpty() ? ADD_COURSE_VIEW_MODE : COURSE_VIEW_MODE);
-            m_model->setSelectedCourseIndex(active.isEmpty() ? -1 : 0);
-            if (!m_isInitialized) {
-                m_isInitialized = true;
-                m_startPollCourseId.reset();
-                m_startQuizCourseId.reset();
-                if (m_delegate != nullptr)
-                    m_delegate->initializationCompleted();
-            }
+            coursesDidLoad(result.dictionary());
         }));
+}
+
+void TWDashboardWindowController::coursesDidLoad(const JsonDictPtr &reply)
+{
+    CourseDictionaryList active;
+    CourseDictionaryList archived;
+    if (const JsonListPtr list
+        = reply != nullptr ? reply->value(QStringLiteral("courses")).toList() : nullptr) {
+        for (const JsonValue &entry : *list) {
+            const JsonDictPtr record = entry.toDictionary();
+            if (record == nullptr)
+                continue;
+            const JsonDictPtr course = CourseDictionary::formatCourseInfoFromDictionary(record);
+            (CourseDictionary::getIsCourseArchived(course) ? archived : active).append(course);
+        }
+    }
+    m_model->setActiveCourses(active);
+    m_model->setArchivedCourses(archived);
+    m_dashboardLeftViewController->setupCoursesTableAdapters(active, archived);
+    m_model->setIsArchivedCourseSelected(active.isEmpty() && !archived.isEmpty());
+    m_model->setIsActiveCourseSelected(!active.isEmpty() || archived.isEmpty());
+    m_model->setSelectedViewMode(active.isEmpty() ? ADD_COURSE_VIEW_MODE : COURSE_VIEW_MODE);
+    m_model->setSelectedCourseIndex(active.isEmpty() ? -1 : 0);
+    if (!m_isInitialized) {
+        m_isInitialized = true;
+        m_startPollCourseId.reset();
+        m_startQuizCourseId.reset();
+        if (m_delegate != nullptr)
+            m_delegate->initializationCompleted();
+    }
 }
 
 void TWDashboardWindowController::signOut()

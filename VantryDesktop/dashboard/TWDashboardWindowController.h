@@ -99,6 +99,9 @@ public:
     // The account menu's Sign Out: drops the credentials and hands back to the login window.
     void signOut();
     void refresh();
+    // The course list reply ({"courses": [service records]}): both lists, the first active course, and
+    // the first load's report to the delegate.
+    void coursesDidLoad(const JsonDictPtr &reply);
 
     // The divider's limits and the window's minimum size, as the split view asks for them.
     int splitViewConstrainMinCoordinate(int dividerIndex) const;
