@@ -6,6 +6,7 @@
 //
 // Run one case per process for the process-wide peak as well, e.g.
 //   /usr/bin/time -v bench_service_download --benchmark_filter=Download/0
+#include "BenchMemory.h"
 #include "service/KeloProgressDownloadService.h"
 #include "service/RestRequestService.h"
 
@@ -32,19 +33,6 @@ namespace {
 
 constexpr qint64 kFileSize = 200LL * 1024 * 1024;
 constexpr double kMiB = 1024.0 * 1024.0;
-
-// The current resident set in bytes (VmRSS), which falls again when memory is given back.
-double residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0;
-    }
-    return 0;
-}
 
 // The fake service of the tests, started and scripted over its stdin and stdout.
 class Fake {

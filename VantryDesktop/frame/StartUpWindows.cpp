@@ -1,7 +1,7 @@
 #include "frame/StartUpWindows.h"
 
-#include "account/StandInDashboardWindow.h"
 #include "account/TWLoginWindowController.h"
+#include "dashboard/TWDashboardWindowController.h"
 #include "frame/TWAppDelegate.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWSplashScreenWindowController.h"
@@ -54,8 +54,8 @@ StartUpWindowFactories StartUpWindowFactories::standard(
     const TWLoginWindowController::MenuActions actions { call(&TWAppDelegate::openAboutMenu),
         call(&TWAppDelegate::openPreferences), call(&TWAppDelegate::help), quit };
     factories.login = [actions](LoginWindowMode mode, const QString &token) -> std::unique_ptr<LoginWindow> {
-        return std::make_unique<TWLoginWindowController>(
-            mode, token, actions, StandInDashboardWindow::factory(), TWDependencyResolver::sharedInstance());
+        return std::make_unique<TWLoginWindowController>(mode, token, actions,
+            TWDashboardWindowController::factory(), TWDependencyResolver::sharedInstance());
     };
     factories.update = [](const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
                            SoftwareUpdateWindowDelegate *updateDelegate) -> std::unique_ptr<QWidget> {

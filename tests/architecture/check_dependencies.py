@@ -19,7 +19,7 @@ WIDGET_HEADERS = re.compile(r"^(QtWidgets|QtSvg|QtSvgWidgets)/|^Q(Widget|Applica
 
 # What each feature may include of the other features (downward only).
 FEATURE_MAY_USE = {
-    "dashboard/": ("session/", "quizzing/", "courses/", "results/"),
+    "dashboard/": ("session/", "quizzing/", "courses/", "results/", "account/"),
     "session/": ("results/",),
     "quizzing/": ("results/",),
     "results/": (),

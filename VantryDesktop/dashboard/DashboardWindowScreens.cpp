@@ -1,0 +1,92 @@
+// The dashboard window's entries in the screenshot gallery: one for each panel it shows, and at work.
+#include "dashboard/TWDashboardLeftViewController.h"
+#include "dashboard/TWDashboardWindowController.h"
+
+#include "frame/TWDependencyResolver.h"
+#include "gallery/ScreenGallery.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+TWDependencyResolver &galleryResolver()
+{
+    static TWDependencyResolver resolver;
+    return resolver;
+}
+
+JsonDictPtr course(const QString &id, const QString &name, const QString &term)
+{
+    return JsonDict::create({ { QStringLiteral("id"), id }, { QStringLiteral("courseId"), id.toUpper() },
+        { QStringLiteral("name"), name }, { QStringLiteral("term"), term },
+        { QStringLiteral("institutionName"), QStringLiteral("Kelo State University") },
+        { QStringLiteral("meetingTimes"), JsonList::create() },
+        { QStringLiteral("startDate"), int64_t(1767225600) },
+        { QStringLiteral("endDate"), int64_t(1782864000) } });
+}
+
+// Holds the controller so that it goes before the window it shows.
+class DashboardGalleryFrame : public QWidget {
+public:
+    DashboardGalleryFrame()
+        : m_controller(std::make_unique<TWDashboardWindowController>(nullptr, galleryResolver()))
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *window = m_controller->window();
+        window->setParent(this, Qt::Widget);
+        layout->addWidget(window);
+        resize(1024, 768);
+    }
+    TWDashboardWindowController &controller() { return *m_controller; }
+
+private:
+    std::unique_ptr<TWDashboardWindowController> m_controller;
+};
+
+std::unique_ptr<QWidget> dashboard(int viewMode, bool withCourses = true, bool busy = false)
+{
+    auto frame = std::make_unique<DashboardGalleryFrame>();
+    TWDashboardWindowController &controller = frame->controller();
+    TWDashboardModel *model = controller.model();
+    auto profile = KeloProfileV2::profile();
+    profile->setFirstName(QStringLiteral("Ada"));
+    profile->setLastName(QStringLiteral("Lovelace"));
+    profile->setInstitutionName(QStringLiteral("Kelo State University"));
+    controller.initializeWithProfile(profile);
+    if (withCourses) {
+        const CourseDictionaryList active = {
+            course(QStringLiteral("a1"), QStringLiteral("Introduction to Physics"), QStringLiteral("Fall")),
+            course(QStringLiteral("a2"), QStringLiteral("Organic Chemistry II"), QStringLiteral("Fall"))
+        };
+        const CourseDictionaryList archived
+            = { course(QStringLiteral("r1"), QStringLiteral("Biology 101"), QStringLiteral("Spring")) };
+        model->setActiveCourses(active);
+        model->setArchivedCourses(archived);
+        controller.dashboardLeftViewController()->setupCoursesTableAdapters(active, archived);
+        controller.dashboardLeftViewController()->updateAddCourseButtonIsEnabledState(true);
+    }
+    model->setSelectedViewMode(viewMode);
+    if (withCourses && viewMode != ADD_COURSE_VIEW_MODE && viewMode != PROFILE_VIEW_MODE)
+        model->setSelectedCourseIndex(0);
+    if (busy)
+        model->setNetworkTaskCount(1);
+    return frame;
+}
+
+const ScreenGallery::Registration emptyMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("empty"),
+    [] { return dashboard(EMPTY_VIEW_MODE, false); });
+const ScreenGallery::Registration addCourseMode(QStringLiteral("TWDashboardWindow"),
+    QStringLiteral("add-course"), [] { return dashboard(ADD_COURSE_VIEW_MODE, false); });
+const ScreenGallery::Registration courseMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("course"),
+    [] { return dashboard(COURSE_VIEW_MODE); });
+const ScreenGallery::Registration historyMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("history"),
+    [] { return dashboard(HISTORY_VIEW_MODE); });
+const ScreenGallery::Registration rosterMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("roster"),
+    [] { return dashboard(ROSTER_VIEW_MODE); });
+const ScreenGallery::Registration profileMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("profile"),
+    [] { return dashboard(PROFILE_VIEW_MODE); });
+const ScreenGallery::Registration busyMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("loading"),
+    [] { return dashboard(COURSE_VIEW_MODE, true, true); });
+
+} // namespace

@@ -1,0 +1,809 @@
+#include "dashboard/TWDashboardWindowController.h"
+
+#include "dashboard/CourseDictionary.h"
+#include "dashboard/DashboardLog.h"
+#include "dashboard/LastSelectedCourseStore.h"
+#include "dashboard/TWCoursesTableViewController.h"
+#include "dashboard/TWDashboardLeftViewController.h"
+#include "dashboard/TWDashboardToolbarModel.h"
+#include "dashboard/TWDashboardToolbarViewController.h"
+
+#include "courses/TWAddCourseView.h"
+#include "courses/TWCourseView.h"
+#include "courses/TWCourseViewModel.h"
+#include "frame/TWAppDelegate.h"
+#include "frame/TWDependencyResolver.h"
+#include "frame/telemetry/TWFennic.h"
+#include "widgets/TWBlockingOverlay.h"
+#include "widgets/TWProgressIndicatorView.h"
+#include "widgets/TWWindowFrameMemory.h"
+
+#include "service/CredentialStorageService.h"
+#include "service/CredentialsService.h"
+#include "service/FacilitatorCredentialedRestApi.h"
+
+#include "alerts/AlertPresenter.h"
+#include "alerts/WindowLevels.h"
+#include "bundle/BundleInfo.h"
+#include "dispatch/MainQueue.h"
+#include "dispatch/SoftAssert.h"
+#include "notifications/NotificationCenter.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QToolButton>
+
+#include <algorithm>
+
+// The resources live in a static library, where nothing would otherwise pull them in: the top bar's
+// pictures and the course column's. (The macro declares a function, so it stays outside any namespace.)
+static void initDashboardResources()
+{
+    Q_INIT_RESOURCE(dashboard);
+    Q_INIT_RESOURCE(coursecolumn);
+}
+
+namespace {
+
+constexpr int kTopBarHeight = 59;
+constexpr int kCourseToolbarHeight = 30;
+constexpr int kPanelsMinimumWidth = 640;
+constexpr int kMinimumHeight = 480;
+constexpr int kDividerMaximum = 400;
+constexpr int kDividerMinimumExpanded = 100;
+constexpr int kExpandedDividerPosition = 200;
+constexpr int kStartWidth = 1024;
+constexpr int kStartHeight = 768;
+
+const QColor kTopToolbarColor = QColor::fromRgbF(0.93f, 0.93f, 0.93f);
+const QColor kTopSeparatorBarColor = QColor::fromRgbF(0.85f, 0.85f, 0.85f);
+const QColor kCaptionColor = QColor::fromRgbF(0.3333f, 0.3333f, 0.3333f);
+
+QString localized(const char *text)
+{
+    return QCoreApplication::translate("TWDashboardWindowController", text);
+}
+
+QToolButton *topBarButton(const QString &title, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setText(title);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(26, 26));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, kCaptionColor);
+    button->setPalette(palette);
+    QFont font = button->font();
+    font.setPointSize(11);
+    button->setFont(font);
+    return button;
+}
+
+// A plain panel for the views whose own windows come later: it keeps its place in the stack.
+QWidget *placeholderPanel(const QString &objectName, const QString &text, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(panel);
+    auto *label = new QLabel(text, panel);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return panel;
+}
+
+// Sends the floating session windows to a level while an alert of the dashboard shows.
+void postWindowLevel(QObject *sender, int level)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowLevelsShouldChange), sender,
+        { { QString::fromLatin1(kWindowLevelKey), level } });
+}
+
+// Keeps the course strip across the container's top and the plain panels filling it.
+class ContainerLayout : public QObject {
+public:
+    ContainerLayout(QWidget *container, QWidget *strip, QList<QWidget *> whole)
+        : QObject(container)
+        , m_strip(strip)
+        , m_whole(std::move(whole))
+    {
+        container->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const QSize size = static_cast<QWidget *>(watched)->size();
+            m_strip->setGeometry(0, 0, size.width(), kCourseToolbarHeight);
+            for (QWidget *panel : m_whole)
+                panel->setGeometry(0, 0, size.width(), size.height());
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_strip;
+    QList<QWidget *> m_whole;
+};
+
+} // namespace
+
+TWDashboardWindowController::TWDashboardWindowController(
+    DashboardWindowDelegate *delegate, TWDependencyResolver &resolver)
+    : m_delegate(delegate)
+    , m_resolver(resolver)
+{
+    qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
+    buildWindow();
+}
+
+TWDashboardWindowController::TWDashboardWindowController(
+    const VantryID &startPollCourseId, DashboardWindowDelegate *delegate, TWDependencyResolver &resolver)
+    : TWDashboardWindowController(delegate, resolver)
+{
+    m_startPollCourseId = startPollCourseId;
+}
+
+TWDashboardWindowController::~TWDashboardWindowController()
+{
+    qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "released");
+    if (m_splitView != nullptr)
+        disconnect(m_splitView, nullptr, this, nullptr);
+    if (m_window != nullptr)
+        m_window->removeEventFilter(this);
+    removeObservers();
+    if (m_courseView != nullptr)
+        m_courseView->cleanup();
+    setModel(nullptr);
+    delete m_dashboardLeftViewController;
+    delete m_toolbarViewController;
+    delete m_window.data();
+}
+
+DashboardWindowFactory TWDashboardWindowController::factory()
+{
+    return
+        [](DashboardStart start, const std::optional<VantryID> &courseId, DashboardWindowDelegate *delegate,
+            TWDependencyResolver &resolver) -> std::unique_ptr<DashboardWindow> {
+            if (start == DashboardStart::StartPoll && courseId)
+                return std::make_unique<TWDashboardWindowController>(*courseId, delegate, resolver);
+            auto controller = std::make_unique<TWDashboardWindowController>(delegate, resolver);
+            if (start == DashboardStart::StartQuiz)
+                controller->setStartQuizCourseId(courseId);
+            return controller;
+        };
+}
+
+void TWDashboardWindowController::buildWindow()
+{
+    static const bool loaded = (initDashboardResources(), true);
+    Q_UNUSED(loaded);
+    m_window = new QWidget(nullptr, Qt::Window);
+    m_window->setObjectName(QStringLiteral("TWDashboardWindow"));
+    m_window->resize(kStartWidth, kStartHeight);
+    m_window->setMinimumSize(kPanelsMinimumWidth, kMinimumHeight);
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, kTopToolbarColor);
+    m_window->setPalette(palette);
+    m_window->setAutoFillBackground(true);
+
+    auto *frameLayout = new QVBoxLayout(m_window);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+    buildTopBar(m_window);
+    frameLayout->addWidget(m_topToolbarView);
+
+    m_splitView = new QSplitter(Qt::Horizontal, m_window);
+    m_splitView->setObjectName(QStringLiteral("splitView"));
+    m_splitView->setHandleWidth(1);
+    m_splitView->setChildrenCollapsible(true);
+    frameLayout->addWidget(m_splitView, 1);
+
+    m_dashboardLeftViewController = new TWDashboardLeftViewController;
+    m_containerView = new QWidget;
+    m_containerView->setObjectName(QStringLiteral("containerView"));
+    QPalette white = m_containerView->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_containerView->setPalette(white);
+    m_containerView->setAutoFillBackground(true);
+
+    m_toolbarViewController = new TWDashboardToolbarViewController(nullptr);
+    m_toolbarViewController->setDependencyResolver(&m_resolver);
+    QWidget *strip = m_toolbarViewController->rootView();
+    strip->setParent(m_containerView);
+    const QSize containerSize(kStartWidth - kExpandedDividerPosition, kStartHeight - kTopBarHeight);
+    m_containerView->resize(containerSize);
+    const int belowStripHeight = containerSize.height() - kCourseToolbarHeight;
+    // The course panels follow the container by their own autoresizing, and place their pieces as they
+    // grow from no width.
+    m_addCourseView
+        = new TWAddCourseView(QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView);
+    m_addCourseView->resize(containerSize.width(), belowStripHeight);
+    m_manageProfileView = placeholderPanel(
+        QStringLiteral("manageProfileView"), localized("Your profile is shown here."), m_containerView);
+    m_courseView = new TWCourseView(QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView);
+    m_courseView->resize(containerSize.width(), belowStripHeight);
+    m_sessionHistoryView = placeholderPanel(QStringLiteral("sessionHistoryView"),
+        localized("The sessions of this course are shown here."), m_containerView);
+    m_rosterView = placeholderPanel(
+        QStringLiteral("rosterView"), localized("The roster of this course is shown here."), m_containerView);
+    new ContainerLayout(m_containerView, strip, { m_manageProfileView, m_sessionHistoryView, m_rosterView });
+    connect(m_addCourseView, &TWAddCourseView::createCourse, this, [] {
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));
+    });
+
+    m_splitView->addWidget(m_dashboardLeftViewController->view());
+    m_splitView->addWidget(m_containerView);
+    m_splitView->setStretchFactor(0, 0);
+    m_splitView->setStretchFactor(1, 1);
+    m_splitView->setSizes({ kExpandedDividerPosition, kStartWidth - kExpandedDividerPosition });
+    connect(m_splitView, &QSplitter::splitterMoved, this, [this](int position, int index) {
+        const int clamped = std::clamp(position, splitViewConstrainMinCoordinate(index - 1),
+            std::max(splitViewConstrainMinCoordinate(index - 1), splitViewConstrainMaxCoordinate(index - 1)));
+        if (clamped != position)
+            m_splitView->setSizes({ clamped, m_splitView->width() - clamped });
+        splitViewDidResizeSubviews();
+    });
+
+    m_overlayView = new TWProgressIndicatorView(m_window);
+    m_overlayView->setObjectName(QStringLiteral("overlayView"));
+    m_overlayView->hide();
+
+    m_window->installEventFilter(this);
+
+    createObservers();
+    setModel(new TWDashboardModel(this));
+    m_toolbarViewController->updateDashboardController(m_model);
+
+    m_blockingOverlay = TWBlockingOverlay::createBlockingOverlayWithFrame(m_window->rect());
+    m_blockingOverlay->setObjectName(QStringLiteral("blockingOverlay"));
+    m_blockingOverlay->setParent(m_window);
+    // Invisible: while the controls are off it swallows clicks without being seen.
+    auto *invisible = new QGraphicsOpacityEffect(m_blockingOverlay);
+    invisible->setOpacity(0.0);
+    m_blockingOverlay->setGraphicsEffect(invisible);
+    m_blockingOverlay->hide();
+    layoutOverlays();
+    splitViewDidResizeSubviews();
+}
+
+void TWDashboardWindowController::buildTopBar(QWidget *frameView)
+{
+    m_topToolbarView = new QWidget(frameView);
+    m_topToolbarView->setObjectName(QStringLiteral("topToolbarView"));
+    m_topToolbarView->setFixedHeight(kTopBarHeight);
+    auto *layout = new QHBoxLayout(m_topToolbarView);
+    layout->setContentsMargins(10, 2, 10, 3);
+    layout->setSpacing(14);
+
+    m_viewButton = topBarButton(localized("View"), QStringLiteral("viewButton"), m_topToolbarView);
+    m_viewButton->setIcon(QIcon(QStringLiteral(":/dashboard/Dashboard_Header_View.svg")));
+    m_viewMenu = new QMenu(m_viewButton);
+    m_showCoursesAction = m_viewMenu->addAction(localized(kShowCourses));
+    m_showCoursesAction->setCheckable(true);
+    QAction *showToolbar = m_viewMenu->addAction(localized("Show Toolbar"));
+    showToolbar->setCheckable(true);
+    showToolbar->setChecked(true);
+    showToolbar->setEnabled(false);
+    QAction *fullScreen = m_viewMenu->addAction(
+        localized("Enter Full Screen\t\t%1%2F").arg(QChar(0x21E7)).arg(QChar(0x2318)));
+    fullScreen->setEnabled(false);
+    m_viewButton->setMenu(m_viewMenu);
+    m_viewButton->setPopupMode(QToolButton::InstantPopup);
+    connect(m_viewMenu, &QMenu::triggered, this, [this](QAction *action) {
+        // Compared as text: only "Show Courses" acts.
+        if (action->text() == localized(kShowCourses))
+            toggleSlidePanel();
+    });
+
+    m_addCourseButton
+        = topBarButton(localized("New Course"), QStringLiteral("addCourseButton"), m_topToolbarView);
+    m_addCourseButton->setIcon(QIcon(QStringLiteral(":/dashboard/Dashboard_Header_NewCourse.svg")));
+    connect(m_addCourseButton, &QToolButton::clicked, this, [] {
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));
+    });
+    m_refreshButton = topBarButton(localized("Refresh"), QStringLiteral("refreshButton"), m_topToolbarView);
+    m_refreshButton->setIcon(QIcon(QStringLiteral(":/dashboard/icon_desktop_refresh.svg")));
+    connect(m_refreshButton, &QToolButton::clicked, this, &TWDashboardWindowController::refresh);
+
+    m_accountButton = new QToolButton(m_topToolbarView);
+    m_accountButton->setObjectName(QStringLiteral("accountButton"));
+    m_accountButton->setAutoRaise(true);
+    m_accountButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_accountButton->setPopupMode(QToolButton::InstantPopup);
+    QFont accountFont = m_accountButton->font();
+    accountFont.setPointSize(12);
+    m_accountButton->setFont(accountFont);
+    m_accountMenu = new QMenu(m_accountButton);
+    m_accountMenu->addAction(localized("My Profile"), this, [this] {
+        if (m_model != nullptr)
+            m_model->setSelectedViewMode(PROFILE_VIEW_MODE);
+    });
+    m_accountMenu->addAction(localized("Sign Out"), this, &TWDashboardWindowController::signOut);
+    m_accountButton->setMenu(m_accountMenu);
+
+    layout->addWidget(m_viewButton);
+    layout->addWidget(m_addCourseButton);
+    layout->addWidget(m_refreshButton);
+    layout->addStretch(1);
+    layout->addWidget(m_accountButton);
+
+    auto *line = new QWidget(m_topToolbarView);
+    line->setObjectName(QStringLiteral("topSeparatorBar"));
+    QPalette linePalette = line->palette();
+    linePalette.setColor(QPalette::Window, kTopSeparatorBarColor);
+    line->setPalette(linePalette);
+    line->setAutoFillBackground(true);
+    line->setGeometry(0, kTopBarHeight - 1, kStartWidth, 1);
+    m_topToolbarView->installEventFilter(this);
+}
+
+void TWDashboardWindowController::layoutOverlays()
+{
+    if (m_window == nullptr)
+        return;
+    const QRect whole = m_window->rect();
+    m_overlayView->setGeometry(whole);
+    m_overlayView->raise();
+    if (m_blockingOverlay != nullptr) {
+        m_blockingOverlay->setGeometry(whole);
+        m_blockingOverlay->raise();
+    }
+    if (auto *line = m_topToolbarView->findChild<QWidget *>(QStringLiteral("topSeparatorBar")))
+        line->setGeometry(-1, kTopBarHeight - 1, m_topToolbarView->width() + 2, 1);
+}
+
+bool TWDashboardWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (!windowShouldClose()) {
+                event->ignore();
+                return true;
+            }
+            windowWillClose(m_window);
+            break;
+        case QEvent::Resize:
+            layoutOverlays();
+            splitViewDidResizeSubviews();
+            NotificationCenter::defaultCenter().post(
+                QString::fromLatin1(kDashboardWindowDidResizeNotification), this,
+                { { QString::fromLatin1(kParentWindowFrameKey), m_window->geometry() } });
+            break;
+        case QEvent::WindowStateChange:
+            if (m_model != nullptr)
+                m_model->setIsWindowVisible(!m_window->isMinimized());
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_topToolbarView && event->type() == QEvent::Resize) {
+        layoutOverlays();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Model binding ----
+
+void TWDashboardWindowController::setModel(TWDashboardModel *model)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    if (m_model != nullptr) {
+        for (const char *name : { "didCheckAttendanceSessionStatus", "didLoadAttendanceInfo",
+                 kUnarchiveCourseDidSucceedNotification, kUnarchiveCourseDidFailNotification })
+            center.removeObserver(this, QString::fromLatin1(name), m_model);
+        disconnect(m_model, nullptr, this, nullptr);
+        m_model->cleanup();
+        if (m_model->parent() == this)
+            delete m_model.data();
+    }
+    m_model = model;
+    if (m_model == nullptr)
+        return;
+    // The attendance, unarchive and other handlers arrive with the issues that build them; registering
+    // them here keeps the sender filter in one place.
+    for (const char *name : { "didCheckAttendanceSessionStatus", "didLoadAttendanceInfo",
+             kUnarchiveCourseDidSucceedNotification, kUnarchiveCourseDidFailNotification })
+        center.addObserver(this, QString::fromLatin1(name), m_model, [](const Notification &) {});
+    observeModelKeys();
+}
+
+void TWDashboardWindowController::observeModelKeys()
+{
+    TWDashboardModel *model = m_model;
+    connect(model, &TWDashboardModel::sidebarExpandedChanged, this,
+        &TWDashboardWindowController::sidebarExpandedChanged);
+    connect(model, &TWDashboardModel::selectedViewModeChanged, this,
+        &TWDashboardWindowController::selectedViewModeChanged);
+    connect(model, &TWDashboardModel::selectedCourseIndexChanged, this,
+        &TWDashboardWindowController::selectedCourseIndexChanged);
+    connect(model, &TWDashboardModel::selectedCourseChanged, this,
+        &TWDashboardWindowController::selectedCourseChanged);
+    connect(model, &TWDashboardModel::isCourseToolbarShowingChanged, this,
+        [this] { m_toolbarViewController->rootView()->setVisible(m_model->isCourseToolbarShowing()); });
+    connect(model, &TWDashboardModel::isCourseSettingsEnabledChanged, this, [this] {
+        m_dashboardLeftViewController->updateEditCourseButtonIsEnabledState(
+            m_model->isCourseSettingsEnabled());
+    });
+    connect(model, &TWDashboardModel::isDeleteCourseEnabledChanged, this, [this] {
+        m_dashboardLeftViewController->updateDeleteCourseButtonIsEnabledState(
+            m_model->isDeleteCourseEnabled());
+    });
+    connect(model, &TWDashboardModel::isCreateQuizWindowVisibleChanged, this, [this] {
+        m_courseView->setSessionButtonTitle(QString::fromUtf8(
+            m_model->isCreateQuizWindowVisible() ? kStartQuizzingSession : kStartPollingSession));
+    });
+    connect(model, &TWDashboardModel::networkTaskCountChanged, this, [this] {
+        if (m_model->networkTaskCount() < 1)
+            endSpinnerAnimation();
+        else
+            startSpinnerAnimationWithDelay();
+    });
+}
+
+void TWDashboardWindowController::sidebarExpandedChanged()
+{
+    if (m_model->sidebarExpanded()) {
+        m_splitView->setSizes({ kExpandedDividerPosition, m_splitView->width() - kExpandedDividerPosition });
+        m_showCoursesAction->setChecked(true);
+    } else {
+        int width = m_splitView->sizes().value(0);
+        if (width == 0)
+            width = splitViewConstrainMinCoordinate(0);
+        const QRect frame = m_window->geometry();
+        m_splitView->setSizes({ 0, m_splitView->width() });
+        m_window->setMinimumWidth(kPanelsMinimumWidth);
+        m_window->setGeometry(frame.adjusted(0, 0, -width, 0));
+        m_showCoursesAction->setChecked(false);
+    }
+    splitViewDidResizeSubviews();
+}
+
+void TWDashboardWindowController::selectedCourseIndexChanged()
+{
+    const int row = m_model->selectedCourseIndex();
+    if (m_model->isActiveCourseSelected())
+        m_dashboardLeftViewController->selectActiveCoursesTableRow(row);
+    else if (m_model->isArchivedCourseSelected())
+        m_dashboardLeftViewController->selectArchivedCoursesTableRow(row);
+}
+
+void TWDashboardWindowController::selectedCourseChanged()
+{
+    const JsonDictPtr course = m_model->selectedCourse();
+    if (course == nullptr) {
+        m_window->setWindowTitle(QString());
+        return;
+    }
+    if (m_model->selectedViewMode() != EMPTY_VIEW_MODE) {
+        const auto credentialsService = m_resolver.getCredentialService();
+        const auto credentials = credentialsService != nullptr ? credentialsService->credentials() : nullptr;
+        if (credentials != nullptr)
+            LastSelectedCourseStore::saveLastSelectedCourse(
+                CourseDictionary::identifier(course), credentials->userID());
+    }
+    m_courseView->setCourseInfoForIndex(course);
+    m_window->setWindowTitle(course->value(QStringLiteral("name")).toString());
+}
+
+void TWDashboardWindowController::selectedViewModeChanged()
+{
+    const QList<QWidget *> panels
+        = { m_addCourseView, m_courseView, m_sessionHistoryView, m_rosterView, m_manageProfileView };
+    for (QWidget *panel : panels)
+        panel->hide();
+    switch (m_model->selectedViewMode()) {
+    case ADD_COURSE_VIEW_MODE:
+        m_model->setSelectedCourseIndex(-1);
+        m_addCourseView->show();
+        break;
+    case COURSE_VIEW_MODE:
+        m_toolbarViewController->updateCourseButtonState(1);
+        m_courseView->show();
+        updateAttendanceStateForSelectedCourse();
+        break;
+    case HISTORY_VIEW_MODE:
+        m_sessionHistoryView->show();
+        updateAttendanceStateForSelectedCourse();
+        break;
+    case ROSTER_VIEW_MODE:
+        m_rosterView->show();
+        updateAttendanceStateForSelectedCourse();
+        break;
+    case PROFILE_VIEW_MODE:
+        m_model->setSelectedCourseIndex(-1);
+        m_manageProfileView->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void TWDashboardWindowController::updateAttendanceStateForSelectedCourse()
+{
+    // The attendance check of the active courses arrives later; until then no course has one running.
+    if (m_model->isActiveCourseSelected())
+        m_courseView->updateIsAttendanceSessionActiveState(false);
+}
+
+// ---- Notifications ----
+
+void TWDashboardWindowController::createObservers()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto observe
+        = [this, &center](const char *name, std::function<void(const Notification &)> handler) {
+              center.addObserver(this, QString::fromLatin1(name), nullptr, std::move(handler));
+          };
+    const auto showMode = [this](int mode) {
+        return [this, mode](const Notification &) {
+            if (m_model != nullptr)
+                m_model->setSelectedViewMode(mode);
+        };
+    };
+    observe(kCourseToolbarCourseButtonPressedNotification, showMode(COURSE_VIEW_MODE));
+    observe(kCourseToolbarSessionHistoryButtonPressedNotification, showMode(HISTORY_VIEW_MODE));
+    observe(kCourseToolbarRosterButtonPressedNotification, showMode(ROSTER_VIEW_MODE));
+    observe(kShowDashboardProgressIndicatorNotification,
+        [this](const Notification &) { startSpinnerAnimationWithDelay(); });
+    observe(
+        kHideDashboardProgressIndicatorNotification, [this](const Notification &) { endSpinnerAnimation(); });
+    observe(kDashboardControlsShouldBeEnabledNotification, [this](const Notification &notification) {
+        const QVariant enabled
+            = notification.userInfo.value(QString::fromLatin1(kDashboardControlsEnabledKey));
+        if (enabled.isValid())
+            controlsShouldBeEnabled(enabled.toBool());
+    });
+    observe(kCoursesTableRowWasPressedNotification, [this](const Notification &notification) {
+        // Which list the row belongs to comes with the row's course id.
+        if (m_model == nullptr)
+            return;
+        const int row = notification.userInfo.value(QString::fromLatin1(kCoursesTableRowKey), -1).toInt();
+        const QString id = notification.userInfo.value(QString::fromLatin1(kCoursesTableIdKey)).toString();
+        const bool archived
+            = std::any_of(m_model->archivedCourses().cbegin(), m_model->archivedCourses().cend(),
+                [&id](const JsonDictPtr &course) { return CourseDictionary::hasIdentifier(course, id); });
+        m_model->setIsActiveCourseSelected(!archived);
+        m_model->setIsArchivedCourseSelected(archived);
+        m_model->setSelectedCourseIndex(row);
+        if (m_model->selectedViewMode() == ADD_COURSE_VIEW_MODE
+            || m_model->selectedViewMode() == PROFILE_VIEW_MODE
+            || m_model->selectedViewMode() == EMPTY_VIEW_MODE)
+            m_model->setSelectedViewMode(COURSE_VIEW_MODE);
+    });
+}
+
+void TWDashboardWindowController::removeObservers()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_courseView != nullptr)
+        NotificationCenter::defaultCenter().removeObserver(m_courseView);
+}
+
+// ---- Controls ----
+
+void TWDashboardWindowController::startSpinnerAnimationWithDelay()
+{
+    controlsShouldBeEnabled(false);
+    m_overlayView->show();
+    m_overlayView->raise();
+}
+
+void TWDashboardWindowController::endSpinnerAnimation()
+{
+    m_overlayView->hide();
+    controlsShouldBeEnabled(true);
+}
+
+void TWDashboardWindowController::controlsShouldBeEnabled(bool enabled)
+{
+    if (m_model != nullptr)
+        m_model->setControlsShouldBeEnabled(enabled);
+    m_viewButton->setEnabled(enabled);
+    m_addCourseButton->setEnabled(enabled);
+    m_accountButton->setEnabled(enabled);
+    m_dashboardLeftViewController->updateAddCourseButtonIsEnabledState(enabled);
+    m_courseView->controlsShouldBeEnabled(enabled);
+    m_dashboardLeftViewController->updateTableisEnabledState(enabled);
+    m_manageProfileView->setEnabled(enabled);
+    m_isHistoryControlsDisabled = !enabled;
+    m_sessionHistoryView->setEnabled(enabled);
+    m_addCourseView->addNewCourseButton()->setEnabled(enabled);
+    m_refreshButton->setEnabled(enabled);
+    m_blockingOverlay->setVisible(!enabled);
+    if (!enabled)
+        m_blockingOverlay->raise();
+}
+
+void TWDashboardWindowController::toggleSlidePanel()
+{
+    if (m_model != nullptr)
+        m_model->setSidebarExpanded(!m_model->sidebarExpanded());
+}
+
+int TWDashboardWindowController::splitViewConstrainMinCoordinate(int dividerIndex) const
+{
+    if (dividerIndex != 0)
+        return 0;
+    return m_model != nullptr && m_model->sidebarExpanded() ? kDividerMinimumExpanded : 0;
+}
+
+int TWDashboardWindowController::splitViewConstrainMaxCoordinate(int dividerIndex) const
+{
+    if (dividerIndex != 0)
+        return 0;
+    return std::min(m_window->width() - kPanelsMinimumWidth, kDividerMaximum);
+}
+
+bool TWDashboardWindowController::splitViewShouldAdjustSizeOfSubview(const QWidget *subview) const
+{
+    return subview != m_dashboardLeftViewController->view();
+}
+
+void TWDashboardWindowController::splitViewDidResizeSubviews()
+{
+    const int column = m_splitView->sizes().value(0);
+    m_window->setMinimumSize(
+        column == 0 ? kPanelsMinimumWidth : column + kPanelsMinimumWidth, kMinimumHeight);
+}
+
+bool TWDashboardWindowController::windowShouldClose() const
+{
+    return m_courseSessionToolbar == nullptr && m_quizzingSessionWindowController == nullptr
+        && m_resultsCollectionController == nullptr;
+}
+
+void TWDashboardWindowController::windowWillClose(QWidget *closingWindow)
+{
+    if (closingWindow == m_window) {
+        if (m_model != nullptr)
+            m_model->setIsWindowVisible(false);
+        TWWindowFrameMemory::saveFrame(this, m_window);
+    }
+    // The session and course windows' branches arrive with the windows themselves.
+}
+
+// ---- Application ----
+
+bool TWDashboardWindowController::applicationShouldTerminate()
+{
+    if (m_courseSessionToolbar == nullptr && m_quizzingSessionWindowController == nullptr)
+        return true;
+    Alert alert;
+    alert.messageText = localized(kQuitAlertMessage);
+    alert.informativeText = localized(kQuitAlertInformative);
+    alert.buttons = { localized(kQuitAlertDontQuit), localized(kQuitAlertQuit) };
+    postWindowLevel(this, kNormalWindowLevel);
+    const int answer = AlertPresenter::current().runModal(alert);
+    if (answer == 1)
+        return true;
+    postWindowLevel(this, kStatusWindowLevel);
+    return false;
+}
+
+bool TWDashboardWindowController::handlesApplicationReopen()
+{
+    if (m_courseSessionToolbar == nullptr && m_quizzingSessionWindowController == nullptr) {
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    return true;
+}
+
+void TWDashboardWindowController::isMoviraGatewayConnectedUpdated(bool connected)
+{
+    // The course panel follows the base station through the gateway port itself.
+    Q_UNUSED(connected);
+}
+
+void TWDashboardWindowController::initializeWithProfile(const KeloProfileV2Ptr &profile)
+{
+    if (profile != nullptr) {
+        m_firstName = profile->firstName();
+        m_lastName = profile->lastName();
+        const std::optional<VantryID> institutionId = profile->institutionId().toIdentifier();
+        m_institutionId = institutionId ? institutionId->description() : QString();
+        m_institutionName = profile->institutionName();
+        m_accountButton->setText(QStringLiteral("%1 %2").arg(m_firstName, m_lastName));
+        m_instructorEmail = profile->email();
+        m_model->setInstitutionId(institutionId);
+        m_model->setInstitutionName(m_institutionName);
+        m_instructorRemoteID = profile->instructorRemote();
+    }
+    if (const auto api = m_resolver.getFacilitatorCredentialedRestApiService())
+        m_model->getUserSettings(*api);
+    getAllCourses();
+}
+
+void TWDashboardWindowController::refresh()
+{
+    getAllCourses();
+}
+
+// The least of the course list load: one fetch, the lists split by archive date, the first active
+// course selected.
+void TWDashboardWindowController::getAllCourses()
+{
+    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
+    const auto credentialsService = m_resolver.getCredentialService();
+    const auto credentials = credentialsService != nullptr ? credentialsService->credentials() : nullptr;
+    if (api == nullptr || credentials == nullptr) {
+        qCWarning(lcKeloDashboard, "No signed-in service to load the courses from");
+        MainQueue::async(this, [this] {
+            if (!m_isInitialized && m_delegate != nullptr)
+                m_delegate->initializationFailed();
+        });
+        return;
+    }
+    m_model->setNetworkTaskCount(m_model->networkTaskCount() + 1);
+    api->allCoursesCreatedWithUserID(credentials->userID(),
+        MainQueue::bound(this, [this](const RestResult &result, const VantryError &error) {
+            m_model->setNetworkTaskCount(m_model->networkTaskCount() - 1);
+            if (error) {
+                qCWarning(lcKeloDashboard, "The course list did not load: %s",
+                    qPrintable(error.localizedDescription()));
+                if (!m_isInitialized && m_delegate != nullptr)
+                    m_delegate->initializationFailed();
+                return;
+            }
+            coursesDidLoad(result.dictionary());
+        }));
+}
+
+void TWDashboardWindowController::coursesDidLoad(const JsonDictPtr &reply)
+{
+    CourseDictionaryList active;
+    CourseDictionaryList archived;
+    if (const JsonListPtr list
+        = reply != nullptr ? reply->value(QStringLiteral("courses")).toList() : nullptr) {
+        for (const JsonValue &entry : *list) {
+            const JsonDictPtr record = entry.toDictionary();
+            if (record == nullptr)
+                continue;
+            const JsonDictPtr course = CourseDictionary::formatCourseInfoFromDictionary(record);
+            (CourseDictionary::getIsCourseArchived(course) ? archived : active).append(course);
+        }
+    }
+    m_model->setActiveCourses(active);
+    m_model->setArchivedCourses(archived);
+    m_dashboardLeftViewController->setupCoursesTableAdapters(active, archived);
+    m_model->setIsArchivedCourseSelected(active.isEmpty() && !archived.isEmpty());
+    m_model->setIsActiveCourseSelected(!active.isEmpty() || archived.isEmpty());
+    m_model->setSelectedViewMode(active.isEmpty() ? ADD_COURSE_VIEW_MODE : COURSE_VIEW_MODE);
+    m_model->setSelectedCourseIndex(active.isEmpty() ? -1 : 0);
+    if (!m_isInitialized) {
+        m_isInitialized = true;
+        m_startPollCourseId.reset();
+        m_startQuizCourseId.reset();
+        if (m_delegate != nullptr)
+            m_delegate->initializationCompleted();
+    }
+}
+
+void TWDashboardWindowController::signOut()
+{
+    qCInfo(lcKeloDashboard, "Signing out");
+    if (const auto storage = m_resolver.getCredentialStorageService())
+        storage->removeLoginCredentialsFromKeychain();
+    m_resolver.endCredentialsService();
+    DashboardWindowDelegate *delegate = std::exchange(m_delegate, nullptr);
+    m_window->hide();
+    if (TWFennic::sessionID()) {
+        TWFennic::end();
+        TWFennic::startSession(BundleInfo::shortVersionString());
+    }
+    // Last: the login window lets this controller go when told.
+    if (delegate != nullptr)
+        delegate->onLogout();
+}

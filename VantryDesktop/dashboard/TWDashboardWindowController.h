@@ -1,0 +1,170 @@
+#pragma once
+// The main window after sign-in: the top bar, the course column and the panels one of which shows by the
+// model's view mode, the spinner and the blocking overlay; it routes the dashboard's notifications, owns the
+// session windows while they run and asks before quitting over a running session.
+
+#include "account/DashboardWindow.h"
+#include "dashboard/TWDashboardModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QSplitter;
+class QToolButton;
+class QWidget;
+class TWAddCourseView;
+class TWCourseView;
+class TWDashboardLeftViewController;
+class TWDashboardToolbarViewController;
+class TWProgressIndicatorView;
+
+// The user information key of "windowLevelsShouldChange" (its name is the application delegate's).
+inline constexpr char kWindowLevelKey[] = "level";
+inline constexpr char kDashboardWindowDidResizeNotification[] = "dashboardWindowDidResize";
+inline constexpr char kParentWindowFrameKey[] = "parentWindowFrame";
+inline constexpr char kShowCourses[] = "Show Courses";
+inline constexpr char kQuitAlertMessage[] = "Quit KELO Dedezeraz?";
+inline constexpr char kQuitAlertDontQuit[] = "Don't Quit";
+inline constexpr char kQuitAlertQuit[] = "Quit KELO Dedezeraz";
+inline constexpr char kQuitAlertInformative[]
+    = "Quitting KELO Dedezeraz will end the current session. All unsaved data will be lost.";
+
+class TWDashboardWindowController : public QObject, public DashboardWindow {
+    Q_OBJECT
+public:
+    TWDashboardWindowController(DashboardWindowDelegate *delegate, TWDependencyResolver &resolver);
+    TWDashboardWindowController(
+        const VantryID &startPollCourseId, DashboardWindowDelegate *delegate, TWDependencyResolver &resolver);
+    ~TWDashboardWindowController() override;
+
+    static DashboardWindowFactory factory();
+
+    QWidget *window() override { return m_window; }
+    void initializeWithProfile(const KeloProfileV2Ptr &profile) override;
+    bool applicationShouldTerminate() override;
+    bool handlesApplicationReopen() override;
+    void isMoviraGatewayConnectedUpdated(bool connected) override;
+
+    TWDashboardModel *model() const { return m_model; }
+    // Observes the model's keys and notifications; nil drops the old one after telling it to clean up.
+    void setModel(TWDashboardModel *model);
+
+    std::optional<VantryID> startPollCourseId() const { return m_startPollCourseId; }
+    std::optional<VantryID> startQuizCourseId() const { return m_startQuizCourseId; }
+    void setStartQuizCourseId(const std::optional<VantryID> &id) { m_startQuizCourseId = id; }
+    bool isInitialized() const { return m_isInitialized; }
+    QString instructorEmail() const { return m_instructorEmail; }
+    QString instructorRemoteID() const { return m_instructorRemoteID; }
+
+    // What the session windows leave here while they run: their presence is what counts.
+    QObject *courseSessionToolbar() const { return m_courseSessionToolbar; }
+    void setCourseSessionToolbar(QObject *toolbar) { m_courseSessionToolbar = toolbar; }
+    QObject *quizzingSessionWindowController() const { return m_quizzingSessionWindowController; }
+    void setQuizzingSessionWindowController(QObject *controller)
+    {
+        m_quizzingSessionWindowController = controller;
+    }
+    QObject *resultsCollectionController() const { return m_resultsCollectionController; }
+    void setResultsCollectionController(QObject *controller) { m_resultsCollectionController = controller; }
+
+    TWCourseView *courseView() const { return m_courseView; }
+    TWAddCourseView *addCourseView() const { return m_addCourseView; }
+    QWidget *manageProfileView() const { return m_manageProfileView; }
+    QWidget *sessionHistoryView() const { return m_sessionHistoryView; }
+    QWidget *rosterView() const { return m_rosterView; }
+    TWProgressIndicatorView *overlayView() const { return m_overlayView; }
+    QWidget *blockingOverlay() const { return m_blockingOverlay; }
+    QToolButton *viewButton() const { return m_viewButton; }
+    QToolButton *addCourseButton() const { return m_addCourseButton; }
+    QToolButton *refreshButton() const { return m_refreshButton; }
+    QToolButton *accountButton() const { return m_accountButton; }
+    QMenu *viewMenu() const { return m_viewMenu; }
+    QMenu *accountMenu() const { return m_accountMenu; }
+    QSplitter *splitView() const { return m_splitView; }
+    TWDashboardLeftViewController *dashboardLeftViewController() const
+    {
+        return m_dashboardLeftViewController;
+    }
+    TWDashboardToolbarViewController *courseToolbarViewController() const { return m_toolbarViewController; }
+    // While the dashboard is disabled the history panel is told so (its own flag is the negation).
+    bool isHistoryControlsDisabled() const { return m_isHistoryControlsDisabled; }
+
+    void startSpinnerAnimationWithDelay();
+    void endSpinnerAnimation();
+    void controlsShouldBeEnabled(bool enabled);
+    void toggleSlidePanel();
+    // The account menu's Sign Out: drops the credentials and hands back to the login window.
+    void signOut();
+    void refresh();
+    // The course list reply ({"courses": [service records]}): both lists, the first active course, and
+    // the first load's report to the delegate.
+    void coursesDidLoad(const JsonDictPtr &reply);
+
+    // The divider's limits and the window's minimum size, as the split view asks for them.
+    int splitViewConstrainMinCoordinate(int dividerIndex) const;
+    int splitViewConstrainMaxCoordinate(int dividerIndex) const;
+    bool splitViewShouldAdjustSizeOfSubview(const QWidget *subview) const;
+    void splitViewDidResizeSubviews();
+    bool windowShouldClose() const;
+    void windowWillClose(QWidget *closingWindow);
+
+    void createObservers();
+    void removeObservers();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildTopBar(QWidget *frameView);
+    void observeModelKeys();
+    void sidebarExpandedChanged();
+    void selectedCourseIndexChanged();
+    void selectedCourseChanged();
+    void selectedViewModeChanged();
+    void updateAttendanceStateForSelectedCourse();
+    void getAllCourses();
+    void layoutOverlays();
+
+    DashboardWindowDelegate *m_delegate;
+    TWDependencyResolver &m_resolver;
+    QPointer<TWDashboardModel> m_model;
+    std::optional<VantryID> m_startPollCourseId;
+    std::optional<VantryID> m_startQuizCourseId;
+    QString m_instructorEmail;
+    QString m_firstName;
+    QString m_lastName;
+    QString m_instructorRemoteID;
+    QString m_institutionId;
+    QString m_institutionName;
+    bool m_isInitialized = false;
+    bool m_isHistoryControlsDisabled = false;
+    QPointer<QObject> m_courseSessionToolbar;
+    QPointer<QObject> m_quizzingSessionWindowController;
+    QPointer<QObject> m_resultsCollectionController;
+
+    QPointer<QWidget> m_window;
+    QWidget *m_topToolbarView = nullptr;
+    QToolButton *m_viewButton = nullptr;
+    QToolButton *m_addCourseButton = nullptr;
+    QToolButton *m_refreshButton = nullptr;
+    QToolButton *m_accountButton = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_accountMenu = nullptr;
+    QAction *m_showCoursesAction = nullptr;
+    QSplitter *m_splitView = nullptr;
+    QWidget *m_containerView = nullptr;
+    TWDashboardLeftViewController *m_dashboardLeftViewController = nullptr;
+    TWDashboardToolbarViewController *m_toolbarViewController = nullptr;
+    TWAddCourseView *m_addCourseView = nullptr;
+    QWidget *m_manageProfileView = nullptr;
+    TWCourseView *m_courseView = nullptr;
+    QWidget *m_sessionHistoryView = nullptr;
+    QWidget *m_rosterView = nullptr;
+    TWProgressIndicatorView *m_overlayView = nullptr;
+    QWidget *m_blockingOverlay = nullptr;
+    QObject m_modelContext;
+};

@@ -1,0 +1,140 @@
+// The dashboard after sign-in against the fake service on loopback: the account's courses fill the course
+// column and the first active one shows; a failed first load tells the login window; Sign Out drops the
+// credentials and hands back.
+#include "FakeService.h"
+
+#include "courses/TWAddCourseView.h"
+#include "courses/TWCourseView.h"
+#include "dashboard/LastSelectedCourseStore.h"
+#include "dashboard/TWDashboardLeftViewController.h"
+#include "dashboard/TWDashboardWindowController.h"
+#include "frame/TWDependencyResolver.h"
+#include "widgets/TWProgressIndicatorView.h"
+
+#include "signing/VantryCredentials.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kUser = u"0F4C2A9E-6B1D-4E3F-8A57-2C9D0B1E4F6A"_s;
+const QString kKey = u"7A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9"_s;
+const QString kCoursesPath = u"/vantry/v7/account/course/"_s;
+
+class RecordingDelegate : public DashboardWindowDelegate {
+public:
+    void initializationCompleted() override { m_calls.append(u"completed"_s); }
+    void initializationFailed() override { m_calls.append(u"failed"_s); }
+    void onLogout() override { m_calls.append(u"logout"_s); }
+    QStringList m_calls;
+};
+
+class DashboardSignInTest : public FakeServiceTest {
+protected:
+    void SetUp() override
+    {
+        FakeServiceTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", m_dir.filePath(u"cache"_s).toUtf8());
+        service().addUser(kUser, kKey);
+        m_resolver.initWithKeloServicesWithCurrentServer(service().baseUrl(), service().url(u"search/"_s),
+            service().url(u"lti/"_s), u"https://web.example.invalid/#/"_s,
+            m_dir.filePath(u"keloAccount.credentials"_s), std::nullopt);
+        m_resolver.startCredentialsServiceWithCredentials(VantryCredentials::vantryCredentialsWithUserID(
+            *VantryID::identifierFromString(kUser), *VantryID::identifierFromString(kKey)));
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        qputenv("XDG_CACHE_HOME", m_oldCache);
+        FakeServiceTest::TearDown();
+    }
+
+    void signIn()
+    {
+        m_controller = std::make_unique<TWDashboardWindowController>(&m_delegate, m_resolver);
+        auto profile = KeloProfileV2::profile();
+        profile->setFirstName(u"Ada"_s);
+        profile->setLastName(u"Lovelace"_s);
+        m_controller->initializeWithProfile(profile);
+        ASSERT_TRUE(waitUntil([this] { return !m_delegate.m_calls.isEmpty(); }));
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldCache;
+    TWDependencyResolver m_resolver;
+    RecordingDelegate m_delegate;
+    std::unique_ptr<TWDashboardWindowController> m_controller;
+};
+
+TEST_F(DashboardSignInTest, TheAccountsCoursesFillTheColumnAndTheFirstActiveOneShows)
+{
+    service().script(u"GET"_s, kCoursesPath, FakeReply::json(200, R"({"courses":[
+        {"id":"c-1","name":"Physics","courseId":"PHY101","startDate":1700000000000},
+        {"id":"c-2","name":"Old Biology","dateArchived":1600000000000},
+        {"id":"c-3","name":"Chemistry"}]})"));
+    signIn();
+    EXPECT_EQ(m_delegate.m_calls, QStringList({ u"completed"_s }));
+    EXPECT_TRUE(m_controller->isInitialized());
+    TWDashboardModel *model = m_controller->model();
+    EXPECT_EQ(model->activeCourses().size(), 2);
+    EXPECT_EQ(model->archivedCourses().size(), 1);
+    EXPECT_EQ(model->selectedViewMode(), COURSE_VIEW_MODE);
+    EXPECT_EQ(model->selectedCourseIndex(), 0);
+    EXPECT_EQ(m_controller->window()->windowTitle(), u"Physics"_s);
+    EXPECT_FALSE(m_controller->courseView()->isHidden());
+    EXPECT_EQ(model->networkTaskCount(), 0);
+    EXPECT_TRUE(m_controller->overlayView()->isHidden());
+    EXPECT_EQ(
+        LastSelectedCourseStore::getLastSelectedCourseIdForUserId(*VantryID::identifierFromString(kUser)),
+        u"c-1"_s);
+    EXPECT_TRUE(service().lastRequest(u"GET"_s, kCoursesPath).signatureValid());
+}
+
+TEST_F(DashboardSignInTest, OnlyArchivedCoursesOfferTheAddCoursePanel)
+{
+    service().script(u"GET"_s, kCoursesPath,
+        FakeReply::json(200, R"({"courses":[{"id":"c-2","name":"Old","dateArchived":1600000000000}]})"));
+    signIn();
+    EXPECT_EQ(m_controller->model()->selectedViewMode(), ADD_COURSE_VIEW_MODE);
+    EXPECT_FALSE(m_controller->addCourseView()->isHidden());
+    EXPECT_EQ(m_controller->window()->windowTitle(), QString());
+}
+
+TEST_F(DashboardSignInTest, AFailedFirstLoadTellsTheLoginWindowOnceAndARefreshFailureNothing)
+{
+    service().script(u"GET"_s, kCoursesPath,
+        { FakeReply::json(500, R"({"error":{}})"), FakeReply::json(200, R"({"courses":[]})"),
+            FakeReply::json(500, R"({"error":{}})") });
+    signIn();
+    EXPECT_EQ(m_delegate.m_calls, QStringList({ u"failed"_s }));
+    EXPECT_FALSE(m_controller->isInitialized());
+    m_controller->refresh();
+    ASSERT_TRUE(waitUntil([this] { return m_delegate.m_calls.size() == 2; }));
+    EXPECT_EQ(m_delegate.m_calls.last(), u"completed"_s);
+    m_controller->refresh();
+    ASSERT_TRUE(waitUntil([this] { return m_controller->model()->networkTaskCount() == 0; }));
+    EXPECT_EQ(m_delegate.m_calls.size(), 2);
+}
+
+TEST_F(DashboardSignInTest, SignOutDropsTheCredentialsAndHandsBack)
+{
+    service().script(u"GET"_s, kCoursesPath, FakeReply::json(200, R"({"courses":[]})"));
+    signIn();
+    QAction *signOut = m_controller->accountMenu()->actions().value(1);
+    ASSERT_NE(signOut, nullptr);
+    EXPECT_EQ(signOut->text(), u"Sign Out"_s);
+    signOut->trigger();
+    EXPECT_EQ(m_delegate.m_calls.last(), u"logout"_s);
+    EXPECT_EQ(m_resolver.getCredentialService(), nullptr);
+    EXPECT_FALSE(m_controller->window()->isVisible());
+}
+
+} // namespace
