@@ -76,7 +76,8 @@ TWLoginWindowController::TWLoginWindowController(LoginWindowMode mode, const QSt
     m_forgotPasswordHyperlink->setFont(small);
     m_forgotPasswordHyperlink->setEnabledAndColor(true);
     m_forgotPasswordHyperlink->setAction([this](TWClickableTextField *) { forgotPasswordPressed(); }, this);
-    m_ui->optionsRow->replaceWidget(m_ui->forgotPasswordSlot, m_forgotPasswordHyperlink);
+    // The layout hands back the slot's own item, which is ours to delete with the slot.
+    delete m_ui->optionsRow->replaceWidget(m_ui->forgotPasswordSlot, m_forgotPasswordHyperlink);
     delete m_ui->forgotPasswordSlot;
     m_ui->forgotPasswordSlot = nullptr;
 

@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -45,6 +46,8 @@ TWAppDelegate::TWAppDelegate(QObject *parent)
 
 TWAppDelegate::~TWAppDelegate()
 {
+    if (m_providesAlertAddress)
+        TWAlertViewModel::setInstructorWebAppUrlProvider(nullptr);
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->removeEventFilter(this);
 }
@@ -103,9 +106,12 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
     resolver().initWithKeloServicesWithCurrentServer(environment.server, environment.searchServer,
         environment.ltiServer, environment.webInstructorLaunch,
         KeloCache::fullAccountCredentialsPathWithEnvironment(host), m_webLaunchUrl);
-    TWDependencyResolver *resolverForAlerts = &resolver();
-    TWAlertViewModel::setInstructorWebAppUrlProvider(
-        [resolverForAlerts] { return resolverForAlerts->currentWebInstructorLaunchString(); });
+    // The alerts ask through this delegate, which may be gone (with the resolver it was given)
+    // before the next alert is made; the destructor takes the provider back as well.
+    TWAlertViewModel::setInstructorWebAppUrlProvider([self = QPointer<TWAppDelegate>(this)] {
+        return self ? self->resolver().currentWebInstructorLaunchString() : QString();
+    });
+    m_providesAlertAddress = true;
     if (m_didAutoUpdate) {
         didCheckForUpdate();
         return;

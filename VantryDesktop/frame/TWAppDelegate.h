@@ -122,6 +122,7 @@ private:
     UserDefaults &defaults() const;
 
     TWDependencyResolver *m_resolver = nullptr;
+    bool m_providesAlertAddress = false;
     UserDefaults *m_defaults = nullptr;
     std::optional<ServerEnvironment> m_launchEnvironment;
     StartUpWindowFactories m_factories;

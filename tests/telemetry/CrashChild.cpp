@@ -16,12 +16,25 @@ namespace {
 // Through a volatile pointer, so the compiler keeps the write and does not fold it into a trap.
 int *volatile s_nowhere = nullptr;
 
-[[gnu::noinline]] void writeThroughNull()
+// The undefined-behaviour sanitizer would stop the program at this write before the signal; the
+// point here is the signal.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void writeThroughNull()
 {
     *s_nowhere = 1;
 }
 
 } // namespace
+
+// In a sanitizer build the sanitizers' own handlers would take these signals first; this program
+// is about the application's handler.
+extern "C" const char *__asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0";
+}
+extern "C" const char *__ubsan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0";
+}
 
 int main(int argc, char **argv)
 {
