@@ -1,6 +1,5 @@
 // The login window's entries in the screenshot gallery: the empty form, filled in, at work with the
 // spinner and overlay, with each inline error, and the window after sign-in.
-#include "account/StandInDashboardWindow.h"
 #include "account/TWLoginWindowController.h"
 
 #include "frame/TWDependencyResolver.h"
@@ -65,17 +64,6 @@ const ScreenGallery::Registration tokenFailed(
     QStringLiteral("TWLoginWindow"), QStringLiteral("web-launch-failed"), [] {
         return loginWindow(
             [](TWLoginWindowController &window) { showError(window, kAutoLoginFailedMessage); });
-    });
-const ScreenGallery::Registration signedIn(
-    QStringLiteral("StandInDashboardWindow"), QStringLiteral("signed-in"), []() -> std::unique_ptr<QWidget> {
-        auto window = std::make_unique<StandInDashboardWindow>(
-            DashboardStart::Plain, std::nullopt, nullptr, galleryResolver());
-        auto profile = KeloProfileV2::profile();
-        profile->setFirstName(QStringLiteral("Ada"));
-        profile->setLastName(QStringLiteral("Lovelace"));
-        profile->setEmail(QStringLiteral("instructor@kelo.local"));
-        window->initializeWithProfile(profile);
-        return window;
     });
 
 } // namespace

@@ -4,7 +4,7 @@
 // hand-over to the window after sign-in and signing out back to an empty form.
 #include "FakeService.h"
 
-#include "account/StandInDashboardWindow.h"
+#include "SignedInWindowDouble.h"
 #include "account/TWLoginWindowController.h"
 #include "frame/SettingsKeys.h"
 #include "frame/TWDependencyResolver.h"
@@ -104,7 +104,7 @@ protected:
         }
         TWLoginWindowController::MenuActions actions;
         actions.quit = [this] { ++m_quits; };
-        const DashboardWindowFactory standIn = StandInDashboardWindow::factory();
+        const DashboardWindowFactory standIn = SignedInWindowDouble::factory();
         m_window = std::make_unique<TWLoginWindowController>(
             mode, token, actions,
             [this, standIn](DashboardStart start, const std::optional<VantryID> &course,
@@ -189,7 +189,7 @@ TEST_F(SignInTest, PasswordSignInSendsTheFormUnsignedThenFetchesTheProfileAndHan
     EXPECT_EQ(m_window->viewModel()->email(), u""_s);
     EXPECT_EQ(m_window->viewModel()->password(), u""_s);
     EXPECT_EQ(m_log.telemetryEvents(), 0);
-    auto *dashboard = static_cast<StandInDashboardWindow *>(m_window->dashboardWindowController());
+    auto *dashboard = static_cast<SignedInWindowDouble *>(m_window->dashboardWindowController());
     EXPECT_TRUE(dashboard->isVisible());
     EXPECT_TRUE(dashboard->text().contains(u"Ada Lovelace"_s));
 

@@ -1,6 +1,6 @@
 #pragma once
-// The window after sign-in until the dashboard exists: it says who is signed in and offers Sign Out,
-// which drops the credentials and takes the instructor back to an empty login form.
+// The sign-in tests' window after sign-in: it says who is signed in and offers Sign Out, which drops
+// the credentials and takes the instructor back to an empty login form, as the dashboard does.
 
 #include "account/DashboardWindow.h"
 
@@ -8,10 +8,10 @@
 
 class QLabel;
 
-class StandInDashboardWindow : public QMainWindow, public DashboardWindow {
+class SignedInWindowDouble : public QMainWindow, public DashboardWindow {
     Q_OBJECT
 public:
-    StandInDashboardWindow(DashboardStart start, const std::optional<VantryID> &courseId,
+    SignedInWindowDouble(DashboardStart start, const std::optional<VantryID> &courseId,
         DashboardWindowDelegate *delegate, TWDependencyResolver &resolver);
 
     static DashboardWindowFactory factory();

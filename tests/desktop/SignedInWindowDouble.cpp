@@ -1,4 +1,4 @@
-#include "account/StandInDashboardWindow.h"
+#include "SignedInWindowDouble.h"
 
 #include "account/AccountLog.h"
 #include "frame/TWDependencyResolver.h"
@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-StandInDashboardWindow::StandInDashboardWindow(DashboardStart start, const std::optional<VantryID> &courseId,
+SignedInWindowDouble::SignedInWindowDouble(DashboardStart start, const std::optional<VantryID> &courseId,
     DashboardWindowDelegate *delegate, TWDependencyResolver &resolver)
     : m_delegate(delegate)
     , m_resolver(resolver)
@@ -38,27 +38,27 @@ StandInDashboardWindow::StandInDashboardWindow(DashboardStart start, const std::
     m_baseStation->setAlignment(Qt::AlignCenter);
     auto *signOutButton = new QPushButton(QStringLiteral("Sign Out"), central);
     signOutButton->setObjectName(QStringLiteral("signOutButton"));
-    connect(signOutButton, &QPushButton::clicked, this, &StandInDashboardWindow::signOut);
+    connect(signOutButton, &QPushButton::clicked, this, &SignedInWindowDouble::signOut);
     layout->addWidget(m_label);
     layout->addWidget(m_baseStation);
     layout->addWidget(signOutButton, 0, Qt::AlignCenter);
     setCentralWidget(central);
     QMenu *account = menuBar()->addMenu(QStringLiteral("Account"));
     connect(account->addAction(QStringLiteral("Sign Out")), &QAction::triggered, this,
-        &StandInDashboardWindow::signOut);
+        &SignedInWindowDouble::signOut);
     resize(560, 300);
 }
 
-DashboardWindowFactory StandInDashboardWindow::factory()
+DashboardWindowFactory SignedInWindowDouble::factory()
 {
     return
         [](DashboardStart start, const std::optional<VantryID> &courseId, DashboardWindowDelegate *delegate,
             TWDependencyResolver &resolver) -> std::unique_ptr<DashboardWindow> {
-            return std::make_unique<StandInDashboardWindow>(start, courseId, delegate, resolver);
+            return std::make_unique<SignedInWindowDouble>(start, courseId, delegate, resolver);
         };
 }
 
-void StandInDashboardWindow::initializeWithProfile(const KeloProfileV2Ptr &profile)
+void SignedInWindowDouble::initializeWithProfile(const KeloProfileV2Ptr &profile)
 {
     const QString name = profile != nullptr
         ? QStringLiteral("%1 %2").arg(profile->firstName(), profile->lastName()).trimmed()
@@ -76,7 +76,7 @@ void StandInDashboardWindow::initializeWithProfile(const KeloProfileV2Ptr &profi
     });
 }
 
-bool StandInDashboardWindow::handlesApplicationReopen()
+bool SignedInWindowDouble::handlesApplicationReopen()
 {
     show();
     raise();
@@ -84,18 +84,18 @@ bool StandInDashboardWindow::handlesApplicationReopen()
     return true;
 }
 
-void StandInDashboardWindow::isMoviraGatewayConnectedUpdated(bool connected)
+void SignedInWindowDouble::isMoviraGatewayConnectedUpdated(bool connected)
 {
     m_baseStation->setText(
         connected ? QStringLiteral("Base station attached") : QStringLiteral("No base station attached"));
 }
 
-QString StandInDashboardWindow::text() const
+QString SignedInWindowDouble::text() const
 {
     return m_label->text();
 }
 
-void StandInDashboardWindow::signOut()
+void SignedInWindowDouble::signOut()
 {
     qCInfo(lcKeloAccount, "Signing out");
     if (const auto storage = m_resolver.getCredentialStorageService())
