@@ -112,3 +112,9 @@ bool TWWindowFrameMemory::hasResizableOnlyStyle(const QWidget *window)
 {
     return window != nullptr && window->property(kResizableOnlyProperty).toBool();
 }
+
+void TWWindowFrameMemory::forgetAllFrames()
+{
+    maps().frameMap.clear();
+    maps().positionMap.clear();
+}

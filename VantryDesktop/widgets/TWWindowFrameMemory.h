@@ -39,4 +39,7 @@ public:
     // windows get their whole saved frame back.
     static void setResizableOnlyStyle(QWidget *window, bool resizableOnly);
     static bool hasResizableOnlyStyle(const QWidget *window);
+
+    // Forgets every kind, as a new process starts; tests that run in one process begin from there.
+    static void forgetAllFrames();
 };

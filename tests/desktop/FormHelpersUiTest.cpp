@@ -16,7 +16,12 @@
 
 namespace {
 
-// The memory is kept per controller class for the whole process, so each test places its own kinds.
+// The memory is kept per controller class for the whole process: each test places its own kinds and
+// starts from a memory that has seen none, so repeated runs in one process see what a new one would.
+class TWWindowFrameMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { TWWindowFrameMemory::forgetAllFrames(); }
+};
 class FirstKindController : public QObject { };
 class OtherKindController : public QObject { };
 class ResizableOnlyController : public QObject { };
@@ -37,7 +42,7 @@ QRect centredOn(const QRect &screen, int width, int height)
         width, height);
 }
 
-TEST(TWWindowFrameMemory, FirstOpeningCentredThenAtTheRememberedOrigin)
+TEST_F(TWWindowFrameMemoryTest, FirstOpeningCentredThenAtTheRememberedOrigin)
 {
     QWidget parent;
     const QRect screen = parent.screen()->geometry();
@@ -66,7 +71,7 @@ TEST(TWWindowFrameMemory, FirstOpeningCentredThenAtTheRememberedOrigin)
         TWWindowFrameMemory::frameBasedFromParent(&other, otherWindow.get(), &parent), QRect(3, 4, 200, 100));
 }
 
-TEST(TWWindowFrameMemory, OnlyTheResizableOnlyStyleGetsItsWholeFrameBack)
+TEST_F(TWWindowFrameMemoryTest, OnlyTheResizableOnlyStyleGetsItsWholeFrameBack)
 {
     QWidget parent;
     for (const bool resizableOnly : { true, false }) {
@@ -88,7 +93,7 @@ TEST(TWWindowFrameMemory, OnlyTheResizableOnlyStyleGetsItsWholeFrameBack)
     }
 }
 
-TEST(TWWindowFrameMemory, SavingWithoutAPlacementChangesNothing)
+TEST_F(TWWindowFrameMemoryTest, SavingWithoutAPlacementChangesNothing)
 {
     QWidget parent;
     UnplacedController controller;
@@ -108,7 +113,7 @@ void captureMessage(QtMsgType, const QMessageLogContext &, const QString &messag
         capturedMessages->append(message);
 }
 
-TEST(TWWindowFrameMemory, ZeroSizedWindowIsCentredAndLogged)
+TEST_F(TWWindowFrameMemoryTest, ZeroSizedWindowIsCentredAndLogged)
 {
     QStringList messages;
     capturedMessages = &messages;

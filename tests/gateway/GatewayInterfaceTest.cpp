@@ -421,6 +421,7 @@ TEST_F(GatewayInterfaceTest, StationLeftOpenIsReopenedForTheNewSessionsVotes)
     movira_control_plug();
     EXPECT_TRUE(API_isGatewayConnected());
     static std::atomic<int> keys { 0 };
+    keys = 0; // the counter outlives one run of the test
     API_registerInstructorCallback([](int) { ++keys; });
     API_checkFrequency("AB", [](int) {});
     ASSERT_TRUE(movira_control_is_open());
