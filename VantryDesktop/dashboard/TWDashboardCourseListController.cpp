@@ -86,21 +86,22 @@ void TWDashboardCourseListController::getAllCourses()
     const int indexAtRequestTime = model->selectedCourseIndex();
     m_dashboard.startSpinnerAnimationWithDelay();
     api->allCoursesCreatedWithUserID(userId,
-        MainQueue::bound(this, [this, userId, indexAtRequestTime](const RestResult &result, const VantryError &error) {
-            m_dashboard.endSpinnerAnimation();
-            if (error) {
-                KeloFennicHttpErrorPayload payload(error);
-                payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "getAllCourses"));
-                KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
-                qCWarning(lcKeloDashboard, "The course list did not load: %s",
-                    qPrintable(error.localizedDescription()));
-                // After the first load the lists the instructor sees stay as they are, without a word.
-                if (!m_isInitialized)
-                    emit initializationFailed();
-                return;
-            }
-            coursesDidLoad(result.dictionary(), userId, indexAtRequestTime);
-        }));
+        MainQueue::bound(
+            this, [this, userId, indexAtRequestTime](const RestResult &result, const VantryError &error) {
+                m_dashboard.endSpinnerAnimation();
+                if (error) {
+                    KeloFennicHttpErrorPayload payload(error);
+                    payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "getAllCourses"));
+                    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+                    qCWarning(lcKeloDashboard, "The course list did not load: %s",
+                        qPrintable(error.localizedDescription()));
+                    // After the first load the lists the instructor sees stay as they are, without a word.
+                    if (!m_isInitialized)
+                        emit initializationFailed();
+                    return;
+                }
+                coursesDidLoad(result.dictionary(), userId, indexAtRequestTime);
+            }));
 }
 
 void TWDashboardCourseListController::coursesDidLoad(
@@ -248,8 +249,8 @@ bool TWDashboardCourseListController::keyUp(int keyCode)
     if (count == 0)
         return true;
     const int index = model->selectedCourseIndex();
-    const int row = keyCode == Qt::Key_Down ? (index < count - 1 ? index + 1 : 0)
-                                            : (index > 0 ? index - 1 : count - 1);
+    const int row
+        = keyCode == Qt::Key_Down ? (index < count - 1 ? index + 1 : 0) : (index > 0 ? index - 1 : count - 1);
     updateAfterTableRowSelected(row);
     return true;
 }
@@ -413,15 +414,15 @@ void TWDashboardCourseListController::setArchivedBannersShown(bool shown)
 void TWDashboardCourseListController::createObservers()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    const auto observe = [this, &center](const char *name, void (TWDashboardCourseListController::*handler)(
-                                                               const Notification &)) {
-        center.addObserver(this, key(name), nullptr,
-            [this, handler](const Notification &notification) {
-                if (m_dashboard.model() != nullptr)
-                    (this->*handler)(notification);
-            });
+    const auto observe = [this, &center](const char *name,
+                             void (TWDashboardCourseListController::*handler)(const Notification &)) {
+        center.addObserver(this, key(name), nullptr, [this, handler](const Notification &notification) {
+            if (m_dashboard.model() != nullptr)
+                (this->*handler)(notification);
+        });
     };
-    observe(kCoursesTableRowWasPressedNotification, &TWDashboardCourseListController::coursesTableRowWasPressed);
+    observe(
+        kCoursesTableRowWasPressedNotification, &TWDashboardCourseListController::coursesTableRowWasPressed);
     observe(kCourseWasEditedNotification, &TWDashboardCourseListController::courseWasCreatedOrEdited);
     observe(kActiveCoursesDrawerDidToggleNotification,
         &TWDashboardCourseListController::activeCoursesDrawerDidToggle);

@@ -7,6 +7,7 @@
 #include "dashboard/LastSelectedCourseStore.h"
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardCourseListController.h"
+#include "dashboard/TWDashboardLeftViewController.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWDashboardBannerViewController.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -87,13 +88,14 @@ TEST_F(DashboardCourseListTest, TheFirstLoadSelectsTheSavedCourseOrTheFirst)
         int index;
     };
     // The saved id is matched without regard to letter case; one the list lacks falls back to the first.
-    for (const Case &c : { Case { kChemistry.toUpper(), 1 }, Case { kOldAstronomy, 0 }, Case { QString(), 0 } }) {
+    for (const Case &c :
+        { Case { kChemistry.toUpper(), 1 }, Case { kOldAstronomy, 0 }, Case { QString(), 0 } }) {
         SCOPED_TRACE(c.saved.toStdString());
         m_delegate.m_calls.clear();
         if (!c.saved.isEmpty())
             saveLastSelected(c.saved);
-        service().script(
-            u"GET"_s, kCoursesPath, courses(kThreeActive + QList { record(kOldAstronomy, u"Astronomy"_s, true) }));
+        service().script(u"GET"_s, kCoursesPath,
+            courses(kThreeActive + QList { record(kOldAstronomy, u"Astronomy"_s, true) }));
         signIn();
         EXPECT_EQ(m_delegate.m_calls, QStringList({ u"completed"_s }));
         EXPECT_EQ(ids(model()->activeCourses()), QStringList({ kPhysics, kChemistry, kBiology }));
@@ -125,7 +127,8 @@ TEST_F(DashboardCourseListTest, OnlyArchivedCoursesOfferTheAddCourseViewUnlessTh
 
 TEST_F(DashboardCourseListTest, AFailedReloadChangesNothingAndTellsNobody)
 {
-    service().script(u"GET"_s, kCoursesPath, { courses(kThreeActive), FakeReply::json(500, R"({"error":{}})") });
+    service().script(
+        u"GET"_s, kCoursesPath, { courses(kThreeActive), FakeReply::json(500, R"({"error":{}})") });
     signIn();
     m_controller->courseListController()->updateAfterTableRowSelected(2);
     refreshAndWait();
@@ -162,8 +165,8 @@ TEST_F(DashboardCourseListTest, AWebLaunchForACourseNotListedStartsNothing)
     service().script(u"GET"_s, kCoursesPath, courses(kThreeActive));
     create();
     m_controller->setStartQuizCourseId(VantryID::identifierFromString(kOldGeology));
-    QSignalSpy quizzes(
-        m_controller->courseListController(), &TWDashboardCourseListController::createQuizzingSessionRequested);
+    QSignalSpy quizzes(m_controller->courseListController(),
+        &TWDashboardCourseListController::createQuizzingSessionRequested);
     load();
     EXPECT_EQ(quizzes.size(), 0);
     EXPECT_EQ(model()->selectedCourseIndex(), 0);
@@ -226,8 +229,8 @@ TEST_F(DashboardCourseListTest, CreatedAndEditedCoursesLandInTheRightList)
             record(kOldAstronomy, u"Astronomy"_s, true) }));
     signIn();
 
-    auto created = JsonDict::create({ { u"id"_s, kBiology }, { u"name"_s, u"Biology"_s },
-        { u"startDate"_s, int64_t(1700000000999) } });
+    auto created = JsonDict::create(
+        { { u"id"_s, kBiology }, { u"name"_s, u"Biology"_s }, { u"startDate"_s, int64_t(1700000000999) } });
     courseWasEdited(u"created"_s, created);
     EXPECT_EQ(ids(model()->activeCourses()), QStringList({ kPhysics, kChemistry, kBiology }));
     EXPECT_EQ(model()->activeCourses().last()->value(u"startDate"_s).toInt64(), 1700000000);
@@ -255,6 +258,55 @@ TEST_F(DashboardCourseListTest, CreatedAndEditedCoursesLandInTheRightList)
     EXPECT_EQ(m_controller->window()->windowTitle(), u"Biology II"_s);
 }
 
+TEST_F(DashboardCourseListTest, RowClicksChooseTheListAndItsBannersAndDrawersReachTheModel)
+{
+    service().script(u"GET"_s, kCoursesPath,
+        courses({ record(kPhysics, u"Physics"_s), record(kChemistry, u"Chemistry"_s),
+            record(kOldAstronomy, u"Astronomy"_s, true) }));
+    signIn();
+    m_controller->window()->show();
+    TWCourseView *panel = m_controller->courseView();
+    QSignalSpy banners(
+        m_controller->courseListController(), &TWDashboardCourseListController::archivedBannersShownChanged);
+    const auto click = [](const QString &table, int row) {
+        post(kCoursesTableRowWasPressedNotification,
+            { { QString::fromLatin1(kCoursesTableIdKey), table },
+                { QString::fromLatin1(kCoursesTableRowKey), row } });
+    };
+
+    click(u"archived"_s, 0);
+    EXPECT_TRUE(model()->isArchivedCourseSelected());
+    EXPECT_FALSE(model()->isActiveCourseSelected());
+    EXPECT_EQ(model()->selectedCourse(), model()->archivedCourses().first());
+    EXPECT_FALSE(panel->bannerViewController()->isHidden());
+    EXPECT_TRUE(panel->sessionButtonContainerView()->isHidden());
+    ASSERT_EQ(banners.size(), 1);
+    EXPECT_TRUE(banners.last().at(0).toBool());
+
+    click(u"active"_s, 1);
+    EXPECT_TRUE(model()->isActiveCourseSelected());
+    EXPECT_FALSE(model()->isArchivedCourseSelected());
+    EXPECT_EQ(model()->selectedCourse(), model()->activeCourses().at(1));
+    EXPECT_TRUE(panel->bannerViewController()->isHidden());
+    EXPECT_FALSE(panel->sessionButtonContainerView()->isHidden());
+    ASSERT_EQ(banners.size(), 2);
+    EXPECT_FALSE(banners.last().at(0).toBool());
+
+    // A table the dashboard does not know keeps the list and only moves the row.
+    click(u"other"_s, 0);
+    EXPECT_TRUE(model()->isActiveCourseSelected());
+    EXPECT_EQ(model()->selectedCourseIndex(), 0);
+    EXPECT_EQ(banners.size(), 2);
+
+    post(kActiveCoursesDrawerDidToggleNotification, { { QString::fromLatin1(kDrawerIsCollapsedKey), true } });
+    post(kArchivedCoursesDrawerDidToggleNotification,
+        { { QString::fromLatin1(kDrawerIsCollapsedKey), true } });
+    EXPECT_TRUE(model()->isActiveDrawerCollapsed());
+    EXPECT_TRUE(model()->isArchivedDrawerCollapsed());
+    post(kActiveCoursesDrawerDidToggleNotification);
+    EXPECT_FALSE(model()->isActiveDrawerCollapsed());
+}
+
 class DashboardUnarchiveTest : public DashboardCourseListTest {
 protected:
     void signInWithArchive(const QList<QByteArray> &archive)
@@ -266,17 +318,22 @@ protected:
             { { QString::fromLatin1(kCoursesTableIdKey), u"archived"_s },
                 { QString::fromLatin1(kCoursesTableRowKey), 0 } });
     }
-    TWDashboardBannerViewController *banner() const { return m_controller->courseView()->bannerViewController(); }
+    TWDashboardBannerViewController *banner() const
+    {
+        return m_controller->courseView()->bannerViewController();
+    }
     // The client asks for the course's record once the service has unarchived it.
     void scriptUnarchive(const QString &id, const FakeReply &record)
     {
-        service().script(u"PUT"_s, u"/vantry/v7/account/course/unarchive/"_s + id, FakeReply::json(200, "{}"));
+        service().script(
+            u"PUT"_s, u"/vantry/v7/account/course/unarchive/"_s + id, FakeReply::json(200, "{}"));
         service().script(u"GET"_s, u"/vantry/v4/course/info"_s, record);
     }
     void pressUnarchive()
     {
         QTest::mouseClick(banner()->button(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([this] { return model()->networkTaskCount() == 0 && m_controller->overlayView()->isHidden(); }));
+        ASSERT_TRUE(waitUntil(
+            [this] { return model()->networkTaskCount() == 0 && m_controller->overlayView()->isHidden(); }));
     }
 };
 
@@ -312,7 +369,8 @@ TEST_F(DashboardUnarchiveTest, TheOnlyArchivedCourseMovesToTheEndOfTheActiveList
 
 TEST_F(DashboardUnarchiveTest, OneOfTwoArchivedCoursesLeavesTheOtherSelectedWithItsBanner)
 {
-    signInWithArchive({ record(kOldAstronomy, u"Astronomy"_s, true), record(kOldGeology, u"Geology"_s, true) });
+    signInWithArchive(
+        { record(kOldAstronomy, u"Astronomy"_s, true), record(kOldGeology, u"Geology"_s, true) });
     scriptUnarchive(kOldAstronomy,
         FakeReply::json(200, u"{\"id\":\"%1\",\"name\":\"Astronomy\"}"_s.arg(kOldAstronomy).toUtf8()));
     pressUnarchive();

@@ -57,8 +57,9 @@ protected:
     // The dashboard as the login window makes it, before it loads anything.
     void create(const std::optional<VantryID> &startPoll = std::nullopt)
     {
-        m_controller = startPoll ? std::make_unique<TWDashboardWindowController>(*startPoll, &m_delegate, m_resolver)
-                                 : std::make_unique<TWDashboardWindowController>(&m_delegate, m_resolver);
+        m_controller = startPoll
+            ? std::make_unique<TWDashboardWindowController>(*startPoll, &m_delegate, m_resolver)
+            : std::make_unique<TWDashboardWindowController>(&m_delegate, m_resolver);
     }
     // Hands the profile over and waits for the first load's report.
     void load()
