@@ -365,6 +365,9 @@ TEST_F(DashboardUnarchiveTest, TheOnlyArchivedCourseMovesToTheEndOfTheActiveList
     EXPECT_FALSE(banners.last().at(0).toBool());
     EXPECT_FALSE(m_controller->courseView()->sessionButtonContainerView()->isHidden());
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_TRUE(service()
+                    .lastRequest(u"PUT"_s, u"/vantry/v7/account/course/unarchive/"_s + kOldAstronomy)
+                    .signatureValid());
 }
 
 TEST_F(DashboardUnarchiveTest, OneOfTwoArchivedCoursesLeavesTheOtherSelectedWithItsBanner)
