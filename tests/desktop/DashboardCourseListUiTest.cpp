@@ -47,6 +47,9 @@ FakeReply courses(const QList<QByteArray> &records)
 const QList<QByteArray> kThreeActive
     = { record(kPhysics, u"Physics"_s), record(kChemistry, u"Chemistry"_s), record(kBiology, u"Biology"_s) };
 
+const QList<QByteArray> kTwoActiveOneArchived = { record(kPhysics, u"Physics"_s),
+    record(kChemistry, u"Chemistry"_s), record(kOldAstronomy, u"Astronomy"_s, true) };
+
 QStringList ids(const CourseDictionaryList &list)
 {
     QStringList result;
@@ -224,9 +227,7 @@ TEST_F(DashboardCourseListTest, AReloadKeepsTheRowAndAShorterListClampsIt)
 
 TEST_F(DashboardCourseListTest, CreatedAndEditedCoursesLandInTheRightList)
 {
-    service().script(u"GET"_s, kCoursesPath,
-        courses({ record(kPhysics, u"Physics"_s), record(kChemistry, u"Chemistry"_s),
-            record(kOldAstronomy, u"Astronomy"_s, true) }));
+    service().script(u"GET"_s, kCoursesPath, courses(kTwoActiveOneArchived));
     signIn();
 
     auto created = JsonDict::create(
@@ -260,9 +261,7 @@ TEST_F(DashboardCourseListTest, CreatedAndEditedCoursesLandInTheRightList)
 
 TEST_F(DashboardCourseListTest, RowClicksChooseTheListAndItsBannersAndDrawersReachTheModel)
 {
-    service().script(u"GET"_s, kCoursesPath,
-        courses({ record(kPhysics, u"Physics"_s), record(kChemistry, u"Chemistry"_s),
-            record(kOldAstronomy, u"Astronomy"_s, true) }));
+    service().script(u"GET"_s, kCoursesPath, courses(kTwoActiveOneArchived));
     signIn();
     m_controller->window()->show();
     TWCourseView *panel = m_controller->courseView();
