@@ -136,7 +136,8 @@ class Store:
         firsts = ["Alex", "Bea", "Chen", "Dana", "Eli", "Fay", "Gus", "Hana", "Ivo", "Jun", "Kai", "Lena",
                   "Milo", "Nia", "Omar", "Pia", "Quinn", "Rosa", "Sami", "Tara", "Uma", "Vic", "Wen", "Yara"]
         lasts = ["Berg", "Costa", "Dahl", "Evans", "Frey", "Grant", "Hale", "Ito", "Jones", "Klein", "Lund", "Moss"]
-        courses = [("Physics 101", "PHY-101"), ("Chemistry 201", "CHE-201"), ("Biology 110", "BIO-110")]
+        courses = [("Physics 101", "PHY-101"), ("Chemistry 201", "CHE-201"), ("Biology 110", "BIO-110"),
+                   ("Astronomy 090", "AST-090")]
         for c, (name, code) in enumerate(courses):
             course = new_id()
             start = now_ms() - 30 * 86400000
@@ -145,6 +146,9 @@ class Store:
                       "startDate": start, "endDate": start + 120 * 86400000, "dateAdded": start,
                       "meetingTimes": [], "userId": user, "scoreSettings": dict(DEFAULT_SCORES),
                       "settings": {}}
+            if code == "AST-090":
+                # Last term's course, for the dashboard's archive.
+                record["dateArchived"] = start
             self.run("INSERT INTO courses (id, user_id, record) VALUES (?, ?, ?)", course, user, json.dumps(record))
             # The students' clickers match the ids the station tool makes up for its class.
             for s in range(24 if c == 0 else 12):

@@ -1,9 +1,14 @@
 // The dashboard window's entries in the screenshot gallery: one for each panel it shows, and at work.
+#include "dashboard/TWCoursesDrawerViewController.h"
+#include "dashboard/TWCoursesTableViewController.h"
+#include "dashboard/TWDashboardCourseListController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWDashboardWindowController.h"
 
 #include "frame/TWDependencyResolver.h"
 #include "gallery/ScreenGallery.h"
+
+#include "notifications/NotificationCenter.h"
 
 #include <QVBoxLayout>
 
@@ -86,6 +91,20 @@ const ScreenGallery::Registration rosterMode(QStringLiteral("TWDashboardWindow")
     [] { return dashboard(ROSTER_VIEW_MODE); });
 const ScreenGallery::Registration profileMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("profile"),
     [] { return dashboard(PROFILE_VIEW_MODE); });
+// The archived course chosen in its table: its banner offers to unarchive it, and no session starts.
+const ScreenGallery::Registration archivedCourse(
+    QStringLiteral("TWDashboardWindow"), QStringLiteral("archived-course"), [] {
+        auto frame = dashboard(COURSE_VIEW_MODE);
+        auto &controller = static_cast<DashboardGalleryFrame &>(*frame).controller();
+        TWDashboardLeftViewController *column = controller.dashboardLeftViewController();
+        column->drawerViewWasClicked(column->archivedCoursesDrawerViewController()->view());
+        Notification click;
+        click.userInfo
+            = { { QString::fromLatin1(kCoursesTableIdKey), QString::fromLatin1(kArchivedCoursesTableId) },
+                  { QString::fromLatin1(kCoursesTableRowKey), 0 } };
+        controller.courseListController()->coursesTableRowWasPressed(click);
+        return frame;
+    });
 const ScreenGallery::Registration busyMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("loading"),
     [] { return dashboard(COURSE_VIEW_MODE, true, true); });
 

@@ -4,6 +4,7 @@
 #include "dashboard/DashboardLog.h"
 #include "dashboard/LastSelectedCourseStore.h"
 #include "dashboard/TWCoursesTableViewController.h"
+#include "dashboard/TWDashboardCourseListController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWDashboardToolbarModel.h"
 #include "dashboard/TWDashboardToolbarViewController.h"
@@ -148,7 +149,7 @@ TWDashboardWindowController::TWDashboardWindowController(
     const VantryID &startPollCourseId, DashboardWindowDelegate *delegate, TWDependencyResolver &resolver)
     : TWDashboardWindowController(delegate, resolver)
 {
-    m_startPollCourseId = startPollCourseId;
+    m_courseList->setStartPollCourseId(startPollCourseId);
 }
 
 TWDashboardWindowController::~TWDashboardWindowController()
@@ -161,6 +162,8 @@ TWDashboardWindowController::~TWDashboardWindowController()
     removeObservers();
     if (m_courseView != nullptr)
         m_courseView->cleanup();
+    delete m_courseList;
+    m_courseList = nullptr;
     setModel(nullptr);
     delete m_dashboardLeftViewController;
     delete m_toolbarViewController;
@@ -259,6 +262,27 @@ void TWDashboardWindowController::buildWindow()
 
     m_window->installEventFilter(this);
 
+    m_courseList = new TWDashboardCourseListController(*this, m_resolver);
+    m_courseList->createObservers();
+    connect(m_courseList, &TWDashboardCourseListController::initializationCompleted, this, [this] {
+        if (m_delegate != nullptr)
+            m_delegate->initializationCompleted();
+    });
+    connect(m_courseList, &TWDashboardCourseListController::initializationFailed, this, [this] {
+        if (m_delegate != nullptr)
+            m_delegate->initializationFailed();
+    });
+    // A web launch's course: the session windows take it from here once they exist.
+    connect(m_courseList, &TWDashboardCourseListController::startCourseSessionRequested, this,
+        [](const JsonDictPtr &course) {
+            qCInfo(lcKeloDashboard, "Web launch: polling session for %s",
+                qPrintable(CourseDictionary::identifier(course)));
+        });
+    connect(m_courseList, &TWDashboardCourseListController::createQuizzingSessionRequested, this,
+        [](const JsonDictPtr &course) {
+            qCInfo(lcKeloDashboard, "Web launch: new quiz for %s",
+                qPrintable(CourseDictionary::identifier(course)));
+        });
     createObservers();
     setModel(new TWDashboardModel(this));
     m_toolbarViewController->updateDashboardController(m_model);
@@ -399,8 +423,7 @@ void TWDashboardWindowController::setModel(TWDashboardModel *model)
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
     if (m_model != nullptr) {
-        for (const char *name : { "didCheckAttendanceSessionStatus", "didLoadAttendanceInfo",
-                 kUnarchiveCourseDidSucceedNotification, kUnarchiveCourseDidFailNotification })
+        for (const char *name : { "didCheckAttendanceSessionStatus", "didLoadAttendanceInfo" })
             center.removeObserver(this, QString::fromLatin1(name), m_model);
         disconnect(m_model, nullptr, this, nullptr);
         m_model->cleanup();
@@ -408,12 +431,13 @@ void TWDashboardWindowController::setModel(TWDashboardModel *model)
             delete m_model.data();
     }
     m_model = model;
+    if (m_courseList != nullptr)
+        m_courseList->observeModel(m_model);
     if (m_model == nullptr)
         return;
-    // The attendance, unarchive and other handlers arrive with the issues that build them; registering
-    // them here keeps the sender filter in one place.
-    for (const char *name : { "didCheckAttendanceSessionStatus", "didLoadAttendanceInfo",
-             kUnarchiveCourseDidSucceedNotification, kUnarchiveCourseDidFailNotification })
+    // The attendance handlers arrive with the issue that builds them; registering them here keeps the
+    // sender filter in one place.
+    for (const char *name : { "didCheckAttendanceSessionStatus", "didLoadAttendanceInfo" })
         center.addObserver(this, QString::fromLatin1(name), m_model, [](const Notification &) {});
     observeModelKeys();
 }
@@ -563,23 +587,6 @@ void TWDashboardWindowController::createObservers()
             = notification.userInfo.value(QString::fromLatin1(kDashboardControlsEnabledKey));
         if (enabled.isValid())
             controlsShouldBeEnabled(enabled.toBool());
-    });
-    observe(kCoursesTableRowWasPressedNotification, [this](const Notification &notification) {
-        // Which list the row belongs to comes with the row's course id.
-        if (m_model == nullptr)
-            return;
-        const int row = notification.userInfo.value(QString::fromLatin1(kCoursesTableRowKey), -1).toInt();
-        const QString id = notification.userInfo.value(QString::fromLatin1(kCoursesTableIdKey)).toString();
-        const bool archived
-            = std::any_of(m_model->archivedCourses().cbegin(), m_model->archivedCourses().cend(),
-                [&id](const JsonDictPtr &course) { return CourseDictionary::hasIdentifier(course, id); });
-        m_model->setIsActiveCourseSelected(!archived);
-        m_model->setIsArchivedCourseSelected(archived);
-        m_model->setSelectedCourseIndex(row);
-        if (m_model->selectedViewMode() == ADD_COURSE_VIEW_MODE
-            || m_model->selectedViewMode() == PROFILE_VIEW_MODE
-            || m_model->selectedViewMode() == EMPTY_VIEW_MODE)
-            m_model->setSelectedViewMode(COURSE_VIEW_MODE);
     });
 }
 
@@ -731,64 +738,37 @@ void TWDashboardWindowController::refresh()
     getAllCourses();
 }
 
-// The least of the course list load: one fetch, the lists split by archive date, the first active
-// course selected.
 void TWDashboardWindowController::getAllCourses()
 {
-    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
-    const auto credentialsService = m_resolver.getCredentialService();
-    const auto credentials = credentialsService != nullptr ? credentialsService->credentials() : nullptr;
-    if (api == nullptr || credentials == nullptr) {
-        qCWarning(lcKeloDashboard, "No signed-in service to load the courses from");
-        MainQueue::async(this, [this] {
-            if (!m_isInitialized && m_delegate != nullptr)
-                m_delegate->initializationFailed();
-        });
-        return;
-    }
-    m_model->setNetworkTaskCount(m_model->networkTaskCount() + 1);
-    api->allCoursesCreatedWithUserID(credentials->userID(),
-        MainQueue::bound(this, [this](const RestResult &result, const VantryError &error) {
-            m_model->setNetworkTaskCount(m_model->networkTaskCount() - 1);
-            if (error) {
-                qCWarning(lcKeloDashboard, "The course list did not load: %s",
-                    qPrintable(error.localizedDescription()));
-                if (!m_isInitialized && m_delegate != nullptr)
-                    m_delegate->initializationFailed();
-                return;
-            }
-            coursesDidLoad(result.dictionary());
-        }));
+    m_courseList->getAllCourses();
 }
 
 void TWDashboardWindowController::coursesDidLoad(const JsonDictPtr &reply)
 {
-    CourseDictionaryList active;
-    CourseDictionaryList archived;
-    if (const JsonListPtr list
-        = reply != nullptr ? reply->value(QStringLiteral("courses")).toList() : nullptr) {
-        for (const JsonValue &entry : *list) {
-            const JsonDictPtr record = entry.toDictionary();
-            if (record == nullptr)
-                continue;
-            const JsonDictPtr course = CourseDictionary::formatCourseInfoFromDictionary(record);
-            (CourseDictionary::getIsCourseArchived(course) ? archived : active).append(course);
-        }
-    }
-    m_model->setActiveCourses(active);
-    m_model->setArchivedCourses(archived);
-    m_dashboardLeftViewController->setupCoursesTableAdapters(active, archived);
-    m_model->setIsArchivedCourseSelected(active.isEmpty() && !archived.isEmpty());
-    m_model->setIsActiveCourseSelected(!active.isEmpty() || archived.isEmpty());
-    m_model->setSelectedViewMode(active.isEmpty() ? ADD_COURSE_VIEW_MODE : COURSE_VIEW_MODE);
-    m_model->setSelectedCourseIndex(active.isEmpty() ? -1 : 0);
-    if (!m_isInitialized) {
-        m_isInitialized = true;
-        m_startPollCourseId.reset();
-        m_startQuizCourseId.reset();
-        if (m_delegate != nullptr)
-            m_delegate->initializationCompleted();
-    }
+    const auto credentialsService = m_resolver.getCredentialService();
+    const auto credentials = credentialsService != nullptr ? credentialsService->credentials() : nullptr;
+    m_courseList->coursesDidLoad(
+        reply, credentials != nullptr ? credentials->userID() : VantryID(), m_model->selectedCourseIndex());
+}
+
+std::optional<VantryID> TWDashboardWindowController::startPollCourseId() const
+{
+    return m_courseList->startPollCourseId();
+}
+
+std::optional<VantryID> TWDashboardWindowController::startQuizCourseId() const
+{
+    return m_courseList->startQuizCourseId();
+}
+
+void TWDashboardWindowController::setStartQuizCourseId(const std::optional<VantryID> &id)
+{
+    m_courseList->setStartQuizCourseId(id);
+}
+
+bool TWDashboardWindowController::isInitialized() const
+{
+    return m_courseList->isInitialized();
 }
 
 void TWDashboardWindowController::signOut()

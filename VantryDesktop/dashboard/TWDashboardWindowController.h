@@ -16,6 +16,7 @@ class QSplitter;
 class QToolButton;
 class QWidget;
 class TWAddCourseView;
+class TWDashboardCourseListController;
 class TWCourseView;
 class TWDashboardLeftViewController;
 class TWDashboardToolbarViewController;
@@ -52,10 +53,12 @@ public:
     // Observes the model's keys and notifications; nil drops the old one after telling it to clean up.
     void setModel(TWDashboardModel *model);
 
-    std::optional<VantryID> startPollCourseId() const { return m_startPollCourseId; }
-    std::optional<VantryID> startQuizCourseId() const { return m_startQuizCourseId; }
-    void setStartQuizCourseId(const std::optional<VantryID> &id) { m_startQuizCourseId = id; }
-    bool isInitialized() const { return m_isInitialized; }
+    // The course lists, their selection and the first load's report.
+    TWDashboardCourseListController *courseListController() const { return m_courseList; }
+    std::optional<VantryID> startPollCourseId() const;
+    std::optional<VantryID> startQuizCourseId() const;
+    void setStartQuizCourseId(const std::optional<VantryID> &id);
+    bool isInitialized() const;
     QString instructorEmail() const { return m_instructorEmail; }
     QString instructorRemoteID() const { return m_instructorRemoteID; }
 
@@ -99,8 +102,7 @@ public:
     // The account menu's Sign Out: drops the credentials and hands back to the login window.
     void signOut();
     void refresh();
-    // The course list reply ({"courses": [service records]}): both lists, the first active course, and
-    // the first load's report to the delegate.
+    // A course list reply ({"courses": [service records]}) for the signed-in instructor.
     void coursesDidLoad(const JsonDictPtr &reply);
 
     // The divider's limits and the window's minimum size, as the split view asks for them.
@@ -132,15 +134,12 @@ private:
     DashboardWindowDelegate *m_delegate;
     TWDependencyResolver &m_resolver;
     QPointer<TWDashboardModel> m_model;
-    std::optional<VantryID> m_startPollCourseId;
-    std::optional<VantryID> m_startQuizCourseId;
     QString m_instructorEmail;
     QString m_firstName;
     QString m_lastName;
     QString m_instructorRemoteID;
     QString m_institutionId;
     QString m_institutionName;
-    bool m_isInitialized = false;
     bool m_isHistoryControlsDisabled = false;
     QPointer<QObject> m_courseSessionToolbar;
     QPointer<QObject> m_quizzingSessionWindowController;
@@ -167,4 +166,5 @@ private:
     TWProgressIndicatorView *m_overlayView = nullptr;
     QWidget *m_blockingOverlay = nullptr;
     QObject m_modelContext;
+    TWDashboardCourseListController *m_courseList = nullptr;
 };

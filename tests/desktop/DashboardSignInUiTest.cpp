@@ -1,78 +1,21 @@
 // The dashboard after sign-in against the fake service on loopback: the account's courses fill the course
 // column and the first active one shows; a failed first load tells the login window; Sign Out drops the
 // credentials and hands back.
-#include "FakeService.h"
+#include "SignedInDashboardFixture.h"
 
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "dashboard/LastSelectedCourseStore.h"
-#include "dashboard/TWDashboardLeftViewController.h"
-#include "dashboard/TWDashboardWindowController.h"
-#include "frame/TWDependencyResolver.h"
 #include "widgets/TWProgressIndicatorView.h"
 
-#include "signing/VantryCredentials.h"
-
-#include <QFile>
 #include <QMenu>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kUser = u"0F4C2A9E-6B1D-4E3F-8A57-2C9D0B1E4F6A"_s;
-const QString kKey = u"7A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9"_s;
-const QString kCoursesPath = u"/vantry/v7/account/course/"_s;
-
-class RecordingDelegate : public DashboardWindowDelegate {
-public:
-    void initializationCompleted() override { m_calls.append(u"completed"_s); }
-    void initializationFailed() override { m_calls.append(u"failed"_s); }
-    void onLogout() override { m_calls.append(u"logout"_s); }
-    QStringList m_calls;
-};
-
-class DashboardSignInTest : public FakeServiceTest {
-protected:
-    void SetUp() override
-    {
-        FakeServiceTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldCache = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", m_dir.filePath(u"cache"_s).toUtf8());
-        service().addUser(kUser, kKey);
-        m_resolver.initWithKeloServicesWithCurrentServer(service().baseUrl(), service().url(u"search/"_s),
-            service().url(u"lti/"_s), u"https://web.example.invalid/#/"_s,
-            m_dir.filePath(u"keloAccount.credentials"_s), std::nullopt);
-        m_resolver.startCredentialsServiceWithCredentials(VantryCredentials::vantryCredentialsWithUserID(
-            *VantryID::identifierFromString(kUser), *VantryID::identifierFromString(kKey)));
-    }
-    void TearDown() override
-    {
-        m_controller.reset();
-        qputenv("XDG_CACHE_HOME", m_oldCache);
-        FakeServiceTest::TearDown();
-    }
-
-    void signIn()
-    {
-        m_controller = std::make_unique<TWDashboardWindowController>(&m_delegate, m_resolver);
-        auto profile = KeloProfileV2::profile();
-        profile->setFirstName(u"Ada"_s);
-        profile->setLastName(u"Lovelace"_s);
-        m_controller->initializeWithProfile(profile);
-        ASSERT_TRUE(waitUntil([this] { return !m_delegate.m_calls.isEmpty(); }));
-    }
-
-    QTemporaryDir m_dir;
-    QByteArray m_oldCache;
-    TWDependencyResolver m_resolver;
-    RecordingDelegate m_delegate;
-    std::unique_ptr<TWDashboardWindowController> m_controller;
-};
+using DashboardSignInTest = SignedInDashboardTest;
 
 TEST_F(DashboardSignInTest, TheAccountsCoursesFillTheColumnAndTheFirstActiveOneShows)
 {
@@ -92,9 +35,12 @@ TEST_F(DashboardSignInTest, TheAccountsCoursesFillTheColumnAndTheFirstActiveOneS
     EXPECT_FALSE(m_controller->courseView()->isHidden());
     EXPECT_EQ(model->networkTaskCount(), 0);
     EXPECT_TRUE(m_controller->overlayView()->isHidden());
+    // The instructor's own choice is remembered.
+    QTest::keyRelease(m_controller->window(), Qt::Key_Down);
+    EXPECT_EQ(m_controller->window()->windowTitle(), u"Chemistry"_s);
     EXPECT_EQ(
         LastSelectedCourseStore::getLastSelectedCourseIdForUserId(*VantryID::identifierFromString(kUser)),
-        u"c-1"_s);
+        u"c-3"_s);
     EXPECT_TRUE(service().lastRequest(u"GET"_s, kCoursesPath).signatureValid());
 }
 

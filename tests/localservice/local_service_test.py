@@ -224,6 +224,20 @@ class LocalServiceTest(unittest.TestCase):
         self.assertEqual(self.call("GET", f"v1/account/autologintoken/{token}", **lti)[0], 404)
         self.assertEqual(self.call("POST", "v1/account/autologin", body=looked_up, **lti)[0], 401)
 
+    def test_the_archived_course_is_listed_and_unarchived(self):
+        status, reply = self.call("GET", "vantry/v7/account/course/")
+        self.assertEqual(status, 200)
+        archived = [c for c in reply["courses"] if "dateArchived" in c]
+        self.assertEqual([c["courseId"] for c in archived], ["AST-090"])
+        course_id = archived[0]["id"]
+        self.assertEqual(self.call("PUT", f"vantry/v7/account/course/unarchive/{course_id}", body={})[0], 200)
+        # The client reads the course back as it stands after the change.
+        status, record = self.call("GET", f"vantry/v4/course/info?id={course_id}")
+        self.assertEqual(status, 200, record)
+        self.assertNotIn("dateArchived", record)
+        status, reply = self.call("GET", "vantry/v7/account/course/")
+        self.assertFalse([c for c in reply["courses"] if "dateArchived" in c])
+
     def test_telemetry_posts_are_accepted_and_dropped(self):
         status, _ = self.call("POST", "prod.event.osx", raw=b'{"session": {}}', signed=False,
                               content_type="application/json")
