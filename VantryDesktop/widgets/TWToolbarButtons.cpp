@@ -98,8 +98,7 @@ void TWToolbarButtons::paintEvent(QPaintEvent *)
         QSizeF size = m_image.deviceIndependentSize();
         if (size.width() > width() || size.height() > height())
             size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-        const QRectF target(
-            QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
+        const QRectF target(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(target, m_image, QRectF(m_image.rect()));
     }

@@ -56,6 +56,7 @@ std::unique_ptr<QWidget> looks()
     return view;
 }
 
-const ScreenGallery::Registration toolbarButtons(QStringLiteral("TWToolbarButtons"), QStringLiteral("looks"), looks);
+const ScreenGallery::Registration toolbarButtons(
+    QStringLiteral("TWToolbarButtons"), QStringLiteral("looks"), looks);
 
 } // namespace
