@@ -87,14 +87,16 @@ TWMasterToolbarView::TWMasterToolbarView(const QRect &, TWMasterToolbarViewModel
     createObservers();
     buildExpandedColumn();
     buildCollapsedColumn();
-    m_overlayBinding = observe(
-        m_model, QStringLiteral("isBlockingOverlayHidden"),
-        [this](const KeyValueChange &change) {
-            const bool hidden = change.newValue.toBool();
-            m_expandedBlockingOverlay->setHidden(hidden);
-            m_collapsedBlockingOverlay->setHidden(hidden);
-        },
-        ObservingOption::New | ObservingOption::Initial, this);
+    if (m_model) {
+        m_overlayBinding = observe(
+            m_model, QStringLiteral("isBlockingOverlayHidden"),
+            [this](const KeyValueChange &change) {
+                const bool hidden = change.newValue.toBool();
+                m_expandedBlockingOverlay->setHidden(hidden);
+                m_collapsedBlockingOverlay->setHidden(hidden);
+            },
+            ObservingOption::New | ObservingOption::Initial, this);
+    }
     qCDebug(lcKeloSession) << "master toolbar view created";
 }
 
@@ -234,6 +236,7 @@ void TWMasterToolbarView::buildExpandedColumn()
     m_expandedBlockingOverlay->setParent(m_expandedToolbarView);
     m_expandedBlockingOverlay->setGeometry(0, 0, kExpandedWidth, kExpandedOverlayHeight);
     m_expandedBlockingOverlay->raise();
+    m_expandedBlockingOverlay->hide();
 }
 
 void TWMasterToolbarView::buildCollapsedColumn()
@@ -290,6 +293,7 @@ void TWMasterToolbarView::buildCollapsedColumn()
     m_collapsedBlockingOverlay->setParent(m_collapsedToolbarView);
     m_collapsedBlockingOverlay->setGeometry(overlay);
     m_collapsedBlockingOverlay->raise();
+    m_collapsedBlockingOverlay->hide();
 }
 
 void TWMasterToolbarView::createObservers()
