@@ -7,6 +7,8 @@
 #include "dashboard/TWSessionHistoryViewController.h"
 
 #include "courses/TWCourseView.h"
+#include "dashboard/TWDashboardToolbarViewController.h"
+#include "dashboard/TWDashboardWindowController.h"
 
 #include "frame/TWDependencyResolver.h"
 #include "results/TWExportModel.h"
@@ -24,6 +26,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -445,4 +448,45 @@ TEST_F(SessionHistoryService, AnEndedSessionBecomesAClosedRowDatedNowAndAFailedE
     EXPECT_EQ(sessions[1]->endDate(), VantryDate(1750000000));
     EXPECT_TRUE(panel->deleteSessionButton(1)->isVisibleTo(panel.get()));
     EXPECT_EQ(service().requests(u"GET"_s, u"/vantry/v3/course/session/history"_s).size(), 0);
+}
+
+TEST_F(SessionHistoryService, TheDashboardsHistoryButtonLoadsTheSelectedCoursesSessionsIntoThePanel)
+{
+    const QString courseId = u"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"_s;
+    service().script(u"GET"_s, u"/vantry/v3/course/session/history"_s,
+        { FakeReply::json(500, R"({"error":{"desc":"no"}})"), FakeReply::json(200, R"({"sessions":[
+                {"id":"11111111-2222-4333-8444-555555555555","type":3,"sessionName":"Quiz one",
+                 "questionCount":2,"questionGradedCount":2,"dateAdded":1700000000000,"endDate":1700003600000},
+                {"id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","type":2,"sessionName":"Live now",
+                 "questionCount":0,"questionGradedCount":0,"dateAdded":1700100000000}]})") });
+    TWDashboardWindowController dashboard(nullptr, m_resolver);
+    dashboard.model()->setActiveCourses(
+        { JsonDict::create({ { u"id"_s, courseId }, { u"name"_s, u"Physics"_s } }) });
+    dashboard.model()->setIsActiveCourseSelected(true);
+    dashboard.model()->setSelectedCourseIndex(0);
+    TWSessionHistoryViewController *history = dashboard.sessionHistoryController();
+    ASSERT_EQ(dashboard.sessionHistoryView(), history);
+
+    const auto press = [] {
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kCourseToolbarSessionHistoryButtonPressedNotification));
+    };
+    press();
+    EXPECT_FALSE(history->isHidden());
+    // While the request runs the dashboard's controls are off, and the panel's with them.
+    EXPECT_FALSE(history->model()->isTableViewEnabled());
+    ASSERT_TRUE(waitUntil([&] { return alerts.alerts().size() == 1; }));
+    EXPECT_EQ(alerts.alerts()[0].messageText, QString::fromLatin1(kSessionHistoryFailedMessage));
+    EXPECT_EQ(history->model()->rowCount(), 0);
+    EXPECT_TRUE(history->model()->isTableViewEnabled());
+
+    press();
+    ASSERT_TRUE(waitUntil([&] { return history->model()->rowCount() == 2; }));
+    EXPECT_EQ(QUrlQuery(service().requests().last().query).queryItemValue(u"id"_s).toUpper(), courseId);
+    EXPECT_EQ(history->model()->courseId().toUpper(), courseId);
+    EXPECT_EQ(history->sessionNameButton(0)->text(), u"Quiz one"_s);
+    EXPECT_EQ(history->model()->calculateInProgressRow(), 1);
+    EXPECT_TRUE(history->exportButtonView()->isEnabled());
+    EXPECT_EQ(
+        history->model()->getClosedSessionIds(), QStringList { u"11111111-2222-4333-8444-555555555555"_s });
 }
