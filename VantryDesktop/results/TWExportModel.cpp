@@ -57,7 +57,8 @@ TWDependencyResolver &TWExportModel::resolver() const
 
 void TWExportModel::cleanup()
 {
-    // Running downloads are kept: a file the instructor asked for is still saved when it arrives.
+    // Nothing is registered elsewhere: the model's service completions are bound to it, so they end with it,
+    // and running downloads stay until their completion or the model's release.
 }
 
 void TWExportModel::addProgressDownload(std::unique_ptr<KeloProgressDownloadService> download)
