@@ -1,7 +1,7 @@
 // The export of sessions and gradebooks against the fake service on loopback: the formats asked for once per
 // model, the names and formats offered in the save panel, the requests of both kinds of export, the file
 // saved byte for byte and revealed, and every way it can fail (nothing revealed then).
-#include "FakeService.h"
+#include "CredentialedApi.h"
 
 #include "results/TWExportModel.h"
 
@@ -40,13 +40,7 @@ protected:
     {
         FakeServiceTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        auto credentials = VantryCredentials::vantryCredentialsWithUserID(
-            *VantryID::identifierFromString(kUser), VantryID::randomVantryID());
-        service().addUser(credentials->userID().description(), credentials->secKey().description());
-        m_resolver.initWithKeloServicesWithCurrentServer(service().baseUrl(), service().url(u"search/"_s),
-            service().url(u"lti/"_s), service().url(u"web/#/"_s), m_dir.filePath(u"credentials.test"_s),
-            std::nullopt);
-        m_resolver.startCredentialsServiceWithCredentials(credentials);
+        signInResolver(service(), m_resolver, kUser, QDir(m_dir.path()));
         const QJsonObject fixture = service().command({ { u"cmd"_s, u"exports"_s } });
         m_fixture = QByteArray::fromBase64(fixture.value(u"fileBase64"_s).toString().toLatin1());
         ASSERT_FALSE(m_fixture.isEmpty());

@@ -1,7 +1,7 @@
 // The session history: the model's reused rows, marks, tint, date text and flags; the panel's cells,
 // its one-session-at-a-time opening, its banners and confirmations; and deleting and ending sessions
 // against the fake service on loopback.
-#include "FakeService.h"
+#include "CredentialedApi.h"
 #include "ScopedClock.h"
 
 #include "dashboard/TWSessionHistoryViewController.h"
@@ -360,13 +360,7 @@ protected:
     {
         FakeServiceTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        auto credentials = VantryCredentials::vantryCredentialsWithUserID(
-            *VantryID::identifierFromString(kUser), VantryID::randomVantryID());
-        service().addUser(credentials->userID().description(), credentials->secKey().description());
-        m_resolver.initWithKeloServicesWithCurrentServer(service().baseUrl(), service().url(u"search/"_s),
-            service().url(u"lti/"_s), service().url(u"web/#/"_s), m_dir.filePath(u"credentials.test"_s),
-            std::nullopt);
-        m_resolver.startCredentialsServiceWithCredentials(credentials);
+        signInResolver(service(), m_resolver, kUser, QDir(m_dir.path()));
         panel = std::make_unique<TWSessionHistoryViewController>(QRect(0, 0, 800, 500), nullptr, &m_resolver);
         sessions = { session(u"closed"_s), session(u"Lab \"B\""_s, 2, 0, std::nullopt) };
         panel->updateSessions(sessions);
