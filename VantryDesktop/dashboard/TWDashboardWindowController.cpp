@@ -8,17 +8,21 @@
 #include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWDashboardToolbarModel.h"
 #include "dashboard/TWDashboardToolbarViewController.h"
+#include "dashboard/TWSessionHistoryViewController.h"
 
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "courses/TWCourseViewModel.h"
 #include "frame/TWAppDelegate.h"
 #include "frame/TWDependencyResolver.h"
+#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/TWFennic.h"
 #include "widgets/TWBlockingOverlay.h"
 #include "widgets/TWProgressIndicatorView.h"
+#include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
 
+#include "records/PastSessionListV3.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -233,11 +237,13 @@ void TWDashboardWindowController::buildWindow()
         QStringLiteral("manageProfileView"), localized("Your profile is shown here."), m_containerView);
     m_courseView = new TWCourseView(QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView);
     m_courseView->resize(containerSize.width(), belowStripHeight);
-    m_sessionHistoryView = placeholderPanel(QStringLiteral("sessionHistoryView"),
-        localized("The sessions of this course are shown here."), m_containerView);
+    m_sessionHistoryController = new TWSessionHistoryViewController(
+        QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView, &m_resolver);
+    m_sessionHistoryController->resize(containerSize.width(), belowStripHeight);
+    m_sessionHistoryView = m_sessionHistoryController;
     m_rosterView = placeholderPanel(
         QStringLiteral("rosterView"), localized("The roster of this course is shown here."), m_containerView);
-    new ContainerLayout(m_containerView, strip, { m_manageProfileView, m_sessionHistoryView, m_rosterView });
+    new ContainerLayout(m_containerView, strip, { m_manageProfileView, m_rosterView });
     connect(m_addCourseView, &TWAddCourseView::createCourse, this, [] {
         NotificationCenter::defaultCenter().post(
             QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));
@@ -272,6 +278,13 @@ void TWDashboardWindowController::buildWindow()
         if (m_delegate != nullptr)
             m_delegate->initializationFailed();
     });
+    connect(m_courseList, &TWDashboardCourseListController::archivedBannersShownChanged, this,
+        [this](bool shown) {
+            if (shown)
+                m_sessionHistoryController->showArchivedCoursesBanner();
+            else
+                m_sessionHistoryController->hideArchivedCoursesBanner();
+        });
     // A web launch's course: the session windows take it from here once they exist.
     connect(m_courseList, &TWDashboardCourseListController::startCourseSessionRequested, this,
         [](const JsonDictPtr &course) {
@@ -553,6 +566,38 @@ void TWDashboardWindowController::selectedViewModeChanged()
     }
 }
 
+void TWDashboardWindowController::loadCourseSessionHistoryForSelectedCourse()
+{
+    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
+    const JsonDictPtr course = m_model != nullptr ? m_model->selectedCourse() : nullptr;
+    const QString courseId = CourseDictionary::identifier(course);
+    const std::optional<VantryID> identifier = VantryID::identifierFromString(courseId);
+    if (api == nullptr || !identifier) {
+        m_sessionHistoryController->updateSessions({});
+        m_sessionHistoryController->updateTable();
+        return;
+    }
+    startSpinnerAnimationWithDelay();
+    api->sessionHistoryWithCourseId(*identifier,
+        MainQueue::bound(this, [this, courseId](const PastSessionListV3Ptr &list, const VantryError &error) {
+            endSpinnerAnimation();
+            if (error) {
+                KeloFennicHttpErrorPayload payload(error);
+                payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "sessionHistoryWithCourseId"));
+                payload.setCourseId(courseId);
+                KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+                TWWindowControllerBase::showErrorWithMessage(localized(kSessionHistoryFailedMessage));
+                return;
+            }
+            QList<PastSessionV3Ptr> sessions;
+            if (list != nullptr)
+                sessions = QList<PastSessionV3Ptr>(list->sessions().cbegin(), list->sessions().cend());
+            m_sessionHistoryController->updateSessions(sessions);
+            m_sessionHistoryController->updateCourseId(courseId);
+            m_sessionHistoryController->updateTable();
+        }));
+}
+
 void TWDashboardWindowController::updateAttendanceStateForSelectedCourse()
 {
     // The attendance check of the active courses arrives later; until then no course has one running.
@@ -576,7 +621,12 @@ void TWDashboardWindowController::createObservers()
         };
     };
     observe(kCourseToolbarCourseButtonPressedNotification, showMode(COURSE_VIEW_MODE));
-    observe(kCourseToolbarSessionHistoryButtonPressedNotification, showMode(HISTORY_VIEW_MODE));
+    observe(kCourseToolbarSessionHistoryButtonPressedNotification, [this](const Notification &) {
+        if (m_model == nullptr)
+            return;
+        m_model->setSelectedViewMode(HISTORY_VIEW_MODE);
+        loadCourseSessionHistoryForSelectedCourse();
+    });
     observe(kCourseToolbarRosterButtonPressedNotification, showMode(ROSTER_VIEW_MODE));
     observe(kShowDashboardProgressIndicatorNotification,
         [this](const Notification &) { startSpinnerAnimationWithDelay(); });
@@ -624,7 +674,7 @@ void TWDashboardWindowController::controlsShouldBeEnabled(bool enabled)
     m_dashboardLeftViewController->updateTableisEnabledState(enabled);
     m_manageProfileView->setEnabled(enabled);
     m_isHistoryControlsDisabled = !enabled;
-    m_sessionHistoryView->setEnabled(enabled);
+    m_sessionHistoryController->updateIsControlsEnabled(!enabled);
     m_addCourseView->addNewCourseButton()->setEnabled(enabled);
     m_refreshButton->setEnabled(enabled);
     m_blockingOverlay->setVisible(!enabled);

@@ -21,12 +21,14 @@ class TWCourseView;
 class TWDashboardLeftViewController;
 class TWDashboardToolbarViewController;
 class TWProgressIndicatorView;
+class TWSessionHistoryViewController;
 
 // The user information key of "windowLevelsShouldChange" (its name is the application delegate's).
 inline constexpr char kWindowLevelKey[] = "level";
 inline constexpr char kDashboardWindowDidResizeNotification[] = "dashboardWindowDidResize";
 inline constexpr char kParentWindowFrameKey[] = "parentWindowFrame";
 inline constexpr char kShowCourses[] = "Show Courses";
+inline constexpr char kSessionHistoryFailedMessage[] = "Session history failed to load";
 inline constexpr char kQuitAlertMessage[] = "Quit KELO Dedezeraz?";
 inline constexpr char kQuitAlertDontQuit[] = "Don't Quit";
 inline constexpr char kQuitAlertQuit[] = "Quit KELO Dedezeraz";
@@ -77,6 +79,7 @@ public:
     TWAddCourseView *addCourseView() const { return m_addCourseView; }
     QWidget *manageProfileView() const { return m_manageProfileView; }
     QWidget *sessionHistoryView() const { return m_sessionHistoryView; }
+    TWSessionHistoryViewController *sessionHistoryController() const { return m_sessionHistoryController; }
     QWidget *rosterView() const { return m_rosterView; }
     TWProgressIndicatorView *overlayView() const { return m_overlayView; }
     QWidget *blockingOverlay() const { return m_blockingOverlay; }
@@ -102,6 +105,8 @@ public:
     // The account menu's Sign Out: drops the credentials and hands back to the login window.
     void signOut();
     void refresh();
+    // Asks the service for the selected course's sessions and hands them to the history panel.
+    void loadCourseSessionHistoryForSelectedCourse();
     // A course list reply ({"courses": [service records]}) for the signed-in instructor.
     void coursesDidLoad(const JsonDictPtr &reply);
 
@@ -162,6 +167,7 @@ private:
     QWidget *m_manageProfileView = nullptr;
     TWCourseView *m_courseView = nullptr;
     QWidget *m_sessionHistoryView = nullptr;
+    TWSessionHistoryViewController *m_sessionHistoryController = nullptr;
     QWidget *m_rosterView = nullptr;
     TWProgressIndicatorView *m_overlayView = nullptr;
     QWidget *m_blockingOverlay = nullptr;

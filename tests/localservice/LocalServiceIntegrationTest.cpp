@@ -5,6 +5,7 @@
 #include "../gateway/GatewayTestSupport.h"
 #include "FakeService.h"
 #include "core/RecordConventions.h"
+#include "core/VantryJSON.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSessionSocketDelegate.h"
 #include "realtime/FacilitatorSocketApi.h"
@@ -18,6 +19,7 @@
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
+#include "service/KeloProgressDownloadService.h"
 #include "service/RestRequestService.h"
 
 #include <QFile>
@@ -270,6 +272,39 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     for (const auto &[key, bucket] : questions.front()->questionAnswerBuckets()->entries())
         stored += bucket.toDictionary()->value(QStringLiteral("countValue")).toInt64();
     EXPECT_EQ(stored, kVotes);
+
+    // The exports the application's history panel and results windows download are real files.
+    using Formats = std::pair<std::vector<KeloProgressDownloadPtr>, VantryError>;
+    const Formats formats = await<Formats>([&](auto done) {
+        restarted.supportedExportFormatsWithHandler(
+            [done](const std::vector<KeloProgressDownloadPtr> &f, const VantryError &e) {
+                done({ f, e });
+            });
+    });
+    ASSERT_FALSE(formats.second);
+    KeloProgressDownloadService download(again);
+    int exported = 0;
+    for (const KeloProgressDownloadPtr &format : formats.first) {
+        SCOPED_TRACE(format->format().toStdString());
+        const Reply file = await<Reply>([&](auto done) {
+            const auto completion = [done](const RestResult &r, const VantryError &e) { done({ r, e }); };
+            if (format->category() == QStringLiteral("gradebooks"))
+                download.exportGradebookWithSessionId(
+                    sessionId.description(), VantryDate::now(), format->extension(), nullptr, completion);
+            else
+                download.exportWithCourseId(courseId.description(), { sessionId.description() },
+                    format->format(), format->extension(), nullptr, completion);
+        });
+        ASSERT_FALSE(file.second) << file.second.message().value_or(QString()).toStdString();
+        const QByteArray bytes = file.first.data();
+        if (format->extension() == QStringLiteral("json"))
+            EXPECT_TRUE(VantryJSON::loadFromJSON(bytes).toDictionary()) << bytes.left(200).toStdString();
+        else
+            EXPECT_TRUE(bytes.startsWith("Last name") || bytes.startsWith("Student id"))
+                << bytes.left(200).toStdString();
+        ++exported;
+    }
+    EXPECT_GE(exported, 3);
 }
 
 } // namespace

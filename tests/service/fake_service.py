@@ -17,6 +17,12 @@ Commands
   {"cmd": "requests"}      -> {"ok": true, "requests": [record, ...]} in arrival order
   {"cmd": "clear"}         forgets the recorded requests
   {"cmd": "reset"}         forgets the scripts, the users and the recorded requests
+  {"cmd": "exports"}       -> {"ok": true, "formats": [...], "fileBase64": "..."}
+      Scripts the export routes with fixtures: GET /vantry/v1/export/formats lists the formats
+      (every category, with and without "defaultFilename"); POST /vantry/v1/gradebook/export/
+      sessions answers with the address of the prepared file here; that file and every GET
+      /vantry/v1/session/gradebook/<id> send the binary fixture (all byte values, CR LF, NUL).
+      Scripting any of these routes again afterwards replaces the fixture's reply.
   {"cmd": "stop"}
 
 A reply: {"status": 200, "contentType": "application/json", "body": "text",
@@ -100,6 +106,7 @@ class Service:
         self.users = {}     # user id text (upper case) -> 16 secret-key bytes
         self.records = []
         self.socket = SocketEndpoint()
+        self.port = 0       # where it listens, for the addresses it hands out
 
     def replies_for(self, method, path):
         for key in ((method, path), ("*", path)):
@@ -465,8 +472,41 @@ def command_clear(service, cmd):
     return {}
 
 
+EXPORT_FORMATS_FIXTURE = [
+    {"format": "gradebook-csv", "extension": "csv", "description": "Gradebook (CSV)",
+     "category": "gradebooks", "defaultFilename": "gradebook"},
+    {"format": "kelo-json", "extension": "json", "description": "KELO sessions", "category": "kelo"},
+    {"format": "lms-csv", "extension": "csv", "description": "LMS scores", "category": "lms",
+     "defaultFilename": "lms"},
+    {"format": "kelo-xlsx", "extension": "xlsx", "description": "KELO workbook", "category": "kelo",
+     "defaultFilename": ""},
+]
+EXPORT_FILE_PATH = "/vantry/v1/export/file/fixture"
+
+
+def export_file_fixture():
+    """Bytes no text conversion leaves alone: every byte value, CR LF pairs and NULs."""
+    return bytes(range(256)) * 3 + b"\r\n\x00\r\n" + "Grüße, \u2713".encode("utf-8") + b"\x00\xff"
+
+
+def command_exports(service, cmd):
+    fixture = base64.b64encode(export_file_fixture()).decode()
+    file_reply = {"status": 200, "contentType": "application/octet-stream", "bodyBase64": fixture}
+    service.scripts[("GET", "/vantry/v1/export/formats")] = [{
+        "status": 200, "contentType": "application/json",
+        "body": json.dumps({"formats": EXPORT_FORMATS_FIXTURE})}]
+    service.scripts[("POST", "/vantry/v1/gradebook/export/sessions")] = [{
+        "status": 200, "contentType": "application/json",
+        "body": json.dumps({"fileUrl": f"http://127.0.0.1:{service.port}{EXPORT_FILE_PATH}"})}]
+    service.scripts[("GET", EXPORT_FILE_PATH)] = [dict(file_reply)]
+    service.scripts[("GET", "/vantry/v1/session/gradebook/*")] = [dict(file_reply)]
+    return {"formats": EXPORT_FORMATS_FIXTURE, "fileBase64": fixture}
+
+
 def command_reset(service, cmd):
+    port = service.port
     service.__init__()
+    service.port = port
     return {}
 
 
@@ -476,6 +516,7 @@ COMMANDS = {
     "requests": command_requests,
     "clear": command_clear,
     "reset": command_reset,
+    "exports": command_exports,
     **SOCKET_COMMANDS,
 }
 
@@ -523,6 +564,7 @@ async def main():
     site = web.TCPSite(runner, "127.0.0.1", 0)
     await site.start()
     port = site._server.sockets[0].getsockname()[1]
+    service.port = port
     say({"port": port})
     try:
         await read_commands(service)

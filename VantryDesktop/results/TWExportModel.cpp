@@ -1,0 +1,267 @@
+#include "results/TWExportModel.h"
+
+#include "results/ResultsLog.h"
+
+#include "frame/TWDependencyResolver.h"
+#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
+#include "widgets/TWWindowControllerBase.h"
+
+#include "service/FacilitatorCredentialedRestApi.h"
+#include "service/KeloProgressDownloadService.h"
+
+#include "alerts/FileRevealer.h"
+#include "alerts/SavePanel.h"
+#include "dispatch/MainQueue.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+QString localized(const char *text)
+{
+    return QCoreApplication::translate("TWExportModel", text);
+}
+
+void logExportFailure(const VantryError &error, const char *operation, int line)
+{
+    KeloFennicHttpErrorPayload payload(error);
+    payload.setLogInfo(QString::asprintf("%d %s\n", line, operation));
+    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+}
+
+} // namespace
+
+TWExportModel::TWExportModel(TWDependencyResolver *resolver, QObject *parent)
+    : QObject(parent)
+    , m_resolver(resolver)
+{
+}
+
+TWExportModel::~TWExportModel()
+{
+    qCDebug(lcKeloResults, "TWExportModel released");
+    cleanup();
+}
+
+TWDependencyResolver &TWExportModel::resolver() const
+{
+    return m_resolver != nullptr ? *m_resolver : TWDependencyResolver::sharedInstance();
+}
+
+void TWExportModel::cleanup()
+{
+    // Nothing is registered elsewhere: the model's service completions are bound to it, so they end with it,
+    // and running downloads stay until their completion or the model's release.
+}
+
+void TWExportModel::addProgressDownload(std::unique_ptr<KeloProgressDownloadService> download)
+{
+    m_progressDownloads.push_back(std::move(download));
+    setDownloadInProgress(true);
+    updateProgress();
+}
+
+void TWExportModel::removeProgressDownload(KeloProgressDownloadService *download)
+{
+    const auto found = std::find_if(m_progressDownloads.begin(), m_progressDownloads.end(),
+        [download](const auto &running) { return running.get() == download; });
+    if (found != m_progressDownloads.end())
+        m_progressDownloads.erase(found);
+    if (m_progressDownloads.empty())
+        setDownloadInProgress(false);
+    updateProgress();
+}
+
+void TWExportModel::setDownloadInProgress(bool inProgress)
+{
+    if (m_downloadInProgress == inProgress)
+        return;
+    m_downloadInProgress = inProgress;
+    emit downloadInProgressChanged(inProgress);
+}
+
+TWExportModel::Progress TWExportModel::sumProgress(const std::vector<DownloadCounts> &downloads)
+{
+    Progress progress;
+    for (const DownloadCounts &download : downloads) {
+        // A response without a length reports the largest value: its size is not known, which counts as
+        // none, so that the indicator turns indeterminate rather than stand at zero.
+        if (download.totalBytes != std::numeric_limits<quint64>::max())
+            progress.totalBytes += download.totalBytes;
+        progress.processedBytes += download.bytesProcessed;
+    }
+    progress.indeterminate = progress.totalBytes == 0;
+    progress.percent
+        = progress.indeterminate ? 0.0 : double(progress.processedBytes) / double(progress.totalBytes);
+    return progress;
+}
+
+void TWExportModel::updateProgress()
+{
+    std::vector<DownloadCounts> counts;
+    for (const auto &download : m_progressDownloads)
+        counts.push_back({ download->totalBytes(), download->bytesProcessed() });
+    const Progress progress = sumProgress(counts);
+    m_totalBytes = progress.totalBytes;
+    m_processedBytes = progress.processedBytes;
+    emit progressChanged();
+    if (progress.percent != m_progressPercent) {
+        m_progressPercent = progress.percent;
+        emit progressPercentChanged(progress.percent);
+    }
+    if (progress.indeterminate != m_progressIndeterminate) {
+        m_progressIndeterminate = progress.indeterminate;
+        emit progressIndeterminateChanged(progress.indeterminate);
+    }
+}
+
+void TWExportModel::getSupportedFormatsAndExportWithExportFilters(const QStringList &exportFilters,
+    const QString &defaultFileName, const QString &courseId, const QStringList &sessionIds,
+    const std::optional<VantryDate> &sessionDate)
+{
+    if (m_supportedExports) {
+        exportWithExportFilters(exportFilters, defaultFileName, courseId, sessionIds, sessionDate);
+        return;
+    }
+    const auto api = resolver().getFacilitatorCredentialedRestApiService();
+    if (api == nullptr) {
+        showExportErrorString(localized(kExportFormatsFailedMessage));
+        return;
+    }
+    api->supportedExportFormatsWithHandler(MainQueue::bound(this,
+        [this, exportFilters, defaultFileName, courseId, sessionIds, sessionDate](
+            const FormatList &formats, const VantryError &error) {
+            if (error) {
+                logExportFailure(error, "supportedExportFormatsWithHandler", __LINE__);
+                showExportErrorString(localized(kExportFormatsFailedMessage));
+                return;
+            }
+            // A second export that started while the first list was on its way keeps the first list.
+            if (!m_supportedExports)
+                m_supportedExports = formats;
+            exportWithExportFilters(exportFilters, defaultFileName, courseId, sessionIds, sessionDate);
+        }));
+}
+
+void TWExportModel::exportWithExportFilters(const QStringList &exportFilters, const QString &defaultFileName,
+    const QString &courseId, const QStringList &sessionIds, const std::optional<VantryDate> &sessionDate)
+{
+    setFileNames(defaultFileName);
+    const FormatList offered = KeloProgressDownloadService::filterExportList(
+        m_supportedExports.value_or(FormatList()), exportFilters);
+    const KeloProgressDownloadPtr chosen = saveDialog(offered);
+    if (chosen == nullptr)
+        return;
+    downloadExport(chosen, courseId, sessionIds, sessionDate);
+}
+
+void TWExportModel::setFileNames(const QString &name)
+{
+    static const QRegularExpression separators(
+        QStringLiteral("[\\\\/]"), QRegularExpression::CaseInsensitiveOption);
+    QString cleaned = name;
+    cleaned.replace(separators, QStringLiteral("-"));
+    if (!m_supportedExports)
+        return;
+    for (const KeloProgressDownloadPtr &format : *m_supportedExports) {
+        if (format == nullptr)
+            continue;
+        format->setFileName(format->defaultFileName().isEmpty()
+                ? cleaned
+                : cleaned + QLatin1Char('_') + format->defaultFileName());
+    }
+}
+
+KeloProgressDownloadPtr TWExportModel::saveDialog(const FormatList &formats)
+{
+    if (formats.empty()) {
+        showExportErrorString(localized(kExportFailedMessage));
+        return nullptr;
+    }
+    SavePanelRequest request;
+    request.title = localized(kExportSavePanelTitle);
+    request.parent = QApplication::activeWindow();
+    for (const KeloProgressDownloadPtr &format : formats)
+        request.formats.append(
+            SavePanelFormat { QStringLiteral("%1 (.%2)").arg(format->fileDescription(), format->extension()),
+                format->fileName(), format->extension() });
+    const std::optional<SavePanelChoice> choice = SavePanel::current().runModal(request);
+    if (!choice)
+        return nullptr;
+    const int index = std::clamp(choice->formatIndex, 0, int(formats.size()) - 1);
+    KeloProgressDownloadPtr chosen = formats[size_t(index)]->copy();
+    chosen->setFileName(QUrl::fromLocalFile(choice->filePath).toString());
+    return chosen;
+}
+
+void TWExportModel::downloadExport(const KeloProgressDownloadPtr &format, const QString &courseId,
+    const QStringList &sessionIds, const std::optional<VantryDate> &sessionDate)
+{
+    if (sessionIds.isEmpty() || format == nullptr || resolver().getRestRequestService() == nullptr) {
+        showExportErrorString(localized(kExportFailedNetworkMessage));
+        return;
+    }
+    std::unique_ptr<KeloProgressDownloadService> owned = resolver().createProgressDownloadService();
+    KeloProgressDownloadService *download = owned.get();
+    addProgressDownload(std::move(owned));
+
+    const QString fileUrl = format->fileName();
+    const auto progress
+        = MainQueue::bound(this, [this](KeloProgressDownloadService *, const VantryError &error) {
+              if (error)
+                  logExportFailure(error, "exportProgress", __LINE__);
+              else
+                  updateProgress();
+          });
+    const auto completion = MainQueue::bound(
+        this, [this, download, fileUrl](const RestResult &result, const VantryError &error) {
+            downloadFinished(download, fileUrl, result.data(), error);
+        });
+    if (format->category() == QLatin1String(kExportCategoryGradebooks))
+        download->exportGradebookWithSessionId(
+            sessionIds.first(), sessionDate, format->extension(), progress, completion);
+    else
+        download->exportWithCourseId(
+            courseId, sessionIds, format->format(), format->extension(), progress, completion);
+    qCInfo(lcKeloResults, "Export location: %s", qUtf8Printable(fileUrl));
+}
+
+void TWExportModel::downloadFinished(KeloProgressDownloadService *download, const QString &fileUrl,
+    const QByteArray &bytes, const VantryError &error)
+{
+    removeProgressDownload(download);
+    if (error) {
+        logExportFailure(error, "exportDownload", __LINE__);
+        showExportError(error);
+        return;
+    }
+    // A file that could not be written is reported, never revealed as if the export had been saved.
+    const QString path = QUrl(fileUrl).toLocalFile();
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
+        showExportErrorString(localized(kExportNotSavedMessage).arg(path, file.errorString()));
+        return;
+    }
+    file.close();
+    FileRevealer::current().revealFile(path);
+}
+
+void TWExportModel::showExportError(const VantryError &error)
+{
+    showExportErrorString(error.localizedDescription());
+}
+
+void TWExportModel::showExportErrorString(const QString &message)
+{
+    qCWarning(lcKeloResults, "Export error: %s", qUtf8Printable(message));
+    TWWindowControllerBase::showErrorWithMessage(message);
+}

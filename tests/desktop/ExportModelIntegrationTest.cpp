@@ -1,0 +1,265 @@
+// The export of sessions and gradebooks against the fake service on loopback: the formats asked for once per
+// model, the names and formats offered in the save panel, the requests of both kinds of export, the file
+// saved byte for byte and revealed, and every way it can fail (nothing revealed then).
+#include "CredentialedApi.h"
+
+#include "results/TWExportModel.h"
+
+#include "frame/TWDependencyResolver.h"
+
+#include "alerts/RecordingFileRevealer.h"
+#include "alerts/ScriptedAlertPresenter.h"
+#include "alerts/ScriptedSavePanel.h"
+#include "core/VantryJSON.h"
+#include "service/RestRequestService.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kUser = u"0F4C2A9E-6B1D-4E3F-8A57-2C9D0B1E4F6A"_s;
+const QString kCourse = u"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"_s;
+const QString kFirst = u"11111111-2222-4333-8444-555555555555"_s;
+const QString kSecond = u"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE"_s;
+const QString kFormatsPath = u"/vantry/v1/export/formats"_s;
+const QString kExportPath = u"/vantry/v1/gradebook/export/sessions"_s;
+const QString kFilePath = u"/vantry/v1/export/file/fixture"_s;
+
+class ExportModelTest : public FakeServiceTest {
+protected:
+    void SetUp() override
+    {
+        FakeServiceTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        signInResolver(service(), m_resolver, kUser, QDir(m_dir.path()));
+        const QJsonObject fixture = service().command({ { u"cmd"_s, u"exports"_s } });
+        m_fixture = QByteArray::fromBase64(fixture.value(u"fileBase64"_s).toString().toLatin1());
+        ASSERT_FALSE(m_fixture.isEmpty());
+    }
+
+    // Exports as the history panel does and waits until the download has ended.
+    void exportSessions(TWExportModel &model, const QStringList &filters, const QStringList &sessionIds,
+        const std::optional<VantryDate> &date = std::nullopt)
+    {
+        model.getSupportedFormatsAndExportWithExportFilters(
+            filters, u"Fall/Term\\A"_s, kCourse, sessionIds, date);
+        waitUntil(
+            [&] { return m_panel.requests().size() > m_panelRequests || !m_alerts.alerts().isEmpty(); });
+        m_panelRequests = m_panel.requests().size();
+        waitUntil([&] { return !model.downloadInProgress(); });
+    }
+
+    QString target(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    TWDependencyResolver m_resolver;
+    QByteArray m_fixture;
+    ScriptedSavePanel m_panel;
+    ScopedCurrent<SavePanel> m_panelInPlace { &m_panel };
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_alertsInPlace { &m_alerts };
+    RecordingFileRevealer m_revealer;
+    ScopedCurrent<FileRevealer> m_revealerInPlace { &m_revealer };
+    qsizetype m_panelRequests = 0;
+};
+
+QString alertText(const ScriptedAlertPresenter &alerts)
+{
+    return alerts.alerts().isEmpty() ? QString() : alerts.alerts().last().messageText;
+}
+
+} // namespace
+
+TEST_F(ExportModelTest, SessionsExportSavesTheServicesBytesUnchangedAndRevealsTheFile)
+{
+    TWExportModel model(&m_resolver);
+    QList<bool> activity;
+    QObject::connect(
+        &model, &TWExportModel::downloadInProgressChanged, [&](bool on) { activity.append(on); });
+    m_panel.chooseFile(target(u"all.json"_s), 0);
+    exportSessions(model, { u"kelo"_s, u"lms"_s }, { kFirst, kSecond });
+
+    // The service's order within the categories asked for, names cleaned and suffixed.
+    ASSERT_EQ(m_panel.requests().size(), 1);
+    const SavePanelRequest &request = m_panel.requests().first();
+    ASSERT_EQ(request.formats.size(), 3);
+    EXPECT_EQ(request.formats[0].title, u"KELO sessions (.json)"_s);
+    EXPECT_EQ(request.formats[0].fileName, u"Fall-Term-A"_s);
+    EXPECT_EQ(request.formats[1].title, u"LMS scores (.csv)"_s);
+    EXPECT_EQ(request.formats[1].fileName, u"Fall-Term-A_lms"_s);
+    EXPECT_EQ(request.formats[2].extension, u"xlsx"_s);
+    EXPECT_EQ(request.formats[2].fileName, u"Fall-Term-A"_s);
+
+    const RecordedRequest prepared = service().lastRequest(u"POST"_s, kExportPath);
+    EXPECT_TRUE(prepared.signatureValid());
+    EXPECT_EQ(QJsonDocument::fromJson(prepared.body).object(),
+        QJsonObject({ { u"format"_s, u"kelo-json"_s }, { u"fileType"_s, u"json"_s }, { u"course"_s, kCourse },
+            { u"sessions"_s, QJsonArray { kFirst, kSecond } } }));
+    EXPECT_TRUE(service().lastRequest(u"GET"_s, kFilePath).signatureValid());
+
+    QFile saved(target(u"all.json"_s));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), m_fixture);
+    EXPECT_EQ(m_revealer.files(), QStringList { target(u"all.json"_s) });
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(activity, (QList<bool> { true, false }));
+}
+
+TEST_F(ExportModelTest, TheFormatsAreAskedForOncePerModelAndTheSecondChoiceTakesItsOwnFormat)
+{
+    TWExportModel model(&m_resolver);
+    m_panel.chooseFile(target(u"first.json"_s), 0);
+    exportSessions(model, { u"kelo"_s, u"lms"_s }, { kFirst });
+    m_panel.chooseFile(target(u"second.csv"_s), 1);
+    exportSessions(model, { u"kelo"_s, u"lms"_s }, { kFirst });
+    EXPECT_EQ(service().requests(u"GET"_s, kFormatsPath).size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(service().lastRequest(u"POST"_s, kExportPath).body)
+                  .object()
+                  .value(u"format"_s)
+                  .toString(),
+        u"lms-csv"_s);
+    EXPECT_TRUE(QFile::exists(target(u"second.csv"_s)));
+
+    // Another owner has a model of its own, which asks again.
+    TWExportModel other(&m_resolver);
+    m_panel.cancel();
+    exportSessions(other, { u"kelo"_s }, { kFirst });
+    EXPECT_EQ(service().requests(u"GET"_s, kFormatsPath).size(), 2);
+}
+
+TEST_F(ExportModelTest, AGradebookExportAsksForTheFirstSessionWithTheZoneOffsetOfTheSessionDate)
+{
+    TWExportModel model(&m_resolver);
+    m_panel.chooseFile(target(u"grades.csv"_s), 0);
+    const VantryDate date(1778243600);
+    exportSessions(model, { u"gradebooks"_s, u"kelo"_s, u"lms"_s }, { kSecond, kFirst }, date);
+    ASSERT_EQ(m_panel.requests().first().formats.first().fileName, u"Fall-Term-A_gradebook"_s);
+    const QList<RecordedRequest> gradebooks
+        = service().requests(u"GET"_s, u"/vantry/v1/session/gradebook/"_s + kSecond);
+    ASSERT_EQ(gradebooks.size(), 1);
+    const QUrlQuery query(gradebooks.first().query);
+    EXPECT_EQ(query.queryItemValue(u"format"_s), u"csv"_s);
+    EXPECT_EQ(
+        query.queryItemValue(u"utcOffset"_s, QUrl::FullyDecoded), RestRequestService::utcOffsetForDate(date));
+    EXPECT_TRUE(service().requests(u"POST"_s, kExportPath).isEmpty());
+    QFile saved(target(u"grades.csv"_s));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), m_fixture);
+}
+
+TEST_F(ExportModelTest, FailuresShowTheirMessageRevealNothingAndEndTheDownload)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FakeService &)> script;
+        QString chosenFile; // empty: the panel is cancelled
+        QStringList sessionIds;
+        QStringList filters;
+        QString message; // empty: no alert
+        bool downloads;
+    };
+    const QString unwritable = m_dir.filePath(u"missing-folder/out.json"_s);
+    const QList<Case> cases {
+        { "formats refused",
+            [](FakeService &s) {
+                s.script(u"GET"_s, kFormatsPath, FakeReply::json(500, R"({"error":{"desc":"down"}})"));
+            },
+            target(u"x.json"_s), { kFirst }, { u"kelo"_s }, QString::fromLatin1(kExportFormatsFailedMessage),
+            false },
+        { "no format in the categories", [](FakeService &) {}, target(u"x.json"_s), { kFirst },
+            { u"other"_s }, QString::fromLatin1(kExportFailedMessage), false },
+        { "no closed session", [](FakeService &) {}, target(u"x.json"_s), {}, { u"kelo"_s },
+            QString::fromLatin1(kExportFailedNetworkMessage), false },
+        { "cancelled", [](FakeService &) {}, QString(), { kFirst }, { u"kelo"_s }, QString(), false },
+        { "file server error page",
+            [](FakeService &s) {
+                s.script(u"GET"_s, kFilePath, FakeReply::text(404, "<html>Not Found</html>", u"text/html"_s));
+            },
+            target(u"x.json"_s), { kFirst }, { u"kelo"_s }, u"*"_s, true },
+        { "preparation refused",
+            [](FakeService &s) {
+                s.script(u"POST"_s, kExportPath, FakeReply::json(500, R"({"error":{"desc":"busy"}})"));
+            },
+            target(u"x.json"_s), { kFirst }, { u"kelo"_s }, u"*"_s, true },
+        { "file cannot be written", [](FakeService &) {}, unwritable, { kFirst }, { u"kelo"_s },
+            u"The export could not be saved to \""_s + unwritable + u"\"*"_s, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service().command({ { u"cmd"_s, u"exports"_s } });
+        c.script(service());
+        ScriptedSavePanel panel;
+        ScopedCurrent<SavePanel> panelInPlace(&panel);
+        ScriptedAlertPresenter alerts;
+        ScopedCurrent<AlertPresenter> alertsInPlace(&alerts);
+        TWExportModel model(&m_resolver);
+        QList<bool> activity;
+        QObject::connect(
+            &model, &TWExportModel::downloadInProgressChanged, [&](bool on) { activity.append(on); });
+        if (c.chosenFile.isEmpty())
+            panel.cancel();
+        else
+            panel.chooseFile(c.chosenFile, 0);
+        model.getSupportedFormatsAndExportWithExportFilters(c.filters, u"Name"_s, kCourse, c.sessionIds, {});
+        waitUntil([&] {
+            return !alerts.alerts().isEmpty() || (c.message.isEmpty() && !panel.requests().isEmpty());
+        });
+        waitUntil([&] { return !model.downloadInProgress(); });
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(alerts.alerts().isEmpty());
+        } else {
+            ASSERT_EQ(alerts.alerts().size(), 1);
+            if (c.message.endsWith(u'*'))
+                EXPECT_TRUE(alertText(alerts).startsWith(c.message.chopped(1)))
+                    << alertText(alerts).toStdString();
+            else
+                EXPECT_EQ(alertText(alerts), c.message);
+        }
+        EXPECT_EQ(activity, c.downloads ? (QList<bool> { true, false }) : QList<bool> {});
+        EXPECT_FALSE(model.downloadInProgress());
+        EXPECT_TRUE(m_revealer.files().isEmpty());
+        EXPECT_FALSE(QFile::exists(target(u"x.json"_s)));
+    }
+}
+
+TEST(ExportModelProgressTest, TheRunningDownloadsAreSummedAndAnUnknownSizeIsIndeterminate)
+{
+    using Counts = TWExportModel::DownloadCounts;
+    const TWExportModel::Progress two
+        = TWExportModel::sumProgress({ Counts { 100, 50 }, Counts { 300, 150 } });
+    EXPECT_EQ(two.totalBytes, 400u);
+    EXPECT_EQ(two.processedBytes, 200u);
+    EXPECT_DOUBLE_EQ(two.percent, 0.5);
+    EXPECT_FALSE(two.indeterminate);
+
+    for (const quint64 unknown : { quint64(0), std::numeric_limits<quint64>::max() }) {
+        const TWExportModel::Progress one = TWExportModel::sumProgress({ Counts { unknown, 4096 } });
+        EXPECT_TRUE(one.indeterminate);
+        EXPECT_EQ(one.percent, 0.0);
+    }
+    EXPECT_TRUE(TWExportModel::sumProgress({}).indeterminate);
+}
+
+TEST(ExportModelNamesTest, SlashesAndBackslashesBecomeHyphensAndTheFormatsDefaultNameFollows)
+{
+    TWExportModel model;
+    const auto format = [](const QString &defaultName) {
+        auto f = std::make_shared<KeloProgressDownload>();
+        f->setDefaultFileName(defaultName);
+        return f;
+    };
+    model.setSupportedExports({ format(u"gradebook"_s), format(QString()), format(u""_s) });
+    model.setFileNames(u"a/b\\c//d"_s);
+    EXPECT_EQ(model.supportedExports()->at(0)->fileName(), u"a-b-c--d_gradebook"_s);
+    EXPECT_EQ(model.supportedExports()->at(1)->fileName(), u"a-b-c--d"_s);
+    EXPECT_EQ(model.supportedExports()->at(2)->fileName(), u"a-b-c--d"_s);
+}
