@@ -1,7 +1,9 @@
 // The results views' entries in the screenshot gallery: the answer graph with 2, 5 and 26 options, each
 // before grading (all bars blue) and after (one correct option green, the others red); the target
 // results table before and after grading, the row of answer-points fields, the multiple-choice view
-// unanswered and graded with points, and the general-answer table of numeric and short answers.
+// unanswered and graded with points, the general-answer table of numeric and short answers, and the
+// question strip with graded and ungraded thumbnails, one selected.
+#include "results/TWCollectionCellView.h"
 #include "results/TWGeneralAnswerResultsViewController.h"
 #include "results/TWGraphView.h"
 #include "results/TWGraphViewBarChartRenderer.h"
@@ -14,10 +16,24 @@
 #include "records/TargetGradedAnswerPointV1.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "gallery/ScreenGallery.h"
+#include "widgets/TWCollectionView.h"
+#include "widgets/TWCollectionViewDataSource.h"
+
+// Outside any namespace: the resource's initialiser is a global function.
+static void loadStripSlideResources()
+{
+    Q_INIT_RESOURCE(slides);
+}
 
 namespace {
 
@@ -215,5 +231,59 @@ const ScreenGallery::Registration gaShort(
             { { QStringLiteral("photosynthesis"), 9 }, { QStringLiteral("Photosynthesis"), 3 },
                 { QStringLiteral("respiration, which releases energy from glucose in the cells"), 2 } });
     });
+
+// A results window's question strip of four questions, the first two graded, the second selected.
+class QuestionStrip : public QWidget, public TWCollectionViewDataSource {
+public:
+    QuestionStrip()
+    {
+        loadStripSlideResources();
+        for (const char *name : { "slide-chart", "slide-choices", "slide-target", "slide-chart" }) {
+            QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QSvgRenderer(QStringLiteral(":/slides/%1.svg").arg(QLatin1String(name))).render(&painter);
+            m_thumbnails.push_back(image);
+        }
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *scrollArea = new QScrollArea;
+        scrollArea->setFrameShape(QFrame::NoFrame);
+        scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scrollArea->setStyleSheet(QStringLiteral("background: #eeeeee;"));
+        layout->addWidget(scrollArea);
+        m_view = new TWCollectionView;
+        m_view->setDesiredNumberOfColumns(1);
+        m_view->setCellSize(QSizeF(200, 200));
+        scrollArea->setWidget(m_view);
+        m_view->setDataSource(this);
+        m_view->reloadData();
+        m_view->selectCellAtIndex(1);
+        resize(200 + scrollArea->verticalScrollBar()->sizeHint().width(), 420);
+    }
+    ~QuestionStrip() override { m_view->setDataSource(nullptr); }
+
+    quint64 numberOfCellsInCollectionView(TWCollectionView *) override { return m_thumbnails.size(); }
+    TWCollectionViewCell *collectionView(TWCollectionView *view, quint64 index) override
+    {
+        auto *cell = static_cast<TWCollectionCellView *>(view->dequeueReusableCellWithIdentifier(kStripCell));
+        if (!cell)
+            cell = new TWCollectionCellView(kStripCell);
+        cell->setMCollectionView(view);
+        cell->setCellIndex(qint64(index));
+        cell->setMGraded(index < 2);
+        cell->setThumbnail(m_thumbnails[index]);
+        cell->mTextView()->setText(QStringLiteral("Question %1").arg(index + 1));
+        return cell;
+    }
+
+private:
+    static inline const QString kStripCell = QStringLiteral("cell");
+    std::vector<QImage> m_thumbnails;
+    TWCollectionView *m_view = nullptr;
+};
+
+const ScreenGallery::Registration questionStrip(QStringLiteral("TWCollectionCellView"),
+    QStringLiteral("strip-graded-and-selected"), [] { return std::make_unique<QuestionStrip>(); });
 
 } // namespace
