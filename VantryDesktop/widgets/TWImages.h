@@ -9,6 +9,11 @@
 inline constexpr char kAlertIconImage[] = "template_desktop_login_alert_icon";
 // The warning icon of the inline error display.
 inline constexpr char kErrorIndicatorImage[] = "CreateAccountErrorIndicator";
+// The close button of the session's floating windows, and its hover look.
+inline constexpr char kToolbarCloseImage[] = "MAC_Toolbar_Close";
+inline constexpr char kToolbarCloseHoverImage[] = "MAC_Toolbar_Close_Hover";
+// The cursor over the resize corner of borderless panels (hot spot 10, 10).
+inline constexpr char kResizeCursorImage[] = "cursor_1only_";
 
 class TWImages {
 public:

@@ -25,3 +25,12 @@ TWScreen::TopmostBounds TWScreen::calculateTopmostMenuBarBounds()
         frames.append(FlippedGeometry::flippedOnScreen(QRectF(screen->availableGeometry()), desktopTop));
     return calculateTopmostMenuBarBounds(frames);
 }
+
+QRectF TWScreen::keptBelowTopmostBounds(const QRectF &frame, const TopmostBounds &bounds)
+{
+    QRectF kept = frame;
+    const qreal top = qreal(bounds.maxYOrigin) + qreal(bounds.maxHeight);
+    if (kept.y() + kept.height() > top)
+        kept.moveTop(qreal(bounds.maxYOrigin) + (qreal(bounds.maxHeight) - kept.height()));
+    return kept;
+}

@@ -17,4 +17,8 @@ public:
     static TopmostBounds calculateTopmostMenuBarBounds(const QList<QRectF> &visibleFrames);
     // The same for the screens attached now.
     static TopmostBounds calculateTopmostMenuBarBounds();
+
+    // A window frame (bottom-left desktop coordinates) moved down just enough that its top edge lies no
+    // higher than maxYOrigin + maxHeight; nothing limits the bottom or the sides.
+    static QRectF keptBelowTopmostBounds(const QRectF &frame, const TopmostBounds &bounds);
 };
