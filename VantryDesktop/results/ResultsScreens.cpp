@@ -2,12 +2,14 @@
 // before grading (all bars blue) and after (one correct option green, the others red); the target
 // results table before and after grading, the row of answer-points fields, the multiple-choice view
 // unanswered and graded with points, the general-answer table of numeric and short answers, and the
-// question strip with graded and ungraded thumbnails, one selected.
+// question strip with graded and ungraded thumbnails, one selected, and the target-grading window
+// with its picture before a region is drawn and with a region and the answers graded against it.
 #include "results/TWCollectionCellView.h"
 #include "results/TWGeneralAnswerResultsViewController.h"
 #include "results/TWGraphView.h"
 #include "results/TWGraphViewBarChartRenderer.h"
 #include "results/TWMultipleChoiceResultsViewController.h"
+#include "results/TWTargetGradingWindowController.h"
 #include "results/TWTargetResultsTableViewController.h"
 #include "results/TWTextFieldsView.h"
 
@@ -285,5 +287,63 @@ private:
 
 const ScreenGallery::Registration questionStrip(QStringLiteral("TWCollectionCellView"),
     QStringLiteral("strip-graded-and-selected"), [] { return std::make_unique<QuestionStrip>(); });
+
+// The grading window inside a host that owns its controller, as the results windows collection would.
+class GradingWindowHost : public QWidget {
+public:
+    explicit GradingWindowHost(bool withRegion)
+    {
+        KeloQuestionV5Ptr question = KeloQuestionV5::question();
+        question->setQuestionType(kQuestionTypeTarget);
+        question->setQuestionNumber(4);
+        TargetDataV1Ptr data = TargetDataV1::targetData();
+        std::vector<TargetGradedAnswerV1Ptr> answers;
+        for (const auto &[x, y] : std::vector<std::pair<float, float>> { { 0.38f, 0.32f }, { 0.40f, 0.30f },
+                 { 0.35f, 0.36f }, { 0.42f, 0.34f }, { 0.33f, 0.28f }, { 0.66f, 0.27f }, { 0.70f, 0.46f },
+                 { 0.25f, 0.47f }, { 0.53f, 0.2f } }) {
+            TargetGradedAnswerPointV1Ptr point = TargetGradedAnswerPointV1::targetGradedAnswerPoint();
+            point->setX(x);
+            point->setY(y);
+            TargetGradedAnswerV1Ptr answer = TargetGradedAnswerV1::gradedAnswer();
+            answer->setAnswerLocations({ point });
+            answers.push_back(answer);
+        }
+        data->setGradedAnswers(answers);
+        question->setTargetData(data);
+
+        m_controller = std::make_unique<TWTargetGradingWindowController>();
+        TWTargetGradingViewModel *model = m_controller->model();
+        model->setCurrentQuestionForTargetGrading(question);
+        model->setParentController(this);
+        model->setPollingSessionModel(std::make_shared<OneQuestionSession>(kQuestionTypeTarget));
+        QImage picture(1280, 800, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        QSvgRenderer(QStringLiteral(":/results/target-question-sample.svg")).render(&painter);
+        painter.end();
+        m_controller->setPicture(picture);
+        m_controller->windowDidLoad();
+        if (withRegion) {
+            std::vector<PointV1Ptr> corners { PointV1::pointWithX(0.29f, 0.23f),
+                PointV1::pointWithX(0.49f, 0.23f), PointV1::pointWithX(0.49f, 0.43f),
+                PointV1::pointWithX(0.29f, 0.43f) };
+            model->updateTargetDataCorrectLocationsWithCoordinates(corners);
+            m_controller->updateTargetResults();
+        }
+        QWidget *window = m_controller->window();
+        window->setParent(this, Qt::Widget);
+        window->setGeometry(0, 0, 800, 560);
+        setFixedSize(800, 560);
+        window->show();
+    }
+
+private:
+    std::unique_ptr<TWTargetGradingWindowController> m_controller;
+};
+
+const ScreenGallery::Registration gradingUngraded(QStringLiteral("TWTargetGradingWindow"),
+    QStringLiteral("picture-no-region"), [] { return std::make_unique<GradingWindowHost>(false); });
+const ScreenGallery::Registration gradingRegion(QStringLiteral("TWTargetGradingWindow"),
+    QStringLiteral("picture-with-region"), [] { return std::make_unique<GradingWindowHost>(true); });
 
 } // namespace

@@ -145,11 +145,10 @@ QRectF TWTargetGradingViewModel::updateCorrectLocations(const QSizeF &canvasSize
     const double right = std::max(ix, cx);
     const double bottom = std::min(iy, cy);
     const double top = std::max(iy, cy);
-    const auto normalised = [&](double px, double py) {
-        return pointAt(px / w * xNormalizer, (h - py) / h * yNormalizer);
-    };
-    updateTargetDataCorrectLocationsWithCoordinates(TargetCorners { normalised(left, top),
-        normalised(right, top), normalised(right, bottom), normalised(left, bottom) });
+    const auto normalised
+        = [&](double px, double py) { return pointAt(px / w * xNormalizer, (h - py) / h * yNormalizer); };
+    updateTargetDataCorrectLocationsWithCoordinates(TargetCorners {
+        normalised(left, top), normalised(right, top), normalised(right, bottom), normalised(left, bottom) });
     return QRectF(left, bottom, right - left, top - bottom);
 }
 
@@ -286,14 +285,18 @@ void TWTargetGradingViewModel::updateAnswerDotsGradedState()
 void TWTargetGradingViewModel::gradeTargetQuestion()
 {
     const TargetGradedRequestV1Ptr request
-        = TargetGradedRequestV1::targetGradedRequestFromTargetGradeLocations(m_targetData->correctLocations());
-    std::shared_ptr<FacilitatorCredentialedRestApi> api
-        = m_restApi ? m_restApi : TWDependencyResolver::sharedInstance().getFacilitatorCredentialedRestApiService();
+        = TargetGradedRequestV1::targetGradedRequestFromTargetGradeLocations(
+            m_targetData->correctLocations());
+    std::shared_ptr<FacilitatorCredentialedRestApi> api = m_restApi
+        ? m_restApi
+        : TWDependencyResolver::sharedInstance().getFacilitatorCredentialedRestApiService();
     setNetworkRequestCount(m_networkRequestCount + 1);
     // What goes out is what the question keeps when the service takes it.
     const TargetDataV1Ptr saved = m_targetData;
-    const FacilitatorCredentialedRestApi::RecordHandler<TargetGradedResponseV1> done = MainQueue::bound(this,
-        [this, saved](const TargetGradedResponseV1Ptr &, const VantryError &error) { gradeDidFinish(saved, error); });
+    const FacilitatorCredentialedRestApi::RecordHandler<TargetGradedResponseV1> done
+        = MainQueue::bound(this, [this, saved](const TargetGradedResponseV1Ptr &, const VantryError &error) {
+              gradeDidFinish(saved, error);
+          });
     if (!api) {
         MainQueue::complete(done, TargetGradedResponseV1Ptr(),
             VantryError(QStringLiteral("kelo.results"), -1, QStringLiteral("No service")));

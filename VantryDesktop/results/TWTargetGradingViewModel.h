@@ -43,8 +43,8 @@ using TargetCorners = std::vector<PointV1Ptr>;
 
 class TWTargetGradingViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isMarqueeSelectionEnabled READ isMarqueeSelectionEnabled WRITE setIsMarqueeSelectionEnabled
-            NOTIFY isMarqueeSelectionEnabledChanged)
+    Q_PROPERTY(bool isMarqueeSelectionEnabled READ isMarqueeSelectionEnabled WRITE
+            setIsMarqueeSelectionEnabled NOTIFY isMarqueeSelectionEnabledChanged)
     Q_PROPERTY(qint64 marqueeSelectionToggleButtonState READ marqueeSelectionToggleButtonState WRITE
             setMarqueeSelectionToggleButtonState NOTIFY marqueeSelectionToggleButtonStateChanged)
     Q_PROPERTY(qint64 networkRequestCount READ networkRequestCount WRITE setNetworkRequestCount NOTIFY
@@ -52,9 +52,10 @@ class TWTargetGradingViewModel : public QObject {
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY windowTitleChanged)
     Q_PROPERTY(bool isTargetGradedOverlayHidden READ isTargetGradedOverlayHidden WRITE
             setIsTargetGradedOverlayHidden NOTIFY isTargetGradedOverlayHiddenChanged)
-    Q_PROPERTY(bool isProgressIndicatorHidden READ isProgressIndicatorHidden WRITE setIsProgressIndicatorHidden
-            NOTIFY isProgressIndicatorHiddenChanged)
-    Q_PROPERTY(bool isBlockingOverlayHidden READ isBlockingOverlayHidden NOTIFY isBlockingOverlayHiddenChanged)
+    Q_PROPERTY(bool isProgressIndicatorHidden READ isProgressIndicatorHidden WRITE
+            setIsProgressIndicatorHidden NOTIFY isProgressIndicatorHiddenChanged)
+    Q_PROPERTY(
+        bool isBlockingOverlayHidden READ isBlockingOverlayHidden NOTIFY isBlockingOverlayHiddenChanged)
 
 public:
     explicit TWTargetGradingViewModel(QObject *parent = nullptr);
@@ -62,7 +63,10 @@ public:
 
     // The opener sets the question, then the parent window, then the session.
     KeloQuestionV5Ptr currentQuestionForTargetGrading() const { return m_currentQuestion; }
-    void setCurrentQuestionForTargetGrading(const KeloQuestionV5Ptr &question) { m_currentQuestion = question; }
+    void setCurrentQuestionForTargetGrading(const KeloQuestionV5Ptr &question)
+    {
+        m_currentQuestion = question;
+    }
     QObject *parentController() const { return m_parentController; }
     void setParentController(QObject *controller) { m_parentController = controller; }
     TWResultsSessionSourcePtr pollingSessionModel() const { return m_pollingSessionModel; }

@@ -84,10 +84,12 @@ TEST_F(QuestionThumbnailCellUiTest, SelectedCellRingsItsThumbnailOnTheGreyBackgr
     const QImage shot = selected->grab().toImage();
     const QRect thumb = selected->mImageView()->geometry();
     // Just outside the thumbnail's left edge: the outer half of the 8-wide ring.
-    EXPECT_EQ(shot.pixelColor(thumb.left() - 2, thumb.center().y()), TWCollectionCellView::cellSelectionColor());
+    EXPECT_EQ(
+        shot.pixelColor(thumb.left() - 2, thumb.center().y()), TWCollectionCellView::cellSelectionColor());
     EXPECT_EQ(shot.pixelColor(3, 3), TWCollectionCellView::cellBackgroundColor());
 
     selected->setSelected(false);
     const QImage plain = selected->grab().toImage();
-    EXPECT_EQ(plain.pixelColor(thumb.left() - 2, thumb.center().y()), TWCollectionCellView::cellBackgroundColor());
+    EXPECT_EQ(
+        plain.pixelColor(thumb.left() - 2, thumb.center().y()), TWCollectionCellView::cellBackgroundColor());
 }

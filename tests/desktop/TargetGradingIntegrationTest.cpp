@@ -1,7 +1,7 @@
 // Saving a drawn target region against the fake service: the body sent, the question taking the new
 // target data and grading mode ending; a refused save keeping everything, with the alert that fits.
-#include "CredentialedApi.h"
 #include "../telemetry/TelemetryTestSupport.h"
+#include "CredentialedApi.h"
 
 #include "results/TWTargetGradingViewModel.h"
 
@@ -61,7 +61,8 @@ protected:
 
     static QString gradePath()
     {
-        return u"/vantry/v1/question/target/grade/"_s + VantryID::identifierFromString(kQuestion)->description();
+        return u"/vantry/v1/question/target/grade/"_s
+            + VantryID::identifierFromString(kQuestion)->description();
     }
 
     QTemporaryDir m_dir;
@@ -81,7 +82,8 @@ protected:
 
 TEST_F(TargetGradingSaveTest, SavedRegionReplacesTheQuestionsTargetDataAndEndsGrading)
 {
-    service().script(u"POST"_s, gradePath(), FakeReply::json(200, R"({"correctLocations":[],"gradedAnswers":[]})"));
+    service().script(
+        u"POST"_s, gradePath(), FakeReply::json(200, R"({"correctLocations":[],"gradedAnswers":[]})"));
     m_model.gradeTargetQuestion();
     EXPECT_EQ(m_model.networkRequestCount(), 1);
     EXPECT_FALSE(m_model.isBlockingOverlayHidden());

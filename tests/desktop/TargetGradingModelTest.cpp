@@ -69,7 +69,8 @@ protected:
         question->setQuestionNumber(7);
         TargetDataV1Ptr data = TargetDataV1::targetData();
         // Inside, on the left-top border, on the right-bottom border, just right of it.
-        for (const auto &[x, y] : Corners { { 0.3f, 0.3f }, { 0.05f, 0.2f }, { 0.55f, 0.45f }, { 0.56f, 0.3f } }) {
+        for (const auto &[x, y] :
+            Corners { { 0.3f, 0.3f }, { 0.05f, 0.2f }, { 0.55f, 0.45f }, { 0.56f, 0.3f } }) {
             TargetGradedAnswerV1Ptr answer = TargetGradedAnswerV1::gradedAnswer();
             answer->setAnswerLocations({ answerPoint(x, y, true) });
             m_answers.push_back(answer);
@@ -111,7 +112,8 @@ TEST_F(TargetGradingModelTest, DrawingMapsCanvasPointsToTheFourCornersAndGradesI
 {
     const QRectF drawn = m_model.updateCorrectLocations(kPicture, { 10, 10 }, { 110, 60 }, kXN, kYN);
     EXPECT_EQ(drawn, QRectF(10, 10, 100, 50));
-    expectCorners(m_model.targetData(), { { 0.05f, 0.2f }, { 0.55f, 0.2f }, { 0.55f, 0.45f }, { 0.05f, 0.45f } });
+    expectCorners(
+        m_model.targetData(), { { 0.05f, 0.2f }, { 0.55f, 0.2f }, { 0.55f, 0.45f }, { 0.05f, 0.45f } });
     EXPECT_EQ(m_model.targetData()->correctLocations().front()->geometry()->className(), u"KELO_Polygon");
     EXPECT_FALSE(m_model.isTargetGradedOverlayHidden());
     for (const TargetGradedAnswerV1Ptr &a : m_model.targetData()->gradedAnswers())
@@ -120,14 +122,16 @@ TEST_F(TargetGradingModelTest, DrawingMapsCanvasPointsToTheFourCornersAndGradesI
 
     // Dragged the other way round, the same region.
     m_model.updateCorrectLocations(kPicture, { 110, 60 }, { 10, 10 }, kXN, kYN);
-    expectCorners(m_model.targetData(), { { 0.05f, 0.2f }, { 0.55f, 0.2f }, { 0.55f, 0.45f }, { 0.05f, 0.45f } });
+    expectCorners(
+        m_model.targetData(), { { 0.05f, 0.2f }, { 0.55f, 0.2f }, { 0.55f, 0.45f }, { 0.05f, 0.45f } });
 }
 
 TEST_F(TargetGradingModelTest, DrawingClampsTheMovingEndButNotTheStart)
 {
     const QRectF drawn = m_model.updateCorrectLocations(kPicture, { -20, 50 }, { 260, -30 }, kXN, kYN);
     EXPECT_EQ(drawn, QRectF(-20, 0, 220, 50));
-    expectCorners(m_model.targetData(), { { -0.1f, 0.25f }, { 1.0f, 0.25f }, { 1.0f, 0.5f }, { -0.1f, 0.5f } });
+    expectCorners(
+        m_model.targetData(), { { -0.1f, 0.25f }, { 1.0f, 0.25f }, { 1.0f, 0.5f }, { -0.1f, 0.5f } });
 }
 
 TEST_F(TargetGradingModelTest, AClickOrAZeroAreaDragIsNoRegion)
@@ -167,12 +171,14 @@ TEST_F(TargetGradingModelTest, MovingKeepsTheRegionInsideTheLetterboxedPicture)
 
     // Within bounds the region follows the mouse: 20 right, 10 up.
     m_model.moveCorrectLocations(kPicture, parent, start, startRect, { 0, 0 }, { 20, 10 }, kXN, kYN);
-    expectCorners(m_model.targetData(), { { 0.35f, 0.15f }, { 0.6f, 0.15f }, { 0.6f, 0.3f }, { 0.35f, 0.3f } });
+    expectCorners(
+        m_model.targetData(), { { 0.35f, 0.15f }, { 0.6f, 0.15f }, { 0.6f, 0.3f }, { 0.35f, 0.3f } });
 
     // Far right and far up: the right edge stops at the padding plus the picture's width (dx = 100)
     // and the top on the picture's top edge, 10 points of offset included (dy = -30).
     m_model.moveCorrectLocations(kPicture, parent, start, startRect, { 0, 0 }, { 400, 300 }, kXN, kYN);
-    expectCorners(m_model.targetData(), { { 0.75f, 0.05f }, { 1.0f, 0.05f }, { 1.0f, 0.2f }, { 0.75f, 0.2f } });
+    expectCorners(
+        m_model.targetData(), { { 0.75f, 0.05f }, { 1.0f, 0.05f }, { 1.0f, 0.2f }, { 0.75f, 0.2f } });
 
     // Far left: the left edge stops at the padding (dx = -50).
     m_model.moveCorrectLocations(kPicture, parent, start, startRect, { 0, 0 }, { -400, 0 }, kXN, kYN);
@@ -190,19 +196,23 @@ TEST_F(TargetGradingModelTest, ResizingMovesTheHandlesCornerAndSwapsWhenItCrosse
     const QPointF inside(5, 5);
 
     // The window's handle 4 is flipped and stands for point 0, the top-left corner: 20 right.
-    m_model.resizeCorrectLocations(kPicture, start, 4, region, true, { 50, 90 }, { 70, 90 }, inside, kXN, kYN);
+    m_model.resizeCorrectLocations(
+        kPicture, start, 4, region, true, { 50, 90 }, { 70, 90 }, inside, kXN, kYN);
     expectCorners(m_model.targetData(), { { 0.35f, 0.1f }, { 0.5f, 0.1f }, { 0.5f, 0.3f }, { 0.35f, 0.3f } });
 
     // 80 right, past the right edge (50 wide): the left and right points swap.
-    m_model.resizeCorrectLocations(kPicture, start, 4, region, true, { 50, 90 }, { 130, 90 }, inside, kXN, kYN);
+    m_model.resizeCorrectLocations(
+        kPicture, start, 4, region, true, { 50, 90 }, { 130, 90 }, inside, kXN, kYN);
     expectCorners(m_model.targetData(), { { 0.5f, 0.1f }, { 0.65f, 0.1f }, { 0.65f, 0.3f }, { 0.5f, 0.3f } });
 
     // 80 right and 60 down, past the bottom (40 high) too: point 0 is still the top-left.
-    m_model.resizeCorrectLocations(kPicture, start, 4, region, true, { 50, 90 }, { 130, 30 }, inside, kXN, kYN);
+    m_model.resizeCorrectLocations(
+        kPicture, start, 4, region, true, { 50, 90 }, { 130, 30 }, inside, kXN, kYN);
     expectCorners(m_model.targetData(), { { 0.5f, 0.3f }, { 0.65f, 0.3f }, { 0.65f, 0.4f }, { 0.5f, 0.4f } });
 
     // Beyond the picture's left edge the handle's centre stops on it.
-    m_model.resizeCorrectLocations(kPicture, start, 4, region, true, { 50, 90 }, { -30, 90 }, inside, kXN, kYN);
+    m_model.resizeCorrectLocations(
+        kPicture, start, 4, region, true, { 50, 90 }, { -30, 90 }, inside, kXN, kYN);
     EXPECT_NEAR(corners(m_model.targetData())[0].first, 0.0f, 1e-6);
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// The correct region's rectangle in the target-grading window: dragging it moves the region, kept
+// inside the picture.
+
+#include "results/TrackingRegionView.h"
+
+#include "records/TargetDataV1.h"
+
+class CorrectRegionRectView : public TrackingRegionView {
+    Q_OBJECT
+public:
+    using TrackingRegionView::TrackingRegionView;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void step(const QPointF &globalPosition);
+
+    // The region as it was at mouse-down: the travel always applies to it.
+    TargetDataV1Ptr m_startData;
+    QRectF m_startRect;
+};

@@ -1,0 +1,69 @@
+#include "results/ImageFrameView.h"
+
+#include "results/CorrectRegionRectView.h"
+
+#include "results/TWTargetGradingViewModel.h"
+#include "results/TWTargetGradingWindowController.h"
+
+#include <QMouseEvent>
+
+void ImageFrameView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_gradingParent
+        || !m_gradingParent->model()->isMarqueeSelectionEnabled())
+        return;
+    setIsDragging(true);
+    // A new drawing starts from no region: every answer is ungraded until the drag makes one.
+    m_gradingParent->model()->updateTargetDataCorrectLocationsWithCoordinates(std::nullopt);
+    m_gradingParent->setupTargetObjects();
+    m_gradingParent->correctRegionRectView()->hide();
+    m_initialPoint = QPointF(event->position().x(), height() - event->position().y());
+    step(event->globalPosition());
+}
+
+void ImageFrameView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_isDragging)
+        step(event->globalPosition());
+}
+
+void ImageFrameView::step(const QPointF &globalPosition)
+{
+    if (!m_gradingParent)
+        return;
+    const QPointF local = mapFromGlobal(globalPosition);
+    m_currentPoint = QPointF(local.x(), height() - local.y());
+    m_correctRegionRect = m_gradingParent->model()->updateCorrectLocations(
+        size(), m_initialPoint, m_currentPoint, m_xNormalizer, m_yNormalizer);
+    m_gradingParent->setupTargetObjects();
+    m_gradingParent->placeCornerAdorners();
+}
+
+void ImageFrameView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_isDragging || event->button() != Qt::LeftButton)
+        return;
+    step(event->globalPosition());
+    setIsDragging(false);
+    if (!m_gradingParent)
+        return;
+    m_gradingParent->setupTargetObjects();
+    m_gradingParent->placeCornerAdorners();
+    m_gradingParent->setCursorWithType(TWTargetGradingWindowController::CrosshairCursor);
+}
+
+void ImageFrameView::enterEvent(QEnterEvent *)
+{
+    if (!m_gradingParent)
+        return;
+    m_gradingParent->window()->activateWindow();
+    m_gradingParent->setCursorWithType(m_gradingParent->model()->isMarqueeSelectionEnabled()
+            ? TWTargetGradingWindowController::CrosshairCursor
+            : TWTargetGradingWindowController::ArrowCursor);
+}
+
+void ImageFrameView::leaveEvent(QEvent *)
+{
+    if (m_gradingParent && !m_isDragging)
+        m_gradingParent->setCursorWithType(TWTargetGradingWindowController::ArrowCursor);
+}
