@@ -11,8 +11,8 @@ TWTargetAnswerDot::TWTargetAnswerDot(const QRectF &frame, Type type, QWidget *pa
     , m_type(type)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setGeometry(QRect(int(std::lround(frame.x())), int(std::lround(frame.y())), int(std::lround(frame.width())),
-        int(std::lround(frame.height()))));
+    setGeometry(QRect(int(std::lround(frame.x())), int(std::lround(frame.y())),
+        int(std::lround(frame.width())), int(std::lround(frame.height()))));
     const char *name = type == Correct ? kTargetDotCorrectImage
         : type == Incorrect            ? kTargetDotIncorrectImage
                                        : kTargetDotUngradedImage;

@@ -151,7 +151,8 @@ void TWTargetGradingWindowController::windowDidLoad()
 
     m_window->setWindowTitle(m_model->windowTitle());
     QScreen *screen = m_parentScreen ? m_parentScreen.data() : QGuiApplication::primaryScreen();
-    m_window->setGeometry(TWWindowFrameMemory::centeredWindowFrameFromParentDeepestScreen(this, m_window, screen));
+    m_window->setGeometry(
+        TWWindowFrameMemory::centeredWindowFrameFromParentDeepestScreen(this, m_window, screen));
     layoutWindow();
     createObservers();
     setupTargetObjects();
@@ -169,12 +170,14 @@ void TWTargetGradingWindowController::showWindow()
 
 void TWTargetGradingWindowController::createObservers()
 {
-    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kUpdateTargetResultsNotification),
-        nullptr, [this](const Notification &) { updateTargetResults(); });
-    m_connections.append(connect(m_model.get(), &TWTargetGradingViewModel::marqueeSelectionToggleButtonStateChanged,
-        this, [this] { m_rectangularMarqueeButton->setState(m_model->marqueeSelectionToggleButtonState()); }));
-    m_connections.append(connect(m_model.get(), &TWTargetGradingViewModel::isProgressIndicatorHiddenChanged, this,
-        &TWTargetGradingWindowController::updateBusyState));
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kUpdateTargetResultsNotification), nullptr,
+        [this](const Notification &) { updateTargetResults(); });
+    m_connections.append(
+        connect(m_model.get(), &TWTargetGradingViewModel::marqueeSelectionToggleButtonStateChanged, this,
+            [this] { m_rectangularMarqueeButton->setState(m_model->marqueeSelectionToggleButtonState()); }));
+    m_connections.append(connect(m_model.get(), &TWTargetGradingViewModel::isProgressIndicatorHiddenChanged,
+        this, &TWTargetGradingWindowController::updateBusyState));
     m_connections.append(connect(m_model.get(), &TWTargetGradingViewModel::windowTitleChanged, this,
         [this] { m_window->setWindowTitle(m_model->windowTitle()); }));
     m_connections.append(connect(m_imageFrameView, &TrackingRegionView::isDraggingChanged, this, [this] {
@@ -183,10 +186,12 @@ void TWTargetGradingWindowController::createObservers()
         m_rootView->resetCursorRects();
     }));
     for (TrackingRegionView *view : { static_cast<TrackingRegionView *>(m_correctRegionRectView),
-             static_cast<TrackingRegionView *>(m_adorners[0]), static_cast<TrackingRegionView *>(m_adorners[1]),
-             static_cast<TrackingRegionView *>(m_adorners[2]), static_cast<TrackingRegionView *>(m_adorners[3]) })
-        m_connections.append(connect(
-            view, &TrackingRegionView::isDraggingChanged, m_rootView, &RootView::resetCursorRects));
+             static_cast<TrackingRegionView *>(m_adorners[0]),
+             static_cast<TrackingRegionView *>(m_adorners[1]),
+             static_cast<TrackingRegionView *>(m_adorners[2]),
+             static_cast<TrackingRegionView *>(m_adorners[3]) })
+        m_connections.append(
+            connect(view, &TrackingRegionView::isDraggingChanged, m_rootView, &RootView::resetCursorRects));
     m_window->installEventFilter(this);
 }
 
@@ -243,9 +248,9 @@ void TWTargetGradingWindowController::setupTargetObjects()
     QList<TWTargetGradedRegionView *> regionViews;
     if (const auto c = TWTargetGradingViewModel::polygonCorners(m_model->targetData())) {
         const auto &p = *c;
-        m_correctRegionRect = QRectF(double(p[0]->x()) * s + frame.x(),
-            double(p[0]->y()) * s + frame.y() - kContainerOffset, double(p[1]->x() - p[0]->x()) * s,
-            double(p[3]->y() - p[0]->y()) * s);
+        m_correctRegionRect
+            = QRectF(double(p[0]->x()) * s + frame.x(), double(p[0]->y()) * s + frame.y() - kContainerOffset,
+                double(p[1]->x() - p[0]->x()) * s, double(p[3]->y() - p[0]->y()) * s);
         if (!m_correctRegionRectView->isDragging()) {
             m_correctRegionRectView->setGeometry(m_correctRegionRect.translated(containerOrigin()).toRect());
             m_correctRegionRectView->show();
@@ -272,10 +277,11 @@ void TWTargetGradingWindowController::setupTargetObjects()
             if (!point)
                 continue;
             const TWTargetAnswerDot::Type type = !answer->answerGraded() ? TWTargetAnswerDot::NotGraded
-                : point->answerCorrect()                                  ? TWTargetAnswerDot::Correct
-                                                                          : TWTargetAnswerDot::Incorrect;
-            auto *dot = new TWTargetAnswerDot(QRectF(double(point->x()) * s + frame.x() - kDotSize / 2,
-                                                  double(point->y()) * s + frame.y() - kDotSize / 2, kDotSize, kDotSize),
+                : point->answerCorrect()                                 ? TWTargetAnswerDot::Correct
+                                                                         : TWTargetAnswerDot::Incorrect;
+            auto *dot = new TWTargetAnswerDot(
+                QRectF(double(point->x()) * s + frame.x() - kDotSize / 2,
+                    double(point->y()) * s + frame.y() - kDotSize / 2, kDotSize, kDotSize),
                 type, m_answerDotsView);
             dot->show();
             m_answerDots.append(dot);
