@@ -1,5 +1,5 @@
 #pragma once
-// The results windows' pictures, drawn from the SVG files under ":/results/" at the size asked for.
+// The results windows' pictures, drawn from their SVG files in the application's resources.
 
 #include <QPixmap>
 #include <QString>
@@ -10,6 +10,8 @@ inline constexpr char kTargetDotIncorrectImage[] = "target-dot-incorrect";
 inline constexpr char kMarqueeNormalImage[] = "marquee-normal";
 inline constexpr char kMarqueeSelectedImage[] = "marquee-selected";
 inline constexpr char kMarqueeHoverImage[] = "marquee-hover";
+// A sample question picture for the gallery.
+inline constexpr char kTargetQuestionSampleImage[] = "target-question-sample";
 
 class ResultsImages {
 public:

@@ -4,6 +4,7 @@
 // unanswered and graded with points, the general-answer table of numeric and short answers, and the
 // question strip with graded and ungraded thumbnails, one selected, and the target-grading window
 // with its picture before a region is drawn and with a region and the answers graded against it.
+#include "results/ResultsImages.h"
 #include "results/TWCollectionCellView.h"
 #include "results/TWGeneralAnswerResultsViewController.h"
 #include "results/TWGraphView.h"
@@ -316,12 +317,9 @@ public:
         model->setCurrentQuestionForTargetGrading(question);
         model->setParentController(this);
         model->setPollingSessionModel(std::make_shared<OneQuestionSession>(kQuestionTypeTarget));
-        QImage picture(1280, 800, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        QSvgRenderer(QStringLiteral(":/results/target-question-sample.svg")).render(&painter);
-        painter.end();
-        m_controller->setPicture(picture);
+        m_controller->setPicture(
+            ResultsImages::pixmap(QString::fromLatin1(kTargetQuestionSampleImage), QSize(1280, 800))
+                .toImage());
         m_controller->windowDidLoad();
         if (withRegion) {
             std::vector<PointV1Ptr> corners { PointV1::pointWithX(0.29f, 0.23f),

@@ -2,9 +2,9 @@
 // moving the region and resizing it by a handle up to the picture's edge; what it draws of a region it
 // cannot use; the handles of an ungraded question; and leaving grading by Cancel or by closing.
 #include "results/CornerAdorner.h"
-#include "results/RootView.h"
 #include "results/CorrectRegionRectView.h"
 #include "results/ImageFrameView.h"
+#include "results/RootView.h"
 #include "results/TWTargetAnswerDot.h"
 #include "results/TWTargetGradedRegionView.h"
 #include "results/TWTargetGradingWindowController.h"
@@ -163,7 +163,8 @@ TEST_F(TargetGradingWindowUiTest, DrawingOnThePictureMakesTheRegionAndAClickRemo
     EXPECT_NEAR(region.width(), 0.5 * s(), 1.5);
     EXPECT_FALSE(m_controller.correctRegionRectView()->isHidden());
     // The upper-left handle sits centred on the region's upper-left corner.
-    const QPoint topLeft = m_controller.imageView()->mapTo(m_controller.rootView(), onCanvas(0.1, 0.2) + frame().topLeft().toPoint());
+    const QPoint topLeft = m_controller.imageView()->mapTo(
+        m_controller.rootView(), onCanvas(0.1, 0.2) + frame().topLeft().toPoint());
     EXPECT_LE((m_controller.cornerAdorners()[3]->geometry().center() - topLeft).manhattanLength(), 3);
 
     QTest::mouseClick(m_controller.imageFrameView(), Qt::LeftButton, {}, onCanvas(0.8, 0.1));
@@ -187,7 +188,8 @@ TEST_F(TargetGradingWindowUiTest, WithMarqueeSelectionOffAClickOnThePictureDoesN
 
 TEST_F(TargetGradingWindowUiTest, DraggingTheRegionMovesItAndAHandleStopsOnThePicturesEdge)
 {
-    open({ location(QStringLiteral("KELO_Polygon"), { { 0.1f, 0.2f }, { 0.6f, 0.2f }, { 0.6f, 0.7f }, { 0.1f, 0.7f } }) });
+    open({ location(QStringLiteral("KELO_Polygon"),
+        { { 0.1f, 0.2f }, { 0.6f, 0.2f }, { 0.6f, 0.7f }, { 0.1f, 0.7f } }) });
     EXPECT_TRUE(handlesShown()) << "a graded question shows its handles";
 
     CorrectRegionRectView *rectView = m_controller.correctRegionRectView();
@@ -195,11 +197,13 @@ TEST_F(TargetGradingWindowUiTest, DraggingTheRegionMovesItAndAHandleStopsOnThePi
     drag(rectView, middle, middle + QPoint(40, 20));
     const float dx = float(40 / s());
     const float dy = float(20 / s());
-    expectCorners({ { 0.1f + dx, 0.2f + dy }, { 0.6f + dx, 0.2f + dy }, { 0.6f + dx, 0.7f + dy }, { 0.1f + dx, 0.7f + dy } });
+    expectCorners({ { 0.1f + dx, 0.2f + dy }, { 0.6f + dx, 0.2f + dy }, { 0.6f + dx, 0.7f + dy },
+        { 0.1f + dx, 0.7f + dy } });
 
     // The upper-left handle, dragged far into the letterbox: its centre stops on the left edge.
     CornerAdorner *upperLeft = m_controller.cornerAdorners()[3];
-    const QPoint left = upperLeft->mapFromGlobal(m_controller.imageView()->mapToGlobal(QPoint(10, upperLeft->y() + 5)));
+    const QPoint left
+        = upperLeft->mapFromGlobal(m_controller.imageView()->mapToGlobal(QPoint(10, upperLeft->y() + 5)));
     drag(upperLeft, QPoint(5, 5), left);
     const Corners after = corners();
     ASSERT_EQ(after.size(), 4u);
@@ -211,9 +215,10 @@ TEST_F(TargetGradingWindowUiTest, DraggingTheRegionMovesItAndAHandleStopsOnThePi
 TEST_F(TargetGradingWindowUiTest, ARegionThatIsNotAFourPointPolygonDrawsNothing)
 {
     open();
-    for (const TargetGradeLocationV1Ptr &unusable : { location(QStringLiteral("KELO_Circle"),
-                                                          { { 0.1f, 0.1f }, { 0.5f, 0.1f }, { 0.5f, 0.5f }, { 0.1f, 0.5f } }),
-             location(QStringLiteral("KELO_Polygon"), { { 0.1f, 0.1f }, { 0.5f, 0.1f }, { 0.5f, 0.5f } }) }) {
+    for (const TargetGradeLocationV1Ptr &unusable :
+        { location(QStringLiteral("KELO_Circle"),
+              { { 0.1f, 0.1f }, { 0.5f, 0.1f }, { 0.5f, 0.5f }, { 0.1f, 0.5f } }),
+            location(QStringLiteral("KELO_Polygon"), { { 0.1f, 0.1f }, { 0.5f, 0.1f }, { 0.5f, 0.5f } }) }) {
         m_controller.model()->targetData()->setCorrectLocations({ unusable });
         m_controller.updateTargetResults();
         EXPECT_TRUE(m_controller.correctRegionRect().isEmpty());
@@ -234,7 +239,8 @@ TEST_F(TargetGradingWindowUiTest, CancelAndClosingLeaveGradingButAnotherWindowCl
     ASSERT_EQ(m_posted.size(), 1);
     EXPECT_EQ(m_posted.front().object, &m_resultsWindow);
     EXPECT_FALSE(m_posted.front().userInfo.value(QString::fromLatin1(kIsEnabledKey)).toBool());
-    EXPECT_EQ(m_posted.front().userInfo.value(QString::fromLatin1(kGradedQuestionKey)).value<KeloQuestionV5Ptr>(),
+    EXPECT_EQ(
+        m_posted.front().userInfo.value(QString::fromLatin1(kGradedQuestionKey)).value<KeloQuestionV5Ptr>(),
         m_controller.model()->currentQuestionForTargetGrading());
 
     m_controller.window()->close();
