@@ -24,29 +24,19 @@ void CornerAdorner::paintEvent(QPaintEvent *)
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-void CornerAdorner::mousePressEvent(QMouseEvent *event)
+bool CornerAdorner::beginDrag(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_gradingParent)
-        return;
     setIsDragging(true);
     const QPointF inside = event->position();
     m_initialPointInsideAdorner = m_isFlipped ? inside : QPointF(inside.x(), height() - inside.y());
     m_initialPoint = pointOnPicture(event->globalPosition());
     m_startData = m_gradingParent->model()->targetData()->copy();
     m_startRect = m_gradingParent->correctRegionRect();
-    step(event->globalPosition());
+    return true;
 }
 
-void CornerAdorner::mouseMoveEvent(QMouseEvent *event)
+void CornerAdorner::dragStep(const QPointF &globalPosition)
 {
-    if (m_isDragging)
-        step(event->globalPosition());
-}
-
-void CornerAdorner::step(const QPointF &globalPosition)
-{
-    if (!m_gradingParent)
-        return;
     m_currentPoint = pointOnPicture(globalPosition);
     m_gradingParent->model()->resizeCorrectLocations(m_gradingParent->imageView()->imageFrame().size(),
         m_startData, m_index, m_startRect.size(), m_isFlipped, m_initialPoint, m_currentPoint,
@@ -55,15 +45,10 @@ void CornerAdorner::step(const QPointF &globalPosition)
     m_gradingParent->placeCornerAdorners();
 }
 
-void CornerAdorner::mouseReleaseEvent(QMouseEvent *event)
+void CornerAdorner::endDrag()
 {
-    if (!m_isDragging || event->button() != Qt::LeftButton)
-        return;
-    step(event->globalPosition());
-    setIsDragging(false);
     m_startData = nullptr;
-    if (m_gradingParent)
-        m_gradingParent->setupTargetObjects();
+    m_gradingParent->setupTargetObjects();
 }
 
 void CornerAdorner::enterEvent(QEnterEvent *)

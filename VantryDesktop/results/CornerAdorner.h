@@ -20,15 +20,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool beginDrag(QMouseEvent *event) override;
+    void dragStep(const QPointF &globalPosition) override;
+    void endDrag() override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
-    void step(const QPointF &globalPosition);
-
     qint64 m_index = 1;
     bool m_isFlipped = false;
     TargetDataV1Ptr m_startData;

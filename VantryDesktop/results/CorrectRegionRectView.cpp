@@ -17,27 +17,17 @@ QPointF upwards(const QPointF &point)
 
 } // namespace
 
-void CorrectRegionRectView::mousePressEvent(QMouseEvent *event)
+bool CorrectRegionRectView::beginDrag(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_gradingParent)
-        return;
     setIsDragging(true);
     m_initialPoint = event->globalPosition();
     m_startData = m_gradingParent->model()->targetData()->copy();
     m_startRect = m_gradingParent->correctRegionRect();
-    step(event->globalPosition());
+    return true;
 }
 
-void CorrectRegionRectView::mouseMoveEvent(QMouseEvent *event)
+void CorrectRegionRectView::dragStep(const QPointF &globalPosition)
 {
-    if (m_isDragging)
-        step(event->globalPosition());
-}
-
-void CorrectRegionRectView::step(const QPointF &globalPosition)
-{
-    if (!m_gradingParent)
-        return;
     m_currentPoint = globalPosition;
     const TWImageView *picture = m_gradingParent->imageView();
     m_gradingParent->model()->moveCorrectLocations(picture->imageFrame().size(), picture->size(), m_startData,
@@ -46,15 +36,9 @@ void CorrectRegionRectView::step(const QPointF &globalPosition)
     m_gradingParent->placeCornerAdorners();
 }
 
-void CorrectRegionRectView::mouseReleaseEvent(QMouseEvent *event)
+void CorrectRegionRectView::endDrag()
 {
-    if (!m_isDragging || event->button() != Qt::LeftButton)
-        return;
-    step(event->globalPosition());
-    setIsDragging(false);
     m_startData = nullptr;
-    if (!m_gradingParent)
-        return;
     // No longer dragging, the rectangle takes the region's new place.
     m_gradingParent->setupTargetObjects();
     m_gradingParent->setCursorWithType(TWTargetGradingWindowController::ArrowCursor);

@@ -12,15 +12,13 @@ public:
     using TrackingRegionView::TrackingRegionView;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool beginDrag(QMouseEvent *event) override;
+    void dragStep(const QPointF &globalPosition) override;
+    void endDrag() override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
-    void step(const QPointF &globalPosition);
-
     // The region as it was at mouse-down: the travel always applies to it.
     TargetDataV1Ptr m_startData;
     QRectF m_startRect;

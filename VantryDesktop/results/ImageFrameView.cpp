@@ -7,30 +7,21 @@
 
 #include <QMouseEvent>
 
-void ImageFrameView::mousePressEvent(QMouseEvent *event)
+bool ImageFrameView::beginDrag(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_gradingParent
-        || !m_gradingParent->model()->isMarqueeSelectionEnabled())
-        return;
+    if (!m_gradingParent->model()->isMarqueeSelectionEnabled())
+        return false;
     setIsDragging(true);
     // A new drawing starts from no region: every answer is ungraded until the drag makes one.
     m_gradingParent->model()->updateTargetDataCorrectLocationsWithCoordinates(std::nullopt);
     m_gradingParent->setupTargetObjects();
     m_gradingParent->correctRegionRectView()->hide();
     m_initialPoint = QPointF(event->position().x(), height() - event->position().y());
-    step(event->globalPosition());
+    return true;
 }
 
-void ImageFrameView::mouseMoveEvent(QMouseEvent *event)
+void ImageFrameView::dragStep(const QPointF &globalPosition)
 {
-    if (m_isDragging)
-        step(event->globalPosition());
-}
-
-void ImageFrameView::step(const QPointF &globalPosition)
-{
-    if (!m_gradingParent)
-        return;
     const QPointF local = mapFromGlobal(globalPosition);
     m_currentPoint = QPointF(local.x(), height() - local.y());
     m_correctRegionRect = m_gradingParent->model()->updateCorrectLocations(
@@ -39,14 +30,8 @@ void ImageFrameView::step(const QPointF &globalPosition)
     m_gradingParent->placeCornerAdorners();
 }
 
-void ImageFrameView::mouseReleaseEvent(QMouseEvent *event)
+void ImageFrameView::endDrag()
 {
-    if (!m_isDragging || event->button() != Qt::LeftButton)
-        return;
-    step(event->globalPosition());
-    setIsDragging(false);
-    if (!m_gradingParent)
-        return;
     m_gradingParent->setupTargetObjects();
     m_gradingParent->placeCornerAdorners();
     m_gradingParent->setCursorWithType(TWTargetGradingWindowController::CrosshairCursor);

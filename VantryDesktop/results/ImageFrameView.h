@@ -10,12 +10,9 @@ public:
     using TrackingRegionView::TrackingRegionView;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool beginDrag(QMouseEvent *event) override;
+    void dragStep(const QPointF &globalPosition) override;
+    void endDrag() override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-
-private:
-    void step(const QPointF &globalPosition);
 };

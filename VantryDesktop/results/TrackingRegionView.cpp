@@ -5,6 +5,8 @@
 
 #include "widgets/TWImageView.h"
 
+#include <QMouseEvent>
+
 TrackingRegionView::TrackingRegionView(QWidget *parent)
     : QWidget(parent)
 {
@@ -36,6 +38,30 @@ void TrackingRegionView::setGradingParent(TWTargetGradingWindowController *paren
     const QPointF scales = normalizersForPictureSize(parent->imageView()->image().size());
     m_xNormalizer = scales.x();
     m_yNormalizer = scales.y();
+}
+
+void TrackingRegionView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_gradingParent || !beginDrag(event))
+        return;
+    dragStep(event->globalPosition());
+}
+
+void TrackingRegionView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_isDragging && m_gradingParent)
+        dragStep(event->globalPosition());
+}
+
+void TrackingRegionView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_isDragging || event->button() != Qt::LeftButton)
+        return;
+    if (m_gradingParent)
+        dragStep(event->globalPosition());
+    setIsDragging(false);
+    if (m_gradingParent)
+        endDrag();
 }
 
 void TrackingRegionView::setIsDragging(bool dragging)

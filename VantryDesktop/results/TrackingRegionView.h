@@ -36,6 +36,16 @@ signals:
     void isDraggingChanged();
 
 protected:
+    // The drag loop shared by the three views: a left press that beginDrag() accepts starts a drag,
+    // each move and the release run one dragStep(), and endDrag() finishes once isDragging is NO.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    // Records the drag's starting state; false leaves the press alone.
+    virtual bool beginDrag(QMouseEvent *event) = 0;
+    virtual void dragStep(const QPointF &globalPosition) = 0;
+    virtual void endDrag() = 0;
+
     void setIsDragging(bool dragging);
     // Where the event's mouse lies relative to the picture's lower-left corner, y upwards.
     QPointF pointOnPicture(const QPointF &globalPosition) const;
