@@ -1,11 +1,16 @@
 // The results views' entries in the screenshot gallery: the answer graph with 2, 5 and 26 options, each
 // before grading (all bars blue) and after (one correct option green, the others red); the target
 // results table before and after grading, the row of answer-points fields, the multiple-choice view
-// unanswered and graded with points, and the general-answer table of numeric and short answers.
+// unanswered and graded with points, the general-answer table of numeric and short answers, and the
+// question strip with graded and ungraded thumbnails, one selected, and the target-grading window
+// with its picture before a region is drawn and with a region and the answers graded against it.
+#include "results/ResultsImages.h"
+#include "results/TWCollectionCellView.h"
 #include "results/TWGeneralAnswerResultsViewController.h"
 #include "results/TWGraphView.h"
 #include "results/TWGraphViewBarChartRenderer.h"
 #include "results/TWMultipleChoiceResultsViewController.h"
+#include "results/TWTargetGradingWindowController.h"
 #include "results/TWTargetResultsTableViewController.h"
 #include "results/TWTextFieldsView.h"
 
@@ -14,10 +19,24 @@
 #include "records/TargetGradedAnswerPointV1.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "gallery/ScreenGallery.h"
+#include "widgets/TWCollectionView.h"
+#include "widgets/TWCollectionViewDataSource.h"
+
+// Outside any namespace: the resource's initialiser is a global function.
+static void loadStripSlideResources()
+{
+    Q_INIT_RESOURCE(slides);
+}
 
 namespace {
 
@@ -215,5 +234,114 @@ const ScreenGallery::Registration gaShort(
             { { QStringLiteral("photosynthesis"), 9 }, { QStringLiteral("Photosynthesis"), 3 },
                 { QStringLiteral("respiration, which releases energy from glucose in the cells"), 2 } });
     });
+
+// A results window's question strip of four questions, the first two graded, the second selected.
+class QuestionStrip : public QWidget, public TWCollectionViewDataSource {
+public:
+    QuestionStrip()
+    {
+        loadStripSlideResources();
+        for (const char *name : { "slide-chart", "slide-choices", "slide-target", "slide-chart" }) {
+            QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QSvgRenderer(QStringLiteral(":/slides/%1.svg").arg(QLatin1String(name))).render(&painter);
+            m_thumbnails.push_back(image);
+        }
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *scrollArea = new QScrollArea;
+        scrollArea->setFrameShape(QFrame::NoFrame);
+        scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scrollArea->setStyleSheet(QStringLiteral("background: #eeeeee;"));
+        layout->addWidget(scrollArea);
+        m_view = new TWCollectionView;
+        m_view->setDesiredNumberOfColumns(1);
+        m_view->setCellSize(QSizeF(200, 200));
+        scrollArea->setWidget(m_view);
+        m_view->setDataSource(this);
+        m_view->reloadData();
+        m_view->selectCellAtIndex(1);
+        resize(200 + scrollArea->verticalScrollBar()->sizeHint().width(), 420);
+    }
+    ~QuestionStrip() override { m_view->setDataSource(nullptr); }
+
+    quint64 numberOfCellsInCollectionView(TWCollectionView *) override { return m_thumbnails.size(); }
+    TWCollectionViewCell *collectionView(TWCollectionView *view, quint64 index) override
+    {
+        auto *cell = static_cast<TWCollectionCellView *>(view->dequeueReusableCellWithIdentifier(kStripCell));
+        if (!cell)
+            cell = new TWCollectionCellView(kStripCell);
+        cell->setMCollectionView(view);
+        cell->setCellIndex(qint64(index));
+        cell->setMGraded(index < 2);
+        cell->setThumbnail(m_thumbnails[index]);
+        cell->mTextView()->setText(QStringLiteral("Question %1").arg(index + 1));
+        return cell;
+    }
+
+private:
+    static inline const QString kStripCell = QStringLiteral("cell");
+    std::vector<QImage> m_thumbnails;
+    TWCollectionView *m_view = nullptr;
+};
+
+const ScreenGallery::Registration questionStrip(QStringLiteral("TWCollectionCellView"),
+    QStringLiteral("strip-graded-and-selected"), [] { return std::make_unique<QuestionStrip>(); });
+
+// The grading window inside a host that owns its controller, as the results windows collection would.
+class GradingWindowHost : public QWidget {
+public:
+    explicit GradingWindowHost(bool withRegion)
+    {
+        KeloQuestionV5Ptr question = KeloQuestionV5::question();
+        question->setQuestionType(kQuestionTypeTarget);
+        question->setQuestionNumber(4);
+        TargetDataV1Ptr data = TargetDataV1::targetData();
+        std::vector<TargetGradedAnswerV1Ptr> answers;
+        for (const auto &[x, y] : std::vector<std::pair<float, float>> { { 0.38f, 0.32f }, { 0.40f, 0.30f },
+                 { 0.35f, 0.36f }, { 0.42f, 0.34f }, { 0.33f, 0.28f }, { 0.66f, 0.27f }, { 0.70f, 0.46f },
+                 { 0.25f, 0.47f }, { 0.53f, 0.2f } }) {
+            TargetGradedAnswerPointV1Ptr point = TargetGradedAnswerPointV1::targetGradedAnswerPoint();
+            point->setX(x);
+            point->setY(y);
+            TargetGradedAnswerV1Ptr answer = TargetGradedAnswerV1::gradedAnswer();
+            answer->setAnswerLocations({ point });
+            answers.push_back(answer);
+        }
+        data->setGradedAnswers(answers);
+        question->setTargetData(data);
+
+        m_controller = std::make_unique<TWTargetGradingWindowController>();
+        TWTargetGradingViewModel *model = m_controller->model();
+        model->setCurrentQuestionForTargetGrading(question);
+        model->setParentController(this);
+        model->setPollingSessionModel(std::make_shared<OneQuestionSession>(kQuestionTypeTarget));
+        m_controller->setPicture(
+            ResultsImages::pixmap(QString::fromLatin1(kTargetQuestionSampleImage), QSize(1280, 800))
+                .toImage());
+        m_controller->windowDidLoad();
+        if (withRegion) {
+            std::vector<PointV1Ptr> corners { PointV1::pointWithX(0.29f, 0.23f),
+                PointV1::pointWithX(0.49f, 0.23f), PointV1::pointWithX(0.49f, 0.43f),
+                PointV1::pointWithX(0.29f, 0.43f) };
+            model->updateTargetDataCorrectLocationsWithCoordinates(corners);
+            m_controller->updateTargetResults();
+        }
+        QWidget *window = m_controller->window();
+        window->setParent(this, Qt::Widget);
+        window->setGeometry(0, 0, 800, 560);
+        setFixedSize(800, 560);
+        window->show();
+    }
+
+private:
+    std::unique_ptr<TWTargetGradingWindowController> m_controller;
+};
+
+const ScreenGallery::Registration gradingUngraded(QStringLiteral("TWTargetGradingWindow"),
+    QStringLiteral("picture-no-region"), [] { return std::make_unique<GradingWindowHost>(false); });
+const ScreenGallery::Registration gradingRegion(QStringLiteral("TWTargetGradingWindow"),
+    QStringLiteral("picture-with-region"), [] { return std::make_unique<GradingWindowHost>(true); });
 
 } // namespace

@@ -24,10 +24,10 @@ TWResultsViewModel::~TWResultsViewModel()
 void TWResultsViewModel::createObservers()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(kResultsRecomputeNotification), nullptr,
-        [this](const Notification &) { updateResultsViewModelPropertyBindings(); });
+    center.addObserver(this, QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification),
+        nullptr, [this](const Notification &) { updateResultsViewModelPropertyBindings(); });
     // Every window follows a question start, whichever session model posts it.
-    center.addObserver(this, QString::fromLatin1(kResultsPollingStartedNotification), nullptr,
+    center.addObserver(this, QString::fromLatin1(kOnPollingStartedNotification), nullptr,
         [this](const Notification &) { onPollingStarted(); });
 }
 
@@ -116,7 +116,7 @@ void TWResultsViewModel::updateResultsViewModelPropertyBindings()
         // A window that has not chosen yet: the newest question while the session runs, else the first.
         setSelectedQuestion(past ? questions.front() : questions.back());
         setSelectedQuestionIndex(past ? 0 : count - 1);
-        post(kUpdateQuestionImagesSelectionNotification);
+        post(kUpdateQuestionImagesCollectionViewSelectionNotification);
     } else {
         // A deletion elsewhere may leave the index past the end; the window then shows the last one.
         const qint64 clamped = std::clamp<qint64>(m_selectedQuestionIndex, 0, count - 1);
@@ -210,7 +210,7 @@ void TWResultsViewModel::onPollingStarted()
     setSelectedQuestion(questions.back());
     setSelectedQuestionIndex(qint64(questions.size()) - 1);
     updateResultsViewModelPropertyBindings();
-    post(kUpdateQuestionImagesSelectionNotification);
+    post(kUpdateQuestionImagesCollectionViewSelectionNotification);
 }
 
 std::unique_ptr<TWResultsViewModel> TWResultsViewModel::mutableCopy() const

@@ -5,6 +5,7 @@
 // jumps to the newest question on every "onPollingStarted"; the response views refresh on the
 // notifications it posts. Main thread only.
 
+#include "results/ResultsRefreshNotifications.h"
 #include "results/TWResultsSessionSource.h"
 
 #include "records/KeloQuestionV5.h"
@@ -16,12 +17,8 @@
 
 struct Notification;
 
-// Observed from any sender.
-inline constexpr char kResultsRecomputeNotification[] = "updateResultsViewModelPropertyBindings";
-inline constexpr char kResultsPollingStartedNotification[] = "onPollingStarted";
-// Posted with the view model as sender.
-inline constexpr char kUpdateQuestionImagesSelectionNotification[]
-    = "updateQuestionImagesCollectionViewSelection";
+// Posted with the view model as sender (and "updateQuestionImagesCollectionViewSelection" of
+// results/ResultsRefreshNotifications.h).
 inline constexpr char kUpdateGraphNotification[] = "updateGraph";
 inline constexpr char kSetupGeneralAnswerResponsesNotification[] = "setupGeneralAnswerResponses";
 inline constexpr char kReloadGeneralAnswerTableNotification[] = "reloadGeneralAnswerTable";

@@ -9,6 +9,7 @@
 
 #include "results/ResultsAdapter.h"
 #include "results/ResultsGradingNotifications.h"
+#include "results/ResultsRefreshNotifications.h"
 #include "session/TWPollingSessionAttendeeAdapter.h"
 
 #include "core/VantryError.h"
@@ -35,11 +36,9 @@ class FacilitatorSocketApi;
 class ResponsesAdapter;
 struct Notification;
 
-// Posted by the model (object: the model), and "onPollingStarted" also observed from anyone.
-inline constexpr char kOnPollingStartedNotification[] = "onPollingStarted";
+// Posted by the model (object: the model), besides the refresh notifications of
+// results/ResultsRefreshNotifications.h ("onPollingStarted" is also observed from anyone).
 inline constexpr char kUpdateVotesNotification[] = "updateVotes";
-inline constexpr char kUpdateResultsViewModelPropertyBindingsNotification[]
-    = "updateResultsViewModelPropertyBindings";
 inline constexpr char kPollingSessionAttendeesCountDidUpdateNotification[]
     = "pollingSessionAttendeesCountDidUpdate";
 inline constexpr char kPollingSessionAttendeesResponsesDidUpdateNotification[]
@@ -49,8 +48,6 @@ inline constexpr char kPollingPastSessionInfoDidFailToLoadNotification[]
     = "pollingPastSessionInfoDidFailToLoad";
 inline constexpr char kSessionScoreSettingsDidLoadNotification[] = "sessionScoreSettingsDidLoad";
 inline constexpr char kSessionScoreSettingsDidFailToLoadNotification[] = "sessionScoreSettingsDidFailToLoad";
-inline constexpr char kUpdateQuestionImagesCollectionViewSelectionNotification[]
-    = "updateQuestionImagesCollectionViewSelection";
 // Grading and editing, observed from anyone: see results/ResultsGradingNotifications.h.
 // Posted around grading and editing (object: the model).
 inline constexpr char kResultsWindowControlsShouldBeEnabledNotification[]

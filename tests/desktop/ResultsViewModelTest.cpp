@@ -20,9 +20,9 @@ class PostRecorder : public QObject {
 public:
     explicit PostRecorder(const TWResultsViewModel *sender)
     {
-        for (const char *name : { kUpdateQuestionImagesSelectionNotification, kUpdateGraphNotification,
-                 kSetupGeneralAnswerResponsesNotification, kReloadGeneralAnswerTableNotification,
-                 kUpdateTargetResultsNotification })
+        for (const char *name : { kUpdateQuestionImagesCollectionViewSelectionNotification,
+                 kUpdateGraphNotification, kSetupGeneralAnswerResponsesNotification,
+                 kReloadGeneralAnswerTableNotification, kUpdateTargetResultsNotification })
             NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), sender,
                 [this](const Notification &n) { names.append(n.name); });
     }
@@ -44,7 +44,8 @@ std::shared_ptr<FakeResultsSession> session(std::initializer_list<KeloQuestionV5
 
 void recomputeEveryWindow()
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kResultsRecomputeNotification));
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification));
 }
 
 } // namespace
@@ -66,7 +67,8 @@ TEST(ResultsViewModelTest, LiveSessionShowsTheNewestQuestionAndPastSessionTheFir
     EXPECT_TRUE(live.isSessionResultsShareButtonHidden());
     EXPECT_TRUE(live.isGeneralAnswerScoreFieldsHidden());
     EXPECT_TRUE(live.isNextQuestionSelectable() == false && live.isPreviousQuestionSelectable());
-    EXPECT_TRUE(livePosts.names.contains(QString::fromLatin1(kUpdateQuestionImagesSelectionNotification)));
+    EXPECT_TRUE(livePosts.names.contains(
+        QString::fromLatin1(kUpdateQuestionImagesCollectionViewSelectionNotification)));
 
     TWResultsViewModel past;
     past.setPollingSessionModel(session(questions, true));
@@ -172,7 +174,7 @@ TEST(ResultsViewModelTest, QuestionStartMovesEveryWindowToTheNewestQuestion)
     EXPECT_EQ(compare->selectedQuestionIndex(), 0);
 
     s->questions.push_back(question(kQuestionTypeMulti, 3, false));
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kResultsPollingStartedNotification));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingStartedNotification));
     for (const TWResultsViewModel *window : { &model, compare.get() }) {
         EXPECT_EQ(window->selectedQuestionIndex(), 2);
         EXPECT_EQ(window->selectedQuestion(), s->questions.back());
