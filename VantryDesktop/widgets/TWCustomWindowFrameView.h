@@ -33,7 +33,8 @@ public:
     // minimum and maximum; a move keeps the top edge under the topmost usable edge.
     static QRectF resizedFrame(
         const QRectF &startFrame, const QPointF &delta, const QSizeF &minimum, const QSizeF &maximum);
-    static QRectF movedFrame(const QRectF &startFrame, const QPointF &delta, const TWScreen::TopmostBounds &bounds);
+    static QRectF movedFrame(
+        const QRectF &startFrame, const QPointF &delta, const TWScreen::TopmostBounds &bounds);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

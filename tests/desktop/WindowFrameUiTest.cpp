@@ -41,7 +41,8 @@ TEST(WindowFrame, AMoveStopsTheTopEdgeAtTheTopmostUsableEdgeOnly)
     const QRectF start(100, 700, 210, 50);
     EXPECT_EQ(TWCustomWindowFrameView::movedFrame(start, { 30, 500 }, bounds), QRectF(130, 1005, 210, 50));
     // Below the bottom edge and past the sides it follows freely.
-    EXPECT_EQ(TWCustomWindowFrameView::movedFrame(start, { -500, -900 }, bounds), QRectF(-400, -200, 210, 50));
+    EXPECT_EQ(
+        TWCustomWindowFrameView::movedFrame(start, { -500, -900 }, bounds), QRectF(-400, -200, 210, 50));
     EXPECT_EQ(TWCustomWindowFrameView::movedFrame(start, { 0, 0 }, bounds), start);
     // Two screens: the highest usable top counts.
     EXPECT_EQ(TWScreen::keptBelowTopmostBounds(QRectF(0, 2050, 100, 100), { 1080, 1000 }),
