@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 
 TWDraggableWindow::TWDraggableWindow(QWidget *parent)
-    : QWidget(parent,
-          Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(
+        parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
 }

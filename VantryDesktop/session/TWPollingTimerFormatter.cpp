@@ -37,7 +37,9 @@ bool TWPollingTimerFormatter::getObjectValue(QString *value, const QString &text
         return false;
     }
     if (value != nullptr)
-        *value = QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+        *value = QStringLiteral("%1:%2")
+                     .arg(minutes, 2, 10, QLatin1Char('0'))
+                     .arg(seconds, 2, 10, QLatin1Char('0'));
     return true;
 }
 
@@ -57,8 +59,8 @@ TWPollingTimerFormatter::Edit TWPollingTimerFormatter::isPartialStringValid(
     QString s = proposed.left(int(qMax<qint64>(0, m_allowedStringLength)));
     // Deleting the colon deletes the digit before it too.
     const int originalColon = int(original.indexOf(QLatin1Char(':')));
-    if (!s.contains(QLatin1Char(':')) && s.size() >= 2 && s.size() < original.size() && originalSelectionLength <= 1
-        && originalColon >= 1 && proposedCaret == originalColon) {
+    if (!s.contains(QLatin1Char(':')) && s.size() >= 2 && s.size() < original.size()
+        && originalSelectionLength <= 1 && originalColon >= 1 && proposedCaret == originalColon) {
         s.remove(originalColon - 1, 1);
     }
     s.remove(QLatin1Char(':'));

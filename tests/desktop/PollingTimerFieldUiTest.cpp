@@ -36,7 +36,8 @@ TEST(PollingTimerField, TypingBuildsMinutesAndSecondsWithTheCaretAtTheEnd)
 {
     Field f;
     EXPECT_EQ(f.type(QStringLiteral("1234")),
-        QStringList({ QStringLiteral("1:"), QStringLiteral("12:"), QStringLiteral("12:3"), QStringLiteral("12:34") }));
+        QStringList({ QStringLiteral("1:"), QStringLiteral("12:"), QStringLiteral("12:3"),
+            QStringLiteral("12:34") }));
     EXPECT_EQ(f.field.cursorPosition(), 5);
     // A fifth digit is dropped.
     EXPECT_EQ(f.type(QStringLiteral("5")), QStringList({ QStringLiteral("12:34") }));
@@ -44,7 +45,8 @@ TEST(PollingTimerField, TypingBuildsMinutesAndSecondsWithTheCaretAtTheEnd)
 
     Field nines;
     EXPECT_EQ(nines.type(QStringLiteral("9999")),
-        QStringList({ QStringLiteral("9:"), QStringLiteral("59:"), QStringLiteral("59:9"), QStringLiteral("59:59") }));
+        QStringList({ QStringLiteral("9:"), QStringLiteral("59:"), QStringLiteral("59:9"),
+            QStringLiteral("59:59") }));
     // After one digit the caret sits before the trailing colon.
     Field one;
     one.type(QStringLiteral("7"));
@@ -64,8 +66,8 @@ TEST(PollingTimerField, ALetterIsRefusedAndBackspaceOverTheColonTakesTheDigitBef
 
 TEST(PollingTimerField, TheEditingRuleCase)
 {
-    const auto formatter = std::unique_ptr<TWPollingTimerFormatter>(
-        TWPollingTimerFormatter::toolbarTimerControlFormatter());
+    const auto formatter
+        = std::unique_ptr<TWPollingTimerFormatter>(TWPollingTimerFormatter::toolbarTimerControlFormatter());
     struct Case {
         QString proposed;
         int caret;
@@ -101,10 +103,12 @@ TEST(PollingTimerField, TheValueReadsAsMinutesAndSeconds)
     EXPECT_EQ(value, QStringLiteral("05:07"));
     for (const char *text : { "", ":", "12:", "61:00", "ab:cd", "1:2:3" }) {
         error.clear();
-        EXPECT_FALSE(TWPollingTimerFormatter::getObjectValue(&value, QString::fromLatin1(text), &error)) << text;
+        EXPECT_FALSE(TWPollingTimerFormatter::getObjectValue(&value, QString::fromLatin1(text), &error))
+            << text;
         EXPECT_EQ(error, QStringLiteral("Invalid date format")) << text;
     }
-    EXPECT_EQ(TWPollingTimerFormatter::stringForObjectValue(QStringLiteral("03:00")), QStringLiteral("03:00"));
+    EXPECT_EQ(
+        TWPollingTimerFormatter::stringForObjectValue(QStringLiteral("03:00")), QStringLiteral("03:00"));
 }
 
 TEST(DraggableWindow, ADragMovesTheWindowAndStopsItsTopEdgeAtTheTopOfTheScreen)
@@ -113,8 +117,8 @@ TEST(DraggableWindow, ADragMovesTheWindowAndStopsItsTopEdgeAtTheTopOfTheScreen)
     window.setGeometry(200, 200, 210, 50);
     window.show();
     const auto send = [&window](QEvent::Type type, const QPointF &at) {
-        QMouseEvent event(type, at, window.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-            Qt::LeftButton, {});
+        QMouseEvent event(type, at, window.mapToGlobal(at),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton, {});
         QApplication::sendEvent(&window, &event);
     };
     send(QEvent::MouseButtonPress, QPointF(10, 10));
@@ -123,7 +127,8 @@ TEST(DraggableWindow, ADragMovesTheWindowAndStopsItsTopEdgeAtTheTopOfTheScreen)
     send(QEvent::MouseMove, QPointF(40, 30));
     EXPECT_EQ(window.geometry(), QRect(230, 220, 210, 50));
     send(QEvent::MouseMove, QPointF(-500, -900));
-    EXPECT_EQ(window.geometry(), QRect(-280, QApplication::primaryScreen()->availableGeometry().top(), 210, 50));
+    EXPECT_EQ(
+        window.geometry(), QRect(-280, QApplication::primaryScreen()->availableGeometry().top(), 210, 50));
 }
 
 } // namespace
