@@ -107,8 +107,10 @@ TEST(Screenshot, HoldsOtherApplicationsWindowsAndNoneOfOurs)
     EXPECT_EQ(bytes.left(2), QByteArray("\xff\xd8"));
     const QImage picture = QImage::fromData(bytes, "JPEG");
     ASSERT_EQ(picture.size(), QSize(640, 480));
-    EXPECT_TRUE(near(picture.pixelColor(200, 175), Qt::black)) << qPrintable(picture.pixelColor(200, 175).name());
-    EXPECT_TRUE(near(picture.pixelColor(400, 150), Qt::green)) << qPrintable(picture.pixelColor(400, 150).name());
+    EXPECT_TRUE(near(picture.pixelColor(200, 175), Qt::black))
+        << qPrintable(picture.pixelColor(200, 175).name());
+    EXPECT_TRUE(near(picture.pixelColor(400, 150), Qt::green))
+        << qPrintable(picture.pixelColor(400, 150).name());
 }
 
 TEST(Screenshot, WithoutAWindowSystemDisplayThereIsNoPicture)
