@@ -44,23 +44,18 @@ std::unique_ptr<QWidget> pollView(const State &state)
     return window;
 }
 
-const ScreenGallery::Registration idle(QStringLiteral("TWPollView"), QStringLiteral("idle"), [] {
-    return pollView({});
-});
-const ScreenGallery::Registration starting(QStringLiteral("TWPollView"), QStringLiteral("starting"), [] {
-    return pollView({ .tasks = 1 });
-});
-const ScreenGallery::Registration open(QStringLiteral("TWPollView"), QStringLiteral("question-open"), [] {
-    return pollView({ .open = true, .votes = 17 });
-});
-const ScreenGallery::Registration manyVotes(QStringLiteral("TWPollView"), QStringLiteral("count-up-many-votes"), [] {
-    return pollView({ .open = true, .votes = 12345, .arrows = false });
-});
-const ScreenGallery::Registration stopping(QStringLiteral("TWPollView"), QStringLiteral("stopping"), [] {
-    return pollView({ .open = true, .tasks = 1, .votes = 17 });
-});
-const ScreenGallery::Registration overlay(QStringLiteral("TWPollView"), QStringLiteral("overlay"), [] {
-    return pollView({ .overlay = true });
-});
+const ScreenGallery::Registration idle(
+    QStringLiteral("TWPollView"), QStringLiteral("idle"), [] { return pollView({}); });
+const ScreenGallery::Registration starting(
+    QStringLiteral("TWPollView"), QStringLiteral("starting"), [] { return pollView({ .tasks = 1 }); });
+const ScreenGallery::Registration open(QStringLiteral("TWPollView"), QStringLiteral("question-open"),
+    [] { return pollView({ .open = true, .votes = 17 }); });
+const ScreenGallery::Registration manyVotes(QStringLiteral("TWPollView"),
+    QStringLiteral("count-up-many-votes"),
+    [] { return pollView({ .open = true, .votes = 12345, .arrows = false }); });
+const ScreenGallery::Registration stopping(QStringLiteral("TWPollView"), QStringLiteral("stopping"),
+    [] { return pollView({ .open = true, .tasks = 1, .votes = 17 }); });
+const ScreenGallery::Registration overlay(
+    QStringLiteral("TWPollView"), QStringLiteral("overlay"), [] { return pollView({ .overlay = true }); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "session/TWPollingSessionModel.h"
 
 #include "widgets/TWBlockingOverlay.h"
+#include "widgets/TWColor.h"
 #include "widgets/TWColoredView.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWSpinningProgressIndicator.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int kWidth = 210;
 constexpr int kHeight = 50;
 constexpr int kTitleBarWidth = 23;
-const QColor kTitleBarColor = QColor::fromRgbF(54 / 255.0f, 73 / 255.0f, 83 / 255.0f);
 
 // A frame given bottom-left in a parent h high, as Qt's.
 QRect at(int parentHeight, int x, int y, int width, int height)
@@ -34,7 +34,8 @@ QRect at(int parentHeight, int x, int y, int width, int height)
 }
 
 // A picture button whose every look is one picture but hover.
-TWToolbarButtons *pictureButton(const QRect &frame, const QPixmap &image, const QPixmap &hover, QWidget *parent)
+TWToolbarButtons *pictureButton(
+    const QRect &frame, const QPixmap &image, const QPixmap &hover, QWidget *parent)
 {
     auto *button = new TWToolbarButtons(frame, parent);
     button->setImages(image, hover);
@@ -150,7 +151,7 @@ void TWPollView::buildLayout(const QColor &background)
 {
     const int h = kHeight;
     auto *titleBar = new TWColoredView(this);
-    titleBar->updateBackgroundColor(kTitleBarColor);
+    titleBar->updateBackgroundColor(TWColor::floatingWindowTitleBarColor());
     titleBar->setGeometry(at(h, 0, 0, kTitleBarWidth, h));
     m_titleBarView = titleBar;
 
@@ -194,12 +195,14 @@ void TWPollView::buildLayout(const QColor &background)
         SessionImages::pixmap(kArrowUpImage, arrowSize), SessionImages::pixmap(kArrowUpHoverImage, arrowSize),
         arrowBox);
     m_incrementToolbarTimeButton->setIsMultiClick(true);
-    m_incrementToolbarTimeButton->setAction([this](TWToolbarButtons *) { incrementPollingTimerTime(); }, this);
+    m_incrementToolbarTimeButton->setAction(
+        [this](TWToolbarButtons *) { incrementPollingTimerTime(); }, this);
     m_decrementToolbarTimeButton = pictureButton(at(h, boxWidth / 2 - 8, h / 2 - 13, 16, 12),
-        SessionImages::pixmap(kArrowDownImage, arrowSize), SessionImages::pixmap(kArrowDownHoverImage, arrowSize),
-        arrowBox);
+        SessionImages::pixmap(kArrowDownImage, arrowSize),
+        SessionImages::pixmap(kArrowDownHoverImage, arrowSize), arrowBox);
     m_decrementToolbarTimeButton->setIsMultiClick(true);
-    m_decrementToolbarTimeButton->setAction([this](TWToolbarButtons *) { decrementPollingTimerTime(); }, this);
+    m_decrementToolbarTimeButton->setAction(
+        [this](TWToolbarButtons *) { decrementPollingTimerTime(); }, this);
 
     m_blockingOverlay = TWBlockingOverlay::createBlockingOverlayWithFrame(rect());
     m_blockingOverlay->setParent(this);

@@ -80,8 +80,8 @@ TEST(PollView, LaysItsControlsOutAsTheStripDescribes)
     for (int i = 0; i < f.view->questionTypePopupButton()->count(); ++i)
         items << f.view->questionTypePopupButton()->itemText(i);
     EXPECT_EQ(items,
-        QStringList({ QStringLiteral("Multiple Choice"), QStringLiteral("Short Answer"), QStringLiteral("Numeric"),
-            QStringLiteral("Target") }));
+        QStringList({ QStringLiteral("Multiple Choice"), QStringLiteral("Short Answer"),
+            QStringLiteral("Numeric"), QStringLiteral("Target") }));
 }
 
 TEST(PollView, TheControlsFollowTheModelsStateTable)
@@ -126,9 +126,9 @@ TEST(PollView, ShowsTheVoteCountCappedTheTimerTextAndTheQuestionType)
     f.model->setVoteCount(42);
     EXPECT_EQ(f.view->voteCountTextField()->text(), QStringLiteral("42"));
 
-    const std::pair<int, const char *> types[] = { { kQuestionTypeTarget, "Target" },
-        { kQuestionTypeNumer, "Numeric" }, { kQuestionTypeShort, "Short Answer" },
-        { kQuestionTypeLong, "Multiple Choice" } };
+    const std::pair<int, const char *> types[]
+        = { { kQuestionTypeTarget, "Target" }, { kQuestionTypeNumer, "Numeric" },
+              { kQuestionTypeShort, "Short Answer" }, { kQuestionTypeLong, "Multiple Choice" } };
     for (const auto &[type, title] : types) {
         f.model->setSelectedQuestionType(type);
         EXPECT_EQ(f.view->questionTypePopupButton()->currentText(), QString::fromLatin1(title)) << type;
