@@ -40,6 +40,10 @@ class TWPollViewModel : public QObject {
     Q_PROPERTY(QString pollingTimerDisplay READ pollingTimerDisplay NOTIFY pollingTimerDisplayChanged)
     Q_PROPERTY(bool isBlockingOverlayHidden READ isBlockingOverlayHidden WRITE setIsBlockingOverlayHidden
             NOTIFY isBlockingOverlayHiddenChanged)
+    Q_PROPERTY(bool isIncrementPollingTimerButtonHidden READ isIncrementPollingTimerButtonHidden WRITE
+            setIsIncrementPollingTimerButtonHidden NOTIFY isIncrementPollingTimerButtonHiddenChanged)
+    Q_PROPERTY(bool isDecrementPollingTimerButtonHidden READ isDecrementPollingTimerButtonHidden WRITE
+            setIsDecrementPollingTimerButtonHidden NOTIFY isDecrementPollingTimerButtonHiddenChanged)
 
 public:
     // The initial values, "updateVotes" and "blockingOverlayHiddenDidChange" observed.
@@ -84,12 +88,18 @@ public:
     bool isIncrementPollingTimerButtonHidden() const { return m_isIncrementPollingTimerButtonHidden; }
     void setIsIncrementPollingTimerButtonHidden(bool hidden)
     {
+        if (m_isIncrementPollingTimerButtonHidden == hidden)
+            return;
         m_isIncrementPollingTimerButtonHidden = hidden;
+        emit isIncrementPollingTimerButtonHiddenChanged();
     }
     bool isDecrementPollingTimerButtonHidden() const { return m_isDecrementPollingTimerButtonHidden; }
     void setIsDecrementPollingTimerButtonHidden(bool hidden)
     {
+        if (m_isDecrementPollingTimerButtonHidden == hidden)
+            return;
         m_isDecrementPollingTimerButtonHidden = hidden;
+        emit isDecrementPollingTimerButtonHiddenChanged();
     }
 
     // One step of 30 seconds, within the hour the display can show.
@@ -106,6 +116,8 @@ signals:
     void voteCountChanged();
     void pollingTimerDisplayChanged();
     void isBlockingOverlayHiddenChanged();
+    void isIncrementPollingTimerButtonHiddenChanged();
+    void isDecrementPollingTimerButtonHiddenChanged();
 
 private:
     void setPollingInProgress(bool inProgress);

@@ -36,6 +36,10 @@ QColor TWColor::topToolbarColor()
 {
     return grey(0.93);
 }
+QColor TWColor::floatingWindowTitleBarColor()
+{
+    return QColor::fromRgbF(54 / 255.0f, 73 / 255.0f, 83 / 255.0f);
+}
 QColor TWColor::topSeparatorBarColor()
 {
     return grey(0.85);

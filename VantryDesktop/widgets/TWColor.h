@@ -19,6 +19,8 @@ public:
     static QColor topToolbarColor();
     static QColor topSeparatorBarColor();
     static QColor masterToolbarBackground();
+    // The dark title band of the session's floating windows (the poll view's, the title bar's).
+    static QColor floatingWindowTitleBarColor();
     static QColor masterToolbarHeaderViewCollapsedColor();
     static QColor courseSessionHistorySessionNameColor();
     static QColor addCourseViewCourseDescriptionColor();

@@ -1,5 +1,6 @@
 // The toolbar button's entry in the screenshot gallery: the close button in its normal, hover and disabled
 // looks, and a titled button off, on and disabled.
+#include "widgets/TWColor.h"
 #include "widgets/TWColoredView.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWToolbarButtons.h"
@@ -9,8 +10,6 @@
 #include <QPainter>
 
 namespace {
-
-const QColor kTitleBarColor = QColor(54, 73, 83);
 
 // A flat rounded plate, the background of a titled button.
 QPixmap plate(const QColor &color, const QSize &size)
@@ -31,7 +30,7 @@ std::unique_ptr<QWidget> looks()
     view->updateBackgroundColor(QColor::fromRgbF(0.93f, 0.93f, 0.93f));
     view->setFixedSize(420, 90);
     auto *bar = new TWColoredView(view.get());
-    bar->updateBackgroundColor(kTitleBarColor);
+    bar->updateBackgroundColor(TWColor::floatingWindowTitleBarColor());
     bar->setGeometry(0, 0, 120, 90);
     const QSize closeSize(25, 15);
     for (int look = 0; look < 3; ++look) {
@@ -47,7 +46,7 @@ std::unique_ptr<QWidget> looks()
     for (int look = 0; look < 3; ++look) {
         auto *button = new TWToolbarButtons(QRect(QPoint(150, 6 + 28 * look), size), view.get());
         button->setPrimary(plate(QColor(0xd8, 0xdd, 0xe0), size));
-        button->setSecondary(plate(kTitleBarColor, size));
+        button->setSecondary(plate(TWColor::floatingWindowTitleBarColor(), size));
         button->setDisabled(plate(QColor(0xe6, 0xe6, 0xe6), size));
         button->setStringValue(QString::fromLatin1(titles[look]));
         button->setState(look == 1 ? 1 : 0);

@@ -1,0 +1,122 @@
+// The question's screenshot: on an X server of the test's own (Xvfb), the picture holds another
+// application's window and none of ours; without a display there is no picture.
+#include "session/ScreenshotImageData.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An X server on a free display number, stopped at the end of the test.
+class XServer {
+public:
+    XServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        for (int number = 140 + int(QCoreApplication::applicationPid() % 50); number < 400; number += 7) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_server.start(xvfb,
+                { QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-br") });
+            m_server.waitForStarted();
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            for (int wait = 0; wait < 100 && m_server.state() == QProcess::Running; ++wait) {
+                if (QFile::exists(socket)) {
+                    m_display = QStringLiteral(":%1").arg(number);
+                    return;
+                }
+                QThread::msleep(50);
+            }
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    ~XServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(3000))
+                m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+
+    QString display() const { return m_display; }
+
+    // A helper process on this server.
+    void start(QProcess &process, const QStringList &arguments) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KELO_SCREENSHOT_CHILD), arguments);
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+bool near(const QColor &color, const QColor &expected)
+{
+    return qAbs(color.red() - expected.red()) < 40 && qAbs(color.green() - expected.green()) < 40
+        && qAbs(color.blue() - expected.blue()) < 40;
+}
+
+TEST(Screenshot, HoldsOtherApplicationsWindowsAndNoneOfOurs)
+{
+    XServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "No Xvfb to run an X server";
+    QProcess other;
+    server.start(other, { QStringLiteral("other") });
+    ASSERT_TRUE(other.waitForReadyRead(10000)) << qPrintable(other.readAllStandardError());
+    EXPECT_EQ(other.readLine().trimmed(), "shown");
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("screen.jpeg"));
+    QProcess grab;
+    server.start(grab, { QStringLiteral("grab"), file });
+    ASSERT_TRUE(grab.waitForFinished(20000));
+    other.kill();
+    other.waitForFinished();
+    ASSERT_EQ(grab.exitCode(), 0) << qPrintable(grab.readAllStandardError());
+    const QList<QByteArray> lines = grab.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    // Our window was on the screen, and is back after the picture.
+    EXPECT_EQ(lines.at(0), "control #ff00ff");
+    EXPECT_EQ(lines.at(1), "visible 1");
+
+    QFile jpeg(file);
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    const QByteArray bytes = jpeg.readAll();
+    ASSERT_GE(bytes.size(), 4);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xff\xd8"));
+    const QImage picture = QImage::fromData(bytes, "JPEG");
+    ASSERT_EQ(picture.size(), QSize(640, 480));
+    EXPECT_TRUE(near(picture.pixelColor(200, 175), Qt::black))
+        << qPrintable(picture.pixelColor(200, 175).name());
+    EXPECT_TRUE(near(picture.pixelColor(400, 150), Qt::green))
+        << qPrintable(picture.pixelColor(400, 150).name());
+}
+
+TEST(Screenshot, WithoutAWindowSystemDisplayThereIsNoPicture)
+{
+    // This program runs without a window system (no GUI application at all).
+    EXPECT_TRUE(ScreenshotImageData::createScreenshotImageDataForScreen(nullptr).isEmpty());
+}
+
+} // namespace
