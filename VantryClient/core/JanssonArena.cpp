@@ -29,8 +29,6 @@ public:
     // Gives back every chunk but the first, which is kept for the next scope.
     void reset() { release(m_kept); }
 
-    bool active = false;
-
     std::size_t retainedBytes() const { return m_kept ? std::size_t(m_kept->end - m_kept->bytes()) : 0; }
 
 private:
@@ -91,17 +89,25 @@ private:
 };
 
 thread_local Arena t_arena;
+// Apart from the arena: a plain flag is read without the guarded access that the arena's
+// destructor puts on every use of it, and every Jansson allocation in the program reads it.
+thread_local bool t_active = false;
+
+// Out of line, so the test in arenaMalloc stays a few instructions and a jump to malloc.
+[[gnu::noinline]] void *allocateInArena(std::size_t size)
+{
+    return t_arena.allocate(size);
+}
 
 void *arenaMalloc(std::size_t size)
 {
-    Arena &arena = t_arena;
-    return arena.active ? arena.allocate(size) : std::malloc(size);
+    return t_active ? allocateInArena(size) : std::malloc(size);
 }
 
 void arenaFree(void *block)
 {
     // Inside a scope Jansson only frees what it allocated in that scope, which goes with the arena.
-    if (!t_arena.active)
+    if (!t_active)
         std::free(block);
 }
 
@@ -115,17 +121,17 @@ const bool g_installed = [] {
 } // namespace
 
 JanssonArenaScope::JanssonArenaScope()
-    : m_outermost(!t_arena.active)
+    : m_outermost(!t_active)
 {
     (void)g_installed;
-    t_arena.active = true;
+    t_active = true;
 }
 
 JanssonArenaScope::~JanssonArenaScope()
 {
     if (!m_outermost)
         return;
-    t_arena.active = false;
+    t_active = false;
     t_arena.reset();
 }
 

@@ -13,7 +13,8 @@ QByteArray numberList(int count)
 {
     QByteArray text = "[";
     for (int i = 0; i < count; ++i)
-        text += (i ? ",{\"n\":" : "{\"n\":") + QByteArray::number(i) + ",\"s\":\"item " + QByteArray::number(i) + "\"}";
+        text += (i ? ",{\"n\":" : "{\"n\":") + QByteArray::number(i) + ",\"s\":\"item "
+            + QByteArray::number(i) + "\"}";
     return text + "]";
 }
 
@@ -49,7 +50,8 @@ TEST(JanssonArena, InnerScopesLeaveTheOuterTreeReadable)
     const JsonValue inner = VantryJSON::loadFromJSON(numberList(500));
     EXPECT_EQ(inner.toList()->size(), 500);
     EXPECT_STREQ(json_string_value(json_object_get(root, "a")), "first");
-    EXPECT_EQ(VantryJSON::toJSONData(VantryJSON::loadFromJSONT(root)), QByteArray(R"({"a":"first","b":[true,false]})"));
+    EXPECT_EQ(VantryJSON::toJSONData(VantryJSON::loadFromJSONT(root)),
+        QByteArray(R"({"a":"first","b":[true,false]})"));
 }
 
 // A large document takes what it needs while it is read; afterwards the thread keeps no more
