@@ -6,7 +6,7 @@
 // peer's time over ours (above 1: we are faster), and the table shows the median of those ratios.
 // Run by hand: build/<dir>/bench/bench_compare_qt [rounds [filter]] (default 15 rounds, every
 // case; a filter runs the cases whose name holds it, such as "JSON" or "receive").
-#include "BenchWebSocketPeer.h"
+#include "BenchBurstServer.h"
 #include "core/VantryJSON.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "service/CredentialStorageService.h"
@@ -26,153 +26,13 @@
 #include <jansson.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
-
-// MARK: A loopback server for both clients
-
-std::string serverFrame(uint8_t opcode, const std::string &payload)
-{
-    std::string frame(1, char(0x80 | opcode));
-    const uint64_t size = payload.size();
-    if (size < 126) {
-        frame += char(size);
-    } else if (size <= 0xFFFF) {
-        frame += char(126);
-        frame += char(size >> 8);
-        frame += char(size & 0xFF);
-    } else {
-        frame += char(127);
-        for (int i = 0; i < 8; ++i)
-            frame += char(size >> (56 - 8 * i));
-    }
-    return frame + payload;
-}
-
-// Serves one client: writes a prepared burst of frames each time it is asked to, and counts the
-// messages the client sends (reading their masked frames), waking the main thread at each target.
-class BurstServer {
-public:
-    BurstServer(std::string burst, const std::string &subprotocol)
-        : m_burst(std::move(burst))
-    {
-        m_peer.run(subprotocol, [this] { serve(); });
-        m_reader = std::thread([this] { readLoop(); });
-    }
-    ~BurstServer()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_peer.stop();
-        if (m_reader.joinable())
-            m_reader.join();
-    }
-    int port() const { return m_peer.port(); }
-    void pushBurst()
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_requested;
-        m_wake.notify_all();
-    }
-    // Messages received from the client so far.
-    uint64_t received() const { return m_received.load(); }
-    void setTarget(uint64_t target) { m_target = target; }
-
-private:
-    void serve()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_connected = true;
-        }
-        m_wake.notify_all();
-        uint64_t sent = 0;
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stop || m_requested > sent; });
-                if (m_stop)
-                    return;
-            }
-            ++sent;
-            if (!m_peer.writeAll(m_burst.data(), m_burst.size()))
-                return;
-        }
-    }
-    void readLoop()
-    {
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stop || m_connected; });
-            if (m_stop)
-                return;
-        }
-        std::vector<uint8_t> buffer(1 << 20);
-        uint64_t skip = 0; // payload bytes of the current frame still to come
-        std::vector<uint8_t> head;
-        for (;;) {
-            const ssize_t n = m_peer.readSome(buffer.data(), buffer.size());
-            if (n <= 0)
-                return;
-            size_t at = 0;
-            while (at < size_t(n)) {
-                if (skip > 0) {
-                    const size_t taken = size_t(std::min<uint64_t>(skip, uint64_t(n) - at));
-                    skip -= taken;
-                    at += taken;
-                    if (skip == 0)
-                        messageDone();
-                    continue;
-                }
-                head.push_back(buffer[at++]);
-                if (head.size() < 2)
-                    continue;
-                const uint8_t lengthCode = head[1] & 0x7F;
-                const size_t headLength = 2 + (lengthCode == 126 ? 2 : lengthCode == 127 ? 8 : 0) + 4;
-                if (head.size() < headLength)
-                    continue;
-                uint64_t length = lengthCode;
-                if (lengthCode >= 126) {
-                    length = 0;
-                    for (size_t i = 2; i < headLength - 4; ++i)
-                        length = (length << 8) | head[i];
-                }
-                head.clear();
-                skip = length;
-                if (skip == 0)
-                    messageDone();
-            }
-        }
-    }
-    void messageDone()
-    {
-        if (m_received.fetch_add(1) + 1 == m_target.load())
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-    }
-
-    BenchWebSocketPeer m_peer;
-    std::string m_burst;
-    std::thread m_reader;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    uint64_t m_requested = 0;
-    bool m_stop = false;
-    bool m_connected = false;
-    std::atomic<uint64_t> m_received = 0;
-    std::atomic<uint64_t> m_target = 0;
-};
 
 void waitUntil(const std::function<bool()> &done)
 {
@@ -277,7 +137,8 @@ public:
     uint64_t m_bytes = 0;
 };
 
-void openOurs(std::shared_ptr<KWWebSocket> &socket, CountingDelegate &delegate, const BurstServer &server)
+void openOurs(
+    std::shared_ptr<KWWebSocket> &socket, CountingDelegate &delegate, const BenchBurstServer &server)
 {
     socket = std::make_shared<KWWebSocket>(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())));
     socket->setDelegate(&delegate);
@@ -291,7 +152,7 @@ void closeOurs(KWWebSocket &socket)
     socket.close();
 }
 
-void openPeer(QWebSocket &peer, const BurstServer &server)
+void openPeer(QWebSocket &peer, const BenchBurstServer &server)
 {
     peer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())));
     waitUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; });
@@ -302,10 +163,10 @@ void compareReceive(const std::string &name, bool text, size_t size, int message
     std::string burst;
     const std::string payload(size, 'k');
     for (int i = 0; i < messagesPerRound; ++i)
-        burst += serverFrame(text ? 0x1 : 0x2, payload);
+        burst += benchServerFrame(text ? 0x1 : 0x2, payload);
 
-    BurstServer ourServer(burst, {});
-    BurstServer peerServer(burst, {});
+    BenchBurstServer ourServer(burst, {});
+    BenchBurstServer peerServer(burst, {});
     CountingDelegate delegate(text);
     std::shared_ptr<KWWebSocket> socket;
     QWebSocket peer;
@@ -334,8 +195,8 @@ void compareReceive(const std::string &name, bool text, size_t size, int message
 
 void compareSend(const std::string &name, size_t size, int messagesPerRound, int rounds)
 {
-    BurstServer ourServer({}, {});
-    BurstServer peerServer({}, {});
+    BenchBurstServer ourServer({}, {});
+    BenchBurstServer peerServer({}, {});
     CountingDelegate delegate(false);
     std::shared_ptr<KWWebSocket> socket;
     QWebSocket peer;
@@ -365,18 +226,6 @@ void compareSend(const std::string &name, size_t size, int messagesPerRound, int
 }
 
 // MARK: Session socket pushed events
-
-std::string answerEventMessage(int n)
-{
-    const std::string header = R"({"method":"PUSH","resource":["answer"],"datems":1700000000000})";
-    const std::string body = R"({"questionId":"0F8FAD5B-D9CB-469F-A165-70867728950E","count":)"
-        + std::to_string(n)
-        + R"(,"questionAnswerBuckets":{"a":{"bucketLabel":"A","countValue":12},)"
-          R"("b":{"bucketLabel":"B","countValue":7},"c":{"bucketLabel":"C","countValue":3}},)"
-          R"("userAnswers":[{"userId":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","answer":"a"},)"
-          R"({"userId":"16FD2706-8BAF-433B-82EB-8C7FADA847DA","answer":"b"}]})";
-    return header + "\n\n" + body;
-}
 
 // What a Qt program would keep of an answer event.
 struct QtAnswerUpdate {
@@ -440,9 +289,9 @@ void compareSessionSocket(const std::string &name, bool headerOnly, int eventsPe
 {
     std::string burst;
     for (int i = 0; i < eventsPerBurst; ++i)
-        burst += serverFrame(0x1, answerEventMessage(i));
-    BurstServer ourServer(burst, "com.talwerk.vantry");
-    BurstServer peerServer(burst, {});
+        burst += benchServerFrame(0x1, benchAnswerEventMessage(i));
+    BenchBurstServer ourServer(burst, "com.talwerk.vantry");
+    BenchBurstServer peerServer(burst, {});
 
     QTemporaryDir dir;
     auto storage = std::make_shared<CredentialStorageService>(
@@ -633,7 +482,7 @@ int main(int argc, char **argv)
         compareSessionSocket("Session socket, answer events, header only", true, 2000, rounds);
     }
     if (wanted("JSON")) {
-        const std::string event = answerEventMessage(12);
+        const std::string event = benchAnswerEventMessage(12);
         compareJson("body", QByteArray::fromStdString(event.substr(event.find("\n\n") + 2)), rounds);
         compareJson("document", courseList(3800), rounds);
     }

@@ -7,100 +7,31 @@
 //
 // The push tick runs every millisecond here instead of every 100 ms: the tick bounds how soon a
 // batch is handed on, not how many events fit in it, and a long tick would only measure the wait.
-#include "BenchWebSocketPeer.h"
+#include "BenchBurstServer.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/VantrySocket.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
-#include "websocket/KWWebSocketUtilities.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
 constexpr int kEventsPerBurst = 1000;
 
-// One answer event as the service pushes it: header, blank line, the answer update.
-std::string answerEventMessage(int n)
+// The answer events the server writes, in one write, each time it is asked to.
+std::string answerEventBurst()
 {
-    const std::string header = R"({"method":"PUSH","resource":["answer"],"datems":1700000000000})";
-    const std::string body = R"({"questionId":"0F8FAD5B-D9CB-469F-A165-70867728950E","count":)"
-        + std::to_string(n)
-        + R"(,"questionAnswerBuckets":{"a":{"bucketLabel":"A","countValue":12},)"
-          R"("b":{"bucketLabel":"B","countValue":7},"c":{"bucketLabel":"C","countValue":3}},)"
-          R"("userAnswers":[{"userId":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","answer":"a"}]})";
-    return header + "\n\n" + body;
+    std::string burst;
+    for (int i = 0; i < kEventsPerBurst; ++i)
+        burst += benchServerFrame(0x2, benchAnswerEventMessage(i));
+    return burst;
 }
-
-std::string serverFrame(const std::string &payload)
-{
-    std::string frame(1, char(0x82));
-    if (payload.size() < 126) {
-        frame += char(payload.size());
-    } else {
-        frame += char(126);
-        frame += char(payload.size() >> 8);
-        frame += char(payload.size() & 0xFF);
-    }
-    return frame + payload;
-}
-
-// Writes one burst of answer events, in one write, each time it is asked to.
-class PushingServer {
-public:
-    PushingServer()
-    {
-        for (int i = 0; i < kEventsPerBurst; ++i)
-            m_burst += serverFrame(answerEventMessage(i));
-        m_peer.run("com.talwerk.vantry", [this] {
-            uint64_t sent = 0;
-            for (;;) {
-                {
-                    std::unique_lock lock(m_mutex);
-                    m_wake.wait(lock, [&] { return m_stop || m_requested > sent; });
-                    if (m_stop)
-                        return;
-                }
-                ++sent;
-                if (!m_peer.writeAll(m_burst.data(), m_burst.size()))
-                    return;
-            }
-        });
-    }
-    ~PushingServer()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_peer.stop();
-    }
-    int port() const { return m_peer.port(); }
-    void pushBurst()
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_requested;
-        m_wake.notify_all();
-    }
-
-private:
-    BenchWebSocketPeer m_peer;
-    std::string m_burst;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    uint64_t m_requested = 0;
-    bool m_stop = false;
-};
 
 // Counts the parsed messages that reach the push hook.
 class CountingSocket : public VantrySocket {
@@ -146,7 +77,7 @@ template <typename Socket> void BM_PushedAnswerEventsOverLoopback(benchmark::Sta
         = std::make_shared<CredentialsService>(VantryCredentials::vantryCredentialsWithUserID(
                                                    VantryID::randomVantryID(), VantryID::randomVantryID()),
             storage);
-    PushingServer server;
+    BenchBurstServer server(answerEventBurst(), "com.talwerk.vantry");
     const QString url = QStringLiteral("http://127.0.0.1:%1/vantry/v1/session/reopen/x").arg(server.port());
     VantrySocketIntervals intervals;
     intervals.pushConsumer = 0.001;

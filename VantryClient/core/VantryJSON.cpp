@@ -1,5 +1,7 @@
 #include "core/VantryJSON.h"
 
+#include "core/JanssonArena.h"
+
 #include <QDebug>
 
 #include <jansson.h>
@@ -44,25 +46,22 @@ private:
 
 thread_local KeyCache t_keyCache;
 
-// Converts a Jansson value. With `release`, each converted member is dropped from the Jansson
-// tree at once (replaced by the shared null), so its memory is freed while it is still in cache
-// instead of in a second walk once the whole new tree is built.
-JsonValue convert(json_t *value, bool release)
+// Jansson's iteration takes a changeable object, though it changes nothing.
+JsonValue convert(const json_t *value)
 {
     switch (json_typeof(value)) {
     case JSON_OBJECT: {
         auto dict = JsonDict::create();
         dict->entries().reserve(json_object_size(value));
         // Jansson keeps an object's keys unique: no key needs looking up before it is added.
-        for (void *iter = json_object_iter(value); iter; iter = json_object_iter_next(value, iter)) {
-            JsonValue converted = convert(json_object_iter_value(iter), release);
+        for (void *iter = json_object_iter(const_cast<json_t *>(value)); iter;
+             iter = json_object_iter_next(const_cast<json_t *>(value), iter)) {
+            JsonValue converted = convert(json_object_iter_value(iter));
             if (!converted.isNothing()) {
                 const char *key = json_object_iter_key(iter);
                 dict->appendUnique(
                     t_keyCache.text(key, json_object_iter_key_len(iter)), std::move(converted));
             }
-            if (release)
-                json_object_iter_set_new(value, iter, json_null());
         }
         return dict;
     }
@@ -71,11 +70,9 @@ JsonValue convert(json_t *value, bool release)
         const std::size_t n = json_array_size(value);
         list->reserve(qsizetype(n));
         for (std::size_t i = 0; i < n; ++i) {
-            JsonValue converted = convert(json_array_get(value, i), release);
+            JsonValue converted = convert(json_array_get(value, i));
             if (!converted.isNothing())
                 list->values().push_back(std::move(converted));
-            if (release)
-                json_array_set_new(value, i, json_null());
         }
         return list;
     }
@@ -97,6 +94,8 @@ JsonValue convert(json_t *value, bool release)
 
 JsonValue parse(const char *bytes, std::size_t length, VantryError *error)
 {
+    // The parser's tree lives in the arena only until it is converted.
+    const JanssonArenaScope arena;
     json_error_t jsonError;
     json_t *root = json_loadb(bytes, length, 0, &jsonError);
     if (!root) {
@@ -109,9 +108,7 @@ JsonValue parse(const char *bytes, std::size_t length, VantryError *error)
         }
         return JsonValue();
     }
-    JsonValue tree = convert(root, true);
-    json_decref(root);
-    return tree;
+    return convert(root);
 }
 
 void appendEscapedText(QByteArray &out, const QString &text)
@@ -229,8 +226,7 @@ JsonValue VantryJSON::loadFromJSON(const char *text, VantryError *error)
 
 JsonValue VantryJSON::loadFromJSONT(const json_t *value)
 {
-    // Jansson reads objects without changing them; the caller's tree is left as it is.
-    return value ? convert(const_cast<json_t *>(value), false) : JsonValue();
+    return value ? convert(value) : JsonValue();
 }
 
 void VantryJSON::appendJSON(QByteArray &out, const JsonValue &value)

@@ -1,5 +1,7 @@
 #include "realtime/VantryResponse.h"
 
+#include "core/JanssonArena.h"
+
 #include <jansson.h>
 
 namespace {
@@ -48,12 +50,6 @@ QString acceptedMethod(const char *method)
     return QString();
 }
 
-// Each header is a fresh Jansson tree; this frees it at the end of the read.
-struct JanssonTree {
-    json_t *root;
-    ~JanssonTree() { json_decref(root); }
-};
-
 } // namespace
 
 VantryResponsePtr VantryResponse::responseFromJSON(const QString &message)
@@ -80,22 +76,24 @@ bool VantryResponse::loadFromJSON(const char *header, qsizetype length)
         return false;
     // The header's few keys are read straight from the parsed value: a header is read for every
     // message, and a value tree of its own would cost more than the parse.
+    // Each header is a fresh tree, dropped with the arena at the end of the read.
+    const JanssonArenaScope arena;
     json_error_t error;
-    const JanssonTree tree { json_loadb(header, size_t(length), 0, &error) };
-    if (!json_is_object(tree.root))
+    const json_t *root = json_loadb(header, size_t(length), 0, &error);
+    if (!json_is_object(root))
         return false;
 
-    const json_t *method = json_object_get(tree.root, kSocketMethodKey);
+    const json_t *method = json_object_get(root, kSocketMethodKey);
     const QString acceptedName
         = json_is_string(method) ? acceptedMethod(json_string_value(method)) : QString();
     if (acceptedName.isNull())
         return false;
 
-    const json_t *status = json_object_get(tree.root, kSocketStatusKey);
+    const json_t *status = json_object_get(root, kSocketStatusKey);
     const uint64_t statusValue = json_is_integer(status) ? uint64_t(json_integer_value(status)) : 0;
 
     QStringList resource;
-    const json_t *segments = json_object_get(tree.root, kSocketResourceKey);
+    const json_t *segments = json_object_get(root, kSocketResourceKey);
     if (json_is_array(segments)) {
         const size_t count = json_array_size(segments);
         resource.reserve(qsizetype(count));
@@ -107,12 +105,12 @@ bool VantryResponse::loadFromJSON(const char *header, qsizetype length)
         }
     }
 
-    const json_t *requestId = json_object_get(tree.root, kSocketRequestIdKey);
+    const json_t *requestId = json_object_get(root, kSocketRequestIdKey);
     if (json_is_string(requestId))
         m_requestId = VantryID::identifierFromString(
             QString::fromUtf8(json_string_value(requestId), qsizetype(json_string_length(requestId))));
 
-    const json_t *datems = json_object_get(tree.root, kSocketDateKey);
+    const json_t *datems = json_object_get(root, kSocketDateKey);
     m_date = VantryDate::fromMillisecondsWholeSeconds(
         json_is_integer(datems) ? int64_t(json_integer_value(datems)) : 0);
 

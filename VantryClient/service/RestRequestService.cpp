@@ -1,5 +1,6 @@
 #include "service/RestRequestService.h"
 
+#include "core/JanssonArena.h"
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
 #include "service/FileManagerCache.h"
@@ -62,15 +63,16 @@ RestResult resultOf(const std::optional<QByteArray> &data)
 // may be. A fragment parses without error but gives no tree.
 JsonValue parseReplyJSON(const QByteArray &data, VantryError *error)
 {
+    // The parser's tree lives in the arena only until it is converted.
+    const JanssonArenaScope arena;
     json_error_t jsonError;
-    json_t *root = json_loadb(data.constData(), std::size_t(data.size()), JSON_DECODE_ANY, &jsonError);
+    const json_t *root = json_loadb(data.constData(), std::size_t(data.size()), JSON_DECODE_ANY, &jsonError);
     if (!root) {
         // The JSON bridge refuses the same text and words the parser's own error.
         VantryJSON::loadFromJSON(data, error);
         return JsonValue();
     }
     JsonValue tree = VantryJSON::loadFromJSONT(root);
-    json_decref(root);
     if (!tree.isDictionary() && !tree.isList())
         return JsonValue();
     return tree;

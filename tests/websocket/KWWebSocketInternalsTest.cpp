@@ -1,11 +1,14 @@
-// The network thread, the consumer pool and the delegate controller.
+// The network thread, the byte stream, the consumer pool and the delegate controller.
 #include "websocket/Internal/Delegate/KWDelegateController.h"
 #include "websocket/Internal/IOConsumer/KWIOConsumerPool.h"
+#include "websocket/Internal/KWStream.h"
 #include "websocket/Internal/RunLoop/KWRunLoopThread.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -39,6 +42,57 @@ TEST(KWRunLoopThread, OneThreadMadeOnceWhoeverAsksFirst)
     std::atomic<bool> ranThere = false;
     KWRunLoopThread::perform([&] { ranThere = KWRunLoopThread::isCurrent(); });
     EXPECT_TRUE(spinUntil([&] { return ranThere.load(); }));
+}
+
+// A stream opened for a plain connection carries bytes both ways; asked for TLS afterwards it
+// fails at once instead of sending anything meant to be encrypted.
+TEST(KWStream, APlainStreamCarriesBytesAndRefusesTLSLater)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    auto stream = KWStream::create();
+    std::mutex mutex;
+    QByteArray received;
+    std::vector<KWStream::Event> events;
+    KWRunLoopThread::perform([&, stream, port = server.serverPort()] {
+        stream->setHandler([&](KWStream::Event event, const KWStream::EventData &data) {
+            std::lock_guard lock(mutex);
+            events.push_back(event);
+            received += data.bytes;
+        });
+        stream->connectToHost(
+            QStringLiteral("127.0.0.1"), port, QNetworkProxy(QNetworkProxy::NoProxy), false);
+    });
+    ASSERT_TRUE(spinUntil([&] { return server.hasPendingConnections(); }));
+    QTcpSocket *peer = server.nextPendingConnection();
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard lock(mutex);
+        return !events.empty();
+    }));
+
+    peer->write(QByteArray(300000, 'k'));
+    KWRunLoopThread::perform([stream] { stream->write("hello"); });
+    QByteArray echoed;
+    EXPECT_TRUE(spinUntil([&] {
+        echoed += peer->readAll();
+        std::lock_guard lock(mutex);
+        return received.size() == 300000 && echoed == "hello";
+    }));
+
+    KWRunLoopThread::perform([stream] { stream->startClientEncryption(QStringLiteral("localhost"), true); });
+    EXPECT_TRUE(spinUntil([&] {
+        std::lock_guard lock(mutex);
+        return events.back() == KWStream::Event::ErrorOccurred;
+    }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(peer->readAll().isEmpty());
+    // The handler refers to this test's locals: it is gone before they are.
+    std::atomic<bool> closed = false;
+    KWRunLoopThread::perform([stream, &closed] {
+        stream->close();
+        closed = true;
+    });
+    EXPECT_TRUE(spinUntil([&] { return closed.load(); }));
 }
 
 TEST(KWIOConsumerPool, KeepsAtMostItsCapacityOfSpares)

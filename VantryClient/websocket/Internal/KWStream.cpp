@@ -5,6 +5,7 @@
 
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpSocket>
 
 namespace {
 
@@ -61,27 +62,34 @@ VantryError KWStream::socketError() const
         QString::fromLatin1(kKWStreamErrorDomain), int(m_socket->error()), message);
 }
 
-void KWStream::connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy)
+void KWStream::connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy, bool secure)
 {
-    m_socket = new QSslSocket;
+    if (secure) {
+        m_sslSocket = new QSslSocket;
+        m_socket = m_sslSocket;
+        QObject::connect(
+            m_sslSocket, &QSslSocket::encrypted, m_socket, [this] { emitEvent(Event::Encrypted); });
+        QObject::connect(
+            m_sslSocket, &QSslSocket::sslErrors, m_socket, [this](const QList<QSslError> &errors) {
+                QStringList texts;
+                for (const QSslError &error : errors)
+                    texts.append(error.errorString());
+                m_sslErrors = texts.join(QStringLiteral("; "));
+            });
+    } else {
+        m_socket = new QTcpSocket;
+    }
     m_socket->setProxy(proxy);
     m_socket->setReadBufferSize(kSocketReadBufferSize);
     QObject::connect(m_socket, &QAbstractSocket::connected, m_socket, [this] {
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         emitEvent(Event::OpenCompleted);
     });
-    QObject::connect(m_socket, &QSslSocket::encrypted, m_socket, [this] { emitEvent(Event::Encrypted); });
     QObject::connect(m_socket, &QIODevice::readyRead, m_socket, [this] { readAvailable(); });
     QObject::connect(m_socket, &QIODevice::bytesWritten, m_socket, [this](qint64 count) {
         EventData data;
         data.count = count;
         emitEvent(Event::HasSpaceAvailable, data);
-    });
-    QObject::connect(m_socket, &QSslSocket::sslErrors, m_socket, [this](const QList<QSslError> &errors) {
-        QStringList texts;
-        for (const QSslError &error : errors)
-            texts.append(error.errorString());
-        m_sslErrors = texts.join(QStringLiteral("; "));
     });
     QObject::connect(
         m_socket, &QAbstractSocket::errorOccurred, m_socket, [this](QAbstractSocket::SocketError error) {
@@ -144,12 +152,21 @@ void KWStream::startClientEncryption(const QString &peerName, bool validateCerti
 {
     if (!m_socket)
         return;
+    if (!m_sslSocket) {
+        // Never sent in plain text what was meant to be encrypted.
+        m_ended = true;
+        EventData data;
+        data.error = KWErrorWithDomainCodeDescription(QString::fromLatin1(kKWStreamErrorDomain),
+            int(QAbstractSocket::SslInternalError), QStringLiteral("The connection was not opened for TLS"));
+        emitEvent(Event::ErrorOccurred, data);
+        return;
+    }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(
         validateCertificateChain ? QSslSocket::VerifyPeer : QSslSocket::QueryPeer);
-    m_socket->setSslConfiguration(configuration);
-    m_socket->setPeerVerifyName(peerName);
-    m_socket->startClientEncryption();
+    m_sslSocket->setSslConfiguration(configuration);
+    m_sslSocket->setPeerVerifyName(peerName);
+    m_sslSocket->startClientEncryption();
 }
 
 bool KWStream::write(const QByteArray &bytes)
@@ -183,5 +200,5 @@ bool KWStream::isOpen() const
 
 QList<QSslCertificate> KWStream::peerCertificateChain() const
 {
-    return m_socket ? m_socket->peerCertificateChain() : QList<QSslCertificate>();
+    return m_sslSocket ? m_sslSocket->peerCertificateChain() : QList<QSslCertificate>();
 }

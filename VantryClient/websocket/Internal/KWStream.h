@@ -17,6 +17,7 @@
 #include <memory>
 
 class QSslSocket;
+class QTcpSocket;
 
 class KWStream {
 public:
@@ -42,9 +43,12 @@ public:
     // Events go to handler; a null handler drops them. Bytes that arrived while nobody listened
     // are reported once a handler is set.
     void setHandler(Handler handler);
-    void connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy);
+    // A connection that will carry TLS (`secure`) gets a TLS socket; a plain one a plain socket,
+    // whose reads hand over the bytes the socket buffered instead of copying them.
+    void connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy, bool secure);
     // Starts TLS on the open connection, checking the certificate against peerName; without
-    // chain validation the certificate is only collected (pinning decides).
+    // chain validation the certificate is only collected (pinning decides). A connection opened
+    // as plain fails with an error event.
     void startClientEncryption(const QString &peerName, bool validateCertificateChain);
     // Queues bytes for sending; false (and a WriteFailed event) when the socket refuses them.
     bool write(const QByteArray &bytes);
@@ -64,7 +68,8 @@ private:
     void reportEnd();
     VantryError socketError() const;
 
-    QSslSocket *m_socket = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    QSslSocket *m_sslSocket = nullptr; // the same socket, when it is a TLS one
     Handler m_handler;
     QString m_sslErrors;
     bool m_ended = false;

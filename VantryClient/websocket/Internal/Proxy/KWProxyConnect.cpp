@@ -110,7 +110,7 @@ void KWProxyConnect::openNetworkStream()
         if (auto self = weak.lock())
             self->handleEvent(int(event), data.bytes, data.count, data.error);
     });
-    m_stream->connectToHost(host, port, socks);
+    m_stream->connectToHost(host, port, socks, m_connectionRequiresSSL);
 }
 
 void KWProxyConnect::handleEvent(int event, const QByteArray &bytes, qint64 count, const VantryError &error)
