@@ -5,6 +5,7 @@
 #include "dashboard/LastSelectedCourseStore.h"
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
+#include "dashboard/TWDashboardSessions.h"
 #include "dashboard/TWDashboardToolbarModel.h"
 #include "dashboard/TWDashboardToolbarViewController.h"
 
@@ -142,6 +143,7 @@ TWDashboardWindowController::TWDashboardWindowController(
 {
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
     buildWindow();
+    m_sessions = std::make_unique<TWDashboardSessions>(*this, m_resolver);
 }
 
 TWDashboardWindowController::TWDashboardWindowController(
@@ -154,6 +156,7 @@ TWDashboardWindowController::TWDashboardWindowController(
 TWDashboardWindowController::~TWDashboardWindowController()
 {
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "released");
+    m_sessions.reset();
     if (m_splitView != nullptr)
         disconnect(m_splitView, nullptr, this, nullptr);
     if (m_window != nullptr)

@@ -18,6 +18,7 @@ class QWidget;
 class TWAddCourseView;
 class TWCourseView;
 class TWDashboardLeftViewController;
+class TWDashboardSessions;
 class TWDashboardToolbarViewController;
 class TWProgressIndicatorView;
 
@@ -70,6 +71,8 @@ public:
     QObject *resultsCollectionController() const { return m_resultsCollectionController; }
     void setResultsCollectionController(QObject *controller) { m_resultsCollectionController = controller; }
 
+    // Starts the sessions and owns their windows and the attendees window.
+    TWDashboardSessions *sessions() const { return m_sessions.get(); }
     TWCourseView *courseView() const { return m_courseView; }
     TWAddCourseView *addCourseView() const { return m_addCourseView; }
     QWidget *manageProfileView() const { return m_manageProfileView; }
@@ -167,4 +170,5 @@ private:
     TWProgressIndicatorView *m_overlayView = nullptr;
     QWidget *m_blockingOverlay = nullptr;
     QObject m_modelContext;
+    std::unique_ptr<TWDashboardSessions> m_sessions;
 };

@@ -1,7 +1,7 @@
 // The dashboard after sign-in against the fake service on loopback: the account's courses fill the course
 // column and the first active one shows; a failed first load tells the login window; Sign Out drops the
 // credentials and hands back.
-#include "FakeService.h"
+#include "SignedInResolver.h"
 
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
@@ -40,20 +40,11 @@ protected:
     void SetUp() override
     {
         FakeServiceTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldCache = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", m_dir.filePath(u"cache"_s).toUtf8());
-        service().addUser(kUser, kKey);
-        m_resolver.initWithKeloServicesWithCurrentServer(service().baseUrl(), service().url(u"search/"_s),
-            service().url(u"lti/"_s), u"https://web.example.invalid/#/"_s,
-            m_dir.filePath(u"keloAccount.credentials"_s), std::nullopt);
-        m_resolver.startCredentialsServiceWithCredentials(VantryCredentials::vantryCredentialsWithUserID(
-            *VantryID::identifierFromString(kUser), *VantryID::identifierFromString(kKey)));
+        ASSERT_TRUE(m_signedIn.signIn(service(), kUser, kKey));
     }
     void TearDown() override
     {
         m_controller.reset();
-        qputenv("XDG_CACHE_HOME", m_oldCache);
         FakeServiceTest::TearDown();
     }
 
@@ -67,9 +58,8 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return !m_delegate.m_calls.isEmpty(); }));
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_oldCache;
-    TWDependencyResolver m_resolver;
+    SignedInResolver m_signedIn;
+    TWDependencyResolver &m_resolver = m_signedIn.resolver();
     RecordingDelegate m_delegate;
     std::unique_ptr<TWDashboardWindowController> m_controller;
 };
