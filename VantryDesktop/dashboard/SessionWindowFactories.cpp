@@ -20,8 +20,9 @@ SessionWindowFactories SessionWindowFactories::standard()
 {
     SessionWindowFactories factories;
     factories.masterToolbarWindow = StandInMasterToolbarWindowController::factory();
-    factories.attendeesWindow
-        = []() -> std::unique_ptr<AttendeesWindow> { return std::make_unique<StandInAttendeesWindowController>(); };
+    factories.attendeesWindow = []() -> std::unique_ptr<AttendeesWindow> {
+        return std::make_unique<StandInAttendeesWindowController>();
+    };
     factories.createQuizzingSessionWindow = StandInCreateQuizzingSessionWindowController::factory();
     factories.quizzingSessionWindow = StandInQuizzingSessionWindowController::factory();
     factories.isNetworkReachable = [] { return TWReachability::sharedInstance().isReachable(); };

@@ -53,7 +53,8 @@ template <class Controller> void releaseLater(std::unique_ptr<Controller> &contr
 
 } // namespace
 
-TWDashboardSessions::TWDashboardSessions(TWDashboardWindowController &dashboard, TWDependencyResolver &resolver)
+TWDashboardSessions::TWDashboardSessions(
+    TWDashboardWindowController &dashboard, TWDependencyResolver &resolver)
     : m_dashboard(dashboard)
     , m_resolver(resolver)
     , m_factories(SessionWindowFactories::current())
@@ -63,8 +64,10 @@ TWDashboardSessions::TWDashboardSessions(TWDashboardWindowController &dashboard,
         window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(this, window, m_dashboard.window()));
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(kStartCourseSessionNotification), nullptr,
-        [this](const Notification &) { startCourseSessionWithCourse(m_dashboard.courseView()->instructorCourse()); });
+    center.addObserver(
+        this, QString::fromLatin1(kStartCourseSessionNotification), nullptr, [this](const Notification &) {
+            startCourseSessionWithCourse(m_dashboard.courseView()->instructorCourse());
+        });
     center.addObserver(this, QString::fromLatin1(kDisplayCreateQuizzingSessionWindowNotification),
         m_dashboard.courseView(), [this](const Notification &) {
             displayCreateQuizzingSessionWindowForCourse(m_dashboard.courseView()->instructorCourse());
@@ -108,7 +111,8 @@ void TWDashboardSessions::startCourseSessionWithCourse(const JsonDictPtr &course
             window->removeEventFilter(this);
         releaseLater(m_courseSessionToolbar);
     }
-    m_courseSessionToolbar = m_factories.masterToolbarWindow(course->copy(), m_dashboard.instructorRemoteID(), m_resolver);
+    m_courseSessionToolbar
+        = m_factories.masterToolbarWindow(course->copy(), m_dashboard.instructorRemoteID(), m_resolver);
     m_hasCourseSessionStarted = false;
     MasterToolbarWindow *toolbar = m_courseSessionToolbar.get();
     m_dashboard.setCourseSessionToolbar(toolbar->object());
@@ -119,7 +123,8 @@ void TWDashboardSessions::startCourseSessionWithCourse(const JsonDictPtr &course
         [this](const Notification &) { sessionStarted(); });
     TWCourseView *courseView = m_dashboard.courseView();
     center.addObserver(courseView, QString::fromLatin1(kMasterToolbarSessionStartedNotification),
-        toolbar->object(), [courseView](const Notification &notification) { courseView->sessionStarted(notification); });
+        toolbar->object(),
+        [courseView](const Notification &notification) { courseView->sessionStarted(notification); });
     m_courseID = CourseDictionary::identifier(course);
     prepareAttendeesWindowForSession();
     m_attendeesWindowController->updatePollingSessionModel(toolbar->pollingSessionModel());
@@ -166,7 +171,8 @@ void TWDashboardSessions::displayCreateQuizzingSessionWindowForCourse(const Json
     const auto fail = [this, courseId](const VantryError &error) {
         m_dashboard.endSpinnerAnimation();
         logHttpError(error, __LINE__, "displayCreateQuizzingSessionWindowForCourse", courseId);
-        qCWarning(lcKeloDashboard, "The quiz count did not load: %s", qPrintable(error.localizedDescription()));
+        qCWarning(
+            lcKeloDashboard, "The quiz count did not load: %s", qPrintable(error.localizedDescription()));
         TWWindowControllerBase::showErrorWithMessage(localized(kQuizCountFailedMessage));
     };
     const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
@@ -175,29 +181,34 @@ void TWDashboardSessions::displayCreateQuizzingSessionWindowForCourse(const Json
         return;
     }
     const std::optional<VantryID> identifier = VantryID::identifierFromString(courseId);
-    api->quizCountForCourseWithCourseId(identifier ? RestPathIdentifier(*identifier) : RestPathIdentifier(courseId),
-        MainQueue::bound(this, [this, course, fail](const KeloQuizCountResponseV1Ptr &reply, const VantryError &error) {
-            if (error || reply == nullptr) {
-                fail(error);
-                return;
-            }
-            if (TWDashboardModel *model = m_dashboard.model())
-                model->setIsCreateQuizWindowVisible(true);
-            if (m_createQuizzingSessionController != nullptr)
-                createQuizzingSessionWindowWillClose();
-            m_createQuizzingSessionController = m_factories.createQuizzingSessionWindow();
-            QWidget *window = m_createQuizzingSessionController->window();
-            window->installEventFilter(this);
-            m_createQuizzingSessionController->updateQuizCount(reply->count());
-            // The selected course's settings: a web launch selects its course before it gets here.
-            const JsonDictPtr selected
-                = m_dashboard.model() && m_dashboard.model()->selectedCourse() ? m_dashboard.model()->selectedCourse() : course;
-            const JsonDictPtr quizSettings = selected->value(QStringLiteral("quizSettings")).toDictionary();
-            m_createQuizzingSessionController->updatePointsPerQuestion(
-                quizSettings ? quizSettings->value(QStringLiteral("defaultPointsPerQuestion")).toDouble() : 1.0);
-            m_createQuizzingSessionModalSession = window;
-            ModalSession::showApplicationModal(window);
-        }));
+    api->quizCountForCourseWithCourseId(
+        identifier ? RestPathIdentifier(*identifier) : RestPathIdentifier(courseId),
+        MainQueue::bound(
+            this, [this, course, fail](const KeloQuizCountResponseV1Ptr &reply, const VantryError &error) {
+                if (error || reply == nullptr) {
+                    fail(error);
+                    return;
+                }
+                if (TWDashboardModel *model = m_dashboard.model())
+                    model->setIsCreateQuizWindowVisible(true);
+                if (m_createQuizzingSessionController != nullptr)
+                    createQuizzingSessionWindowWillClose();
+                m_createQuizzingSessionController = m_factories.createQuizzingSessionWindow();
+                QWidget *window = m_createQuizzingSessionController->window();
+                window->installEventFilter(this);
+                m_createQuizzingSessionController->updateQuizCount(reply->count());
+                // The selected course's settings: a web launch selects its course before it gets here.
+                const JsonDictPtr selected = m_dashboard.model() && m_dashboard.model()->selectedCourse()
+                    ? m_dashboard.model()->selectedCourse()
+                    : course;
+                const JsonDictPtr quizSettings
+                    = selected->value(QStringLiteral("quizSettings")).toDictionary();
+                m_createQuizzingSessionController->updatePointsPerQuestion(quizSettings
+                        ? quizSettings->value(QStringLiteral("defaultPointsPerQuestion")).toDouble()
+                        : 1.0);
+                m_createQuizzingSessionModalSession = window;
+                ModalSession::showApplicationModal(window);
+            }));
 }
 
 void TWDashboardSessions::createQuizzingSession()
@@ -214,37 +225,43 @@ void TWDashboardSessions::createQuizzingSession()
         return;
     }
     api->createQuizzingSessionWithQuiz(quiz,
-        MainQueue::bound(this, [this, quiz](const KeloCreateQuizzingSessionResponseV1Ptr &reply, const VantryError &error) {
-            if (error || reply == nullptr) {
-                if (m_createQuizzingSessionController != nullptr)
-                    m_createQuizzingSessionController->blockUI(false);
-                logHttpError(error, __LINE__, "createQuizzingSession",
-                    quiz->courseId() ? quiz->courseId()->description() : QString());
-                qCWarning(lcKeloDashboard, "The quizzing session was not created: %s",
-                    qPrintable(error.localizedDescription()));
-                showCreateFailure();
-                return;
-            }
-            if (m_quizzingSessionWindowController != nullptr)
-                cleanupQuizzingSessionWindow();
-            const JsonDictPtr course = m_dashboard.model() ? m_dashboard.model()->selectedCourse() : nullptr;
-            QuizzingSessionWindowArguments arguments { quiz, KeloCourse::setupCourseFromDictionary(course), course,
-                m_dashboard.model() ? m_dashboard.model()->allUserSettings() : nullptr, reply->identifier() };
-            m_quizzingSessionWindowController = m_factories.quizzingSessionWindow(arguments, m_resolver);
-            QuizzingSessionWindow *controller = m_quizzingSessionWindowController.get();
-            m_dashboard.setQuizzingSessionWindowController(controller->object());
-            placeAtDashboardOrigin(controller->object(), controller->window());
-            controller->window()->installEventFilter(this);
-            // From this session's controller only: a later session's news is its own.
-            NotificationCenter &center = NotificationCenter::defaultCenter();
-            center.addObserver(this, QString::fromLatin1(kQuizzingSessionStartedNotification), controller->object(),
-                [this](const Notification &) { quizzingSessionStarted(); });
-            center.addObserver(this, QString::fromLatin1(kQuizzingSessionErrorNotification), controller->object(),
-                [this](const Notification &notification) { quizzingSessionError(notification); });
-            center.addObserver(this, QString::fromLatin1(kQuizzingSessionReconnectDidFailNotification),
-                controller->object(), [this](const Notification &) { quizzingSessionReconnectDidFail(); });
-            controller->initialize();
-        }));
+        MainQueue::bound(this,
+            [this, quiz](const KeloCreateQuizzingSessionResponseV1Ptr &reply, const VantryError &error) {
+                if (error || reply == nullptr) {
+                    if (m_createQuizzingSessionController != nullptr)
+                        m_createQuizzingSessionController->blockUI(false);
+                    logHttpError(error, __LINE__, "createQuizzingSession",
+                        quiz->courseId() ? quiz->courseId()->description() : QString());
+                    qCWarning(lcKeloDashboard, "The quizzing session was not created: %s",
+                        qPrintable(error.localizedDescription()));
+                    showCreateFailure();
+                    return;
+                }
+                if (m_quizzingSessionWindowController != nullptr)
+                    cleanupQuizzingSessionWindow();
+                const JsonDictPtr course
+                    = m_dashboard.model() ? m_dashboard.model()->selectedCourse() : nullptr;
+                QuizzingSessionWindowArguments arguments { quiz,
+                    KeloCourse::setupCourseFromDictionary(course), course,
+                    m_dashboard.model() ? m_dashboard.model()->allUserSettings() : nullptr,
+                    reply->identifier() };
+                m_quizzingSessionWindowController = m_factories.quizzingSessionWindow(arguments, m_resolver);
+                QuizzingSessionWindow *controller = m_quizzingSessionWindowController.get();
+                m_dashboard.setQuizzingSessionWindowController(controller->object());
+                placeAtDashboardOrigin(controller->object(), controller->window());
+                controller->window()->installEventFilter(this);
+                // From this session's controller only: a later session's news is its own.
+                NotificationCenter &center = NotificationCenter::defaultCenter();
+                center.addObserver(this, QString::fromLatin1(kQuizzingSessionStartedNotification),
+                    controller->object(), [this](const Notification &) { quizzingSessionStarted(); });
+                center.addObserver(this, QString::fromLatin1(kQuizzingSessionErrorNotification),
+                    controller->object(),
+                    [this](const Notification &notification) { quizzingSessionError(notification); });
+                center.addObserver(this, QString::fromLatin1(kQuizzingSessionReconnectDidFailNotification),
+                    controller->object(),
+                    [this](const Notification &) { quizzingSessionReconnectDidFail(); });
+                controller->initialize();
+            }));
 }
 
 void TWDashboardSessions::endCreateQuizzingSessionModalSession()
@@ -353,7 +370,8 @@ bool TWDashboardSessions::eventFilter(QObject *watched, QEvent *event)
 
 void TWDashboardSessions::prepareAttendeesWindowForSession()
 {
-    const bool attendanceForCourse = m_dashboard.model() && m_dashboard.model()->isAttendanceActiveForSelectedCourse();
+    const bool attendanceForCourse
+        = m_dashboard.model() && m_dashboard.model()->isAttendanceActiveForSelectedCourse();
     // The rows of an attendance session stay only while one runs for this very course.
     if (!(attendanceForCourse && m_attendeesWindowController->getIsAttendanceSessionActive()))
         m_attendeesWindowController->cleanupAttendanceSessionAttendees();
@@ -370,7 +388,8 @@ void TWDashboardSessions::placeAtDashboardOrigin(QObject *controller, QWidget *w
 {
     if (window == nullptr)
         return;
-    window->move(TWWindowFrameMemory::frameBasedFromParent(controller, window, m_dashboard.window()).topLeft());
+    window->move(
+        TWWindowFrameMemory::frameBasedFromParent(controller, window, m_dashboard.window()).topLeft());
 }
 
 void TWDashboardSessions::closeDashboard()

@@ -18,14 +18,15 @@ class TWDashboardWindowController;
 class TWDependencyResolver;
 struct Notification;
 
-inline constexpr char kQuizCountFailedMessage[]
-    = "We failed to get the quiz count for the specified course. Please check your network connection and try "
-      "again.";
+inline constexpr char kQuizCountFailedMessage[] = "We failed to get the quiz count for the specified course. "
+                                                  "Please check your network connection and try "
+                                                  "again.";
 inline constexpr char kCreateQuizzingSessionFailedMessage[] = "Could not create Quizzing session.";
 inline constexpr char kOfflineMessage[] = "The internet connection appears to be offline.";
 inline constexpr char kSessionReconnectFailedMessage[] = "Lost Network Connection";
 inline constexpr char kSessionReconnectFailedInformative[]
-    = "Please check your network connection. Your previous session may still appear open to participants until "
+    = "Please check your network connection. Your previous session may still appear open to participants "
+      "until "
       "you start a new session.";
 
 class TWDashboardSessions : public QObject {

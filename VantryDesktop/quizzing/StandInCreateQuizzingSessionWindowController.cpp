@@ -26,7 +26,8 @@ StandInCreateQuizzingSessionWindowController::StandInCreateQuizzingSessionWindow
     m_window->setObjectName(QStringLiteral("StandInCreateQuizzingSessionWindow"));
     m_cancelButton = m_window->findChild<QPushButton *>(QStringLiteral("closeButton"));
     // Cancel tells the dashboard first; the window's own close follows from the same click.
-    connect(m_cancelButton, &QPushButton::pressed, this, &StandInCreateQuizzingSessionWindowController::cancel);
+    connect(
+        m_cancelButton, &QPushButton::pressed, this, &StandInCreateQuizzingSessionWindowController::cancel);
 
     auto *form = new QFormLayout;
     m_nameField = new QLineEdit(m_window);
@@ -51,10 +52,14 @@ StandInCreateQuizzingSessionWindowController::StandInCreateQuizzingSessionWindow
     m_progressLabel->hide();
     row->addWidget(m_progressLabel);
     row->addStretch(1);
+    // Cancel sits beside Create, the default, at the right.
+    m_window->layout()->removeWidget(m_cancelButton);
+    row->addWidget(m_cancelButton);
     m_createButton = new QPushButton(QStringLiteral("Create"), m_window);
     m_createButton->setObjectName(QStringLiteral("createButton"));
     m_createButton->setDefault(true);
-    connect(m_createButton, &QPushButton::clicked, this, &StandInCreateQuizzingSessionWindowController::create);
+    connect(
+        m_createButton, &QPushButton::clicked, this, &StandInCreateQuizzingSessionWindowController::create);
     row->addWidget(m_createButton);
     m_window->contentLayout()->addLayout(row);
     updateQuizCount(0);
@@ -100,8 +105,8 @@ void StandInCreateQuizzingSessionWindowController::blockUI(bool blocked)
 {
     m_isUIBlocked = blocked;
     m_progressLabel->setVisible(blocked);
-    for (QWidget *control : QList<QWidget *> {
-             m_nameField, m_questionsField, m_pointsField, m_createButton, m_cancelButton })
+    for (QWidget *control :
+        QList<QWidget *> { m_nameField, m_questionsField, m_pointsField, m_createButton, m_cancelButton })
         control->setEnabled(!blocked);
 }
 

@@ -41,7 +41,8 @@ void StandInQuizzingSessionWindowController::initialize()
 {
     qCInfo(lcKeloQuizzing, "The stand-in quizzing window counts its session as started");
     MainQueue::async(this, [this] {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kQuizzingSessionStartedNotification), this);
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kQuizzingSessionStartedNotification), this);
     });
 }
 

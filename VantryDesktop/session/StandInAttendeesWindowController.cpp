@@ -2,10 +2,13 @@
 
 #include "widgets/StandInWindow.h"
 
+#include <QEvent>
+
 StandInAttendeesWindowController::StandInAttendeesWindowController()
 {
     m_window = new StandInWindow(QStringLiteral("Participants"), QString(), QStringLiteral("Close"));
     m_window->setObjectName(QStringLiteral("StandInAttendeesWindow"));
+    m_window->installEventFilter(this);
     setupUIState();
 }
 
@@ -23,9 +26,10 @@ void StandInAttendeesWindowController::setupUIState()
 {
     if (m_window == nullptr)
         return;
-    m_window->setText(QStringLiteral("Stand-in for the attendees window. Course: %1. Attendance session: %2.")
-                          .arg(m_courseId.isEmpty() ? QStringLiteral("none") : m_courseId,
-                              m_isAttendanceSessionActive ? QStringLiteral("running") : QStringLiteral("none")));
+    m_window->setText(
+        QStringLiteral("Stand-in for the attendees window. Course: %1. Attendance session: %2.")
+            .arg(m_courseId.isEmpty() ? QStringLiteral("none") : m_courseId,
+                m_isAttendanceSessionActive ? QStringLiteral("running") : QStringLiteral("none")));
 }
 
 void StandInAttendeesWindowController::updateIsWindowVisible(bool visible)
@@ -46,4 +50,11 @@ void StandInAttendeesWindowController::updateIsAttendanceSessionActiveState(
 void StandInAttendeesWindowController::cleanup()
 {
     m_pollingSessionModel = nullptr;
+}
+
+bool StandInAttendeesWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close)
+        m_isWindowVisible = false;
+    return QObject::eventFilter(watched, event);
 }

@@ -28,6 +28,10 @@ public:
     void cleanupAttendanceSessionAttendees() override { }
     void cleanup() override;
 
+protected:
+    // Closed by its own button, it counts as hidden.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QPointer<StandInWindow> m_window;
     QString m_courseId;

@@ -28,3 +28,14 @@ void StandInWindow::setText(const QString &text)
 {
     m_label->setText(text);
 }
+
+std::unique_ptr<QWidget> StandInWindow::framedWithOwner(QObject *owner, QWidget *window)
+{
+    auto frame = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    window->setParent(frame.get(), Qt::Widget);
+    layout->addWidget(window);
+    owner->setParent(frame.get());
+    return frame;
+}

@@ -49,7 +49,8 @@ public:
     // The session socket's first Open.
     void open()
     {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kMasterToolbarSessionStartedNotification), this);
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kMasterToolbarSessionStartedNotification), this);
     }
 
     JsonDictPtr m_course;
@@ -78,7 +79,10 @@ public:
         m_journal << u"attendees.attendanceState %1"_s.arg(active);
     }
     bool getIsAttendanceSessionActive() const override { return m_attendanceActive; }
-    void updatePollingSessionModel(TWPollingSessionModel *) override { m_journal << u"attendees.pollingModel"_s; }
+    void updatePollingSessionModel(TWPollingSessionModel *) override
+    {
+        m_journal << u"attendees.pollingModel"_s;
+    }
     void checkAttendanceStatus() override { m_journal << u"attendees.check"_s; }
     void cleanupAttendanceSessionAttendees() override { m_journal << u"attendees.dropAttendanceRows"_s; }
     void cleanup() override { }
@@ -108,7 +112,8 @@ public:
     void submit()
     {
         blockUI(true);
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kCreateQuizzingSessionNotification), this);
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kCreateQuizzingSessionNotification), this);
     }
 
     int64_t m_count = -1;
@@ -155,8 +160,10 @@ protected:
         m_factories = std::make_unique<ScopedSessionWindowFactories>(doubles());
         m_controller = std::make_unique<TWDashboardWindowController>(nullptr, m_resolver);
         service().script(u"GET"_s, u"/vantry/v7/account/course/"_s,
-            FakeReply::json(200, u"{\"courses\":[{\"id\":\"%1\",\"name\":\"Physics\",\"quizSettings\":"
-                                  "{\"defaultPointsPerQuestion\":2.5}}]}"_s.arg(kCourseId).toUtf8()));
+            FakeReply::json(200,
+                u"{\"courses\":[{\"id\":\"%1\",\"name\":\"Physics\",\"quizSettings\":"
+                "{\"defaultPointsPerQuestion\":2.5}}]}"_s.arg(kCourseId)
+                    .toUtf8()));
         auto profile = KeloProfileV2::profile();
         profile->setInstructorRemote(kRemote);
         m_controller->initializeWithProfile(profile);
@@ -175,9 +182,8 @@ protected:
     SessionWindowFactories doubles()
     {
         SessionWindowFactories factories;
-        factories.masterToolbarWindow
-            = [this](const JsonDictPtr &course, const QString &remote,
-                  TWDependencyResolver &) -> std::unique_ptr<MasterToolbarWindow> {
+        factories.masterToolbarWindow = [this](const JsonDictPtr &course, const QString &remote,
+                                            TWDependencyResolver &) -> std::unique_ptr<MasterToolbarWindow> {
             auto toolbar = std::make_unique<ToolbarDouble>(course, remote, m_journal);
             m_toolbar = toolbar.get();
             return toolbar;
@@ -192,8 +198,9 @@ protected:
             m_createWindow = window.get();
             return window;
         };
-        factories.quizzingSessionWindow = [this](const QuizzingSessionWindowArguments &arguments,
-                                              TWDependencyResolver &) -> std::unique_ptr<QuizzingSessionWindow> {
+        factories.quizzingSessionWindow
+            = [this](const QuizzingSessionWindowArguments &arguments,
+                  TWDependencyResolver &) -> std::unique_ptr<QuizzingSessionWindow> {
             auto window = std::make_unique<QuizzingWindowDouble>(arguments);
             m_quizzingWindow = window.get();
             return window;
@@ -224,7 +231,8 @@ protected:
     void runQuiz()
     {
         openCreateWindow();
-        service().script(u"PUT"_s, kQuizCreatePath, FakeReply::json(200, u"{\"id\":\"%1\"}"_s.arg(kSessionId).toUtf8()));
+        service().script(
+            u"PUT"_s, kQuizCreatePath, FakeReply::json(200, u"{\"id\":\"%1\"}"_s.arg(kSessionId).toUtf8()));
         m_createWindow->submit();
         ASSERT_TRUE(waitUntil([this] { return m_quizzingWindow != nullptr; }));
         m_quizzingWindow->post(kQuizzingSessionStartedNotification);
@@ -307,7 +315,8 @@ TEST_F(DashboardSessionsTest, AttendanceRowsStayOnlyWhenBothSayAnAttendanceSessi
         bool courseAttendance;
         bool windowAttendance;
     };
-    for (const Case c : { Case { false, false }, Case { true, false }, Case { false, true }, Case { true, true } }) {
+    for (const Case c :
+        { Case { false, false }, Case { true, false }, Case { false, true }, Case { true, true } }) {
         SCOPED_TRACE(u"course %1 window %2"_s.arg(c.courseAttendance).arg(c.windowAttendance).toStdString());
         model()->setCourseAttendanceStatusForCourseWithId(kCourseId.toUpper(), c.courseAttendance);
         m_attendees->m_attendanceActive = c.windowAttendance;
@@ -471,11 +480,12 @@ TEST_F(DashboardSessionsTest, AFailedReconnectShowsTheLostConnectionAlertWithThe
     m_quizzingWindow->post(kQuizzingSessionReconnectDidFailNotification);
     EXPECT_TRUE(shownAtAlert);
     ASSERT_EQ(presenter.alerts().size(), 1);
-    EXPECT_EQ(presenter.alerts().first().informativeText, QString::fromLatin1(kSessionReconnectFailedInformative));
+    EXPECT_EQ(
+        presenter.alerts().first().informativeText, QString::fromLatin1(kSessionReconnectFailedInformative));
     EXPECT_EQ(m_controller->quizzingSessionWindowController(), nullptr);
 }
 
-TEST_F(DashboardSessionsTest, TheStandInsTakeASessionThereAndBack)
+TEST_F(DashboardSessionsTest, TheStandInsTakeBothSessionKindsThereAndBack)
 {
     m_factories.reset();
     m_controller = std::make_unique<TWDashboardWindowController>(nullptr, m_resolver);
@@ -492,4 +502,37 @@ TEST_F(DashboardSessionsTest, TheStandInsTakeASessionThereAndBack)
     toolbar->findChild<QPushButton *>(u"closeButton"_s)->click();
     EXPECT_TRUE(dashboardShown());
     EXPECT_EQ(sessions()->courseSessionToolbar(), nullptr);
+
+    // A quiz: the form's Cancel first, then its Create.
+    service().script(u"GET"_s, kQuizCountPath, FakeReply::json(200, R"({"count":3})"));
+    const auto openForm = [this] {
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kDisplayCreateQuizzingSessionWindowNotification), m_controller->courseView());
+        return waitUntil([this] { return sessions()->createQuizzingSessionController() != nullptr; });
+    };
+    ASSERT_TRUE(openForm());
+    sessions()
+        ->createQuizzingSessionController()
+        ->window()
+        ->findChild<QPushButton *>(u"closeButton"_s)
+        ->click();
+    EXPECT_EQ(sessions()->createQuizzingSessionController(), nullptr);
+    EXPECT_EQ(sessions()->createQuizzingSessionModalSession(), nullptr);
+    EXPECT_TRUE(model()->controlsShouldBeEnabled());
+
+    ASSERT_TRUE(openForm());
+    CreateQuizzingSessionWindow *form = sessions()->createQuizzingSessionController();
+    EXPECT_EQ(form->getQuizFromModel()->name(), u"Quiz 4"_s);
+    service().script(
+        u"PUT"_s, kQuizCreatePath, FakeReply::json(200, u"{\"id\":\"%1\"}"_s.arg(kSessionId).toUtf8()));
+    form->window()->findChild<QPushButton *>(u"createButton"_s)->click();
+    EXPECT_TRUE(form->isUIBlocked());
+    ASSERT_TRUE(waitUntil([this] { return m_controller->window()->isHidden(); }));
+    EXPECT_EQ(sessions()->createQuizzingSessionController(), nullptr);
+    QWidget *quiz = sessions()->quizzingSessionWindowController()->window();
+    ASSERT_TRUE(quiz->isVisible());
+    quiz->findChild<QPushButton *>(u"closeButton"_s)->click();
+    EXPECT_TRUE(dashboardShown());
+    EXPECT_EQ(sessions()->quizzingSessionWindowController(), nullptr);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }

@@ -27,8 +27,9 @@ public:
             return false;
         qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
         service.addUser(user, key);
-        m_resolver.initWithKeloServicesWithCurrentServer(service.baseUrl(), service.url(QStringLiteral("search/")),
-            service.url(QStringLiteral("lti/")), QStringLiteral("https://web.example.invalid/#/"),
+        m_resolver.initWithKeloServicesWithCurrentServer(service.baseUrl(),
+            service.url(QStringLiteral("search/")), service.url(QStringLiteral("lti/")),
+            QStringLiteral("https://web.example.invalid/#/"),
             m_dir.filePath(QStringLiteral("keloAccount.credentials")), std::nullopt);
         m_resolver.startCredentialsServiceWithCredentials(VantryCredentials::vantryCredentialsWithUserID(
             *VantryID::identifierFromString(user), *VantryID::identifierFromString(key)));
