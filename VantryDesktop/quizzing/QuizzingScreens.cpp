@@ -22,7 +22,8 @@ std::unique_ptr<QWidget> quizzingWindow()
     QuizzingSessionWindowArguments arguments;
     arguments.quiz = KeloQuizV1::quiz();
     arguments.quiz->setName(QStringLiteral("Quiz 4"));
-    arguments.sessionId = VantryID::identifierFromString(QStringLiteral("9C0D1E2F-3A4B-4C5D-8E6F-7A8B9C0D1E2F"));
+    arguments.sessionId
+        = VantryID::identifierFromString(QStringLiteral("9C0D1E2F-3A4B-4C5D-8E6F-7A8B9C0D1E2F"));
     auto *controller = new StandInQuizzingSessionWindowController(arguments);
     return StandInWindow::framedWithOwner(controller, controller->window());
 }
@@ -31,7 +32,7 @@ const ScreenGallery::Registration createForm(QStringLiteral("StandInCreateQuizzi
     QStringLiteral("open"), [] { return createWindow(false); });
 const ScreenGallery::Registration createBusy(QStringLiteral("StandInCreateQuizzingSessionWindow"),
     QStringLiteral("creating"), [] { return createWindow(true); });
-const ScreenGallery::Registration quizRunning(
-    QStringLiteral("StandInQuizzingSessionWindow"), QStringLiteral("running"), [] { return quizzingWindow(); });
+const ScreenGallery::Registration quizRunning(QStringLiteral("StandInQuizzingSessionWindow"),
+    QStringLiteral("running"), [] { return quizzingWindow(); });
 
 } // namespace

@@ -136,7 +136,12 @@ public:
     void updateWindowFrameOrigins() override { }
     bool getIsReconnecting() const override { return m_reconnecting; }
     bool getReconnectFailed() const override { return m_reconnectFailed; }
-    void cleanup() override { ++m_cleanups; }
+    void cleanup() override
+    {
+        ++m_cleanups;
+        if (m_journal != nullptr)
+            *m_journal << u"quizzing.cleanup"_s;
+    }
     void post(const char *name, const QVariantMap &userInfo = {})
     {
         NotificationCenter::defaultCenter().post(QString::fromLatin1(name), this, userInfo);
@@ -147,6 +152,7 @@ public:
     bool m_reconnecting = false;
     bool m_reconnectFailed = false;
     int m_cleanups = 0;
+    Journal *m_journal = nullptr;
     std::unique_ptr<QWidget> m_window = std::make_unique<QWidget>();
 };
 
@@ -202,6 +208,7 @@ protected:
             = [this](const QuizzingSessionWindowArguments &arguments,
                   TWDependencyResolver &) -> std::unique_ptr<QuizzingSessionWindow> {
             auto window = std::make_unique<QuizzingWindowDouble>(arguments);
+            window->m_journal = &m_journal;
             m_quizzingWindow = window.get();
             return window;
         };
@@ -535,4 +542,20 @@ TEST_F(DashboardSessionsTest, TheStandInsTakeBothSessionKindsThereAndBack)
     EXPECT_TRUE(dashboardShown());
     EXPECT_EQ(sessions()->quizzingSessionWindowController(), nullptr);
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+TEST_F(DashboardSessionsTest, ASecondCreatedSessionCleansUpTheWindowLeftOver)
+{
+    openCreateWindow();
+    service().script(
+        u"PUT"_s, kQuizCreatePath, FakeReply::json(200, u"{\"id\":\"%1\"}"_s.arg(kSessionId).toUtf8()));
+    m_createWindow->submit();
+    ASSERT_TRUE(waitUntil([this] { return m_quizzingWindow != nullptr; }));
+    QPointer<QuizzingWindowDouble> first = m_quizzingWindow;
+    m_journal.clear();
+    m_createWindow->submit();
+    ASSERT_TRUE(waitUntil([&] { return m_quizzingWindow != first; }));
+    EXPECT_EQ(m_journal, QStringList { u"quizzing.cleanup"_s });
+    EXPECT_EQ(m_controller->quizzingSessionWindowController(), m_quizzingWindow.data());
+    EXPECT_TRUE(waitUntil([&] { return first.isNull(); }));
 }
