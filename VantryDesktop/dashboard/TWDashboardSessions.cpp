@@ -165,6 +165,10 @@ void TWDashboardSessions::toolbarWindowWillClose()
 
 void TWDashboardSessions::displayCreateQuizzingSessionWindowForCourse(const JsonDictPtr &course)
 {
+    if (!KELO_SOFT_ASSERT(lcKeloDashboard(), course != nullptr)) {
+        m_dashboard.controlsShouldBeEnabled(true);
+        return;
+    }
     m_dashboard.controlsShouldBeEnabled(false);
     const KeloCoursePtr record = KeloCourse::setupCourseFromDictionary(course);
     const QString courseId = record->identifier();
