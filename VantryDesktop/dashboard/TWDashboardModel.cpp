@@ -71,6 +71,24 @@ JsonDictPtr TWDashboardModel::selectedCourse() const
     return list->at(m_selectedCourseIndex);
 }
 
+bool TWDashboardModel::getCourseAttendanceStatusForCourseWithId(const QString &courseId) const
+{
+    return m_courseAttendanceStatus.value(courseId.toLower(), false);
+}
+
+void TWDashboardModel::setCourseAttendanceStatusForCourseWithId(const QString &courseId, bool active)
+{
+    m_courseAttendanceStatus.insert(courseId.toLower(), active);
+}
+
+bool TWDashboardModel::isAttendanceActiveForSelectedCourse() const
+{
+    const JsonDictPtr course = selectedCourse();
+    if (course == nullptr || m_activeCourses.isEmpty())
+        return false;
+    return getCourseAttendanceStatusForCourseWithId(CourseDictionary::identifier(course));
+}
+
 void TWDashboardModel::setSelectedCourseIndex(int selectedCourseIndex)
 {
     m_selectedCourseIndex = selectedCourseIndex;

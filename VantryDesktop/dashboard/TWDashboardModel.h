@@ -12,6 +12,7 @@
 #include "core/VantryID.h"
 #include "records/KeloAllUserSettingsV1.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -167,6 +168,13 @@ public:
     QTimer *attendanceCheckTimer() const { return m_attendanceCheckTimer; }
     void setAttendanceCheckTimer(QTimer *attendanceCheckTimer);
 
+    // The attendance state of the active courses as the attendance check last saw it, by course id (any
+    // case); no entry reads as none running.
+    bool getCourseAttendanceStatusForCourseWithId(const QString &courseId) const;
+    void setCourseAttendanceStatusForCourseWithId(const QString &courseId, bool active);
+    // Whether the selected course has a running attendance session; never without active courses.
+    bool isAttendanceActiveForSelectedCourse() const;
+
     // Fetches the instructor's user settings; a failure keeps the current ones.
     void getUserSettings(FacilitatorCredentialedRestApi &api);
     // Takes the user settings of a "userSettingsUpdated" notification.
@@ -231,6 +239,7 @@ private:
     bool m_isActiveDrawerCollapsed = false;
     bool m_isArchivedDrawerCollapsed = false;
     QString m_lastCourseIdCheckedForAttendance;
+    QHash<QString, bool> m_courseAttendanceStatus;
     bool m_isLoadingAttendanceInfo = false;
     QPointer<QTimer> m_attendanceCheckTimer;
 };

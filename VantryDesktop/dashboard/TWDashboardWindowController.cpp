@@ -6,6 +6,7 @@
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardCourseListController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
+#include "dashboard/TWDashboardSessions.h"
 #include "dashboard/TWDashboardToolbarModel.h"
 #include "dashboard/TWDashboardToolbarViewController.h"
 #include "dashboard/TWSessionHistoryViewController.h"
@@ -147,6 +148,7 @@ TWDashboardWindowController::TWDashboardWindowController(
 {
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
     buildWindow();
+    m_sessions = std::make_unique<TWDashboardSessions>(*this, m_resolver);
 }
 
 TWDashboardWindowController::TWDashboardWindowController(
@@ -159,6 +161,7 @@ TWDashboardWindowController::TWDashboardWindowController(
 TWDashboardWindowController::~TWDashboardWindowController()
 {
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "released");
+    m_sessions.reset();
     if (m_splitView != nullptr)
         disconnect(m_splitView, nullptr, this, nullptr);
     if (m_window != nullptr)
@@ -285,17 +288,12 @@ void TWDashboardWindowController::buildWindow()
             else
                 m_sessionHistoryController->hideArchivedCoursesBanner();
         });
-    // A web launch's course: the session windows take it from here once they exist.
+    // A web launch's course starts its session as the course panel's buttons would.
     connect(m_courseList, &TWDashboardCourseListController::startCourseSessionRequested, this,
-        [](const JsonDictPtr &course) {
-            qCInfo(lcKeloDashboard, "Web launch: polling session for %s",
-                qPrintable(CourseDictionary::identifier(course)));
-        });
+        [this](const JsonDictPtr &course) { m_sessions->startCourseSessionWithCourse(course); });
     connect(m_courseList, &TWDashboardCourseListController::createQuizzingSessionRequested, this,
-        [](const JsonDictPtr &course) {
-            qCInfo(lcKeloDashboard, "Web launch: new quiz for %s",
-                qPrintable(CourseDictionary::identifier(course)));
-        });
+        [this](
+            const JsonDictPtr &course) { m_sessions->displayCreateQuizzingSessionWindowForCourse(course); });
     createObservers();
     setModel(new TWDashboardModel(this));
     m_toolbarViewController->updateDashboardController(m_model);

@@ -19,6 +19,7 @@ class TWAddCourseView;
 class TWDashboardCourseListController;
 class TWCourseView;
 class TWDashboardLeftViewController;
+class TWDashboardSessions;
 class TWDashboardToolbarViewController;
 class TWProgressIndicatorView;
 class TWSessionHistoryViewController;
@@ -75,6 +76,8 @@ public:
     QObject *resultsCollectionController() const { return m_resultsCollectionController; }
     void setResultsCollectionController(QObject *controller) { m_resultsCollectionController = controller; }
 
+    // Starts the sessions and owns their windows and the attendees window.
+    TWDashboardSessions *sessions() const { return m_sessions.get(); }
     TWCourseView *courseView() const { return m_courseView; }
     TWAddCourseView *addCourseView() const { return m_addCourseView; }
     QWidget *manageProfileView() const { return m_manageProfileView; }
@@ -173,4 +176,5 @@ private:
     QWidget *m_blockingOverlay = nullptr;
     QObject m_modelContext;
     TWDashboardCourseListController *m_courseList = nullptr;
+    std::unique_ptr<TWDashboardSessions> m_sessions;
 };

@@ -216,7 +216,7 @@ void TWSessionHistoryModel::endSession(const PastSessionV3Ptr &session)
                 logSessionFailure(error, session, "endSessionWithSessionId", __LINE__);
                 TWWindowControllerBase::showErrorWithMessage(TWReachability::sharedInstance().isReachable()
                         ? localized(kFailedToEndSessionMessage).arg(session->sessionName())
-                        : localized(kOfflineMessage));
+                        : localized(kInternetOfflineMessage));
                 return;
             }
             const VantryDate now = VantryDate::now();

@@ -4,6 +4,7 @@
 // deleting and ending of sessions.
 
 #include "dashboard/TWSessionHistoryTableAdapter.h"
+#include "widgets/TWStrings.h"
 
 #include "records/PastSessionV3.h"
 
@@ -16,7 +17,6 @@ class TWExportModel;
 inline constexpr char kDidDeleteSessionNotification[] = "didDeleteSession";
 inline constexpr char kDidEndSessionNotification[] = "didEndSession";
 inline constexpr char kFailedToEndSessionMessage[] = "Failed to end session \"%1\"";
-inline constexpr char kOfflineMessage[] = "The internet connection appears to be offline.";
 inline constexpr char kGradedMark[] = "\u2713";
 inline constexpr char kNotGradedMark[] = "-";
 // The end date as the table shows it, in the local zone.

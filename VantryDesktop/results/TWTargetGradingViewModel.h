@@ -10,6 +10,7 @@
 // left-bottom.
 
 #include "results/TWResultsSessionSource.h"
+#include "widgets/TWStrings.h"
 
 #include "records/KeloQuestionV5.h"
 #include "records/PointV1.h"
@@ -36,7 +37,6 @@ inline constexpr char kIsEnabledKey[] = "isEnabled"; // bool
 inline constexpr char kGradedQuestionKey[] = "question"; // KeloQuestionV5Ptr
 inline constexpr char kTargetGradingWindowTitleFormat[] = "Question %1 - Grade Responses";
 inline constexpr char kFailedToSaveTargetRegionMessage[] = "Failed to save Target question correct region.";
-inline constexpr char kInternetOfflineMessage[] = "The internet connection appears to be offline.";
 inline constexpr char kPolygonClassName[] = "KELO_Polygon";
 
 using TargetCorners = std::vector<PointV1Ptr>;

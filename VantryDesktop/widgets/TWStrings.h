@@ -1,8 +1,11 @@
 #pragma once
-// Occurrence counts in texts, and the accessibility label texts the windows share.
+// Occurrence counts in texts, and the texts the windows share.
 
 #include <QChar>
 #include <QString>
+
+// What a failed request shows in place of its own message when the service cannot be reached.
+inline constexpr char kInternetOfflineMessage[] = "The internet connection appears to be offline.";
 
 class TWStrings {
 public:

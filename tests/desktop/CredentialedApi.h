@@ -30,14 +30,20 @@ inline std::shared_ptr<FacilitatorCredentialedRestApi> credentialedApi(
 
 // The same user signed in through a resolver, as the application's windows find the services: every address
 // on the fake, the credentials file in the given folder.
-inline void signInResolver(
-    FakeService &service, TWDependencyResolver &resolver, const QString &userId, const QDir &folder)
+inline void signInResolver(FakeService &service, TWDependencyResolver &resolver, const QString &userId,
+    const QString &secretKey, const QDir &folder)
 {
     auto credentials = VantryCredentials::vantryCredentialsWithUserID(
-        *VantryID::identifierFromString(userId), VantryID::randomVantryID());
+        *VantryID::identifierFromString(userId), *VantryID::identifierFromString(secretKey));
     service.addUser(credentials->userID().description(), credentials->secKey().description());
     resolver.initWithKeloServicesWithCurrentServer(service.baseUrl(), service.url(QStringLiteral("search/")),
         service.url(QStringLiteral("lti/")), service.url(QStringLiteral("web/#/")),
         folder.filePath(QStringLiteral("keloAccount.credentials.test")), std::nullopt);
     resolver.startCredentialsServiceWithCredentials(credentials);
+}
+
+inline void signInResolver(
+    FakeService &service, TWDependencyResolver &resolver, const QString &userId, const QDir &folder)
+{
+    signInResolver(service, resolver, userId, VantryID::randomVantryID().description(), folder);
 }

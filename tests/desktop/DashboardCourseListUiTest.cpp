@@ -8,6 +8,7 @@
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardCourseListController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
+#include "dashboard/TWDashboardSessions.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWDashboardBannerViewController.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -157,6 +158,7 @@ TEST_F(DashboardCourseListTest, AWebLaunchStartsThePollOnceForItsCourseInAnyLett
     EXPECT_EQ(model()->selectedCourseIndex(), 2);
     EXPECT_EQ(quizzes.size(), 0);
     EXPECT_FALSE(m_controller->startPollCourseId().has_value());
+    ASSERT_NE(m_controller->sessions()->courseSessionToolbar(), nullptr) << "the poll's toolbar opens";
 
     refreshAndWait();
     EXPECT_EQ(polls.size(), 1);

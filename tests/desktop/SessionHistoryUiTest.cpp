@@ -429,7 +429,7 @@ TEST_F(SessionHistoryService, AnEndedSessionBecomesAClosedRowDatedNowAndAFailedE
     ASSERT_TRUE(waitUntil([&] { return alerts.alerts().size() == 2; }));
     const QString message = alerts.alerts()[1].messageText;
     EXPECT_TRUE(message == u"Failed to end session \"Lab \"B\"\""_s
-        || message == QString::fromLatin1(kOfflineMessage))
+        || message == QString::fromLatin1(kInternetOfflineMessage))
         << message.toStdString();
     EXPECT_TRUE(panel->model()->sessionAdapters()[1]->isInProgress());
 

@@ -4,15 +4,13 @@
 // and the delegate records what the dashboard tells the login window.
 
 #include "FakeService.h"
+#include "SignedInResolver.h"
 
 #include "dashboard/TWDashboardWindowController.h"
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWProgressIndicatorView.h"
 
-#include "signing/VantryCredentials.h"
-
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,21 +34,11 @@ protected:
     void SetUp() override
     {
         FakeServiceTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldCache = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
-        service().addUser(kUser, kKey);
-        m_resolver.initWithKeloServicesWithCurrentServer(service().baseUrl(),
-            service().url(QStringLiteral("search/")), service().url(QStringLiteral("lti/")),
-            QStringLiteral("https://web.example.invalid/#/"),
-            m_dir.filePath(QStringLiteral("keloAccount.credentials")), std::nullopt);
-        m_resolver.startCredentialsServiceWithCredentials(VantryCredentials::vantryCredentialsWithUserID(
-            *VantryID::identifierFromString(kUser), *VantryID::identifierFromString(kKey)));
+        ASSERT_TRUE(m_signedIn.signIn(service(), kUser, kKey));
     }
     void TearDown() override
     {
         m_controller.reset();
-        qputenv("XDG_CACHE_HOME", m_oldCache);
         FakeServiceTest::TearDown();
     }
 
@@ -82,9 +70,8 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return m_controller->overlayView()->isHidden(); }));
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_oldCache;
-    TWDependencyResolver m_resolver;
+    SignedInResolver m_signedIn;
+    TWDependencyResolver &m_resolver = m_signedIn.resolver();
     RecordingDashboardDelegate m_delegate;
     std::unique_ptr<TWDashboardWindowController> m_controller;
 };

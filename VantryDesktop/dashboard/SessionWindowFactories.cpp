@@ -1,0 +1,45 @@
+#include "dashboard/SessionWindowFactories.h"
+
+#include "frame/TWReachability.h"
+#include "quizzing/StandInCreateQuizzingSessionWindowController.h"
+#include "quizzing/StandInQuizzingSessionWindowController.h"
+#include "session/StandInAttendeesWindowController.h"
+#include "session/StandInMasterToolbarWindowController.h"
+
+namespace {
+
+SessionWindowFactories &currentFactories()
+{
+    static SessionWindowFactories factories = SessionWindowFactories::standard();
+    return factories;
+}
+
+} // namespace
+
+SessionWindowFactories SessionWindowFactories::standard()
+{
+    SessionWindowFactories factories;
+    factories.masterToolbarWindow = StandInMasterToolbarWindowController::factory();
+    factories.attendeesWindow = []() -> std::unique_ptr<AttendeesWindow> {
+        return std::make_unique<StandInAttendeesWindowController>();
+    };
+    factories.createQuizzingSessionWindow = StandInCreateQuizzingSessionWindowController::factory();
+    factories.quizzingSessionWindow = StandInQuizzingSessionWindowController::factory();
+    factories.isNetworkReachable = [] { return TWReachability::sharedInstance().isReachable(); };
+    return factories;
+}
+
+const SessionWindowFactories &SessionWindowFactories::current()
+{
+    return currentFactories();
+}
+
+ScopedSessionWindowFactories::ScopedSessionWindowFactories(SessionWindowFactories factories)
+    : m_previous(std::exchange(currentFactories(), std::move(factories)))
+{
+}
+
+ScopedSessionWindowFactories::~ScopedSessionWindowFactories()
+{
+    currentFactories() = std::move(m_previous);
+}

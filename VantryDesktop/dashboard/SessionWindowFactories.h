@@ -1,0 +1,36 @@
+#pragma once
+// The windows the dashboard makes for its sessions (the polling toolbar, the attendees window, the quizzing
+// windows) and the network probe it asks after a failed request. Tests replace them for a scope.
+
+#include "quizzing/QuizzingWindows.h"
+#include "session/AttendeesWindow.h"
+#include "session/MasterToolbarWindow.h"
+
+#include <functional>
+#include <memory>
+
+struct SessionWindowFactories {
+    MasterToolbarWindowFactory masterToolbarWindow;
+    std::function<std::unique_ptr<AttendeesWindow>()> attendeesWindow;
+    CreateQuizzingSessionWindowFactory createQuizzingSessionWindow;
+    QuizzingSessionWindowFactory quizzingSessionWindow;
+    // Whether the service's network can be reached: chooses the offline text after a failure.
+    std::function<bool()> isNetworkReachable;
+
+    // What the application uses.
+    static SessionWindowFactories standard();
+    // What a dashboard made now uses: the standard ones unless a scope replaced them.
+    static const SessionWindowFactories &current();
+};
+
+// Replaces the factories for its lifetime (tests).
+class ScopedSessionWindowFactories {
+public:
+    explicit ScopedSessionWindowFactories(SessionWindowFactories factories);
+    ~ScopedSessionWindowFactories();
+    ScopedSessionWindowFactories(const ScopedSessionWindowFactories &) = delete;
+    ScopedSessionWindowFactories &operator=(const ScopedSessionWindowFactories &) = delete;
+
+private:
+    SessionWindowFactories m_previous;
+};

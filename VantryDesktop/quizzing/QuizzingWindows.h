@@ -1,0 +1,75 @@
+#pragma once
+// The quizzing windows as the dashboard uses them: the create-quizzing-session form, shown in an
+// application-modal session, and the live quizzing session's window.
+
+#include "core/JsonValue.h"
+#include "core/VantryID.h"
+#include "records/KeloAllUserSettingsV1.h"
+#include "records/KeloCourse.h"
+#include "records/KeloQuizV1.h"
+
+#include <functional>
+#include <memory>
+
+// The dashboard's attendees window (a live session's window); the quizzing window only passes it along.
+class AttendeesWindow;
+class QObject;
+class QWidget;
+class TWDependencyResolver;
+
+// Posted by the create window (object: the window's object()): submitted after it blocked its form, and
+// cancelled before it closes itself.
+inline constexpr char kCreateQuizzingSessionNotification[] = "createQuizzingSession";
+inline constexpr char kEndCreateQuizzingSessionModalSessionNotification[]
+    = "endCreateQuizzingSessionModalSession";
+// Posted by the quizzing session window (object: its object()). The error's user information key is
+// kQuizzingSessionErrorKey, a text.
+inline constexpr char kQuizzingSessionStartedNotification[] = "quizzingSessionStarted";
+inline constexpr char kQuizzingSessionErrorNotification[] = "quizzingSessionError";
+inline constexpr char kQuizzingSessionErrorKey[] = "error";
+inline constexpr char kQuizzingSessionReconnectDidFailNotification[] = "quizzingSessionReconnectDidFail";
+
+class CreateQuizzingSessionWindow {
+public:
+    virtual ~CreateQuizzingSessionWindow() = default;
+    virtual QObject *object() = 0;
+    virtual QWidget *window() const = 0;
+    // The course's count of earlier quizzes, which numbers the proposed quiz name.
+    virtual void updateQuizCount(int64_t count) = 0;
+    virtual void updatePointsPerQuestion(double points) = 0;
+    // A new quiz from the form: name, number of questions, points per question, default question type.
+    virtual KeloQuizV1Ptr getQuizFromModel() const = 0;
+    // Busy: the progress indicator shows and nothing can be edited or pressed.
+    virtual void blockUI(bool blocked) = 0;
+    virtual bool isUIBlocked() const = 0;
+    virtual void cleanup() = 0;
+};
+
+struct QuizzingSessionWindowArguments {
+    KeloQuizV1Ptr quiz;
+    KeloCoursePtr course;
+    JsonDictPtr courseDictionary;
+    KeloAllUserSettingsV1Ptr userSettings;
+    std::optional<VantryID> sessionId;
+};
+
+class QuizzingSessionWindow {
+public:
+    virtual ~QuizzingSessionWindow() = default;
+    virtual QObject *object() = 0;
+    virtual QWidget *window() const = 0;
+    // Connects the quizzing socket; "quizzingSessionStarted" or "quizzingSessionError" follows.
+    virtual void initialize() = 0;
+    virtual void updateAttendeesWindowController(AttendeesWindow *attendeesWindow) = 0;
+    virtual void updateIsQuizzingSessionWindowVisible(bool visible) = 0;
+    // Places the companion windows relative to the toolbar window.
+    virtual void updateWindowFrameOrigins() = 0;
+    virtual bool getIsReconnecting() const = 0;
+    virtual bool getReconnectFailed() const = 0;
+    // Drops its windows and model and disconnects its socket.
+    virtual void cleanup() = 0;
+};
+
+using CreateQuizzingSessionWindowFactory = std::function<std::unique_ptr<CreateQuizzingSessionWindow>()>;
+using QuizzingSessionWindowFactory = std::function<std::unique_ptr<QuizzingSessionWindow>(
+    const QuizzingSessionWindowArguments &arguments, TWDependencyResolver &resolver)>;
