@@ -6,6 +6,8 @@
 #include "frame/TWAppDelegate.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QThread>
 
 DesktopApplication::DesktopApplication(QObject *parent)
     : QObject(parent)
@@ -16,6 +18,8 @@ DesktopApplication::DesktopApplication(QObject *parent)
 DesktopApplication::~DesktopApplication()
 {
     delete m_mainWindow;
+    if (m_fontWarmUp != nullptr)
+        m_fontWarmUp->wait();
 }
 
 void DesktopApplication::start()
@@ -35,6 +39,10 @@ bool DesktopApplication::launch(const QStringList &arguments)
         return false;
     }
     connect(m_singleInstance, &SingleInstance::launched, this, &DesktopApplication::receiveLaunch);
+    // The first window's text needs the font database, and reading the system's font configuration
+    // takes milliseconds: it runs beside the start-up steps before that window.
+    m_fontWarmUp.reset(QThread::create([] { QFontDatabase::families(); }));
+    m_fontWarmUp->start();
     m_appDelegate = new TWAppDelegate(this);
     m_appDelegate->setWindowFactories(StartUpWindowFactories::standard(m_appDelegate, [this] { quit(); }));
     connect(m_appDelegate, &TWAppDelegate::terminateRequested, this, &DesktopApplication::terminate);

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QThread>
+
+#include <memory>
 
 #include "frame/SingleInstance.h"
 #include "frame/TWAppDelegate.h"
@@ -40,4 +43,5 @@ private:
     QPointer<TWAppDelegate> m_appDelegate;
     QPointer<SingleInstance> m_singleInstance;
     bool m_quitting = false;
+    std::unique_ptr<QThread> m_fontWarmUp;
 };

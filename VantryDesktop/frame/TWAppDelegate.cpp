@@ -115,8 +115,10 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
         didCheckForUpdate();
         return;
     }
-    setSplashScreenWindowController(m_factories.splash ? m_factories.splash() : nullptr);
+    // The check goes out before the splash is built, so that its round trip runs meanwhile; its
+    // answer comes through the event loop, after the splash is up.
     checkIfSoftwareUpdateIsAvailable();
+    setSplashScreenWindowController(m_factories.splash ? m_factories.splash() : nullptr);
 }
 
 void TWAppDelegate::getKeloCommandlineLaunchArgs(const QStringList &arguments)
