@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QThread>
 
 DesktopApplication::DesktopApplication(QObject *parent)
@@ -18,8 +19,8 @@ DesktopApplication::DesktopApplication(QObject *parent)
 DesktopApplication::~DesktopApplication()
 {
     delete m_mainWindow;
-    if (m_fontWarmUp != nullptr)
-        m_fontWarmUp->wait();
+    if (m_warmUp != nullptr)
+        m_warmUp->wait();
 }
 
 void DesktopApplication::start()
@@ -39,10 +40,14 @@ bool DesktopApplication::launch(const QStringList &arguments)
         return false;
     }
     connect(m_singleInstance, &SingleInstance::launched, this, &DesktopApplication::receiveLaunch);
-    // The first window's text needs the font database, and reading the system's font configuration
-    // takes milliseconds: it runs beside the start-up steps before that window.
-    m_fontWarmUp.reset(QThread::create([] { QFontDatabase::families(); }));
-    m_fontWarmUp->start();
+    // The first windows need the font database and the image format plugins, which Qt reads once
+    // and slowly (the system's font configuration, a shared library per format): they are read
+    // beside the start-up steps before those windows, which then find them ready or nearly so.
+    m_warmUp.reset(QThread::create([] {
+        QFontDatabase::families();
+        QImageReader::supportedImageFormats();
+    }));
+    m_warmUp->start();
     m_appDelegate = new TWAppDelegate(this);
     m_appDelegate->setWindowFactories(StartUpWindowFactories::standard(m_appDelegate, [this] { quit(); }));
     connect(m_appDelegate, &TWAppDelegate::terminateRequested, this, &DesktopApplication::terminate);

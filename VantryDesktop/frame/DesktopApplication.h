@@ -43,5 +43,5 @@ private:
     QPointer<TWAppDelegate> m_appDelegate;
     QPointer<SingleInstance> m_singleInstance;
     bool m_quitting = false;
-    std::unique_ptr<QThread> m_fontWarmUp;
+    std::unique_ptr<QThread> m_warmUp;
 };
