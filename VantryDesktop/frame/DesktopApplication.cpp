@@ -3,12 +3,10 @@
 #include "frame/FrameLog.h"
 #include "frame/MainWindow.h"
 #include "frame/SingleInstance.h"
+#include "frame/StartUpWarmUp.h"
 #include "frame/TWAppDelegate.h"
 
 #include <QApplication>
-#include <QFontDatabase>
-#include <QImageReader>
-#include <QThread>
 
 DesktopApplication::DesktopApplication(QObject *parent)
     : QObject(parent)
@@ -19,8 +17,7 @@ DesktopApplication::DesktopApplication(QObject *parent)
 DesktopApplication::~DesktopApplication()
 {
     delete m_mainWindow;
-    if (m_warmUp != nullptr)
-        m_warmUp->wait();
+    m_warmUp.reset();
 }
 
 void DesktopApplication::start()
@@ -40,14 +37,8 @@ bool DesktopApplication::launch(const QStringList &arguments)
         return false;
     }
     connect(m_singleInstance, &SingleInstance::launched, this, &DesktopApplication::receiveLaunch);
-    // The first windows need the font database and the image format plugins, which Qt reads once
-    // and slowly (the system's font configuration, a shared library per format): they are read
-    // beside the start-up steps before those windows, which then find them ready or nearly so.
-    m_warmUp.reset(QThread::create([] {
-        QFontDatabase::families();
-        QImageReader::supportedImageFormats();
-    }));
-    m_warmUp->start();
+    // The first windows' fonts and pictures are read beside the steps before them.
+    m_warmUp = std::make_unique<StartUpWarmUp>();
     m_appDelegate = new TWAppDelegate(this);
     m_appDelegate->setWindowFactories(StartUpWindowFactories::standard(m_appDelegate, [this] { quit(); }));
     connect(m_appDelegate, &TWAppDelegate::terminateRequested, this, &DesktopApplication::terminate);

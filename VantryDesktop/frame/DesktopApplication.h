@@ -7,12 +7,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QThread>
 
 #include <memory>
 
 #include "frame/SingleInstance.h"
 #include "frame/TWAppDelegate.h"
+
+class StartUpWarmUp;
 
 class DesktopApplication : public QObject {
     Q_OBJECT
@@ -43,5 +44,5 @@ private:
     QPointer<TWAppDelegate> m_appDelegate;
     QPointer<SingleInstance> m_singleInstance;
     bool m_quitting = false;
-    std::unique_ptr<QThread> m_warmUp;
+    std::unique_ptr<StartUpWarmUp> m_warmUp;
 };
