@@ -1,9 +1,12 @@
 // The instructor's desktop application.
 #include "frame/DesktopApplication.h"
 #include "frame/KeloApplication.h"
+#include "frame/StartUpWarmUp.h"
 
 int main(int argc, char **argv)
 {
+    // Before anything else: the first window's fonts need it, and it takes milliseconds.
+    StartUpWarmUp::beginFontConfiguration();
     KeloApplication application(argc, argv);
     DesktopApplication desktop;
     if (!desktop.launch(application.arguments().mid(1)))

@@ -2,7 +2,10 @@
 // update check answered by a local stand-in service), against an empty Qt Widgets program showing one
 // window. Both run offscreen, interleaved, several times after one warm-up each; medians and ratios.
 //
-//   bench_startup_to_login [runs]
+// The stand-in service answers on a thread of its own, so that its answer does not wait for this
+// program's polling of the two programs' output.
+//
+//   bench_startup_to_login [runs] [application program, to compare another build]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,9 +83,10 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
 
     // Answers every request as the service answers the update check: nothing newer.
+    QThread serviceThread;
     QTcpServer service;
     service.listen(QHostAddress::LocalHost);
-    QObject::connect(&service, &QTcpServer::newConnection, [&] {
+    QObject::connect(&service, &QTcpServer::newConnection, &service, [&] {
         while (QTcpSocket *socket = service.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                 if (!socket->readAll().isEmpty()) {
@@ -95,6 +100,8 @@ int main(int argc, char **argv)
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
+    service.moveToThread(&serviceThread);
+    serviceThread.start();
 
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -107,7 +114,7 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("KELO_REACHABILITY_HOST"), QStringLiteral("127.0.0.1"));
 
     const QString directory = QCoreApplication::applicationDirPath();
-    const QString kelo = QStringLiteral(KELO_DESKTOP_PROGRAM);
+    const QString kelo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KELO_DESKTOP_PROGRAM);
     const QString empty = directory + QStringLiteral("/bench_startup_empty_window");
 
     std::vector<double> keloTimes, emptyTimes, keloMemory, emptyMemory;
@@ -123,6 +130,16 @@ int main(int argc, char **argv)
     }
     const double kt = median(keloTimes), et = median(emptyTimes), km = median(keloMemory),
                  em = median(emptyMemory);
+    // The server and its connections are the service thread's to close.
+    QMetaObject::invokeMethod(
+        &service,
+        [&service] {
+            service.close();
+            qDeleteAll(service.findChildren<QTcpSocket *>());
+        },
+        Qt::BlockingQueuedConnection);
+    serviceThread.quit();
+    serviceThread.wait();
     std::printf("runs: %d (interleaved, after one warm-up each)\n", runs);
     std::printf(
         "start to window shown: application %.1f ms, empty program %.1f ms, ratio %.2f (goal <= 1.5)\n", kt,

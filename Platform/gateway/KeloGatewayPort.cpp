@@ -2,6 +2,59 @@
 
 #include "KeloGateway.h"
 
+#include <QLoggingCategory>
+
+#include <dlfcn.h>
+
+Q_LOGGING_CATEGORY(lcGatewayPort, "kelo.gateway.port")
+
+namespace {
+
+// The gateway is opened at its first call rather than linked: with it come its HTTP and TLS
+// libraries, whose thousands of relocations would otherwise be paid before the first window shows.
+void *gatewayLibrary()
+{
+    static void *const handle = [] {
+        void *opened = dlopen(KELO_GATEWAY_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL);
+        // Where the build put it, for programs run from the build tree.
+        if (opened == nullptr)
+            opened = dlopen(KELO_GATEWAY_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (opened == nullptr)
+            qCCritical(lcGatewayPort, "The clicker gateway could not be loaded: %s", dlerror());
+        return opened;
+    }();
+    return handle;
+}
+
+void *gatewaySymbol(const char *name)
+{
+    void *library = gatewayLibrary();
+    void *symbol = library != nullptr ? dlsym(library, name) : nullptr;
+    if (library != nullptr && symbol == nullptr)
+        qCCritical(lcGatewayPort, "The clicker gateway has no %s", name);
+    return symbol;
+}
+
+} // namespace
+
+// Calls the gateway function of that name, looked up once; without the gateway, the call gives
+// `unavailable`. GATEWAY_RUN drops what the function returns.
+#define GATEWAY_FUNCTION(function)                                                                           \
+    [] {                                                                                                     \
+        static const auto resolved = reinterpret_cast<decltype(&function)>(gatewaySymbol(#function));        \
+        return resolved;                                                                                     \
+    }()
+#define GATEWAY_CALL(unavailable, function, ...)                                                             \
+    [&] {                                                                                                    \
+        const auto resolved = GATEWAY_FUNCTION(function);                                                    \
+        return resolved != nullptr ? resolved(__VA_ARGS__) : (unavailable);                                  \
+    }()
+#define GATEWAY_RUN(function, ...)                                                                           \
+    do {                                                                                                     \
+        if (const auto resolved = GATEWAY_FUNCTION(function))                                                \
+            resolved(__VA_ARGS__);                                                                           \
+    } while (false)
+
 namespace {
 
 // The gateway copies what it keeps, so a temporary's bytes serve for the call.
@@ -14,89 +67,89 @@ QByteArray utf8(const QString &text)
 
 bool KeloGatewayPort::isGatewayConnected()
 {
-    return API_isGatewayConnected();
+    return GATEWAY_CALL(false, API_isGatewayConnected);
 }
 
 int KeloGatewayPort::sessionStart(int sessionType, const QString &sessionId, const QString &courseId,
     const QString &frequency, const QString &server, const QString &instructorRemoteId)
 {
     const QByteArray remote = utf8(instructorRemoteId);
-    return API_sessionStart(sessionType, utf8(sessionId).constData(), utf8(courseId).constData(),
-        utf8(frequency).constData(), utf8(server).constData(),
+    return GATEWAY_CALL(-1, API_sessionStart, sessionType, utf8(sessionId).constData(),
+        utf8(courseId).constData(), utf8(frequency).constData(), utf8(server).constData(),
         instructorRemoteId.isNull() ? nullptr : remote.constData());
 }
 
 void KeloGatewayPort::sessionStop()
 {
-    API_sessionStop();
+    GATEWAY_RUN(API_sessionStop);
 }
 
 void KeloGatewayPort::pollStart(
     const QString &sessionId, const QString &questionId, unsigned short questionType)
 {
-    API_pollStart(utf8(sessionId).constData(), utf8(questionId).constData(), questionType);
+    GATEWAY_RUN(API_pollStart, utf8(sessionId).constData(), utf8(questionId).constData(), questionType);
 }
 
 void KeloGatewayPort::pollStop()
 {
-    API_pollStop();
+    GATEWAY_RUN(API_pollStop);
 }
 
 void KeloGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)
 {
-    API_quizStart(utf8(quizId).constData(), numberOfQuestions);
+    GATEWAY_RUN(API_quizStart, utf8(quizId).constData(), numberOfQuestions);
 }
 
 void KeloGatewayPort::quizStop()
 {
-    API_quizStop();
+    GATEWAY_RUN(API_quizStop);
 }
 
 void KeloGatewayPort::quizzingUpdateDisplay()
 {
-    API_quizzingUpdateDisplay();
+    GATEWAY_RUN(API_quizzingUpdateDisplay);
 }
 
 void KeloGatewayPort::setWelcomeMessage(const QString &text)
 {
-    API_setWelcomeMessage(utf8(text).constData());
+    GATEWAY_RUN(API_setWelcomeMessage, utf8(text).constData());
 }
 
 QString KeloGatewayPort::firmwareVersion()
 {
     char buffer[128] = {};
-    API_getFirmwareVersion(buffer, sizeof buffer);
+    GATEWAY_RUN(API_getFirmwareVersion, buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';
     return QString::fromUtf8(buffer);
 }
 
 void KeloGatewayPort::registerInstructorCallback(InstructorKeyFunction callback)
 {
-    API_registerInstructorCallback(callback);
+    GATEWAY_RUN(API_registerInstructorCallback, callback);
 }
 
 void KeloGatewayPort::pollingUpdateDisplayMultipleChoice(short voteCount, const QString &timeText,
     short countA, short countB, short countC, short countD, short countE)
 {
-    API_pollingUpdateDisplayMultipleChoice(
-        voteCount, utf8(timeText).constData(), countA, countB, countC, countD, countE);
+    GATEWAY_RUN(API_pollingUpdateDisplayMultipleChoice, voteCount, utf8(timeText).constData(), countA, countB,
+        countC, countD, countE);
 }
 
 void KeloGatewayPort::pollingUpdateDisplayShortAnswer(
     short voteCount, const QString &timeText, const QString &answerText, short answerCount)
 {
-    API_pollingUpdateDisplayShortAnswer(
-        voteCount, utf8(timeText).constData(), utf8(answerText).constData(), answerCount);
+    GATEWAY_RUN(API_pollingUpdateDisplayShortAnswer, voteCount, utf8(timeText).constData(),
+        utf8(answerText).constData(), answerCount);
 }
 
 void KeloGatewayPort::pollingUpdateDisplayNumeric(
     short voteCount, const QString &timeText, const QString &answerText, short answerCount)
 {
-    API_pollingUpdateDisplayNumeric(
-        voteCount, utf8(timeText).constData(), utf8(answerText).constData(), answerCount);
+    GATEWAY_RUN(API_pollingUpdateDisplayNumeric, voteCount, utf8(timeText).constData(),
+        utf8(answerText).constData(), answerCount);
 }
 
 void KeloGatewayPort::pollingUpdateDisplayTarget(short voteCount, const QString &timeText)
 {
-    API_pollingUpdateDisplayTarget(voteCount, utf8(timeText).constData());
+    GATEWAY_RUN(API_pollingUpdateDisplayTarget, voteCount, utf8(timeText).constData());
 }

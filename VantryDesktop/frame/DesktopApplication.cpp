@@ -3,6 +3,7 @@
 #include "frame/FrameLog.h"
 #include "frame/MainWindow.h"
 #include "frame/SingleInstance.h"
+#include "frame/StartUpWarmUp.h"
 #include "frame/TWAppDelegate.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ DesktopApplication::DesktopApplication(QObject *parent)
 DesktopApplication::~DesktopApplication()
 {
     delete m_mainWindow;
+    m_warmUp.reset();
 }
 
 void DesktopApplication::start()
@@ -35,6 +37,8 @@ bool DesktopApplication::launch(const QStringList &arguments)
         return false;
     }
     connect(m_singleInstance, &SingleInstance::launched, this, &DesktopApplication::receiveLaunch);
+    // The first windows' fonts and pictures are read beside the steps before them.
+    m_warmUp = std::make_unique<StartUpWarmUp>();
     m_appDelegate = new TWAppDelegate(this);
     m_appDelegate->setWindowFactories(StartUpWindowFactories::standard(m_appDelegate, [this] { quit(); }));
     connect(m_appDelegate, &TWAppDelegate::terminateRequested, this, &DesktopApplication::terminate);

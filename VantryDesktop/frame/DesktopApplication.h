@@ -8,8 +8,12 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 #include "frame/SingleInstance.h"
 #include "frame/TWAppDelegate.h"
+
+class StartUpWarmUp;
 
 class DesktopApplication : public QObject {
     Q_OBJECT
@@ -40,4 +44,5 @@ private:
     QPointer<TWAppDelegate> m_appDelegate;
     QPointer<SingleInstance> m_singleInstance;
     bool m_quitting = false;
+    std::unique_ptr<StartUpWarmUp> m_warmUp;
 };

@@ -108,6 +108,27 @@ bool writeDictionary(plist_t dictionary)
     return true;
 }
 
+// Stores a value only where it differs from the stored one (a null text: no value), so that an
+// ordinary start leaves the settings file alone rather than rewrite it and wait for the disk.
+bool storeBool(UserDefaults &defaults, bool value, const char *key)
+{
+    const QString name = QString::fromLatin1(key);
+    if (defaults.contains(name) && defaults.boolForKey(name) == value)
+        return false;
+    defaults.setBool(value, name);
+    return true;
+}
+
+bool storeString(UserDefaults &defaults, const QString &value, const char *key)
+{
+    const QString name = QString::fromLatin1(key);
+    const bool stored = defaults.contains(name);
+    if (value.isNull() ? !stored : (stored && defaults.stringForKey(name) == value))
+        return false;
+    defaults.setString(value, name);
+    return true;
+}
+
 } // namespace
 
 QString PreferencesPlist::getPlistDirectory()
@@ -139,12 +160,13 @@ void PreferencesPlist::registerDefaultSettingsFromFile(UserDefaults &defaults)
             return dictionary ? plist_dict_get_item(dictionary.get(), key) : nullptr;
         };
         const bool doTestUpdate = truthOf(item(kTWDoTestUpdate));
-        defaults.setBool(doTestUpdate, kDoTestUpdate);
-        defaults.setBool(truthOf(item(kTWTestUpdateIsRequired)), kTestUpdateIsRequired);
-        defaults.setString(textOf(item(kTWTestUpdateVersion)), kTestUpdateVersion);
+        bool changed = storeBool(defaults, doTestUpdate, kDoTestUpdate);
+        changed |= storeBool(defaults, truthOf(item(kTWTestUpdateIsRequired)), kTestUpdateIsRequired);
+        changed |= storeString(defaults, textOf(item(kTWTestUpdateVersion)), kTestUpdateVersion);
         if (doTestUpdate)
-            defaults.setString(textOf(item(kTWSkipVersion)), kSkipVersion);
-        defaults.synchronize();
+            changed |= storeString(defaults, textOf(item(kTWSkipVersion)), kSkipVersion);
+        if (changed)
+            defaults.synchronize();
     }
     qCInfo(lcKeloFrame).noquote() << "SERVER SETTING" << DEFAULT_SERVER_PATH;
 }

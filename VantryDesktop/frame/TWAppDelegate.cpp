@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -92,8 +93,6 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
     if (m_runsProcessServices)
         PreferencesPlist::registerDefaultSettingsFromFile(defaults());
     setupPreferencesKeyHandler();
-    setIsMoviraGatewayConnected(GatewayPort::current().isGatewayConnected());
-    registerForUSBDetection();
     if (m_runsProcessServices) {
         // Uncaught exceptions are caught where events are delivered (KeloApplication).
         TWFennic::startSession(BundleInfo::shortVersionString());
@@ -116,8 +115,10 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
         didCheckForUpdate();
         return;
     }
-    setSplashScreenWindowController(m_factories.splash ? m_factories.splash() : nullptr);
+    // The check goes out before the splash is built, so that its round trip runs meanwhile; its
+    // answer comes through the event loop, after the splash is up.
     checkIfSoftwareUpdateIsAvailable();
+    setSplashScreenWindowController(m_factories.splash ? m_factories.splash() : nullptr);
 }
 
 void TWAppDelegate::getKeloCommandlineLaunchArgs(const QStringList &arguments)
@@ -276,6 +277,18 @@ void TWAppDelegate::setLoginWindow(std::unique_ptr<LoginWindow> loginWindow)
     m_loginWindow = std::move(loginWindow);
     if (m_loginWindow != nullptr)
         m_loginWindow->attemptInitializeAutoLogin();
+    // The base station is first asked for once the login window is up: opening the gateway loads
+    // its network and TLS libraries, which would hold the first window back for as long again.
+    if (m_loginWindow != nullptr && !m_watchesBaseStation) {
+        m_watchesBaseStation = true;
+        QTimer::singleShot(0, this, &TWAppDelegate::startBaseStationWatch);
+    }
+}
+
+void TWAppDelegate::startBaseStationWatch()
+{
+    registerForUSBDetection();
+    usbDeviceChanged();
 }
 
 bool TWAppDelegate::applicationShouldTerminate()

@@ -117,6 +117,8 @@ private:
     static void replaceWindow(std::unique_ptr<QWidget> &held, std::unique_ptr<QWidget> next);
     void setupPreferencesKeyHandler();
     void registerForUSBDetection();
+    // Asks the gateway whether a base station is attached, then follows the USB bus.
+    void startBaseStationWatch();
     void windowWillClose(QObject *window);
     TWDependencyResolver &resolver() const;
     UserDefaults &defaults() const;
@@ -130,6 +132,7 @@ private:
 
     bool m_isMoviraGatewayConnected = false;
     bool m_launchedOnce = false;
+    bool m_watchesBaseStation = false;
     bool m_didAutoUpdate = false;
     std::optional<QString> m_webLaunchUrl;
     std::unique_ptr<LoginWindow> m_loginWindow;

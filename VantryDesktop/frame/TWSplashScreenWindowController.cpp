@@ -4,9 +4,9 @@
 #include "frame/SplashSpinner.h"
 #include "ui_TWSplashScreenWindow.h"
 #include "widgets/TWColor.h"
+#include "widgets/TWImages.h"
 
 #include <QCloseEvent>
-#include <QIcon>
 
 // The frame's pictures live in the static library, where nothing else loads them.
 static void initFrameResources()
@@ -29,7 +29,9 @@ TWSplashScreenWindowController::TWSplashScreenWindowController(QWidget *parent)
     palette.setColor(QPalette::WindowText, Qt::white);
     m_ui->rootView->setPalette(palette);
     initFrameResources();
-    m_ui->logoLabel->setPixmap(QIcon(QStringLiteral(":/frame/kelo_logo.svg")).pixmap(64, 64));
+    // Drawn straight from the SVG: an icon would first look for and load the icon engine plugin.
+    m_ui->logoLabel->setPixmap(
+        TWImages::pixmapFromSvg(QStringLiteral(":/frame/kelo_logo.svg"), QSize(64, 64)));
     QFont title = m_ui->titleLabel->font();
     title.setPointSizeF(title.pointSizeF() * 2);
     title.setBold(true);

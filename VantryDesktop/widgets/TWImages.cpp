@@ -21,7 +21,12 @@ QString TWImages::path(const QString &name)
 
 QPixmap TWImages::pixmap(const QString &name, const QSize &size)
 {
-    QSvgRenderer renderer(path(name));
+    return pixmapFromSvg(path(name), size);
+}
+
+QPixmap TWImages::pixmapFromSvg(const QString &path, const QSize &size)
+{
+    QSvgRenderer renderer(path);
     if (!renderer.isValid() || size.isEmpty())
         return QPixmap();
     const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;

@@ -21,5 +21,7 @@ public:
     static QString path(const QString &name);
     // The picture drawn at size; a null pixmap when there is no such picture.
     static QPixmap pixmap(const QString &name, const QSize &size);
+    // The same for any SVG file or resource.
+    static QPixmap pixmapFromSvg(const QString &path, const QSize &size);
     static QIcon icon(const QString &name, const QSize &size);
 };

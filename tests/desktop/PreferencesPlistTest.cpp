@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -245,6 +246,44 @@ TEST_F(PreferencesPlistTest, FolderFailureWritesNothing)
     // A launch in the same state writes nothing and copies nothing.
     PreferencesPlist::registerDefaultSettingsFromFile(*m_defaults);
     EXPECT_FALSE(m_defaults->contains(kDoTestUpdate));
+}
+
+} // namespace
+
+namespace {
+
+// The settings file's identity: it is rewritten through a new file renamed over it.
+ino_t inodeOf(const QString &path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(PreferencesPlistTest, AStartWithNothingNewLeavesTheSettingsFileAlone)
+{
+    const QString settings = m_dir.filePath("defaults.conf");
+    writeFile(xmlPlist("<dict><key>TWDoTestUpdate</key><true/><key>TWTestUpdateIsRequired</key><false/>"
+                       "<key>TWTestUpdateVersion</key><string>5.0.1</string>"
+                       "<key>TWSkipVersion</key><string>5.0.0</string></dict>"));
+    PreferencesPlist::registerDefaultSettingsFromFile(*m_defaults);
+    const ino_t written = inodeOf(settings);
+    ASSERT_NE(written, ino_t(0)) << "the first start stores the values";
+
+    m_defaults = std::make_unique<UserDefaults>(settings);
+    PreferencesPlist::registerDefaultSettingsFromFile(*m_defaults);
+    EXPECT_EQ(inodeOf(settings), written) << "the same values again: nothing written";
+
+    // One value changed in the file: stored, with the others as they were.
+    m_defaults = std::make_unique<UserDefaults>(settings);
+    m_defaults->removeObjectForKey(kSkipVersion);
+    PreferencesPlist::registerDefaultSettingsFromFile(*m_defaults);
+    EXPECT_NE(inodeOf(settings), written);
+    m_defaults = std::make_unique<UserDefaults>(settings);
+    EXPECT_TRUE(m_defaults->boolForKey(kDoTestUpdate));
+    EXPECT_TRUE(m_defaults->contains(kTestUpdateIsRequired));
+    EXPECT_FALSE(m_defaults->boolForKey(kTestUpdateIsRequired));
+    EXPECT_EQ(m_defaults->stringForKey(kTestUpdateVersion), "5.0.1");
+    EXPECT_EQ(m_defaults->stringForKey(kSkipVersion), "5.0.0");
 }
 
 } // namespace

@@ -380,7 +380,13 @@ TEST_F(StartUpTest, UsbEventsUpdateTheFlagObserversAndTheLoginWindow)
 {
     gateway.setGatewayConnected(true);
     delegate.applicationDidFinishLaunching({ QStringLiteral("keloLaunchArgs") });
+    // The gateway is first asked once the login window is up, and the window is told.
+    ASSERT_NE(login(), nullptr);
+    EXPECT_FALSE(gateway.calls().contains(QStringLiteral("isGatewayConnected")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gateway.calls().contains(QStringLiteral("isGatewayConnected")));
     EXPECT_TRUE(delegate.isMoviraGatewayConnected());
+    EXPECT_TRUE(log.contains(QStringLiteral("gateway 1")));
     QList<bool> seen;
     const Observation observation = observe(&delegate,
         QString::fromLatin1(APP_DELEGATE_IS_CLICKER_GATEWAY_CONNECTED), [&](const KeyValueChange &change) {
