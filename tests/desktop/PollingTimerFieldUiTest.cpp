@@ -1,7 +1,7 @@
 // The poll window's small parts: the minutes-and-seconds field typed into key by key, and the borderless
 // panel dragged by its body (offscreen, the one screen is the whole usable area).
 #include "session/TWDraggableWindow.h"
-#include "session/TWPollingTimerFormatter.h"
+#include "widgets/TWPollingTimerFormatter.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,7 +1,8 @@
 #pragma once
 // The formatter of a polling time typed as minutes and seconds ("mm:ss"): only digits and the colon may be
 // typed, one colon stays after the first two digits, minutes and seconds stop at 59 and the caret goes to
-// the end. As a field's validator (attachTo) it rewrites each edit that way.
+// the end. As a field's validator (attachTo) it rewrites each edit that way. The poll window's timer and the
+// course settings' polling time use it.
 
 #include <QString>
 #include <QValidator>

@@ -1,4 +1,4 @@
-#include "session/TWPollingTimerFormatter.h"
+#include "widgets/TWPollingTimerFormatter.h"
 
 #include <QEvent>
 #include <QLineEdit>
