@@ -54,9 +54,11 @@ QString idText(const std::optional<VantryID> &id)
 // Nothing to keep or upload: the screen could not be read (no X11 display).
 void reportEmptyScreenshot(const QString &sessionId, const QString &questionId)
 {
-    qCWarning(lcKeloSession, "No screenshot of question %s: nothing cached or uploaded", qUtf8Printable(questionId));
-    const std::runtime_error error(
-        QStringLiteral("Empty screenshot of question %1 in session %2").arg(questionId, sessionId).toStdString());
+    qCWarning(lcKeloSession, "No screenshot of question %s: nothing cached or uploaded",
+        qUtf8Printable(questionId));
+    const std::runtime_error error(QStringLiteral("Empty screenshot of question %1 in session %2")
+                                       .arg(questionId, sessionId)
+                                       .toStdString());
     KeloFennicExceptionPayload payload(&error);
     payload.setApplicationContext(fennicApplicationContext(__LINE__, "startPoll"));
     KeloFennicExceptionPayload::logNetworkErrorInFennicWithInfo(payload);
@@ -88,9 +90,8 @@ TWPollWindowController::TWPollWindowController(TWCourseProvider *courseProvider,
     m_window->installEventFilter(this);
     WindowLevels::current().setWindowLevel(m_window, kStatusWindowLevel);
 
-    connect(m_hotKey, &GlobalHotKey::pressed, this, [] {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingHotkeyNotification));
-    });
+    connect(m_hotKey, &GlobalHotKey::pressed, this,
+        [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingHotkeyNotification)); });
     qCInfo(lcKeloSession, "Poll window created");
     createObservers();
 }
@@ -127,7 +128,8 @@ void TWPollWindowController::createObservers()
         [this](const Notification &) { m_model->decrementPollingTimerTime(); });
     observe(kOnPollQuestionTypeButtonNotification, [this](const Notification &n) { selectQuestionType(n); });
     observe(kOnQuestionDeletedNotification, [this](const Notification &n) { onQuestionDeleted(n); });
-    observe(kCountdownTimerCompletedNotification, [this](const Notification &) { countdownTimerCompleted(); });
+    observe(
+        kCountdownTimerCompletedNotification, [this](const Notification &) { countdownTimerCompleted(); });
 }
 
 void TWPollWindowController::clearReferences()
@@ -190,14 +192,14 @@ void TWPollWindowController::beganQuestion(
 {
     m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
     if (error || !result) {
-        SessionTelemetry::logServiceError(
-            error, fennicApplicationContext(__LINE__, "startPoll"), sessionId);
+        SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "startPoll"), sessionId);
         showAlert(kFailedToStartQuestionMessage);
         return;
     }
     const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(JsonValue(result));
     m_model->setCurrentPollingQuestion(question);
-    const QByteArray screenshot = m_screenshotProvider ? m_screenshotProvider(m_window->screen()) : QByteArray();
+    const QByteArray screenshot
+        = m_screenshotProvider ? m_screenshotProvider(m_window->screen()) : QByteArray();
     const std::optional<VantryID> questionId = question->identifier();
     const bool havePicture = !screenshot.isEmpty() && questionId;
     if (havePicture && m_saveImageDataToCache)
@@ -216,8 +218,8 @@ void TWPollWindowController::beganQuestion(
         MainQueue::bound(this, [sessionId, questionId](const RestResult &, const VantryError &uploadError) {
             if (!uploadError)
                 return;
-            SessionTelemetry::logServiceError(uploadError, fennicApplicationContext(__LINE__, "uploadAttachment"),
-                sessionId, idText(questionId));
+            SessionTelemetry::logServiceError(uploadError,
+                fennicApplicationContext(__LINE__, "uploadAttachment"), sessionId, idText(questionId));
             showAlert(kFailedToUploadImageMessage);
         }));
 }
@@ -300,6 +302,8 @@ void TWPollWindowController::windowWillClose()
 {
     TWWindowFrameMemory::saveFrame(this, m_window);
     endGlobalKey();
+    // A window the user closed stays closed: a reconnect shows again only what was visible.
+    m_model->setWindowIsVisible(false);
 }
 
 bool TWPollWindowController::eventFilter(QObject *watched, QEvent *event)

@@ -68,6 +68,7 @@ public:
     void startPoll();
     void stopPoll();
     void hotkeyPressed();
+    // Closing remembers the frame, lets the hot key go and clears the model's windowIsVisible.
     void closeWindow();
     void selectQuestionType(const Notification &notification);
     void onQuestionDeleted(const Notification &notification);

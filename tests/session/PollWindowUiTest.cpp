@@ -13,6 +13,7 @@
 #include "session/TWPollView.h"
 #include "session/TWPollWindowController.h"
 #include "session/TWPollingSessionModel.h"
+#include "widgets/TWToolbarButtons.h"
 
 #include "frame/KeloCache.h"
 
@@ -25,10 +26,12 @@
 #include "realtime/FacilitatorSocketApi.h"
 #include "realtime/StringSocket.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QTest>
 
 using namespace gatewaytest;
@@ -98,10 +101,8 @@ protected:
         m_socket->connect();
         ASSERT_TRUE(waitUntil([&] { return m_socket->state() == VantrySocketState::Open; }));
 
-        m_controller = std::make_unique<TWPollWindowController>(
-            &m_course, m_api, [](const QByteArray &jpeg, const VantryID &id) {
-                KeloCache::saveImageDataToCache(jpeg, id);
-            });
+        m_controller = std::make_unique<TWPollWindowController>(&m_course, m_api,
+            [](const QByteArray &jpeg, const VantryID &id) { KeloCache::saveImageDataToCache(jpeg, id); });
         m_controller->setScreenshotProvider([this](QScreen *) {
             ++m_screenshots;
             return m_screenshot;
@@ -281,8 +282,8 @@ TEST_F(PollWindowTest, HotKeyTogglesAndIsIgnoredWhileBusyOrWithCourseSettingsOpe
 
 TEST_F(PollWindowTest, FailedStartLeavesNoTrace)
 {
-    service().scriptSocket(
-        u"PUT"_s, u"question/*"_s, FakeSocketReply::withStatus(500, QByteArray(R"({"error":{"desc":"no"}})")));
+    service().scriptSocket(u"PUT"_s, u"question/*"_s,
+        FakeSocketReply::withStatus(500, QByteArray(R"({"error":{"desc":"no"}})")));
     post(kOnPollingStartButtonNotification);
     ASSERT_TRUE(waitUntil([&] { return !m_alerts.alerts().isEmpty(); }));
     EXPECT_EQ(alertMessages(), QStringList { QString::fromLatin1(kFailedToStartQuestionMessage) });
@@ -291,7 +292,8 @@ TEST_F(PollWindowTest, FailedStartLeavesNoTrace)
     EXPECT_FALSE(model()->currentPollingQuestion());
     EXPECT_EQ(model()->backgroundTaskCount(), 0);
     EXPECT_EQ(m_screenshots, 0);
-    EXPECT_FALSE(QFile::exists(KeloCache::imagePathForQuestionId(*VantryID::identifierFromString(kQuestionId))));
+    EXPECT_FALSE(
+        QFile::exists(KeloCache::imagePathForQuestionId(*VantryID::identifierFromString(kQuestionId))));
     SessionSocketTest::settle(200ms);
     EXPECT_TRUE(messages(u"attachment"_s).isEmpty());
     EXPECT_EQ(movira_control_state(), MOVIRA_STATE_LOGIN);
@@ -321,14 +323,16 @@ TEST_F(PollWindowTest, FailedUploadOrNoPictureKeepsTheQuestionOpen)
     openQuestion();
     SessionSocketTest::settle(300ms);
     EXPECT_EQ(messages(u"attachment"_s).size(), uploads);
-    EXPECT_FALSE(QFile::exists(KeloCache::imagePathForQuestionId(*VantryID::identifierFromString(kQuestionId))));
+    EXPECT_FALSE(
+        QFile::exists(KeloCache::imagePathForQuestionId(*VantryID::identifierFromString(kQuestionId))));
     EXPECT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
     EXPECT_EQ(m_alerts.alerts().size(), 1);
 }
 
 TEST_F(PollWindowTest, CountdownAtZeroEndsOnceAtATimeAndRetriesAfterAFailedEnd)
 {
-    m_course.settings = JsonDict::create({ { u"pollingTimerSecs"_s, 0 }, { u"pollingTimerType"_s, u"DOWN"_s } });
+    m_course.settings
+        = JsonDict::create({ { u"pollingTimerSecs"_s, 0 }, { u"pollingTimerType"_s, u"DOWN"_s } });
     // The first end is held back over several ticks, then fails; the next tick's end succeeds.
     service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s,
         { FakeSocketReply::withStatus(500, QByteArray(R"({"error":{"desc":"busy"}})")).after(2500ms),
@@ -377,6 +381,41 @@ TEST_F(PollWindowTest, RequestsThatChangeNothing)
     post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), true } });
     ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
     EXPECT_EQ(messages(u"endQuestion"_s).size(), 1);
+}
+
+TEST_F(PollWindowTest, ClosedByItsButtonTheWindowIsNoLongerCountedVisible)
+{
+    m_controller->window()->show();
+    model()->setWindowIsVisible(true);
+    post(kOnPollCloseWindowButtonNotification);
+    EXPECT_FALSE(m_controller->window()->isVisible());
+    EXPECT_FALSE(model()->windowIsVisible());
+    EXPECT_FALSE(m_controller->globalHotKey()->isRegistered());
+}
+
+TEST_F(PollWindowTest, WithControlsDisabledTheWindowCannotBeDragged)
+{
+    TWDraggableWindow *window = m_controller->window();
+    window->move(100, 200);
+    window->show();
+    const auto drag = [&] {
+        const QPointF start(20, 20);
+        QMouseEvent press(QEvent::MouseButtonPress, start, window->mapToGlobal(start), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+        const QPointF to(50, 30);
+        QMouseEvent move(
+            QEvent::MouseMove, to, window->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &move);
+    };
+    m_controller->controlsShouldBeEnabled(false);
+    EXPECT_FALSE(m_controller->pollView()->startPollingButton()->isEnabled());
+    drag();
+    EXPECT_EQ(window->pos(), QPoint(100, 200));
+    m_controller->controlsShouldBeEnabled(true);
+    EXPECT_TRUE(m_controller->pollView()->startPollingButton()->isEnabled());
+    drag();
+    EXPECT_EQ(window->pos(), QPoint(130, 210));
 }
 
 TEST_F(PollWindowTest, AltSpaceOnTheXServerTogglesThePollAndARefusedGrabChangesNothingElse)
