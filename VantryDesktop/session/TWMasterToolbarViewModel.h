@@ -7,6 +7,7 @@
 
 #include "core/JsonValue.h"
 #include "core/VantryID.h"
+#include "session/TWCourseProvider.h"
 
 #include <QList>
 #include <QObject>
@@ -34,7 +35,7 @@ extern QString MASTER_TOOLBAR_IS_INSTANT_SESSION;
 extern QString MASTER_TOOLBAR_TOOLBAR_IS_COLLAPSED;
 extern QString MASTER_TOOLBAR_NETWORK_ICON_FRAME_COUNTER;
 
-class TWMasterToolbarViewModel : public QObject {
+class TWMasterToolbarViewModel : public QObject, public TWCourseProvider {
     Q_OBJECT
     Q_PROPERTY(
         bool isInstantSession READ isInstantSession WRITE setIsInstantSession NOTIFY isInstantSessionChanged)
@@ -51,7 +52,7 @@ public:
     ~TWMasterToolbarViewModel() override;
 
     // The course-provider operation: the course dictionary of the session.
-    JsonDictPtr getCourse() const { return m_currentCourseMap; }
+    JsonDictPtr getCourse() const override { return m_currentCourseMap; }
 
     void createObservers();
     // Ends every observation; safe to call twice.

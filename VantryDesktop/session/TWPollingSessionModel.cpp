@@ -1,10 +1,9 @@
 #include "session/TWPollingSessionModel.h"
 
 #include "session/SessionLog.h"
+#include "session/SessionTelemetry.h"
 
 #include "frame/KeloCache.h"
-#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
-#include "frame/telemetry/KeloFennicSocketErrorPayload.h"
 #include "results/ResponsesAdapter.h"
 #include "widgets/TWSortedQuestions.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -30,39 +29,6 @@ namespace {
 QString failureContext(int line, const char *operation)
 {
     return QString::asprintf("%d %s\n", line, operation);
-}
-
-QString idTextOrMissing(const std::optional<VantryID> &id)
-{
-    return id ? id->description() : QString::fromLatin1(KeloFennicPayloadIdentifiers::kMissing);
-}
-
-void logHttpError(const VantryError &error, const QString &context, const QString &sessionId,
-    const QString &questionId = QString())
-{
-    KeloFennicHttpErrorPayload payload(error);
-    payload.setLogInfo(context);
-    payload.setSessionId(sessionId);
-    if (!questionId.isNull())
-        payload.setQuestionId(questionId);
-    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
-}
-
-// A socket error's payload when the error names a socket resource, an HTTP one when it names an
-// address, nothing otherwise.
-void logServiceError(const VantryError &error, const QString &context, const QString &sessionId,
-    const QString &questionId = QString())
-{
-    if (error.userInfo()->contains(QString::fromLatin1(kFennicResourceKey))) {
-        KeloFennicSocketErrorPayload payload(error);
-        payload.setApplicationContext(context);
-        payload.setSessionId(sessionId);
-        if (!questionId.isNull())
-            payload.setQuestionId(questionId);
-        KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
-    } else if (error.userInfo()->contains(QString::fromLatin1(kFennicUrlKey))) {
-        logHttpError(error, context, sessionId, questionId);
-    }
 }
 
 // The index of the answer in the list, compared without regard to case: the service keeps
@@ -185,7 +151,7 @@ void TWPollingSessionModel::setIsQuestionHistoryLoaded(bool loaded)
 
 QString TWPollingSessionModel::sessionIdText() const
 {
-    return idTextOrMissing(m_pastSession ? m_pastSession->identifier() : std::nullopt);
+    return SessionTelemetry::idTextOrMissing(m_pastSession ? m_pastSession->identifier() : std::nullopt);
 }
 
 // ---- Questions started and answered ----
@@ -358,7 +324,7 @@ void TWPollingSessionModel::loadQuestionHistory()
 
 void TWPollingSessionModel::logQuestionHistoryError(const VantryError &error, int line) const
 {
-    logServiceError(error, failureContext(line, "loadQuestionHistory"), sessionIdText());
+    SessionTelemetry::logServiceError(error, failureContext(line, "loadQuestionHistory"), sessionIdText());
 }
 
 void TWPollingSessionModel::loadSessionScoreSettings()
@@ -374,7 +340,8 @@ void TWPollingSessionModel::loadSessionScoreSettings()
             setIsSessionScoreSettingsLoading(false);
             changeNetworkActivityCount(-1);
             if (error || !settings) {
-                logHttpError(error, failureContext(__LINE__, "loadSessionScoreSettings"), sessionIdText());
+                SessionTelemetry::logHttpError(
+                    error, failureContext(__LINE__, "loadSessionScoreSettings"), sessionIdText());
                 post(kPollingPastSessionInfoDidFailToLoadNotification);
                 post(kSessionScoreSettingsDidFailToLoadNotification);
                 return;
@@ -408,8 +375,9 @@ void TWPollingSessionModel::downloadImages()
             MainQueue::bound(
                 this, [this, question, questionId](const QImage &image, const VantryError &error) {
                     if (error || image.isNull()) {
-                        logHttpError(error, failureContext(__LINE__, "downloadImages"),
-                            idTextOrMissing(question->sessionId()), questionId.description());
+                        SessionTelemetry::logHttpError(error, failureContext(__LINE__, "downloadImages"),
+                            SessionTelemetry::idTextOrMissing(question->sessionId()),
+                            questionId.description());
                         return;
                     }
                     KeloCache::saveImageToCache(image, questionId);
@@ -532,8 +500,9 @@ void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &r
                 postControlsEnabled(true);
                 post(kUpdateBlockingOverlayAlphaNotification);
                 if (error) {
-                    logServiceError(error, failureContext(__LINE__, "gradeQuestion"),
-                        idTextOrMissing(question->sessionId()), idTextOrMissing(question->identifier()));
+                    SessionTelemetry::logServiceError(error, failureContext(__LINE__, "gradeQuestion"),
+                        SessionTelemetry::idTextOrMissing(question->sessionId()),
+                        SessionTelemetry::idTextOrMissing(question->identifier()));
                     // The windows showed the change before the service answered: take it back, in the
                     // very list the adapters hold.
                     if (const JsonListPtr list = question->correctAnswerData();
@@ -601,8 +570,9 @@ void TWPollingSessionModel::deleteQuestion(qsizetype index)
         MainQueue::bound(this, [this, question](const RestResult &, const VantryError &error) {
             postControlsEnabled(true);
             if (error) {
-                logHttpError(error, failureContext(__LINE__, "deleteQuestion"),
-                    idTextOrMissing(question->sessionId()), idTextOrMissing(question->identifier()));
+                SessionTelemetry::logHttpError(error, failureContext(__LINE__, "deleteQuestion"),
+                    SessionTelemetry::idTextOrMissing(question->sessionId()),
+                    SessionTelemetry::idTextOrMissing(question->identifier()));
                 TWWindowControllerBase::showErrorWithMessage(
                     QString::fromLatin1(kFailedToDeleteQuestionMessage));
                 return;
@@ -648,11 +618,11 @@ void TWPollingSessionModel::toggleSessionVisibility(bool isScreenshots)
         this, [this, session, viewable, isScreenshots](const RestResult &, const VantryError &error) {
             postControlsEnabled(true);
             if (error) {
-                logHttpError(error,
+                SessionTelemetry::logHttpError(error,
                     failureContext(__LINE__,
                         isScreenshots ? "toggleSessionQuestionScreenshotsViewable"
                                       : "toggleSessionResultsViewable"),
-                    idTextOrMissing(session->identifier()));
+                    SessionTelemetry::idTextOrMissing(session->identifier()));
                 TWWindowControllerBase::showErrorWithMessage(
                     QString::fromLatin1(kFailedToUpdateResultsSettingMessage));
                 return;

@@ -2,6 +2,8 @@
 // application's window and none of ours; without a display there is no picture.
 #include "session/ScreenshotImageData.h"
 
+#include "XvfbServer.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -14,61 +16,16 @@
 
 namespace {
 
-// An X server on a free display number, stopped at the end of the test.
-class XServer {
-public:
-    XServer()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        for (int number = 140 + int(QCoreApplication::applicationPid() % 50); number < 400; number += 7) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_server.start(xvfb,
-                { QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                    QStringLiteral("-br") });
-            m_server.waitForStarted();
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            for (int wait = 0; wait < 100 && m_server.state() == QProcess::Running; ++wait) {
-                if (QFile::exists(socket)) {
-                    m_display = QStringLiteral(":%1").arg(number);
-                    return;
-                }
-                QThread::msleep(50);
-            }
-            m_server.kill();
-            m_server.waitForFinished();
-        }
-    }
-    ~XServer()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(3000))
-                m_server.kill();
-            m_server.waitForFinished();
-        }
-    }
-
-    QString display() const { return m_display; }
-
-    // A helper process on this server.
-    void start(QProcess &process, const QStringList &arguments) const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(KELO_SCREENSHOT_CHILD), arguments);
-    }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
+// A helper process on the test's X server.
+void startOn(const XvfbServer &server, QProcess &process, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KELO_SCREENSHOT_CHILD), arguments);
+}
 
 bool near(const QColor &color, const QColor &expected)
 {
@@ -78,18 +35,18 @@ bool near(const QColor &color, const QColor &expected)
 
 TEST(Screenshot, HoldsOtherApplicationsWindowsAndNoneOfOurs)
 {
-    XServer server;
+    XvfbServer server;
     if (server.display().isEmpty())
         GTEST_SKIP() << "No Xvfb to run an X server";
     QProcess other;
-    server.start(other, { QStringLiteral("other") });
+    startOn(server, other, { QStringLiteral("other") });
     ASSERT_TRUE(other.waitForReadyRead(10000)) << qPrintable(other.readAllStandardError());
     EXPECT_EQ(other.readLine().trimmed(), "shown");
 
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("screen.jpeg"));
     QProcess grab;
-    server.start(grab, { QStringLiteral("grab"), file });
+    startOn(server, grab, { QStringLiteral("grab"), file });
     ASSERT_TRUE(grab.waitForFinished(20000));
     other.kill();
     other.waitForFinished();
