@@ -54,7 +54,9 @@ void StandInAttendeesWindowController::cleanup()
 
 bool StandInAttendeesWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close)
+    // The type first: filters also see the window's last events while it is being destroyed, when it is
+    // no longer a StandInWindow to compare as one.
+    if (event->type() == QEvent::Close && watched == m_window)
         m_isWindowVisible = false;
     return QObject::eventFilter(watched, event);
 }

@@ -308,13 +308,13 @@ void TWPollWindowController::windowWillClose()
 
 bool TWPollWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window) {
-        if (event->type() == QEvent::Close)
-            windowWillClose();
-        // Not movable: the drag that would move the panel goes nowhere.
-        else if (event->type() == QEvent::MouseMove && !m_movable)
-            return true;
-    }
+    // The type before the window: the filter also sees the window's last events while it is being
+    // destroyed, when it can no longer be compared as the draggable window it was.
+    if (event->type() == QEvent::Close && watched == m_window)
+        windowWillClose();
+    // Not movable: the drag that would move the panel goes nowhere.
+    else if (event->type() == QEvent::MouseMove && !m_movable && watched == m_window)
+        return true;
     return QObject::eventFilter(watched, event);
 }
 

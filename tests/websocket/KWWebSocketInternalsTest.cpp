@@ -93,6 +93,14 @@ TEST(KWStream, APlainStreamCarriesBytesAndRefusesTLSLater)
         closed = true;
     });
     EXPECT_TRUE(spinUntil([&] { return closed.load(); }));
+    // The stream is deleted on the network thread and its socket later still there: both are gone
+    // once two rounds of that thread's queue have run after the last reference went.
+    stream.reset();
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<bool> ran = false;
+        KWRunLoopThread::perform([&ran] { ran = true; });
+        EXPECT_TRUE(spinUntil([&] { return ran.load(); }));
+    }
 }
 
 TEST(KWIOConsumerPool, KeepsAtMostItsCapacityOfSpares)
