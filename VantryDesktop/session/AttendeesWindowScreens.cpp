@@ -7,9 +7,9 @@
 #include "frame/TWDependencyResolver.h"
 #include "gallery/ScreenGallery.h"
 
+#include "notifications/NotificationCenter.h"
 #include "records/KeloCourse.h"
 #include "records/TWAttendanceSessionParticipantV1.h"
-#include "notifications/NotificationCenter.h"
 
 namespace {
 
@@ -21,7 +21,10 @@ public:
     bool isQuizActive() const override { return true; }
     bool isQuizComplete() const override { return false; }
     int64_t numberOfQuestions() const override { return 8; }
-    QStringList currentParticipantUserIds() const override { return { QStringLiteral("u1"), QStringLiteral("u2") }; }
+    QStringList currentParticipantUserIds() const override
+    {
+        return { QStringLiteral("u1"), QStringLiteral("u2") };
+    }
     JsonListPtr allParticipantsDictionaries() const override
     {
         JsonListPtr list = JsonList::create();
@@ -91,12 +94,14 @@ std::unique_ptr<QWidget> attendeesWindow(State state)
         } students[] = { { "u1", "Ana", "de la Cruz", true }, { "u2", "Ben", "Okafor", false },
             { "u3", "Eve", "Nakamura", true } };
         for (const auto &s : students)
-            controller->updateAfterPollingSessionAttendeeDidJoin(std::make_shared<TWPollingSessionAttendeeAdapter>(
-                QString::fromLatin1(s.id), QString::fromUtf8(s.first), QString::fromUtf8(s.last), s.responded));
+            controller->updateAfterPollingSessionAttendeeDidJoin(
+                std::make_shared<TWPollingSessionAttendeeAdapter>(QString::fromLatin1(s.id),
+                    QString::fromUtf8(s.first), QString::fromUtf8(s.last), s.responded));
     } else {
         controller->updateIsAttendanceSessionActiveState(true, QString());
         controller->setupUIState();
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kDidLoadAttendanceInfoNotification), nullptr,
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kDidLoadAttendanceInfoNotification),
+            nullptr,
             { { QString::fromLatin1(kAttendanceParticipantsKey), QVariant::fromValue(classParticipants()) },
                 { QString::fromLatin1(kAttendanceCourseIdKey), QString::fromLatin1(kGalleryCourseId) } });
         if (state == State::Quizzing) {

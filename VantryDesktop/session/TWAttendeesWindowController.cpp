@@ -15,10 +15,10 @@
 #include "widgets/TWCustomWindowFrameView.h"
 #include "widgets/TWWindowFrameMemory.h"
 
+#include "realtime/FacilitatorSocketApi.h"
 #include "records/TWAttendanceSessionParticipantV1.h"
 #include "records/TWCourseAttendanceInfoV1.h"
 #include "records/TWCourseAttendanceSessionStatusV1.h"
-#include "realtime/FacilitatorSocketApi.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 
 #include "alerts/WindowLevels.h"
@@ -49,7 +49,8 @@ TWAttendeesWindowController::TWAttendeesWindowController(TWPollingSessionModel *
     const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, bool isAttendanceSessionActive,
     std::weak_ptr<FacilitatorSocketApi> socketApi, TWDependencyResolver &resolver, QObject *parent)
     : QObject(parent)
-    , m_model(new TWAttendeesWindowModel(pollingSessionModel, quizzingSessionModel, isAttendanceSessionActive, this))
+    , m_model(new TWAttendeesWindowModel(
+          pollingSessionModel, quizzingSessionModel, isAttendanceSessionActive, this))
     , m_socketApi(std::move(socketApi))
     , m_resolver(resolver)
 {
@@ -96,13 +97,14 @@ void TWAttendeesWindowController::windowDidLoad()
     m_attendeesTableViewController = new TWAttendeesTableViewController(m_model->pollingSessionModel(),
         m_model->quizzingSessionModel(), m_model->isAttendanceSessionActive(), this);
     m_attendeesTableViewController->view()->setParent(m_contentView);
-    m_attendingDrawerViewController = new TWDrawerViewController(m_model->attendingString(), this,
-        m_model->isAttendingDrawerCollapsed(), drawerBackground, Qt::black, drawerUserInfo(kAttendingDrawerId),
-        this);
+    m_attendingDrawerViewController
+        = new TWDrawerViewController(m_model->attendingString(), this, m_model->isAttendingDrawerCollapsed(),
+            drawerBackground, Qt::black, drawerUserInfo(kAttendingDrawerId), this);
     m_notAttendingDrawerViewController = new TWDrawerViewController(m_model->notAttendingString(), this,
         m_model->isNotAttendingDrawerCollapsed(), drawerBackground, Qt::black,
         drawerUserInfo(kNotAttendingDrawerId), this);
-    for (TWDrawerViewController *drawer : { m_attendingDrawerViewController, m_notAttendingDrawerViewController }) {
+    for (TWDrawerViewController *drawer :
+        { m_attendingDrawerViewController, m_notAttendingDrawerViewController }) {
         drawer->view()->setParent(m_contentView);
         drawer->view()->setFixedHeight(kDrawerHeight);
         drawer->view()->setGeometry(0, 0, kWindowWidth, kDrawerHeight);
@@ -118,7 +120,8 @@ void TWAttendeesWindowController::windowDidLoad()
     bindModel();
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.addObserver(this, QString::fromLatin1(kDidCheckAttendanceSessionStatusNotification), nullptr,
-        [this](const Notification &notification) { updateAfterCheckingAttendanceSessionStatus(notification); });
+        [this](
+            const Notification &notification) { updateAfterCheckingAttendanceSessionStatus(notification); });
     center.addObserver(this, QString::fromLatin1(kDidLoadAttendanceInfoNotification), nullptr,
         [this](const Notification &notification) { updateAfterAttendanceInfoDidLoad(notification); });
     setupUIState();
@@ -137,8 +140,9 @@ void TWAttendeesWindowController::bindModel()
     });
     bind(&TWAttendeesWindowModel::isAttendingDrawerHiddenChanged,
         [this] { m_attendingDrawerViewController->view()->setHidden(m_model->isAttendingDrawerHidden()); });
-    bind(&TWAttendeesWindowModel::isNotAttendingDrawerHiddenChanged,
-        [this] { m_notAttendingDrawerViewController->view()->setHidden(m_model->isNotAttendingDrawerHidden()); });
+    bind(&TWAttendeesWindowModel::isNotAttendingDrawerHiddenChanged, [this] {
+        m_notAttendingDrawerViewController->view()->setHidden(m_model->isNotAttendingDrawerHidden());
+    });
     bind(&TWAttendeesWindowModel::isProgressViewHiddenChanged,
         [this] { m_progressViewController->rootView()->setHidden(m_model->isProgressViewHidden()); });
     bind(&TWAttendeesWindowModel::isTableViewHiddenChanged,
@@ -189,7 +193,8 @@ void TWAttendeesWindowController::updateViews(const Layout &layout)
     const int notAttendingTop = kContentHeight - qRound(layout.notAttendingDrawerBottom) - kDrawerHeight;
     m_notAttendingDrawerViewController->view()->setGeometry(0, notAttendingTop, kWindowWidth, kDrawerHeight);
     m_attendeesTableViewController->updateTableTopConstraintConstant(layout.tableTop);
-    m_progressViewTop = m_model->isAttendanceSessionActive() ? kProgressViewTopWithAttendance : kProgressViewTop;
+    m_progressViewTop
+        = m_model->isAttendanceSessionActive() ? kProgressViewTopWithAttendance : kProgressViewTop;
     m_progressViewController->rootView()->move(0, qRound(m_progressViewTop));
     m_model->setIsTableViewHidden(layout.tableHidden);
     m_model->setIsProgressViewHidden(layout.progressHidden);
@@ -227,9 +232,9 @@ void TWAttendeesWindowController::setupUIState()
 
 void TWAttendeesWindowController::updateUI()
 {
-    if (const auto layout = layoutForState(m_model->isAttendanceSessionActive(),
-            m_model->isAttendingDrawerCollapsed(), m_model->isNotAttendingDrawerCollapsed(),
-            m_model->isQuizzingSessionActive()))
+    if (const auto layout
+        = layoutForState(m_model->isAttendanceSessionActive(), m_model->isAttendingDrawerCollapsed(),
+            m_model->isNotAttendingDrawerCollapsed(), m_model->isQuizzingSessionActive()))
         updateViews(*layout);
 }
 
@@ -322,7 +327,8 @@ void TWAttendeesWindowController::resetDrawerImageStates()
 
 void TWAttendeesWindowController::updateAttendeesTableModelDrawerCollapsedStates()
 {
-    m_attendeesTableViewController->updateIsAttendingDrawerCollapsedState(m_model->isAttendingDrawerCollapsed());
+    m_attendeesTableViewController->updateIsAttendingDrawerCollapsedState(
+        m_model->isAttendingDrawerCollapsed());
     m_attendeesTableViewController->updateIsNotAttendingDrawerCollapsedState(
         m_model->isNotAttendingDrawerCollapsed());
 }
@@ -391,7 +397,7 @@ void TWAttendeesWindowController::checkAttendanceStatus()
             [this, courseId](const TWCourseAttendanceSessionStatusV1Ptr &status, const VantryError &error) {
                 if (error || status == nullptr) {
                     KeloFennicHttpErrorPayload payload(error);
-                    payload.setLogInfo(KELO_FENNIC_CONTEXT());
+                    payload.setLogInfo(fennicApplicationContext(__LINE__, "checkAttendanceStatus"));
                     payload.setCourseId(courseId.isEmpty()
                             ? QString::fromLatin1(KeloFennicPayloadIdentifiers::kMissing)
                             : courseId);
@@ -417,27 +423,29 @@ void TWAttendeesWindowController::loadAttendanceInfo()
     const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
     if (api == nullptr)
         return;
-    const std::optional<VantryID> attendanceId = VantryID::identifierFromString(m_model->attendanceSessionId());
+    const std::optional<VantryID> attendanceId
+        = VantryID::identifierFromString(m_model->attendanceSessionId());
     if (!attendanceId) {
         qCWarning(lcKeloSession, "No attendance info: the attendance session has no identifier");
         return;
     }
     const QString courseId = m_model->courseId();
     api->attendanceInfoWithAttendanceId(*attendanceId,
-        MainQueue::bound(this, [this, courseId](const TWCourseAttendanceInfoV1Ptr &info, const VantryError &error) {
-            if (error || info == nullptr) {
-                KeloFennicSocketErrorPayload payload(error);
-                payload.setApplicationContext(KELO_FENNIC_CONTEXT());
-                KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
-                return;
-            }
-            const QList<TWAttendanceSessionParticipantV1Ptr> participants(
-                info->participants().begin(), info->participants().end());
-            NotificationCenter::defaultCenter().post(QString::fromLatin1(kDidLoadAttendanceInfoNotification),
-                m_model,
-                { { QString::fromLatin1(kAttendanceParticipantsKey), QVariant::fromValue(participants) },
-                    { QString::fromLatin1(kAttendanceCourseIdKey), courseId } });
-        }));
+        MainQueue::bound(
+            this, [this, courseId](const TWCourseAttendanceInfoV1Ptr &info, const VantryError &error) {
+                if (error || info == nullptr) {
+                    KeloFennicSocketErrorPayload payload(error);
+                    payload.setApplicationContext(fennicApplicationContext(__LINE__, "loadAttendanceInfo"));
+                    KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
+                    return;
+                }
+                const QList<TWAttendanceSessionParticipantV1Ptr> participants(
+                    info->participants().begin(), info->participants().end());
+                NotificationCenter::defaultCenter().post(
+                    QString::fromLatin1(kDidLoadAttendanceInfoNotification), m_model,
+                    { { QString::fromLatin1(kAttendanceParticipantsKey), QVariant::fromValue(participants) },
+                        { QString::fromLatin1(kAttendanceCourseIdKey), courseId } });
+            }));
 }
 
 bool TWAttendeesWindowController::isForThisCourse(const Notification &notification) const
@@ -474,7 +482,8 @@ void TWAttendeesWindowController::updateAfterAttendanceSessionCheckinEventsDidOc
     for (const TWAttendanceSessionCheckinEventV1Ptr &checkIn : checkIns)
         if (checkIn != nullptr)
             participants.append(
-                TWAttendanceSessionParticipantV1::attendanceParticipantFromAttendanceSessionCheckinEvent(checkIn));
+                TWAttendanceSessionParticipantV1::attendanceParticipantFromAttendanceSessionCheckinEvent(
+                    checkIn));
     m_attendeesTableViewController->setupAttendeesAdapters(participants, false);
     updateAfterAttendanceInfoDidUpdate();
 }
@@ -582,15 +591,19 @@ void TWAttendeesWindowController::createQuizzingSessionModelObservers()
         return;
     const auto follow = [&](const char *key, std::function<void(const QVariant &)> apply) {
         m_quizzingObservations.push_back(observe(
-            observable, QString::fromLatin1(key), [apply](const KeyValueChange &change) { apply(change.newValue); },
+            observable, QString::fromLatin1(key),
+            [apply](const KeyValueChange &change) { apply(change.newValue); },
             ObservingOption::New | ObservingOption::NotNull, this));
     };
-    for (const char *key : { kQuizzingIsQuizActiveKey, kQuizzingIsQuizCompleteKey, kQuizzingAllParticipantsCountKey })
+    for (const char *key :
+        { kQuizzingIsQuizActiveKey, kQuizzingIsQuizCompleteKey, kQuizzingAllParticipantsCountKey })
         follow(key, [this](const QVariant &) { refreshTable(); });
-    follow(kQuizzingEffectiveTotalQuestionsKey,
-        [this](const QVariant &value) { m_progressViewController->updateProgressBarMaxValue(value.toDouble()); });
-    follow(kQuizzingEffectiveAnsweredQuestionsKey,
-        [this](const QVariant &value) { m_progressViewController->updateProgressBarValue(value.toDouble()); });
+    follow(kQuizzingEffectiveTotalQuestionsKey, [this](const QVariant &value) {
+        m_progressViewController->updateProgressBarMaxValue(value.toDouble());
+    });
+    follow(kQuizzingEffectiveAnsweredQuestionsKey, [this](const QVariant &value) {
+        m_progressViewController->updateProgressBarValue(value.toDouble());
+    });
     follow(kQuizzingIsSessionSettingsWindowVisibleKey,
         [this](const QVariant &value) { updateIsWindowMovable(!value.toBool()); });
 }

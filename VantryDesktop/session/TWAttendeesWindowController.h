@@ -34,7 +34,8 @@ inline constexpr char kQuizzingParticipantsCountShouldUpdateNotification[]
     = "quizzingParticipantsCountShouldUpdateAfterAttendanceInfoDidUpdate";
 inline constexpr char kAttendanceIsActiveKey[] = "isActive"; // bool
 inline constexpr char kAttendanceCourseIdKey[] = "courseId"; // QString
-inline constexpr char kAttendanceParticipantsKey[] = "participants"; // QList<TWAttendanceSessionParticipantV1Ptr>
+inline constexpr char kAttendanceParticipantsKey[]
+    = "participants"; // QList<TWAttendanceSessionParticipantV1Ptr>
 inline constexpr char kAttendeesWindowTitle[] = "Attendees";
 inline constexpr char kAttendingDrawerId[] = "attending";
 inline constexpr char kNotAttendingDrawerId[] = "notAttending";
@@ -66,14 +67,21 @@ public:
     // service comes from resolver, which must outlive the window.
     TWAttendeesWindowController(TWPollingSessionModel *pollingSessionModel,
         const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, bool isAttendanceSessionActive,
-        std::weak_ptr<FacilitatorSocketApi> socketApi, TWDependencyResolver &resolver, QObject *parent = nullptr);
+        std::weak_ptr<FacilitatorSocketApi> socketApi, TWDependencyResolver &resolver,
+        QObject *parent = nullptr);
     ~TWAttendeesWindowController() override;
 
     TWAttendeesWindowModel *model() const { return m_model; }
     TWDrawerViewController *attendingDrawerViewController() const { return m_attendingDrawerViewController; }
-    TWDrawerViewController *notAttendingDrawerViewController() const { return m_notAttendingDrawerViewController; }
+    TWDrawerViewController *notAttendingDrawerViewController() const
+    {
+        return m_notAttendingDrawerViewController;
+    }
     TWProgressViewController *progressViewController() const { return m_progressViewController; }
-    TWAttendeesTableViewController *attendeesTableViewController() const { return m_attendeesTableViewController; }
+    TWAttendeesTableViewController *attendeesTableViewController() const
+    {
+        return m_attendeesTableViewController;
+    }
     TWWindowTitleViewController *titleViewController() const { return m_titleViewController; }
     QWidget *blockingOverlayView() const { return m_blockingOverlayView; }
     // The last lay-out applied, and where the progress bar's top was put (from the window's top).
@@ -97,8 +105,10 @@ public:
     void loadAttendanceInfo() override;
     void updateAfterAttendanceSessionCheckinEventsDidOccur(
         const QList<TWAttendanceSessionCheckinEventV1Ptr> &checkIns) override;
-    void updateAfterPollingSessionAttendeeDidJoin(const TWPollingSessionAttendeeAdapterPtr &attendee) override;
-    void updateAfterPollingSessionAttendeesDidLeave(const QList<TWPollingSessionAttendeeAdapterPtr> &attendees) override;
+    void updateAfterPollingSessionAttendeeDidJoin(
+        const TWPollingSessionAttendeeAdapterPtr &attendee) override;
+    void updateAfterPollingSessionAttendeesDidLeave(
+        const QList<TWPollingSessionAttendeeAdapterPtr> &attendees) override;
     void cleanupPollingSessionState() override;
     void updateQuizzingSessionModel(const TWAttendeesQuizzingSessionPtr &model) override;
     void updateQuizzingSessionAttendees() override;

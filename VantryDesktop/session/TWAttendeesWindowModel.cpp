@@ -20,7 +20,8 @@ void store(TWAttendeesWindowModel *model, T &member, const T &value, Signal sign
 } // namespace
 
 TWAttendeesWindowModel::TWAttendeesWindowModel(TWPollingSessionModel *pollingSessionModel,
-    const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, bool isAttendanceSessionActive, QObject *parent)
+    const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, bool isAttendanceSessionActive,
+    QObject *parent)
     : QObject(parent)
     , m_pollingSessionModel(pollingSessionModel)
     , m_quizzingSessionModel(quizzingSessionModel)
@@ -59,7 +60,8 @@ void TWAttendeesWindowModel::setCourseId(const QString &courseId)
 
 void TWAttendeesWindowModel::setAttendanceSessionId(const QString &attendanceSessionId)
 {
-    store(this, m_attendanceSessionId, attendanceSessionId, &TWAttendeesWindowModel::attendanceSessionIdChanged);
+    store(this, m_attendanceSessionId, attendanceSessionId,
+        &TWAttendeesWindowModel::attendanceSessionIdChanged);
 }
 
 void TWAttendeesWindowModel::setAttendingCount(qint64 count)
@@ -84,9 +86,11 @@ QString TWAttendeesWindowModel::notAttendingString() const
 
 void TWAttendeesWindowModel::setIsAttendanceSessionActive(bool active)
 {
-    store(this, m_isAttendanceSessionActive, active, &TWAttendeesWindowModel::isAttendanceSessionActiveChanged);
+    store(
+        this, m_isAttendanceSessionActive, active, &TWAttendeesWindowModel::isAttendanceSessionActiveChanged);
     store(this, m_isAttendingDrawerHidden, !active, &TWAttendeesWindowModel::isAttendingDrawerHiddenChanged);
-    store(this, m_isNotAttendingDrawerHidden, !active, &TWAttendeesWindowModel::isNotAttendingDrawerHiddenChanged);
+    store(this, m_isNotAttendingDrawerHidden, !active,
+        &TWAttendeesWindowModel::isNotAttendingDrawerHiddenChanged);
 }
 
 void TWAttendeesWindowModel::setIsAttendingDrawerCollapsed(bool collapsed)

@@ -25,22 +25,24 @@ class TWAttendeesWindowModel : public QObject {
     Q_PROPERTY(qint64 attendingCount READ attendingCount WRITE setAttendingCount NOTIFY attendingCountChanged)
     Q_PROPERTY(qint64 notAttendingCount READ notAttendingCount WRITE setNotAttendingCount NOTIFY
             notAttendingCountChanged)
-    Q_PROPERTY(bool isAttendanceSessionActive READ isAttendanceSessionActive WRITE setIsAttendanceSessionActive
-            NOTIFY isAttendanceSessionActiveChanged)
+    Q_PROPERTY(bool isAttendanceSessionActive READ isAttendanceSessionActive WRITE
+            setIsAttendanceSessionActive NOTIFY isAttendanceSessionActiveChanged)
     Q_PROPERTY(bool isAttendingDrawerCollapsed READ isAttendingDrawerCollapsed WRITE
             setIsAttendingDrawerCollapsed NOTIFY isAttendingDrawerCollapsedChanged)
     Q_PROPERTY(bool isNotAttendingDrawerCollapsed READ isNotAttendingDrawerCollapsed WRITE
             setIsNotAttendingDrawerCollapsed NOTIFY isNotAttendingDrawerCollapsedChanged)
-    Q_PROPERTY(bool isWindowVisible READ isWindowVisible WRITE setIsWindowVisible NOTIFY isWindowVisibleChanged)
-    Q_PROPERTY(bool isAttendingDrawerHidden READ isAttendingDrawerHidden NOTIFY isAttendingDrawerHiddenChanged)
+    Q_PROPERTY(
+        bool isWindowVisible READ isWindowVisible WRITE setIsWindowVisible NOTIFY isWindowVisibleChanged)
+    Q_PROPERTY(
+        bool isAttendingDrawerHidden READ isAttendingDrawerHidden NOTIFY isAttendingDrawerHiddenChanged)
     Q_PROPERTY(bool isNotAttendingDrawerHidden READ isNotAttendingDrawerHidden NOTIFY
             isNotAttendingDrawerHiddenChanged)
     Q_PROPERTY(bool isProgressViewHidden READ isProgressViewHidden WRITE setIsProgressViewHidden NOTIFY
             isProgressViewHiddenChanged)
     Q_PROPERTY(bool isTableViewHidden READ isTableViewHidden WRITE setIsTableViewHidden NOTIFY
             isTableViewHiddenChanged)
-    Q_PROPERTY(bool isBlockingOverlayHidden READ isBlockingOverlayHidden WRITE setIsBlockingOverlayHidden NOTIFY
-            isBlockingOverlayHiddenChanged)
+    Q_PROPERTY(bool isBlockingOverlayHidden READ isBlockingOverlayHidden WRITE setIsBlockingOverlayHidden
+            NOTIFY isBlockingOverlayHiddenChanged)
 
 public:
     // The course is the polling session's, else the quizzing session's, else none ("").
@@ -52,7 +54,10 @@ public:
     TWPollingSessionModel *pollingSessionModel() const;
     void setPollingSessionModel(TWPollingSessionModel *model);
     const TWAttendeesQuizzingSessionPtr &quizzingSessionModel() const { return m_quizzingSessionModel; }
-    void setQuizzingSessionModel(const TWAttendeesQuizzingSessionPtr &model) { m_quizzingSessionModel = model; }
+    void setQuizzingSessionModel(const TWAttendeesQuizzingSessionPtr &model)
+    {
+        m_quizzingSessionModel = model;
+    }
     bool isPollingSessionActive() const { return pollingSessionModel() != nullptr; }
     bool isQuizzingSessionActive() const { return m_quizzingSessionModel != nullptr; }
 

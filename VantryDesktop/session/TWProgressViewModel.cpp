@@ -20,8 +20,8 @@ TWAttendeesQuizzingSessionPtr orEmpty(const TWAttendeesQuizzingSessionPtr &model
 
 } // namespace
 
-TWProgressViewModel::TWProgressViewModel(
-    const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, const QString &label, const QColor &backgroundColor)
+TWProgressViewModel::TWProgressViewModel(const TWAttendeesQuizzingSessionPtr &quizzingSessionModel,
+    const QString &label, const QColor &backgroundColor)
     : m_quizzingSessionModel(orEmpty(quizzingSessionModel))
     , m_label(label.isNull() ? QStringLiteral("") : label)
     , m_backgroundColor(backgroundColor.isValid() ? backgroundColor : QColor(Qt::white))

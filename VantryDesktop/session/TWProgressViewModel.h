@@ -10,8 +10,8 @@
 class TWProgressViewModel {
 public:
     // A null label stands for "", an invalid colour for white.
-    TWProgressViewModel(
-        const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, const QString &label, const QColor &backgroundColor);
+    TWProgressViewModel(const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, const QString &label,
+        const QColor &backgroundColor);
 
     // Never null.
     const TWAttendeesQuizzingSessionPtr &quizzingSessionModel() const { return m_quizzingSessionModel; }
