@@ -13,17 +13,17 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredProgressIndicatorBar.h"
 
-#include "records/KeloCourse.h"
-#include "records/TWAttendanceSessionParticipantV1.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
+#include "records/KeloCourse.h"
+#include "records/TWAttendanceSessionParticipantV1.h"
 
 #include "alerts/RecordingWindowLevels.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QTableView>
 #include <QLayout>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,7 +68,8 @@ TWAttendanceSessionParticipantV1Ptr participant(const QString &name, const char 
     return p;
 }
 
-void postAttendanceInfo(const QString &courseId, const QList<TWAttendanceSessionParticipantV1Ptr> &participants)
+void postAttendanceInfo(
+    const QString &courseId, const QList<TWAttendanceSessionParticipantV1Ptr> &participants)
 {
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kDidLoadAttendanceInfoNotification), nullptr,
         { { QString::fromLatin1(kAttendanceParticipantsKey), QVariant::fromValue(participants) },
@@ -77,8 +78,8 @@ void postAttendanceInfo(const QString &courseId, const QList<TWAttendanceSession
 
 void postAttendanceStatus(const QString &courseId, bool active)
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kDidCheckAttendanceSessionStatusNotification),
-        nullptr,
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kDidCheckAttendanceSessionStatusNotification), nullptr,
         { { QString::fromLatin1(kAttendanceIsActiveKey), active },
             { QString::fromLatin1(kAttendanceCourseIdKey), courseId } });
 }
@@ -230,8 +231,8 @@ TEST_F(AttendeesWindowUiTest, LayOutTablesForAttachingAndForDrawerAndAttendanceC
         { true, false, false, false, std::nullopt },
     };
     for (const auto &c : updates) {
-        SCOPED_TRACE(testing::Message() << c.attendance << c.attendingCollapsed << c.notAttendingCollapsed
-                                        << c.quizzing);
+        SCOPED_TRACE(testing::Message()
+            << c.attendance << c.attendingCollapsed << c.notAttendingCollapsed << c.quizzing);
         EXPECT_EQ(TWAttendeesWindowController::layoutForState(
                       c.attendance, c.attendingCollapsed, c.notAttendingCollapsed, c.quizzing),
             c.expected);
@@ -308,8 +309,8 @@ TEST_F(AttendeesWindowUiTest, AnEmptyCheckInListStillRefreshesLabelsTableCountAn
 TEST_F(AttendeesWindowUiTest, TheCountGoesToTheAttachedSessionsToolbarOnly)
 {
     TWAttendeesWindowController &w = window();
-    Posts posts(
-        { kPollingSessionAttendeesCountDidUpdateNotification, kQuizzingParticipantsCountShouldUpdateNotification });
+    Posts posts({ kPollingSessionAttendeesCountDidUpdateNotification,
+        kQuizzingParticipantsCountShouldUpdateNotification });
     w.setupUIState();
     EXPECT_TRUE(posts.all().isEmpty());
     w.updateQuizzingSessionModel(std::make_shared<ProgressQuizzingSession>());
@@ -472,8 +473,7 @@ TEST_F(AttendeesWindowServiceUiTest, AnActiveStatusLoadsTheAttendeesOverTheSocke
 {
     scriptStatus(true);
     service().scriptSocket(u"GET"_s, u"attendanceInfo/*"_s,
-        FakeSocketReply::withStatus(200,
-            QByteArray(R"({"active":true,"participants":[
+        FakeSocketReply::withStatus(200, QByteArray(R"({"active":true,"participants":[
                 {"firstName":"Ana","lastName":"Diaz","attendanceStatus":"PRESENT"},
                 {"firstName":"Ben","lastName":"Okafor","attendanceStatus":"ABSENT"},
                 {"nonRegisteredClickerId":"1A2B3C4D","attendanceStatus":"PRESENT"}]})")));
