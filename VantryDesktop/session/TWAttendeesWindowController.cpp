@@ -16,6 +16,7 @@
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "realtime/FacilitatorSocketApi.h"
+#include "records/KeloCourse.h"
 #include "records/TWAttendanceSessionParticipantV1.h"
 #include "records/TWCourseAttendanceInfoV1.h"
 #include "records/TWCourseAttendanceSessionStatusV1.h"
@@ -512,6 +513,9 @@ void TWAttendeesWindowController::updateAfterAttendanceInfoDidUpdate()
 void TWAttendeesWindowController::updatePollingSessionModel(TWPollingSessionModel *model)
 {
     m_model->setPollingSessionModel(model);
+    // The attendance shown is the running session's course's, as with a quizzing session.
+    if (model != nullptr && model->course() != nullptr && !model->course()->identifier().isEmpty())
+        m_model->setCourseId(model->course()->identifier());
     m_attendeesTableViewController->updatePollingSessionModel(model);
     if (m_model->isNotAttendingDrawerCollapsed())
         setupUIState();

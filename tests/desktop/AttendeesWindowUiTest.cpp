@@ -488,6 +488,27 @@ TEST_F(AttendeesWindowServiceUiTest, AnActiveStatusLoadsTheAttendeesOverTheSocke
     EXPECT_EQ(m_levels.windowLevel(m_window->window()), kNormalWindowLevel);
 }
 
+TEST_F(AttendeesWindowServiceUiTest, AStatusForACourseNoLongerShownLeavesTheWindowAsItIs)
+{
+    service().script(u"GET"_s, u"/vantry/v1/course/attendance/status/"_s + kCourse,
+        FakeReply::json(200,
+            QStringLiteral(R"({"courseId":"%1","attendanceId":"%2","active":true})")
+                .arg(kCourse, kAttendance)
+                .toUtf8())
+            .after(std::chrono::milliseconds(200)));
+    Posts posts({ kDidCheckAttendanceSessionStatusNotification });
+    m_window->checkAttendanceStatus();
+    const QString other = u"00000000-0000-4000-8000-00000000000f"_s;
+    m_window->updateCourseId(other);
+    ASSERT_TRUE(waitUntil([&] { return !posts.all().isEmpty(); }));
+    // The post names the course asked about; the window, now on another course, keeps its state.
+    EXPECT_EQ(posts.all()[0].userInfo.value(QString::fromLatin1(kAttendanceCourseIdKey)).toString(), kCourse);
+    EXPECT_FALSE(m_window->getIsAttendanceSessionActive());
+    EXPECT_TRUE(m_window->model()->attendanceSessionId().isEmpty());
+    QTest::qWait(100);
+    EXPECT_EQ(attendanceInfoRequests(), 0);
+}
+
 TEST_F(AttendeesWindowServiceUiTest, AFailedStatusChangesNothing)
 {
     service().script(u"GET"_s, u"/vantry/v1/course/attendance/status/"_s + kCourse,
