@@ -104,8 +104,10 @@ public:
                 { { QStringLiteral("photosynthesis"), 9 }, { QStringLiteral("respiration"), 4 },
                     { QStringLiteral("osmosis"), 2 } }),
             targetQuestion(4) };
-        m_pictures = { slide("slide-chart"), slide("slide-choices"), slide("slide-chart"),
-            ResultsImages::pixmap(QString::fromLatin1(kTargetQuestionSampleImage), QSize(1280, 800)).toImage() };
+        m_pictures = {
+            slide("slide-chart"), slide("slide-choices"), slide("slide-chart"),
+            ResultsImages::pixmap(QString::fromLatin1(kTargetQuestionSampleImage), QSize(1280, 800)).toImage()
+        };
         if (past) {
             m_past = PastSessionV3::pastSession();
             m_past->setSessionName(QStringLiteral("Biology 101 - Week 3"));
@@ -136,7 +138,8 @@ private:
 class ResultsWindowHost : public QWidget {
 public:
     ResultsWindowHost(bool past, qint64 questionIndex)
-        : m_controller(std::make_unique<TWResultsWindowController>(std::make_shared<GallerySession>(past), !past))
+        : m_controller(
+            std::make_unique<TWResultsWindowController>(std::make_shared<GallerySession>(past), !past))
     {
         QWidget *window = m_controller->window();
         window->setParent(this, Qt::Widget);
@@ -161,14 +164,16 @@ struct Shown {
     const char *state;
     qint64 index;
 };
-constexpr Shown kShown[] = { { "multiple-choice", 0 }, { "numeric", 1 }, { "short-answer", 2 }, { "target", 3 } };
+constexpr Shown kShown[]
+    = { { "multiple-choice", 0 }, { "numeric", 1 }, { "short-answer", 2 }, { "target", 3 } };
 
 const std::vector<ScreenGallery::Registration> registrations = [] {
     std::vector<ScreenGallery::Registration> out;
     for (const bool past : { false, true })
         for (const Shown &shown : kShown)
             out.emplace_back(QStringLiteral("TWResultsWindow"),
-                QStringLiteral("%1-%2").arg(QLatin1String(past ? "past" : "live"), QLatin1String(shown.state)),
+                QStringLiteral("%1-%2").arg(
+                    QLatin1String(past ? "past" : "live"), QLatin1String(shown.state)),
                 [past, shown] { return std::make_unique<ResultsWindowHost>(past, shown.index); });
     return out;
 }();

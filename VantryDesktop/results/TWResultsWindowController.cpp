@@ -30,11 +30,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -296,8 +296,8 @@ void TWResultsWindowController::buildToolbar(QWidget *header)
             m_model->pollingSessionModel()->toggleSessionResultsViewable();
         return true;
     });
-    m_sessionSettingsButton = make(
-        kResultsSessionSettingsImage, &TWResultsWindowController::displaySessionSettings, tr("Session settings"));
+    m_sessionSettingsButton = make(kResultsSessionSettingsImage,
+        &TWResultsWindowController::displaySessionSettings, tr("Session settings"));
     m_closeButton = make(kResultsCloseImage, &TWResultsWindowController::close, tr("Close"));
     row->addWidget(m_slidePanelButton);
     row->addSpacing(6);
@@ -367,17 +367,22 @@ void TWResultsWindowController::bindModel()
     TWResultsViewModel *model = m_model.get();
     const auto bind = [&](const char *key, std::function<void(const QVariant &)> apply) {
         m_observations.push_back(observe(
-            model, QString::fromLatin1(key), [apply](const KeyValueChange &change) { apply(change.newValue); },
+            model, QString::fromLatin1(key),
+            [apply](const KeyValueChange &change) { apply(change.newValue); },
             ObservingOption::New | ObservingOption::Initial));
     };
-    const auto hides = [](QWidget *view) { return [view](const QVariant &value) { view->setHidden(value.toBool()); }; };
-    const auto enables = [](QWidget *view) { return [view](const QVariant &value) { view->setEnabled(value.toBool()); }; };
+    const auto hides
+        = [](QWidget *view) { return [view](const QVariant &value) { view->setHidden(value.toBool()); }; };
+    const auto enables
+        = [](QWidget *view) { return [view](const QVariant &value) { view->setEnabled(value.toBool()); }; };
     bind("titleString", [this](const QVariant &value) {
         m_titleLabel->setText(value.toString());
         m_window->setWindowTitle(value.toString());
     });
-    bind("selectedQuestionNumberString", [this](const QVariant &value) { m_numberLabel->setText(value.toString()); });
-    bind("selectedQuestionTypeString", [this](const QVariant &value) { m_typeLabel->setText(value.toString()); });
+    bind("selectedQuestionNumberString",
+        [this](const QVariant &value) { m_numberLabel->setText(value.toString()); });
+    bind("selectedQuestionTypeString",
+        [this](const QVariant &value) { m_typeLabel->setText(value.toString()); });
     bind("isMultipleChoiceResponsesViewHidden", hides(m_multipleChoiceResponseResultsView));
     bind("isGeneralResponsesViewHidden", hides(m_generalAnswerResultsResponseView));
     bind("isTargetResponsesViewHidden", hides(m_targetPane));
@@ -405,7 +410,7 @@ void TWResultsWindowController::createObservers()
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.addObserver(this, QString::fromLatin1(kUpdateQuestionImagesCollectionViewSelectionNotification),
         nullptr, [this](const Notification &) { reloadStripSelection(); });
-    center.addObserver(this, u"updateBlockingOverlayAlpha"_s, nullptr,
+    center.addObserver(this, QString::fromLatin1(kUpdateBlockingOverlayAlphaNotification), nullptr,
         [this](const Notification &) { updateBlockingOverlayAlpha(); });
     center.addObserver(this, QString::fromLatin1(kUpdateTargetResultsUINotification), m_targetTable->model(),
         [this](const Notification &) { updateTargetResultsUI(); });
@@ -502,7 +507,8 @@ void TWResultsWindowController::splitViewDidResizeSubviews()
     const int width = m_questionImagesView->width();
     if (width > 0) {
         const float change = float(width) - float(m_model->lastQuestionImagesViewWidth());
-        const float height = float(m_model->questionImageCollectionViewCellHeight()) + change / kThumbnailAspectRatio;
+        const float height
+            = float(m_model->questionImageCollectionViewCellHeight()) + change / kThumbnailAspectRatio;
         m_model->setQuestionImageCollectionViewCellHeight(double(height));
         m_model->setLastQuestionImagesViewWidth(width);
         m_questionImagesCollectionView->setCellSize(QSizeF(width - kThumbnailCellInset, double(height)));
@@ -602,7 +608,8 @@ void TWResultsWindowController::endEditing()
     if (!m_window)
         return;
     // Leaving the field commits what was typed, as its editing-finished handler runs.
-    if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget()); field && m_window->isAncestorOf(field)) {
+    if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        field && m_window->isAncestorOf(field)) {
         emit field->editingFinished();
         field->clearFocus();
     }
@@ -640,7 +647,8 @@ void TWResultsWindowController::exportSession()
 void TWResultsWindowController::displaySessionSettings()
 {
     m_sessionSettingsButton->setState(0);
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kShowSessionSettingsWindowNotification), this);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kShowSessionSettingsWindowNotification), this);
 }
 
 void TWResultsWindowController::deleteQuestion()
@@ -698,8 +706,8 @@ void TWResultsWindowController::collectionViewDidSelectCellAtIndex(TWCollectionV
 {
     m_model->setSelectedQuestionIndex(qint64(index));
     const QRectF cell = view->rectForCellAtIndex(index);
-    m_questionImagesScrollView->ensureVisible(int(cell.center().x()), int(cell.center().y()), 0,
-        int(cell.height() / 2));
+    m_questionImagesScrollView->ensureVisible(
+        int(cell.center().x()), int(cell.center().y()), 0, int(cell.height() / 2));
 }
 
 void TWResultsWindowController::windowDidResize()
@@ -740,10 +748,11 @@ bool TWResultsWindowController::eventFilter(QObject *watched, QEvent *event)
         splitViewDidResizeSubviews();
     } else if (watched == m_responsesView && event->type() == QEvent::Resize) {
         const QRect area = m_responsesView->rect();
-        for (QWidget *pane : { m_multipleChoiceResponseResultsView, m_generalAnswerResultsResponseView, m_targetPane })
+        for (QWidget *pane :
+            { m_multipleChoiceResponseResultsView, m_generalAnswerResultsResponseView, m_targetPane })
             pane->setGeometry(area);
-        m_gradedBadgeView->move(area.width() - kGradedBadgeFrame.width() - kGradedBadgeRightMargin,
-            kGradedBadgeFrame.y());
+        m_gradedBadgeView->move(
+            area.width() - kGradedBadgeFrame.width() - kGradedBadgeRightMargin, kGradedBadgeFrame.y());
         m_gradedBadgeView->raise();
     } else if (watched == m_targetPane && event->type() == QEvent::Resize) {
         layoutTargetPanes();

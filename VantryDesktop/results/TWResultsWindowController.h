@@ -111,8 +111,14 @@ public:
     TWRoundedCustomTextView *gradedBadgeView() const { return m_gradedBadgeView; }
     QWidget *targetResponseResultsView() const { return m_targetResponseResultsView; }
     QWidget *targetResultsTableContainerView() const { return m_targetResultsTableContainerView; }
-    TWMultipleChoiceResultsViewController *multipleChoiceResultsViewController() const { return m_multipleChoice; }
-    TWGeneralAnswerResultsViewController *generalAnswerResultsViewController() const { return m_generalAnswer; }
+    TWMultipleChoiceResultsViewController *multipleChoiceResultsViewController() const
+    {
+        return m_multipleChoice;
+    }
+    TWGeneralAnswerResultsViewController *generalAnswerResultsViewController() const
+    {
+        return m_generalAnswer;
+    }
     TWTargetResultsViewController *targetResultsViewController() const { return m_targetResults; }
     TWTargetResultsTableViewController *targetResultsTableViewController() const { return m_targetTable; }
     TWToolbarButtons *slidePanelButton() const { return m_slidePanelButton; }

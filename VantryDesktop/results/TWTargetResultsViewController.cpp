@@ -53,10 +53,10 @@ TWTargetResultsViewController::Layout TWTargetResultsViewController::layoutFor(
             const TWTargetAnswerDot::Type type = !answer->answerGraded() ? TWTargetAnswerDot::NotGraded
                 : point->answerCorrect()                                 ? TWTargetAnswerDot::Correct
                                                                          : TWTargetAnswerDot::Incorrect;
-            layout.dots.append({ QRectF(double(point->x()) * double(s) + pictureFrame.x() - kDotSize / 2,
-                                     double(point->y()) * double(s) + pictureFrame.y() - kDotSize / 2,
-                                     kDotSize, kDotSize),
-                type });
+            layout.dots.append(
+                { QRectF(double(point->x()) * double(s) + pictureFrame.x() - kDotSize / 2,
+                      double(point->y()) * double(s) + pictureFrame.y() - kDotSize / 2, kDotSize, kDotSize),
+                    type });
         }
     }
     // The overlay covers the picture; what it leaves clear is measured from the picture's corner.
@@ -71,13 +71,13 @@ TWTargetResultsViewController::TWTargetResultsViewController(QWidget *parent)
     , m_model(new TWTargetResultsViewModel(this))
 {
     qCDebug(lcKeloResults) << "target results view made" << this;
-    m_trackingObservation = observe(m_model, u"isGradeTargetTrackingRegionEnabled"_s,
-        [this](const KeyValueChange &change) {
-            if (change.newValue.toBool())
-                setupTrackingArea();
-            else
-                removeTrackingArea();
-        });
+    m_trackingObservation
+        = observe(m_model, u"isGradeTargetTrackingRegionEnabled"_s, [this](const KeyValueChange &change) {
+              if (change.newValue.toBool())
+                  setupTrackingArea();
+              else
+                  removeTrackingArea();
+          });
 }
 
 TWTargetResultsViewController::~TWTargetResultsViewController()
@@ -137,8 +137,10 @@ void TWTargetResultsViewController::loadView()
     labelLayout->setContentsMargins(0, 0, 0, 0);
     labelLayout->addWidget(label);
     m_gradeResponsesView->setVisible(!m_model->isGradeResponsesViewHidden());
-    m_gradeViewObservation = observe(m_model, u"isGradeResponsesViewHidden"_s,
-        [this](const KeyValueChange &change) { m_gradeResponsesView->setVisible(!change.newValue.toBool()); });
+    m_gradeViewObservation
+        = observe(m_model, u"isGradeResponsesViewHidden"_s, [this](const KeyValueChange &change) {
+              m_gradeResponsesView->setVisible(!change.newValue.toBool());
+          });
     connect(m_model, &TWTargetResultsViewModel::imageChanged, this, [this] {
         m_imageView->setImage(m_model->image());
         setupTargetObjects();
@@ -183,7 +185,8 @@ void TWTargetResultsViewController::createObservers()
             });
     }
     if (m_parentController) {
-        for (const char *name : { kResultsWindowDidResizeNotification, kResultsWindowDidChangeScreenNotification })
+        for (const char *name :
+            { kResultsWindowDidResizeNotification, kResultsWindowDidChangeScreenNotification })
             center.addObserver(this, QString::fromLatin1(name), m_parentController.data(),
                 [this](const Notification &) { setupTargetObjects(); });
     }
@@ -213,7 +216,8 @@ void TWTargetResultsViewController::setupTargetObjects()
         const auto questions = results->pollingSessionModel()->sortedQuestions();
         const qint64 index = results->selectedQuestionIndex();
         if (index >= 0 && index < qint64(questions.size()) && questions[std::size_t(index)])
-            data = TargetResponsesAdapter(questions[std::size_t(index)], results->pollingSessionModel()->scoreSettings())
+            data = TargetResponsesAdapter(
+                questions[std::size_t(index)], results->pollingSessionModel()->scoreSettings())
                        .targetData();
     }
     const Layout layout = layoutFor(data, frame);

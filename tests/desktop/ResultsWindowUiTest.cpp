@@ -67,9 +67,11 @@ TEST(TargetResultsLayout, placesDotsByGradeOnThePicturesFrame)
         bool correct;
         TWTargetAnswerDot::Type type;
     };
-    for (const Case &c : { Case { false, true, TWTargetAnswerDot::NotGraded },
-             Case { true, true, TWTargetAnswerDot::Correct }, Case { true, false, TWTargetAnswerDot::Incorrect } }) {
-        const auto layout = TWTargetResultsViewController::layoutFor(oneAnswer(c.graded, c.correct), kPictureFrame);
+    for (const Case &c :
+        { Case { false, true, TWTargetAnswerDot::NotGraded }, Case { true, true, TWTargetAnswerDot::Correct },
+            Case { true, false, TWTargetAnswerDot::Incorrect } }) {
+        const auto layout
+            = TWTargetResultsViewController::layoutFor(oneAnswer(c.graded, c.correct), kPictureFrame);
         ASSERT_EQ(layout.dots.size(), 1);
         EXPECT_EQ(layout.dots[0].first, QRectF(202.5, 112.5, 15, 15));
         EXPECT_EQ(layout.dots[0].second, c.type);
@@ -92,7 +94,8 @@ TEST(TargetResultsLayout, drawsNoRegionForAnUnusableGeometry)
     auto fivePoints = kRegionPoints;
     fivePoints.push_back({ 0.2f, 0.2f });
     for (const TargetGradeLocationV1Ptr &location :
-        { region(QString::fromLatin1(kPolygonClassName), fivePoints), region(u"KELO_Circle"_qs, kRegionPoints) }) {
+        { region(QString::fromLatin1(kPolygonClassName), fivePoints),
+            region(u"KELO_Circle"_qs, kRegionPoints) }) {
         TargetDataV1Ptr data = oneAnswer(true, false);
         data->setCorrectLocations({ location });
         const auto layout = TWTargetResultsViewController::layoutFor(data, kPictureFrame);
@@ -199,7 +202,8 @@ TEST_F(ResultsWindowUiTest, offersGradingOnlyOnceTheQuestionHasEnded)
     ASSERT_EQ(grading.posts.size(), 1);
     EXPECT_EQ(sender, m_controller.get());
     EXPECT_TRUE(grading.posts[0].value(QString::fromLatin1(kIsEnabledKey)).toBool());
-    EXPECT_EQ(grading.posts[0].value(QString::fromLatin1(kGradedQuestionKey)).value<KeloQuestionV5Ptr>(), running);
+    EXPECT_EQ(
+        grading.posts[0].value(QString::fromLatin1(kGradedQuestionKey)).value<KeloQuestionV5Ptr>(), running);
 }
 
 TEST_F(ResultsWindowUiTest, laysDotsOnThePictureAndRebuildsThemOnResize)
@@ -283,7 +287,8 @@ TEST_F(ResultsWindowUiTest, movesTheTargetPaneOnceWhenGraded)
     EXPECT_EQ(m_controller->targetResultsTableContainerHeight(), 49);
     const int ungradedHeight = pane->height();
 
-    target->targetData()->setCorrectLocations({ region(QString::fromLatin1(kPolygonClassName), kRegionPoints) });
+    target->targetData()->setCorrectLocations(
+        { region(QString::fromLatin1(kPolygonClassName), kRegionPoints) });
     m_controller->model()->updateResultsViewModelPropertyBindings();
     m_controller->model()->updateResultsViewModelPropertyBindings();
     EXPECT_EQ(m_controller->targetResultsTableContainerHeight(), 70);
