@@ -617,7 +617,8 @@ void TWResultsWindowController::endEditing()
 
 void TWResultsWindowController::close()
 {
-    m_closeButton->setState(0);
+    if (m_closeButton)
+        m_closeButton->setState(0);
     endEditing();
     if (m_window)
         m_window->close();
@@ -625,13 +626,15 @@ void TWResultsWindowController::close()
 
 void TWResultsWindowController::compare()
 {
-    m_compareButton->setState(0);
+    if (m_compareButton)
+        m_compareButton->setState(0);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kCreateResultsWindowNotification), this);
 }
 
 void TWResultsWindowController::exportSession()
 {
-    m_exportButton->setState(0);
+    if (m_exportButton)
+        m_exportButton->setState(0);
     const auto session = m_model->pollingSessionModel();
     TWExportModel *exporter = session ? session->exportModel() : nullptr;
     const PastSessionV3Ptr past = session ? session->pastSession() : nullptr;
@@ -646,7 +649,8 @@ void TWResultsWindowController::exportSession()
 
 void TWResultsWindowController::displaySessionSettings()
 {
-    m_sessionSettingsButton->setState(0);
+    if (m_sessionSettingsButton)
+        m_sessionSettingsButton->setState(0);
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kShowSessionSettingsWindowNotification), this);
 }

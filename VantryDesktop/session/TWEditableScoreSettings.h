@@ -26,7 +26,10 @@ public:
 
     double participantEarnPoints() const { return m_settings->participantEarnPoints().toDouble(); }
     void setParticipantEarnPoints(double points);
-    qint64 participantDropSelection() const { return qint64(m_settings->participantDropSelection().toDouble()); }
+    qint64 participantDropSelection() const
+    {
+        return qint64(m_settings->participantDropSelection().toDouble());
+    }
     void setParticipantDropSelection(qint64 selection);
     double pointsCorrectResponse() const { return m_settings->pointsCorrectResponse().toDouble(); }
     void setPointsCorrectResponse(double points);

@@ -13,7 +13,8 @@ TWSessionSettingsModel::TWSessionSettingsModel(QObject *parent)
 
 void TWSessionSettingsModel::updateTotal()
 {
-    const float total = float(m_scoringSettings->pointsCorrectResponse()) + float(m_scoringSettings->pointsResponding());
+    const float total
+        = float(m_scoringSettings->pointsCorrectResponse()) + float(m_scoringSettings->pointsResponding());
     m_totalPossiblePointsPerQuestion = double(total);
     emit totalPossiblePointsPerQuestionChanged();
 }

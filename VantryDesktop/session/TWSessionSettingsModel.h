@@ -9,16 +9,17 @@
 #include <QString>
 
 // The participation choices, by their index (participantDropSelection).
-inline constexpr const char *kParticipationChoices[]
-    = { "100% of the questions", "all but one question", "at least 75% of the questions",
-          "at least 50% of the questions", "at least one question" };
-inline constexpr char kTotalPointsTooLargeMessage[] = "Total possible points per question must be less than 1000.";
+inline constexpr const char *kParticipationChoices[] = { "100% of the questions", "all but one question",
+    "at least 75% of the questions", "at least 50% of the questions", "at least one question" };
+inline constexpr char kTotalPointsTooLargeMessage[]
+    = "Total possible points per question must be less than 1000.";
 // The largest total accepted.
 inline constexpr double kMaximumTotalPoints = 999.99;
 
 class TWSessionSettingsModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(TWEditableScoreSettings *scoringSettings READ editableScoringSettings NOTIFY scoringSettingsChanged)
+    Q_PROPERTY(
+        TWEditableScoreSettings *scoringSettings READ editableScoringSettings NOTIFY scoringSettingsChanged)
     Q_PROPERTY(double totalPossiblePointsPerQuestion READ totalPossiblePointsPerQuestion NOTIFY
             totalPossiblePointsPerQuestionChanged)
     Q_PROPERTY(bool isSettingsUpdated READ isSettingsUpdated WRITE setIsSettingsUpdated NOTIFY

@@ -90,7 +90,8 @@ void TWSessionSettingsWindowController::windowDidLoad()
         field->setValidator(TWNumericInputFormatter::questionPointsControlFormatter(field));
         field->setFixedWidth(90);
         field->bind(QString::fromLatin1(kValueBinding), this, QString::fromLatin1(keyPath));
-        connect(field, &QLineEdit::textEdited, this, &TWSessionSettingsWindowController::controlTextDidChange);
+        connect(
+            field, &QLineEdit::textEdited, this, &TWSessionSettingsWindowController::controlTextDidChange);
         return field;
     };
     auto *grid = new QGridLayout;
@@ -110,7 +111,8 @@ void TWSessionSettingsWindowController::windowDidLoad()
     earnRow->addWidget(m_pointsEarnTextField);
     earnRow->addWidget(new QLabel(tr("points for answering"), m_window));
     // Room for the longest choice with its arrow.
-    m_participantDropSelectionPopUpButton->setMinimumWidth(m_participantDropSelectionPopUpButton->sizeHint().width() + 16);
+    m_participantDropSelectionPopUpButton->setMinimumWidth(
+        m_participantDropSelectionPopUpButton->sizeHint().width() + 16);
     m_pointsEarnTextField->setFixedWidth(60);
     earnRow->addWidget(m_participantDropSelectionPopUpButton);
     earnRow->addStretch(1);
@@ -163,10 +165,12 @@ void TWSessionSettingsWindowController::windowDidLoad()
         { m_pointsEarnTextField, m_pointsCorrectResponseTextField, m_pointsRespondingTextField })
         field->setup();
     connect(m_model, &TWSessionSettingsModel::totalPossiblePointsPerQuestionChanged, this, [this] {
-        m_totalPossiblePointsLabel->setText(m_totalFormatter->stringFromNumber(m_model->totalPossiblePointsPerQuestion()));
+        m_totalPossiblePointsLabel->setText(
+            m_totalFormatter->stringFromNumber(m_model->totalPossiblePointsPerQuestion()));
     });
     const auto showError = [this] {
-        m_errorLabel->setText(m_model->hasNoError() ? QString() : Localizer::localizedString(m_model->currentErrorMessage()));
+        m_errorLabel->setText(
+            m_model->hasNoError() ? QString() : Localizer::localizedString(m_model->currentErrorMessage()));
     };
     connect(m_model, &TWSessionSettingsModel::hasNoErrorChanged, this, showError);
     connect(m_model, &TWSessionSettingsModel::currentErrorMessageChanged, this, showError);
@@ -179,7 +183,8 @@ void TWSessionSettingsWindowController::showScoringSettings()
         return;
     m_participantDropSelectionPopUpButton->setCurrentIndex(
         int(m_model->editableScoringSettings()->participantDropSelection()));
-    m_totalPossiblePointsLabel->setText(m_totalFormatter->stringFromNumber(m_model->totalPossiblePointsPerQuestion()));
+    m_totalPossiblePointsLabel->setText(
+        m_totalFormatter->stringFromNumber(m_model->totalPossiblePointsPerQuestion()));
 }
 
 void TWSessionSettingsWindowController::setIsWindowVisible(bool visible)
@@ -245,7 +250,8 @@ void TWSessionSettingsWindowController::save()
 
 bool TWSessionSettingsWindowController::endEditingAndValidate()
 {
-    if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget()); field && m_window && m_window->isAncestorOf(field))
+    if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        field && m_window && m_window->isAncestorOf(field))
         emit field->editingFinished();
     return validate();
 }
@@ -258,14 +264,18 @@ bool TWSessionSettingsWindowController::validate()
         return true;
     m_model->setCurrentErrorMessage(QString::fromLatin1(kTotalPointsTooLargeMessage));
     m_model->setHasNoError(false);
-    const auto *formatter = qobject_cast<const TWNumericInputFormatter *>(m_pointsCorrectResponseTextField->validator());
+    const auto *formatter
+        = qobject_cast<const TWNumericInputFormatter *>(m_pointsCorrectResponseTextField->validator());
     const auto number = [formatter](const QLineEdit *field) {
         return formatter ? formatter->getObjectValue(field->text()).value_or(0) : field->text().toDouble();
     };
-    const bool respondingLarger = number(m_pointsRespondingTextField) > number(m_pointsCorrectResponseTextField);
-    TWTextFieldWithError *marked = respondingLarger ? m_pointsRespondingTextField : m_pointsCorrectResponseTextField;
+    const bool respondingLarger
+        = number(m_pointsRespondingTextField) > number(m_pointsCorrectResponseTextField);
+    TWTextFieldWithError *marked
+        = respondingLarger ? m_pointsRespondingTextField : m_pointsCorrectResponseTextField;
     marked->setFocus();
-    postFieldError(respondingLarger ? kPointsRespondingKeyPath : kPointsCorrectResponseKeyPath, !m_model->hasNoError());
+    postFieldError(
+        respondingLarger ? kPointsRespondingKeyPath : kPointsCorrectResponseKeyPath, !m_model->hasNoError());
     return false;
 }
 
@@ -313,7 +323,8 @@ void TWSessionSettingsWindowController::updateSessionScoreSettings()
     const auto failed = [this, sessionId](const VantryError &error) {
         m_overlayView->hide();
         controlsShouldBeEnabled(true);
-        SessionTelemetry::logHttpError(error, QString::asprintf("%d %s\n", __LINE__, "updateSessionScoreSettings"),
+        SessionTelemetry::logHttpError(error,
+            QString::asprintf("%d %s\n", __LINE__, "updateSessionScoreSettings"),
             sessionId.isEmpty() ? u"missing"_s : sessionId);
         TWWindowControllerBase::showErrorWithMessage(localized(kFailedToUpdateScoringSettingsMessage));
     };
@@ -321,8 +332,9 @@ void TWSessionSettingsWindowController::updateSessionScoreSettings()
         failed(VantryError());
         return;
     }
-    m_restApi->updateSessionScoreSettingsWithSessionId(RestPathIdentifier(sessionId), m_model->scoringSettings(),
-        m_model->updateExistingScores(), MainQueue::bound(this, [this, failed](const RestResult &, const VantryError &error) {
+    m_restApi->updateSessionScoreSettingsWithSessionId(RestPathIdentifier(sessionId),
+        m_model->scoringSettings(), m_model->updateExistingScores(),
+        MainQueue::bound(this, [this, failed](const RestResult &, const VantryError &error) {
             if (error) {
                 failed(error);
                 return;
@@ -335,9 +347,9 @@ void TWSessionSettingsWindowController::updateSessionScoreSettings()
 
 void TWSessionSettingsWindowController::controlsShouldBeEnabled(bool enabled)
 {
-    for (QWidget *control : std::initializer_list<QWidget *> { m_pointsEarnTextField,
-             m_participantDropSelectionPopUpButton, m_pointsCorrectResponseTextField, m_pointsRespondingTextField,
-             m_cancelButton, m_saveButton })
+    for (QWidget *control :
+        std::initializer_list<QWidget *> { m_pointsEarnTextField, m_participantDropSelectionPopUpButton,
+            m_pointsCorrectResponseTextField, m_pointsRespondingTextField, m_cancelButton, m_saveButton })
         if (control)
             control->setEnabled(enabled);
 }

@@ -45,7 +45,8 @@ public:
     ~TWSessionSettingsWindowController() override;
 
     // What the results windows collection makes its settings windows with.
-    static TWSessionSettingsWindowFactory factory(const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi);
+    static TWSessionSettingsWindowFactory factory(
+        const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi);
 
     TWSessionSettingsModel *model() const { return m_model; }
 

@@ -65,7 +65,8 @@ protected:
         const auto requests = service().requests(u"POST"_s, kUpdatePath);
         if (requests.isEmpty())
             return std::nullopt;
-        waitUntil([this] { return m_controller->isSettingsUpdated() || m_controller->saveButton()->isEnabled(); });
+        waitUntil(
+            [this] { return m_controller->isSettingsUpdated() || m_controller->saveButton()->isEnabled(); });
         return QJsonDocument::fromJson(requests.last().body).object();
     }
 
@@ -166,7 +167,8 @@ TEST_F(SessionSettingsWindowUiTest, aServiceErrorKeepsTheWindowOpenWithTheAlert)
     EXPECT_TRUE(m_controller->saveButton()->isEnabled());
     EXPECT_FALSE(m_controller->overlayView()->isVisible());
     ASSERT_EQ(m_alerts.alerts().size(), 2);
-    EXPECT_EQ(m_alerts.alerts().last().messageText, QString::fromLatin1(kFailedToUpdateScoringSettingsMessage));
+    EXPECT_EQ(
+        m_alerts.alerts().last().messageText, QString::fromLatin1(kFailedToUpdateScoringSettingsMessage));
     EXPECT_EQ(m_controller->scoringSettings()->pointsCorrectResponse().toDouble(), 3.0);
 }
 
@@ -194,7 +196,8 @@ TEST_F(SessionSettingsWindowUiTest, theCollectionAppliesASavedWindowAndClosesIt)
     collection.createObservers();
     collection.unhideWithWindowLevel(kNormalWindowLevel);
     collection.getResultsWindows().first()->displaySessionSettings();
-    auto *window = qobject_cast<TWSessionSettingsWindowController *>(collection.model()->sessionSettingsController());
+    auto *window
+        = qobject_cast<TWSessionSettingsWindowController *>(collection.model()->sessionSettingsController());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->pointsCorrectResponseTextField()->text(), u"4"_s);
     window->model()->editableScoringSettings()->setPointsCorrectResponse(6);
