@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -728,6 +729,12 @@ bool TWResultsWindowController::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Resize:
             windowDidResize();
+            break;
+        case QEvent::KeyPress:
+            // What no control took goes on to the question strip.
+            if (m_questionImagesCollectionView && !m_questionImagesView->isHidden()) {
+                m_questionImagesCollectionView->keyDown(static_cast<QKeyEvent *>(event));
+            }
             break;
         case QEvent::Show:
             if (QWindow *handle = m_window->windowHandle(); handle && !m_followsScreen) {

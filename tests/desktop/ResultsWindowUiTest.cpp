@@ -256,6 +256,12 @@ TEST_F(ResultsWindowUiTest, opensTheStripAt316AndSizesItsThumbnails)
     EXPECT_EQ(m_controller->constrainDividerPosition(300), 0);
     m_controller->toggleResultsSlidePanel();
     EXPECT_EQ(paneWidth(), 348);
+
+    // Keys no control takes move along the strip.
+    m_controller->model()->setSelectedQuestionIndex(0);
+    m_controller->updateState();
+    QTest::keyClick(window(), Qt::Key_Down);
+    EXPECT_EQ(m_controller->model()->selectedQuestionIndex(), 1);
 }
 
 TEST_F(ResultsWindowUiTest, keepsTheDividerWithinItsLimits)
