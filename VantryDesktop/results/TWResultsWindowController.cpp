@@ -21,6 +21,7 @@
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "alerts/WindowLevels.h"
+#include "dispatch/MainQueue.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QApplication>
@@ -462,6 +463,12 @@ void TWResultsWindowController::reloadStripSelection()
         m_questionImagesCollectionView->setDelegate(nullptr);
         m_questionImagesCollectionView->selectCellsAtIndexes(wanted);
         m_questionImagesCollectionView->setDelegate(delegate);
+        // Once the strip is laid out, which a window about to be shown is not yet.
+        MainQueue::async(this, [this, index] {
+            if (m_questionImagesCollectionView
+                && quint64(index) < m_questionImagesCollectionView->numberOfCells())
+                scrollStripToCell(quint64(index));
+        });
     }
 }
 
@@ -707,10 +714,15 @@ TWCollectionViewCell *TWResultsWindowController::collectionView(TWCollectionView
     return cell;
 }
 
-void TWResultsWindowController::collectionViewDidSelectCellAtIndex(TWCollectionView *view, quint64 index)
+void TWResultsWindowController::collectionViewDidSelectCellAtIndex(TWCollectionView *, quint64 index)
 {
     m_model->setSelectedQuestionIndex(qint64(index));
-    const QRectF cell = view->rectForCellAtIndex(index);
+    scrollStripToCell(index);
+}
+
+void TWResultsWindowController::scrollStripToCell(quint64 index)
+{
+    const QRectF cell = m_questionImagesCollectionView->rectForCellAtIndex(index);
     m_questionImagesScrollView->ensureVisible(
         int(cell.center().x()), int(cell.center().y()), 0, int(cell.height() / 2));
 }
