@@ -521,7 +521,8 @@ void TWResultsWindowController::splitViewDidResizeSubviews()
         m_model->setLastQuestionImagesViewWidth(width);
         m_questionImagesCollectionView->setCellSize(QSizeF(width - kThumbnailCellInset, double(height)));
         m_questionImagesCollectionView->resize(width, m_questionImagesCollectionView->height());
-        m_questionImagesCollectionView->reloadData();
+        // The new cell size lays the cells out again; a reload would drop the selection.
+        m_questionImagesCollectionView->update();
     }
     m_window->setMinimumSize(kMinimumContentSize + width, kMinimumContentSize);
 }

@@ -262,6 +262,10 @@ TEST_F(ResultsWindowUiTest, opensTheStripAt316AndSizesItsThumbnails)
     m_controller->updateState();
     QTest::keyClick(window(), Qt::Key_Down);
     EXPECT_EQ(m_controller->model()->selectedQuestionIndex(), 1);
+    // Sliding the divider keeps the strip's selection.
+    split->setSizes({ 330, split->width() - 330 });
+    QApplication::processEvents();
+    EXPECT_EQ(m_controller->questionImagesCollectionView()->selection(), TWCollectionView::IndexSet { 1 });
 }
 
 TEST_F(ResultsWindowUiTest, keepsTheDividerWithinItsLimits)
