@@ -280,6 +280,8 @@ protected:
         else
             FacilitatorSessionSocket::notifiyDelegateForResource(resource, responses);
     }
+    // Counting headers reads no body.
+    bool readsPushedBodies() const override { return !m_headerOnly; }
 
 private:
     bool m_headerOnly;

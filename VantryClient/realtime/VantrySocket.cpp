@@ -29,6 +29,21 @@ void startRepeating(QTimer &timer, double seconds)
     timer.start(milliseconds(seconds));
 }
 
+// Runs on the WebSocket's work queue for every message, so that the main thread gets the message
+// parsed: the header, and the body of a pushed event when the socket reads those as trees. Nothing
+// for a message that is no response.
+KWReadMessagePtr readMessage(const QByteArray &payload, bool readPushedBody)
+{
+    VantryResponsePtr response = VantryResponse::responseFromJSON(payload);
+    if (!response)
+        return nullptr;
+    static const QString receivedContentType = QString::fromLatin1(kSocketReceivedContentType);
+    response->setContentType(receivedContentType);
+    if (readPushedBody && response->method() == QLatin1String(kSocketMethodPush))
+        response->readBodyTreeAhead();
+    return response;
+}
+
 } // namespace
 
 VantrySocket::VantrySocket(const QString &openUrl, const QString &reconnectUrl,
@@ -188,32 +203,35 @@ void VantrySocket::openSocket(const QString &url)
     }
     // Reading the credentials touches the credentials file; building and opening run off the
     // main thread.
-    m_workQueue->async([connection = m_connection, credentials = m_credentialService,
-                           timeout = m_intervals.connectionTimeout, url, generation] {
-        MutableURLRequest request(QUrl(url), timeout);
-        request.setHTTPMethod(QStringLiteral("GET"));
-        request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
-        request.setValue(QLatin1String(kSocketAckValue), QLatin1String(kSocketAckHeader));
-        request.setValue(QLatin1String(kSocketVersionValue), QLatin1String(kSocketVersionHeader));
-        request.setValue(StringSystem::clientTag(), QLatin1String(kClientTagHeader));
-        // No body, so the signed text is "GET,,,,<date>".
-        MutableURLRequestExtension::signHttpRequest(
-            request, credentials ? credentials->credentials() : nullptr);
-        QNetworkRequest networkRequest = request.networkRequest();
-        networkRequest.setTransferTimeout(request.timeoutMilliseconds());
+    m_workQueue->async(
+        [connection = m_connection, credentials = m_credentialService,
+            timeout = m_intervals.connectionTimeout, url, generation, readBodies = readsPushedBodies()] {
+            MutableURLRequest request(QUrl(url), timeout);
+            request.setHTTPMethod(QStringLiteral("GET"));
+            request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
+            request.setValue(QLatin1String(kSocketAckValue), QLatin1String(kSocketAckHeader));
+            request.setValue(QLatin1String(kSocketVersionValue), QLatin1String(kSocketVersionHeader));
+            request.setValue(StringSystem::clientTag(), QLatin1String(kClientTagHeader));
+            // No body, so the signed text is "GET,,,,<date>".
+            MutableURLRequestExtension::signHttpRequest(
+                request, credentials ? credentials->credentials() : nullptr);
+            QNetworkRequest networkRequest = request.networkRequest();
+            networkRequest.setTransferTimeout(request.timeoutMilliseconds());
 
-        std::lock_guard lock(connection->socketLock);
-        if (!connection->owner || connection->openGeneration != generation)
-            return; // released or disconnected meanwhile
-        connection->openQueued = false;
-        connection->reconnectCount = kSocketReconnectLimit;
-        if (connection->socket)
-            connection->socket->close(); // a replaced WebSocket's calls are ignored from now on
-        connection->socket = std::make_shared<KWWebSocket>(
-            networkRequest, QStringList { QLatin1String(kSocketSubprotocol) });
-        connection->socket->setDelegate(connection->owner);
-        connection->socket->open();
-    });
+            std::lock_guard lock(connection->socketLock);
+            if (!connection->owner || connection->openGeneration != generation)
+                return; // released or disconnected meanwhile
+            connection->openQueued = false;
+            connection->reconnectCount = kSocketReconnectLimit;
+            if (connection->socket)
+                connection->socket->close(); // a replaced WebSocket's calls are ignored from now on
+            connection->socket = std::make_shared<KWWebSocket>(
+                networkRequest, QStringList { QLatin1String(kSocketSubprotocol) });
+            connection->socket->setDelegate(connection->owner);
+            connection->socket->setMessageReader(
+                [readBodies](bool, const QByteArray &payload) { return readMessage(payload, readBodies); });
+            connection->socket->open();
+        });
 }
 
 void VantrySocket::closeSocket()
@@ -272,13 +290,8 @@ void VantrySocket::reconnect(double delay)
 
 KWDelegateMethods VantrySocket::implementedDelegateMethods() const
 {
-    return KWDelegateMethodDidOpen | KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidFailWithError
-        | KWDelegateMethodDidCloseWithCode | KWDelegateMethodShouldConvertTextFrameToString;
-}
-
-bool VantrySocket::webSocketShouldConvertTextFrameToString(KWWebSocket *)
-{
-    return false;
+    // Messages come through the message reader, which needs no operation named here.
+    return KWDelegateMethodDidOpen | KWDelegateMethodDidFailWithError | KWDelegateMethodDidCloseWithCode;
 }
 
 void VantrySocket::webSocketDidOpen(KWWebSocket *webSocket)
@@ -294,16 +307,12 @@ void VantrySocket::webSocketDidOpen(KWWebSocket *webSocket)
     m_connection->reconnectCount = 0;
 }
 
-void VantrySocket::webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message)
+void VantrySocket::webSocketDidReceiveReadMessage(KWWebSocket *webSocket, const KWReadMessagePtr &message)
 {
-    if (!isCurrentSocket(webSocket))
+    if (!message || !isCurrentSocket(webSocket))
         return;
-    const VantryResponsePtr response
-        = std::visit([](const auto &content) { return VantryResponse::responseFromJSON(content); }, message);
-    if (!response)
-        return;
-    static const QString receivedContentType = QString::fromLatin1(kSocketReceivedContentType);
-    response->setContentType(receivedContentType);
+    // Only readMessage makes this socket's messages.
+    const VantryResponsePtr response = std::static_pointer_cast<VantryResponse>(message);
 
     if (response->method() == QLatin1String(kSocketMethodResponse)) {
         const auto waiting = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
