@@ -203,35 +203,37 @@ void VantrySocket::openSocket(const QString &url)
     }
     // Reading the credentials touches the credentials file; building and opening run off the
     // main thread.
-    m_workQueue->async(
-        [connection = m_connection, credentials = m_credentialService,
-            timeout = m_intervals.connectionTimeout, url, generation, readBodies = readsPushedBodies()] {
-            MutableURLRequest request(QUrl(url), timeout);
-            request.setHTTPMethod(QStringLiteral("GET"));
-            request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
-            request.setValue(QLatin1String(kSocketAckValue), QLatin1String(kSocketAckHeader));
-            request.setValue(QLatin1String(kSocketVersionValue), QLatin1String(kSocketVersionHeader));
-            request.setValue(StringSystem::clientTag(), QLatin1String(kClientTagHeader));
-            // No body, so the signed text is "GET,,,,<date>".
-            MutableURLRequestExtension::signHttpRequest(
-                request, credentials ? credentials->credentials() : nullptr);
-            QNetworkRequest networkRequest = request.networkRequest();
-            networkRequest.setTransferTimeout(request.timeoutMilliseconds());
+    // The reader is made here: which bodies it reads is the subclass's to say, on this thread.
+    KWMessageReader reader = [readBodies = readsPushedBodies()](bool, const QByteArray &payload) {
+        return readMessage(payload, readBodies);
+    };
+    m_workQueue->async([connection = m_connection, credentials = m_credentialService,
+                           timeout = m_intervals.connectionTimeout, url, generation, reader] {
+        MutableURLRequest request(QUrl(url), timeout);
+        request.setHTTPMethod(QStringLiteral("GET"));
+        request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
+        request.setValue(QLatin1String(kSocketAckValue), QLatin1String(kSocketAckHeader));
+        request.setValue(QLatin1String(kSocketVersionValue), QLatin1String(kSocketVersionHeader));
+        request.setValue(StringSystem::clientTag(), QLatin1String(kClientTagHeader));
+        // No body, so the signed text is "GET,,,,<date>".
+        MutableURLRequestExtension::signHttpRequest(
+            request, credentials ? credentials->credentials() : nullptr);
+        QNetworkRequest networkRequest = request.networkRequest();
+        networkRequest.setTransferTimeout(request.timeoutMilliseconds());
 
-            std::lock_guard lock(connection->socketLock);
-            if (!connection->owner || connection->openGeneration != generation)
-                return; // released or disconnected meanwhile
-            connection->openQueued = false;
-            connection->reconnectCount = kSocketReconnectLimit;
-            if (connection->socket)
-                connection->socket->close(); // a replaced WebSocket's calls are ignored from now on
-            connection->socket = std::make_shared<KWWebSocket>(
-                networkRequest, QStringList { QLatin1String(kSocketSubprotocol) });
-            connection->socket->setDelegate(connection->owner);
-            connection->socket->setMessageReader(
-                [readBodies](bool, const QByteArray &payload) { return readMessage(payload, readBodies); });
-            connection->socket->open();
-        });
+        std::lock_guard lock(connection->socketLock);
+        if (!connection->owner || connection->openGeneration != generation)
+            return; // released or disconnected meanwhile
+        connection->openQueued = false;
+        connection->reconnectCount = kSocketReconnectLimit;
+        if (connection->socket)
+            connection->socket->close(); // a replaced WebSocket's calls are ignored from now on
+        connection->socket = std::make_shared<KWWebSocket>(
+            networkRequest, QStringList { QLatin1String(kSocketSubprotocol) });
+        connection->socket->setDelegate(connection->owner);
+        connection->socket->setMessageReader(reader);
+        connection->socket->open();
+    });
 }
 
 void VantrySocket::closeSocket()
