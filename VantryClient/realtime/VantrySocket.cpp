@@ -29,9 +29,9 @@ void startRepeating(QTimer &timer, double seconds)
     timer.start(milliseconds(seconds));
 }
 
-// Runs on the WebSocket's work queue for every message, so that the main thread gets the message
-// parsed: the header, and the body of a pushed event when the socket reads those as trees. Nothing
-// for a message that is no response.
+// Reads a message: the header, and the body of a pushed event when the socket reads those as trees.
+// As the WebSocket's message reader it runs on its work queue. Nothing for a message that is no
+// response.
 KWReadMessagePtr readMessage(const QByteArray &payload, bool readPushedBody)
 {
     VantryResponsePtr response = VantryResponse::responseFromJSON(payload);
@@ -203,10 +203,11 @@ void VantrySocket::openSocket(const QString &url)
     }
     // Reading the credentials touches the credentials file; building and opening run off the
     // main thread.
-    // The reader is made here: which bodies it reads is the subclass's to say, on this thread.
-    KWMessageReader reader = [readBodies = readsPushedBodies()](bool, const QByteArray &payload) {
-        return readMessage(payload, readBodies);
-    };
+    // Messages are read off the main thread when pushed bodies are read too; a header alone costs
+    // less than the hand-off, and is read on the main thread. The subclass says so on this thread.
+    KWMessageReader reader;
+    if (readsPushedBodies())
+        reader = [](bool, const QByteArray &payload) { return readMessage(payload, true); };
     m_workQueue->async([connection = m_connection, credentials = m_credentialService,
                            timeout = m_intervals.connectionTimeout, url, generation, reader] {
         MutableURLRequest request(QUrl(url), timeout);
@@ -292,8 +293,14 @@ void VantrySocket::reconnect(double delay)
 
 KWDelegateMethods VantrySocket::implementedDelegateMethods() const
 {
-    // Messages come through the message reader, which needs no operation named here.
-    return KWDelegateMethodDidOpen | KWDelegateMethodDidFailWithError | KWDelegateMethodDidCloseWithCode;
+    // With a message reader, messages come through it, whatever is named here.
+    return KWDelegateMethodDidOpen | KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidFailWithError
+        | KWDelegateMethodDidCloseWithCode | KWDelegateMethodShouldConvertTextFrameToString;
+}
+
+bool VantrySocket::webSocketShouldConvertTextFrameToString(KWWebSocket *)
+{
+    return false;
 }
 
 void VantrySocket::webSocketDidOpen(KWWebSocket *webSocket)
@@ -309,13 +316,28 @@ void VantrySocket::webSocketDidOpen(KWWebSocket *webSocket)
     m_connection->reconnectCount = 0;
 }
 
+void VantrySocket::webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message)
+{
+    if (!isCurrentSocket(webSocket))
+        return;
+    // Text comes as its bytes (webSocketShouldConvertTextFrameToString).
+    const QByteArray bytes = std::holds_alternative<QByteArray>(message)
+        ? std::get<QByteArray>(message)
+        : std::get<QString>(message).toUtf8();
+    if (const KWReadMessagePtr read = readMessage(bytes, false))
+        didReceiveResponse(std::static_pointer_cast<VantryResponse>(read));
+}
+
 void VantrySocket::webSocketDidReceiveReadMessage(KWWebSocket *webSocket, const KWReadMessagePtr &message)
 {
     if (!message || !isCurrentSocket(webSocket))
         return;
     // Only readMessage makes this socket's messages.
-    const VantryResponsePtr response = std::static_pointer_cast<VantryResponse>(message);
+    didReceiveResponse(std::static_pointer_cast<VantryResponse>(message));
+}
 
+void VantrySocket::didReceiveResponse(const VantryResponsePtr &response)
+{
     if (response->method() == QLatin1String(kSocketMethodResponse)) {
         const auto waiting = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
             [&](const VantryRequestPtr &request) { return request->requestId() == response->requestId(); });

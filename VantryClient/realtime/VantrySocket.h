@@ -132,8 +132,8 @@ protected:
         const QString &resource, const QList<VantryResponsePtr> &responses)
         = 0;
     // True when the subclass reads the bodies of pushed events as JSON trees
-    // (VantryResponse::takeBodyTree): they are then read ahead, off the main thread. Asked on the
-    // main thread when a connection opens.
+    // (VantryResponse::takeBodyTree): every message is then read off the main thread, a pushed
+    // event's body with it. Asked on the main thread when a connection opens.
     virtual bool readsPushedBodies() const { return false; }
 
 private:
@@ -152,9 +152,14 @@ private:
 
     // KWWebSocketDelegate, on the main thread.
     KWDelegateMethods implementedDelegateMethods() const override;
+    // Text messages come as their bytes: the message reader parses bytes.
+    bool webSocketShouldConvertTextFrameToString(KWWebSocket *webSocket) override;
     void webSocketDidOpen(KWWebSocket *webSocket) override;
-    // A message as readMessage read it on the WebSocket's work queue.
+    // A message to read here, when the socket reads no pushed bodies.
+    void webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message) override;
+    // A message as the reader read it on the WebSocket's work queue.
     void webSocketDidReceiveReadMessage(KWWebSocket *webSocket, const KWReadMessagePtr &message) override;
+    void didReceiveResponse(const VantryResponsePtr &response);
     void webSocketDidFailWithError(KWWebSocket *webSocket, const VantryError &error) override;
     void webSocketDidCloseWithCode(
         KWWebSocket *webSocket, int code, const QString &reason, bool wasClean) override;
