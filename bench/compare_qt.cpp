@@ -6,6 +6,7 @@
 // peer's time over ours (above 1: we are faster), and the table shows the median of those ratios.
 // Run by hand: build/<dir>/bench/bench_compare_qt [rounds [filter]] (default 15 rounds, every
 // case; a filter runs the cases whose name holds it, such as "JSON" or "receive").
+// bench/compare_before_after.py runs two builds of it in alternating order to measure a change.
 #include "BenchBurstServer.h"
 #include "core/VantryJSON.h"
 #include "realtime/FacilitatorSessionSocket.h"
@@ -280,6 +281,8 @@ protected:
         else
             FacilitatorSessionSocket::notifiyDelegateForResource(resource, responses);
     }
+    // Counting headers reads no body.
+    bool readsPushedBodies() const override { return !m_headerOnly; }
 
 private:
     bool m_headerOnly;

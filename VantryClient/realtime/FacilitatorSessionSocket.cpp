@@ -1,19 +1,17 @@
 #include "realtime/FacilitatorSessionSocket.h"
 
 #include "core/RecordConventions.h"
-#include "core/VantryJSON.h"
 #include "realtime/RealtimeLog.h"
 
 #include <functional>
 
 namespace {
 
-// The body of a pushed event as a JSON tree; nothing when it has none or it is not JSON.
+// The body of a pushed event as a JSON tree; nothing when it has none or it is not JSON. The
+// socket read it ahead, off the main thread.
 JsonValue bodyTree(const VantryResponsePtr &response)
 {
-    if (!response->body())
-        return JsonValue();
-    return VantryJSON::loadFromJSON(*response->body());
+    return response->takeBodyTree();
 }
 
 // The identifier under `key` of the body's object, if the body is one and holds it.

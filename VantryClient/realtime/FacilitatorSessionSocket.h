@@ -33,6 +33,8 @@ protected:
     // calls nothing. Every delegate call runs here, on the main thread.
     void notifiyDelegateForResource(
         const QString &resource, const QList<VantryResponsePtr> &responses) override;
+    // Every handler reads its events' bodies as trees.
+    bool readsPushedBodies() const override { return true; }
 
     // "session", "attendanceSessionCreate", "attendanceSessionEnd": only the batch's last event
     // counts. The others report one list of everything valid in the batch, in order; an event

@@ -1,8 +1,13 @@
 #include "realtime/VantryResponse.h"
 
 #include "core/JanssonArena.h"
+#include "core/VantryJSON.h"
 
 #include <jansson.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -50,6 +55,45 @@ QString acceptedMethod(const char *method)
     return QString();
 }
 
+// Pushed events come in runs with the same resource; each thread keeps the last one it read, so a
+// repeated path is shared instead of decoded again.
+class LastResource {
+public:
+    QStringList resource(const json_t *segments)
+    {
+        const size_t count = json_array_size(segments);
+        bool same = m_kept && count == m_bytes.size();
+        for (size_t i = 0; same && i < count; ++i) {
+            const json_t *segment = json_array_get(segments, i);
+            same = json_is_string(segment)
+                && std::string_view(json_string_value(segment), json_string_length(segment)) == m_bytes[i];
+        }
+        if (same)
+            return m_resource;
+        m_kept = true;
+        m_bytes.clear();
+        m_resource = QStringList();
+        m_resource.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            const json_t *segment = json_array_get(segments, i);
+            if (!json_is_string(segment)) {
+                m_kept = false; // a segment that is not text is skipped, and such a path not kept
+                continue;
+            }
+            m_bytes.emplace_back(json_string_value(segment), json_string_length(segment));
+            m_resource.append(QString::fromUtf8(m_bytes.back().data(), qsizetype(m_bytes.back().size())));
+        }
+        return m_resource;
+    }
+
+private:
+    bool m_kept = false;
+    std::vector<std::string> m_bytes; // the kept path's segments in UTF-8
+    QStringList m_resource;
+};
+
+thread_local LastResource t_lastResource;
+
 } // namespace
 
 VantryResponsePtr VantryResponse::responseFromJSON(const QString &message)
@@ -94,16 +138,8 @@ bool VantryResponse::loadFromJSON(const char *header, qsizetype length)
 
     QStringList resource;
     const json_t *segments = json_object_get(root, kSocketResourceKey);
-    if (json_is_array(segments)) {
-        const size_t count = json_array_size(segments);
-        resource.reserve(qsizetype(count));
-        for (size_t i = 0; i < count; ++i) {
-            const json_t *segment = json_array_get(segments, i);
-            if (json_is_string(segment))
-                resource.append(
-                    QString::fromUtf8(json_string_value(segment), qsizetype(json_string_length(segment))));
-        }
-    }
+    if (json_is_array(segments))
+        resource = t_lastResource.resource(segments);
 
     const json_t *requestId = json_object_get(root, kSocketRequestIdKey);
     if (json_is_string(requestId))
@@ -118,4 +154,19 @@ bool VantryResponse::loadFromJSON(const char *header, qsizetype length)
     m_method = acceptedName;
     m_status = statusValue;
     return true;
+}
+
+JsonValue VantryResponse::takeBodyTree()
+{
+    if (m_bodyTreeAhead) {
+        JsonValue tree = std::move(*m_bodyTreeAhead);
+        m_bodyTreeAhead.reset();
+        return tree;
+    }
+    return VantryJSON::loadFromJSON(m_body);
+}
+
+void VantryResponse::readBodyTreeAhead()
+{
+    m_bodyTreeAhead = VantryJSON::loadFromJSON(m_body);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A reply or a pushed event as read from the session socket.
 
+#include "core/JsonValue.h"
 #include "realtime/VantryProtocolBase.h"
+#include "websocket/KWWebSocketDelegate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +14,8 @@
 class VantryResponse;
 using VantryResponsePtr = std::shared_ptr<VantryResponse>;
 
-class VantryResponse : public VantryProtocolBase {
+// It is what the session socket's message reader makes of a message (KWReadMessage).
+class VantryResponse : public VantryProtocolBase, public KWReadMessage {
 public:
     // Reads one message: the header that ends where its opening brace is matched, then the body
     // when "\n\n" follows it. Nothing for input that does not start with a JSON header, is not
@@ -33,6 +36,13 @@ public:
     void setRequestId(const std::optional<VantryID> &requestId) { m_requestId = requestId; }
     void setMethod(const QString &method) { m_method = method; }
 
+    // The body read as JSON: nothing when there is none or it is not JSON. Each call gives a tree
+    // of its own, the first one the tree read ahead, if any.
+    JsonValue takeBodyTree();
+    // Reads the body's tree now, on the calling thread, for the thread that later takes it.
+    void readBodyTreeAhead();
+
 private:
     uint64_t m_status = 0;
+    std::optional<JsonValue> m_bodyTreeAhead;
 };

@@ -29,6 +29,21 @@ void startRepeating(QTimer &timer, double seconds)
     timer.start(milliseconds(seconds));
 }
 
+// Reads a message: the header, and the body of a pushed event when the socket reads those as trees.
+// As the WebSocket's message reader it runs on its work queue. Nothing for a message that is no
+// response.
+KWReadMessagePtr readMessage(const QByteArray &payload, bool readPushedBody)
+{
+    VantryResponsePtr response = VantryResponse::responseFromJSON(payload);
+    if (!response)
+        return nullptr;
+    static const QString receivedContentType = QString::fromLatin1(kSocketReceivedContentType);
+    response->setContentType(receivedContentType);
+    if (readPushedBody && response->method() == QLatin1String(kSocketMethodPush))
+        response->readBodyTreeAhead();
+    return response;
+}
+
 } // namespace
 
 VantrySocket::VantrySocket(const QString &openUrl, const QString &reconnectUrl,
@@ -188,8 +203,13 @@ void VantrySocket::openSocket(const QString &url)
     }
     // Reading the credentials touches the credentials file; building and opening run off the
     // main thread.
+    // Messages are read off the main thread when pushed bodies are read too; a header alone costs
+    // less than the hand-off, and is read on the main thread. The subclass says so on this thread.
+    KWMessageReader reader;
+    if (readsPushedBodies())
+        reader = [](bool, const QByteArray &payload) { return readMessage(payload, true); };
     m_workQueue->async([connection = m_connection, credentials = m_credentialService,
-                           timeout = m_intervals.connectionTimeout, url, generation] {
+                           timeout = m_intervals.connectionTimeout, url, generation, reader] {
         MutableURLRequest request(QUrl(url), timeout);
         request.setHTTPMethod(QStringLiteral("GET"));
         request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
@@ -212,6 +232,7 @@ void VantrySocket::openSocket(const QString &url)
         connection->socket = std::make_shared<KWWebSocket>(
             networkRequest, QStringList { QLatin1String(kSocketSubprotocol) });
         connection->socket->setDelegate(connection->owner);
+        connection->socket->setMessageReader(reader);
         connection->socket->open();
     });
 }
@@ -272,6 +293,7 @@ void VantrySocket::reconnect(double delay)
 
 KWDelegateMethods VantrySocket::implementedDelegateMethods() const
 {
+    // With a message reader, messages come through it, whatever is named here.
     return KWDelegateMethodDidOpen | KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidFailWithError
         | KWDelegateMethodDidCloseWithCode | KWDelegateMethodShouldConvertTextFrameToString;
 }
@@ -298,13 +320,24 @@ void VantrySocket::webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWe
 {
     if (!isCurrentSocket(webSocket))
         return;
-    const VantryResponsePtr response
-        = std::visit([](const auto &content) { return VantryResponse::responseFromJSON(content); }, message);
-    if (!response)
-        return;
-    static const QString receivedContentType = QString::fromLatin1(kSocketReceivedContentType);
-    response->setContentType(receivedContentType);
+    // Text comes as its bytes (webSocketShouldConvertTextFrameToString).
+    const QByteArray bytes = std::holds_alternative<QByteArray>(message)
+        ? std::get<QByteArray>(message)
+        : std::get<QString>(message).toUtf8();
+    if (const KWReadMessagePtr read = readMessage(bytes, false))
+        didReceiveResponse(std::static_pointer_cast<VantryResponse>(read));
+}
 
+void VantrySocket::webSocketDidReceiveReadMessage(KWWebSocket *webSocket, const KWReadMessagePtr &message)
+{
+    if (!message || !isCurrentSocket(webSocket))
+        return;
+    // Only readMessage makes this socket's messages.
+    didReceiveResponse(std::static_pointer_cast<VantryResponse>(message));
+}
+
+void VantrySocket::didReceiveResponse(const VantryResponsePtr &response)
+{
     if (response->method() == QLatin1String(kSocketMethodResponse)) {
         const auto waiting = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
             [&](const VantryRequestPtr &request) { return request->requestId() == response->requestId(); });

@@ -131,6 +131,10 @@ protected:
     virtual void notifiyDelegateForResource(
         const QString &resource, const QList<VantryResponsePtr> &responses)
         = 0;
+    // True when the subclass reads the bodies of pushed events as JSON trees
+    // (VantryResponse::takeBodyTree): every message is then read off the main thread, a pushed
+    // event's body with it. Asked on the main thread when a connection opens.
+    virtual bool readsPushedBodies() const { return false; }
 
 private:
     // What the work queue shares with the socket, so that queued work never touches a socket that
@@ -151,7 +155,11 @@ private:
     // Text messages come as their bytes: the message reader parses bytes.
     bool webSocketShouldConvertTextFrameToString(KWWebSocket *webSocket) override;
     void webSocketDidOpen(KWWebSocket *webSocket) override;
+    // A message to read here, when the socket reads no pushed bodies.
     void webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message) override;
+    // A message as the reader read it on the WebSocket's work queue.
+    void webSocketDidReceiveReadMessage(KWWebSocket *webSocket, const KWReadMessagePtr &message) override;
+    void didReceiveResponse(const VantryResponsePtr &response);
     void webSocketDidFailWithError(KWWebSocket *webSocket, const VantryError &error) override;
     void webSocketDidCloseWithCode(
         KWWebSocket *webSocket, int code, const QString &reason, bool wasClean) override;

@@ -9,9 +9,12 @@
 
 #include <QDebug>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <new>
 
@@ -29,6 +32,51 @@ constexpr size_t kMaximumResponseHeaderLength = 64 * 1024;
 QNetworkRequest requestForURL(const QUrl &url)
 {
     return QNetworkRequest(url);
+}
+
+// A read that yields at least this many messages has them read by helpers as well, each helper
+// taking on about this many.
+constexpr size_t kMessagesPerReadHelper = 16;
+
+// Runs work(i) for every i below count, on the calling thread and on helpers from Qt's global
+// pool, and returns when every one has run. A helper that starts late, when all are taken, does
+// nothing; so does a busy pool cost nothing but the caller's own time.
+void forEachOnHelpers(size_t count, std::function<void(size_t)> work)
+{
+    struct Shared {
+        std::function<void(size_t)> work;
+        size_t count = 0;
+        std::atomic<size_t> next { 0 };
+        std::mutex mutex;
+        std::condition_variable finished;
+        size_t done = 0;
+
+        void runAll()
+        {
+            size_t ran = 0;
+            for (size_t i = next++; i < count; i = next++) {
+                work(i);
+                ++ran;
+            }
+            if (ran == 0)
+                return;
+            std::lock_guard lock(mutex);
+            done += ran;
+            if (done == count)
+                finished.notify_all();
+        }
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->work = std::move(work);
+    shared->count = count;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const size_t helpers
+        = std::min(size_t(std::max(pool->maxThreadCount() - 1, 0)), count / kMessagesPerReadHelper);
+    for (size_t i = 0; i < helpers; ++i)
+        pool->start([shared] { shared->runAll(); });
+    shared->runAll();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == shared->count; });
 }
 
 } // namespace
@@ -128,6 +176,12 @@ QThread *KWWebSocket::delegateDispatchQueue() const
 void KWWebSocket::setDelegateDispatchQueue(QThread *thread)
 {
     m_delegateController->setDispatchQueue(thread);
+}
+
+void KWWebSocket::setMessageReader(KWMessageReader reader)
+{
+    std::lock_guard lock(m_lock);
+    m_messageReader = std::move(reader);
 }
 
 QThreadPool *KWWebSocket::delegateOperationQueue() const
@@ -566,17 +620,40 @@ void KWWebSocket::handleFrame(KWFrameReadResult &frame)
 
 void KWWebSocket::deliverMessage(KWOpcode opcode, QByteArray &&payload)
 {
-    m_receivedMessages.push_back(ReceivedMessage { opcode, std::move(payload), QString(), false });
+    m_receivedMessages.push_back(
+        ReceivedMessage { opcode, std::move(payload), QString(), false, nullptr, false });
 }
 
 void KWWebSocket::flushReceivedMessages()
 {
     if (m_receivedMessages.empty())
         return;
+    KWMessageReader reader;
+    {
+        std::lock_guard lock(m_lock);
+        reader = m_messageReader;
+    }
+    // An owner's reader runs here, so its parsing is not the delegate thread's work; the bytes
+    // are released where they were made.
+    if (reader) {
+        const auto read = [&](size_t i) {
+            ReceivedMessage &message = m_receivedMessages[i];
+            message.read = reader(message.opcode == KWOpcode::Text, message.payload);
+            message.wasRead = true;
+            message.payload = QByteArray();
+        };
+        // A burst of messages in one read is read in parallel: order is kept by their places.
+        if (m_receivedMessages.size() >= 2 * kMessagesPerReadHelper) {
+            forEachOnHelpers(m_receivedMessages.size(), read);
+        } else {
+            for (size_t i = 0; i < m_receivedMessages.size(); ++i)
+                read(i);
+        }
+    }
     // Text for a delegate that takes it without being asked is decoded here, off the delegate's
     // thread, and its bytes are released on the thread that made them.
     const KWDelegateMethods methods = m_delegateController->current().second;
-    if (!(methods & KWDelegateMethodShouldConvertTextFrameToString)
+    if (!reader && !(methods & KWDelegateMethodShouldConvertTextFrameToString)
         && (methods & (KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidReceiveMessageWithString))) {
         for (ReceivedMessage &message : m_receivedMessages) {
             if (message.opcode == KWOpcode::Text) {
@@ -609,6 +686,10 @@ void KWWebSocket::dispatchMessage(ReceivedMessage &message)
     if (!delegate)
         return;
     auto stillDelegate = [&] { return this->delegate() == delegate; };
+    if (message.wasRead) {
+        delegate->webSocketDidReceiveReadMessage(this, message.read);
+        return;
+    }
     bool asText = message.opcode == KWOpcode::Text;
     if (asText && (methods & KWDelegateMethodShouldConvertTextFrameToString)) {
         asText = delegate->webSocketShouldConvertTextFrameToString(this);

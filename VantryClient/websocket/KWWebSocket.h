@@ -91,6 +91,11 @@ public:
     QThreadPool *delegateOperationQueue() const;
     void setDelegateOperationQueue(QThreadPool *pool);
 
+    // Every message goes through `reader` on the work queue and reaches the delegate as what it
+    // read (webSocketDidReceiveReadMessage). Set it before open(); nullptr delivers messages as
+    // text or bytes again.
+    void setMessageReader(KWMessageReader reader);
+
     void open();
 
     // Text goes as a text frame, bytes as a binary frame. Not while still connecting.
@@ -161,6 +166,8 @@ private:
         QByteArray payload; // bytes, or a text's UTF-8 until it is decoded
         QString text; // a text message already decoded for a delegate that takes text
         bool decoded = false;
+        KWReadMessagePtr read; // what the message reader made of it
+        bool wasRead = false;
     };
     void deliverMessage(KWOpcode opcode, QByteArray &&payload);
     void flushReceivedMessages();
@@ -183,6 +190,7 @@ private:
     QList<QNetworkCookie> m_requestCookies;
     KWHTTPMessage m_receivedHTTPHeaders;
     std::shared_ptr<KWWebSocket> m_selfRetain;
+    KWMessageReader m_messageReader;
     bool m_cleanupScheduled = false;
 
     // Network thread only.

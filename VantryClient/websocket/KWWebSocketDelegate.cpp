@@ -9,6 +9,9 @@ void KWWebSocketDelegate::webSocketDidReceiveMessageWithString(KWWebSocket *, co
 void KWWebSocketDelegate::webSocketDidReceiveMessageWithData(KWWebSocket *, const QByteArray &)
 {
 }
+void KWWebSocketDelegate::webSocketDidReceiveReadMessage(KWWebSocket *, const KWReadMessagePtr &)
+{
+}
 void KWWebSocketDelegate::webSocketDidOpen(KWWebSocket *)
 {
 }

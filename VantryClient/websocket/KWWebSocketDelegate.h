@@ -16,12 +16,26 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <variant>
 
 class KWWebSocket;
 
 // A message: text (from a text frame) or bytes.
 using KWWebSocketMessage = std::variant<QString, QByteArray>;
+
+// What an owner's message reader made of one message (KWWebSocket::setMessageReader).
+class KWReadMessage {
+public:
+    virtual ~KWReadMessage() = default;
+};
+using KWReadMessagePtr = std::shared_ptr<KWReadMessage>;
+// Reads one message's bytes (a text message's checked UTF-8; `isText` tells which) on the
+// client's work queue, so that an owner who parses every message does so off the delegate's
+// thread. It may return nothing. It runs on another thread than the delegate: it must not touch
+// the delegate or the owner's state.
+using KWMessageReader = std::function<KWReadMessagePtr(bool isText, const QByteArray &payload)>;
 
 enum KWDelegateMethod : uint8_t {
     KWDelegateMethodDidReceiveMessage = 1 << 0,
@@ -47,6 +61,9 @@ public:
     virtual void webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message);
     virtual void webSocketDidReceiveMessageWithString(KWWebSocket *webSocket, const QString &string);
     virtual void webSocketDidReceiveMessageWithData(KWWebSocket *webSocket, const QByteArray &data);
+    // A complete message as the client's message reader read it (possibly nothing). While a reader
+    // is set, every message comes this way alone, whatever implementedDelegateMethods() says.
+    virtual void webSocketDidReceiveReadMessage(KWWebSocket *webSocket, const KWReadMessagePtr &message);
     virtual void webSocketDidOpen(KWWebSocket *webSocket);
     // The connection failed; no close is reported after it.
     virtual void webSocketDidFailWithError(KWWebSocket *webSocket, const VantryError &error);

@@ -180,3 +180,49 @@ TEST(VantryResponseTest, LenientHeaderValues)
     EXPECT_EQ(bare->status(), 0u);
     EXPECT_FALSE(bare->body());
 }
+
+TEST(VantryResponseTest, TheBodyTreeIsReadAheadOnceAndAfreshAfterwards)
+{
+    const VantryResponsePtr response = VantryResponse::responseFromJSON(
+        QByteArray("{\"method\":\"PUSH\",\"resource\":[\"answer\"]}\n\n{\"count\":3}"));
+    ASSERT_TRUE(response);
+    response->readBodyTreeAhead();
+    const JsonDictPtr ahead = response->takeBodyTree().toDictionary();
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(ahead->value(QStringLiteral("count")).toInt64(), 3);
+    ahead->insert(QStringLiteral("count"), 4); // a taker's change reaches no later taker
+    const JsonDictPtr again = response->takeBodyTree().toDictionary();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, ahead);
+    EXPECT_EQ(again->value(QStringLiteral("count")).toInt64(), 3);
+
+    const VantryResponsePtr notJSON
+        = VantryResponse::responseFromJSON(QByteArray("{\"method\":\"PUSH\"}\n\nnot json"));
+    ASSERT_TRUE(notJSON);
+    notJSON->readBodyTreeAhead();
+    EXPECT_TRUE(notJSON->takeBodyTree().isNothing());
+    const VantryResponsePtr bodiless = VantryResponse::responseFromJSON(QByteArray("{\"method\":\"PUSH\"}"));
+    EXPECT_TRUE(bodiless->takeBodyTree().isNothing());
+}
+
+TEST(VantryResponseTest, ResourcesOfSuccessiveMessagesEachReadTheirOwnPath)
+{
+    // A path read again is shared with the message before; any change of it is read anew.
+    const char *headers[] = {
+        R"({"method":"PUSH","resource":["answer"]})",
+        R"({"method":"PUSH","resource":["answer"]})",
+        R"({"method":"PUSH","resource":["answer","x"]})",
+        R"({"method":"PUSH","resource":["answe"]})",
+        R"({"method":"PUSH","resource":[1,"answer"]})",
+        R"({"method":"PUSH","resource":["answer"]})",
+        R"({"method":"PUSH","resource":[]})",
+        R"({"method":"PUSH"})",
+    };
+    const QStringList expected[]
+        = { { "answer" }, { "answer" }, { "answer", "x" }, { "answe" }, { "answer" }, { "answer" }, {}, {} };
+    for (size_t i = 0; i < std::size(headers); ++i) {
+        const VantryResponsePtr response = VantryResponse::responseFromJSON(QByteArray(headers[i]));
+        ASSERT_TRUE(response) << i;
+        EXPECT_EQ(response->resource(), expected[i]) << i;
+    }
+}

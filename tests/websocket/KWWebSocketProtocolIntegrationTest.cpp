@@ -225,6 +225,62 @@ TEST_F(RawPeer, MessagesArriveInOrderAroundAPongHoweverTheReadsCutThem)
     }
 }
 
+// What the test's message reader keeps of a message.
+struct ReadBack : KWReadMessage {
+    bool isText = false;
+    QByteArray payload;
+    QThread *thread = nullptr;
+};
+
+TEST_F(RawPeer, AMessageReaderReadsEveryMessageOffTheDelegateThreadAndKeepsTheirOrder)
+{
+    // Enough messages for one read to be shared out among helpers, a pong among them, and the
+    // reader's nothing for one of them.
+    QString frames;
+    QList<QByteArray> expected;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray payload = QByteArray::number(i);
+        QByteArray frame(1, char(i % 2 ? 0x82 : 0x81));
+        frame += char(payload.size());
+        frames += QString::fromLatin1((frame + payload).toHex());
+        expected.append(payload);
+        if (i == 150)
+            frames += QStringLiteral("8a0170");
+    }
+    frames += QStringLiteral("880203e8");
+    for (const char *cut : { "", "&drip=1" }) {
+        SCOPED_TRACE(cut);
+        TestClient client(url(QStringLiteral("send=") + frames + QLatin1String(cut)));
+        client.socket->setMessageReader([](bool isText, const QByteArray &payload) -> KWReadMessagePtr {
+            if (payload == "7")
+                return nullptr;
+            auto read = std::make_shared<ReadBack>();
+            read->isText = isText;
+            read->payload = payload;
+            read->thread = QThread::currentThread();
+            return read;
+        });
+        client.socket->open();
+        report();
+        ASSERT_TRUE(client.waitForEnd());
+        EXPECT_TRUE(client.delegate.messages.empty()); // read messages come one way only
+        EXPECT_TRUE(client.delegate.datas.empty());
+        ASSERT_EQ(client.delegate.readMessages.size(), size_t(expected.size()));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const auto *read = static_cast<const ReadBack *>(client.delegate.readMessages[size_t(i)].get());
+            if (i == 7) {
+                EXPECT_EQ(read, nullptr);
+                continue;
+            }
+            ASSERT_NE(read, nullptr) << "message " << i;
+            EXPECT_EQ(read->payload, expected[i]) << "message " << i;
+            EXPECT_EQ(read->isText, i % 2 == 0) << "message " << i;
+            EXPECT_NE(read->thread, QCoreApplication::instance()->thread()) << "message " << i;
+        }
+        EXPECT_EQ(client.delegate.order, std::string(151, 'r') + "p" + std::string(149, 'r') + "c");
+    }
+}
+
 TEST_F(RawPeer, ACharacterSplitAcrossTwoFramesAtAnyByteIsAccepted)
 {
     // "a" then U+1D11E (f0 9d 84 9e), cut after each of its bytes.

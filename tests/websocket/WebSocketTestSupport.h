@@ -242,6 +242,13 @@ public:
         record([] {});
         return convertText;
     }
+    void webSocketDidReceiveReadMessage(KWWebSocket *, const KWReadMessagePtr &message) override
+    {
+        record([&] {
+            readMessages.push_back(message);
+            order.push_back('r');
+        });
+    }
 
     template <typename F> auto read(F f) const
     {
@@ -266,9 +273,11 @@ public:
     }
 
     int opens = 0;
-    // 'm' for each message, 'p' for each pong and 'c' for each close, in the order they came.
+    // 'm' for each message, 'r' for each read message, 'p' for each pong and 'c' for each close,
+    // in the order they came.
     std::string order;
     std::vector<KWWebSocketMessage> messages;
+    std::vector<KWReadMessagePtr> readMessages;
     std::vector<QString> strings;
     std::vector<QByteArray> datas;
     std::vector<QByteArray> pongs;
