@@ -1,6 +1,8 @@
 // Start-up time and peak memory: the application from process start to its login window shown (the
 // update check answered by a local stand-in service), against an empty Qt Widgets program showing one
-// window. Both run offscreen, interleaved, several times after one warm-up each; medians and ratios.
+// window and against the floor: a program showing one window with a label and a line edit, which pays
+// for the first text as the login window must. All run offscreen, interleaved, several times after
+// one warm-up each; medians and ratios.
 //
 // The stand-in service answers on a thread of its own, so that its answer does not wait for this
 // program's polling of the two programs' output.
@@ -117,19 +119,22 @@ int main(int argc, char **argv)
     const QString kelo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KELO_DESKTOP_PROGRAM);
     const QString empty = directory + QStringLiteral("/bench_startup_empty_window");
 
-    std::vector<double> keloTimes, emptyTimes, keloMemory, emptyMemory;
+    std::vector<double> keloTimes, emptyTimes, floorTimes, keloMemory, emptyMemory, floorMemory;
     for (int run = -1; run < runs; ++run) {
         const Sample k = measure(kelo, {}, environment, "Login window shown");
         const Sample e = measure(empty, {}, environment, "Window shown");
+        const Sample f = measure(empty, { QStringLiteral("label") }, environment, "Window shown");
         if (run < 0)
             continue; // warm-up: caches filled, settings file made
         keloTimes.push_back(k.milliseconds);
         keloMemory.push_back(k.peakMegabytes);
         emptyTimes.push_back(e.milliseconds);
         emptyMemory.push_back(e.peakMegabytes);
+        floorTimes.push_back(f.milliseconds);
+        floorMemory.push_back(f.peakMegabytes);
     }
-    const double kt = median(keloTimes), et = median(emptyTimes), km = median(keloMemory),
-                 em = median(emptyMemory);
+    const double kt = median(keloTimes), et = median(emptyTimes), ft = median(floorTimes),
+                 km = median(keloMemory), em = median(emptyMemory), fm = median(floorMemory);
     // The server and its connections are the service thread's to close.
     QMetaObject::invokeMethod(
         &service,
@@ -147,5 +152,7 @@ int main(int argc, char **argv)
     std::printf(
         "peak memory then:      application %.1f MB, empty program %.1f MB, ratio %.2f (goal <= 80 MB)\n", km,
         em, em > 0 ? km / em : 0);
+    std::printf("floor (label and line edit): %.1f ms (%.2f x empty), %.1f MB; application / floor %.2f\n",
+        ft, et > 0 ? ft / et : 0, fm, ft > 0 ? kt / ft : 0);
     return 0;
 }

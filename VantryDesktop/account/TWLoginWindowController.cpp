@@ -66,7 +66,10 @@ TWLoginWindowController::TWLoginWindowController(LoginWindowMode mode, const QSt
     title.setPointSizeF(title.pointSizeF() * 1.5);
     title.setBold(true);
     m_ui->titleLabel->setFont(title);
-    m_ui->errorLabel->setStyleSheet(QStringLiteral("color: #c62828;"));
+    // A palette, not a style sheet: the first style sheet costs the window's start a millisecond.
+    QPalette errorPalette = m_ui->errorLabel->palette();
+    errorPalette.setColor(QPalette::WindowText, QColor(0xc6, 0x28, 0x28));
+    m_ui->errorLabel->setPalette(errorPalette);
 
     // The forgot-password link: plain small text that acts as a link.
     m_forgotPasswordHyperlink = new TWClickableTextField(QString::fromLatin1(kForgotPasswordText), central);
@@ -80,11 +83,6 @@ TWLoginWindowController::TWLoginWindowController(LoginWindowMode mode, const QSt
     delete m_ui->optionsRow->replaceWidget(m_ui->forgotPasswordSlot, m_forgotPasswordHyperlink);
     delete m_ui->forgotPasswordSlot;
     m_ui->forgotPasswordSlot = nullptr;
-
-    m_overlay = TWBlockingOverlay::createBlockingOverlayWithFrame(central->rect());
-    m_overlay->setObjectName(QStringLiteral("blockingOverlay"));
-    m_overlay->setParent(central);
-    m_overlay->hide();
 
     QMenu *menu = menuBar()->addMenu(QStringLiteral("KELO"));
     const auto add
@@ -150,6 +148,14 @@ void TWLoginWindowController::bindControls()
     connect(model, &TWLoginViewModel::isProgressIndicatorHiddenChanged, this,
         [this](bool hidden) { m_ui->progressIndicator->setVisible(!hidden); });
     connect(model, &TWLoginViewModel::isBlockingOverlayHiddenChanged, this, [this](bool hidden) {
+        // Made when first shown: the window's start does without it.
+        if (m_overlay == nullptr && hidden)
+            return;
+        if (m_overlay == nullptr) {
+            m_overlay = TWBlockingOverlay::createBlockingOverlayWithFrame(centralWidget()->rect());
+            m_overlay->setObjectName(QStringLiteral("blockingOverlay"));
+            m_overlay->setParent(centralWidget());
+        }
         m_overlay->setGeometry(centralWidget()->rect());
         m_overlay->setVisible(!hidden);
         if (!hidden)

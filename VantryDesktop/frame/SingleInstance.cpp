@@ -35,7 +35,9 @@ bool SingleInstance::forwardOrListen(const QStringList &arguments)
     if (forward(arguments))
         return true;
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // The runtime folder is the user's own (mode 0700), which keeps others off the socket. Asking
+    // Qt for user-only access as well makes it build the socket in a temporary folder and move it:
+    // a millisecond at every start.
     if (!m_server->listen(m_name)) {
         // A socket left behind by a process that died: nobody answered on it, so take it over.
         QLocalServer::removeServer(m_name);

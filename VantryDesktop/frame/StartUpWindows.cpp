@@ -2,6 +2,7 @@
 
 #include "account/TWLoginWindowController.h"
 #include "dashboard/TWDashboardWindowController.h"
+#include "frame/StartUpWarmUp.h"
 #include "frame/TWAppDelegate.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWSplashScreenWindowController.h"
@@ -43,7 +44,13 @@ StartUpWindowFactories StartUpWindowFactories::standard(
     TWAppDelegate *delegate, const std::function<void()> &quit)
 {
     StartUpWindowFactories factories;
-    factories.splash = [] { return std::make_unique<TWSplashScreenWindowController>(); };
+    factories.splash = [] {
+        // Built while the fonts are read; shown, and so measured, once they are.
+        auto splash = std::make_unique<TWSplashScreenWindowController>();
+        StartUpWarmUp::readStyleIcons();
+        StartUpWarmUp::waitForFonts();
+        return splash;
+    };
     QPointer<TWAppDelegate> target(delegate);
     const auto call = [target](void (TWAppDelegate::*action)()) {
         return [target, action] {
@@ -54,6 +61,8 @@ StartUpWindowFactories StartUpWindowFactories::standard(
     const TWLoginWindowController::MenuActions actions { call(&TWAppDelegate::openAboutMenu),
         call(&TWAppDelegate::openPreferences), call(&TWAppDelegate::help), quit };
     factories.login = [actions](LoginWindowMode mode, const QString &token) -> std::unique_ptr<LoginWindow> {
+        // The first window when the updater's relaunch skips the splash.
+        StartUpWarmUp::waitForFonts();
         return std::make_unique<TWLoginWindowController>(mode, token, actions,
             TWDashboardWindowController::factory(), TWDependencyResolver::sharedInstance());
     };

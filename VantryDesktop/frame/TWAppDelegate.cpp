@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -37,6 +38,13 @@
 namespace {
 
 constexpr char kSupportUrl[] = "https://support.kelo.invalid/";
+
+// The requests in flight: the process's network managers belong to the application object.
+QList<QNetworkReply *> networkReplies()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    return application != nullptr ? application->findChildren<QNetworkReply *>() : QList<QNetworkReply *>();
+}
 
 } // namespace
 
@@ -137,10 +145,19 @@ void TWAppDelegate::checkIfSoftwareUpdateIsAvailable()
     if (!KELO_SOFT_ASSERT(lcKeloFrame(), api != nullptr))
         return;
     qCInfo(lcKeloFrame, "Checking for an update");
+    const QList<QNetworkReply *> earlier = networkReplies();
     api->checkUpdateRequiredForVersion(BundleInfo::shortVersionString(),
         MainQueue::bound(this, [this](const KeloUpdateCheckResponseV2Ptr &reply, const VantryError &error) {
             updateCheckDidFinish(reply, error);
         }));
+    // Qt starts a request that carries a body at the next turn of the event loop, which the splash
+    // would hold back for as long as it takes to build and show: started here, the round trip runs
+    // meanwhile. Only the new request's start is delivered early; its answer still comes through
+    // the event loop, after the splash is up.
+    for (QNetworkReply *started : networkReplies()) {
+        if (!earlier.contains(started))
+            QCoreApplication::sendPostedEvents(started, QEvent::MetaCall);
+    }
 }
 
 void TWAppDelegate::updateCheckDidFinish(const KeloUpdateCheckResponseV2Ptr &reply, const VantryError &error)

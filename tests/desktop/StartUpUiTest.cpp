@@ -21,6 +21,7 @@
 #include "usb/UsbDeviceWatch.h"
 
 #include <QKeyEvent>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -166,6 +167,21 @@ TEST(StartUpLaunchArguments, ArgumentTable)
             EXPECT_EQ(KeloLaunchArguments::webLaunchPathFromLaunchArgument(*argument), c.path);
         }
     }
+}
+
+// The update check's round trip runs while the splash is built and shown: the service sees the
+// request's connection before the event loop has run again.
+TEST_F(StartUpTest, TheUpdateCheckIsOnItsWayBeforeTheEventLoopRunsAgain)
+{
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(service.serverPort());
+    delegate.setLaunchEnvironment(
+        { address, address, address + QStringLiteral("kelo/lti/"), kEnvironment.webInstructorLaunch });
+    delegate.applicationDidFinishLaunching({});
+    EXPECT_EQ(splashes, 1);
+    // Waiting blocks this thread: the application's events are not delivered meanwhile.
+    EXPECT_TRUE(service.waitForNewConnection(5000));
 }
 
 TEST_F(StartUpTest, TheLaunchArgumentReplacesAnAddressAndSkipsTheUpdateCheck)
