@@ -4,7 +4,7 @@
 #include "quizzing/StandInCreateQuizzingSessionWindowController.h"
 #include "quizzing/StandInQuizzingSessionWindowController.h"
 #include "session/StandInAttendeesWindowController.h"
-#include "session/StandInMasterToolbarWindowController.h"
+#include "session/TWMasterToolbarWindowController.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ SessionWindowFactories &currentFactories()
 SessionWindowFactories SessionWindowFactories::standard()
 {
     SessionWindowFactories factories;
-    factories.masterToolbarWindow = StandInMasterToolbarWindowController::factory();
+    factories.masterToolbarWindow = TWMasterToolbarWindowController::factory();
     factories.attendeesWindow = []() -> std::unique_ptr<AttendeesWindow> {
         return std::make_unique<StandInAttendeesWindowController>();
     };

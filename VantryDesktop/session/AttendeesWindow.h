@@ -2,6 +2,11 @@
 // The dashboard's one attendees window, as the dashboard and the live sessions use it: the dashboard makes
 // it once and hands it to each session it starts.
 
+#include "session/TWPollingSessionAttendeeAdapter.h"
+
+#include "records/TWAttendanceSessionCheckinEventV1.h"
+
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -27,4 +32,27 @@ public:
     // Drops the attendance session's rows from the table.
     virtual void cleanupAttendanceSessionAttendees() = 0;
     virtual void cleanup() = 0;
+
+    // ---- What a running live session tells it (nothing by default) ----
+    virtual void updateAfterPollingSessionAttendeeDidJoin(const TWPollingSessionAttendeeAdapterPtr &attendee)
+    {
+        Q_UNUSED(attendee);
+    }
+    virtual void updateAfterPollingSessionAttendeesDidLeave(
+        const QList<TWPollingSessionAttendeeAdapterPtr> &left)
+    {
+        Q_UNUSED(left);
+    }
+    virtual void updateAfterAttendanceSessionCheckinEventsDidOccur(
+        const QList<TWAttendanceSessionCheckinEventV1Ptr> &checkIns)
+    {
+        Q_UNUSED(checkIns);
+    }
+    // Fetches the attendees of the running attendance session.
+    virtual void loadAttendanceInfo() { }
+    virtual void updateIsBlockingOverlayHidden(bool hidden) { Q_UNUSED(hidden); }
+    virtual void updateBlockingOverlayAlpha(double alpha) { Q_UNUSED(alpha); }
+    virtual void updateIsWindowMovable(bool movable) { Q_UNUSED(movable); }
+    // Lets go of the live session's model and rows; safe to call twice.
+    virtual void cleanupPollingSessionState() { }
 };

@@ -1,19 +1,10 @@
-// The live session's stand-ins in the screenshot gallery: the polling toolbar's and the attendees window's.
+// The live session's stand-in in the screenshot gallery: the attendees window's.
 #include "session/StandInAttendeesWindowController.h"
-#include "session/StandInMasterToolbarWindowController.h"
 #include "widgets/StandInWindow.h"
 
 #include "gallery/ScreenGallery.h"
 
 namespace {
-
-std::unique_ptr<QWidget> toolbarWindow()
-{
-    auto *controller = new StandInMasterToolbarWindowController(
-        JsonDict::create({ { QStringLiteral("name"), QStringLiteral("Introduction to Physics") } }),
-        QStringLiteral("1A2B3C4D"));
-    return StandInWindow::framedWithOwner(controller, controller->window());
-}
 
 std::unique_ptr<QWidget> attendeesWindow()
 {
@@ -23,8 +14,6 @@ std::unique_ptr<QWidget> attendeesWindow()
     return StandInWindow::framedWithOwner(controller, controller->window());
 }
 
-const ScreenGallery::Registration toolbarRunning(
-    QStringLiteral("StandInMasterToolbarWindow"), QStringLiteral("running"), [] { return toolbarWindow(); });
 const ScreenGallery::Registration attendeesRunning(
     QStringLiteral("StandInAttendeesWindow"), QStringLiteral("attendance"), [] { return attendeesWindow(); });
 
