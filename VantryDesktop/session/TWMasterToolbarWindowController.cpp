@@ -27,8 +27,8 @@
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
-#include "service/RestResult.h"
 #include "records/KeloScoreSettings.h"
+#include "service/RestResult.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -73,8 +73,8 @@ void instructorKeyCallback(int keyCode)
 
 } // namespace
 
-TWMasterToolbarWindowController::TWMasterToolbarWindowController(
-    const JsonDictPtr &course, const QString &instructorRemote, TWDependencyResolver &resolver, QObject *parent)
+TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictPtr &course,
+    const QString &instructorRemote, TWDependencyResolver &resolver, QObject *parent)
     : QObject(parent)
     , m_resolver(resolver)
 {
@@ -93,11 +93,11 @@ TWMasterToolbarWindowController::TWMasterToolbarWindowController(
     m_pollingSessionModel = new TWPollingSessionModel(nullptr, m_socketApi,
         KeloCourse::setupCourseFromDictionary(JsonValue(courseMap)), instructorRemote,
         resolver.getFacilitatorCredentialedRestApiService(), this);
-    m_masterToolbarView = new TWMasterToolbarView(
-        QRect(0, 0, TWMasterToolbarView::getExpandedToolbarWidth(), TWMasterToolbarView::getExpandedToolbarWidth()),
+    m_masterToolbarView = new TWMasterToolbarView(QRect(0, 0, TWMasterToolbarView::getExpandedToolbarWidth(),
+                                                      TWMasterToolbarView::getExpandedToolbarWidth()),
         m_model);
-    m_pollingController = std::make_unique<TWPollWindowController>(m_model, m_socketApi,
-        [](const QByteArray &jpeg, const VantryID &questionId) {
+    m_pollingController = std::make_unique<TWPollWindowController>(
+        m_model, m_socketApi, [](const QByteArray &jpeg, const VantryID &questionId) {
             KeloCache::saveImageDataToCache(jpeg, questionId);
         });
     buildPanel();
@@ -182,10 +182,10 @@ void TWMasterToolbarWindowController::observeFromAnyone(
 
 void TWMasterToolbarWindowController::createObservers()
 {
-    observeFromAnyone(
-        kDeleteQuestionModalAlertWillShowNotification, [this](const Notification &) { setWindowLevels(kNormalWindowLevel); });
-    observeFromAnyone(
-        kDeleteQuestionModalAlertDidShowNotification, [this](const Notification &) { setWindowLevels(kStatusWindowLevel); });
+    observeFromAnyone(kDeleteQuestionModalAlertWillShowNotification,
+        [this](const Notification &) { setWindowLevels(kNormalWindowLevel); });
+    observeFromAnyone(kDeleteQuestionModalAlertDidShowNotification,
+        [this](const Notification &) { setWindowLevels(kStatusWindowLevel); });
     observeFromAnyone(kOnPollingStoppedNotification, [this](const Notification &) {
         if (m_pollingSessionModel)
             m_pollingSessionModel->loadQuestionHistory();
@@ -248,7 +248,8 @@ void TWMasterToolbarWindowController::setWindowLevels(int level)
 
 // ---- Socket ----
 
-void TWMasterToolbarWindowController::socketDidChangeState(VantrySocketState newState, VantrySocketState oldState)
+void TWMasterToolbarWindowController::socketDidChangeState(
+    VantrySocketState newState, VantrySocketState oldState)
 {
     if (m_isCleanedUp)
         return;
@@ -320,7 +321,8 @@ void TWMasterToolbarWindowController::sessionEvent(const VantryID &sessionId)
     const QString remote = m_pollingSessionModel->instructorRemote();
     gateway.sessionStart(kGatewayPollingSessionType, sessionId.description(),
         m_model->currentCourseMap()->value(u"id"_s).toString(), frequency,
-        gatewayServerFromServerString(m_resolver.currentServerString()), remote.isEmpty() ? QString() : remote);
+        gatewayServerFromServerString(m_resolver.currentServerString()),
+        remote.isEmpty() ? QString() : remote);
     gateway.registerInstructorCallback(&instructorKeyCallback);
     gateway.setWelcomeMessage(QString::fromLatin1(kWelcomeMessage));
 }
@@ -503,8 +505,8 @@ void TWMasterToolbarWindowController::endSession()
         return;
     }
     qCInfo(lcKeloSession, "Ending the session");
-    m_socketApi->endSessionWithHandler(
-        MainQueue::bound(this, [this](const RestResult &, const VantryError &error) { endSessionCompleted(error); }));
+    m_socketApi->endSessionWithHandler(MainQueue::bound(
+        this, [this](const RestResult &, const VantryError &error) { endSessionCompleted(error); }));
 }
 
 void TWMasterToolbarWindowController::endSessionCompleted(const VantryError &error)
@@ -525,7 +527,8 @@ void TWMasterToolbarWindowController::endSessionFailed(const VantryError &error)
 {
     qCWarning(lcKeloSession, "The session did not end: %s", qUtf8Printable(error.localizedDescription()));
     SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "endSessionWithHandler"),
-        SessionTelemetry::idTextOrMissing(m_socket ? std::optional<VantryID>(m_socket->sessionId()) : std::nullopt));
+        SessionTelemetry::idTextOrMissing(
+            m_socket ? std::optional<VantryID>(m_socket->sessionId()) : std::nullopt));
     Alert alert;
     alert.messageText = localized(kTroubleClosingSessionMessage);
     alert.informativeText = localized(kTroubleClosingSessionInformative);
@@ -543,9 +546,10 @@ void TWMasterToolbarWindowController::endSessionFailed(const VantryError &error)
 
 void TWMasterToolbarWindowController::disconnectAfterEnd()
 {
+    // Only an open or reconnecting socket reports Closed when it is disconnected.
     const bool canStillReport = m_socket
-        && (m_socket->state() == VantrySocketState::Open || m_socket->state() == VantrySocketState::Reconnecting
-            || m_socket->state() == VantrySocketState::Connecting);
+        && (m_socket->state() == VantrySocketState::Open
+            || m_socket->state() == VantrySocketState::Reconnecting);
     if (m_socket)
         m_socket->disconnect();
     // A socket that closed or failed while the end request ran reports nothing more.
@@ -560,8 +564,8 @@ void TWMasterToolbarWindowController::togglePoll()
     TWPollViewModel *pollModel = m_pollingController->model();
     if (pollModel->backgroundTaskCount() >= 1 || pollModel->courseSettingsWindowIsVisible())
         return;
-    NotificationCenter::defaultCenter().post(
-        key(pollModel->pollingActive() ? kOnPollingStopButtonNotification : kOnPollingStartButtonNotification));
+    NotificationCenter::defaultCenter().post(key(
+        pollModel->pollingActive() ? kOnPollingStopButtonNotification : kOnPollingStartButtonNotification));
 }
 
 void TWMasterToolbarWindowController::togglePollingWindow(const Notification &notification)
@@ -595,7 +599,8 @@ void TWMasterToolbarWindowController::openPollWindow()
         || m_pollingController->model()->courseSettingsWindowIsVisible())
         return;
     m_pollingController->model()->setWindowIsVisible(true);
-    pollWindow->move(TWWindowFrameMemory::frameBasedFromParent(m_pollingController.get(), pollWindow, m_panel).topLeft());
+    pollWindow->move(
+        TWWindowFrameMemory::frameBasedFromParent(m_pollingController.get(), pollWindow, m_panel).topLeft());
     pollWindow->show();
     pollWindow->raise();
     m_pollingController->startGlobalKey();
@@ -605,8 +610,9 @@ void TWMasterToolbarWindowController::toggleParticipantsWindow(const Notificatio
 {
     if (!m_attendeesWindowController)
         return;
-    TWToolbarButtons *visible = m_model->toolbarIsCollapsed() ? m_masterToolbarView->participantsButtonCollapsed()
-                                                              : m_masterToolbarView->participantsButton();
+    TWToolbarButtons *visible = m_model->toolbarIsCollapsed()
+        ? m_masterToolbarView->participantsButtonCollapsed()
+        : m_masterToolbarView->participantsButton();
     if (notification.object == this)
         visible->setState(visible->state() ? 0 : 1);
     QWidget *window = m_attendeesWindowController->window();
@@ -707,7 +713,6 @@ void TWMasterToolbarWindowController::clearReferences()
     if (m_attendeesWindowController) {
         if (QWidget *window = m_attendeesWindowController->window())
             window->removeEventFilter(this);
-        m_attendeesWindowController->cleanupPollingSessionState();
         m_attendeesWindowController = nullptr;
     }
     if (m_socket) {
