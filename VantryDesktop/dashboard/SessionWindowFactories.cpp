@@ -1,9 +1,10 @@
 #include "dashboard/SessionWindowFactories.h"
 
+#include "frame/TWDependencyResolver.h"
 #include "frame/TWReachability.h"
 #include "quizzing/StandInCreateQuizzingSessionWindowController.h"
 #include "quizzing/StandInQuizzingSessionWindowController.h"
-#include "session/StandInAttendeesWindowController.h"
+#include "session/TWAttendeesWindowController.h"
 #include "session/TWMasterToolbarWindowController.h"
 
 namespace {
@@ -21,7 +22,8 @@ SessionWindowFactories SessionWindowFactories::standard()
     SessionWindowFactories factories;
     factories.masterToolbarWindow = TWMasterToolbarWindowController::factory();
     factories.attendeesWindow = []() -> std::unique_ptr<AttendeesWindow> {
-        return std::make_unique<StandInAttendeesWindowController>();
+        return std::make_unique<TWAttendeesWindowController>(nullptr, nullptr, false,
+            std::weak_ptr<FacilitatorSocketApi>(), TWDependencyResolver::sharedInstance());
     };
     factories.createQuizzingSessionWindow = StandInCreateQuizzingSessionWindowController::factory();
     factories.quizzingSessionWindow = StandInQuizzingSessionWindowController::factory();

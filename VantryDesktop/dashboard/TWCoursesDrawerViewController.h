@@ -1,50 +1,6 @@
 #pragma once
-// A course drawer's header in the course column: its label and arrow drawn from a drawer model, and a
-// click area that tells the delegate which drawer was clicked.
+// A course drawer's header in the course column: the shared drawer header.
 
-#include "widgets/TWClickableView.h"
-#include "widgets/TWDrawerModel.h"
+#include "widgets/TWDrawerViewController.h"
 
-#include <QLabel>
-#include <QObject>
-#include <QPointer>
-
-class TWDrawerDelegate {
-public:
-    virtual ~TWDrawerDelegate() = default;
-    // clickArea's user information names the drawer.
-    virtual void drawerViewWasClicked(TWClickableView *clickArea) = 0;
-};
-
-class TWCoursesDrawerViewController : public QObject, public TWClickableViewDelegate {
-    Q_OBJECT
-public:
-    TWCoursesDrawerViewController(const QString &label, TWDrawerDelegate *delegate, bool isDrawerCollapsed,
-        const QColor &backgroundColor, const QColor &textColor, const QVariantMap &userInfo,
-        QObject *parent = nullptr);
-    ~TWCoursesDrawerViewController() override;
-
-    // The header; owned by the controller until a parent view takes it.
-    TWClickableView *view() const { return m_clickableView; }
-    TWDrawerModel *model() const { return m_model; }
-    QLabel *labelField() const { return m_labelField; }
-    QLabel *arrowImageView() const { return m_arrowImageView; }
-
-    // Drops the delegate and the model.
-    void cleanup();
-    QVariantMap getUserInfo() const;
-    void updateLabelWithString(const QString &label);
-    void toggleDrawer();
-    void resetDrawerImageState();
-
-    void clickableView(TWClickableView *view, QMouseEvent *mouseDownEvent) override;
-
-private:
-    void showModel();
-
-    TWDrawerDelegate *m_delegate;
-    QPointer<TWDrawerModel> m_model;
-    QPointer<TWClickableView> m_clickableView;
-    QLabel *m_labelField = nullptr;
-    QLabel *m_arrowImageView = nullptr;
-};
+using TWCoursesDrawerViewController = TWDrawerViewController;

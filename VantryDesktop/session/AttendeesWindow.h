@@ -2,9 +2,9 @@
 // The dashboard's one attendees window, as the dashboard and the live sessions use it: the dashboard makes
 // it once and hands it to each session it starts.
 
-#include "session/TWPollingSessionAttendeeAdapter.h"
-
 #include "records/TWAttendanceSessionCheckinEventV1.h"
+#include "session/TWAttendeesQuizzingSession.h"
+#include "session/TWPollingSessionAttendeeAdapter.h"
 
 #include <QList>
 #include <QString>
@@ -33,26 +33,33 @@ public:
     virtual void cleanupAttendanceSessionAttendees() = 0;
     virtual void cleanup() = 0;
 
-    // ---- What a running live session tells it (nothing by default) ----
-    virtual void updateAfterPollingSessionAttendeeDidJoin(const TWPollingSessionAttendeeAdapterPtr &attendee)
-    {
-        Q_UNUSED(attendee);
-    }
-    virtual void updateAfterPollingSessionAttendeesDidLeave(
-        const QList<TWPollingSessionAttendeeAdapterPtr> &left)
-    {
-        Q_UNUSED(left);
-    }
+    // ---- What a running session tells the window; a window that shows none of it may ignore them ----
+    // Loads the running attendance session's attendees over the session socket, when the window has one.
+    virtual void loadAttendanceInfo() { }
+    // Merges check-ins pushed by the service into the attendance rows.
     virtual void updateAfterAttendanceSessionCheckinEventsDidOccur(
         const QList<TWAttendanceSessionCheckinEventV1Ptr> &checkIns)
     {
-        Q_UNUSED(checkIns);
+        Q_UNUSED(checkIns)
     }
-    // Fetches the attendees of the running attendance session.
-    virtual void loadAttendanceInfo() { }
-    virtual void updateIsBlockingOverlayHidden(bool hidden) { Q_UNUSED(hidden); }
-    virtual void updateBlockingOverlayAlpha(double alpha) { Q_UNUSED(alpha); }
-    virtual void updateIsWindowMovable(bool movable) { Q_UNUSED(movable); }
-    // Lets go of the live session's model and rows; safe to call twice.
+    virtual void updateAfterPollingSessionAttendeeDidJoin(const TWPollingSessionAttendeeAdapterPtr &attendee)
+    {
+        Q_UNUSED(attendee)
+    }
+    virtual void updateAfterPollingSessionAttendeesDidLeave(
+        const QList<TWPollingSessionAttendeeAdapterPtr> &attendees)
+    {
+        Q_UNUSED(attendees)
+    }
+    // Detaches the polling session at its end: its rows become attendance rows.
     virtual void cleanupPollingSessionState() { }
+    virtual void updateQuizzingSessionModel(const TWAttendeesQuizzingSessionPtr &model) { Q_UNUSED(model) }
+    virtual void updateQuizzingSessionAttendees() { }
+    virtual void refreshTable() { }
+    // Detaches the quizzing session at its end.
+    virtual void cleanupQuizzingSessionState() { }
+    // The grey veil while another window of the session asks the instructor something.
+    virtual void updateIsBlockingOverlayHidden(bool hidden) { Q_UNUSED(hidden) }
+    virtual void updateBlockingOverlayAlpha(double alpha) { Q_UNUSED(alpha) }
+    virtual void updateIsWindowMovable(bool movable) { Q_UNUSED(movable) }
 };

@@ -5,6 +5,8 @@
 
 #include "core/JsonValue.h"
 
+#include <QObject>
+#include <QString>
 #include <QStringList>
 
 #include <cstdint>
@@ -22,6 +24,14 @@ inline constexpr char kProgressSubmittedKey[] = "submitted";
 inline constexpr char kProgressAnswerCountKey[] = "answerCount";
 inline constexpr char kProgressNameKey[] = "name";
 
+// The properties of observable() that the attendees window follows.
+inline constexpr char kQuizzingIsQuizActiveKey[] = "isQuizActive";
+inline constexpr char kQuizzingIsQuizCompleteKey[] = "isQuizComplete";
+inline constexpr char kQuizzingAllParticipantsCountKey[] = "allParticipantsCount";
+inline constexpr char kQuizzingEffectiveTotalQuestionsKey[] = "effectiveTotalQuestions";
+inline constexpr char kQuizzingEffectiveAnsweredQuestionsKey[] = "effectiveAnsweredQuestions";
+inline constexpr char kQuizzingIsSessionSettingsWindowVisibleKey[] = "isSessionSettingsWindowVisible";
+
 class TWAttendeesQuizzingSession {
 public:
     virtual ~TWAttendeesQuizzingSession() = default;
@@ -36,6 +46,17 @@ public:
     virtual JsonListPtr allParticipantsDictionaries() const = 0;
     // Ends the session's observers and timers; safe to call twice.
     virtual void cleanup() = 0;
+
+    // What the attendees window reads besides the table. A session that tells none of it reads as no
+    // course, no progress and nothing that changes.
+    // The identifier text of the session's course.
+    virtual QString courseIdentifier() const { return QString(); }
+    // The class progress: questions answered by all participants against the questions all could answer.
+    virtual int64_t effectiveTotalQuestions() const { return 0; }
+    virtual int64_t effectiveAnsweredQuestions() const { return 0; }
+    // The object whose properties of the names below announce their changes (Q_PROPERTY with NOTIFY);
+    // null when nothing changes.
+    virtual QObject *observable() const { return nullptr; }
 };
 
 using TWAttendeesQuizzingSessionPtr = std::shared_ptr<TWAttendeesQuizzingSession>;

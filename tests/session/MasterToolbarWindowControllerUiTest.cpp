@@ -48,7 +48,10 @@ public:
     void updateIsWindowVisible(bool visible) override { isVisible = visible; }
     bool getIsWindowVisible() const override { return isVisible; }
     void updateCourseId(const QString &) override { }
-    void updateIsAttendanceSessionActiveState(bool active, const QString &) override { attendanceActive = active; }
+    void updateIsAttendanceSessionActiveState(bool active, const QString &) override
+    {
+        attendanceActive = active;
+    }
     bool getIsAttendanceSessionActive() const override { return attendanceActive; }
     void updatePollingSessionModel(TWPollingSessionModel *) override { }
     void checkAttendanceStatus() override { }
@@ -58,7 +61,8 @@ public:
     {
         joined.append(attendee);
     }
-    void updateAfterPollingSessionAttendeesDidLeave(const QList<TWPollingSessionAttendeeAdapterPtr> &l) override
+    void updateAfterPollingSessionAttendeesDidLeave(
+        const QList<TWPollingSessionAttendeeAdapterPtr> &l) override
     {
         left.append(l);
     }
@@ -220,8 +224,8 @@ TEST_F(StationSessionTest, AWholeSessionOverTheStation)
     EXPECT_NE(std::find(calls.begin(), calls.end(), "movira_state_enter_login remote=12345670"), calls.end());
 
     // Joins: a name of three words, and one without an id that is skipped.
-    push(u"sessionJoin"_s,
-        uR"([{"userId":"%1","name":"Ada King Lovelace"},{"name":"Nobody"}])"_s.arg(kAdaId));
+    push(
+        u"sessionJoin"_s, uR"([{"userId":"%1","name":"Ada King Lovelace"},{"name":"Nobody"}])"_s.arg(kAdaId));
     ASSERT_TRUE(waitUntil([&] { return m_attendees.joined.size() == 1; }));
     settle(200ms);
     ASSERT_EQ(m_attendees.joined.size(), 1);
@@ -273,7 +277,8 @@ TEST_F(FakeGatewaySessionTest, StateTable)
 {
     TWMasterToolbarWindowController &controller = start();
     // A socket that never started cannot close, reconnect or fail.
-    for (VantrySocketState state : { VantrySocketState::Closed, VantrySocketState::Reconnecting, VantrySocketState::Error })
+    for (VantrySocketState state :
+        { VantrySocketState::Closed, VantrySocketState::Reconnecting, VantrySocketState::Error })
         controller.socketDidChangeState(state, VantrySocketState::NotStarted);
     EXPECT_FALSE(controller.isCleanedUp());
     EXPECT_FALSE(controller.model()->isReconnecting());
@@ -394,7 +399,8 @@ TEST_F(FakeGatewaySessionTest, DontEndRestoresTheSession)
     EXPECT_EQ(m_levels.windowLevel(controller.window()), kNormalWindowLevel);
     EXPECT_FALSE(m_attendees.overlayHidden);
     ASSERT_NE(controller.alertWindowController(), nullptr);
-    EXPECT_EQ(controller.alertWindowController()->defaultButton()->text(), QString::fromLatin1(kDontEndButtonTitle));
+    EXPECT_EQ(controller.alertWindowController()->defaultButton()->text(),
+        QString::fromLatin1(kDontEndButtonTitle));
     EXPECT_EQ(m_levels.windowLevel(controller.alertWindowController()->window()), kStatusWindowLevel);
 
     controller.alertWindowController()->defaultButton()->click();

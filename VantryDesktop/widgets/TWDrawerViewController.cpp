@@ -1,6 +1,6 @@
-#include "dashboard/TWCoursesDrawerViewController.h"
+#include "widgets/TWDrawerViewController.h"
 
-#include "dashboard/DashboardLog.h"
+#include "widgets/WidgetsLog.h"
 
 #include "widgets/TWColor.h"
 #include "widgets/TWImages.h"
@@ -13,7 +13,7 @@ constexpr int kHeaderHeight = 34;
 const QSize kArrowSize(12, 12);
 } // namespace
 
-TWCoursesDrawerViewController::TWCoursesDrawerViewController(const QString &label, TWDrawerDelegate *delegate,
+TWDrawerViewController::TWDrawerViewController(const QString &label, TWDrawerDelegate *delegate,
     bool isDrawerCollapsed, const QColor &backgroundColor, const QColor &textColor,
     const QVariantMap &userInfo, QObject *parent)
     : QObject(parent)
@@ -21,7 +21,7 @@ TWCoursesDrawerViewController::TWCoursesDrawerViewController(const QString &labe
     , m_model(new TWDrawerModel(label, isDrawerCollapsed, backgroundColor, textColor, userInfo, this))
     , m_clickableView(new TWClickableView)
 {
-    qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
+    qCDebug(lcKeloWidgets, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
     m_clickableView->setObjectName(
         userInfo.value(QStringLiteral("id")).toString() + QStringLiteral("Drawer"));
     m_clickableView->setFixedHeight(kHeaderHeight);
@@ -39,20 +39,20 @@ TWCoursesDrawerViewController::TWCoursesDrawerViewController(const QString &labe
     font.setBold(true);
     m_labelField->setFont(font);
     layout->addWidget(m_labelField, 1);
-    connect(m_model, &TWDrawerModel::labelChanged, this, &TWCoursesDrawerViewController::showModel);
-    connect(m_model, &TWDrawerModel::imageChanged, this, &TWCoursesDrawerViewController::showModel);
+    connect(m_model, &TWDrawerModel::labelChanged, this, &TWDrawerViewController::showModel);
+    connect(m_model, &TWDrawerModel::imageChanged, this, &TWDrawerViewController::showModel);
     showModel();
 }
 
-TWCoursesDrawerViewController::~TWCoursesDrawerViewController()
+TWDrawerViewController::~TWDrawerViewController()
 {
     cleanup();
     if (m_clickableView != nullptr && m_clickableView->parent() == nullptr)
         delete m_clickableView;
-    qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "released");
+    qCDebug(lcKeloWidgets, "%d %s %s", __LINE__, Q_FUNC_INFO, "released");
 }
 
-void TWCoursesDrawerViewController::cleanup()
+void TWDrawerViewController::cleanup()
 {
     m_delegate = nullptr;
     if (m_clickableView != nullptr)
@@ -60,36 +60,36 @@ void TWCoursesDrawerViewController::cleanup()
     delete m_model;
 }
 
-QVariantMap TWCoursesDrawerViewController::getUserInfo() const
+QVariantMap TWDrawerViewController::getUserInfo() const
 {
     return m_clickableView != nullptr ? m_clickableView->userInfo() : QVariantMap();
 }
 
-void TWCoursesDrawerViewController::updateLabelWithString(const QString &label)
+void TWDrawerViewController::updateLabelWithString(const QString &label)
 {
     if (m_model != nullptr)
         m_model->updateLabel(label);
 }
 
-void TWCoursesDrawerViewController::toggleDrawer()
+void TWDrawerViewController::toggleDrawer()
 {
     if (m_model != nullptr)
         m_model->toggleDrawer();
 }
 
-void TWCoursesDrawerViewController::resetDrawerImageState()
+void TWDrawerViewController::resetDrawerImageState()
 {
     if (m_model != nullptr)
         m_model->resetDrawerImageState();
 }
 
-void TWCoursesDrawerViewController::clickableView(TWClickableView *view, QMouseEvent *)
+void TWDrawerViewController::clickableView(TWClickableView *view, QMouseEvent *)
 {
     if (m_delegate != nullptr)
         m_delegate->drawerViewWasClicked(view);
 }
 
-void TWCoursesDrawerViewController::showModel()
+void TWDrawerViewController::showModel()
 {
     if (m_model == nullptr)
         return;
