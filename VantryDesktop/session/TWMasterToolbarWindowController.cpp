@@ -162,6 +162,16 @@ void TWMasterToolbarWindowController::buildPanel()
     m_masterToolbarView->expandedToolbarView()->setVisible(!m_model->toolbarIsCollapsed());
     m_masterToolbarView->collapsedToolbarView()->setVisible(m_model->toolbarIsCollapsed());
     m_masterToolbarView->enableParticipants();
+    // Names by which whole-program tests find the session's controls.
+    m_masterToolbarView->exitButton()->setObjectName(u"exitButton"_s);
+    m_masterToolbarView->pollingButton()->setObjectName(u"pollingButton"_s);
+    m_masterToolbarView->resultsButton()->setObjectName(u"resultsButton"_s);
+    m_masterToolbarView->participantsButton()->setObjectName(u"participantsButton"_s);
+    if (TWPollView *pollView = m_pollingController->pollView()) {
+        pollView->setObjectName(u"pollView"_s);
+        pollView->startPollingButton()->setObjectName(u"startPollingButton"_s);
+        pollView->endPollingButton()->setObjectName(u"endPollingButton"_s);
+    }
     WindowLevels::current().setWindowLevel(m_panel, kStatusWindowLevel);
     m_panel->installEventFilter(this);
     if (TWDraggableWindow *pollWindow = m_pollingController->window())
