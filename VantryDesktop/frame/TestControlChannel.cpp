@@ -26,7 +26,8 @@ QList<QWidget *> matches(const QJsonObject &request)
     const QByteArray className = request.value(u"class"_s).toString().toLatin1();
     const QString within = request.value(u"within"_s).toString();
     const auto isWithin = [&within](const QWidget *widget) {
-        for (const QWidget *parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        for (const QWidget *parent = widget->parentWidget(); parent != nullptr;
+             parent = parent->parentWidget())
             if (parent->objectName() == within)
                 return true;
         return false;
@@ -62,9 +63,11 @@ void clickWidget(QWidget *widget)
     }
     const QPointF centre = QRectF(widget->rect()).center();
     const QPointF global = widget->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &release);
 }
 
@@ -106,8 +109,9 @@ void TestControlChannel::readFrom(QLocalSocket *socket)
     while (socket->canReadLine()) {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(socket->readLine().trimmed(), &error);
-        const QJsonObject reply = document.isObject() ? handle(document.object())
-                                                      : failure(u"Not a JSON object: "_s + error.errorString());
+        const QJsonObject reply = document.isObject()
+            ? handle(document.object())
+            : failure(u"Not a JSON object: "_s + error.errorString());
         socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
         socket->flush();
     }
@@ -133,9 +137,10 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
     if (command == "list"_L1) {
         QJsonArray widgets;
         for (const QWidget *widget : found)
-            widgets.append(QJsonObject { { u"class"_s, QString::fromLatin1(widget->metaObject()->className()) },
-                { u"name"_s, widget->objectName() }, { u"text"_s, textOf(widget) },
-                { u"enabled"_s, widget->isEnabled() } });
+            widgets.append(
+                QJsonObject { { u"class"_s, QString::fromLatin1(widget->metaObject()->className()) },
+                    { u"name"_s, widget->objectName() }, { u"text"_s, textOf(widget) },
+                    { u"enabled"_s, widget->isEnabled() } });
         return { { u"ok"_s, true }, { u"widgets"_s, widgets } };
     }
     if (command != "click"_L1 && command != "setText"_L1 && command != "property"_L1)
