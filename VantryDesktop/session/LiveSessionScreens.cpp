@@ -25,8 +25,8 @@ std::unique_ptr<QWidget> panel(PanelState state)
     controller->model()->stopNetworkIconTimer();
     controller->model()->setNetworkIconFrameCounter(1);
     NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification), controller->pollingSessionModel(),
-        { { QString::fromLatin1(kAttendeesCountKey), 18 } });
+        QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification),
+        controller->pollingSessionModel(), { { QString::fromLatin1(kAttendeesCountKey), 18 } });
     if (state == PanelState::Collapsed)
         controller->collapse();
     if (state == PanelState::Ending)

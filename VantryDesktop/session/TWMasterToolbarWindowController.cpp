@@ -12,6 +12,7 @@
 #include "session/TWPollingSessionModel.h"
 
 #include "frame/KeloCache.h"
+#include "frame/TWAppDelegate.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/TWFennic.h"
 #include "widgets/TWAlertViewModel.h"
@@ -209,6 +210,13 @@ void TWMasterToolbarWindowController::createObservers()
     observeFromView(kTogglePollingWindowWasPressedNotification,
         [this](const Notification &notification) { togglePollingWindow(notification); });
     observeFromAnyone(kOpenPollingWindowNotification, [this](const Notification &) { openPollWindow(); });
+    observeFromAnyone(kWindowLevelsShouldChange, [this](const Notification &notification) {
+        const QVariant level = notification.userInfo.value(u"level"_s);
+        // Only the application delegate moves the session's windows.
+        if (notification.object != nullptr && notification.object->inherits("TWAppDelegate")
+            && level.isValid())
+            setWindowLevels(level.toInt());
+    });
 }
 
 void TWMasterToolbarWindowController::updateAttendeesWindowController(AttendeesWindow *attendeesWindow)

@@ -57,24 +57,26 @@ protected:
 
 TEST_F(TestControlChannelTest, FindsTypesAndClicksVisibleWidgets)
 {
-    const QJsonArray found = ask({ { u"cmd"_s, u"list"_s }, { u"text"_s, u"Sign In"_s } })[u"widgets"_s].toArray();
+    const QJsonArray found
+        = ask({ { u"cmd"_s, u"list"_s }, { u"text"_s, u"Sign In"_s } })[u"widgets"_s].toArray();
     ASSERT_EQ(found.size(), 1) << "the hidden label does not count";
     EXPECT_EQ(found.first()[u"class"_s].toString(), u"QPushButton"_s);
-    EXPECT_EQ(ask({ { u"cmd"_s, u"list"_s }, { u"class"_s, u"QLineEdit"_s }, { u"within"_s, u"window"_s } })
-                  [u"widgets"_s]
-                      .toArray()
-                      .size(),
+    EXPECT_EQ(ask({ { u"cmd"_s, u"list"_s }, { u"class"_s, u"QLineEdit"_s },
+                  { u"within"_s, u"window"_s } })[u"widgets"_s]
+                  .toArray()
+                  .size(),
         1);
 
-    EXPECT_TRUE(ask({ { u"cmd"_s, u"setText"_s }, { u"name"_s, u"field"_s }, { u"value"_s, u"ada@kelo.local"_s } })
-                    [u"ok"_s]
-                        .toBool());
+    EXPECT_TRUE(ask({ { u"cmd"_s, u"setText"_s }, { u"name"_s, u"field"_s },
+        { u"value"_s, u"ada@kelo.local"_s } })[u"ok"_s]
+                    .toBool());
     EXPECT_EQ(m_field->text(), u"ada@kelo.local"_s);
 
     EXPECT_TRUE(ask({ { u"cmd"_s, u"click"_s }, { u"text"_s, u"Sign In"_s } })[u"ok"_s].toBool());
     EXPECT_TRUE(ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"toolbarButton"_s } })[u"ok"_s].toBool());
     EXPECT_EQ(m_buttonClicks, 0) << "clicks run after the reply";
-    ASSERT_TRUE(waitUntil([this] { return m_buttonClicks == 1 && m_toolbarClicks == 1; }, std::chrono::milliseconds(2000)))
+    ASSERT_TRUE(waitUntil(
+        [this] { return m_buttonClicks == 1 && m_toolbarClicks == 1; }, std::chrono::milliseconds(2000)))
         << m_buttonClicks << " " << m_toolbarClicks;
     EXPECT_EQ(m_toolbarButton->state(), 1);
 

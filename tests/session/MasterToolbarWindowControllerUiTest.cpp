@@ -16,6 +16,8 @@
 #include "session/TWPollWindowController.h"
 #include "session/TWPollingSessionModel.h"
 #include "widgets/TWAlertWindowController.h"
+
+#include "frame/TWAppDelegate.h"
 #include "widgets/TWToolbarButtons.h"
 
 #include "alerts/RecordingWindowLevels.h"
@@ -445,4 +447,20 @@ TEST_F(FakeGatewaySessionTest, AConnectionDropDuringTheEndRequestStillCloses)
     EXPECT_EQ(m_attendees.cleanups, 1);
     settle(200ms);
     EXPECT_NE(controller.socket()->state(), VantrySocketState::Open);
+}
+
+TEST_F(FakeGatewaySessionTest, OnlyTheApplicationDelegateMovesTheWindowLevels)
+{
+    TWMasterToolbarWindowController &controller = start();
+    TWAppDelegate delegate;
+    QObject other;
+    const QString name = QString::fromLatin1(kWindowLevelsShouldChange);
+    const QVariantMap normal { { u"level"_s, kNormalWindowLevel } };
+    NotificationCenter::defaultCenter().post(name, &other, normal);
+    NotificationCenter::defaultCenter().post(name, &delegate);
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kStatusWindowLevel);
+    NotificationCenter::defaultCenter().post(name, &delegate, normal);
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kNormalWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(controller.pollingController()->window()), kNormalWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(m_attendees.window()), kNormalWindowLevel);
 }
