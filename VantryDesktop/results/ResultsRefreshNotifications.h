@@ -12,3 +12,21 @@ inline constexpr char kOnPollingStartedNotification[] = "onPollingStarted";
 // The question strips select the question their view model now shows.
 inline constexpr char kUpdateQuestionImagesCollectionViewSelectionNotification[]
     = "updateQuestionImagesCollectionViewSelection";
+
+// Posted by the session model around grading and editing (object: the model), observed by the results
+// windows and their collection.
+// Every results window's controls are blocked ("enabled" NO) or free again ("enabled" YES).
+inline constexpr char kResultsWindowControlsShouldBeEnabledNotification[]
+    = "resultsWindowControlsShouldBeEnabled";
+// The results windows dim while the session's end request runs.
+inline constexpr char kUpdateBlockingOverlayAlphaNotification[] = "updateBlockingOverlayAlpha";
+// A question left the session: "index" its former place, "stopPoll" whether it was still running.
+inline constexpr char kOnQuestionDeletedNotification[] = "onQuestionDeleted";
+inline constexpr char kEnabledKey[] = "enabled"; // bool
+inline constexpr char kIndexKey[] = "index"; // qlonglong
+
+// Posted by a results windows collection (object: the collection) when the last results window closed
+// and when it closes them all; observed from anyone.
+inline constexpr char kAllResultsWindowsDidCloseNotification[] = "allResultsWindowsDidClose";
+inline constexpr char kQuestionCountKey[] = "questionCount"; // qlonglong, the session's questions now
+inline constexpr char kIsPastSessionKey[] = "isPastSession"; // bool

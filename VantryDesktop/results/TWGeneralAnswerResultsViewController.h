@@ -42,10 +42,11 @@ public:
     void controlTextDidEndEditing(int row, const QString &text);
     void moveHighlightRight();
     void moveHighlightLeft();
+    // The highlighted row, -1 for none.
+    int selectedRow() const;
 
 private:
     int answerCount() const;
-    int selectedRow() const;
     void selectRow(int row);
 
     TWGeneralAnswerResultsViewModel *m_model;

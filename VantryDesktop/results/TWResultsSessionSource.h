@@ -9,8 +9,13 @@
 #include "records/KeloScoreSettings.h"
 #include "records/PastSessionV3.h"
 
+#include <QString>
+
 #include <memory>
 #include <vector>
+
+class QObject;
+class TWExportModel;
 
 class TWResultsSessionSource {
 public:
@@ -23,5 +28,21 @@ public:
     virtual PastSessionV3Ptr pastSession() const = 0;
     virtual qint64 networkActivityCount() const = 0;
     virtual KeloScoreSettingsPtr scoreSettings() const = 0;
+
+    // What the results windows and their collection ask of a session beyond reading it. A session
+    // that offers none of it (a gallery sample) keeps these defaults.
+    // The object the session posts its news with ("onQuestionDeleted"), or null.
+    virtual QObject *notificationSender() const { return nullptr; }
+    virtual bool isEndSessionRequestInProgress() const { return false; }
+    virtual bool isAnyQuestionGraded() const { return false; }
+    virtual void setScoreSettings(const KeloScoreSettingsPtr &) { }
+    virtual void loadQuestionHistory() { }
+    // Asks, then deletes the question at the index.
+    virtual void deleteQuestion(qsizetype) { }
+    virtual void toggleSessionQuestionScreenshotsViewable() { }
+    virtual void toggleSessionResultsViewable() { }
+    // A past session's export, with the text of its course's identifier.
+    virtual TWExportModel *exportModel() const { return nullptr; }
+    virtual QString courseIdText() const { return QString(); }
 };
 using TWResultsSessionSourcePtr = std::shared_ptr<TWResultsSessionSource>;

@@ -10,6 +10,7 @@
 #include "results/TWTargetAnswerDot.h"
 #include "results/TWTargetGradedOverlayView.h"
 #include "results/TWTargetGradedRegionView.h"
+#include "results/TWTargetResultsViewController.h"
 #include "results/TargetResponsesAdapter.h"
 
 #include "records/TargetGradedAnswerPointV1.h"
@@ -35,7 +36,6 @@ constexpr int kButtonBarHeight = 56;
 constexpr QSize kMarqueeButtonSize(40, 32);
 // The region container lies this much lower than the picture view (see the header).
 constexpr double kContainerOffset = 10;
-constexpr double kDotSize = 15;
 
 } // namespace
 
@@ -270,22 +270,11 @@ void TWTargetGradingWindowController::setupTargetObjects()
 
     qDeleteAll(m_answerDots);
     m_answerDots.clear();
-    for (const TargetGradedAnswerV1Ptr &answer : m_model->targetData()->gradedAnswers()) {
-        if (!answer)
-            continue;
-        for (const TargetGradedAnswerPointV1Ptr &point : answer->answerLocations()) {
-            if (!point)
-                continue;
-            const TWTargetAnswerDot::Type type = !answer->answerGraded() ? TWTargetAnswerDot::NotGraded
-                : point->answerCorrect()                                 ? TWTargetAnswerDot::Correct
-                                                                         : TWTargetAnswerDot::Incorrect;
-            auto *dot = new TWTargetAnswerDot(
-                QRectF(double(point->x()) * s + frame.x() - kDotSize / 2,
-                    double(point->y()) * s + frame.y() - kDotSize / 2, kDotSize, kDotSize),
-                type, m_answerDotsView);
-            dot->show();
-            m_answerDots.append(dot);
-        }
+    for (const auto &[dotFrame, type] :
+        TWTargetResultsViewController::layoutFor(m_model->targetData(), frame).dots) {
+        auto *dot = new TWTargetAnswerDot(dotFrame, type, m_answerDotsView);
+        dot->show();
+        m_answerDots.append(dot);
     }
 
     // The overlay darkens the picture outside the region, measured in the overlay's own coordinates.

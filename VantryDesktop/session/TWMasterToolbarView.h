@@ -8,6 +8,7 @@
 // Main thread only. The controller calls clearReferences() before letting the view go.
 
 #include "observation/Observation.h"
+#include "results/ResultsRefreshNotifications.h"
 
 #include <QPointer>
 #include <QRect>
@@ -29,10 +30,7 @@ inline constexpr char kToggleParticipantsWindowWasPressedNotification[]
 inline constexpr char kToggleResultsWindowWasPressedNotification[] = "toggleResultsWindowWasPressed";
 inline constexpr char kTogglePollingWindowWasPressedNotification[] = "togglePollingWindowWasPressed";
 inline constexpr char kOpenSettingsWindowWasPressedNotification[] = "openSettingsWindowWasPressed";
-// Observed from anyone: every results window of a session closed.
-inline constexpr char kAllResultsWindowsDidCloseNotification[] = "allResultsWindowsDidClose";
-inline constexpr char kQuestionCountKey[] = "questionCount"; // integer
-inline constexpr char kIsPastSessionKey[] = "isPastSession"; // bool
+// Observed from anyone: kAllResultsWindowsDidCloseNotification of results/ResultsRefreshNotifications.h.
 // The titles of the expanded buttons, looked up in the application's texts.
 inline constexpr char kAttendeesButtonTitle[] = "ATTENDEES";
 inline constexpr char kResultsButtonTitle[] = "RESULTS";

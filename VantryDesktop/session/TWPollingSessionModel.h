@@ -49,17 +49,12 @@ inline constexpr char kPollingPastSessionInfoDidFailToLoadNotification[]
 inline constexpr char kSessionScoreSettingsDidLoadNotification[] = "sessionScoreSettingsDidLoad";
 inline constexpr char kSessionScoreSettingsDidFailToLoadNotification[] = "sessionScoreSettingsDidFailToLoad";
 // Grading and editing, observed from anyone: see results/ResultsGradingNotifications.h.
-// Posted around grading and editing (object: the model).
-inline constexpr char kResultsWindowControlsShouldBeEnabledNotification[]
-    = "resultsWindowControlsShouldBeEnabled";
-inline constexpr char kUpdateBlockingOverlayAlphaNotification[] = "updateBlockingOverlayAlpha";
+// Posted around grading and editing (object: the model), besides the results windows' controls and
+// deletion notifications of results/ResultsRefreshNotifications.h.
 inline constexpr char kDeleteQuestionModalAlertWillShowNotification[] = "deleteQuestionModalAlertWillShow";
 inline constexpr char kDeleteQuestionModalAlertDidShowNotification[] = "deleteQuestionModalAlertDidShow";
-inline constexpr char kOnQuestionDeletedNotification[] = "onQuestionDeleted";
 // Their user information keys.
-inline constexpr char kEnabledKey[] = "enabled"; // bool
 inline constexpr char kStopPollKey[] = "stopPoll"; // bool
-inline constexpr char kIndexKey[] = "index"; // qlonglong
 // Texts of grading and editing.
 inline constexpr char kDeleteQuestionMessage[] = "Are you sure you want to delete this question?";
 inline constexpr char kDeleteQuestionInformative[]

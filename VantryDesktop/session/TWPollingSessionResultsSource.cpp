@@ -42,3 +42,53 @@ KeloScoreSettingsPtr TWPollingSessionResultsSource::scoreSettings() const
     // The record defaults stand in for a session that is gone, so adapters always have settings.
     return m_model ? m_model->scoreSettings() : KeloScoreSettings::scoreSettings();
 }
+
+QObject *TWPollingSessionResultsSource::notificationSender() const
+{
+    return m_model;
+}
+
+bool TWPollingSessionResultsSource::isEndSessionRequestInProgress() const
+{
+    return m_model && m_model->isEndSessionRequestInProgress();
+}
+
+bool TWPollingSessionResultsSource::isAnyQuestionGraded() const
+{
+    return m_model && m_model->isAnyQuestionGraded();
+}
+
+void TWPollingSessionResultsSource::setScoreSettings(const KeloScoreSettingsPtr &settings)
+{
+    if (m_model)
+        m_model->setScoreSettings(settings);
+}
+
+void TWPollingSessionResultsSource::loadQuestionHistory()
+{
+    if (m_model)
+        m_model->loadQuestionHistory();
+}
+
+void TWPollingSessionResultsSource::deleteQuestion(qsizetype index)
+{
+    if (m_model)
+        m_model->deleteQuestion(index);
+}
+
+void TWPollingSessionResultsSource::toggleSessionQuestionScreenshotsViewable()
+{
+    if (m_model)
+        m_model->toggleSessionQuestionScreenshotsViewable();
+}
+
+void TWPollingSessionResultsSource::toggleSessionResultsViewable()
+{
+    if (m_model)
+        m_model->toggleSessionResultsViewable();
+}
+
+QString TWPollingSessionResultsSource::courseIdText() const
+{
+    return m_model && m_model->course() ? m_model->course()->identifier() : QString();
+}

@@ -23,6 +23,15 @@ public:
     PastSessionV3Ptr pastSession() const override;
     qint64 networkActivityCount() const override;
     KeloScoreSettingsPtr scoreSettings() const override;
+    QObject *notificationSender() const override;
+    bool isEndSessionRequestInProgress() const override;
+    bool isAnyQuestionGraded() const override;
+    void setScoreSettings(const KeloScoreSettingsPtr &settings) override;
+    void loadQuestionHistory() override;
+    void deleteQuestion(qsizetype index) override;
+    void toggleSessionQuestionScreenshotsViewable() override;
+    void toggleSessionResultsViewable() override;
+    QString courseIdText() const override;
 
 private:
     QPointer<TWPollingSessionModel> m_model;
