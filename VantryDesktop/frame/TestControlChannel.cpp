@@ -1,6 +1,7 @@
 #include "frame/TestControlChannel.h"
 
 #include "frame/FrameLog.h"
+#include "results/TWGraphView.h"
 #include "widgets/TWToolbarButtons.h"
 
 #include <QAbstractButton>
@@ -127,6 +128,14 @@ QString TestControlChannel::textOf(const QWidget *widget)
         return field->text();
     if (const auto *toolbarButton = qobject_cast<const TWToolbarButtons *>(widget))
         return toolbarButton->stringValue();
+    if (const auto *graph = qobject_cast<const TWGraphView *>(widget)) {
+        // The bars as "label:count", one per option.
+        QStringList bars;
+        const JsonListPtr counts = graph->data();
+        for (qsizetype i = 0; counts && i < counts->size() && i < graph->labels().size(); ++i)
+            bars.append(graph->labels().at(i) + u':' + QString::number(counts->at(i).toInt32()));
+        return bars.join(u' ');
+    }
     return QString();
 }
 

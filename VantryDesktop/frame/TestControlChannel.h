@@ -32,7 +32,8 @@ public:
 
     // What one request line is answered.
     static QJsonObject handle(const QJsonObject &request);
-    // The text a widget shows: a button's, label's or field's (a toolbar button's title).
+    // The text a widget shows: a button's, label's or field's, a toolbar button's title, a bar chart's
+    // bars ("a:3 b:1 ...").
     static QString textOf(const QWidget *widget);
 
 private:

@@ -37,7 +37,8 @@ bool isShown(TWResultsWindowController *controller)
 
 } // namespace
 
-TWResultsWindowsCollectionController::TWResultsWindowsCollectionController(bool isActiveSession, QObject *parent)
+TWResultsWindowsCollectionController::TWResultsWindowsCollectionController(
+    bool isActiveSession, QObject *parent)
     : QObject(parent)
     , m_isActiveSession(isActiveSession)
     , m_model(new TWResultsWindowsCollectionModel(this))
@@ -81,8 +82,9 @@ void TWResultsWindowsCollectionController::cleanup()
 void TWResultsWindowsCollectionController::createObserversForResultsWindowController(
     TWResultsWindowController *controller)
 {
-    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kCreateResultsWindowNotification),
-        controller, [this, controller](const Notification &) { createResultsWindow(controller); });
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kCreateResultsWindowNotification), controller,
+        [this, controller](const Notification &) { createResultsWindow(controller); });
     connect(controller, &TWResultsWindowController::windowWillClose, this,
         &TWResultsWindowsCollectionController::resultsWindowWillClose);
 }
@@ -175,8 +177,10 @@ void TWResultsWindowsCollectionController::releaseResultsWindow(TWResultsWindowC
 void TWResultsWindowsCollectionController::allResultsWindowsDidClose()
 {
     const TWResultsSessionSourcePtr session = m_model->pollingSessionModel();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kAllResultsWindowsDidCloseNotification), this,
-        { { QString::fromLatin1(kQuestionCountKey), qlonglong(session ? session->sortedQuestions().size() : 0) },
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kAllResultsWindowsDidCloseNotification),
+        this,
+        { { QString::fromLatin1(kQuestionCountKey),
+              qlonglong(session ? session->sortedQuestions().size() : 0) },
             { QString::fromLatin1(kIsPastSessionKey), session && session->isPastSession() } });
 }
 
@@ -325,7 +329,8 @@ void TWResultsWindowsCollectionController::selectAnswer()
         if (hover < 0 || hover >= graph->labels().size())
             return;
         postToAll(kToggleCorrectResponseNotification,
-            { { QString::fromLatin1(kQuestionIndexKey), qlonglong(controller->model()->selectedQuestionIndex()) },
+            { { QString::fromLatin1(kQuestionIndexKey),
+                  qlonglong(controller->model()->selectedQuestionIndex()) },
                 { QString::fromLatin1(kResponseKey), graph->labels()[hover].toLower() } });
     } else if (type == kQuestionTypeShort || type == kQuestionTypeNumer) {
         TWGeneralAnswerResultsViewController *table = controller->generalAnswerResultsViewController();
@@ -405,7 +410,8 @@ void TWResultsWindowsCollectionController::onQuestionDeleted(const Notification 
     }
 }
 
-void TWResultsWindowsCollectionController::resultsWindowControlsShouldBeEnabled(const Notification &notification)
+void TWResultsWindowsCollectionController::resultsWindowControlsShouldBeEnabled(
+    const Notification &notification)
 {
     const QString key = QString::fromLatin1(kEnabledKey);
     if (!notification.userInfo.contains(key))

@@ -76,7 +76,8 @@ public:
     // A new results window: a compare copy of source, or the session's first window without one.
     TWResultsWindowController *createResultsWindow(TWResultsWindowController *source = nullptr);
     // Places a compare window 60 right of and 40 below its source, at the source's level, and shows it.
-    static void setupNewController(TWResultsWindowController *newController, TWResultsWindowController *existing);
+    static void setupNewController(
+        TWResultsWindowController *newController, TWResultsWindowController *existing);
 
 private:
     void createObserversForResultsWindowController(TWResultsWindowController *controller);

@@ -10,11 +10,14 @@
 #include "session/TWPollViewModel.h"
 #include "session/TWPollWindowController.h"
 #include "session/TWPollingSessionModel.h"
+#include "session/TWPollingSessionResultsSource.h"
 
 #include "frame/KeloCache.h"
 #include "frame/TWAppDelegate.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/TWFennic.h"
+#include "results/TWResultsWindowsCollectionController.h"
+#include "results/TWTargetGradingViewModel.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWCustomWindowFrameView.h"
@@ -101,7 +104,14 @@ TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictP
         m_model, m_socketApi, [](const QByteArray &jpeg, const VantryID &questionId) {
             KeloCache::saveImageDataToCache(jpeg, questionId);
         });
+    m_resultsCollectionController = std::make_unique<TWResultsWindowsCollectionController>(true);
+    m_resultsCollectionController->model()->setParentController(this);
+    m_resultsCollectionController->model()->setPollingSessionModel(
+        TWPollingSessionResultsSource::sourceFor(m_pollingSessionModel));
+    m_resultsCollectionController->setRestApi(resolver.getFacilitatorCredentialedRestApiService());
+    m_resultsCollectionController->createObservers();
     buildPanel();
+    m_resultsCollectionController->model()->setParentWindow(m_panel);
     createObservers();
 
     m_model->setSessionName(QString::fromLatin1(kDummySessionName));
@@ -209,6 +219,10 @@ void TWMasterToolbarWindowController::createObservers()
         [this](const Notification &notification) { toggleParticipantsWindow(notification); });
     observeFromView(kTogglePollingWindowWasPressedNotification,
         [this](const Notification &notification) { togglePollingWindow(notification); });
+    observeFromAnyone(kToggleResultsWindowWasPressedNotification,
+        [this](const Notification &notification) { toggleResultsWindow(notification); });
+    observeFromAnyone(kIsTargetGradingModeEnabledNotification,
+        [this](const Notification &notification) { isTargetGradingModeEnabled(notification); });
     observeFromAnyone(kOpenPollingWindowNotification, [this](const Notification &) { openPollWindow(); });
     observeFromAnyone(kWindowLevelsShouldChange, [this](const Notification &notification) {
         const QVariant level = notification.userInfo.value(u"level"_s);
@@ -260,6 +274,8 @@ void TWMasterToolbarWindowController::setWindowLevels(int level)
         levels.setWindowLevel(m_panel, level);
     if (m_pollingController && m_pollingController->window())
         levels.setWindowLevel(m_pollingController->window(), level);
+    if (m_resultsCollectionController)
+        m_resultsCollectionController->setWindowLevels(level);
     if (m_attendeesWindowController && m_attendeesWindowController->window())
         levels.setWindowLevel(m_attendeesWindowController->window(), level);
 }
@@ -645,6 +661,44 @@ void TWMasterToolbarWindowController::toggleParticipantsWindow(const Notificatio
     }
 }
 
+void TWMasterToolbarWindowController::toggleResultsWindow(const Notification &notification)
+{
+    TWResultsWindowsCollectionController *results = m_resultsCollectionController.get();
+    if (m_isCleanedUp || results == nullptr)
+        return;
+    if (m_model->isTargetGradingModeEnabled()) {
+        if (m_model->isReconnecting()) {
+            results->hideAllResultsWindows();
+            results->hideAllTargetGradingWindows();
+        } else if (!results->windowsAreVisible()) {
+            results->unhideAfterReconnectWithWindowLevel(kStatusWindowLevel);
+        }
+        return;
+    }
+    if (m_pollingController->model()->courseSettingsWindowIsVisible())
+        return;
+    TWToolbarButtons *button = m_masterToolbarView->getVisibleResultsButton();
+    // The remote (or a replay) asks without pressing the button: it flips it, once there is a question.
+    if (notification.object != m_masterToolbarView && !m_pollingSessionModel->sortedQuestions().empty())
+        button->setState(button->state() ? 0 : 1);
+    if (button->state())
+        results->unhideWithWindowLevel(kStatusWindowLevel);
+    else
+        results->hideAllResultsWindows();
+}
+
+void TWMasterToolbarWindowController::isTargetGradingModeEnabled(const Notification &notification)
+{
+    const QVariant enabled = notification.userInfo.value(QString::fromLatin1(kIsEnabledKey));
+    if (!enabled.isValid())
+        return;
+    m_model->setIsTargetGradingModeEnabled(enabled.toBool());
+    if (!enabled.toBool()) {
+        m_masterToolbarView->resultsButton()->setState(1);
+        m_masterToolbarView->resultsButtonCollapsed()->setState(1);
+    }
+}
+
 void TWMasterToolbarWindowController::resizePanelForColumn(bool collapsed)
 {
     m_model->setToolbarIsCollapsed(collapsed);
@@ -715,6 +769,8 @@ void TWMasterToolbarWindowController::cleanup()
         m_alertWindowController->window()->close();
     if (m_attendeesWindowController)
         m_attendeesWindowController->cleanupPollingSessionState();
+    if (m_resultsCollectionController)
+        m_resultsCollectionController->closeAll();
     clearReferences();
 }
 
@@ -728,6 +784,8 @@ void TWMasterToolbarWindowController::clearReferences()
         m_pollingController->endGlobalKey();
         m_pollingController->clearReferences();
     }
+    if (m_resultsCollectionController)
+        m_resultsCollectionController->cleanup();
     if (m_attendeesWindowController) {
         if (QWidget *window = m_attendeesWindowController->window())
             window->removeEventFilter(this);

@@ -26,6 +26,7 @@ class FacilitatorSocketApi;
 class TWAlertWindowController;
 class TWMasterToolbarViewModel;
 class TWPollWindowController;
+class TWResultsWindowsCollectionController;
 struct Notification;
 
 inline constexpr char kEndYourSessionTitle[] = "End Your Session?";
@@ -77,6 +78,10 @@ public:
     TWPollWindowController *pollingController() const { return m_pollingController.get(); }
     AttendeesWindow *attendeesWindowController() const { return m_attendeesWindowController; }
     TWAlertWindowController *alertWindowController() const { return m_alertWindowController.get(); }
+    TWResultsWindowsCollectionController *resultsCollectionController() const
+    {
+        return m_resultsCollectionController.get();
+    }
     std::shared_ptr<FacilitatorSessionSocket> socket() const { return m_socket; }
     std::shared_ptr<FacilitatorSocketApi> socketApi() const { return m_socketApi; }
     // Whether the clean-up has run.
@@ -105,6 +110,8 @@ public:
     void togglePollingWindow(const Notification &notification);
     void openPollWindow();
     void toggleParticipantsWindow(const Notification &notification);
+    void toggleResultsWindow(const Notification &notification);
+    void isTargetGradingModeEnabled(const Notification &notification);
     void collapse();
     void expand();
     // Runs once however often it is called: everything of the session let go, the socket disconnected.
@@ -153,6 +160,7 @@ private:
     TWMasterToolbarViewModel *m_model = nullptr;
     TWPollingSessionModel *m_pollingSessionModel = nullptr;
     std::unique_ptr<TWPollWindowController> m_pollingController;
+    std::unique_ptr<TWResultsWindowsCollectionController> m_resultsCollectionController;
     QPointer<TWCustomWindowFrameView> m_panel;
     QPointer<TWMasterToolbarView> m_masterToolbarView;
     std::unique_ptr<TWAlertWindowController> m_alertWindowController;

@@ -44,10 +44,7 @@ public:
 // A settings window the test finishes by hand.
 class FakeSettingsWindow : public TWSessionSettingsWindow {
 public:
-    FakeSettingsWindow()
-    {
-        m_window.installEventFilter(this);
-    }
+    FakeSettingsWindow() { m_window.installEventFilter(this); }
     QWidget *window() override { return &m_window; }
     bool isWindowVisible() const override { return m_visible; }
     void setIsWindowVisible(bool visible) override { m_visible = visible; }
@@ -212,7 +209,9 @@ TEST_F(ResultsWindowsCollectionUiTest, theRemoteActsOnlyOnASingleWindow)
 
 TEST_F(ResultsWindowsCollectionUiTest, keepsEveryWindowsQuestionInRangeAfterADeletion)
 {
-    make(true, { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2), question(kQuestionTypeMulti, 3) });
+    make(true,
+        { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2),
+            question(kQuestionTypeMulti, 3) });
     m_collection->unhideWithWindowLevel(kStatusWindowLevel);
     windows().first()->compare();
     windows().first()->compare();

@@ -169,13 +169,13 @@ def run(program_path, folder, log):
         program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
         program.click("the toolbar's POLLING button", name="pollingButton")
         program.click("the poll window's start button", name="startPollingButton")
-        count = wait_for("votes from the class through the base station", lambda: vote_count(program) >= 3,
-                         timeout=45)
-        print(f"e2e: the poll window counts {vote_count(program)} votes", flush=True)
+        wait_for("votes from the class through the base station", lambda: vote_count(program) >= 3, timeout=45)
+        count = vote_count(program)
+        print(f"e2e: the poll window counts {count} votes", flush=True)
 
         program.click("the poll window's end button", name="endPollingButton")
         program.wait_visible("the start button after the question", name="startPollingButton")
-        # check_results(program)
+        check_results(program, count)
 
         program.click("the toolbar's exit button", name="exitButton")
         program.click("End Session", text="End Session", **{"class": "QPushButton"})
@@ -183,18 +183,24 @@ def run(program_path, folder, log):
         program.click("Session History", text="Session History", **{"class": "QPushButton"})
         sessions = program.wait_visible("a session in the history", name="sessionNameButton")
         print(f"e2e: the history lists {len(sessions)} session(s): {[s['text'] for s in sessions]}", flush=True)
-        return count is not None
     finally:
         stop_group(app)
         stop_group(service)
         stop_group(xvfb)
 
 
-def check_results(program):
-    """The results window shows the question's counts."""
+def check_results(program, votes):
+    """The results window's bar chart counts the question's votes."""
     program.click("the toolbar's RESULTS button", name="resultsButton")
-    window = program.wait_visible("the results window", name="TWResultsWindow")
-    print(f"e2e: results window {window[0]['class']}", flush=True)
+
+    def counted():
+        for graph in program.widgets(**{"class": "TWGraphView"}):
+            bars = [bar.split(":") for bar in graph["text"].split()]
+            if bars and sum(int(count) for _, count in bars) >= votes:
+                return graph["text"]
+        return None
+    bars = wait_for("the counts in the results window", counted)
+    print(f"e2e: the results window shows {bars}", flush=True)
 
 
 def main():
