@@ -7,6 +7,8 @@
 #include "../realtime/RealtimeTestSupport.h"
 #include "../telemetry/TelemetryTestSupport.h"
 
+#include "results/TWResultsWindowController.h"
+#include "results/TWResultsWindowsCollectionController.h"
 #include "session/AttendeesWindow.h"
 #include "session/TWDraggableWindow.h"
 #include "session/TWMasterToolbarView.h"
@@ -463,4 +465,31 @@ TEST_F(FakeGatewaySessionTest, OnlyTheApplicationDelegateMovesTheWindowLevels)
     EXPECT_EQ(m_levels.windowLevel(controller.window()), kNormalWindowLevel);
     EXPECT_EQ(m_levels.windowLevel(controller.pollingController()->window()), kNormalWindowLevel);
     EXPECT_EQ(m_levels.windowLevel(m_attendees.window()), kNormalWindowLevel);
+}
+
+TEST_F(FakeGatewaySessionTest, TheResultsButtonShowsAndHidesTheResultsWindows)
+{
+    TWMasterToolbarWindowController &controller = start();
+    TWResultsWindowsCollectionController *results = controller.resultsCollectionController();
+    TWToolbarButtons *button = controller.masterToolbarView()->resultsButton();
+    const QString name = QString::fromLatin1(kToggleResultsWindowWasPressedNotification);
+    // The remote, with no question yet: nothing changes.
+    NotificationCenter::defaultCenter().post(name);
+    EXPECT_EQ(button->state(), 0);
+    EXPECT_FALSE(results->windowsAreVisible());
+
+    button->setState(1);
+    NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());
+    ASSERT_TRUE(results->windowsAreVisible());
+    ASSERT_EQ(results->getResultsWindows().size(), 1);
+    QWidget *window = results->getResultsWindows().first()->window();
+    EXPECT_EQ(m_levels.windowLevel(window), kStatusWindowLevel);
+    controller.setWindowLevels(kNormalWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(window), kNormalWindowLevel);
+
+    button->setState(0);
+    NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());
+    EXPECT_FALSE(results->windowsAreVisible());
+    controller.cleanup();
+    EXPECT_TRUE(results->getResultsWindows().isEmpty()) << "the session's end closes them";
 }
