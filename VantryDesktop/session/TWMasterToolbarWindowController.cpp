@@ -759,6 +759,9 @@ void TWMasterToolbarWindowController::cleanup()
     if (std::exchange(m_isCleanedUp, true))
         return;
     qCInfo(lcKeloSession, "Polling session cleaned up");
+    // A session let go another way (its panel closed, the application quitting) leaves no station session.
+    if (!std::exchange(m_isFinished, true))
+        gatewaySessionStop();
     m_pollingSessionModel->cleanup();
     m_model->stopNetworkIconTimer();
     if (m_panel)

@@ -346,9 +346,11 @@ TEST_F(FakeGatewaySessionTest, SessionEventStartsTheStationSession)
             .arg(kRemote));
     EXPECT_TRUE(m_gateway.calls().at(1).startsWith(u"registerInstructorCallback"_s));
     EXPECT_EQ(m_gateway.calls().at(2), u"setWelcomeMessage WELCOME"_s);
+    // A session let go without ending (the application quitting) stops the station's session too.
+    m_controller.reset();
+    EXPECT_EQ(m_gateway.calls().last(), u"sessionStop"_s);
 
     // Without a remote the gateway gets none.
-    m_controller.reset();
     m_gateway.clearCalls();
     start(QString()).sessionEvent(session);
     ASSERT_FALSE(m_gateway.calls().isEmpty());
