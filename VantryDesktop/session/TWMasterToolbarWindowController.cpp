@@ -255,8 +255,6 @@ void TWMasterToolbarWindowController::initialize()
 
 void TWMasterToolbarWindowController::controlsShouldBeEnabled(bool enabled)
 {
-    if (m_panel)
-        m_panel->setEnabled(enabled);
     if (m_masterToolbarView)
         m_masterToolbarView->controlsShouldBeEnabled(enabled);
     if (m_pollingController)

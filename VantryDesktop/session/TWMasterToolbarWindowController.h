@@ -87,7 +87,8 @@ public:
     // Whether the clean-up has run.
     bool isCleanedUp() const { return m_isCleanedUp; }
 
-    // The panel movable and the session's controls enabled exactly when enabled is set.
+    // The session's controls (the toolbar's, the poll window's) enabled and the attendees window's veil
+    // lifted exactly when enabled is set.
     void controlsShouldBeEnabled(bool enabled);
     // Moves the panel, the poll window and the attendees window to the level together.
     void setWindowLevels(int level);
