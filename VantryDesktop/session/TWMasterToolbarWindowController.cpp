@@ -36,6 +36,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QUrl>
 
 #include <cmath>
@@ -45,6 +46,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kCollapsedToolbarWidth = 30;
+// Between the toolbar panel and a poll window placed beside it.
+constexpr int kPollWindowGap = 8;
 constexpr double kOverlayAlphaShown = 0.0;
 constexpr double kOverlayAlphaRestored = 0.7;
 
@@ -631,11 +634,26 @@ void TWMasterToolbarWindowController::openPollWindow()
         || m_pollingController->model()->courseSettingsWindowIsVisible())
         return;
     m_pollingController->model()->setWindowIsVisible(true);
-    pollWindow->move(
-        TWWindowFrameMemory::frameBasedFromParent(m_pollingController.get(), pollWindow, m_panel).topLeft());
+    const QRect frame
+        = TWWindowFrameMemory::frameBasedFromParent(m_pollingController.get(), pollWindow, m_panel);
+    const QScreen *screen = m_panel ? m_panel->screen() : nullptr;
+    pollWindow->move(m_panel && screen
+            ? pollWindowOriginBesidePanel(frame, m_panel->frameGeometry(), screen->availableGeometry())
+            : frame.topLeft());
     pollWindow->show();
     pollWindow->raise();
     m_pollingController->startGlobalKey();
+}
+
+QPoint TWMasterToolbarWindowController::pollWindowOriginBesidePanel(
+    const QRect &frame, const QRect &panel, const QRect &available)
+{
+    // The window grows to the right as a question opens: it needs room for its open width.
+    const QRect open(frame.topLeft(), QSize(kPollWindowOpenWidth, frame.height()));
+    if (!open.intersects(panel))
+        return frame.topLeft();
+    const int left = panel.left() - kPollWindowGap - kPollWindowOpenWidth;
+    return QPoint(left >= available.left() ? left : panel.right() + 1 + kPollWindowGap, panel.top());
 }
 
 void TWMasterToolbarWindowController::toggleParticipantsWindow(const Notification &notification)
@@ -679,9 +697,12 @@ void TWMasterToolbarWindowController::toggleResultsWindow(const Notification &no
     // The remote (or a replay) asks without pressing the button: it flips it, once there is a question.
     if (notification.object != m_masterToolbarView && !m_pollingSessionModel->sortedQuestions().empty())
         button->setState(button->state() ? 0 : 1);
-    if (button->state())
+    if (button->state()) {
         results->unhideWithWindowLevel(kStatusWindowLevel);
-    else
+        // The toolbar stays within reach above the results.
+        if (m_panel)
+            m_panel->raise();
+    } else
         results->hideAllResultsWindows();
 }
 

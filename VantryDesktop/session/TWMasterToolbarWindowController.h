@@ -121,6 +121,9 @@ public:
     // The host and port the base station posts its votes to: the server address's port, or its scheme's
     // (443 for https, 80 for http) when it names none.
     static QString gatewayServerFromServerString(const QString &serverString);
+    // Where the poll window opens: at frame's origin, unless it would cover the toolbar panel once open;
+    // then level with the panel, to its left (to its right where the screen ends).
+    static QPoint pollWindowOriginBesidePanel(const QRect &frame, const QRect &panel, const QRect &available);
     // The first word is the first name, the rest (joined by single blanks) the last name.
     static std::pair<QString, QString> splitName(const QString &name);
 

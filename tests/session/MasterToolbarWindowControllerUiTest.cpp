@@ -370,6 +370,28 @@ TEST(MasterToolbarWindowController, GatewayServerTakesTheSchemesPortWhenNoneIsGi
             << server.toStdString();
 }
 
+TEST(MasterToolbarWindowController, ThePollWindowOpensBesideTheToolbar)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect panel(725, 420, 151, 160);
+    struct Case {
+        QRect frame;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        { QRect(100, 100, 210, 50), QPoint(100, 100) }, // clear of the panel, even once open
+        { QRect(695, 475, 210, 50), QPoint(725 - 8 - kPollWindowOpenWidth, 420) },
+        { QRect(500, 475, 210, 50), QPoint(725 - 8 - kPollWindowOpenWidth, 420) }, // would grow over it
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            TWMasterToolbarWindowController::pollWindowOriginBesidePanel(c.frame, panel, screen), c.expected);
+    // No room on the left: to the right.
+    EXPECT_EQ(TWMasterToolbarWindowController::pollWindowOriginBesidePanel(
+                  QRect(20, 30, 210, 50), QRect(10, 20, 151, 160), screen),
+        QPoint(10 + 151 + 8, 20));
+}
+
 TEST(MasterToolbarWindowController, NamesSplitAtTheFirstBlank)
 {
     using Split = std::pair<QString, QString>;
