@@ -121,15 +121,19 @@ TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictP
     m_model->setCurrentCourseMap(courseMap);
     const JsonDictPtr scoreDictionary = courseMap->value(u"scoreSettings"_s).toDictionary();
     KeloScoreSettingsPtr scoreSettings = KeloScoreSettings::scoreSettings();
-    if (scoreDictionary) {
-        scoreSettings->setParticipantEarnPoints(
-            scoreDictionary->value(key(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY)));
-        scoreSettings->setParticipantDropSelection(
-            scoreDictionary->value(key(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY)));
-        scoreSettings->setPointsCorrectResponse(
-            scoreDictionary->value(key(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY)));
-        scoreSettings->setPointsResponding(scoreDictionary->value(key(SCORE_SETTINGS_POINTS_RESPONDING_KEY)));
-    }
+    // A setting the course leaves out keeps its default.
+    const auto setIfPresent = [&scoreDictionary](const char *name, auto setter) {
+        if (scoreDictionary && scoreDictionary->contains(key(name)))
+            setter(scoreDictionary->value(key(name)));
+    };
+    setIfPresent(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY,
+        [&](const JsonValue &value) { scoreSettings->setParticipantEarnPoints(value); });
+    setIfPresent(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY,
+        [&](const JsonValue &value) { scoreSettings->setParticipantDropSelection(value); });
+    setIfPresent(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY,
+        [&](const JsonValue &value) { scoreSettings->setPointsCorrectResponse(value); });
+    setIfPresent(SCORE_SETTINGS_POINTS_RESPONDING_KEY,
+        [&](const JsonValue &value) { scoreSettings->setPointsResponding(value); });
     m_pollingSessionModel->setScoreSettings(scoreSettings);
     m_pollingController->updatePollingTimerButtonsHiddenState(isCountUpCourse(courseMap));
     qCInfo(lcKeloSession, "Polling session %s of course %s made", qUtf8Printable(sessionId.description()),

@@ -277,6 +277,16 @@ TEST_F(StationSessionTest, AWholeSessionOverTheStation)
     EXPECT_EQ(m_attendees.cleanups, 1) << "the clean-up runs once";
 }
 
+TEST_F(FakeGatewaySessionTest, TheCoursesScoreSettingsGoToTheSessionAndAbsentOnesKeepTheirDefaults)
+{
+    TWMasterToolbarWindowController &controller = start();
+    const KeloScoreSettingsPtr defaults = KeloScoreSettings::scoreSettings();
+    const KeloScoreSettingsPtr settings = controller.pollingSessionModel()->scoreSettings();
+    EXPECT_EQ(settings->pointsResponding().toInt64(), 2);
+    EXPECT_EQ(settings->pointsCorrectResponse(), defaults->pointsCorrectResponse());
+    EXPECT_EQ(settings->participantEarnPoints(), defaults->participantEarnPoints());
+}
+
 TEST_F(FakeGatewaySessionTest, StateTable)
 {
     TWMasterToolbarWindowController &controller = start();
