@@ -527,3 +527,20 @@ TEST_F(FakeGatewaySessionTest, TheResultsButtonShowsAndHidesTheResultsWindows)
     controller.cleanup();
     EXPECT_TRUE(results->getResultsWindows().isEmpty()) << "the session's end closes them";
 }
+
+TEST_F(FakeGatewaySessionTest, CollapsingKeepsThePanelsTopRightCorner)
+{
+    TWMasterToolbarWindowController &controller = start();
+    QWidget *panel = controller.window();
+    panel->setGeometry(100, 200, TWMasterToolbarView::getExpandedToolbarWidth(), panel->height());
+    const QRect expanded = panel->geometry();
+    controller.collapse();
+    EXPECT_TRUE(controller.model()->toolbarIsCollapsed());
+    EXPECT_EQ(panel->geometry(),
+        QRect(expanded.right() + 1 - 30, 200, 30, controller.masterToolbarView()->getCollapsedHeight()));
+    EXPECT_FALSE(controller.masterToolbarView()->expandedToolbarView()->isVisibleTo(panel));
+    controller.expand();
+    EXPECT_EQ(panel->geometry(),
+        QRect(expanded.topLeft(),
+            QSize(expanded.width(), controller.masterToolbarView()->getExpandedHeight())));
+}
