@@ -685,13 +685,46 @@ def blocking(blocked):
     return operation
 
 
+# The first course of the seed runs a course attendance session all term; its students count as present
+# while they are in one of the course's live sessions (the simulated class joins them).
+ATTENDANCE_COURSE_CODE = "PHY-101"
+
+
+def runs_attendance(course_row):
+    return json.loads(course_row["record"]).get("courseId") == ATTENDANCE_COURSE_CODE
+
+
+def attendance_id(course_id):
+    return str(uuid.uuid5(uuid.NAMESPACE_OID, "attendance:" + course_id)).upper()
+
+
+def attendance_info_record(service, user, attendance):
+    aid = canonical(attendance)
+    row = next((r for r in service.store.all("SELECT * FROM courses WHERE user_id = ?", user)
+                if runs_attendance(r) and attendance_id(r["id"]) == aid), None)
+    if row is None:
+        raise ServiceError(404, f"Unknown attendance session {attendance}")
+    present = set()
+    for live in service.live.values():
+        if live.course_id == row["id"]:
+            present.update(live.present)
+    participants = [{"userId": s["id"], "firstName": s["first_name"], "lastName": s["last_name"],
+                     "attendanceStatus": "PRESENT" if s["id"] in present else "ABSENT"}
+                    for s in service.store.all("SELECT id, first_name, last_name FROM students "
+                                               "WHERE course_id = ? AND blocked = 0 ORDER BY rowid", row["id"])]
+    absent = sum(1 for p in participants if p["attendanceStatus"] == "ABSENT")
+    return {"active": True, "participants": participants, "notCheckedInCount": absent, "notAttendingCount": absent}
+
+
 async def attendance_status(service, request, user, body):
     row = service.owned_course(user, request.match_info["id"])
-    return {"courseId": row["id"], "active": False}
+    if not runs_attendance(row):
+        return {"courseId": row["id"], "active": False}
+    return {"courseId": row["id"], "attendanceId": attendance_id(row["id"]), "active": True}
 
 
 async def attendance_info(service, request, user, body):
-    raise ServiceError(404, f"Unknown attendance session {request.match_info['id']}")
+    return attendance_info_record(service, user, request.match_info["id"])
 
 
 async def quiz_count(service, request, user, body):
@@ -1138,7 +1171,7 @@ async def socket_quiz(service, live, user, resource, body):
 
 
 async def socket_attendance(service, live, user, resource, body):
-    raise ServiceError(404, f"Unknown attendance session {resource[1] if len(resource) > 1 else ''}")
+    return attendance_info_record(service, user, resource[1] if len(resource) > 1 else "")
 
 
 SOCKET_OPERATIONS = {

@@ -126,6 +126,7 @@ void TWDashboardSessions::startCourseSessionWithCourse(const JsonDictPtr &course
         toolbar->object(),
         [courseView](const Notification &notification) { courseView->sessionStarted(notification); });
     m_courseID = CourseDictionary::identifier(course);
+    m_attendeesWindowController->updateCourseId(m_courseID);
     prepareAttendeesWindowForSession();
     m_attendeesWindowController->updatePollingSessionModel(toolbar->pollingSessionModel());
     m_attendeesWindowController->setupUIState();

@@ -16,6 +16,7 @@
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "realtime/FacilitatorSocketApi.h"
+#include "records/KeloCourse.h"
 #include "records/TWAttendanceSessionParticipantV1.h"
 #include "records/TWCourseAttendanceInfoV1.h"
 #include "records/TWCourseAttendanceSessionStatusV1.h"
@@ -397,7 +398,7 @@ void TWAttendeesWindowController::checkAttendanceStatus()
             [this, courseId](const TWCourseAttendanceSessionStatusV1Ptr &status, const VantryError &error) {
                 if (error || status == nullptr) {
                     KeloFennicHttpErrorPayload payload(error);
-                    payload.setLogInfo(KELO_FENNIC_CONTEXT());
+                    payload.setLogInfo(fennicApplicationContext(__LINE__, "checkAttendanceStatus"));
                     payload.setCourseId(courseId.isEmpty()
                             ? QString::fromLatin1(KeloFennicPayloadIdentifiers::kMissing)
                             : courseId);
@@ -435,7 +436,7 @@ void TWAttendeesWindowController::loadAttendanceInfo()
             this, [this, courseId](const TWCourseAttendanceInfoV1Ptr &info, const VantryError &error) {
                 if (error || info == nullptr) {
                     KeloFennicSocketErrorPayload payload(error);
-                    payload.setApplicationContext(KELO_FENNIC_CONTEXT());
+                    payload.setApplicationContext(fennicApplicationContext(__LINE__, "loadAttendanceInfo"));
                     KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
                     return;
                 }
@@ -512,6 +513,9 @@ void TWAttendeesWindowController::updateAfterAttendanceInfoDidUpdate()
 void TWAttendeesWindowController::updatePollingSessionModel(TWPollingSessionModel *model)
 {
     m_model->setPollingSessionModel(model);
+    // The attendance shown is the running session's course's, as with a quizzing session.
+    if (model != nullptr && model->course() != nullptr && !model->course()->identifier().isEmpty())
+        m_model->setCourseId(model->course()->identifier());
     m_attendeesTableViewController->updatePollingSessionModel(model);
     if (m_model->isNotAttendingDrawerCollapsed())
         setupUIState();

@@ -34,8 +34,8 @@ inline constexpr char kQuizzingParticipantsCountShouldUpdateNotification[]
     = "quizzingParticipantsCountShouldUpdateAfterAttendanceInfoDidUpdate";
 inline constexpr char kAttendanceIsActiveKey[] = "isActive"; // bool
 inline constexpr char kAttendanceCourseIdKey[] = "courseId"; // QString
-inline constexpr char kAttendanceParticipantsKey[]
-    = "participants"; // QList<TWAttendanceSessionParticipantV1Ptr>
+// A QList<TWAttendanceSessionParticipantV1Ptr>.
+inline constexpr char kAttendanceParticipantsKey[] = "participants";
 inline constexpr char kAttendeesWindowTitle[] = "Attendees";
 inline constexpr char kAttendingDrawerId[] = "attending";
 inline constexpr char kNotAttendingDrawerId[] = "notAttending";

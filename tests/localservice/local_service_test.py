@@ -238,6 +238,24 @@ class LocalServiceTest(unittest.TestCase):
         status, reply = self.call("GET", "vantry/v7/account/course/")
         self.assertFalse([c for c in reply["courses"] if "dateArchived" in c])
 
+    def test_the_first_course_runs_attendance_and_lists_its_students(self):
+        status, reply = self.call("GET", "vantry/v7/account/course/")
+        by_code = {c["courseId"]: c for c in reply["courses"]}
+        course = by_code["PHY-101"]
+        status, record = self.call("GET", f"vantry/v1/course/attendance/status/{course['id']}")
+        self.assertEqual(status, 200, record)
+        self.assertTrue(record["active"])
+        status, info = self.call("GET", f"vantry/v1/course/attendance/info/{record['attendanceId'].lower()}")
+        self.assertEqual(status, 200, info)
+        self.assertEqual(len(info["participants"]), 24)
+        # Nobody is in a live session of the course: all absent.
+        self.assertEqual({p["attendanceStatus"] for p in info["participants"]}, {"ABSENT"})
+        self.assertEqual(info["notAttendingCount"], 24)
+        status, other = self.call("GET", f"vantry/v1/course/attendance/status/{by_code['CHE-201']['id']}")
+        self.assertEqual((status, other["active"]), (200, False))
+        self.assertNotIn("attendanceId", other)
+        self.assertEqual(self.call("GET", f"vantry/v1/course/attendance/info/{uuid.uuid4()}")[0], 404)
+
     def test_telemetry_posts_are_accepted_and_dropped(self):
         status, _ = self.call("POST", "prod.event.osx", raw=b'{"session": {}}', signed=False,
                               content_type="application/json")
