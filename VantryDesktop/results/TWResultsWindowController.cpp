@@ -21,11 +21,13 @@
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "alerts/WindowLevels.h"
+#include "dispatch/MainQueue.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -461,6 +463,12 @@ void TWResultsWindowController::reloadStripSelection()
         m_questionImagesCollectionView->setDelegate(nullptr);
         m_questionImagesCollectionView->selectCellsAtIndexes(wanted);
         m_questionImagesCollectionView->setDelegate(delegate);
+        // Once the strip is laid out, which a window about to be shown is not yet.
+        MainQueue::async(this, [this, index] {
+            if (m_questionImagesCollectionView
+                && quint64(index) < m_questionImagesCollectionView->numberOfCells())
+                scrollStripToCell(quint64(index));
+        });
     }
 }
 
@@ -513,7 +521,8 @@ void TWResultsWindowController::splitViewDidResizeSubviews()
         m_model->setLastQuestionImagesViewWidth(width);
         m_questionImagesCollectionView->setCellSize(QSizeF(width - kThumbnailCellInset, double(height)));
         m_questionImagesCollectionView->resize(width, m_questionImagesCollectionView->height());
-        m_questionImagesCollectionView->reloadData();
+        // The new cell size lays the cells out again; a reload would drop the selection.
+        m_questionImagesCollectionView->update();
     }
     m_window->setMinimumSize(kMinimumContentSize + width, kMinimumContentSize);
 }
@@ -617,7 +626,8 @@ void TWResultsWindowController::endEditing()
 
 void TWResultsWindowController::close()
 {
-    m_closeButton->setState(0);
+    if (m_closeButton)
+        m_closeButton->setState(0);
     endEditing();
     if (m_window)
         m_window->close();
@@ -625,13 +635,15 @@ void TWResultsWindowController::close()
 
 void TWResultsWindowController::compare()
 {
-    m_compareButton->setState(0);
+    if (m_compareButton)
+        m_compareButton->setState(0);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kCreateResultsWindowNotification), this);
 }
 
 void TWResultsWindowController::exportSession()
 {
-    m_exportButton->setState(0);
+    if (m_exportButton)
+        m_exportButton->setState(0);
     const auto session = m_model->pollingSessionModel();
     TWExportModel *exporter = session ? session->exportModel() : nullptr;
     const PastSessionV3Ptr past = session ? session->pastSession() : nullptr;
@@ -646,7 +658,8 @@ void TWResultsWindowController::exportSession()
 
 void TWResultsWindowController::displaySessionSettings()
 {
-    m_sessionSettingsButton->setState(0);
+    if (m_sessionSettingsButton)
+        m_sessionSettingsButton->setState(0);
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kShowSessionSettingsWindowNotification), this);
 }
@@ -702,10 +715,15 @@ TWCollectionViewCell *TWResultsWindowController::collectionView(TWCollectionView
     return cell;
 }
 
-void TWResultsWindowController::collectionViewDidSelectCellAtIndex(TWCollectionView *view, quint64 index)
+void TWResultsWindowController::collectionViewDidSelectCellAtIndex(TWCollectionView *, quint64 index)
 {
     m_model->setSelectedQuestionIndex(qint64(index));
-    const QRectF cell = view->rectForCellAtIndex(index);
+    scrollStripToCell(index);
+}
+
+void TWResultsWindowController::scrollStripToCell(quint64 index)
+{
+    const QRectF cell = m_questionImagesCollectionView->rectForCellAtIndex(index);
     m_questionImagesScrollView->ensureVisible(
         int(cell.center().x()), int(cell.center().y()), 0, int(cell.height() / 2));
 }
@@ -724,6 +742,12 @@ bool TWResultsWindowController::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Resize:
             windowDidResize();
+            break;
+        case QEvent::KeyPress:
+            // What no control took goes on to the question strip.
+            if (m_questionImagesCollectionView && !m_questionImagesView->isHidden()) {
+                m_questionImagesCollectionView->keyDown(static_cast<QKeyEvent *>(event));
+            }
             break;
         case QEvent::Show:
             if (QWindow *handle = m_window->windowHandle(); handle && !m_followsScreen) {

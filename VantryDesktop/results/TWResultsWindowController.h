@@ -152,6 +152,7 @@ private:
     void createObservers();
     void layoutTargetPanes();
     void reloadStripSelection();
+    void scrollStripToCell(quint64 index);
     void setStripOpen(bool open);
     void windowDidResize();
 

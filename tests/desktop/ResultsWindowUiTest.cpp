@@ -256,6 +256,16 @@ TEST_F(ResultsWindowUiTest, opensTheStripAt316AndSizesItsThumbnails)
     EXPECT_EQ(m_controller->constrainDividerPosition(300), 0);
     m_controller->toggleResultsSlidePanel();
     EXPECT_EQ(paneWidth(), 348);
+
+    // Keys no control takes move along the strip.
+    m_controller->model()->setSelectedQuestionIndex(0);
+    m_controller->updateState();
+    QTest::keyClick(window(), Qt::Key_Down);
+    EXPECT_EQ(m_controller->model()->selectedQuestionIndex(), 1);
+    // Sliding the divider keeps the strip's selection.
+    split->setSizes({ 330, split->width() - 330 });
+    QApplication::processEvents();
+    EXPECT_EQ(m_controller->questionImagesCollectionView()->selection(), TWCollectionView::IndexSet { 1 });
 }
 
 TEST_F(ResultsWindowUiTest, keepsTheDividerWithinItsLimits)
