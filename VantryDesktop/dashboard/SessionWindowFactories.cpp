@@ -4,8 +4,8 @@
 #include "frame/TWReachability.h"
 #include "quizzing/StandInCreateQuizzingSessionWindowController.h"
 #include "quizzing/StandInQuizzingSessionWindowController.h"
-#include "session/StandInMasterToolbarWindowController.h"
 #include "session/TWAttendeesWindowController.h"
+#include "session/TWMasterToolbarWindowController.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ SessionWindowFactories &currentFactories()
 SessionWindowFactories SessionWindowFactories::standard()
 {
     SessionWindowFactories factories;
-    factories.masterToolbarWindow = StandInMasterToolbarWindowController::factory();
+    factories.masterToolbarWindow = TWMasterToolbarWindowController::factory();
     factories.attendeesWindow = []() -> std::unique_ptr<AttendeesWindow> {
         return std::make_unique<TWAttendeesWindowController>(nullptr, nullptr, false,
             std::weak_ptr<FacilitatorSocketApi>(), TWDependencyResolver::sharedInstance());

@@ -331,6 +331,8 @@ void TWAppDelegate::setIsMoviraGatewayConnected(bool connected)
     if (m_isMoviraGatewayConnected == connected)
         return;
     m_isMoviraGatewayConnected = connected;
+    // The session windows ask the gateway port whether a station is attached.
+    GatewayPort::current().setIsMoviraGatewayConnected(connected);
     emit isMoviraGatewayConnectedChanged(connected);
 }
 

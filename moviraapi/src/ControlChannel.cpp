@@ -26,6 +26,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -273,6 +274,11 @@ __attribute__((constructor)) void startChannelFromEnvironment()
 {
     if (const char *path = std::getenv("KELO_MOVIRA_CONTROL"))
         movira_control_channel_start(path);
+    // A station plugged in before the application first looks for one: nothing tells a running
+    // application of a simulated plug, as the kernel would of a real one.
+    if (const char *plugged = std::getenv("KELO_MOVIRA_PLUGGED");
+        plugged != nullptr && std::string_view(plugged) == "1")
+        movira_control_plug();
 }
 
 __attribute__((destructor)) void stopChannelAtExit()

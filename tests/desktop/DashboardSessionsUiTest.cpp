@@ -8,6 +8,8 @@
 #include "dashboard/TWDashboardSessions.h"
 #include "dashboard/TWDashboardWindowController.h"
 #include "frame/TWDependencyResolver.h"
+#include "session/TWMasterToolbarWindowController.h"
+#include "widgets/TWAlertWindowController.h"
 #include "widgets/TWProgressIndicatorView.h"
 
 #include "alerts/RecordingWindowLevels.h"
@@ -492,7 +494,7 @@ TEST_F(DashboardSessionsTest, AFailedReconnectShowsTheLostConnectionAlertWithThe
     EXPECT_EQ(m_controller->quizzingSessionWindowController(), nullptr);
 }
 
-TEST_F(DashboardSessionsTest, TheStandInsTakeBothSessionKindsThereAndBack)
+TEST_F(DashboardSessionsTest, TheStandardWindowsTakeBothSessionKindsThereAndBack)
 {
     m_factories.reset();
     m_controller = std::make_unique<TWDashboardWindowController>(nullptr, m_resolver);
@@ -506,8 +508,13 @@ TEST_F(DashboardSessionsTest, TheStandInsTakeBothSessionKindsThereAndBack)
     ASSERT_TRUE(waitUntil([this] { return m_controller->window()->isHidden(); }));
     QWidget *toolbar = sessions()->courseSessionToolbar()->window();
     ASSERT_TRUE(toolbar->isVisible());
-    toolbar->findChild<QPushButton *>(u"closeButton"_s)->click();
-    EXPECT_TRUE(dashboardShown());
+    // The live toolbar ends its session through its confirmation.
+    auto *live = dynamic_cast<TWMasterToolbarWindowController *>(sessions()->courseSessionToolbar());
+    ASSERT_NE(live, nullptr);
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    live->close();
+    live->alertWindowController()->alternateButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return dashboardShown(); }));
     EXPECT_EQ(sessions()->courseSessionToolbar(), nullptr);
 
     // A quiz: the form's Cancel first, then its Create.

@@ -402,6 +402,7 @@ TEST_F(StartUpTest, UsbEventsUpdateTheFlagObserversAndTheLoginWindow)
     QCoreApplication::processEvents();
     EXPECT_TRUE(gateway.calls().contains(QStringLiteral("isGatewayConnected")));
     EXPECT_TRUE(delegate.isMoviraGatewayConnected());
+    EXPECT_TRUE(gateway.isMoviraGatewayConnected()) << "the session windows read the port's flag";
     EXPECT_TRUE(log.contains(QStringLiteral("gateway 1")));
     QList<bool> seen;
     const Observation observation = observe(&delegate,
@@ -417,6 +418,7 @@ TEST_F(StartUpTest, UsbEventsUpdateTheFlagObserversAndTheLoginWindow)
     gateway.setGatewayConnected(false);
     watch->deliverEvent({ { "ACTION", "remove" }, { "PRODUCT", "1881/1/100" } });
     EXPECT_FALSE(delegate.isMoviraGatewayConnected());
+    EXPECT_FALSE(gateway.isMoviraGatewayConnected());
     watch->deliverEvent({ { "ACTION", "add" }, { "ID_VENDOR_ID", "046d" } });
     gateway.setGatewayConnected(true);
     watch->deliverEvent({ { "ACTION", "add" }, { "ID_VENDOR_ID", "1881" } });

@@ -135,6 +135,16 @@ protected:
         return socket;
     }
 
+    // The socket messages the fake received whose resource begins with the segment.
+    QList<RecordedSocketMessage> messages(const QString &firstSegment)
+    {
+        QList<RecordedSocketMessage> found;
+        for (const RecordedSocketMessage &message : service().socketMessages())
+            if (!message.resource().isEmpty() && message.resource().first() == firstSegment)
+                found.append(message);
+        return found;
+    }
+
     // Sends a request whose handler calls are recorded in `calls`.
     static VantryRequestPtr send(VantrySocket &socket, const QStringList &resource,
         std::vector<HandlerCall> &calls, const QString &method = QStringLiteral("PUT"),

@@ -126,15 +126,6 @@ protected:
     int windowWidth() const { return m_controller->window()->width(); }
     QString sessionText() const { return m_sessionId.description(); }
 
-    QList<RecordedSocketMessage> messages(const QString &firstSegment)
-    {
-        QList<RecordedSocketMessage> found;
-        for (const RecordedSocketMessage &message : service().socketMessages())
-            if (!message.resource().isEmpty() && message.resource().first() == firstSegment)
-                found.append(message);
-        return found;
-    }
-
     // Starts a question of the type (the reply scripted) and waits until it is open.
     void openQuestion(int type = kQuestionTypeMulti)
     {

@@ -1,0 +1,43 @@
+#pragma once
+// A local socket through which a whole-program test drives the running application as a user would: it
+// finds visible widgets, reads their texts, types into fields and clicks buttons. Only started when the
+// environment variable KELO_TEST_CONTROL names the socket's path; an application started without it has
+// no such socket.
+//
+// One JSON object per line in, one per line out. A request names a command ("cmd") and a selector: any of
+// "name" (object name), "text" (the button's, label's or field's text), "class" (a class the widget
+// inherits) and "within" (the object name of one of its ancestors); only visible widgets match.
+//   {"cmd":"list", selector...}         -> {"ok":true,"widgets":[{"class","name","text","enabled"}...]}
+//   {"cmd":"click", selector...}        -> {"ok":true}; the first match is clicked after the reply
+//   {"cmd":"setText", selector..., "value":"..."} -> {"ok":true}
+//   {"cmd":"property", selector..., "property":"..."} -> {"ok":true,"value":"..."}
+// A request that matches nothing answers {"ok":false,"error":"..."}.
+
+#include <QJsonObject>
+#include <QObject>
+
+class QLocalServer;
+class QLocalSocket;
+class QWidget;
+
+class TestControlChannel : public QObject {
+    Q_OBJECT
+public:
+    // Listens at path (an existing socket file there is replaced).
+    explicit TestControlChannel(const QString &path, QObject *parent = nullptr);
+
+    bool isListening() const;
+    // The channel when KELO_TEST_CONTROL is set, else none.
+    static TestControlChannel *startFromEnvironment(QObject *parent);
+
+    // What one request line is answered.
+    static QJsonObject handle(const QJsonObject &request);
+    // The text a widget shows: a button's, label's or field's, a toolbar button's title, a bar chart's
+    // bars ("a:3 b:1 ...").
+    static QString textOf(const QWidget *widget);
+
+private:
+    void readFrom(QLocalSocket *socket);
+
+    QLocalServer *m_server = nullptr;
+};
