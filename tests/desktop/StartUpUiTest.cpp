@@ -181,7 +181,16 @@ TEST_F(StartUpTest, TheUpdateCheckIsOnItsWayBeforeTheEventLoopRunsAgain)
     delegate.applicationDidFinishLaunching({});
     EXPECT_EQ(splashes, 1);
     // Waiting blocks this thread: the application's events are not delivered meanwhile.
-    EXPECT_TRUE(service.waitForNewConnection(5000));
+    ASSERT_TRUE(service.waitForNewConnection(5000));
+    // The check then fails on dropped connections (the network layer tries more than once) and ends,
+    // leaving nothing of the request behind.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            while (service.hasPendingConnections())
+                delete service.nextPendingConnection();
+            return !presenter.alerts().isEmpty();
+        },
+        5000));
 }
 
 TEST_F(StartUpTest, TheLaunchArgumentReplacesAnAddressAndSkipsTheUpdateCheck)
