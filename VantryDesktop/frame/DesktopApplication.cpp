@@ -1,7 +1,6 @@
 #include "frame/DesktopApplication.h"
 
 #include "frame/FrameLog.h"
-#include "frame/MainWindow.h"
 #include "frame/SingleInstance.h"
 #include "frame/StartUpWarmUp.h"
 #include "frame/TWAppDelegate.h"
@@ -16,17 +15,7 @@ DesktopApplication::DesktopApplication(QObject *parent)
 
 DesktopApplication::~DesktopApplication()
 {
-    delete m_mainWindow;
     m_warmUp.reset();
-}
-
-void DesktopApplication::start()
-{
-    if (!m_mainWindow) {
-        m_mainWindow = new MainWindow;
-        connect(m_mainWindow, &MainWindow::quitRequested, this, &DesktopApplication::quit);
-    }
-    m_mainWindow->show();
 }
 
 bool DesktopApplication::launch(const QStringList &arguments)
@@ -70,7 +59,7 @@ void DesktopApplication::receiveLaunch(const QStringList &arguments)
 
 void DesktopApplication::quit()
 {
-    // Quitting closes the open windows, and closing the main window asks to quit: once is enough.
+    // Quitting closes the open windows, and closing the login form asks to quit: once is enough.
     if (m_quitting)
         return;
     if (m_appDelegate != nullptr && !m_appDelegate->applicationShouldTerminate())

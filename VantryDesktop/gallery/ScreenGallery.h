@@ -4,9 +4,8 @@
 //
 // A window or view adds its entries with one registration each, in a file of its feature:
 //
-//     const ScreenGallery::Registration mainWindowEmpty(
-//         QStringLiteral("MainWindow"), QStringLiteral("empty"), [] { return std::make_unique<MainWindow>();
-//         });
+//     const ScreenGallery::Registration splashChecking(QStringLiteral("TWSplashScreenWindow"),
+//         QStringLiteral("checking"), [] { return std::make_unique<TWSplashScreenWindowController>(); });
 
 #include <QImage>
 #include <QString>

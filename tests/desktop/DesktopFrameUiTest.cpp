@@ -1,8 +1,6 @@
-// The application's lifetime and its first window.
+// The application's lifetime: it outlives its windows and ends only through its own path.
 #include "frame/DesktopApplication.h"
-#include "frame/MainWindow.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -28,23 +26,7 @@ int runAfter(const std::function<void()> &action)
     return QApplication::exec();
 }
 
-QAction *quitAction(MainWindow *window)
-{
-    return window->findChild<QAction *>(QStringLiteral("actionQuit"));
-}
-
 } // namespace
-
-TEST(DesktopApplication, OpensTheMainWindowThatSaysThereIsNothingToShow)
-{
-    DesktopApplication desktop;
-    desktop.start();
-    ASSERT_NE(desktop.mainWindow(), nullptr);
-    EXPECT_TRUE(desktop.mainWindow()->isVisible());
-    EXPECT_EQ(desktop.mainWindow()->placeholderText(), QStringLiteral("Nothing to show yet."));
-    ASSERT_NE(quitAction(desktop.mainWindow()), nullptr);
-    EXPECT_EQ(quitAction(desktop.mainWindow())->shortcut(), QKeySequence(QKeySequence::Quit));
-}
 
 TEST(DesktopApplication, KeepsRunningWhenItsLastWindowCloses)
 {
@@ -55,19 +37,14 @@ TEST(DesktopApplication, KeepsRunningWhenItsLastWindowCloses)
     EXPECT_EQ(runAfter([&] { other.close(); }), kStillRunning);
 }
 
-TEST(DesktopApplication, QuitsThroughItsQuitAction)
+TEST(DesktopApplication, QuitEndsTheMainLoop)
 {
     DesktopApplication desktop;
-    desktop.start();
-    QAction *quit = quitAction(desktop.mainWindow());
-    ASSERT_NE(quit, nullptr);
-    EXPECT_EQ(runAfter([quit] { quit->trigger(); }), 0);
+    EXPECT_EQ(runAfter([&] { desktop.quit(); }), 0);
 }
 
-TEST(DesktopApplication, ClosingTheMainWindowQuits)
+TEST(DesktopApplication, TerminateEndsWithItsCode)
 {
     DesktopApplication desktop;
-    desktop.start();
-    MainWindow *window = desktop.mainWindow();
-    EXPECT_EQ(runAfter([window] { window->close(); }), 0);
+    EXPECT_EQ(runAfter([&] { desktop.terminate(3); }), 3);
 }

@@ -23,11 +23,11 @@ int darkPixels(const QImage &image)
 
 } // namespace
 
-TEST(ScreenGallery, TheMainWindowIsRegisteredAndRendersWithText)
+TEST(ScreenGallery, TheSplashWindowIsRegisteredAndRendersWithText)
 {
     const auto &entries = ScreenGallery::shared().entries();
     const auto found = std::find_if(entries.begin(), entries.end(), [](const ScreenGallery::Entry &entry) {
-        return ScreenGallery::fileName(entry) == QStringLiteral("MainWindow-empty.png");
+        return ScreenGallery::fileName(entry) == QStringLiteral("TWSplashScreenWindow-checking.png");
     });
     ASSERT_NE(found, entries.end());
 
@@ -37,7 +37,7 @@ TEST(ScreenGallery, TheMainWindowIsRegisteredAndRendersWithText)
     const QStringList written
         = ScreenGallery::shared().renderAll(dir.filePath(QStringLiteral("screens")), &errors);
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
-    const QString path = dir.filePath(QStringLiteral("screens/MainWindow-empty.png"));
+    const QString path = dir.filePath(QStringLiteral("screens/TWSplashScreenWindow-checking.png"));
     EXPECT_TRUE(written.contains(path));
     const QImage image(path);
     ASSERT_FALSE(image.isNull());

@@ -14,6 +14,7 @@
 #include "alerts/ScriptedAlertPresenter.h"
 #include "defaults/UserDefaults.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -371,6 +372,23 @@ TEST_F(SignInTest, TheProfileFailureAlertRetriesLogsOutOrQuits)
     open(LoginWindowMode::AutoSignin);
     ASSERT_TRUE(waitUntil([&] { return m_quits == 1; }));
     EXPECT_EQ(count(), 0);
+}
+
+TEST_F(SignInTest, TheQuitItemAndClosingTheFormAskTheApplicationToQuit)
+{
+    TWLoginWindowController &window = open(LoginWindowMode::Form);
+    ASSERT_TRUE(formShown());
+    QAction *quit = nullptr;
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->shortcut() == QKeySequence(QKeySequence::Quit))
+            quit = action;
+    }
+    ASSERT_NE(quit, nullptr);
+    EXPECT_TRUE(quit->text().contains(u"Quit"_s));
+    quit->trigger();
+    EXPECT_EQ(m_quits, 1);
+    window.close();
+    EXPECT_EQ(m_quits, 2);
 }
 
 TEST_F(SignInTest, SignInIsEnabledOnlyWithBothFieldsAndTypingClearsTheError)
