@@ -21,11 +21,14 @@
 #include "usb/UsbDeviceWatch.h"
 
 #include <QKeyEvent>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -98,6 +101,17 @@ protected:
     }
     ~StartUpTest() override
     {
+        // An update check still on its way (the test's addresses refuse it at once) is let end, so
+        // that nothing of its request outlives the test.
+        const bool ended = QTest::qWaitFor(
+            [] {
+                const auto replies = QCoreApplication::instance()->findChildren<QNetworkReply *>();
+                return std::all_of(
+                    replies.begin(), replies.end(), [](QNetworkReply *reply) { return reply->isFinished(); });
+            },
+            5000);
+        EXPECT_TRUE(ended) << "an update check never ended";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         GatewayPort::setCurrent(nullptr);
         BundleInfo::reset();
     }
