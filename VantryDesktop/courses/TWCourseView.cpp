@@ -126,6 +126,9 @@ TWCourseView::TWCourseView(const QRect &frame, QWidget *parent)
 
     buildSessionButtons(height);
     buildDetails(height);
+    // With the banner hidden the details reach up beside the buttons; the buttons stay on top, where
+    // the pointer finds them.
+    m_sessionButtonContainerView->raise();
     hideStartTimes();
 }
 

@@ -161,6 +161,12 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
     if (command == "click"_L1) {
         if (!widget->isEnabled())
             return failure(u"The widget is disabled"_s);
+        // As the pointer would: a widget that another covers at its centre cannot be clicked.
+        QWidget *top = widget->window();
+        QWidget *hit = top->childAt(widget->mapTo(top, QRect(widget->rect()).center()));
+        if (hit != nullptr && hit != widget && !widget->isAncestorOf(hit))
+            return failure(
+                u"The widget is covered by "_s + QString::fromLatin1(hit->metaObject()->className()));
         // After the reply: a click may run a modal loop of its own.
         QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
             if (target)

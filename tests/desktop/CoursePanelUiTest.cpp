@@ -274,6 +274,11 @@ TEST_F(CoursePanel, TitleButtonsAndDetailsMoveByBannerAndButtons)
         EXPECT_EQ(y(panel->sessionButtonContainerView()), c.buttonsY == 0 ? 7 : c.buttonsY);
         EXPECT_EQ(panel->containerView()->height(), c.detailsHeight);
         EXPECT_EQ(y(panel->containerView()), 0);
+        // Whatever reaches up beside them, a click on the start button lands on it.
+        if (!c.buttonsHidden) {
+            QPushButton *start = panel->quizzingStartSessionButton();
+            EXPECT_EQ(panel->childAt(start->mapTo(panel, start->rect().center())), start);
+        }
     }
 }
 
