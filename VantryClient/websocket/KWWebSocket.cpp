@@ -520,7 +520,7 @@ bool KWWebSocket::readOnce()
     case KWConnectionState::Open:
     case KWConnectionState::Closing:
     case KWConnectionState::Draining: {
-        KWFrameReadResult result = m_frameReader.read(reinterpret_cast<const uint8_t *>(bytes), unread);
+        KWFrameReadResult result = m_frameReader.read(m_readBuffer, size_t(m_readBufferOffset));
         dropReadBytes(result.consumed);
         switch (result.status) {
         case KWFrameReadResult::Status::NeedMore:
