@@ -479,7 +479,7 @@ int main(int argc, char **argv)
         compareReceive("WebSocket receive, 64 KiB binary", false, 64 * 1024, 400, rounds);
     if (wanted("WebSocket receive, 1 MiB binary"))
         compareReceive("WebSocket receive, 1 MiB binary", false, 1024 * 1024, 40, rounds);
-    if (wanted("WebSocket send"))
+    if (wanted("WebSocket send, 64 KiB binary (masked)"))
         compareSend("WebSocket send, 64 KiB binary (masked)", 64 * 1024, 400, rounds);
     if (wanted("Session socket")) {
         compareSessionSocket("Session socket, answer events into records", false, 2000, rounds);
