@@ -360,6 +360,21 @@ void KWWebSocket::streamHandleEvent(
         m_readingPaused = true;
     }
     std::weak_ptr<KWWebSocket> weak = shared_from_this();
+    if (KWStream::Event(event) == KWStream::Event::HasBytesAvailable) {
+        // Reads made while one hand-off waits for the work queue join it, and what they yield
+        // reaches the delegate in one hop. They still come before any event after them.
+        {
+            std::lock_guard lock(m_unreadLock);
+            m_unreadChunks.push_back(bytes);
+            if (m_unreadChunks.size() > 1)
+                return;
+        }
+        m_workQueue->async([weak] {
+            if (auto self = weak.lock())
+                self->takeUnreadChunks();
+        });
+        return;
+    }
     if (KWStream::Event(event) == KWStream::Event::HasSpaceAvailable) {
         // Counts written while one report waits join it: a wake-up for a burst of writes, not
         // one for each. Every count is still taken before any event that comes after it.
@@ -380,6 +395,22 @@ void KWWebSocket::streamHandleEvent(
         if (!bytes.isEmpty())
             self->readDidFinish(bytes.size());
     });
+}
+
+void KWWebSocket::takeUnreadChunks()
+{
+    std::vector<QByteArray> chunks;
+    {
+        std::lock_guard lock(m_unreadLock);
+        chunks.swap(m_unreadChunks);
+    }
+    m_holdReceivedMessages = true;
+    for (const QByteArray &chunk : chunks) {
+        safeHandleEvent(int(KWStream::Event::HasBytesAvailable), chunk, 0, VantryError());
+        readDidFinish(chunk.size());
+    }
+    m_holdReceivedMessages = false;
+    flushReceivedMessages();
 }
 
 void KWWebSocket::readDidFinish(qint64 length)
@@ -511,7 +542,8 @@ void KWWebSocket::pumpReading()
     m_pumping = true;
     while (readOnce()) { }
     m_pumping = false;
-    flushReceivedMessages();
+    if (!m_holdReceivedMessages)
+        flushReceivedMessages();
 }
 
 bool KWWebSocket::readOnce()

@@ -123,6 +123,7 @@ private:
     void streamHandleEvent(
         KWStream *stream, int event, const QByteArray &bytes, qint64 count, const VantryError &error);
     void safeHandleEvent(int event, const QByteArray &bytes, qint64 count, const VantryError &error);
+    void takeUnreadChunks();
     void readDidFinish(qint64 length);
     void startHandshake();
     void readHTTPHeader();
@@ -204,6 +205,9 @@ private:
     std::atomic<bool> m_readingPaused { false }; // set on the network thread, read by the work queue
     // Bytes read from the stream and not yet taken by the work queue (both threads).
     std::atomic<qint64> m_pendingReadBytes { 0 };
+    // What the stream has read and the work queue not yet taken, in order (both threads).
+    std::mutex m_unreadLock;
+    std::vector<QByteArray> m_unreadChunks;
     // Bytes the stream has written that the work queue has not yet taken (both threads).
     std::atomic<qint64> m_writtenUnreported { 0 };
 
@@ -216,6 +220,7 @@ private:
     QByteArray m_readBuffer;
     qsizetype m_readBufferOffset = 0;
     bool m_pumping = false;
+    bool m_holdReceivedMessages = false; // while reads that came together are taken
     KWFrameReader m_frameReader;
     std::vector<ReceivedMessage> m_receivedMessages;
 
