@@ -3,7 +3,7 @@
 of the ratios each build reported (with their range), so that a change is measured before and
 after in one run on one machine.
 
-    bench/compare_before_after.py <before binary> <after binary> [runs [rounds]]
+    bench/compare_before_after.py <before binary> <after binary> [runs [rounds [filter]]]
 """
 import collections
 import re
@@ -18,12 +18,13 @@ def main():
     binaries = {"before": sys.argv[1], "after": sys.argv[2]}
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 6
     rounds = sys.argv[4] if len(sys.argv) > 4 else "15"
+    extra = sys.argv[5:6]  # the cases whose name holds it, as bench_compare_qt takes it
     ratios = {name: collections.defaultdict(list) for name in binaries}
     cases = []
     for run in range(runs):
         order = ["before", "after"] if run % 2 == 0 else ["after", "before"]
         for name in order:
-            out = subprocess.run([binaries[name], rounds], capture_output=True, text=True).stdout
+            out = subprocess.run([binaries[name], rounds] + extra, capture_output=True, text=True).stdout
             for line in out.splitlines():
                 match = re.match(r"^(.{44}) (.{28}) +([0-9.]+)x", line)
                 if not match:

@@ -5,7 +5,7 @@
 // Each case runs both sides in alternating order for a number of rounds; a round's ratio is the
 // peer's time over ours (above 1: we are faster), and the table shows the median of those ratios.
 // Run by hand: build/<dir>/bench/bench_compare_qt [rounds [filter]] (default 15 rounds, every
-// case; a filter runs the cases whose name holds it, such as "JSON" or "receive").
+// case; a filter runs the cases whose name holds it, such as "JSON", "receive" or "64 KiB").
 // bench/compare_before_after.py runs two builds of it in alternating order to measure a change.
 #include "BenchBurstServer.h"
 #include "core/VantryJSON.h"
@@ -473,12 +473,13 @@ int main(int argc, char **argv)
         "ours, median round");
     const std::string filter = argc > 2 ? argv[2] : "";
     const auto wanted = [&](const char *name) { return std::string(name).find(filter) != std::string::npos; };
-    if (wanted("WebSocket receive")) {
+    if (wanted("WebSocket receive, 300 B text"))
         compareReceive("WebSocket receive, 300 B text", true, 300, 20000, rounds);
+    if (wanted("WebSocket receive, 64 KiB binary"))
         compareReceive("WebSocket receive, 64 KiB binary", false, 64 * 1024, 400, rounds);
+    if (wanted("WebSocket receive, 1 MiB binary"))
         compareReceive("WebSocket receive, 1 MiB binary", false, 1024 * 1024, 40, rounds);
-    }
-    if (wanted("WebSocket send"))
+    if (wanted("WebSocket send, 64 KiB binary (masked)"))
         compareSend("WebSocket send, 64 KiB binary (masked)", 64 * 1024, 400, rounds);
     if (wanted("Session socket")) {
         compareSessionSocket("Session socket, answer events into records", false, 2000, rounds);

@@ -24,6 +24,13 @@ namespace {
 constexpr qsizetype kReleaseOnWorkQueueBytes = 0;
 // Bytes handed to the socket and not yet written; beyond it, frames wait in the output buffer.
 constexpr qint64 kMaximumBytesInFlight = 1024 * 1024;
+// Frames waiting for the socket are joined into chunks of up to this many bytes.
+constexpr size_t kMaximumJoinedChunkBytes = 256 * 1024;
+// A chunk is made from a spare one when its first frame has at least this many bytes; smaller
+// frames are cheap to allocate, and the socket copies them anyway.
+constexpr size_t kSpareChunkFrameMinimum = 4096;
+// Chunks kept for reuse once the socket has written them: enough for what may be in flight.
+constexpr size_t kMaximumSpareChunks = kMaximumBytesInFlight / kMaximumJoinedChunkBytes + 2;
 // Bytes read and not yet taken by the work queue; beyond it the stream stops reading.
 constexpr qint64 kMaximumPendingReadBytes = 4 * 1024 * 1024;
 // The longest handshake response head we read, in bytes.
@@ -353,6 +360,33 @@ void KWWebSocket::streamHandleEvent(
         m_readingPaused = true;
     }
     std::weak_ptr<KWWebSocket> weak = shared_from_this();
+    if (KWStream::Event(event) == KWStream::Event::HasBytesAvailable) {
+        // Reads made while one hand-off waits for the work queue join it, and what they yield
+        // reaches the delegate in one hop. They still come before any event after them.
+        {
+            std::lock_guard lock(m_unreadLock);
+            m_unreadChunks.push_back(bytes);
+            if (m_unreadChunks.size() > 1)
+                return;
+        }
+        m_workQueue->async([weak] {
+            if (auto self = weak.lock())
+                self->takeUnreadChunks();
+        });
+        return;
+    }
+    if (KWStream::Event(event) == KWStream::Event::HasSpaceAvailable) {
+        // Counts written while one report waits join it: a wake-up for a burst of writes, not
+        // one for each. Every count is still taken before any event that comes after it.
+        if (m_writtenUnreported.fetch_add(count) != 0)
+            return;
+        m_workQueue->async([weak] {
+            if (auto self = weak.lock())
+                self->safeHandleEvent(int(KWStream::Event::HasSpaceAvailable), QByteArray(),
+                    self->m_writtenUnreported.exchange(0), VantryError());
+        });
+        return;
+    }
     m_workQueue->async([weak, event, bytes, count, error] {
         auto self = weak.lock();
         if (!self)
@@ -361,6 +395,22 @@ void KWWebSocket::streamHandleEvent(
         if (!bytes.isEmpty())
             self->readDidFinish(bytes.size());
     });
+}
+
+void KWWebSocket::takeUnreadChunks()
+{
+    std::vector<QByteArray> chunks;
+    {
+        std::lock_guard lock(m_unreadLock);
+        chunks.swap(m_unreadChunks);
+    }
+    m_holdReceivedMessages = true;
+    for (const QByteArray &chunk : chunks) {
+        safeHandleEvent(int(KWStream::Event::HasBytesAvailable), chunk, 0, VantryError());
+        readDidFinish(chunk.size());
+    }
+    m_holdReceivedMessages = false;
+    flushReceivedMessages();
 }
 
 void KWWebSocket::readDidFinish(qint64 length)
@@ -402,6 +452,7 @@ void KWWebSocket::safeHandleEvent(int event, const QByteArray &bytes, qint64 cou
         break;
     case KWStream::Event::HasSpaceAvailable:
         m_bytesInFlight -= count;
+        m_bytesWritten += count;
         pumpWriting();
         break;
     case KWStream::Event::WriteFailed:
@@ -491,7 +542,8 @@ void KWWebSocket::pumpReading()
     m_pumping = true;
     while (readOnce()) { }
     m_pumping = false;
-    flushReceivedMessages();
+    if (!m_holdReceivedMessages)
+        flushReceivedMessages();
 }
 
 bool KWWebSocket::readOnce()
@@ -520,7 +572,7 @@ bool KWWebSocket::readOnce()
     case KWConnectionState::Open:
     case KWConnectionState::Closing:
     case KWConnectionState::Draining: {
-        KWFrameReadResult result = m_frameReader.read(reinterpret_cast<const uint8_t *>(bytes), unread);
+        KWFrameReadResult result = m_frameReader.read(m_readBuffer, size_t(m_readBufferOffset));
         dropReadBytes(result.consumed);
         switch (result.status) {
         case KWFrameReadResult::Status::NeedMore:
@@ -803,18 +855,12 @@ void KWWebSocket::sendPing(const std::optional<QByteArray> &data)
 void KWWebSocket::sendFrame(KWOpcode opcode, const QByteArray &payload)
 {
     Q_ASSERT(m_workQueue->isCurrent());
-    // A fresh masking key per frame (RFC 6455 section 5.3).
-    const quint32 key = QRandomGenerator::system()->generate();
-    uint8_t maskKey[4];
-    std::memcpy(maskKey, &key, 4);
-    QByteArray frame;
-    try {
-        frame = KWMakeClientFrame(opcode, payload.constData(), size_t(payload.size()), maskKey);
-    } catch (const std::bad_alloc &) {
-        closeOnWorkQueue(KWStatusCodeMessageTooBig, QString::fromLatin1(kKWReasonMessageTooBig));
+    if (state() >= KWConnectionState::Draining)
         return;
-    }
-    writeData(frame);
+    // Masked only when the socket has room for it (pumpWriting): a backlog holds the caller's
+    // bytes, not a masked copy of them.
+    m_outputBuffer.push_back(OutgoingBytes { opcode, payload, false });
+    pumpWriting();
 }
 
 void KWWebSocket::close()
@@ -859,25 +905,99 @@ void KWWebSocket::writeData(const QByteArray &bytes)
     Q_ASSERT(m_workQueue->isCurrent());
     if (state() >= KWConnectionState::Draining)
         return;
-    m_outputBuffer.push_back(bytes);
+    m_outputBuffer.push_back(OutgoingBytes { KWOpcode::Continuation, bytes, true });
     pumpWriting();
 }
 
 void KWWebSocket::pumpWriting()
 {
     Q_ASSERT(m_workQueue->isCurrent());
-    if (m_stream) {
-        while (!m_outputBuffer.empty() && m_bytesInFlight < kMaximumBytesInFlight) {
-            QByteArray chunk = std::move(m_outputBuffer.front());
-            m_outputBuffer.pop_front();
+    if (m_stream && !m_outputBuffer.empty() && m_bytesInFlight < kMaximumBytesInFlight) {
+        // What fits goes over to the network thread in one hand-off.
+        std::vector<QByteArray> chunks;
+        bool frameTooBig = false;
+        while (!m_outputBuffer.empty() && m_bytesInFlight < kMaximumBytesInFlight && !frameTooBig) {
+            QByteArray chunk = nextChunk(frameTooBig);
+            if (chunk.isEmpty())
+                continue;
             m_bytesInFlight += chunk.size();
-            KWRunLoopThread::perform([stream = m_stream, chunk] { stream->write(chunk); });
+            m_bytesHanded += chunk.size();
+            keepSpareChunk(chunk);
+            chunks.push_back(std::move(chunk));
+        }
+        if (!chunks.empty()) {
+            KWRunLoopThread::perform([stream = m_stream, chunks = std::move(chunks)] {
+                for (const QByteArray &chunk : chunks)
+                    stream->write(chunk);
+            });
+        }
+        if (frameTooBig) {
+            closeOnWorkQueue(KWStatusCodeMessageTooBig, QString::fromLatin1(kKWReasonMessageTooBig));
+            return;
         }
     }
     const KWConnectionState now = state();
     if ((now == KWConnectionState::Draining || now == KWConnectionState::Failed) && m_outputBuffer.empty()
         && m_bytesInFlight == 0 && m_stream)
         finishClose();
+}
+
+QByteArray KWWebSocket::nextChunk(bool &frameTooBig)
+{
+    if (m_outputBuffer.front().framed) {
+        QByteArray bytes = std::move(m_outputBuffer.front().bytes);
+        m_outputBuffer.pop_front();
+        return bytes;
+    }
+    // Frames are masked straight into one chunk, up to its size, so that a burst goes out in few
+    // large writes; a frame larger than that has a chunk of its own.
+    const auto frameLength
+        = [](const OutgoingBytes &frame) { return KWClientFrameLength(uint64_t(frame.bytes.size())); };
+    const size_t firstLength = frameLength(m_outputBuffer.front());
+    QByteArray chunk = firstLength >= kSpareChunkFrameMinimum && firstLength <= kMaximumJoinedChunkBytes
+        ? takeSpareChunk()
+        : QByteArray();
+    while (!m_outputBuffer.empty() && !m_outputBuffer.front().framed
+        && (chunk.isEmpty()
+            || size_t(chunk.size()) + frameLength(m_outputBuffer.front()) <= kMaximumJoinedChunkBytes)) {
+        const OutgoingBytes frame = std::move(m_outputBuffer.front());
+        m_outputBuffer.pop_front();
+        // A fresh masking key per frame (RFC 6455 section 5.3).
+        const quint32 key = QRandomGenerator::system()->generate();
+        uint8_t maskKey[4];
+        std::memcpy(maskKey, &key, 4);
+        try {
+            KWAppendClientFrame(
+                chunk, frame.opcode, frame.bytes.constData(), size_t(frame.bytes.size()), maskKey);
+        } catch (const std::bad_alloc &) {
+            frameTooBig = true;
+            break;
+        }
+    }
+    return chunk;
+}
+
+QByteArray KWWebSocket::takeSpareChunk()
+{
+    for (auto spare = m_spareChunks.begin(); spare != m_spareChunks.end(); ++spare) {
+        // Free once the stream has reported it written (so all it did with it happened before
+        // this) and nobody else holds it.
+        if (m_bytesWritten >= spare->writtenAt && spare->chunk.data_ptr().d_ptr()->ref_.loadAcquire() == 1) {
+            QByteArray chunk = std::move(spare->chunk);
+            m_spareChunks.erase(spare);
+            chunk.resize(0);
+            return chunk;
+        }
+    }
+    QByteArray chunk;
+    chunk.reserve(qsizetype(kMaximumJoinedChunkBytes));
+    return chunk;
+}
+
+void KWWebSocket::keepSpareChunk(const QByteArray &chunk)
+{
+    if (chunk.capacity() == qsizetype(kMaximumJoinedChunkBytes) && m_spareChunks.size() < kMaximumSpareChunks)
+        m_spareChunks.push_back(SpareChunk { chunk, m_bytesHanded });
 }
 
 void KWWebSocket::finishClose()

@@ -123,6 +123,7 @@ private:
     void streamHandleEvent(
         KWStream *stream, int event, const QByteArray &bytes, qint64 count, const VantryError &error);
     void safeHandleEvent(int event, const QByteArray &bytes, qint64 count, const VantryError &error);
+    void takeUnreadChunks();
     void readDidFinish(qint64 length);
     void startHandshake();
     void readHTTPHeader();
@@ -146,6 +147,12 @@ private:
     // Writing and ending (work queue).
     void writeData(const QByteArray &bytes);
     void pumpWriting();
+    // Chunks of joined frames are reused once the socket has let go of them: fresh memory for
+    // each would be faulted in and cleared by the kernel again and again.
+    QByteArray takeSpareChunk();
+    // The next chunk for the socket, made from the front of the output buffer.
+    QByteArray nextChunk(bool &frameTooBig);
+    void keepSpareChunk(const QByteArray &chunk);
     void closeConnection();
     void abortConnecting();
     void closeStreams();
@@ -198,6 +205,11 @@ private:
     std::atomic<bool> m_readingPaused { false }; // set on the network thread, read by the work queue
     // Bytes read from the stream and not yet taken by the work queue (both threads).
     std::atomic<qint64> m_pendingReadBytes { 0 };
+    // What the stream has read and the work queue not yet taken, in order (both threads).
+    std::mutex m_unreadLock;
+    std::vector<QByteArray> m_unreadChunks;
+    // Bytes the stream has written that the work queue has not yet taken (both threads).
+    std::atomic<qint64> m_writtenUnreported { 0 };
 
     // Work queue only from here on.
     std::shared_ptr<KWProxyConnect> m_proxyConnect;
@@ -208,11 +220,25 @@ private:
     QByteArray m_readBuffer;
     qsizetype m_readBufferOffset = 0;
     bool m_pumping = false;
+    bool m_holdReceivedMessages = false; // while reads that came together are taken
     KWFrameReader m_frameReader;
     std::vector<ReceivedMessage> m_receivedMessages;
 
-    std::deque<QByteArray> m_outputBuffer;
+    // What waits for the socket: frames still to be masked, or bytes to go as they are.
+    struct OutgoingBytes {
+        KWOpcode opcode;
+        QByteArray bytes;
+        bool framed; // the handshake, not a frame
+    };
+    std::deque<OutgoingBytes> m_outputBuffer;
     qint64 m_bytesInFlight = 0; // handed to the stream, not yet written by it
+    qint64 m_bytesHanded = 0; // handed to the stream since the start
+    qint64 m_bytesWritten = 0; // reported written by the stream since the start
+    struct SpareChunk {
+        QByteArray chunk; // handed to the stream, kept for reuse
+        qint64 writtenAt; // m_bytesWritten once the stream has written all of it
+    };
+    std::vector<SpareChunk> m_spareChunks;
 
     struct CloseFrame {
         int code = 0;

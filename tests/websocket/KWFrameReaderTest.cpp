@@ -85,6 +85,51 @@ TEST(KWFrameReader, WholeMessagesAndControlFramesComeOutWhateverTheBytesArriveIn
     }
 }
 
+TEST(KWFrameReader, ALargeWholeBinaryMessageSharesTheReadBufferAndEverythingElseIsCopied)
+{
+    const QByteArray large = QByteArray(64 * 1024, 'k');
+    const QByteArray lengthHead = QByteArray::fromHex("7f0000000000010000");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        KWOpcode opcode;
+        QByteArray payload;
+        bool shared;
+    };
+    const Case cases[] = {
+        { "whole binary", "\x82" + lengthHead + large + QByteArray::fromHex("810161"), KWOpcode::Binary,
+            large, true },
+        { "whole text", "\x81" + lengthHead + large, KWOpcode::Text, large, false },
+        { "fragmented binary", "\x02" + lengthHead + large + QByteArray::fromHex("800162"), KWOpcode::Binary,
+            large + "b", false },
+        { "small binary", QByteArray::fromHex("82026b6b"), KWOpcode::Binary, "kk", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KWFrameReader reader;
+        QByteArray owner = c.bytes;
+        KWFrameReadResult result = reader.read(owner, 0);
+        ASSERT_EQ(result.status, Status::Frame);
+        EXPECT_EQ(result.opcode, c.opcode);
+        const bool inOwner = result.payload.constData() >= owner.constData()
+            && result.payload.constData() < owner.constData() + owner.size();
+        EXPECT_EQ(inOwner, c.shared);
+        // The view outlives changes to the buffer it came from.
+        owner.fill('x');
+        owner = QByteArray();
+        EXPECT_EQ(result.payload, c.payload);
+    }
+    // What follows a shared message is read on as usual.
+    KWFrameReader reader;
+    const QByteArray owner = "\x82" + lengthHead + large + QByteArray::fromHex("810161");
+    const KWFrameReadResult first = reader.read(owner, 0);
+    const KWFrameReadResult second = reader.read(owner, first.consumed);
+    ASSERT_EQ(second.status, Status::Frame);
+    EXPECT_EQ(second.opcode, KWOpcode::Text);
+    EXPECT_EQ(second.payload, "a");
+    EXPECT_EQ(first.consumed + second.consumed, size_t(owner.size()));
+}
+
 TEST(KWFrameReader, APartialHeaderIsLeftForTheNextRead)
 {
     KWFrameReader reader;

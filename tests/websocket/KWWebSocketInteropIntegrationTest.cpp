@@ -79,6 +79,38 @@ TEST_F(Interop, BinaryMessagesOfEveryLengthEncodingEchoUnchanged)
     EXPECT_TRUE(client.delegate.failures.empty());
 }
 
+TEST_F(Interop, ABurstOfMixedMessagesSentAtOnceEchoesWholeAndInOrder)
+{
+    // Several MiB in one go: frames share chunks, chunks are written and reused while more wait,
+    // and large echoes come back whole in one read as often as split.
+    TestClient client(url(QStringLiteral("/echo")));
+    ASSERT_TRUE(client.openAndWait());
+    const qsizetype sizes[] = { 64 * 1024, 3, 300 * 1024, 0, 20 * 1024, 256 * 1024 - 14, 64 * 1024 + 1 };
+    std::vector<KWWebSocketMessage> sent;
+    for (int round = 0; round < 8; ++round) {
+        for (qsizetype size : sizes) {
+            QByteArray payload(size, Qt::Uninitialized);
+            for (qsizetype i = 0; i < size; ++i)
+                payload[i] = char(i * 13 + round + size);
+            if (size == 3) {
+                const QString word = QStringLiteral("t%1").arg(round);
+                client.socket->sendString(word);
+                sent.emplace_back(word);
+            } else {
+                client.socket->sendData(payload);
+                sent.emplace_back(payload);
+            }
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return client.delegate.messageCount() == sent.size(); }));
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_TRUE(client.delegate.messages[i] == sent[i]) << "message " << i;
+    client.socket->close();
+    ASSERT_TRUE(client.waitForEnd());
+    EXPECT_TRUE(client.delegate.closes.at(0).wasClean);
+    EXPECT_TRUE(client.delegate.failures.empty());
+}
+
 TEST_F(Interop, AnswersTheServersPingAndReportsItsOwnPong)
 {
     TestClient client(url(QStringLiteral("/ping")));

@@ -41,6 +41,10 @@ public:
     // Reads from the start of the bytes up to the first frame or violation. NeedMore takes a
     // partial frame's payload but leaves a partial header for the next call, with more bytes.
     KWFrameReadResult read(const uint8_t *bytes, size_t length);
+    // The same, over owner's bytes from offset on: a large binary message that arrives whole in
+    // one frame comes out as a view that shares owner's memory (not followed by a '\0', as
+    // with QByteArray::fromRawData) instead of a copy.
+    KWFrameReadResult read(const QByteArray &owner, size_t offset);
     bool isFinished() const { return m_state == State::Finished; }
 
 private:
@@ -50,6 +54,7 @@ private:
     KWFrameReadResult controlFrame(size_t consumed);
     KWFrameReadResult closeFrame(size_t consumed);
     KWFrameReadResult messageComplete(size_t consumed);
+    KWFrameReadResult read(const uint8_t *bytes, size_t length, const QByteArray *owner);
 
     const uint64_t m_maximumMessageSize;
     State m_state = State::Header;

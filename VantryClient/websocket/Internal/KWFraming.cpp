@@ -1,6 +1,7 @@
 #include "websocket/Internal/KWFraming.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -111,13 +112,32 @@ size_t KWFrameHeaderLength(uint64_t payloadLength)
     return 10;
 }
 
+size_t KWClientFrameLength(uint64_t payloadLength)
+{
+    return KWFrameHeaderLength(payloadLength) + 4 + size_t(payloadLength);
+}
+
 QByteArray KWMakeClientFrame(KWOpcode opcode, const char *payload, size_t length, const uint8_t maskKey[4])
 {
+    QByteArray frame;
+    KWAppendClientFrame(frame, opcode, payload, length, maskKey);
+    return frame;
+}
+
+void KWAppendClientFrame(
+    QByteArray &bytes, KWOpcode opcode, const char *payload, size_t length, const uint8_t maskKey[4])
+{
     const size_t headerLength = KWFrameHeaderLength(length);
-    QByteArray frame(qsizetype(headerLength + 4 + length), Qt::Uninitialized);
-    if (frame.size() != qsizetype(headerLength + 4 + length))
+    const qsizetype start = bytes.size();
+    const size_t frameLength = headerLength + 4 + length;
+    if (frameLength > size_t(std::numeric_limits<qsizetype>::max() - start))
         throw std::bad_alloc();
-    auto *out = reinterpret_cast<uint8_t *>(frame.data());
+    bytes.resize(start + qsizetype(frameLength));
+    if (bytes.size() != start + qsizetype(frameLength)) {
+        bytes.truncate(start);
+        throw std::bad_alloc();
+    }
+    auto *out = reinterpret_cast<uint8_t *>(bytes.data()) + start;
     // The client never fragments (FIN) and masks every frame (RFC 6455 5.3).
     out[0] = 0x80 | uint8_t(opcode);
     if (headerLength == 2) {
@@ -134,7 +154,6 @@ QByteArray KWMakeClientFrame(KWOpcode opcode, const char *payload, size_t length
     std::memcpy(out + headerLength, maskKey, 4);
     if (length)
         KWMaskCopy(out + headerLength + 4, reinterpret_cast<const uint8_t *>(payload), length, maskKey);
-    return frame;
 }
 
 namespace {

@@ -91,6 +91,12 @@ size_t KWFrameHeaderLength(uint64_t payloadLength);
 
 // One complete, final, masked client frame. Throws std::bad_alloc when the frame cannot be made.
 QByteArray KWMakeClientFrame(KWOpcode opcode, const char *payload, size_t length, const uint8_t maskKey[4]);
+// The same frame written at the end of `bytes`, the payload masked straight into place. Throws
+// std::bad_alloc (leaving `bytes` as it was) when there is no room for it.
+void KWAppendClientFrame(
+    QByteArray &bytes, KWOpcode opcode, const char *payload, size_t length, const uint8_t maskKey[4]);
+// Bytes of the client frame for a payload of that length, header and mask key included.
+size_t KWClientFrameLength(uint64_t payloadLength);
 
 // XORs data[i] with key[(keyOffset + i) % 4] a machine word at a time.
 void KWMaskBytes(uint8_t *data, size_t length, const uint8_t key[4], size_t keyOffset = 0);
