@@ -3,6 +3,7 @@
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardCourseListController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
+#include "dashboard/TWDashboardToolbarViewController.h"
 #include "dashboard/TWDashboardWindowController.h"
 
 #include "frame/TWDependencyResolver.h"
@@ -72,6 +73,12 @@ std::unique_ptr<QWidget> dashboard(int viewMode, bool withCourses = true, bool b
         controller.dashboardLeftViewController()->updateAddCourseButtonIsEnabledState(true);
     }
     model->setSelectedViewMode(viewMode);
+    // The panel's tab shows chosen, as the user's click on it would leave it.
+    TWDashboardToolbarModel *tabs = controller.courseToolbarViewController()->model();
+    if (viewMode == HISTORY_VIEW_MODE)
+        tabs->setSessionHistoryButtonState(1);
+    else if (viewMode == ROSTER_VIEW_MODE)
+        tabs->setRosterButtonState(1);
     if (withCourses && viewMode != ADD_COURSE_VIEW_MODE && viewMode != PROFILE_VIEW_MODE)
         model->setSelectedCourseIndex(0);
     if (busy)
