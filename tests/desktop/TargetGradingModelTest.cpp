@@ -1,9 +1,9 @@
 // The target-grading model's geometry and grading: drawing, moving and resizing the correct region
 // in canvas points, the answer points graded against it, and the busy count.
+#include "TargetRegionSamples.h"
+
 #include "results/TWTargetGradingViewModel.h"
 
-#include "records/GeometryV1.h"
-#include "records/TargetGradeLocationV1.h"
 #include "records/TargetGradedAnswerPointV1.h"
 #include "records/TargetGradedAnswerV1.h"
 
@@ -13,8 +13,6 @@
 
 namespace {
 
-using Corners = std::vector<std::pair<float, float>>;
-
 TargetGradedAnswerPointV1Ptr answerPoint(float x, float y, bool correct = false)
 {
     TargetGradedAnswerPointV1Ptr point = TargetGradedAnswerPointV1::targetGradedAnswerPoint();
@@ -22,19 +20,6 @@ TargetGradedAnswerPointV1Ptr answerPoint(float x, float y, bool correct = false)
     point->setY(y);
     point->setAnswerCorrect(correct);
     return point;
-}
-
-TargetGradeLocationV1Ptr location(const QString &className, const Corners &corners)
-{
-    GeometryV1Ptr geometry = GeometryV1::geometry();
-    geometry->setClassName(className);
-    std::vector<PointV1Ptr> points;
-    for (const auto &[x, y] : corners)
-        points.push_back(PointV1::pointWithX(x, y));
-    geometry->setCoordinates(points);
-    TargetGradeLocationV1Ptr result = TargetGradeLocationV1::targetGradeLocation();
-    result->setGeometry(geometry);
-    return result;
 }
 
 Corners corners(const TargetDataV1Ptr &data)

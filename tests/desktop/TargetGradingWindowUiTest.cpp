@@ -1,6 +1,8 @@
 // The target-grading window driven by the mouse: drawing a region on the canvas, a click removing it,
 // moving the region and resizing it by a handle up to the picture's edge; what it draws of a region it
 // cannot use; the handles of an ungraded question; and leaving grading by Cancel or by closing.
+#include "TargetRegionSamples.h"
+
 #include "results/CornerAdorner.h"
 #include "results/CorrectRegionRectView.h"
 #include "results/ImageFrameView.h"
@@ -9,8 +11,6 @@
 #include "results/TWTargetGradedRegionView.h"
 #include "results/TWTargetGradingWindowController.h"
 
-#include "records/GeometryV1.h"
-#include "records/TargetGradeLocationV1.h"
 #include "records/TargetGradedAnswerPointV1.h"
 #include "records/TargetGradedAnswerV1.h"
 #include "widgets/TWImageView.h"
@@ -25,21 +25,6 @@
 #include <utility>
 
 namespace {
-
-using Corners = std::vector<std::pair<float, float>>;
-
-TargetGradeLocationV1Ptr location(const QString &className, const Corners &corners)
-{
-    GeometryV1Ptr geometry = GeometryV1::geometry();
-    geometry->setClassName(className);
-    std::vector<PointV1Ptr> points;
-    for (const auto &[x, y] : corners)
-        points.push_back(PointV1::pointWithX(x, y));
-    geometry->setCoordinates(points);
-    TargetGradeLocationV1Ptr result = TargetGradeLocationV1::targetGradeLocation();
-    result->setGeometry(geometry);
-    return result;
-}
 
 class TargetGradingWindowUiTest : public ::testing::Test {
 protected:
