@@ -2,6 +2,7 @@
 
 #include "dashboard/CourseDictionary.h"
 #include "dashboard/DashboardLog.h"
+#include "dashboard/TWDashboardCourseListController.h"
 #include "dashboard/TWDashboardWindowController.h"
 
 #include "courses/TWCourseView.h"
@@ -421,8 +422,9 @@ void TWDashboardSessions::returnToDashboard()
     bringDashboardToFront();
     if (!isAttendanceRunning())
         m_attendeesWindowController->updateIsWindowVisible(false);
-    if (TWDashboardModel *model = m_dashboard.model())
-        model->setSelectedCourseIndex(model->selectedCourseIndex());
+    TWDashboardModel *model = m_dashboard.model();
+    if (model != nullptr && m_dashboard.courseListController() != nullptr)
+        m_dashboard.courseListController()->updateAfterTableRowSelected(model->selectedCourseIndex());
 }
 
 void TWDashboardSessions::showCreateFailure() const
