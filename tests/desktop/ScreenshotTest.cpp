@@ -4,10 +4,10 @@
 
 #include "XvfbServer.h"
 
+#include "SpawnedProcess.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,13 +17,13 @@
 namespace {
 
 // A helper process on the test's X server.
-void startOn(const XvfbServer &server, QProcess &process, const QStringList &arguments)
+void startOn(const XvfbServer &server, SpawnedProcess &process, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    process.setProcessEnvironment(environment);
+    process.setEnvironment(environment);
     process.start(QStringLiteral(KELO_SCREENSHOT_CHILD), arguments);
 }
 
@@ -38,20 +38,22 @@ TEST(Screenshot, HoldsOtherApplicationsWindowsAndNoneOfOurs)
     XvfbServer server;
     if (server.display().isEmpty())
         GTEST_SKIP() << "No Xvfb to run an X server";
-    QProcess other;
+    SpawnedProcess other;
     startOn(server, other, { QStringLiteral("other") });
-    ASSERT_TRUE(other.waitForReadyRead(10000)) << qPrintable(other.readAllStandardError());
-    EXPECT_EQ(other.readLine().trimmed(), "shown");
+    // Its diagnostics, if any, are in the test's own output.
+    const std::optional<QByteArray> shown = other.readLine(QDeadlineTimer(10000));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->trimmed(), "shown");
 
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("screen.jpeg"));
-    QProcess grab;
+    SpawnedProcess grab;
     startOn(server, grab, { QStringLiteral("grab"), file });
-    ASSERT_TRUE(grab.waitForFinished(20000));
+    ASSERT_TRUE(grab.waitForExit(20000));
     other.kill();
-    other.waitForFinished();
-    ASSERT_EQ(grab.exitCode(), 0) << qPrintable(grab.readAllStandardError());
-    const QList<QByteArray> lines = grab.readAllStandardOutput().trimmed().split('\n');
+    other.waitForExit(5000);
+    ASSERT_EQ(grab.exitCode(), 0);
+    const QList<QByteArray> lines = grab.readAll(QDeadlineTimer(5000)).trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2);
     // Our window was on the screen, and is back after the picture.
     EXPECT_EQ(lines.at(0), "control #ff00ff");

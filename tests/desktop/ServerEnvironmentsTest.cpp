@@ -2,8 +2,8 @@
 // KELO_SERVER override of the launch environment.
 #include "frame/ServerEnvironments.h"
 
+#include "SpawnedProcess.h"
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSet>
 #include <QUrl>
 
@@ -91,15 +91,16 @@ TEST(ServerEnvironments, LaunchDefaultsFollowTheProcessEnvironment)
 // The launch addresses are fixed before main runs: a program started with KELO_SERVER has them.
 TEST(ServerEnvironments, KeloServerReachesTheLaunchDefaultsOfANewProcess)
 {
-    QProcess child;
+    SpawnedProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kKeloServerVariable, "http://127.0.0.1:8181");
     environment.insert("KELO_TEST_EXPECTED_SERVER", "http://127.0.0.1:8181/");
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-        { "--gtest_filter=ServerEnvironments.LaunchDefaultsFollowTheProcessEnvironment" });
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAllStandardOutput();
+    child.setEnvironment(environment);
+    ASSERT_TRUE(child.start(QCoreApplication::applicationFilePath(),
+        { "--gtest_filter=ServerEnvironments.LaunchDefaultsFollowTheProcessEnvironment" }));
+    // Read while it runs: its output may not fit in the pipe.
+    const QByteArray output = child.readAll(QDeadlineTimer(60000));
+    ASSERT_TRUE(child.waitForExit(10000));
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }

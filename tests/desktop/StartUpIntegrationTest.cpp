@@ -5,16 +5,15 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
 
 class StartUpProgramTest : public FakeServiceTest {
 protected:
-    std::unique_ptr<QProcess> launch(const QStringList &arguments)
+    std::unique_ptr<SpawnedProcess> launch(const QStringList &arguments)
     {
-        auto process = std::make_unique<QProcess>();
+        auto process = std::make_unique<SpawnedProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KELO_SERVER"), service().baseUrl());
         environment.insert(QStringLiteral("KELO_ALERTS_AUTO_ANSWER"), QStringLiteral("1"));
@@ -31,31 +30,32 @@ protected:
                 path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             environment.insert(QString::fromLatin1(variable), path);
         }
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QStringLiteral(KELO_DESKTOP_PROGRAM), arguments);
-        EXPECT_TRUE(process->waitForStarted());
+        process->setEnvironment(environment);
+        process->mergeErrorIntoOutput();
+        QString error;
+        EXPECT_TRUE(process->start(QStringLiteral(KELO_DESKTOP_PROGRAM), arguments, &error))
+            << error.toStdString();
         return process;
     }
 
     // Reads the program's output until it holds text (or the program ends or the time is up).
-    bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text)
+    bool waitForOutput(SpawnedProcess &process, QByteArray &output, const QByteArray &text)
     {
         return waitUntil(
                    [&] {
-                       output += process.readAll();
-                       return output.contains(text) || process.state() == QProcess::NotRunning;
+                       output += process.readAvailable();
+                       return output.contains(text) || !process.isRunning();
                    },
                    std::chrono::seconds(20))
             && output.contains(text);
     }
 
-    static void stop(QProcess &process)
+    static void stop(SpawnedProcess &process)
     {
         process.terminate();
-        if (!process.waitForFinished(5000))
+        if (!process.waitForExit(5000))
             process.kill();
-        process.waitForFinished();
+        process.waitForExit(5000);
     }
 
     QTemporaryDir home;
@@ -91,10 +91,10 @@ TEST_F(StartUpProgramTest, AnAddressAtLaunchSignsInWithItsTokenAndALaterOneOnlyA
         << output.toStdString();
 
     auto second = launch({ QStringLiteral("kelo://login/OTHER") });
-    EXPECT_TRUE(second->waitForFinished(10000));
+    EXPECT_TRUE(second->waitForExit(10000));
     EXPECT_EQ(second->exitCode(), 0);
     ASSERT_TRUE(waitForOutput(*program, output, "KELO is already running")) << output.toStdString();
-    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_TRUE(program->isRunning());
     // A one-time token never reaches the log.
     EXPECT_FALSE(output.contains("SECRET"));
     EXPECT_FALSE(output.contains("OTHER"));
@@ -118,8 +118,9 @@ TEST_F(StartUpProgramTest, AFailedCheckShowsConnectionErrorLogsItAndEnds)
     service().script(QStringLiteral("POST"), QStringLiteral("vantry/v2/update/check"),
         FakeReply::json(503, R"({"message": "down"})"));
     auto program = launch({});
-    ASSERT_TRUE(program->waitForFinished(20000));
-    const QByteArray output = program->readAll();
+    // Read while it runs: its output may not fit in the pipe.
+    const QByteArray output = program->readAll(QDeadlineTimer(20000));
+    ASSERT_TRUE(program->waitForExit(5000));
     EXPECT_NE(program->exitCode(), 0);
     EXPECT_TRUE(output.contains("Connection Error")) << output.toStdString();
     EXPECT_FALSE(output.contains("Login window shown"));

@@ -89,11 +89,9 @@ struct HandlerCall {
     bool onMain = false;
 };
 
-// One fake service for the whole test program, started by the first test before any other thread
-// exists, and reset for each test. ThreadSanitizer (GCC 12) takes the child that QProcess starts
-// for a fork of the whole process, and once that happens while threads run, it ends the program
-// at its next new thread; the socket's threads come and go, so the fake is started only once.
-// It is never stopped: it ends when the test program's end closes its stdin.
+// One fake service for the whole test program, started by the first test and reset for each test,
+// so the Python start-up is paid once. It is never stopped: it ends when the test program's end
+// closes its stdin.
 inline FakeService &sharedFakeService()
 {
     static FakeService *service = [] {

@@ -6,10 +6,10 @@
 
 #include "core/VantryJSON.h"
 
+#include "SpawnedProcess.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -47,15 +47,16 @@ protected:
     // Writes the file with Python's plistlib, another writer than ours; `json` gives the top level.
     void writeWithPlistlib(const QByteArray &json) const
     {
-        QProcess python;
+        SpawnedProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
             { QStringLiteral("-c"),
                 QStringLiteral(
                     "import json, plistlib, sys\n"
                     "with open(sys.argv[1], 'wb') as f: plistlib.dump(json.loads(sys.argv[2]), f)"),
                 path(), QString::fromUtf8(json) });
-        ASSERT_TRUE(python.waitForFinished(15000));
-        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        // Its error, if any, is in the test's own output.
+        ASSERT_TRUE(python.waitForExit(15000));
+        ASSERT_EQ(python.exitCode(), 0);
     }
 
     QTemporaryDir m_dir;

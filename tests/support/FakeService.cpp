@@ -99,13 +99,9 @@ FakeService::~FakeService()
 bool FakeService::start(QString *error)
 {
     stop();
-    m_process = std::make_unique<QProcess>();
-    // Its diagnostics belong in the test's output; stdout is the control channel.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(QStringLiteral("/usr/bin/python3"), { programPath() });
-    if (!m_process->waitForStarted(int(kStartTimeout.count()))) {
-        if (error)
-            *error = QStringLiteral("the fake service did not start: %1").arg(m_process->errorString());
+    m_process = std::make_unique<SpawnedProcess>();
+    // Its diagnostics go to the test's output (stderr is shared); stdout is the control channel.
+    if (!m_process->start(QStringLiteral("/usr/bin/python3"), { programPath() }, error)) {
         m_process.reset();
         return false;
     }
@@ -124,12 +120,12 @@ void FakeService::stop()
 {
     if (!m_process)
         return;
-    if (m_process->state() == QProcess::Running) {
+    if (m_process->isRunning()) {
         // Closing stdin ends it; a hung program is killed.
-        m_process->closeWriteChannel();
-        if (!m_process->waitForFinished(5000)) {
+        m_process->closeInput();
+        if (!m_process->waitForExit(5000)) {
             m_process->kill();
-            m_process->waitForFinished(5000);
+            m_process->waitForExit(5000);
         }
     }
     m_process.reset();
@@ -138,7 +134,7 @@ void FakeService::stop()
 
 bool FakeService::isRunning() const
 {
-    return m_process && m_process->state() == QProcess::Running;
+    return m_process && m_process->isRunning();
 }
 
 QString FakeService::baseUrl() const
@@ -148,17 +144,13 @@ QString FakeService::baseUrl() const
 
 QJsonObject FakeService::readLine(std::chrono::milliseconds timeout)
 {
-    QDeadlineTimer deadline(timeout);
-    while (m_process && !m_process->canReadLine()) {
-        if (deadline.hasExpired() || m_process->state() != QProcess::Running)
-            return { { QStringLiteral("ok"), false },
-                { QStringLiteral("error"), QStringLiteral("no answer") } };
-        m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-    }
     if (!m_process)
         return { { QStringLiteral("ok"), false },
             { QStringLiteral("error"), QStringLiteral("not running") } };
-    return QJsonDocument::fromJson(m_process->readLine()).object();
+    const std::optional<QByteArray> line = m_process->readLine(QDeadlineTimer(timeout));
+    if (!line)
+        return { { QStringLiteral("ok"), false }, { QStringLiteral("error"), QStringLiteral("no answer") } };
+    return QJsonDocument::fromJson(*line).object();
 }
 
 QJsonObject FakeService::command(const QJsonObject &command)
@@ -168,7 +160,6 @@ QJsonObject FakeService::command(const QJsonObject &command)
         return {};
     }
     m_process->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-    m_process->waitForBytesWritten(int(kCommandTimeout.count()));
     const QJsonObject answer = readLine(kCommandTimeout);
     if (!answer.value(QStringLiteral("ok")).toBool())
         ADD_FAILURE() << "fake service command failed: "

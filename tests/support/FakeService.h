@@ -5,13 +5,14 @@
 // The control channel is the program's stdin and stdout, used with blocking reads: talking to the
 // fake never spins the test's event loop, so no client completion runs behind a test's back.
 
+#include "SpawnedProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -246,7 +247,7 @@ public:
 private:
     QJsonObject readLine(std::chrono::milliseconds timeout);
 
-    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<SpawnedProcess> m_process;
     quint16 m_port = 0;
 };
 

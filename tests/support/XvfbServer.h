@@ -3,9 +3,10 @@
 // not reset when its last client leaves, so a test may connect again at once. Where
 // Xvfb is not installed, display() is empty and the test skips what needs it.
 
+#include "SpawnedProcess.h"
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
+
 #include <QStandardPaths>
 #include <QThread>
 
@@ -23,9 +24,8 @@ public:
                 { QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                     QStringLiteral("-br"), QStringLiteral("-noreset") });
-            m_server.waitForStarted();
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            for (int wait = 0; wait < 100 && m_server.state() == QProcess::Running; ++wait) {
+            for (int wait = 0; wait < 100 && m_server.isRunning(); ++wait) {
                 if (QFile::exists(socket)) {
                     m_display = QStringLiteral(":%1").arg(number);
                     return;
@@ -33,16 +33,16 @@ public:
                 QThread::msleep(50);
             }
             m_server.kill();
-            m_server.waitForFinished();
+            m_server.waitForExit(5000);
         }
     }
     ~XvfbServer()
     {
-        if (m_server.state() != QProcess::NotRunning) {
+        if (m_server.isRunning()) {
             m_server.terminate();
-            if (!m_server.waitForFinished(3000))
+            if (!m_server.waitForExit(3000))
                 m_server.kill();
-            m_server.waitForFinished();
+            m_server.waitForExit(5000);
         }
     }
     XvfbServer(const XvfbServer &) = delete;
@@ -52,6 +52,6 @@ public:
     QString display() const { return m_display; }
 
 private:
-    QProcess m_server;
+    SpawnedProcess m_server;
     QString m_display;
 };
