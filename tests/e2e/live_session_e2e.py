@@ -213,7 +213,8 @@ def main():
         with open(log_path, "w") as log:
             try:
                 run(os.path.abspath(sys.argv[1]), folder, log)
-            except Failure as failure:
+            # A lost control connection means the program ended: its output says why.
+            except (Failure, OSError) as failure:
                 log.flush()
                 print(f"e2e: FAILED: {failure}\n--- the run's output ---", file=sys.stderr)
                 with open(log_path) as output:

@@ -28,8 +28,9 @@ bool SpawnedProcess::start(const QString &program, const QStringList &arguments,
 {
     const auto fail = [&](const char *what, int code) {
         if (error)
-            *error = QStringLiteral("%1 could not be started (%2: %3)")
-                         .arg(program, QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(code)));
+            *error
+                = QStringLiteral("%1 could not be started (%2: %3)")
+                      .arg(program, QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(code)));
         closeDescriptors();
         return false;
     };
