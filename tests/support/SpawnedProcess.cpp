@@ -67,9 +67,13 @@ bool SpawnedProcess::start(const QString &program, const QStringList &arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    if (!m_forwardOutput)
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     if (m_mergeError)
         posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    const QByteArray workingDirectory = m_workingDirectory.toLocal8Bit();
+    if (!workingDirectory.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
     // The test ignores SIGPIPE (below); the child gets the default back.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -88,7 +92,7 @@ bool SpawnedProcess::start(const QString &program, const QStringList &arguments,
         envp.push_back(nullptr);
     }
     m_exitCode = -1;
-    const int spawned = posix_spawn(
+    const int spawned = posix_spawnp(
         &m_pid, argv[0], &actions, &attributes, argv.data(), m_environment ? envp.data() : environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);

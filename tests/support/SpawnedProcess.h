@@ -29,8 +29,12 @@ public:
     // into the same pipe as its stdout.
     void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
     void mergeErrorIntoOutput() { m_mergeError = true; }
+    // Its stdout is the test's own (nothing is read from it).
+    void forwardOutput() { m_forwardOutput = true; }
+    void setWorkingDirectory(const QString &directory) { m_workingDirectory = directory; }
 
-    // False, with the reason in error, when the program could not be started.
+    // The program is looked for on PATH unless it has a '/'. False, with the reason in error, when
+    // it could not be started.
     bool start(const QString &program, const QStringList &arguments, QString *error = nullptr);
     bool isRunning();
 
@@ -63,5 +67,7 @@ private:
     QByteArray m_buffer; // read from stdout, not yet taken
     std::optional<QProcessEnvironment> m_environment;
     bool m_mergeError = false;
+    bool m_forwardOutput = false;
+    QString m_workingDirectory;
     int m_exitCode = -1;
 };

@@ -4,8 +4,8 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 
-// The peers are child processes: QProcess may start them with a vfork-like clone, after which
-// ThreadSanitizer would refuse every new thread of this process.
+// The peers are child processes, and ThreadSanitizer would otherwise refuse every new thread of a
+// process that started one while threads ran.
 extern "C" const char *__tsan_default_options()
 {
     return "die_after_fork=0";
@@ -187,12 +187,12 @@ TEST_F(Interop, AnOpenClientLivesOnWhenItsOwnerLetsGo)
 
 TEST_F(Interop, TheEchoToolEchoesEverythingAndPrintsTheClose)
 {
-    QProcess tool;
+    SpawnedProcess tool;
     tool.start(QStringLiteral(KW_ECHO_CLIENT_PATH), { url(QStringLiteral("/drive")) });
-    ASSERT_TRUE(tool.waitForFinished(30000));
+    const QByteArray output = tool.readAll(QDeadlineTimer(30000));
+    ASSERT_TRUE(tool.waitForExit(5000));
     EXPECT_EQ(tool.exitCode(), 0);
-    EXPECT_EQ(
-        tool.readAllStandardOutput().trimmed(), QByteArray("close code=4000 reason=\"done\" clean=true"));
+    EXPECT_EQ(output.trimmed(), QByteArray("close code=4000 reason=\"done\" clean=true"));
 }
 
 TEST(EchoTool, AConnectionThatFailsEndsAsAnAbnormalClosure)
@@ -203,11 +203,12 @@ TEST(EchoTool, AConnectionThatFailsEndsAsAnAbnormalClosure)
     const quint16 port = probe.serverPort();
     probe.close();
 
-    QProcess tool;
+    SpawnedProcess tool;
     tool.start(QStringLiteral(KW_ECHO_CLIENT_PATH), { QStringLiteral("ws://127.0.0.1:%1/").arg(port) });
-    ASSERT_TRUE(tool.waitForFinished(30000));
+    const QByteArray output = tool.readAll(QDeadlineTimer(30000));
+    ASSERT_TRUE(tool.waitForExit(5000));
     EXPECT_EQ(tool.exitCode(), 0);
-    const QList<QByteArray> lines = tool.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray> lines = output.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("failed domain="));
     EXPECT_TRUE(lines[1].startsWith("close code=1006 reason=\""));

@@ -49,21 +49,20 @@ class ChildProcess {
 public:
     ChildProcess(const QString &program, const QStringList &arguments)
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.forwardOutput();
         m_process.start(program, arguments);
-        m_process.waitForStarted(10000);
     }
     ~ChildProcess()
     {
         m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
+        if (!m_process.waitForExit(3000)) {
             m_process.kill();
-            m_process.waitForFinished(3000);
+            m_process.waitForExit(3000);
         }
     }
 
 private:
-    QProcess m_process;
+    SpawnedProcess m_process;
 };
 
 bool waitForListener(quint16 port)

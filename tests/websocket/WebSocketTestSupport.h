@@ -3,6 +3,7 @@
 
 #include "websocket/KWWebSocket.h"
 
+#include "SpawnedProcess.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThread>
@@ -51,11 +51,7 @@ class PeerProcess {
 public:
     explicit PeerProcess(const QString &script, const QStringList &arguments = {})
     {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList { script } + arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.start(QStringLiteral("/usr/bin/python3"), QStringList { script } + arguments))
             return;
         const QByteArray line = readLine(20000);
         if (line.startsWith("PORT "))
@@ -63,24 +59,25 @@ public:
     }
     ~PeerProcess()
     {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
+        m_process.closeInput();
+        if (!m_process.waitForExit(3000)) {
             m_process.kill();
-            m_process.waitForFinished(3000);
+            m_process.waitForExit(3000);
         }
     }
     int port() const { return m_port; }
 
     QByteArray readLine(int timeoutMs = 15000)
     {
+        // The client under test may need this thread's events while the peer answers.
         QDeadlineTimer deadline(timeoutMs);
-        while (!m_process.canReadLine()) {
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+        for (;;) {
+            if (const std::optional<QByteArray> line = m_process.readLine(QDeadlineTimer(50)))
+                return line->trimmed();
+            if (deadline.hasExpired() || !m_process.isRunning())
                 return QByteArray();
-            m_process.waitForReadyRead(50);
             QCoreApplication::processEvents();
         }
-        return m_process.readLine().trimmed();
     }
     // The next connection's report.
     QJsonObject nextReport(int timeoutMs = 15000)
@@ -89,7 +86,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    SpawnedProcess m_process;
     int m_port = 0;
 };
 
@@ -125,13 +122,14 @@ protected:
 
 inline bool runOpenSSL(const QString &directory, const QStringList &arguments)
 {
-    QProcess openssl;
+    SpawnedProcess openssl;
     openssl.setWorkingDirectory(directory);
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.mergeErrorIntoOutput();
     openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+    const QByteArray output = openssl.readAll(QDeadlineTimer(30000));
+    if (!openssl.waitForExit(5000) || openssl.exitCode() != 0) {
         ADD_FAILURE() << "openssl " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-                      << openssl.readAll().toStdString();
+                      << output.toStdString();
         return false;
     }
     return true;
