@@ -9,6 +9,7 @@
 //   close code=1006 reason="<message>" clean=false
 // Conformance suites drive a client through exactly this, case after case, so every end exits 0;
 // only a missing or unusable address exits 2.
+#include "websocket/Internal/RunLoop/KWRunLoopThread.h"
 #include "websocket/KWWebSocket.h"
 
 #include <QCoreApplication>
@@ -74,5 +75,10 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }
+    // The connection's byte stream is destroyed on the network thread after the client, and its
+    // socket is deleted there one event later: two round trips let both happen before the end.
+    for (int round = 0; round < 2; ++round)
+        QMetaObject::invokeMethod(
+            KW_networkRunLoop(), [] {}, Qt::BlockingQueuedConnection);
     return status;
 }
