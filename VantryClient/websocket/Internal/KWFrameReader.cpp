@@ -122,6 +122,31 @@ KWFrameReadResult KWFrameReader::read(const uint8_t *bytes, size_t length, const
     }
 }
 
+KWFrameReadResult KWFrameReader::readPayload(const std::function<size_t(char *, size_t)> &source)
+{
+    const uint64_t wanted = remainingPayload();
+    if (wanted == 0)
+        return KWFrameReadResult();
+    // The message was given room for the whole frame with its header: no reallocation here.
+    const qsizetype start = m_message.size();
+    m_message.resize(start + qsizetype(wanted));
+    char *destination = m_message.data() + start;
+    const size_t written = std::min<size_t>(source(destination, size_t(wanted)), size_t(wanted));
+    m_message.resize(start + qsizetype(written));
+    m_remaining -= written;
+    if (m_messageOpcode == KWOpcode::Text
+        && !m_textValidator.feed(reinterpret_cast<const uint8_t *>(destination), written))
+        return violation(KWStatusCodeInvalidUTF8, QString::fromLatin1(kKWReasonInvalidUTF8Partial), written);
+    if (m_remaining == 0) {
+        m_state = State::Header;
+        if (m_frame.fin)
+            return messageComplete(written);
+    }
+    KWFrameReadResult more;
+    more.consumed = written;
+    return more;
+}
+
 KWFrameReadResult KWFrameReader::violation(int code, const QString &reason, size_t consumed)
 {
     m_state = State::Finished;

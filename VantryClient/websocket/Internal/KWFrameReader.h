@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 struct KWFrameReadResult {
     enum class Status { NeedMore, Frame, Violation };
@@ -45,6 +46,16 @@ public:
     // one frame comes out as a view that shares owner's memory (not followed by a '\0', as
     // with QByteArray::fromRawData) instead of a copy.
     KWFrameReadResult read(const QByteArray &owner, size_t offset);
+    // Payload bytes of the text or binary frame being read that are still to come: 0 at a header,
+    // in a control frame and once finished.
+    uint64_t remainingPayload() const
+    {
+        return m_state == State::Payload && !m_frame.isControl() ? m_remaining : 0;
+    }
+    // Reads payload of that frame straight into its message, for a payload too large to go through
+    // a buffer first: source(destination, capacity) writes at most capacity bytes there and
+    // answers how many it wrote. The result is read()'s for those bytes.
+    KWFrameReadResult readPayload(const std::function<size_t(char *, size_t)> &source);
     bool isFinished() const { return m_state == State::Finished; }
 
 private:

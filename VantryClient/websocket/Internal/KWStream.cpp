@@ -142,10 +142,29 @@ void KWStream::readAvailable()
     const qint64 available = m_socket->bytesAvailable();
     if (available <= 0)
         return;
+    if (m_handlerTakesBytes) {
+        emitEvent(Event::HasBytesAvailable);
+        return;
+    }
     EventData data;
     data.bytes = m_socket->read(available);
     if (!data.bytes.isEmpty())
         emitEvent(Event::HasBytesAvailable, data);
+}
+
+qint64 KWStream::bytesAvailable() const
+{
+    return m_socket && !m_closed ? m_socket->bytesAvailable() : 0;
+}
+
+qint64 KWStream::read(char *data, qint64 maxSize)
+{
+    return m_socket && !m_closed ? m_socket->read(data, maxSize) : 0;
+}
+
+qint64 KWStream::peek(char *data, qint64 maxSize)
+{
+    return m_socket && !m_closed ? m_socket->peek(data, maxSize) : 0;
 }
 
 void KWStream::startClientEncryption(const QString &peerName, bool validateCertificateChain)
