@@ -31,9 +31,9 @@ constexpr size_t kSpareChunkFrameMinimum = 4096;
 constexpr size_t kMaximumSpareChunks = kMaximumBytesInFlight / kMaximumJoinedChunkBytes + 2;
 // Bytes read and not yet taken by the work queue; beyond it the stream stops reading.
 constexpr qint64 kMaximumPendingReadBytes = 4 * 1024 * 1024;
-// A read that yields at most this many items has them taken on the network thread when the work
-// queue is idle.
-constexpr size_t kItemsTakenOnNetworkThread = 8;
+// A read that yields items of this many bytes on average (large messages) has them taken on the
+// network thread when the work queue is idle.
+constexpr qint64 kItemBytesTakenOnNetworkThread = 16 * 1024;
 // The longest handshake response head we read, in bytes.
 constexpr size_t kMaximumResponseHeaderLength = 64 * 1024;
 
@@ -381,6 +381,7 @@ void KWWebSocket::streamHandleEvent(
             stream->pauseReading();
             m_readingPaused = true;
         }
+        bool largeItems = false;
         {
             std::lock_guard lock(m_unreadLock);
             const bool waiting = !m_unreadItems.empty();
@@ -395,15 +396,15 @@ void KWWebSocket::streamHandleEvent(
             m_unreadBytes += held;
             if (waiting)
                 return;
-            m_unreadItemsPosted = m_unreadItems.size();
+            largeItems = held >= qint64(m_unreadItems.size()) * kItemBytesTakenOnNetworkThread;
         }
-        // A few items (large messages) are taken here at once when the work queue is idle, which
-        // saves waking it; many small ones are left to it, so that reading goes on beside them.
+        // Large messages are taken here at once when the work queue is idle, which saves waking
+        // it; small ones are left to it, so that reading goes on beside them.
         auto take = [weak] {
             if (auto self = weak.lock())
                 self->takeUnreadItems();
         };
-        if (m_unreadItemsPosted <= kItemsTakenOnNetworkThread)
+        if (largeItems)
             m_workQueue->runOrAsync(std::move(take));
         else
             m_workQueue->async(std::move(take));
@@ -429,7 +430,7 @@ void KWWebSocket::streamHandleEvent(
 
 void KWWebSocket::takeUnreadItems()
 {
-    std::vector<ReceivedMessage> released;
+    std::vector<std::vector<ReceivedMessage>> released;
     {
         std::lock_guard lock(m_releaseLock);
         released.swap(m_releasedMessages);
@@ -785,8 +786,7 @@ void KWWebSocket::releaseDelivered(std::vector<ReceivedMessage> &&batch)
     std::lock_guard lock(m_releaseLock);
     for (ReceivedMessage &message : batch)
         m_releasedPayloads.push_back(std::move(message.payload));
-    m_releasedMessages.insert(m_releasedMessages.end(), std::make_move_iterator(batch.begin()),
-        std::make_move_iterator(batch.end()));
+    m_releasedMessages.push_back(std::move(batch));
 }
 
 void KWWebSocket::dispatchMessage(ReceivedMessage &message)

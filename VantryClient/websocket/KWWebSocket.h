@@ -218,7 +218,6 @@ private:
     // Takes the stream's bytes into frames (network thread only), and what it yielded last.
     KWReadPump m_readPump;
     std::vector<KWReadItem> m_pumpedItems;
-    size_t m_unreadItemsPosted = 0;
     // What the pump has yielded and the work queue not yet taken, in order, with the bytes it
     // holds (both threads).
     std::mutex m_unreadLock;
@@ -228,7 +227,7 @@ private:
     // by the work queue (delegate thread and both of those).
     std::mutex m_releaseLock;
     std::vector<QByteArray> m_releasedPayloads;
-    std::vector<ReceivedMessage> m_releasedMessages;
+    std::vector<std::vector<ReceivedMessage>> m_releasedMessages;
     // Bytes the stream has written that the work queue has not yet taken (both threads).
     std::atomic<qint64> m_writtenUnreported { 0 };
 

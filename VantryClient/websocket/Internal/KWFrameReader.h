@@ -42,10 +42,6 @@ public:
     // Reads from the start of the bytes up to the first frame or violation. NeedMore takes a
     // partial frame's payload but leaves a partial header for the next call, with more bytes.
     KWFrameReadResult read(const uint8_t *bytes, size_t length);
-    // The same, over owner's bytes from offset on: a large binary message that arrives whole in
-    // one frame comes out as a view that shares owner's memory (not followed by a '\0', as
-    // with QByteArray::fromRawData) instead of a copy.
-    KWFrameReadResult read(const QByteArray &owner, size_t offset);
     // Payload bytes of the text or binary frame being read that are still to come: 0 at a header,
     // in a control frame and once finished.
     uint64_t remainingPayload() const
@@ -65,7 +61,6 @@ private:
     KWFrameReadResult controlFrame(size_t consumed);
     KWFrameReadResult closeFrame(size_t consumed);
     KWFrameReadResult messageComplete(size_t consumed);
-    KWFrameReadResult read(const uint8_t *bytes, size_t length, const QByteArray *owner);
 
     const uint64_t m_maximumMessageSize;
     State m_state = State::Header;
