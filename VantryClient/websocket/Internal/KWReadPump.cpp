@@ -12,6 +12,9 @@ namespace {
 
 // The reused buffer: one read of small frames takes up to this many bytes.
 constexpr size_t kBufferBytes = 64 * 1024;
+// Bytes one pump reads at most, so that what it completes goes on while more arrives: above what
+// the socket buffers itself (it reports new bytes only), so that a pump leaves only the kernel's.
+constexpr qint64 kPumpBytes = 512 * 1024;
 // A payload of at least this many bytes is read straight from the socket into its message.
 constexpr uint64_t kDirectPayloadMinimum = 16 * 1024;
 
@@ -51,13 +54,16 @@ void KWReadPump::seed(const QByteArray &bytes)
 qint64 KWReadPump::pump(KWStream &stream, std::vector<KWReadItem> &items)
 {
     qint64 held = 0;
+    m_budget = kPumpBytes;
     try {
-        for (;;) {
+        // What the buffer holds is read to the end even when the budget is spent.
+        while (m_budget > 0 || m_start < m_end) {
             if (m_dropping) {
                 // Taken and ignored, so that the socket keeps reporting its end.
                 ensureBuffer();
                 m_start = m_end = 0;
-                while (stream.bytesAvailable() > 0 && stream.read(m_buffer.data(), m_buffer.size()) > 0) { }
+                while (m_budget > 0 && stream.bytesAvailable() > 0
+                    && readStream(stream, m_buffer.data(), m_buffer.size()) > 0) { }
                 break;
             }
             if (!(m_readingHead ? readHead(stream, items, held) : readFrames(stream, items, held)))
@@ -71,6 +77,13 @@ qint64 KWReadPump::pump(KWStream &stream, std::vector<KWReadItem> &items)
         items.push_back(std::move(failed));
     }
     return held;
+}
+
+qint64 KWReadPump::readStream(KWStream &stream, char *data, qint64 maxSize)
+{
+    const qint64 got = std::max<qint64>(stream.read(data, maxSize), 0);
+    m_budget -= got;
+    return got;
 }
 
 void KWReadPump::ensureBuffer()
@@ -90,7 +103,7 @@ bool KWReadPump::readHead(KWStream &stream, std::vector<KWReadItem> &items, qint
     if (available > 0) {
         const qsizetype at = m_head.size();
         m_head.resize(at + available);
-        const qint64 got = stream.read(m_head.data() + at, available);
+        const qint64 got = readStream(stream, m_head.data() + at, available);
         m_head.resize(at + std::max<qint64>(got, 0));
     }
     const qsizetype end = KWHTTPResponseParser::endOfHead(m_head.constData(), m_head.size());
@@ -139,6 +152,8 @@ bool KWReadPump::readFrames(KWStream &stream, std::vector<KWReadItem> &items, qi
     }
     if (m_start == m_end)
         m_start = m_end = 0;
+    if (m_budget <= 0)
+        return false;
     const qint64 available = stream.bytesAvailable();
     if (available <= 0)
         return false;
@@ -151,7 +166,8 @@ bool KWReadPump::readFrames(KWStream &stream, std::vector<KWReadItem> &items, qi
         m_start = 0;
         m_end = unread;
         const size_t wanted = unread < kKWMaximumFrameHeaderLength ? kKWMaximumFrameHeaderLength - unread : 1;
-        const qint64 got = stream.read(m_buffer.data() + unread, std::min<qint64>(available, qint64(wanted)));
+        const qint64 got
+            = readStream(stream, m_buffer.data() + unread, std::min<qint64>(available, qint64(wanted)));
         if (got <= 0)
             return false;
         m_end += size_t(got);
@@ -159,7 +175,7 @@ bool KWReadPump::readFrames(KWStream &stream, std::vector<KWReadItem> &items, qi
     }
     if (m_frameReader.remainingPayload() > 0) {
         KWFrameReadResult result = m_frameReader.readPayload([&](char *destination, size_t capacity) {
-            const qint64 got = stream.read(destination, std::min<qint64>(available, qint64(capacity)));
+            const qint64 got = readStream(stream, destination, std::min<qint64>(available, qint64(capacity)));
             return size_t(std::max<qint64>(got, 0));
         });
         const bool progressed = result.consumed > 0;
@@ -168,7 +184,7 @@ bool KWReadPump::readFrames(KWStream &stream, std::vector<KWReadItem> &items, qi
             m_dropping = true;
         return progressed;
     }
-    const qint64 got = stream.read(m_buffer.data(), nextReadLength(stream, available));
+    const qint64 got = readStream(stream, m_buffer.data(), nextReadLength(stream, available));
     if (got <= 0)
         return false;
     m_end = size_t(got);

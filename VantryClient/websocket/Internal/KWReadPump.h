@@ -32,8 +32,9 @@ public:
     // Bytes the server sent before the stream was handed over (with a proxy's answer): read
     // first, at the next pump.
     void seed(const QByteArray &bytes);
-    // Takes everything the stream holds and appends what it completes to items; answers the
-    // bytes those items hold, which the work queue has yet to take.
+    // Takes what the stream holds, up to a budget (the stream reports the rest again), and
+    // appends what it completes to items; answers the bytes those items hold, which the work
+    // queue has yet to take.
     qint64 pump(KWStream &stream, std::vector<KWReadItem> &items);
 
 private:
@@ -41,6 +42,7 @@ private:
     bool readFrames(KWStream &stream, std::vector<KWReadItem> &items, qint64 &held);
     qint64 nextReadLength(KWStream &stream, qint64 available) const;
     void ensureBuffer();
+    qint64 readStream(KWStream &stream, char *data, qint64 maxSize);
     void take(KWFrameReadResult &&result, std::vector<KWReadItem> &items, qint64 &held);
 
     const size_t m_maximumResponseHeadLength;
@@ -52,4 +54,5 @@ private:
     size_t m_start = 0;
     size_t m_end = 0;
     KWFrameReader m_frameReader;
+    qint64 m_budget = 0; // bytes the pump in progress may still take
 };

@@ -7,6 +7,11 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+
 namespace {
 
 // What the socket itself buffers before it leaves bytes in the kernel, in bytes.
@@ -79,6 +84,7 @@ void KWStream::connectToHost(const QString &host, quint16 port, const QNetworkPr
     } else {
         m_socket = new QTcpSocket;
     }
+    m_unbufferedReads = !secure && proxy.type() == QNetworkProxy::NoProxy;
     m_socket->setProxy(proxy);
     m_socket->setReadBufferSize(kSocketReadBufferSize);
     QObject::connect(m_socket, &QAbstractSocket::connected, m_socket, [this] {
@@ -139,13 +145,14 @@ void KWStream::readAvailable()
 {
     if (!m_socket || !m_handler || m_readingPaused)
         return;
+    if (m_handlerTakesBytes) {
+        if (bytesAvailable() > 0)
+            emitEvent(Event::HasBytesAvailable);
+        return;
+    }
     const qint64 available = m_socket->bytesAvailable();
     if (available <= 0)
         return;
-    if (m_handlerTakesBytes) {
-        emitEvent(Event::HasBytesAvailable);
-        return;
-    }
     EventData data;
     data.bytes = m_socket->read(available);
     if (!data.bytes.isEmpty())
@@ -154,17 +161,51 @@ void KWStream::readAvailable()
 
 qint64 KWStream::bytesAvailable() const
 {
-    return m_socket && !m_closed ? m_socket->bytesAvailable() : 0;
+    if (!m_socket || m_closed)
+        return 0;
+    return m_socket->bytesAvailable() + kernelBytes();
 }
 
 qint64 KWStream::read(char *data, qint64 maxSize)
 {
-    return m_socket && !m_closed ? m_socket->read(data, maxSize) : 0;
+    if (!m_socket || m_closed)
+        return 0;
+    const qint64 buffered = std::max<qint64>(m_socket->read(data, maxSize), 0);
+    // The socket's buffer is empty now (or the caller is served): the kernel's bytes come next.
+    return buffered + readFromKernel(data + buffered, maxSize - buffered, 0);
 }
 
 qint64 KWStream::peek(char *data, qint64 maxSize)
 {
-    return m_socket && !m_closed ? m_socket->peek(data, maxSize) : 0;
+    if (!m_socket || m_closed)
+        return 0;
+    const qint64 buffered = std::max<qint64>(m_socket->peek(data, maxSize), 0);
+    return buffered > 0 ? buffered : readFromKernel(data, maxSize, MSG_PEEK);
+}
+
+qint64 KWStream::kernelBytes() const
+{
+    if (!m_unbufferedReads || m_socket->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    const int descriptor = int(m_socket->socketDescriptor());
+    int pending = 0;
+    if (descriptor < 0 || ::ioctl(descriptor, FIONREAD, &pending) != 0)
+        return 0;
+    return std::max(pending, 0);
+}
+
+qint64 KWStream::readFromKernel(char *data, qint64 maxSize, int flags)
+{
+    // Only when the socket's buffer is empty, so that the bytes keep their order; and only bytes
+    // that are there, so that the read returns data, never the end or an error.
+    if (maxSize <= 0 || m_socket->bytesAvailable() > 0)
+        return 0;
+    const qint64 pending = kernelBytes();
+    if (pending <= 0)
+        return 0;
+    const ssize_t got = ::recv(
+        int(m_socket->socketDescriptor()), data, size_t(std::min(maxSize, pending)), flags | MSG_DONTWAIT);
+    return got > 0 ? qint64(got) : 0;
 }
 
 void KWStream::startClientEncryption(const QString &peerName, bool validateCertificateChain)

@@ -47,6 +47,9 @@ public:
     // they go from the socket's buffer straight to where they belong; whatever it leaves is
     // reported again with the next bytes or when reading resumes.
     void setHandlerTakesBytes(bool takes) { m_handlerTakesBytes = takes; }
+    // On a plain connection without a proxy these take, after what the socket has buffered, the
+    // bytes the kernel holds straight from it, saving a copy through the socket's buffer. They
+    // never take the connection's end or an error: those stay for the socket to report.
     qint64 bytesAvailable() const;
     qint64 read(char *data, qint64 maxSize);
     qint64 peek(char *data, qint64 maxSize);
@@ -72,6 +75,9 @@ private:
     void emitEvent(Event event);
     void emitEvent(Event event, const EventData &data);
     void readAvailable();
+    // Bytes the kernel holds for a socket that may be read around its buffer; 0 otherwise.
+    qint64 kernelBytes() const;
+    qint64 readFromKernel(char *data, qint64 maxSize, int flags);
     void reportEnd();
     VantryError socketError() const;
 
@@ -83,5 +89,6 @@ private:
     bool m_closed = false;
     bool m_readingPaused = false;
     bool m_handlerTakesBytes = false;
+    bool m_unbufferedReads = false; // a plain connection without a proxy
     bool m_endPending = false; // the peer ended while reading was paused
 };
