@@ -399,12 +399,18 @@ void KWWebSocket::streamHandleEvent(
             largeItems = held >= qint64(m_unreadItems.size()) * kItemBytesTakenOnNetworkThread;
         }
         // Large messages are taken here at once when the work queue is idle, which saves waking
-        // it; small ones are left to it, so that reading goes on beside them.
+        // it; small ones are left to it, so that reading goes on beside them, and so are the
+        // messages an owner's reader parses, which may take long.
         auto take = [weak] {
             if (auto self = weak.lock())
                 self->takeUnreadItems();
         };
-        if (largeItems)
+        bool parsed = false;
+        if (largeItems) {
+            std::lock_guard lock(m_lock);
+            parsed = bool(m_messageReader);
+        }
+        if (largeItems && !parsed)
             m_workQueue->runOrAsync(std::move(take));
         else
             m_workQueue->async(std::move(take));
