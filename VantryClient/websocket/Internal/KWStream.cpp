@@ -16,6 +16,8 @@ namespace {
 
 // What the socket itself buffers before it leaves bytes in the kernel, in bytes.
 constexpr qint64 kSocketReadBufferSize = 256 * 1024;
+// The same where bytes are also read around the socket's buffer: little goes through it.
+constexpr qint64 kSocketReadBufferSizeWithKernelReads = 16 * 1024;
 
 } // namespace
 
@@ -86,7 +88,7 @@ void KWStream::connectToHost(const QString &host, quint16 port, const QNetworkPr
     }
     m_unbufferedReads = !secure && proxy.type() == QNetworkProxy::NoProxy;
     m_socket->setProxy(proxy);
-    m_socket->setReadBufferSize(kSocketReadBufferSize);
+    m_socket->setReadBufferSize(readBufferSize());
     QObject::connect(m_socket, &QAbstractSocket::connected, m_socket, [this] {
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         emitEvent(Event::OpenCompleted);
@@ -157,6 +159,19 @@ void KWStream::readAvailable()
     data.bytes = m_socket->read(available);
     if (!data.bytes.isEmpty())
         emitEvent(Event::HasBytesAvailable, data);
+}
+
+void KWStream::setHandlerTakesBytes(bool takes)
+{
+    m_handlerTakesBytes = takes;
+    if (m_socket)
+        m_socket->setReadBufferSize(readBufferSize());
+}
+
+qint64 KWStream::readBufferSize() const
+{
+    return m_handlerTakesBytes && m_unbufferedReads ? kSocketReadBufferSizeWithKernelReads
+                                                    : kSocketReadBufferSize;
 }
 
 qint64 KWStream::bytesAvailable() const

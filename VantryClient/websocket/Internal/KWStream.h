@@ -46,7 +46,7 @@ public:
     // The handler takes the bytes itself (read(), peek()) when told HasBytesAvailable, so that
     // they go from the socket's buffer straight to where they belong; whatever it leaves is
     // reported again with the next bytes or when reading resumes.
-    void setHandlerTakesBytes(bool takes) { m_handlerTakesBytes = takes; }
+    void setHandlerTakesBytes(bool takes);
     // On a plain connection without a proxy these take, after what the socket has buffered, the
     // bytes the kernel holds straight from it, saving a copy through the socket's buffer. They
     // never take the connection's end or an error: those stay for the socket to report.
@@ -77,6 +77,7 @@ private:
     void readAvailable();
     // Bytes the kernel holds for a socket that may be read around its buffer; 0 otherwise.
     qint64 kernelBytes() const;
+    qint64 readBufferSize() const;
     qint64 readFromKernel(char *data, qint64 maxSize, int flags);
     void reportEnd();
     VantryError socketError() const;
