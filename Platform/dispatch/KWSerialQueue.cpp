@@ -36,6 +36,31 @@ void KWSerialQueue::async(std::function<void()> work)
     workPool()->start([self = shared_from_this()] { self->drain(); });
 }
 
+void KWSerialQueue::runOrAsync(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_draining) {
+            m_items.push_back(std::move(work));
+            return;
+        }
+        m_draining = true;
+    }
+    const KWSerialQueue *previous = t_currentQueue;
+    t_currentQueue = this;
+    work();
+    t_currentQueue = previous;
+    // What was queued meanwhile runs on the pool: the caller goes back to its own work.
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_items.empty()) {
+            m_draining = false;
+            return;
+        }
+    }
+    workPool()->start([self = shared_from_this()] { self->drain(); });
+}
+
 bool KWSerialQueue::isCurrent() const
 {
     return t_currentQueue == this;

@@ -15,6 +15,10 @@ public:
     static std::shared_ptr<KWSerialQueue> create(const QString &label);
 
     void async(std::function<void()> work);
+    // Runs work at once, on the calling thread, when the queue is idle (as one of its items: the
+    // queue's later items wait for it); else queues it as async() does. Saves a thread's wake-up
+    // for work that is short and often follows the caller's own.
+    void runOrAsync(std::function<void()> work);
     // True while the calling thread runs an item of this queue.
     bool isCurrent() const;
     QString label() const { return m_label; }

@@ -20,8 +20,6 @@
 
 namespace {
 
-// Received payloads of at least this many bytes in one delivery are released on the work queue.
-constexpr qsizetype kReleaseOnWorkQueueBytes = 0;
 // Bytes handed to the socket and not yet written; beyond it, frames wait in the output buffer.
 constexpr qint64 kMaximumBytesInFlight = 1024 * 1024;
 // Frames waiting for the socket are joined into chunks of up to this many bytes.
@@ -33,6 +31,9 @@ constexpr size_t kSpareChunkFrameMinimum = 4096;
 constexpr size_t kMaximumSpareChunks = kMaximumBytesInFlight / kMaximumJoinedChunkBytes + 2;
 // Bytes read and not yet taken by the work queue; beyond it the stream stops reading.
 constexpr qint64 kMaximumPendingReadBytes = 4 * 1024 * 1024;
+// A read that yields items of this many bytes on average (large messages) has them taken on the
+// network thread when the work queue is idle.
+constexpr qint64 kItemBytesTakenOnNetworkThread = 16 * 1024;
 // The longest handshake response head we read, in bytes.
 constexpr size_t kMaximumResponseHeaderLength = 64 * 1024;
 
@@ -97,6 +98,7 @@ KWWebSocket::KWWebSocket(
     , m_securityOptions(request, KW_SSLPinnedCertificates(request), !allowsUntrustedSSLCertificates)
     , m_workQueue(KWSerialQueue::create(QStringLiteral("com.talwerk.kelo.KWWebSocket")))
     , m_delegateController(std::make_shared<KWDelegateController>())
+    , m_readPump(kMaximumResponseHeaderLength)
 {
     if (m_url.isEmpty())
         qCritical("KWWebSocket: a request without an address cannot be opened");
@@ -317,18 +319,24 @@ void KWWebSocket::proxyDidConnect(
         return;
     }
     m_stream = stream;
-    // Bytes that came with the proxy's answer are the server's.
-    m_readBuffer = leftover;
-    m_readBufferOffset = 0;
     const bool validate = m_securityOptions.platformValidatesChain();
     const QString peerName = m_url.host();
     std::weak_ptr<KWWebSocket> weak = shared_from_this();
-    KWRunLoopThread::perform([weak, stream, tls, validate, peerName] {
+    KWRunLoopThread::perform([weak, stream, tls, validate, peerName, leftover] {
         KWStream *raw = stream.get(); // the handler lives in the stream
+        // Bytes that came with the proxy's answer are the server's, read before the stream's.
+        if (auto socket = weak.lock())
+            socket->m_readPump.seed(leftover);
+        stream->setHandlerTakesBytes(true);
         stream->setHandler([weak, raw](KWStream::Event event, const KWStream::EventData &data) {
             if (auto socket = weak.lock())
                 socket->streamHandleEvent(raw, int(event), data.bytes, data.count, data.error);
         });
+        if (!leftover.isEmpty()) {
+            if (auto socket = weak.lock())
+                socket->streamHandleEvent(
+                    raw, int(KWStream::Event::HasBytesAvailable), QByteArray(), 0, VantryError());
+        }
         if (tls)
             stream->startClientEncryption(peerName, validate);
     });
@@ -354,25 +362,58 @@ void KWWebSocket::streamHandleEvent(
         }
         m_certificateChecked = true;
     }
-    if (!bytes.isEmpty()
-        && m_pendingReadBytes.fetch_add(bytes.size()) + bytes.size() > kMaximumPendingReadBytes) {
-        stream->pauseReading();
-        m_readingPaused = true;
-    }
     std::weak_ptr<KWWebSocket> weak = shared_from_this();
     if (KWStream::Event(event) == KWStream::Event::HasBytesAvailable) {
-        // Reads made while one hand-off waits for the work queue join it, and what they yield
-        // reaches the delegate in one hop. They still come before any event after them.
+        // The stream's bytes are read into frames here, where they arrived, and only what is
+        // whole goes on. Reads made while one hand-off waits for the work queue join it, and what
+        // they yield reaches the delegate in one hop, before any event after them.
+        std::vector<QByteArray> released;
+        {
+            std::lock_guard lock(m_releaseLock);
+            released.swap(m_releasedPayloads);
+        }
+        released.clear();
+        std::vector<KWReadItem> &items = m_pumpedItems;
+        const qint64 held = m_readPump.pump(*stream, items);
+        if (items.empty())
+            return;
+        if (m_pendingReadBytes.fetch_add(held) + held > kMaximumPendingReadBytes) {
+            stream->pauseReading();
+            m_readingPaused = true;
+        }
+        bool largeItems = false;
         {
             std::lock_guard lock(m_unreadLock);
-            m_unreadChunks.push_back(bytes);
-            if (m_unreadChunks.size() > 1)
+            const bool waiting = !m_unreadItems.empty();
+            // The vectors go round between the threads, so that they keep their room.
+            if (waiting) {
+                m_unreadItems.insert(m_unreadItems.end(), std::make_move_iterator(items.begin()),
+                    std::make_move_iterator(items.end()));
+                items.clear();
+            } else {
+                m_unreadItems.swap(items);
+            }
+            m_unreadBytes += held;
+            if (waiting)
                 return;
+            largeItems = held >= qint64(m_unreadItems.size()) * kItemBytesTakenOnNetworkThread;
         }
-        m_workQueue->async([weak] {
+        // Large messages are taken here at once when the work queue is idle, which saves waking
+        // it; small ones are left to it, so that reading goes on beside them, and so are the
+        // messages an owner's reader parses, which may take long.
+        auto take = [weak] {
             if (auto self = weak.lock())
-                self->takeUnreadChunks();
-        });
+                self->takeUnreadItems();
+        };
+        bool parsed = false;
+        if (largeItems) {
+            std::lock_guard lock(m_lock);
+            parsed = bool(m_messageReader);
+        }
+        if (largeItems && !parsed)
+            m_workQueue->runOrAsync(std::move(take));
+        else
+            m_workQueue->async(std::move(take));
         return;
     }
     if (KWStream::Event(event) == KWStream::Event::HasSpaceAvailable) {
@@ -388,29 +429,64 @@ void KWWebSocket::streamHandleEvent(
         return;
     }
     m_workQueue->async([weak, event, bytes, count, error] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->safeHandleEvent(event, bytes, count, error);
-        if (!bytes.isEmpty())
-            self->readDidFinish(bytes.size());
+        if (auto self = weak.lock())
+            self->safeHandleEvent(event, bytes, count, error);
     });
 }
 
-void KWWebSocket::takeUnreadChunks()
+void KWWebSocket::takeUnreadItems()
 {
-    std::vector<QByteArray> chunks;
+    std::vector<std::vector<ReceivedMessage>> released;
+    {
+        std::lock_guard lock(m_releaseLock);
+        released.swap(m_releasedMessages);
+    }
+    released.clear();
+    std::vector<KWReadItem> &items = m_takenItems;
+    qint64 bytes = 0;
     {
         std::lock_guard lock(m_unreadLock);
-        chunks.swap(m_unreadChunks);
+        items.swap(m_unreadItems);
+        bytes = std::exchange(m_unreadBytes, 0);
     }
     m_holdReceivedMessages = true;
-    for (const QByteArray &chunk : chunks) {
-        safeHandleEvent(int(KWStream::Event::HasBytesAvailable), chunk, 0, VantryError());
-        readDidFinish(chunk.size());
-    }
+    for (KWReadItem &item : items)
+        handleReadItem(item);
+    items.clear();
     m_holdReceivedMessages = false;
     flushReceivedMessages();
+    readDidFinish(bytes);
+}
+
+void KWWebSocket::handleReadItem(KWReadItem &item)
+{
+    if (readyState() == KWReadyState::Closed)
+        return;
+    switch (item.kind) {
+    case KWReadItem::Kind::ResponseHead:
+        safeHandleEvent(int(KWStream::Event::HasBytesAvailable), item.bytes, 0, VantryError());
+        return;
+    case KWReadItem::Kind::AllocationFailed:
+        failWithError(
+            KWErrorWithCodeDescription(KWErrorCodeAllocation, QString::fromLatin1(kKWReadAllocationMessage)));
+        return;
+    case KWReadItem::Kind::Frame:
+        break;
+    }
+    // Frames count only once the handshake has opened the connection, and until it has ended.
+    const KWConnectionState now = state();
+    if (now != KWConnectionState::Open && now != KWConnectionState::Closing
+        && now != KWConnectionState::Draining)
+        return;
+    KWFrameReadResult &result = item.frame;
+    if (result.status == KWFrameReadResult::Status::Violation) {
+        if (result.closeCode == KWStatusCodeProtocolError)
+            handleProtocolError(result.reason);
+        else
+            failConnectionWithCloseCode(result.closeCode, result.reason);
+        return;
+    }
+    handleFrame(result);
 }
 
 void KWWebSocket::readDidFinish(qint64 length)
@@ -569,26 +645,6 @@ bool KWWebSocket::readOnce()
         handleHTTPHeaderBytes(head);
         return true;
     }
-    case KWConnectionState::Open:
-    case KWConnectionState::Closing:
-    case KWConnectionState::Draining: {
-        KWFrameReadResult result = m_frameReader.read(m_readBuffer, size_t(m_readBufferOffset));
-        dropReadBytes(result.consumed);
-        switch (result.status) {
-        case KWFrameReadResult::Status::NeedMore:
-            return false;
-        case KWFrameReadResult::Status::Violation:
-            if (result.closeCode == KWStatusCodeProtocolError)
-                handleProtocolError(result.reason);
-            else
-                failConnectionWithCloseCode(result.closeCode, result.reason);
-            return true;
-        case KWFrameReadResult::Status::Frame:
-            handleFrame(result);
-            return true;
-        }
-        return false;
-    }
     default:
         return false;
     }
@@ -596,37 +652,15 @@ bool KWWebSocket::readOnce()
 
 void KWWebSocket::appendReadBytes(const QByteArray &bytes)
 {
-    const qsizetype unread = m_readBuffer.size() - m_readBufferOffset;
-    if (unread == 0) {
-        // The usual case: the frame reader reads straight from the bytes as they came.
+    // Only the response head comes here; frames are read on the network thread.
+    if (m_readBufferOffset == m_readBuffer.size()) {
         m_readBuffer = bytes;
         m_readBufferOffset = 0;
         return;
     }
-    const bool readingFrames = state() >= KWConnectionState::Open;
-    if (!readingFrames || unread >= qsizetype(kKWMaximumFrameHeaderLength)) {
-        m_readBuffer.remove(0, m_readBufferOffset);
-        m_readBufferOffset = 0;
-        m_readBuffer.append(bytes);
-        return;
-    }
-    // The frame reader takes a partial payload as it comes, so what it left unread is the start of
-    // a frame header. Only that header is joined with the new bytes: the reader then goes on in the
-    // new bytes themselves, which are not copied.
-    const qsizetype joined = std::min(bytes.size(), qsizetype(kKWMaximumFrameHeaderLength));
-    QByteArray head = m_readBuffer.mid(m_readBufferOffset);
-    head.append(bytes.constData(), joined);
-    m_readBuffer = head;
+    m_readBuffer.remove(0, m_readBufferOffset);
     m_readBufferOffset = 0;
-    pumpReading();
-    const qsizetype consumed = m_readBufferOffset;
-    if (consumed >= unread) {
-        m_readBuffer = bytes;
-        m_readBufferOffset = consumed - unread;
-    } else if (joined < bytes.size()) {
-        // Whatever stopped the reader inside the joined bytes, the rest waits behind them.
-        m_readBuffer.append(bytes.constData() + joined, bytes.size() - joined);
-    }
+    m_readBuffer.append(bytes);
 }
 
 void KWWebSocket::dropReadBytes(size_t count)
@@ -652,7 +686,7 @@ void KWWebSocket::handleFrame(KWFrameReadResult &frame)
         break;
     case KWOpcode::Ping: {
         // The pong leaves after every delegate call queued before it.
-        flushReceivedMessages();
+        flushReceivedMessagesBeforeCall();
         auto self = shared_from_this();
         m_delegateController->performDelegateQueueBlock([self, payload = std::move(frame.payload)] {
             self->m_workQueue->async([self, payload] { self->sendFrame(KWOpcode::Pong, payload); });
@@ -692,7 +726,6 @@ void KWWebSocket::flushReceivedMessages()
             ReceivedMessage &message = m_receivedMessages[i];
             message.read = reader(message.opcode == KWOpcode::Text, message.payload);
             message.wasRead = true;
-            message.payload = QByteArray();
         };
         // A burst of messages in one read is read in parallel: order is kept by their places.
         if (m_receivedMessages.size() >= 2 * kMessagesPerReadHelper) {
@@ -703,31 +736,63 @@ void KWWebSocket::flushReceivedMessages()
         }
     }
     // Text for a delegate that takes it without being asked is decoded here, off the delegate's
-    // thread, and its bytes are released on the thread that made them.
+    // thread; its bytes stay with it, to be released on the thread that made them.
     const KWDelegateMethods methods = m_delegateController->current().second;
     if (!reader && !(methods & KWDelegateMethodShouldConvertTextFrameToString)
         && (methods & (KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidReceiveMessageWithString))) {
         for (ReceivedMessage &message : m_receivedMessages) {
             if (message.opcode == KWOpcode::Text) {
                 message.text = QString::fromUtf8(message.payload);
-                message.payload = QByteArray();
                 message.decoded = true;
             }
         }
     }
-    qsizetype bytes = 0;
-    for (const ReceivedMessage &message : m_receivedMessages)
-        bytes += message.payload.size();
-    m_delegateController->performDelegateQueueBlock(
-        [self = shared_from_this(), batch = std::exchange(m_receivedMessages, {}), bytes]() mutable {
-            for (ReceivedMessage &message : batch)
-                self->dispatchMessage(message);
-            // Large payloads go back to be released on the thread that made them: a thread that
-            // frees another's large blocks makes the allocator hand the memory back to the system
-            // and fault it in again for the next message.
-            if (bytes >= kReleaseOnWorkQueueBytes)
-                self->m_workQueue->async([batch = std::move(batch)] {});
-        });
+    // A delivery the delegate queue has yet to start takes these too, unless another call was
+    // queued after it: one wake-up of the delegate's thread for reads that come quickly.
+    if (m_openDelivery) {
+        std::lock_guard lock(m_openDelivery->mutex);
+        if (!m_openDelivery->started) {
+            m_openDelivery->messages.insert(m_openDelivery->messages.end(),
+                std::make_move_iterator(m_receivedMessages.begin()),
+                std::make_move_iterator(m_receivedMessages.end()));
+            m_receivedMessages.clear();
+            return;
+        }
+    }
+    auto delivery = std::make_shared<Delivery>();
+    delivery->messages = std::exchange(m_receivedMessages, {});
+    m_openDelivery = delivery;
+    m_delegateController->performDelegateQueueBlock([self = shared_from_this(), delivery] {
+        std::vector<ReceivedMessage> batch;
+        {
+            std::lock_guard lock(delivery->mutex);
+            delivery->started = true;
+            batch.swap(delivery->messages);
+        }
+        for (ReceivedMessage &message : batch)
+            self->dispatchMessage(message);
+        self->releaseDelivered(std::move(batch));
+    });
+}
+
+void KWWebSocket::flushReceivedMessagesBeforeCall()
+{
+    flushReceivedMessages();
+    // Later messages go after the call.
+    m_openDelivery.reset();
+}
+
+void KWWebSocket::releaseDelivered(std::vector<ReceivedMessage> &&batch)
+{
+    // Released where they were made, not on the delegate's thread: a thread that frees another's
+    // large blocks makes the allocator hand the memory back to the system and fault it in again
+    // for the next message, and small blocks freed elsewhere stay with the thread that freed
+    // them. The payloads came from the network thread, the rest from the work queue; each takes
+    // its share at its next read, which wakes neither.
+    std::lock_guard lock(m_releaseLock);
+    for (ReceivedMessage &message : batch)
+        m_releasedPayloads.push_back(std::move(message.payload));
+    m_releasedMessages.push_back(std::move(batch));
 }
 
 void KWWebSocket::dispatchMessage(ReceivedMessage &message)
@@ -786,7 +851,7 @@ void KWWebSocket::handleProtocolError(const QString &reason)
 {
     // The reader reads nothing after the faulty frame. The close goes out after every delegate
     // call queued before it.
-    flushReceivedMessages();
+    flushReceivedMessagesBeforeCall();
     auto self = shared_from_this();
     m_delegateController->performDelegateQueueBlock([self, reason] {
         self->m_workQueue->async([self, reason] {
@@ -1123,7 +1188,7 @@ void KWWebSocket::callDelegate(
     KWDelegateMethods method, std::function<void(KWWebSocketDelegate *, KWWebSocket *)> call)
 {
     // Messages read before this call reach the delegate before it.
-    flushReceivedMessages();
+    flushReceivedMessagesBeforeCall();
     auto self = shared_from_this();
     m_delegateController->performDelegateBlock(
         [self, method, call = std::move(call)](KWWebSocketDelegate *delegate, KWDelegateMethods methods) {

@@ -9,6 +9,7 @@
 
 #include "websocket/Internal/KWFrameReader.h"
 #include "websocket/Internal/KWFraming.h"
+#include "websocket/Internal/KWReadPump.h"
 #include "websocket/KWHTTPMessage.h"
 #include "websocket/KWSecurityOptions.h"
 #include "websocket/KWWebSocketDelegate.h"
@@ -123,7 +124,8 @@ private:
     void streamHandleEvent(
         KWStream *stream, int event, const QByteArray &bytes, qint64 count, const VantryError &error);
     void safeHandleEvent(int event, const QByteArray &bytes, qint64 count, const VantryError &error);
-    void takeUnreadChunks();
+    void takeUnreadItems();
+    void handleReadItem(KWReadItem &item);
     void readDidFinish(qint64 length);
     void startHandshake();
     void readHTTPHeader();
@@ -178,7 +180,15 @@ private:
     };
     void deliverMessage(KWOpcode opcode, QByteArray &&payload);
     void flushReceivedMessages();
+    void flushReceivedMessagesBeforeCall();
+    // Messages on their way to the delegate queue; more join them until it starts on them.
+    struct Delivery {
+        std::mutex mutex;
+        std::vector<ReceivedMessage> messages;
+        bool started = false;
+    };
     void dispatchMessage(ReceivedMessage &message);
+    void releaseDelivered(std::vector<ReceivedMessage> &&batch);
 
     const QUrl m_url;
     const QNetworkRequest m_request;
@@ -205,9 +215,19 @@ private:
     std::atomic<bool> m_readingPaused { false }; // set on the network thread, read by the work queue
     // Bytes read from the stream and not yet taken by the work queue (both threads).
     std::atomic<qint64> m_pendingReadBytes { 0 };
-    // What the stream has read and the work queue not yet taken, in order (both threads).
+    // Takes the stream's bytes into frames (network thread only), and what it yielded last.
+    KWReadPump m_readPump;
+    std::vector<KWReadItem> m_pumpedItems;
+    // What the pump has yielded and the work queue not yet taken, in order, with the bytes it
+    // holds (both threads).
     std::mutex m_unreadLock;
-    std::vector<QByteArray> m_unreadChunks;
+    std::vector<KWReadItem> m_unreadItems;
+    qint64 m_unreadBytes = 0;
+    // Delivered messages waiting to be released: their payloads by the network thread, the rest
+    // by the work queue (delegate thread and both of those).
+    std::mutex m_releaseLock;
+    std::vector<QByteArray> m_releasedPayloads;
+    std::vector<std::vector<ReceivedMessage>> m_releasedMessages;
     // Bytes the stream has written that the work queue has not yet taken (both threads).
     std::atomic<qint64> m_writtenUnreported { 0 };
 
@@ -221,7 +241,8 @@ private:
     qsizetype m_readBufferOffset = 0;
     bool m_pumping = false;
     bool m_holdReceivedMessages = false; // while reads that came together are taken
-    KWFrameReader m_frameReader;
+    std::vector<KWReadItem> m_takenItems; // what the pump yielded, being handled
+    std::shared_ptr<Delivery> m_openDelivery; // the last delivery, if no call was queued after it
     std::vector<ReceivedMessage> m_receivedMessages;
 
     // What waits for the socket: frames still to be masked, or bytes to go as they are.

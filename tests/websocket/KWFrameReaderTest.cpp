@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -85,49 +87,80 @@ TEST(KWFrameReader, WholeMessagesAndControlFramesComeOutWhateverTheBytesArriveIn
     }
 }
 
-TEST(KWFrameReader, ALargeWholeBinaryMessageSharesTheReadBufferAndEverythingElseIsCopied)
+// Reads as the network thread does a payload too large for its buffer: each header through read(),
+// given no byte past it, and the payload straight into its message, `piece` bytes at a time.
+Reading readStraight(const QByteArray &bytes, size_t piece)
+{
+    KWFrameReader reader;
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const size_t length = size_t(bytes.size());
+    Reading reading;
+    size_t offset = 0;
+    while (offset < length && !reader.isFinished()) {
+        KWFrameReadResult result;
+        if (reader.remainingPayload() > 0) {
+            result = reader.readPayload([&](char *destination, size_t capacity) {
+                const size_t n = std::min({ capacity, piece, length - offset });
+                std::memcpy(destination, data + offset, n);
+                return n;
+            });
+        } else {
+            for (size_t n = 1; offset + n <= length; ++n) {
+                result = reader.read(data + offset, n);
+                if (result.consumed > 0 || result.status != Status::NeedMore)
+                    break;
+            }
+            if (result.consumed == 0 && result.status == Status::NeedMore)
+                break;
+        }
+        offset += result.consumed;
+        if (result.status != Status::NeedMore)
+            reading.results.push_back(std::move(result));
+    }
+    reading.unread = length - offset;
+    return reading;
+}
+
+TEST(KWFrameReader, APayloadReadStraightIntoItsMessageIsCheckedAsOneReadThroughIt)
 {
     const QByteArray large = QByteArray(64 * 1024, 'k');
     const QByteArray lengthHead = QByteArray::fromHex("7f0000000000010000");
     struct Case {
         const char *name;
         QByteArray bytes;
-        KWOpcode opcode;
-        QByteArray payload;
-        bool shared;
+        std::vector<std::pair<KWOpcode, QByteArray>> frames;
+        int violation; // 0: none
     };
     const Case cases[] = {
-        { "whole binary", "\x82" + lengthHead + large + QByteArray::fromHex("810161"), KWOpcode::Binary,
-            large, true },
-        { "whole text", "\x81" + lengthHead + large, KWOpcode::Text, large, false },
-        { "fragmented binary", "\x02" + lengthHead + large + QByteArray::fromHex("800162"), KWOpcode::Binary,
-            large + "b", false },
-        { "small binary", QByteArray::fromHex("82026b6b"), KWOpcode::Binary, "kk", false },
+        { "large binary, then a text", "\x82" + lengthHead + large + QByteArray::fromHex("810161"),
+            { { KWOpcode::Binary, large }, { KWOpcode::Text, "a" } }, 0 },
+        { "fragmented binary", "\x02" + lengthHead + large + QByteArray::fromHex("800162"),
+            { { KWOpcode::Binary, large + "b" } }, 0 },
+        { "characters split between pieces", QByteArray::fromHex("8106e282ace282ac"),
+            { { KWOpcode::Text, QByteArray::fromHex("e282ace282ac") } }, 0 },
+        { "a ping between fragments", QByteArray::fromHex("01026162890170800163"),
+            { { KWOpcode::Ping, "p" }, { KWOpcode::Text, "abc" } }, 0 },
+        { "an impossible byte", QByteArray::fromHex("810461ff6263"), {}, KWStatusCodeInvalidUTF8 },
+        { "text that ends inside a character", QByteArray::fromHex("810261e2"), {}, KWStatusCodeInvalidUTF8 },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        KWFrameReader reader;
-        QByteArray owner = c.bytes;
-        KWFrameReadResult result = reader.read(owner, 0);
-        ASSERT_EQ(result.status, Status::Frame);
-        EXPECT_EQ(result.opcode, c.opcode);
-        const bool inOwner = result.payload.constData() >= owner.constData()
-            && result.payload.constData() < owner.constData() + owner.size();
-        EXPECT_EQ(inOwner, c.shared);
-        // The view outlives changes to the buffer it came from.
-        owner.fill('x');
-        owner = QByteArray();
-        EXPECT_EQ(result.payload, c.payload);
+        for (size_t piece : { SIZE_MAX, size_t(1), size_t(1000) }) {
+            SCOPED_TRACE(testing::Message() << c.name << ", pieces of " << piece);
+            const Reading reading = readStraight(c.bytes, piece);
+            ASSERT_EQ(reading.results.size(), c.frames.size() + (c.violation ? 1 : 0));
+            for (size_t i = 0; i < c.frames.size(); ++i) {
+                EXPECT_EQ(reading.results[i].status, Status::Frame);
+                EXPECT_EQ(reading.results[i].opcode, c.frames[i].first);
+                EXPECT_EQ(reading.results[i].payload, c.frames[i].second);
+            }
+            if (c.violation) {
+                EXPECT_EQ(reading.results.back().status, Status::Violation);
+                EXPECT_EQ(reading.results.back().closeCode, c.violation);
+            } else {
+                EXPECT_EQ(reading.unread, 0u);
+            }
+        }
     }
-    // What follows a shared message is read on as usual.
-    KWFrameReader reader;
-    const QByteArray owner = "\x82" + lengthHead + large + QByteArray::fromHex("810161");
-    const KWFrameReadResult first = reader.read(owner, 0);
-    const KWFrameReadResult second = reader.read(owner, first.consumed);
-    ASSERT_EQ(second.status, Status::Frame);
-    EXPECT_EQ(second.opcode, KWOpcode::Text);
-    EXPECT_EQ(second.payload, "a");
-    EXPECT_EQ(first.consumed + second.consumed, size_t(owner.size()));
 }
 
 TEST(KWFrameReader, APartialHeaderIsLeftForTheNextRead)

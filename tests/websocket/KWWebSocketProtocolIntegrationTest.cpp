@@ -225,6 +225,36 @@ TEST_F(RawPeer, MessagesArriveInOrderAroundAPongHoweverTheReadsCutThem)
     }
 }
 
+TEST_F(RawPeer, LargeMessagesArriveWholeAndInOrderHoweverTheReadsCutThem)
+{
+    // raw_peer.py's "large" groups: a binary message, a text of two-byte characters (both large
+    // enough to be read straight into place), and a short text.
+    constexpr int kGroups = 3;
+    for (const char *chunk : { "", "&chunk=1000", "&chunk=7777", "&chunk=65536" }) {
+        SCOPED_TRACE(chunk);
+        TestClient client(url(QStringLiteral("large=%1&send=880203e8").arg(kGroups) + QLatin1String(chunk)));
+        client.delegate.methods = KWDelegateMethodDidReceiveMessage | KWDelegateMethodDidCloseWithCode
+            | KWDelegateMethodDidFailWithError;
+        client.socket->setDelegate(&client.delegate);
+        client.socket->open();
+        report();
+        ASSERT_TRUE(client.waitForEnd());
+        ASSERT_EQ(client.delegate.messages.size(), size_t(3 * kGroups));
+        for (int i = 0; i < kGroups; ++i) {
+            QByteArray binary(20000 + i, Qt::Uninitialized);
+            for (qsizetype j = 0; j < binary.size(); ++j)
+                binary[j] = char((7 * j + i) % 256);
+            const auto &messages = client.delegate.messages;
+            EXPECT_EQ(std::get<QByteArray>(messages[size_t(3 * i)]), binary) << "group " << i;
+            EXPECT_EQ(std::get<QString>(messages[size_t(3 * i + 1)]), QString(8500 + i, QChar(0xE9)))
+                << "group " << i;
+            EXPECT_EQ(std::get<QString>(messages[size_t(3 * i + 2)]), QStringLiteral("s%1").arg(i));
+        }
+        ASSERT_EQ(client.delegate.closes.size(), 1u);
+        EXPECT_TRUE(client.delegate.closes[0].wasClean);
+    }
+}
+
 // What the test's message reader keeps of a message.
 struct ReadBack : KWReadMessage {
     bool isText = false;

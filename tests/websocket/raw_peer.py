@@ -43,6 +43,25 @@ async def read_frame(reader):
     return {"opcode": opcode, "masked": bool(masked), "payload": bytes(payload)}
 
 
+def server_frame(opcode, payload):
+    n = len(payload)
+    if n < 126:
+        head = bytes([0x80 | opcode, n])
+    elif n <= 0xFFFF:
+        head = bytes([0x80 | opcode, 126]) + n.to_bytes(2, "big")
+    else:
+        head = bytes([0x80 | opcode, 127]) + n.to_bytes(8, "big")
+    return head + payload
+
+
+def large_messages(i):
+    """The i-th group of the "large" script: a binary message of 20000 + i bytes (byte j is
+    (7 j + i) mod 256), a text of 8500 + i two-byte characters, and the text "s<i>"."""
+    binary = bytes((7 * j + i) % 256 for j in range(20000 + i))
+    text = ("\u00e9" * (8500 + i)).encode()
+    return server_frame(2, binary) + server_frame(1, text) + server_frame(1, f"s{i}".encode())
+
+
 async def handle(reader, writer):
     report = {"path": None, "headers": [], "frames": [], "close": None, "client_eof": False}
     try:
@@ -78,8 +97,19 @@ async def handle(reader, writer):
         if "big" in query:
             n = int(query["big"])
             data += bytes([0x02, 127]) + n.to_bytes(8, "big") + bytes(n)
+        for i in range(int(query.get("large", "0"))):
+            data += large_messages(i)
         data += bytes.fromhex(query.get("send", ""))
-        if query.get("drip"):
+        if query.get("chunk"):
+            # Cut at fixed sizes after the response, so that reads end inside headers and payloads.
+            size = int(query["chunk"])
+            writer.write(data[: len(response)])
+            for at in range(len(response), len(data), size):
+                await writer.drain()
+                await asyncio.sleep(0.001)
+                writer.write(data[at : at + size])
+            await writer.drain()
+        elif query.get("drip"):
             writer.write(data[: len(response)])
             for i in range(len(response), len(data)):
                 await writer.drain()

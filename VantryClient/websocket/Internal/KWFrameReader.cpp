@@ -11,36 +11,9 @@ bool isValidCloseCode(int code)
     return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) || (code >= 3000 && code <= 4999);
 }
 
-// Binary messages of at least this many bytes that arrive whole share the read buffer instead of
-// being copied out of it. The buffer lives as long as any of its messages; above this size a
-// message is a good part of a read, so little memory is held for nothing.
-constexpr uint64_t kSharedPayloadMinimum = 16 * 1024;
-
-// The bytes [data, data + length) of owner, sharing its memory. Like raw data, the view is not
-// followed by a '\0'; writing to it copies it first.
-QByteArray sharedView(const QByteArray &owner, const char *data, size_t length)
-{
-    QByteArray shared = owner;
-    QByteArray::DataPointer view = shared.data_ptr();
-    view.setBegin(const_cast<char *>(data));
-    view.size = qsizetype(length);
-    return QByteArray(std::move(view));
-}
-
 } // namespace
 
 KWFrameReadResult KWFrameReader::read(const uint8_t *bytes, size_t length)
-{
-    return read(bytes, length, nullptr);
-}
-
-KWFrameReadResult KWFrameReader::read(const QByteArray &owner, size_t offset)
-{
-    return read(
-        reinterpret_cast<const uint8_t *>(owner.constData()) + offset, size_t(owner.size()) - offset, &owner);
-}
-
-KWFrameReadResult KWFrameReader::read(const uint8_t *bytes, size_t length, const QByteArray *owner)
 {
     size_t position = 0;
     for (;;) {
@@ -71,22 +44,6 @@ KWFrameReadResult KWFrameReader::read(const uint8_t *bytes, size_t length, const
             } else {
                 if (m_frame.opcode != KWOpcode::Continuation)
                     m_messageOpcode = m_frame.opcode;
-                // A large binary message in one frame, all of it in the bytes at hand: no copy.
-                if (owner && m_frame.fin && m_frame.opcode == KWOpcode::Binary
-                    && m_remaining >= kSharedPayloadMinimum && m_remaining <= length - position) {
-                    const size_t payloadLength = size_t(m_remaining);
-                    const auto *payload = reinterpret_cast<const char *>(bytes + position);
-                    position += payloadLength;
-                    m_remaining = 0;
-                    m_state = State::Header;
-                    m_messageOpcode = KWOpcode::Continuation;
-                    KWFrameReadResult result;
-                    result.status = KWFrameReadResult::Status::Frame;
-                    result.consumed = position;
-                    result.opcode = KWOpcode::Binary;
-                    result.payload = sharedView(*owner, payload, payloadLength);
-                    return result;
-                }
                 // The size was checked against the message limit with the header.
                 m_message.reserve(m_message.size() + qsizetype(m_remaining));
             }
@@ -120,6 +77,31 @@ KWFrameReadResult KWFrameReader::read(const uint8_t *bytes, size_t length, const
             return messageComplete(position);
         // A fragment: the next one (or a control frame between fragments) follows.
     }
+}
+
+KWFrameReadResult KWFrameReader::readPayload(const std::function<size_t(char *, size_t)> &source)
+{
+    const uint64_t wanted = remainingPayload();
+    if (wanted == 0)
+        return KWFrameReadResult();
+    // The message was given room for the whole frame with its header: no reallocation here.
+    const qsizetype start = m_message.size();
+    m_message.resize(start + qsizetype(wanted));
+    char *destination = m_message.data() + start;
+    const size_t written = std::min<size_t>(source(destination, size_t(wanted)), size_t(wanted));
+    m_message.resize(start + qsizetype(written));
+    m_remaining -= written;
+    if (m_messageOpcode == KWOpcode::Text
+        && !m_textValidator.feed(reinterpret_cast<const uint8_t *>(destination), written))
+        return violation(KWStatusCodeInvalidUTF8, QString::fromLatin1(kKWReasonInvalidUTF8Partial), written);
+    if (m_remaining == 0) {
+        m_state = State::Header;
+        if (m_frame.fin)
+            return messageComplete(written);
+    }
+    KWFrameReadResult more;
+    more.consumed = written;
+    return more;
 }
 
 KWFrameReadResult KWFrameReader::violation(int code, const QString &reason, size_t consumed)

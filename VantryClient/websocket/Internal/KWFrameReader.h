@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 struct KWFrameReadResult {
     enum class Status { NeedMore, Frame, Violation };
@@ -41,10 +42,16 @@ public:
     // Reads from the start of the bytes up to the first frame or violation. NeedMore takes a
     // partial frame's payload but leaves a partial header for the next call, with more bytes.
     KWFrameReadResult read(const uint8_t *bytes, size_t length);
-    // The same, over owner's bytes from offset on: a large binary message that arrives whole in
-    // one frame comes out as a view that shares owner's memory (not followed by a '\0', as
-    // with QByteArray::fromRawData) instead of a copy.
-    KWFrameReadResult read(const QByteArray &owner, size_t offset);
+    // Payload bytes of the text or binary frame being read that are still to come: 0 at a header,
+    // in a control frame and once finished.
+    uint64_t remainingPayload() const
+    {
+        return m_state == State::Payload && !m_frame.isControl() ? m_remaining : 0;
+    }
+    // Reads payload of that frame straight into its message, for a payload too large to go through
+    // a buffer first: source(destination, capacity) writes at most capacity bytes there and
+    // answers how many it wrote. The result is read()'s for those bytes.
+    KWFrameReadResult readPayload(const std::function<size_t(char *, size_t)> &source);
     bool isFinished() const { return m_state == State::Finished; }
 
 private:
@@ -54,7 +61,6 @@ private:
     KWFrameReadResult controlFrame(size_t consumed);
     KWFrameReadResult closeFrame(size_t consumed);
     KWFrameReadResult messageComplete(size_t consumed);
-    KWFrameReadResult read(const uint8_t *bytes, size_t length, const QByteArray *owner);
 
     const uint64_t m_maximumMessageSize;
     State m_state = State::Header;

@@ -7,10 +7,17 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+
 namespace {
 
 // What the socket itself buffers before it leaves bytes in the kernel, in bytes.
 constexpr qint64 kSocketReadBufferSize = 256 * 1024;
+// The same where bytes are also read around the socket's buffer: little goes through it.
+constexpr qint64 kSocketReadBufferSizeWithKernelReads = 16 * 1024;
 
 } // namespace
 
@@ -79,8 +86,9 @@ void KWStream::connectToHost(const QString &host, quint16 port, const QNetworkPr
     } else {
         m_socket = new QTcpSocket;
     }
+    m_unbufferedReads = !secure && proxy.type() == QNetworkProxy::NoProxy;
     m_socket->setProxy(proxy);
-    m_socket->setReadBufferSize(kSocketReadBufferSize);
+    m_socket->setReadBufferSize(readBufferSize());
     QObject::connect(m_socket, &QAbstractSocket::connected, m_socket, [this] {
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         emitEvent(Event::OpenCompleted);
@@ -139,6 +147,11 @@ void KWStream::readAvailable()
 {
     if (!m_socket || !m_handler || m_readingPaused)
         return;
+    if (m_handlerTakesBytes) {
+        if (bytesAvailable() > 0)
+            emitEvent(Event::HasBytesAvailable);
+        return;
+    }
     const qint64 available = m_socket->bytesAvailable();
     if (available <= 0)
         return;
@@ -146,6 +159,68 @@ void KWStream::readAvailable()
     data.bytes = m_socket->read(available);
     if (!data.bytes.isEmpty())
         emitEvent(Event::HasBytesAvailable, data);
+}
+
+void KWStream::setHandlerTakesBytes(bool takes)
+{
+    m_handlerTakesBytes = takes;
+    if (m_socket)
+        m_socket->setReadBufferSize(readBufferSize());
+}
+
+qint64 KWStream::readBufferSize() const
+{
+    return m_handlerTakesBytes && m_unbufferedReads ? kSocketReadBufferSizeWithKernelReads
+                                                    : kSocketReadBufferSize;
+}
+
+qint64 KWStream::bytesAvailable() const
+{
+    if (!m_socket || m_closed)
+        return 0;
+    return m_socket->bytesAvailable() + kernelBytes();
+}
+
+qint64 KWStream::read(char *data, qint64 maxSize)
+{
+    if (!m_socket || m_closed)
+        return 0;
+    const qint64 buffered = std::max<qint64>(m_socket->read(data, maxSize), 0);
+    // The socket's buffer is empty now (or the caller is served): the kernel's bytes come next.
+    return buffered + readFromKernel(data + buffered, maxSize - buffered, 0);
+}
+
+qint64 KWStream::peek(char *data, qint64 maxSize)
+{
+    if (!m_socket || m_closed)
+        return 0;
+    const qint64 buffered = std::max<qint64>(m_socket->peek(data, maxSize), 0);
+    return buffered > 0 ? buffered : readFromKernel(data, maxSize, MSG_PEEK);
+}
+
+qint64 KWStream::kernelBytes() const
+{
+    if (!m_unbufferedReads || m_socket->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    const int descriptor = int(m_socket->socketDescriptor());
+    int pending = 0;
+    if (descriptor < 0 || ::ioctl(descriptor, FIONREAD, &pending) != 0)
+        return 0;
+    return std::max(pending, 0);
+}
+
+qint64 KWStream::readFromKernel(char *data, qint64 maxSize, int flags)
+{
+    // Only when the socket's buffer is empty, so that the bytes keep their order; and only bytes
+    // that are there, so that the read returns data, never the end or an error.
+    if (maxSize <= 0 || m_socket->bytesAvailable() > 0)
+        return 0;
+    const qint64 pending = kernelBytes();
+    if (pending <= 0)
+        return 0;
+    const ssize_t got = ::recv(
+        int(m_socket->socketDescriptor()), data, size_t(std::min(maxSize, pending)), flags | MSG_DONTWAIT);
+    return got > 0 ? qint64(got) : 0;
 }
 
 void KWStream::startClientEncryption(const QString &peerName, bool validateCertificateChain)

@@ -24,7 +24,7 @@ public:
     enum class Event {
         OpenCompleted, // the TCP connection is up
         Encrypted, // the TLS handshake is done
-        HasBytesAvailable, // bytes: what was read
+        HasBytesAvailable, // bytes: what was read (empty when the handler takes bytes itself)
         HasSpaceAvailable, // count: bytes the socket has written since the last event
         ErrorOccurred, // error: the socket's error
         WriteFailed, // error: why a write was refused
@@ -43,6 +43,16 @@ public:
     // Events go to handler; a null handler drops them. Bytes that arrived while nobody listened
     // are reported once a handler is set.
     void setHandler(Handler handler);
+    // The handler takes the bytes itself (read(), peek()) when told HasBytesAvailable, so that
+    // they go from the socket's buffer straight to where they belong; whatever it leaves is
+    // reported again with the next bytes or when reading resumes.
+    void setHandlerTakesBytes(bool takes);
+    // On a plain connection without a proxy these take, after what the socket has buffered, the
+    // bytes the kernel holds straight from it, saving a copy through the socket's buffer. They
+    // never take the connection's end or an error: those stay for the socket to report.
+    qint64 bytesAvailable() const;
+    qint64 read(char *data, qint64 maxSize);
+    qint64 peek(char *data, qint64 maxSize);
     // A connection that will carry TLS (`secure`) gets a TLS socket; a plain one a plain socket,
     // whose reads hand over the bytes the socket buffered instead of copying them.
     void connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy, bool secure);
@@ -65,6 +75,10 @@ private:
     void emitEvent(Event event);
     void emitEvent(Event event, const EventData &data);
     void readAvailable();
+    // Bytes the kernel holds for a socket that may be read around its buffer; 0 otherwise.
+    qint64 kernelBytes() const;
+    qint64 readBufferSize() const;
+    qint64 readFromKernel(char *data, qint64 maxSize, int flags);
     void reportEnd();
     VantryError socketError() const;
 
@@ -75,5 +89,7 @@ private:
     bool m_ended = false;
     bool m_closed = false;
     bool m_readingPaused = false;
+    bool m_handlerTakesBytes = false;
+    bool m_unbufferedReads = false; // a plain connection without a proxy
     bool m_endPending = false; // the peer ended while reading was paused
 };
