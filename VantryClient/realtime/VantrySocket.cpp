@@ -456,7 +456,11 @@ void VantrySocket::onReceivePushedResponse(const VantryResponsePtr &response)
 
 void VantrySocket::onPushEventConsumerTick()
 {
-    std::unique_lock lock(m_pushLock, std::chrono::milliseconds(milliseconds(m_intervals.pushLockWait)));
+    // A deadline on the system clock: the wait is then the C library's timed lock, which thread
+    // checkers see (a relative wait goes through a steady-clock lock that they do not); the lock is
+    // only ever held for a moment, so a clock change costs nothing.
+    std::unique_lock lock(m_pushLock,
+        std::chrono::system_clock::now() + std::chrono::milliseconds(milliseconds(m_intervals.pushLockWait)));
     if (!lock.owns_lock())
         return;
     VantryResponsePtr head;
