@@ -5,6 +5,7 @@
 // question strip with graded and ungraded thumbnails, one selected, and the target-grading window
 // with its picture before a region is drawn and with a region and the answers graded against it.
 #include "results/ResultsImages.h"
+#include "results/ResultsScreenSamples.h"
 #include "results/TWCollectionCellView.h"
 #include "results/TWGeneralAnswerResultsViewController.h"
 #include "results/TWGraphView.h"
@@ -298,18 +299,7 @@ public:
         question->setQuestionType(kQuestionTypeTarget);
         question->setQuestionNumber(4);
         TargetDataV1Ptr data = TargetDataV1::targetData();
-        std::vector<TargetGradedAnswerV1Ptr> answers;
-        for (const auto &[x, y] : std::vector<std::pair<float, float>> { { 0.38f, 0.32f }, { 0.40f, 0.30f },
-                 { 0.35f, 0.36f }, { 0.42f, 0.34f }, { 0.33f, 0.28f }, { 0.66f, 0.27f }, { 0.70f, 0.46f },
-                 { 0.25f, 0.47f }, { 0.53f, 0.2f } }) {
-            TargetGradedAnswerPointV1Ptr point = TargetGradedAnswerPointV1::targetGradedAnswerPoint();
-            point->setX(x);
-            point->setY(y);
-            TargetGradedAnswerV1Ptr answer = TargetGradedAnswerV1::gradedAnswer();
-            answer->setAnswerLocations({ point });
-            answers.push_back(answer);
-        }
-        data->setGradedAnswers(answers);
+        data->setGradedAnswers(sampleTargetAnswers(false));
         question->setTargetData(data);
 
         m_controller = std::make_unique<TWTargetGradingWindowController>();
@@ -322,10 +312,7 @@ public:
                 .toImage());
         m_controller->windowDidLoad();
         if (withRegion) {
-            std::vector<PointV1Ptr> corners { PointV1::pointWithX(0.29f, 0.23f),
-                PointV1::pointWithX(0.49f, 0.23f), PointV1::pointWithX(0.49f, 0.43f),
-                PointV1::pointWithX(0.29f, 0.43f) };
-            model->updateTargetDataCorrectLocationsWithCoordinates(corners);
+            model->updateTargetDataCorrectLocationsWithCoordinates(sampleRegionCorners());
             m_controller->updateTargetResults();
         }
         QWidget *window = m_controller->window();

@@ -3,6 +3,7 @@
 // showing one of them; the past windows open with the question strip, as a past session's first
 // window does.
 #include "results/ResultsImages.h"
+#include "results/ResultsScreenSamples.h"
 #include "results/TWGraphView.h"
 #include "results/TWMultipleChoiceResultsViewController.h"
 #include "results/TWResultsWindowController.h"
@@ -52,24 +53,10 @@ KeloQuestionV5Ptr targetQuestion(uint64_t number)
     question->setQuestionNumber(number);
     question->setEndDate(VantryDate(1.7e9 + double(number) * 60));
     TargetDataV1Ptr data = TargetDataV1::targetData();
-    std::vector<TargetGradedAnswerV1Ptr> answers;
-    for (const auto &[x, y] : std::vector<std::pair<float, float>> { { 0.38f, 0.32f }, { 0.40f, 0.30f },
-             { 0.35f, 0.36f }, { 0.42f, 0.34f }, { 0.33f, 0.28f }, { 0.66f, 0.27f }, { 0.70f, 0.46f },
-             { 0.25f, 0.47f }, { 0.53f, 0.2f } }) {
-        TargetGradedAnswerPointV1Ptr point = TargetGradedAnswerPointV1::targetGradedAnswerPoint();
-        point->setX(x);
-        point->setY(y);
-        point->setAnswerCorrect(x > 0.29f && x < 0.49f && y > 0.23f && y < 0.43f);
-        TargetGradedAnswerV1Ptr answer = TargetGradedAnswerV1::gradedAnswer();
-        answer->setAnswerGraded(true);
-        answer->setAnswerLocations({ point });
-        answers.push_back(answer);
-    }
-    data->setGradedAnswers(answers);
+    data->setGradedAnswers(sampleTargetAnswers(true));
     GeometryV1Ptr geometry = GeometryV1::geometry();
     geometry->setClassName(QString::fromLatin1(kPolygonClassName));
-    geometry->setCoordinates({ PointV1::pointWithX(0.29f, 0.23f), PointV1::pointWithX(0.49f, 0.23f),
-        PointV1::pointWithX(0.49f, 0.43f), PointV1::pointWithX(0.29f, 0.43f) });
+    geometry->setCoordinates(sampleRegionCorners());
     TargetGradeLocationV1Ptr region = TargetGradeLocationV1::targetGradeLocation();
     region->setGeometry(geometry);
     data->setCorrectLocations({ region });
