@@ -238,6 +238,9 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     API_sessionStop();
     socket->setDelegate(nullptr);
     socket->disconnect();
+    // The closing handshake ends on this thread's events; a service stopped before it is over
+    // waits for the connection (a minute) before it ends.
+    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Closed; }, kWait));
 
     m_service.stop();
     ASSERT_TRUE(m_service.start());
