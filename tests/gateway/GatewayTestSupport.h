@@ -4,6 +4,7 @@
 // in for the service's clicker vote endpoint.
 
 #include "KeloGateway.h"
+#include "SpawnedProcess.h"
 #include "moviraapi_control.h"
 
 #include <QByteArray>
@@ -14,17 +15,14 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,21 +186,19 @@ inline void resetGateway()
     movira_control_reset();
 }
 
-// Runs a program and waits for it; returns its exit status, -1 when it didn't run.
-// posix_spawn rather than QProcess: the child then runs no sanitizer-instrumented code
-// while it still shares the test's memory.
+// Runs a program (its output is the test's own) and waits for it; returns its exit status, -1
+// when it didn't run or didn't end normally.
 inline int runProgram(const std::vector<std::string> &arguments)
 {
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    SpawnedProcess program;
+    program.forwardOutput();
+    QStringList rest;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        rest.append(QString::fromStdString(arguments[i]));
+    if (arguments.empty() || !program.start(QString::fromStdString(arguments.front()), rest))
         return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    program.waitForExit(std::numeric_limits<int>::max());
+    return program.exitCode();
 }
 
 // The vote endpoint of the service, played by tests/gateway/vote_receiver.py: records each
@@ -212,46 +208,24 @@ class VoteReceiver {
 public:
     explicit VoteReceiver(const std::string &replies = {}, const std::vector<std::string> &options = {})
     {
-        std::vector<std::string> arguments = { "/usr/bin/python3", KELO_TESTS_DIR "/gateway/vote_receiver.py",
-            "--dir", m_dir.path().toStdString(), "--replies", replies };
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char *> argv;
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-
-        int out[2];
-        if (pipe(out) != 0)
+        QStringList arguments
+            = { QStringLiteral(KELO_TESTS_DIR "/gateway/vote_receiver.py"), QStringLiteral("--dir"),
+                  m_dir.path(), QStringLiteral("--replies"), QString::fromStdString(replies) };
+        for (const std::string &option : options)
+            arguments.append(QString::fromStdString(option));
+        if (!m_process.start(QStringLiteral("/usr/bin/python3"), arguments))
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const bool spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (spawned) {
-            // The first line is "PORT <n>"; end of file means it could not listen.
-            FILE *lines = fdopen(out[0], "r");
-            char line[64] = {};
-            if (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr
-                && std::strncmp(line, "PORT ", 5) == 0)
-                m_port = std::atoi(line + 5);
-            if (lines != nullptr)
-                std::fclose(lines);
-            else
-                close(out[0]);
-        } else {
-            m_pid = 0;
-            close(out[0]);
-        }
+        // The first line is "PORT <n>"; the end of its output means it could not listen.
+        const std::optional<QByteArray> line = m_process.readLine(QDeadlineTimer(kWaitMs));
+        if (line && line->startsWith("PORT "))
+            m_port = line->mid(5).trimmed().toInt();
     }
 
     ~VoteReceiver()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
+        if (m_process.isRunning()) {
+            m_process.terminate();
+            m_process.waitForExit(kWaitMs);
         }
     }
 
@@ -303,7 +277,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    pid_t m_pid = 0;
+    SpawnedProcess m_process;
     int m_port = 0;
 };
 

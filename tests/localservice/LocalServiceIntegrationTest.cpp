@@ -34,8 +34,8 @@ namespace {
 constexpr auto kWait = std::chrono::milliseconds(kWaitMs);
 constexpr int kVotes = 200;
 
-// localservice/local_service.py on a free loopback port over a database file, started with
-// posix_spawn (see GatewayTestSupport.h) and stopped with SIGTERM, as the launcher stops it.
+// localservice/local_service.py on a free loopback port over a database file, stopped with SIGTERM,
+// as the launcher stops it. Its output is the test's own.
 class LocalServiceProcess {
 public:
     explicit LocalServiceProcess(const QString &database)
@@ -48,20 +48,16 @@ public:
     {
         const QString portFile = m_database + QStringLiteral(".port");
         QFile::remove(portFile);
-        const std::vector<std::string> arguments
-            = { "/usr/bin/python3", KELO_TESTS_DIR "/../localservice/local_service.py", "--port", "0", "--db",
-                  m_database.toStdString(), "--class-rate", "0", "--port-file", portFile.toStdString() };
-        std::vector<char *> argv;
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            m_pid = 0;
+        m_process.forwardOutput();
+        if (!m_process.start(QStringLiteral("/usr/bin/python3"),
+                { QStringLiteral(KELO_TESTS_DIR "/../localservice/local_service.py"),
+                    QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), m_database,
+                    QStringLiteral("--class-rate"), QStringLiteral("0"), QStringLiteral("--port-file"),
+                    portFile }))
             return false;
-        }
         const auto deadline = std::chrono::steady_clock::now() + kWait;
         while (!QFile::exists(portFile)) {
-            if (std::chrono::steady_clock::now() > deadline || waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            if (std::chrono::steady_clock::now() > deadline || !m_process.isRunning())
                 return false;
             QThread::msleep(20);
         }
@@ -72,10 +68,9 @@ public:
 
     void stop()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
+        if (m_process.isRunning()) {
+            m_process.terminate();
+            m_process.waitForExit(int(kWait.count()));
         }
     }
 
@@ -84,7 +79,7 @@ public:
 
 private:
     QString m_database;
-    pid_t m_pid = 0;
+    SpawnedProcess m_process;
     int m_port = 0;
 };
 
