@@ -1,17 +1,28 @@
 #include "dispatch/KWSerialQueue.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace {
 
 thread_local const KWSerialQueue *t_currentQueue = nullptr;
 
+QThreadPool *workPool();
+
+void finishWorkUnderWay()
+{
+    workPool()->waitForDone();
+}
+
 QThreadPool *workPool()
 {
-    // Never destroyed: queued work may still be draining while the process exits.
+    // Never destroyed, so that nothing queued meets a dead pool. The application's end waits for
+    // the work under way, as it does for Qt's own pool: an item still running while the process
+    // tears down its globals (locales, calendars, logging) would use them after they are gone.
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+        qAddPostRoutine(finishWorkUnderWay);
         return p;
     }();
     return pool;

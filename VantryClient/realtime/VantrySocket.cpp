@@ -210,6 +210,13 @@ void VantrySocket::openSocket(const QString &url)
         reader = [](bool, const QByteArray &payload) { return readMessage(payload, true); };
     m_workQueue->async([connection = m_connection, credentials = m_credentialService,
                            timeout = m_intervals.connectionTimeout, url, generation, reader] {
+        const auto stillWanted
+            = [&] { return connection->owner && connection->openGeneration == generation; };
+        {
+            std::lock_guard lock(connection->socketLock);
+            if (!stillWanted())
+                return; // an open cancelled before it began signs nothing
+        }
         MutableURLRequest request(QUrl(url), timeout);
         request.setHTTPMethod(QStringLiteral("GET"));
         request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
@@ -223,7 +230,7 @@ void VantrySocket::openSocket(const QString &url)
         networkRequest.setTransferTimeout(request.timeoutMilliseconds());
 
         std::lock_guard lock(connection->socketLock);
-        if (!connection->owner || connection->openGeneration != generation)
+        if (!stillWanted())
             return; // released or disconnected meanwhile
         connection->openQueued = false;
         connection->reconnectCount = kSocketReconnectLimit;

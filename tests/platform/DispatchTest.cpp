@@ -1,5 +1,6 @@
 // The main queue, bound handlers, serial queues and the soft assert.
 #include "FakeService.h" // waitUntil
+#include "SpawnedProcess.h"
 #include "dispatch/KWSerialQueue.h"
 #include "dispatch/MainQueue.h"
 #include "dispatch/SoftAssert.h"
@@ -144,6 +145,18 @@ TEST(KWSerialQueue, RunsInOrderOneAtATime)
     EXPECT_FALSE(overlapped);
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(order[size_t(i)], i);
+}
+
+// Work under way when the application ends runs to its end before the process tears down the
+// globals it may use (a date formatted while the calendars were freed crashed at exit).
+TEST(KWSerialQueue, TheApplicationsEndWaitsForWorkUnderWay)
+{
+    SpawnedProcess child;
+    ASSERT_TRUE(child.start(QString::fromLatin1(KELO_SERIAL_QUEUE_EXIT_CHILD), {}));
+    const QByteArray output = child.readAll(QDeadlineTimer(20000));
+    ASSERT_TRUE(child.waitForExit(20000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(output.startsWith("finished ")) << output.constData();
 }
 
 namespace {
