@@ -11,7 +11,9 @@ QThreadPool *workPool();
 
 void finishWorkUnderWay()
 {
-    workPool()->waitForDone();
+    // Bounded: a proxy lookup that hangs on the system's proxy services must not keep a closed
+    // application from ending. Every other item takes milliseconds.
+    workPool()->waitForDone(5000);
 }
 
 QThreadPool *workPool()
