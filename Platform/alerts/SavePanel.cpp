@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -15,7 +16,7 @@ class FileDialogSavePanel : public SavePanel {
 public:
     std::optional<SavePanelChoice> runModal(const SavePanelRequest &request) override
     {
-        QFileDialog dialog(request.parent, request.title, request.directory);
+        QFileDialog dialog(request.parent, request.title, startingDirectory(request));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setWindowModality(Qt::ApplicationModal);
@@ -45,6 +46,16 @@ public:
 };
 
 } // namespace
+
+QString SavePanel::startingDirectory(const SavePanelRequest &request)
+{
+    if (!request.directory.isEmpty())
+        return request.directory;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists())
+        return documents;
+    return QDir::homePath();
+}
 
 SavePanel &SavePanel::realInstance()
 {

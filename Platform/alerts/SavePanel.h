@@ -19,7 +19,7 @@ struct SavePanelFormat {
 
 struct SavePanelRequest {
     QString title;
-    QString directory; // empty: the panel's own choice
+    QString directory; // empty: the user's documents folder
     QList<SavePanelFormat> formats; // the first is chosen at first
     QWidget *parent = nullptr;
 };
@@ -35,4 +35,7 @@ public:
     // Runs the panel modally; no value when the user cancelled.
     virtual std::optional<SavePanelChoice> runModal(const SavePanelRequest &request) = 0;
     static SavePanel &realInstance();
+    // Where the panel opens: the request's folder, else the user's documents folder (XDG's
+    // XDG_DOCUMENTS_DIR), else the home folder; never the working directory.
+    static QString startingDirectory(const SavePanelRequest &request);
 };

@@ -31,6 +31,9 @@ public:
     // Takes the instructor's profile and loads what the window shows; ends in one delegate call.
     virtual void initializeWithProfile(const KeloProfileV2Ptr &profile) = 0;
     virtual bool applicationShouldTerminate() = 0;
+    // The application is quitting: a live session is ended on the service and its base-station
+    // session stopped; done runs once that is over (at once when nothing is live).
+    virtual void endLiveSessionForTermination(const std::function<void()> &done) { done(); }
     virtual bool handlesApplicationReopen() = 0;
     virtual void isMoviraGatewayConnectedUpdated(bool connected) = 0;
 };

@@ -84,19 +84,7 @@ TWLoginWindowController::TWLoginWindowController(LoginWindowMode mode, const QSt
     delete m_ui->forgotPasswordSlot;
     m_ui->forgotPasswordSlot = nullptr;
 
-    QMenu *menu = menuBar()->addMenu(QStringLiteral("KELO"));
-    const auto add
-        = [&](const QString &title, const std::function<void()> &action, const QKeySequence &keys) {
-              QAction *item = menu->addAction(title);
-              item->setShortcut(keys);
-              if (action)
-                  connect(item, &QAction::triggered, this, action);
-          };
-    add(QStringLiteral("About KELO"), actions.about, {});
-    add(QStringLiteral("Preferences…"), actions.preferences, {});
-    add(QStringLiteral("KELO Help"), actions.help, QKeySequence::HelpContents);
-    menu->addSeparator();
-    add(QStringLiteral("Quit KELO"), actions.quit, QKeySequence::Quit);
+    ApplicationMenu::addTo(menuBar(), actions);
 
     bindControls();
     m_viewModel->setIsSignInButtonEnabled(signInButtonShouldBeEnabled());
@@ -383,6 +371,14 @@ void TWLoginWindowController::isMoviraGatewayConnectedUpdated(bool connected)
 bool TWLoginWindowController::applicationShouldTerminate()
 {
     return m_dashboard == nullptr || m_dashboard->applicationShouldTerminate();
+}
+
+void TWLoginWindowController::endLiveSessionForTermination(const std::function<void()> &done)
+{
+    if (m_dashboard != nullptr)
+        m_dashboard->endLiveSessionForTermination(done);
+    else
+        done();
 }
 
 bool TWLoginWindowController::handlesApplicationReopen()

@@ -7,6 +7,7 @@
 #include "account/LoginModelDelegate.h"
 #include "account/TWLoginViewModel.h"
 #include "frame/StartUpWindows.h"
+#include "widgets/ApplicationMenu.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -34,12 +35,7 @@ class TWLoginWindowController : public QMainWindow,
                                 public DashboardWindowDelegate {
     Q_OBJECT
 public:
-    struct MenuActions {
-        std::function<void()> about;
-        std::function<void()> preferences;
-        std::function<void()> help;
-        std::function<void()> quit;
-    };
+    using MenuActions = ApplicationMenuActions;
 
     // The token is read in the web-launch mode only.
     TWLoginWindowController(LoginWindowMode mode, const QString &token, const MenuActions &actions,
@@ -58,6 +54,7 @@ public:
     void attemptInitializeAutoLogin() override;
     void isMoviraGatewayConnectedUpdated(bool connected) override;
     bool applicationShouldTerminate() override;
+    void endLiveSessionForTermination(const std::function<void()> &done) override;
     bool handlesApplicationReopen() override;
     void performClose() override;
     LoginWindowMode mode() const override { return m_mode; }

@@ -746,6 +746,14 @@ bool TWDashboardWindowController::applicationShouldTerminate()
     return false;
 }
 
+void TWDashboardWindowController::endLiveSessionForTermination(const std::function<void()> &done)
+{
+    if (MasterToolbarWindow *toolbar = m_sessions != nullptr ? m_sessions->courseSessionToolbar() : nullptr)
+        toolbar->endSessionForTermination(done);
+    else
+        done();
+}
+
 bool TWDashboardWindowController::handlesApplicationReopen()
 {
     if (m_courseSessionToolbar == nullptr && m_quizzingSessionWindowController == nullptr) {

@@ -49,6 +49,7 @@ public:
     QWidget *window() override { return m_window; }
     void initializeWithProfile(const KeloProfileV2Ptr &profile) override;
     bool applicationShouldTerminate() override;
+    void endLiveSessionForTermination(const std::function<void()> &done) override;
     bool handlesApplicationReopen() override;
     void isMoviraGatewayConnectedUpdated(bool connected) override;
 

@@ -5,12 +5,18 @@
 #include "frame/StartUpWarmUp.h"
 #include "frame/TWAppDelegate.h"
 
+#include "signals/TerminationSignals.h"
+
 #include <QApplication>
+#include <QTimer>
 
 DesktopApplication::DesktopApplication(QObject *parent)
     : QObject(parent)
 {
     QApplication::setQuitOnLastWindowClosed(false);
+    m_terminationSignals = new TerminationSignals(this);
+    connect(m_terminationSignals, &TerminationSignals::terminationRequested, this,
+        &DesktopApplication::quitFromSignal);
 }
 
 DesktopApplication::~DesktopApplication()
@@ -60,11 +66,39 @@ void DesktopApplication::receiveLaunch(const QStringList &arguments)
 void DesktopApplication::quit()
 {
     // Quitting closes the open windows, and closing the login form asks to quit: once is enough.
-    if (m_quitting)
+    if (m_quitting || m_endingLiveSession)
         return;
     if (m_appDelegate != nullptr && !m_appDelegate->applicationShouldTerminate())
         return;
-    terminate(0);
+    endLiveSessionThenTerminate();
+}
+
+void DesktopApplication::quitFromSignal(int signalNumber)
+{
+    qCInfo(lcKeloFrame, "Quitting on signal %d", signalNumber);
+    if (m_quitting || m_endingLiveSession)
+        return;
+    endLiveSessionThenTerminate();
+}
+
+void DesktopApplication::endLiveSessionThenTerminate()
+{
+    if (m_appDelegate == nullptr) {
+        terminate(0);
+        return;
+    }
+    m_endingLiveSession = true;
+    // A service that does not answer does not keep the program: the wait is bounded.
+    QTimer::singleShot(kLiveSessionEndWaitMs, this, [this] {
+        if (!m_quitting)
+            qCWarning(lcKeloFrame, "The live session did not end in time; quitting all the same");
+        terminate(0);
+    });
+    const QPointer<DesktopApplication> self(this);
+    m_appDelegate->endLiveSessionForTermination([self] {
+        if (self)
+            self->terminate(0);
+    });
 }
 
 void DesktopApplication::terminate(int exitCode)

@@ -6,6 +6,7 @@
 #include "frame/TWAppDelegate.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWSplashScreenWindowController.h"
+#include "widgets/ApplicationMenu.h"
 
 #include "bundle/BundleInfo.h"
 
@@ -58,8 +59,10 @@ StartUpWindowFactories StartUpWindowFactories::standard(
                 (target->*action)();
         };
     };
-    const TWLoginWindowController::MenuActions actions { call(&TWAppDelegate::openAboutMenu),
+    const ApplicationMenuActions actions { call(&TWAppDelegate::openAboutMenu),
         call(&TWAppDelegate::openPreferences), call(&TWAppDelegate::help), quit };
+    // Every main window's menu does what the login window's does.
+    ApplicationMenu::setActions(actions);
     factories.login = [actions](LoginWindowMode mode, const QString &token) -> std::unique_ptr<LoginWindow> {
         // The first window when the updater's relaunch skips the splash.
         StartUpWarmUp::waitForFonts();

@@ -24,6 +24,9 @@ public:
     virtual void isMoviraGatewayConnectedUpdated(bool connected) = 0;
     // Whether the application may quit now.
     virtual bool applicationShouldTerminate() = 0;
+    // The application is quitting: a live session is ended on the service first; done runs once that
+    // is over (at once when nothing is live). The caller bounds the wait.
+    virtual void endLiveSessionForTermination(const std::function<void()> &done) { done(); }
     // Brings the right window to the front; true when it did.
     virtual bool handlesApplicationReopen() = 0;
     // Closes the window, as its close button does, when another login window takes its place.

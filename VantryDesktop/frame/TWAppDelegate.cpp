@@ -313,6 +313,14 @@ bool TWAppDelegate::applicationShouldTerminate()
     return m_loginWindow == nullptr || m_loginWindow->applicationShouldTerminate();
 }
 
+void TWAppDelegate::endLiveSessionForTermination(const std::function<void()> &done)
+{
+    if (m_loginWindow != nullptr)
+        m_loginWindow->endLiveSessionForTermination(done);
+    else
+        done();
+}
+
 void TWAppDelegate::applicationWillTerminate()
 {
     if (m_runsProcessServices)

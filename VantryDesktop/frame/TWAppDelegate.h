@@ -59,6 +59,9 @@ public:
     void applicationDidFinishLaunching(const QStringList &arguments);
 
     bool applicationShouldTerminate();
+    // Between the answer to quit and the end: a live session is ended on the service; done runs
+    // once that is over.
+    void endLiveSessionForTermination(const std::function<void()> &done);
     void applicationWillTerminate();
     // A second launch without an address; true when a window was brought to the front.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);

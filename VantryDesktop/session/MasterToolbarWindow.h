@@ -29,6 +29,10 @@ public:
     virtual void updateAttendeesWindowController(AttendeesWindow *attendeesWindow) = 0;
     // Connects the session socket; nothing is connected before.
     virtual void initialize() = 0;
+    // The application is quitting: ends the session on the service without asking and stops the
+    // base station's session; done runs when the service answered (or at once when there is no
+    // session to end). The caller bounds the wait.
+    virtual void endSessionForTermination(const std::function<void()> &done) { done(); }
 };
 
 // Makes the toolbar for a course (the caller's own copy of the course dictionary) and the instructor's

@@ -548,6 +548,25 @@ void TWMasterToolbarWindowController::endSession()
         this, [this](const RestResult &, const VantryError &error) { endSessionCompleted(error); }));
 }
 
+void TWMasterToolbarWindowController::endSessionForTermination(const std::function<void()> &done)
+{
+    // No one is left to answer a retry alert: the session is ended once, and the program goes
+    // whatever the service says.
+    gatewaySessionStop();
+    if (m_isFinished || !m_socketApi) {
+        done();
+        return;
+    }
+    qCInfo(lcKeloSession, "Ending the session before the application quits");
+    m_socketApi->endSessionWithHandler(
+        MainQueue::bound(this, [done](const RestResult &, const VantryError &error) {
+            if (error)
+                qCWarning(lcKeloSession, "The session did not end before quitting: %s",
+                    qUtf8Printable(error.localizedDescription()));
+            done();
+        }));
+}
+
 void TWMasterToolbarWindowController::endSessionCompleted(const VantryError &error)
 {
     m_model->setIsBlockingOverlayHidden(true);

@@ -71,6 +71,7 @@ public:
     // Keeps the window; an attendance session it shows lights the toolbar's attendees buttons.
     void updateAttendeesWindowController(AttendeesWindow *attendeesWindow) override;
     void initialize() override;
+    void endSessionForTermination(const std::function<void()> &done) override;
 
     bool hasConnectedOnce() const { return m_hasConnectedOnce; }
     TWMasterToolbarViewModel *model() const { return m_model; }

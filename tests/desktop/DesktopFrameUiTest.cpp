@@ -1,10 +1,12 @@
-// The application's lifetime: it outlives its windows and ends only through its own path.
+// The application's lifetime: it outlives its windows and ends only through its own path, which
+// SIGTERM and SIGINT take too.
 #include "frame/DesktopApplication.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -47,4 +49,12 @@ TEST(DesktopApplication, TerminateEndsWithItsCode)
 {
     DesktopApplication desktop;
     EXPECT_EQ(runAfter([&] { desktop.terminate(3); }), 3);
+}
+
+TEST(DesktopApplication, TerminationSignalQuitsWithoutAsking)
+{
+    for (const int signalNumber : { SIGTERM, SIGINT }) {
+        DesktopApplication desktop;
+        EXPECT_EQ(runAfter([&] { std::raise(signalNumber); }), 0);
+    }
 }

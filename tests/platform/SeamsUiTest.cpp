@@ -9,6 +9,9 @@
 #include "alerts/ScriptedAlertPresenter.h"
 #include "alerts/ScriptedSavePanel.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,34 @@ TEST(Seams, UnattendedRunsAnswerAlertsWithTheirFirstButton)
     // Would block on a message box without the switch.
     EXPECT_EQ(AlertPresenter::realInstance().runModal(alert), 0);
     qunsetenv("KELO_ALERTS_AUTO_ANSWER");
+}
+
+TEST(Seams, SavePanelStartsInTheUsersDocumentsFolder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    QDir(home.path()).mkpath("config");
+    QFile dirs(home.filePath("config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    dirs.close();
+
+    SavePanelRequest request;
+    EXPECT_EQ(SavePanel::startingDirectory(request), home.path()) << "a documents folder that is not there";
+    QDir(home.path()).mkpath("Papers");
+    EXPECT_EQ(SavePanel::startingDirectory(request), home.filePath("Papers"));
+    request.directory = "/srv/exports";
+    EXPECT_EQ(SavePanel::startingDirectory(request), "/srv/exports");
+
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST(Seams, RecordingDoublesAndTheScriptedSavePanel)

@@ -174,3 +174,24 @@ TEST_F(TelemetryFacadeTest, eventsReachOnlyTheOpenSession)
     EXPECT_TRUE(two["events"].toObject().isEmpty());
     EXPECT_FALSE(two.contains("user-id"));
 }
+
+TEST(TelemetryPayloadTest, consoleLineIsOneShortLineWhateverThePayloadHolds)
+{
+    const JsonListPtr stack = JsonList::create();
+    for (int frame = 0; frame < 40; ++frame)
+        stack->append(
+            QStringLiteral("%1 VantryDesktop 0x%2 someFunction() + 12").arg(frame).arg(frame * 16, 8, 16));
+    const JsonDictPtr payload = JsonDict::create({
+        { QStringLiteral("exceptionMessage"), QStringLiteral("not a number\nsecond line") },
+        { QStringLiteral("stacktrace"), stack },
+        { QStringLiteral("statusCode"), 422 },
+        { QStringLiteral("applicationContext"), QString(500, QLatin1Char('x')) },
+    });
+    const QString line = fennicConsoleLine("Fennic exception log:", payload);
+    EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+    EXPECT_LT(line.size(), 400);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Fennic exception log: exceptionMessage=not a number…")));
+    EXPECT_TRUE(line.contains(QLatin1String("stacktrace=[40 items]")));
+    EXPECT_TRUE(line.contains(QLatin1String("statusCode=422")));
+    EXPECT_FALSE(line.contains(QLatin1String("someFunction")));
+}

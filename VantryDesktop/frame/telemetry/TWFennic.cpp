@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -144,8 +145,40 @@ QString fennicApplicationContext(int line, const char *function)
     return QStringLiteral("%1 %2\n").arg(line).arg(QString::fromUtf8(function));
 }
 
+QString fennicConsoleLine(const char *logPrefix, const JsonDictPtr &payload)
+{
+    constexpr qsizetype kTextLimit = 120;
+    QStringList parts;
+    const auto text = [](QString value) {
+        value = value.trimmed();
+        const auto lineBreak
+            = std::find_if(value.cbegin(), value.cend(), [](QChar c) { return c == u'\n' || c == u'\r'; });
+        const qsizetype lineEnd = lineBreak == value.cend() ? -1 : lineBreak - value.cbegin();
+        const bool cut = lineEnd >= 0 || value.size() > kTextLimit;
+        if (lineEnd >= 0)
+            value.truncate(lineEnd);
+        if (value.size() > kTextLimit)
+            value.truncate(kTextLimit);
+        return cut ? value + QStringLiteral("…") : value;
+    };
+    if (payload != nullptr) {
+        for (const QString &key : payload->keys()) {
+            const JsonValue value = payload->value(key);
+            QString shown;
+            if (const JsonListPtr list = value.toList())
+                shown = QStringLiteral("[%1 items]").arg(list->size());
+            else if (value.toDictionary() != nullptr)
+                shown = QStringLiteral("{…}");
+            else
+                shown = text(value.isString() ? value.toString() : VantryJSON::toJSON(value));
+            parts << QStringLiteral("%1=%2").arg(key, shown);
+        }
+    }
+    return QString::fromUtf8(logPrefix) + QLatin1Char(' ') + parts.join(QLatin1Char(' '));
+}
+
 void fennicLogPayload(const char *eventName, const char *logPrefix, const JsonDictPtr &payload)
 {
-    qCInfo(lcKeloTelemetry).noquote() << logPrefix << VantryJSON::toJSON(payload);
+    qCInfo(lcKeloTelemetry).noquote() << fennicConsoleLine(logPrefix, payload);
     TWFennic::logEvent(QString::fromLatin1(eventName), payload);
 }

@@ -40,6 +40,12 @@ public:
 QString fennicApplicationContext(int line, const char *function);
 #define KELO_FENNIC_CONTEXT() fennicApplicationContext(__LINE__, __func__)
 
-// Writes the payload's system-log line ("<prefix>: <dictionary>") and hands it to the session as
-// the named event. Used by the payload classes' log operations.
+// Writes the payload's one console line (fennicConsoleLine) and hands the whole payload to the session
+// as the named event. Used by the payload classes' log operations.
 void fennicLogPayload(const char *eventName, const char *logPrefix, const JsonDictPtr &payload);
+
+// The console's line for an event: the prefix and the payload's values on one line, each text cut to
+// its first line and a few words' length, each list given as its count. The event log keeps the
+// whole payload; a class answering letters on a numeric question must not fill the terminal with
+// stack traces.
+QString fennicConsoleLine(const char *logPrefix, const JsonDictPtr &payload);

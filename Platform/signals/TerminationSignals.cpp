@@ -1,0 +1,85 @@
+#include "signals/TerminationSignals.h"
+
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcPlatformSignals, "platform.signals", QtInfoMsg)
+
+namespace {
+
+constexpr int kSignals[] = { SIGTERM, SIGINT };
+
+// Written by the handler, read on the main thread: the handler may only use async-signal-safe calls.
+int g_pipe[2] = { -1, -1 };
+std::atomic<int> g_received { 0 };
+std::atomic<bool> g_taken { false };
+struct sigaction g_previous[2];
+
+void onSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    if (g_received.fetch_add(1) > 0)
+        _exit(128 + signalNumber);
+    const char byte = static_cast<char>(signalNumber);
+    // A full pipe cannot happen (one byte is ever written); a failed write leaves the request lost,
+    // and the next signal then ends the process.
+    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals(QObject *parent)
+    : QObject(parent)
+{
+    if (g_taken.exchange(true)) {
+        qCWarning(lcPlatformSignals, "The termination signals are taken already");
+        return;
+    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
+        qCWarning(lcPlatformSignals, "No channel for the termination signals: %s", strerror(errno));
+        g_taken = false;
+        return;
+    }
+    g_received = 0;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &action, &g_previous[i]);
+    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
+    m_installed = true;
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    if (!m_installed)
+        return;
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &g_previous[i], nullptr);
+    delete m_notifier;
+    ::close(g_pipe[0]);
+    ::close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+    g_received = 0;
+    g_taken = false;
+}
+
+void TerminationSignals::readSignal()
+{
+    char byte = 0;
+    while (::read(g_pipe[0], &byte, 1) == 1) {
+        const int signalNumber = static_cast<unsigned char>(byte);
+        qCInfo(lcPlatformSignals, "Asked to quit by %s", signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+        emit terminationRequested(signalNumber);
+    }
+}
