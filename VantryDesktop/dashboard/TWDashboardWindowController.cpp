@@ -18,6 +18,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/TWFennic.h"
+#include "widgets/ApplicationMenu.h"
 #include "widgets/TWBlockingOverlay.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -41,6 +42,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QToolButton>
@@ -207,6 +209,11 @@ void TWDashboardWindowController::buildWindow()
     auto *frameLayout = new QVBoxLayout(m_window);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->setSpacing(0);
+    // Linux has no menu bar of the application's own: the dashboard carries the application menu.
+    auto *menuBar = new QMenuBar(m_window);
+    menuBar->setObjectName(QStringLiteral("dashboardMenuBar"));
+    ApplicationMenu::addTo(menuBar);
+    frameLayout->setMenuBar(menuBar);
     buildTopBar(m_window);
     frameLayout->addWidget(m_topToolbarView);
 
@@ -402,6 +409,13 @@ bool TWDashboardWindowController::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::Close:
+            // The user closing the window (its title bar, the window manager) is quitting: with no
+            // dock to bring the program back, a hidden dashboard would leave it running unseen.
+            if (event->spontaneous()) {
+                event->ignore();
+                windowCloseRequestedByUser();
+                return true;
+            }
             if (!windowShouldClose()) {
                 event->ignore();
                 return true;
@@ -710,6 +724,13 @@ void TWDashboardWindowController::splitViewDidResizeSubviews()
     const int column = m_splitView->sizes().value(0);
     m_window->setMinimumSize(
         column == 0 ? kPanelsMinimumWidth : column + kPanelsMinimumWidth, kMinimumHeight);
+}
+
+void TWDashboardWindowController::windowCloseRequestedByUser()
+{
+    // Quitting asks first when a session is live, and ends it on the service.
+    if (const auto &quit = ApplicationMenu::actions().quit)
+        quit();
 }
 
 bool TWDashboardWindowController::windowShouldClose() const

@@ -119,6 +119,9 @@ public:
     int splitViewConstrainMaxCoordinate(int dividerIndex) const;
     bool splitViewShouldAdjustSizeOfSubview(const QWidget *subview) const;
     void splitViewDidResizeSubviews();
+    // The user closed the window: that is quitting (the application menu's Quit), which asks first
+    // when a session is live.
+    void windowCloseRequestedByUser();
     bool windowShouldClose() const;
     void windowWillClose(QWidget *closingWindow);
 

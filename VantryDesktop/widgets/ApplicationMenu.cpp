@@ -28,18 +28,25 @@ QMenu *ApplicationMenu::addTo(QMenuBar *bar, const ApplicationMenuActions &actio
 {
     QMenu *menu = bar->addMenu(QStringLiteral("KELO"));
     menu->setObjectName(QStringLiteral("applicationMenu"));
-    const auto add = [menu](const QString &title, const QString &name, const std::function<void()> &action,
-                         const QKeySequence &keys) {
+    // The shortcuts work wherever the focus is in the window, also while the menu bar is hidden.
+    QWidget *window = bar->window();
+    const auto add = [menu, window](const QString &title, const QString &name,
+                         const std::function<void()> &action, const QKeySequence &keys) {
         QAction *item = menu->addAction(title);
         item->setObjectName(name);
         item->setShortcut(keys);
+        if (!keys.isEmpty())
+            window->addAction(item);
         if (action)
             QObject::connect(item, &QAction::triggered, menu, [action] { action(); });
     };
     add(QStringLiteral("About KELO"), QStringLiteral("aboutMenuItem"), actions.about, {});
     add(QStringLiteral("Preferences…"), QStringLiteral("preferencesMenuItem"), actions.preferences, {});
-    add(QStringLiteral("KELO Help"), QStringLiteral("helpMenuItem"), actions.help, QKeySequence::HelpContents);
+    add(QStringLiteral("KELO Help"), QStringLiteral("helpMenuItem"), actions.help,
+        QKeySequence::HelpContents);
     menu->addSeparator();
-    add(QStringLiteral("Quit KELO"), QStringLiteral("quitMenuItem"), actions.quit, QKeySequence::Quit);
+    // Written out: the standard Quit key is empty where no desktop theme is loaded (a bare X server).
+    add(QStringLiteral("Quit KELO"), QStringLiteral("quitMenuItem"), actions.quit,
+        QKeySequence(Qt::CTRL | Qt::Key_Q));
     return menu;
 }

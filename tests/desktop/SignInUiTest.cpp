@@ -380,7 +380,7 @@ TEST_F(SignInTest, TheQuitItemAndClosingTheFormAskTheApplicationToQuit)
     ASSERT_TRUE(formShown());
     QAction *quit = nullptr;
     for (QAction *action : window.findChildren<QAction *>()) {
-        if (action->shortcut() == QKeySequence(QKeySequence::Quit))
+        if (action->shortcut() == QKeySequence(u"Ctrl+Q"_s))
             quit = action;
     }
     ASSERT_NE(quit, nullptr);
