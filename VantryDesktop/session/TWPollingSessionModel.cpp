@@ -409,8 +409,8 @@ KeloQuestionV5Ptr TWPollingSessionModel::questionFromUserInfo(
     return m_sortedQuestions[std::size_t(index)];
 }
 
-void TWPollingSessionModel::sendAdapterGrade(const KeloQuestionV5Ptr &question, const GradeRollback &rollback,
-    const std::function<void(ResponsesAdapter &)> &change)
+void TWPollingSessionModel::sendAdapterGrade(const KeloQuestionV5Ptr &question,
+    const std::optional<GradeRollback> &rollback, const std::function<void(ResponsesAdapter &)> &change)
 {
     ResponsesAdapter adapter(question, m_scoreSettings);
     change(adapter);
@@ -467,8 +467,9 @@ void TWPollingSessionModel::onScoreResponse(const Notification &notification)
         return;
     const QString response = notification.userInfo.value(QString::fromLatin1(kResponseKey)).toString();
     const double score = notification.userInfo.value(QString::fromLatin1(kScoreKey)).toDouble();
-    sendAdapterGrade(
-        question, {}, [&](ResponsesAdapter &adapter) { adapter.scores()->insert(response, score); });
+    // Points leave the correct answers and "Other" as they are: a refusal puts back what is there now.
+    sendAdapterGrade(question, std::nullopt,
+        [&](ResponsesAdapter &adapter) { adapter.scores()->insert(response, score); });
 }
 
 void TWPollingSessionModel::onScoreTargetResponse(const Notification &notification)
@@ -487,11 +488,17 @@ void TWPollingSessionModel::onScoreTargetResponse(const Notification &notificati
 void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
     const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback)
 {
-    if (!request || !question || !m_restApi || !question->identifier())
+    if (!request || !question)
         return;
     const GradeRollback previous = rollback.value_or(
         GradeRollback { question->correctAnswerData() ? question->correctAnswerData()->copy() : nullptr,
             question->correctAnswerOther() });
+    // The toggles changed the question already: a change that cannot be sent must not stay shown.
+    if (!m_restApi || !question->identifier()) {
+        qCWarning(lcKeloSession) << "A grade change without a service or a question identifier is not sent";
+        rollBackGrade(question, previous);
+        return;
+    }
     postControlsEnabled(false);
     post(kUpdateBlockingOverlayAlphaNotification);
     m_restApi->gradeQuestion(request, *question->identifier(),
@@ -503,24 +510,27 @@ void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &r
                     SessionTelemetry::logServiceError(error, failureContext(__LINE__, "gradeQuestion"),
                         SessionTelemetry::idTextOrMissing(question->sessionId()),
                         SessionTelemetry::idTextOrMissing(question->identifier()));
-                    // The windows showed the change before the service answered: take it back, in the
-                    // very list the adapters hold.
-                    if (const JsonListPtr list = question->correctAnswerData();
-                        list && previous.correctAnswerData)
-                        *list = *previous.correctAnswerData;
-                    else
-                        question->setCorrectAnswerData(previous.correctAnswerData);
-                    question->setCorrectAnswerOther(previous.correctAnswerOther);
-                    updateResultsAdapters();
-                    post(kUpdateResultsViewModelPropertyBindingsNotification);
-                    TWWindowControllerBase::showErrorWithMessage(
-                        QString::fromLatin1(kFailedToUpdateGradeMessage));
+                    rollBackGrade(question, previous);
                     return;
                 }
                 updateResponseData(request, question);
                 post(kUpdateResultsViewModelPropertyBindingsNotification);
                 post(kUpdateQuestionImagesCollectionViewSelectionNotification);
             }));
+}
+
+void TWPollingSessionModel::rollBackGrade(const KeloQuestionV5Ptr &question, const GradeRollback &previous)
+{
+    // The windows showed the change before the service answered: take it back, in the very list the
+    // adapters hold.
+    if (const JsonListPtr list = question->correctAnswerData(); list && previous.correctAnswerData)
+        *list = *previous.correctAnswerData;
+    else
+        question->setCorrectAnswerData(previous.correctAnswerData);
+    question->setCorrectAnswerOther(previous.correctAnswerOther);
+    updateResultsAdapters();
+    post(kUpdateResultsViewModelPropertyBindingsNotification);
+    TWWindowControllerBase::showErrorWithMessage(QString::fromLatin1(kFailedToUpdateGradeMessage));
 }
 
 void TWPollingSessionModel::updateResponseData(

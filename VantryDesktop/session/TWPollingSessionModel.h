@@ -193,8 +193,11 @@ private:
     void onScoreTargetResponse(const Notification &notification);
     // The question the notification's "questionIndex" names, when it carries every key listed.
     KeloQuestionV5Ptr questionFromUserInfo(const Notification &notification, const QStringList &keys) const;
-    void sendAdapterGrade(const KeloQuestionV5Ptr &question, const GradeRollback &rollback,
+    // Without a rollback, a refusal puts back the question as it stands when the change is sent.
+    void sendAdapterGrade(const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback,
         const std::function<void(ResponsesAdapter &)> &change);
+    // Puts back what a grade change that did not go through had changed, refreshes and says so.
+    void rollBackGrade(const KeloQuestionV5Ptr &question, const GradeRollback &previous);
     void toggleSessionVisibility(bool isScreenshots);
     void postControlsEnabled(bool enabled);
     void changeNetworkActivityCount(int delta);
