@@ -178,13 +178,9 @@ void TWPollingSessionModel::updateResponseData(const QList<KeloAnswerUpdatePtr> 
     for (const KeloAnswerUpdatePtr &update : updates) {
         if (!update || !update->questionId())
             continue;
-        // Identifiers compare as bytes, which is the lower-cased text comparison.
-        const VantryID questionId = *update->questionId();
-        const auto found = std::find_if(m_sortedQuestions.begin(), m_sortedQuestions.end(),
-            [&](const KeloQuestionV5Ptr &q) { return q && q->identifier() == questionId; });
-        if (found == m_sortedQuestions.end())
+        const KeloQuestionV5Ptr question = questionWithId(*update->questionId());
+        if (!question || isQuestionStopped(question))
             continue;
-        const KeloQuestionV5Ptr &question = *found;
         question->setQuestionAnswerBuckets(
             update->questionAnswerBuckets() ? update->questionAnswerBuckets() : JsonDict::create());
         const ResponsesAdapter adapter(question, m_scoreSettings);
@@ -202,6 +198,39 @@ void TWPollingSessionModel::updateResponseData(const QList<KeloAnswerUpdatePtr> 
     }
     updateResultsAdapters();
     post(kUpdateResultsViewModelPropertyBindingsNotification);
+}
+
+KeloQuestionV5Ptr TWPollingSessionModel::questionWithId(const VantryID &questionId) const
+{
+    // Identifiers compare as bytes, which is the lower-cased text comparison.
+    const auto found = std::find_if(m_sortedQuestions.begin(), m_sortedQuestions.end(),
+        [&](const KeloQuestionV5Ptr &q) { return q && q->identifier() == questionId; });
+    return found == m_sortedQuestions.end() ? nullptr : *found;
+}
+
+bool TWPollingSessionModel::isQuestionStopped(const KeloQuestionV5Ptr &question) const
+{
+    return question->endDate().has_value()
+        || (question->identifier() && m_stoppedQuestionIds.contains(*question->identifier()));
+}
+
+void TWPollingSessionModel::questionDidStop(const KeloQuestionV5Ptr &question)
+{
+    if (question && question->identifier())
+        m_stoppedQuestionIds.insert(*question->identifier());
+}
+
+QList<KeloAnswerUpdatePtr> TWPollingSessionModel::updatesOfOpenQuestions(
+    const QList<KeloAnswerUpdatePtr> &updates) const
+{
+    QList<KeloAnswerUpdatePtr> open;
+    for (const KeloAnswerUpdatePtr &update : updates) {
+        const KeloQuestionV5Ptr question
+            = update && update->questionId() ? questionWithId(*update->questionId()) : nullptr;
+        if (!question || !isQuestionStopped(question))
+            open.append(update);
+    }
+    return open;
 }
 
 void TWPollingSessionModel::didReceiveResponsesFromUsersWithIds(const QStringList &userIds)
