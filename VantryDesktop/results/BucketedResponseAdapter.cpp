@@ -18,7 +18,7 @@ BucketedResponseAdapter::BucketedResponseAdapter(const ResponsesAdapter &adapter
             }
     const JsonDictPtr counts = adapter.responses();
     if (counts) {
-        m_responses = counts->value(m_response).toInt64();
+        m_responses = ResponsesAdapter::valueForAnswer(counts, m_response).toInt64();
         for (const auto &[answer, count] : *counts)
             m_totalResponses += count.toInt64();
     }

@@ -52,7 +52,25 @@ const QStringList &ResponsesAdapter::choices()
     return letters;
 }
 
-JsonDictPtr ResponsesAdapter::countsFromBuckets(const JsonDictPtr &buckets)
+std::optional<QString> ResponsesAdapter::keyForAnswer(const JsonDictPtr &table, const QString &answer)
+{
+    if (!table)
+        return std::nullopt;
+    if (table->contains(answer))
+        return answer;
+    for (const auto &[key, value] : *table)
+        if (key.compare(answer, Qt::CaseInsensitive) == 0)
+            return key;
+    return std::nullopt;
+}
+
+JsonValue ResponsesAdapter::valueForAnswer(const JsonDictPtr &table, const QString &answer)
+{
+    const std::optional<QString> key = keyForAnswer(table, answer);
+    return key ? table->value(*key) : JsonValue();
+}
+
+JsonDictPtr ResponsesAdapter::countsFromBuckets(const JsonDictPtr &buckets, bool foldCase)
 {
     JsonDictPtr counts = JsonDict::create();
     if (!buckets)
@@ -65,7 +83,12 @@ JsonDictPtr ResponsesAdapter::countsFromBuckets(const JsonDictPtr &buckets)
         // A bucket without a label has no answer to stand for.
         if (label.isNull())
             continue;
-        counts->insert(label, entry->value(QString::fromLatin1(kBucketCountValueKey)));
+        const JsonValue count = entry->value(QString::fromLatin1(kBucketCountValueKey));
+        if (const std::optional<QString> seen = foldCase ? keyForAnswer(counts, label) : std::nullopt) {
+            counts->insert(*seen, counts->value(*seen).toInt64() + count.toInt64());
+            continue;
+        }
+        counts->insert(label, count);
     }
     return counts;
 }
@@ -84,10 +107,11 @@ void ResponsesAdapter::normalizeResponses()
     const uint16_t type = m_question->questionType();
     if (type != kQuestionTypeMulti && type != kQuestionTypeNumer && type != kQuestionTypeShort)
         return;
-    JsonDictPtr counts = countsFromBuckets(m_question->questionAnswerBuckets());
+    // A choice may come labelled in upper case ("A"); it is still that choice and keeps its label.
+    JsonDictPtr counts = countsFromBuckets(m_question->questionAnswerBuckets(), type == kQuestionTypeMulti);
     if (type == kQuestionTypeMulti) {
         for (const QString &letter : choices())
-            if (!counts->contains(letter))
+            if (!keyForAnswer(counts, letter))
                 counts->insert(letter, 0);
     }
     replaceEmptyingOld(m_responses, counts);

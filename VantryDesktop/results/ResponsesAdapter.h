@@ -10,6 +10,7 @@
 #include "core/JsonValue.h"
 
 #include <memory>
+#include <optional>
 
 class ResponsesAdapter;
 using ResponsesAdapterPtr = std::shared_ptr<ResponsesAdapter>;
@@ -45,6 +46,13 @@ public:
 
     bool isGraded() const;
 
+    // The key of a table keyed by answer text (counts, scores, votes) that stands for the answer:
+    // the service may label an answer in another case than the one asked for ("A" for "a"), so the
+    // exact key comes first, then the first that differs only in case. Nothing when none matches.
+    static std::optional<QString> keyForAnswer(const JsonDictPtr &table, const QString &answer);
+    // The value under that key; nothing when no key stands for the answer.
+    static JsonValue valueForAnswer(const JsonDictPtr &table, const QString &answer);
+
 protected:
     void normalizeResponses();
     void normalizeScores();
@@ -52,7 +60,9 @@ protected:
 private:
     // The five multiple-choice answers, in order.
     static const QStringList &choices();
-    static JsonDictPtr countsFromBuckets(const JsonDictPtr &buckets);
+    // Label to count; with foldCase, labels that differ only in case are one answer, counted under
+    // the first label seen.
+    static JsonDictPtr countsFromBuckets(const JsonDictPtr &buckets, bool foldCase);
     // Swaps in the new table and empties the old object, which a caller may still hold.
     static void replaceEmptyingOld(JsonDictPtr &table, const JsonDictPtr &replacement);
 

@@ -215,8 +215,12 @@ void TWMasterToolbarWindowController::createObservers()
     observeFromAnyone(kDeleteQuestionModalAlertDidShowNotification,
         [this](const Notification &) { setWindowLevels(kStatusWindowLevel); });
     observeFromAnyone(kOnPollingStoppedNotification, [this](const Notification &) {
-        if (m_pollingSessionModel)
-            m_pollingSessionModel->loadQuestionHistory();
+        if (!m_pollingSessionModel)
+            return;
+        // The poll window drops its question only after this news.
+        if (m_pollingController)
+            m_pollingSessionModel->questionDidStop(m_pollingController->model()->currentPollingQuestion());
+        m_pollingSessionModel->loadQuestionHistory();
     });
     observeFromAnyone(kOnPollingToggleNotification, [this](const Notification &) { togglePoll(); });
     observeFromView(kCloseWasPressedNotification, [this](const Notification &) { close(); });
@@ -366,9 +370,14 @@ void TWMasterToolbarWindowController::sessionEvent(const VantryID &sessionId)
     gateway.setWelcomeMessage(QString::fromLatin1(kWelcomeMessage));
 }
 
-void TWMasterToolbarWindowController::answerEvent(const QList<KeloAnswerUpdatePtr> &answers)
+void TWMasterToolbarWindowController::answerEvent(const QList<KeloAnswerUpdatePtr> &received)
 {
-    if (answers.isEmpty() || m_isCleanedUp)
+    if (received.isEmpty() || m_isCleanedUp)
+        return;
+    // Answers that still arrive for a stopped question are late: they change neither its results nor
+    // the vote count the poll window and the station show for the question open now.
+    const QList<KeloAnswerUpdatePtr> answers = m_pollingSessionModel->updatesOfOpenQuestions(received);
+    if (answers.isEmpty())
         return;
     m_pollingSessionModel->updateResponseData(answers);
     if (const KeloAnswerUpdatePtr &last = answers.last())

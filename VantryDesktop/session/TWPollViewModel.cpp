@@ -3,6 +3,8 @@
 #include "session/TWMasterToolbarViewModel.h"
 #include "session/TWPollingSessionModel.h"
 
+#include "results/ResponsesAdapter.h"
+
 #include "core/VantryDate.h"
 #include "gateway/GatewayPort.h"
 #include "notifications/NotificationCenter.h"
@@ -29,9 +31,10 @@ short stationCount(qint64 count)
     return short(std::clamp<qint64>(count, 0, 32767));
 }
 
+// A choice's votes may be counted under its upper-case label ("A").
 qint64 voteOf(const JsonDictPtr &votes, const QString &key)
 {
-    return votes ? votes->value(key).toInt64() : 0;
+    return ResponsesAdapter::valueForAnswer(votes, key).toInt64();
 }
 
 } // namespace

@@ -178,13 +178,9 @@ void TWPollingSessionModel::updateResponseData(const QList<KeloAnswerUpdatePtr> 
     for (const KeloAnswerUpdatePtr &update : updates) {
         if (!update || !update->questionId())
             continue;
-        // Identifiers compare as bytes, which is the lower-cased text comparison.
-        const VantryID questionId = *update->questionId();
-        const auto found = std::find_if(m_sortedQuestions.begin(), m_sortedQuestions.end(),
-            [&](const KeloQuestionV5Ptr &q) { return q && q->identifier() == questionId; });
-        if (found == m_sortedQuestions.end())
+        const KeloQuestionV5Ptr question = questionWithId(*update->questionId());
+        if (!question || isQuestionStopped(question))
             continue;
-        const KeloQuestionV5Ptr &question = *found;
         question->setQuestionAnswerBuckets(
             update->questionAnswerBuckets() ? update->questionAnswerBuckets() : JsonDict::create());
         const ResponsesAdapter adapter(question, m_scoreSettings);
@@ -202,6 +198,39 @@ void TWPollingSessionModel::updateResponseData(const QList<KeloAnswerUpdatePtr> 
     }
     updateResultsAdapters();
     post(kUpdateResultsViewModelPropertyBindingsNotification);
+}
+
+KeloQuestionV5Ptr TWPollingSessionModel::questionWithId(const VantryID &questionId) const
+{
+    // Identifiers compare as bytes, which is the lower-cased text comparison.
+    const auto found = std::find_if(m_sortedQuestions.begin(), m_sortedQuestions.end(),
+        [&](const KeloQuestionV5Ptr &q) { return q && q->identifier() == questionId; });
+    return found == m_sortedQuestions.end() ? nullptr : *found;
+}
+
+bool TWPollingSessionModel::isQuestionStopped(const KeloQuestionV5Ptr &question) const
+{
+    return question->endDate().has_value()
+        || (question->identifier() && m_stoppedQuestionIds.contains(*question->identifier()));
+}
+
+void TWPollingSessionModel::questionDidStop(const KeloQuestionV5Ptr &question)
+{
+    if (question && question->identifier())
+        m_stoppedQuestionIds.insert(*question->identifier());
+}
+
+QList<KeloAnswerUpdatePtr> TWPollingSessionModel::updatesOfOpenQuestions(
+    const QList<KeloAnswerUpdatePtr> &updates) const
+{
+    QList<KeloAnswerUpdatePtr> open;
+    for (const KeloAnswerUpdatePtr &update : updates) {
+        const KeloQuestionV5Ptr question
+            = update && update->questionId() ? questionWithId(*update->questionId()) : nullptr;
+        if (!question || !isQuestionStopped(question))
+            open.append(update);
+    }
+    return open;
 }
 
 void TWPollingSessionModel::didReceiveResponsesFromUsersWithIds(const QStringList &userIds)
@@ -409,8 +438,8 @@ KeloQuestionV5Ptr TWPollingSessionModel::questionFromUserInfo(
     return m_sortedQuestions[std::size_t(index)];
 }
 
-void TWPollingSessionModel::sendAdapterGrade(const KeloQuestionV5Ptr &question, const GradeRollback &rollback,
-    const std::function<void(ResponsesAdapter &)> &change)
+void TWPollingSessionModel::sendAdapterGrade(const KeloQuestionV5Ptr &question,
+    const std::optional<GradeRollback> &rollback, const std::function<void(ResponsesAdapter &)> &change)
 {
     ResponsesAdapter adapter(question, m_scoreSettings);
     change(adapter);
@@ -467,8 +496,9 @@ void TWPollingSessionModel::onScoreResponse(const Notification &notification)
         return;
     const QString response = notification.userInfo.value(QString::fromLatin1(kResponseKey)).toString();
     const double score = notification.userInfo.value(QString::fromLatin1(kScoreKey)).toDouble();
-    sendAdapterGrade(
-        question, {}, [&](ResponsesAdapter &adapter) { adapter.scores()->insert(response, score); });
+    // Points leave the correct answers and "Other" as they are: a refusal puts back what is there now.
+    sendAdapterGrade(question, std::nullopt,
+        [&](ResponsesAdapter &adapter) { adapter.scores()->insert(response, score); });
 }
 
 void TWPollingSessionModel::onScoreTargetResponse(const Notification &notification)
@@ -487,11 +517,17 @@ void TWPollingSessionModel::onScoreTargetResponse(const Notification &notificati
 void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
     const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback)
 {
-    if (!request || !question || !m_restApi || !question->identifier())
+    if (!request || !question)
         return;
     const GradeRollback previous = rollback.value_or(
         GradeRollback { question->correctAnswerData() ? question->correctAnswerData()->copy() : nullptr,
             question->correctAnswerOther() });
+    // The toggles changed the question already: a change that cannot be sent must not stay shown.
+    if (!m_restApi || !question->identifier()) {
+        qCWarning(lcKeloSession) << "A grade change without a service or a question identifier is not sent";
+        rollBackGrade(question, previous);
+        return;
+    }
     postControlsEnabled(false);
     post(kUpdateBlockingOverlayAlphaNotification);
     m_restApi->gradeQuestion(request, *question->identifier(),
@@ -503,24 +539,27 @@ void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &r
                     SessionTelemetry::logServiceError(error, failureContext(__LINE__, "gradeQuestion"),
                         SessionTelemetry::idTextOrMissing(question->sessionId()),
                         SessionTelemetry::idTextOrMissing(question->identifier()));
-                    // The windows showed the change before the service answered: take it back, in the
-                    // very list the adapters hold.
-                    if (const JsonListPtr list = question->correctAnswerData();
-                        list && previous.correctAnswerData)
-                        *list = *previous.correctAnswerData;
-                    else
-                        question->setCorrectAnswerData(previous.correctAnswerData);
-                    question->setCorrectAnswerOther(previous.correctAnswerOther);
-                    updateResultsAdapters();
-                    post(kUpdateResultsViewModelPropertyBindingsNotification);
-                    TWWindowControllerBase::showErrorWithMessage(
-                        QString::fromLatin1(kFailedToUpdateGradeMessage));
+                    rollBackGrade(question, previous);
                     return;
                 }
                 updateResponseData(request, question);
                 post(kUpdateResultsViewModelPropertyBindingsNotification);
                 post(kUpdateQuestionImagesCollectionViewSelectionNotification);
             }));
+}
+
+void TWPollingSessionModel::rollBackGrade(const KeloQuestionV5Ptr &question, const GradeRollback &previous)
+{
+    // The windows showed the change before the service answered: take it back, in the very list the
+    // adapters hold.
+    if (const JsonListPtr list = question->correctAnswerData(); list && previous.correctAnswerData)
+        *list = *previous.correctAnswerData;
+    else
+        question->setCorrectAnswerData(previous.correctAnswerData);
+    question->setCorrectAnswerOther(previous.correctAnswerOther);
+    updateResultsAdapters();
+    post(kUpdateResultsViewModelPropertyBindingsNotification);
+    TWWindowControllerBase::showErrorWithMessage(QString::fromLatin1(kFailedToUpdateGradeMessage));
 }
 
 void TWPollingSessionModel::updateResponseData(

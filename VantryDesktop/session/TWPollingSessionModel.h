@@ -22,6 +22,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -139,8 +140,14 @@ public:
     void downloadImages();
 
     // ---- Pushed events ----
-    // New answer counts: each update goes to the first question whose id matches, in any case.
+    // New answer counts: each update goes to the first question whose id matches, in any case. An
+    // update for a stopped question is skipped: its results are final.
     void updateResponseData(const QList<KeloAnswerUpdatePtr> &updates);
+    // The poll window stopped the question: answers still pushed for it are late and change nothing,
+    // before and after the history brings its end date.
+    void questionDidStop(const KeloQuestionV5Ptr &question);
+    // The updates that are not for a stopped question, in order (those for unknown questions too).
+    QList<KeloAnswerUpdatePtr> updatesOfOpenQuestions(const QList<KeloAnswerUpdatePtr> &updates) const;
     // Marks the attendees with one of the ids (compared in lower case) as responded, for the
     // rest of the session.
     void didReceiveResponsesFromUsersWithIds(const QStringList &userIds);
@@ -187,14 +194,21 @@ signals:
 
 private:
     void onPollingStarted(const Notification &notification);
+    // The first question whose identifier is the id.
+    KeloQuestionV5Ptr questionWithId(const VantryID &questionId) const;
+    // Ended by the service's record or stopped in this session.
+    bool isQuestionStopped(const KeloQuestionV5Ptr &question) const;
     void onToggleCorrectResponse(const Notification &notification);
     void onToggleResponseOther(const Notification &notification);
     void onScoreResponse(const Notification &notification);
     void onScoreTargetResponse(const Notification &notification);
     // The question the notification's "questionIndex" names, when it carries every key listed.
     KeloQuestionV5Ptr questionFromUserInfo(const Notification &notification, const QStringList &keys) const;
-    void sendAdapterGrade(const KeloQuestionV5Ptr &question, const GradeRollback &rollback,
+    // Without a rollback, a refusal puts back the question as it stands when the change is sent.
+    void sendAdapterGrade(const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback,
         const std::function<void(ResponsesAdapter &)> &change);
+    // Puts back what a grade change that did not go through had changed, refreshes and says so.
+    void rollBackGrade(const KeloQuestionV5Ptr &question, const GradeRollback &previous);
     void toggleSessionVisibility(bool isScreenshots);
     void postControlsEnabled(bool enabled);
     void changeNetworkActivityCount(int delta);
@@ -217,6 +231,7 @@ private:
     QString m_instructorRemote;
     AttendeeList m_attendees;
     AttendeeList m_activeAttendees;
+    QSet<VantryID> m_stoppedQuestionIds;
     bool m_isSessionScoreSettingsLoading = false;
     bool m_isEndSessionRequestInProgress = false;
     qint64 m_networkActivityCount = 0;

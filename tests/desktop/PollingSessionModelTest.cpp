@@ -145,6 +145,32 @@ TEST_F(PollingSessionModelTest, TargetUpdateReplacesGradedAnswersWithExactlyItsL
     EXPECT_TRUE(q->targetData()->gradedAnswers().empty()) << "an empty list clears them";
 }
 
+TEST_F(PollingSessionModelTest, LateUpdatesForAStoppedQuestionChangeNothing)
+{
+    const QString targetId = u"11111111-2222-4333-8444-555555555555"_s;
+    const QString openId = u"22222222-2222-4333-8444-555555555555"_s;
+    const KeloQuestionV5Ptr stopped = start(kQuestionId);
+    const KeloQuestionV5Ptr target = start(targetId, kQuestionTypeTarget);
+    const KeloQuestionV5Ptr open = start(openId);
+    m_model.updateResponseData({ update(kQuestionId, u"a"_s, 2) });
+    target->targetData()->setGradedAnswers({ TargetGradedAnswerV1::gradedAnswer() });
+    m_model.questionDidStop(stopped);
+    target->setEndDate(VantryDate(1000)); // as the history brings it
+    m_posted.clear();
+
+    KeloAnswerUpdatePtr lateTarget = update(targetId, u"x"_s, 1);
+    lateTarget->setTargetGradedAnswers(JsonList::create());
+    const QList<KeloAnswerUpdatePtr> updates
+        = { update(kQuestionId.toUpper(), u"a"_s, 5), lateTarget, update(openId, u"b"_s, 1) };
+    EXPECT_EQ(m_model.updatesOfOpenQuestions(updates), QList<KeloAnswerUpdatePtr> { updates.last() });
+    m_model.updateResponseData(updates);
+    EXPECT_EQ(ResponsesAdapter(stopped, nullptr).responses()->value(u"a"_s).toInt64(), 2);
+    EXPECT_EQ(target->targetData()->gradedAnswers().size(), 1u) << "the graded result stays";
+    EXPECT_EQ(ResponsesAdapter(open, nullptr).responses()->value(u"b"_s).toInt64(), 1);
+    EXPECT_EQ(postedNames().count(QString::fromLatin1(kUpdateVotesNotification)), 1)
+        << "only the open question's votes go to the poll window";
+}
+
 TEST_F(PollingSessionModelTest, JoiningTwiceKeepsOneRowAndItsMarkAndPostsNoSecondCount)
 {
     const QString id = u"aaaaaaaa-2222-4333-8444-555555555555"_s;

@@ -103,6 +103,30 @@ TEST(BucketedResponseAdapterTest, RowsCountTheirShareOfAllAnswers)
     EXPECT_EQ(BucketedResponseAdapter(nobody, QString()).response(), u""_s);
 }
 
+TEST(BucketedResponseAdapterTest, ChoicesLabelledInAnotherCaseCountAsTheirChoice)
+{
+    // The station's votes come back labelled "A"; the bar for a must show them, not only the total.
+    struct Case {
+        std::initializer_list<std::pair<QString, int>> buckets;
+        qint64 a, c, total;
+    };
+    const Case cases[] = { { { { u"A"_s, 3 }, { u"C"_s, 1 } }, 3, 1, 4 },
+        { { { u"A"_s, 2 }, { u"a"_s, 1 }, { u"c"_s, 1 } }, 3, 1, 4 }, { { { u"a"_s, 2 } }, 2, 0, 2 } };
+    for (const Case &c : cases) {
+        const ResponsesAdapter adapter(answered(kQuestionTypeMulti, c.buckets), nullptr);
+        EXPECT_EQ(adapter.responses()->size(), 5) << "one entry per choice, under the label that came";
+        const BucketedResponseAdapter a(adapter, u"a"_s);
+        EXPECT_EQ(a.responses(), c.a);
+        EXPECT_EQ(a.totalResponses(), c.total);
+        EXPECT_EQ(a.response(), u"a"_s);
+        EXPECT_EQ(BucketedResponseAdapter(adapter, u"c"_s).responses(), c.c);
+    }
+    // Short answers keep one row per label as it came: only the exact row counts its own answers.
+    const ResponsesAdapter words(answered(kQuestionTypeShort, { { u"Yes"_s, 2 }, { u"yes"_s, 1 } }), nullptr);
+    EXPECT_EQ(BucketedResponseAdapter(words, u"Yes"_s).responses(), 2);
+    EXPECT_EQ(BucketedResponseAdapter(words, u"yes"_s).responses(), 1);
+}
+
 TEST(BucketedResponseAdapterTest, MixedCaseAnswerMatchesItsStoredCorrectForm)
 {
     KeloQuestionV5Ptr q = answered(kQuestionTypeShort, { { u"Yes"_s, 2 }, { u"no"_s, 1 } });

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -20,11 +19,16 @@ public:
         : m_label(new QLabel(this))
     {
     }
-    // The operation finishes later, on a worker thread, and calls back with its answer.
-    void startOperation(std::thread &worker)
+    // The operation finishes later, on a worker thread, and calls back with its answer; ran (owned
+    // by the caller, so it outlives the window) records that the completion ran.
+    void startOperation(std::thread &worker, bool *ran = nullptr)
     {
         const std::function<void(const QString &)> completion
-            = MainQueue::bound(this, [this](const QString &answer) { m_label->setText(answer); });
+            = MainQueue::bound(this, [this, ran](const QString &answer) {
+                  if (ran)
+                      *ran = true;
+                  m_label->setText(answer);
+              });
         worker = std::thread([completion] { completion(QStringLiteral("done")); });
     }
     QString shown() const { return m_label->text(); }
@@ -55,14 +59,14 @@ TEST(MainQueueBoundWindow, CompletionUpdatesTheWindowThatIsStillOpen)
 
 TEST(MainQueueBoundWindow, CompletionDoesNotRunAfterItsWindowIsDeleted)
 {
-    // Were the completion to run, it would write through a dangling window (ASan reports it).
+    // Were the completion to run, it would also write through a dangling window (ASan reports it).
     auto *window = new ReportWindow;
     window->show();
-    QPointer<ReportWindow> watch(window);
+    bool ran = false;
     std::thread worker;
-    window->startOperation(worker);
+    window->startOperation(worker, &ran);
     worker.join(); // the answer is posted to the main queue, waiting
     delete window;
     drainMainQueue();
-    EXPECT_TRUE(watch.isNull());
+    EXPECT_FALSE(ran);
 }

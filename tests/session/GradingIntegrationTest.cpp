@@ -207,6 +207,44 @@ TEST_F(GradingTest, RefusedGradeIsTakenBackWithAnAlert)
     EXPECT_FALSE(at(0)->correctAnswerOther()) << "the refused Other flag comes back too";
 }
 
+TEST_F(GradingTest, RefusedPointsChangeKeepsTheCorrectAnswersAndOther)
+{
+    // A points change leaves the marks alone, so a refused one has nothing of them to take back.
+    at(0)->correctAnswerData()->append(u"b"_s);
+    at(0)->setCorrectAnswerOther(true);
+    const JsonListPtr shared = at(0)->correctAnswerData();
+    service().script(u"POST"_s, gradePath(kFirst), FakeReply::json(500, R"({"error":"no"})"));
+
+    postGrading(kScoreResponseNotification,
+        { { u"questionIndex"_s, 0 }, { u"score"_s, 4.0 }, { u"response"_s, u"b"_s } });
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(scoreOf(bodies[0], u"b"_s).toDouble(), 4.0);
+    EXPECT_EQ(texts(at(0)->correctAnswerData()), QStringList { u"b"_s });
+    EXPECT_EQ(at(0)->correctAnswerData(), shared);
+    EXPECT_TRUE(at(0)->correctAnswerOther());
+    EXPECT_EQ(count(kUpdateResultsViewModelPropertyBindingsNotification), 1) << "the windows refresh";
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().messageText, u"Failed to update grade."_s);
+}
+
+TEST_F(GradingTest, AChangeThatCannotBeSentIsNotKept)
+{
+    // A question without an identifier cannot be named to the service: its marks stay as they were.
+    const KeloQuestionV5Ptr nameless = question(kFirst, true, { u"b"_s });
+    nameless->setIdentifier(std::nullopt);
+    m_model->setSortedQuestions({ nameless });
+    toggle(0, u"c"_s);
+    postGrading(kToggleResponseOtherNotification, { { u"questionIndex"_s, 0 }, { u"response"_s, u""_s } });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(nameless->correctAnswerData()), QStringList { u"b"_s });
+    EXPECT_FALSE(nameless->correctAnswerOther());
+    EXPECT_TRUE(service().requests().isEmpty());
+    ASSERT_EQ(m_alerts.alerts().size(), 2);
+    EXPECT_EQ(m_alerts.alerts().front().messageText, u"Failed to update grade."_s);
+}
+
 TEST_F(GradingTest, TargetScoresSendAnEmptyListAndNoOther)
 {
     at(1)->correctAnswerData()->append(u"x"_s);

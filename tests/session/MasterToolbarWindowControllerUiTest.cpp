@@ -7,6 +7,7 @@
 #include "../realtime/RealtimeTestSupport.h"
 #include "../telemetry/TelemetryTestSupport.h"
 
+#include "results/ResponsesAdapter.h"
 #include "results/TWResultsWindowController.h"
 #include "results/TWResultsWindowsCollectionController.h"
 #include "session/AttendeesWindow.h"
@@ -426,6 +427,64 @@ TEST_F(FakeGatewaySessionTest, EmptyAnswersAndUnknownLeavesChangeNothing)
     controller.sessionLeaveEvent({ VantryID::randomVantryID() });
     EXPECT_TRUE(m_attendees.left.isEmpty());
     NotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+TEST_F(FakeGatewaySessionTest, LateAnswersForAStoppedQuestionChangeNothing)
+{
+    TWMasterToolbarWindowController &controller = open();
+    TWPollingSessionModel *session = controller.pollingSessionModel();
+    TWPollViewModel *pollModel = controller.pollingController()->model();
+    controller.pollingController()->setScreenshotProvider([](QScreen *) { return QByteArray(); });
+    const QString secondId = u"6b1f3d2e-8c4a-4f7b-8d9e-1a2b3c4d5e6f"_s;
+    const auto begin = [&](const QString &id, int number) {
+        service().scriptSocket(u"PUT"_s, u"question/*"_s,
+            FakeSocketReply::withStatus(201,
+                json(uR"({"id":"%1","sessionId":"%2","questionType":1,"questionNumber":%3})"_s.arg(
+                    id, sessionText(), QString::number(number)))));
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+        return waitUntil([&] { return pollModel->pollingActive(); });
+    };
+    const auto answers = [&](const QString &id, int count) {
+        push(u"answer"_s,
+            uR"({"questionId":"%1","count":%2,"questionAnswerBuckets":{"a":{"bucketLabel":"a","countValue":%2}},"userAnswers":[{"userId":"%3"}]})"_s
+                .arg(id, QString::number(count), kAdaId));
+    };
+    // Pushes arrive in order: once this join is in, every push before it has been handled.
+    int joins = 0;
+    const auto handled = [&] {
+        push(u"sessionJoin"_s, uR"([{"userId":"%1","name":"Ada"}])"_s.arg(kAdaId));
+        ++joins;
+        return waitUntil([&] { return m_attendees.joined.size() == joins; });
+    };
+    const auto countOfA = [&](std::size_t index) {
+        return ResponsesAdapter(session->sortedQuestions().at(index), nullptr)
+            .responses()
+            ->value(u"a"_s)
+            .toInt64();
+    };
+
+    ASSERT_TRUE(begin(kQuestionId, 1));
+    answers(kQuestionId, 2);
+    ASSERT_TRUE(waitUntil([&] { return pollModel->voteCount() == 2; }));
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+    ASSERT_TRUE(waitUntil([&] { return !pollModel->pollingActive(); }));
+
+    answers(kQuestionId, 5);
+    ASSERT_TRUE(handled());
+    ASSERT_EQ(session->sortedQuestions().size(), 1u);
+    EXPECT_EQ(countOfA(0), 2) << "the stopped question keeps its counts";
+    EXPECT_EQ(pollModel->voteCount(), 2);
+
+    ASSERT_TRUE(begin(secondId, 2));
+    answers(kQuestionId, 6);
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(countOfA(0), 2);
+    EXPECT_EQ(pollModel->voteCount(), 0) << "the open question's count is not the stopped one's";
+    EXPECT_EQ(pollModel->votes()->value(u"a"_s).toInt64(), 0);
+    answers(secondId, 1);
+    ASSERT_TRUE(waitUntil([&] { return pollModel->voteCount() == 1; }));
+    EXPECT_EQ(countOfA(1), 1);
 }
 
 TEST_F(FakeGatewaySessionTest, DontEndRestoresTheSession)

@@ -192,6 +192,33 @@ TEST_F(PollViewModelTest, DisplayCallsByTypeWithClampedCounts)
         << "Long Answer sends nothing";
 }
 
+TEST_F(PollViewModelTest, ChoicesLabelledInUpperCaseReachTheStationAsTheirChoice)
+{
+    // Answer pushes keep the labels the votes came with ("A"); the station shows them under a.
+    TWPollingSessionModel session(nullptr, nullptr, KeloCourse::course(), QString(), nullptr);
+    KeloQuestionV5Ptr question = KeloQuestionV5::question();
+    question->setIdentifier(VantryID::identifierFromString(u"3f2504e0-4f89-41d3-9a0c-0305e82c3301"_s));
+    question->setQuestionType(kQuestionTypeMulti);
+    m_model.setCurrentPollingQuestion(question);
+    m_model.setPollingActive(true);
+    ASSERT_EQ(session.sortedQuestions().size(), 1u);
+    m_gateway.clearCalls();
+    m_model.setVoteCount(4);
+    KeloAnswerUpdatePtr update = KeloAnswerUpdate::answerUpdate();
+    update->setQuestionId(question->identifier());
+    const auto bucket = [](const QString &label, int count) {
+        return JsonDict::create({ { QString::fromLatin1(kBucketLabelKey), label },
+            { QString::fromLatin1(kBucketCountValueKey), count } });
+    };
+    update->setQuestionAnswerBuckets(
+        JsonDict::create({ { u"A"_s, bucket(u"A"_s, 3) }, { u"C"_s, bucket(u"C"_s, 1) } }));
+    session.updateResponseData({ update });
+    shownAfter(1);
+    EXPECT_EQ(m_gateway.calls(), QStringList { u"pollingUpdateDisplayMultipleChoice 4  0:01 3 0 1 0 0"_s });
+    m_model.setPollingActive(false);
+    session.cleanup();
+}
+
 TEST_F(PollViewModelTest, InProgressIsPostedOnlyOnAChange)
 {
     m_model.setBackgroundTaskCount(1);
