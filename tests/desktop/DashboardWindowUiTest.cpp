@@ -232,19 +232,20 @@ TEST_F(QuitTest, QuitButtonEndsAQuizzingSession)
 
 TEST(DashboardWindowTeardown, LeavesNoObserverBehind)
 {
-    TWDependencyResolver resolver;
-    auto controller = std::make_unique<TWDashboardWindowController>(nullptr, resolver);
-    QPointer<QWidget> window = controller->window();
-    controller.reset();
-    EXPECT_TRUE(window.isNull());
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (const char *name :
-        { kShowDashboardProgressIndicatorNotification, kHideDashboardProgressIndicatorNotification,
-            kDashboardControlsShouldBeEnabledNotification, kCourseToolbarCourseButtonPressedNotification,
-            kCoursesTableRowWasPressedNotification, kSessionStartedNotification })
-        center.post(QString::fromLatin1(name), nullptr,
-            { { QString::fromLatin1(kDashboardControlsEnabledKey), true } });
-    SUCCEED();
+    // A post drops what objects gone earlier left behind, so the count starts from live registrations.
+    center.post(u"dashboardTeardownTestSettles"_s);
+    const int before = center.registrationCount();
+    {
+        TWDependencyResolver resolver;
+        auto controller = std::make_unique<TWDashboardWindowController>(nullptr, resolver);
+        EXPECT_GT(center.registrationCount(), before);
+        QPointer<QWidget> window = controller->window();
+        controller.reset();
+        EXPECT_TRUE(window.isNull());
+    }
+    // Counted before any post could drop a forgotten registration of a destroyed observer.
+    EXPECT_EQ(center.registrationCount(), before);
 }
 
 } // namespace
