@@ -112,13 +112,14 @@ void postWindowLevel(QObject *sender, int level)
         { { QString::fromLatin1(kWindowLevelKey), level } });
 }
 
-// Keeps the course strip across the container's top and the plain panels filling it.
+// Keeps the course strip across the container's top and the plain panels filling the rest below it: a
+// panel laid over the strip, even a blank part of it, would take the clicks meant for its buttons.
 class ContainerLayout : public QObject {
 public:
-    ContainerLayout(QWidget *container, QWidget *strip, QList<QWidget *> whole)
+    ContainerLayout(QWidget *container, QWidget *strip, QList<QWidget *> belowStrip)
         : QObject(container)
         , m_strip(strip)
-        , m_whole(std::move(whole))
+        , m_belowStrip(std::move(belowStrip))
     {
         container->installEventFilter(this);
     }
@@ -128,15 +129,16 @@ public:
         if (event->type() == QEvent::Resize) {
             const QSize size = static_cast<QWidget *>(watched)->size();
             m_strip->setGeometry(0, 0, size.width(), kCourseToolbarHeight);
-            for (QWidget *panel : m_whole)
-                panel->setGeometry(0, 0, size.width(), size.height());
+            for (QWidget *panel : m_belowStrip)
+                panel->setGeometry(
+                    0, kCourseToolbarHeight, size.width(), std::max(0, size.height() - kCourseToolbarHeight));
         }
         return false;
     }
 
 private:
     QWidget *m_strip;
-    QList<QWidget *> m_whole;
+    QList<QWidget *> m_belowStrip;
 };
 
 } // namespace
@@ -247,6 +249,8 @@ void TWDashboardWindowController::buildWindow()
     m_rosterView = placeholderPanel(
         QStringLiteral("rosterView"), localized("The roster of this course is shown here."), m_containerView);
     new ContainerLayout(m_containerView, strip, { m_manageProfileView, m_rosterView });
+    // Above every panel, whatever their frames become.
+    strip->raise();
     connect(m_addCourseView, &TWAddCourseView::createCourse, this, [] {
         NotificationCenter::defaultCenter().post(
             QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));

@@ -1,5 +1,6 @@
-// The dashboard window: one panel per view mode, the spinner and the enable switch, the split view's limits,
-// the quit question over a running session, and a tear-down that leaves no observer behind.
+// The dashboard window: one panel per view mode with the course strip's buttons clickable over each, the
+// spinner and the enable switch, the split view's limits, the quit question over a running session, and a
+// tear-down that leaves no observer behind.
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "dashboard/TWCoursesTableViewController.h"
@@ -50,6 +51,8 @@ protected:
             m_controller->manageProfileView() };
     }
 
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_scoped { &m_alerts };
     TWDependencyResolver m_resolver;
     std::unique_ptr<TWDashboardWindowController> m_controller;
 };
@@ -179,6 +182,61 @@ TEST_F(DashboardWindowTest, ShowCoursesItemTogglesTheColumnAndOtherItemsDoNothin
     EXPECT_EQ(model()->sidebarExpanded(), !before);
 }
 
+// The course strip's buttons take real clicks after every panel: none lies over them.
+TEST_F(DashboardWindowTest, EveryPanelLeavesTheCourseStripsButtonsClickable)
+{
+    QWidget *window = m_controller->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    TWDashboardToolbarViewController *strip = m_controller->courseToolbarViewController();
+    model()->setIsActiveCourseSelected(true);
+    model()->setSelectedCourseIndex(0);
+    model()->setSelectedViewMode(COURSE_VIEW_MODE);
+    ASSERT_TRUE(strip->rootView()->isVisible());
+
+    // Through the window, as the pointer's press would go: to whatever lies at the button's centre.
+    const auto click = [&](QPushButton *button, int modeAfter) {
+        const QPoint centre = button->mapTo(window, button->rect().center());
+        EXPECT_EQ(window->childAt(centre), button) << button->text().toStdString();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, centre);
+        EXPECT_EQ(model()->selectedViewMode(), modeAfter) << button->text().toStdString();
+    };
+    const auto backToTheCourse = [] {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kCoursesTableRowWasPressedNotification),
+            nullptr,
+            { { QString::fromLatin1(kCoursesTableRowKey), 0 },
+                { QString::fromLatin1(kCoursesTableIdKey), QString::fromLatin1(kActiveCoursesTableId) } });
+    };
+    const struct {
+        const char *panel;
+        std::function<void()> show;
+    } panelsShown[] = {
+        { "roster", [&] { click(strip->rosterButton(), ROSTER_VIEW_MODE); } },
+        { "history", [&] { click(strip->sessionHistoryButton(), HISTORY_VIEW_MODE); } },
+        { "profile",
+            [&] {
+                m_controller->accountMenu()->actions().value(0)->trigger(); // "My Profile"
+                EXPECT_EQ(model()->selectedViewMode(), PROFILE_VIEW_MODE);
+                EXPECT_FALSE(strip->rootView()->isVisible());
+                backToTheCourse();
+            } },
+        { "add course",
+            [&] {
+                model()->setSelectedViewMode(ADD_COURSE_VIEW_MODE);
+                backToTheCourse();
+            } },
+    };
+    for (const auto &shown : panelsShown) {
+        SCOPED_TRACE(shown.panel);
+        shown.show();
+        ASSERT_TRUE(strip->rootView()->isVisible());
+        click(strip->courseButton(), COURSE_VIEW_MODE);
+        click(strip->sessionHistoryButton(), HISTORY_VIEW_MODE);
+        click(strip->rosterButton(), ROSTER_VIEW_MODE);
+        click(strip->courseButton(), COURSE_VIEW_MODE);
+    }
+}
+
 class QuitTest : public DashboardWindowTest {
 protected:
     void SetUp() override
@@ -190,8 +248,6 @@ protected:
             });
     }
 
-    ScriptedAlertPresenter m_alerts;
-    ScopedCurrent<AlertPresenter> m_scoped { &m_alerts };
     QObject m_listener;
     QList<int> m_levels;
     QObject m_session;
