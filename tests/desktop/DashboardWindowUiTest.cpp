@@ -1,6 +1,6 @@
 // The dashboard window: one panel per view mode with the course strip's buttons clickable over each, the
-// spinner and the enable switch, the split view's limits, the quit question over a running session, and a
-// tear-down that leaves no observer behind.
+// course panel's session menu, the spinner and the enable switch, the split view's limits, the quit
+// question over a running session, and a tear-down that leaves no observer behind.
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "dashboard/TWCoursesTableViewController.h"
@@ -10,11 +10,15 @@
 #include "dashboard/TWDashboardWindowController.h"
 #include "frame/TWAppDelegate.h"
 #include "frame/TWDependencyResolver.h"
+#include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWProgressIndicatorView.h"
 
 #include "alerts/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -235,6 +239,54 @@ TEST_F(DashboardWindowTest, EveryPanelLeavesTheCourseStripsButtonsClickable)
         click(strip->rosterButton(), ROSTER_VIEW_MODE);
         click(strip->courseButton(), COURSE_VIEW_MODE);
     }
+}
+
+// The menu of the arrow beside the start button: its items are drawn in a colour that shows on its
+// background, and a click on one acts.
+TEST_F(DashboardWindowTest, TheSessionMenuBesideTheStartButtonIsReadableAndClickable)
+{
+    QWidget *window = m_controller->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    model()->setIsActiveCourseSelected(true);
+    model()->setSelectedCourseIndex(0);
+    model()->setSelectedViewMode(COURSE_VIEW_MODE);
+    TWCourseView *panel = m_controller->courseView();
+    QComboBox *popUp = panel->sessionPopUpButton();
+
+    QTest::mouseClick(panel->chooseSessionButton(), Qt::LeftButton);
+    QAbstractItemView *menu = popUp->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu->window()));
+    // The title item is the face's, not a line of the menu.
+    EXPECT_TRUE(static_cast<QListView *>(menu)->isRowHidden(0));
+    const QColor text = menu->palette().color(QPalette::Text);
+    const QColor background = menu->palette().color(QPalette::Base);
+    EXPECT_NE(text.alpha(), 0);
+    EXPECT_NE(text, background);
+
+    // The picture of each item holds more than its background: the title is drawn.
+    for (const int row : { 1, 2 }) {
+        SCOPED_TRACE(row);
+        const QRect item = menu->visualRect(menu->model()->index(row, 0));
+        ASSERT_FALSE(item.isEmpty());
+        const QImage picture = menu->viewport()->grab(item).toImage();
+        const QRgb first = picture.pixel(0, picture.height() / 2);
+        int differing = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                differing += picture.pixel(x, y) != first ? 1 : 0;
+        EXPECT_GT(differing, 20) << "a blank item";
+    }
+
+    QObject listener;
+    int starts = 0;
+    NotificationCenter::defaultCenter().addObserver(&listener,
+        QString::fromLatin1(kStartCourseSessionNotification), nullptr,
+        [&](const Notification &) { ++starts; });
+    const QRect polling = menu->visualRect(menu->model()->index(1, 0));
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, polling.center());
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(menu->isVisible());
 }
 
 class QuitTest : public DashboardWindowTest {
