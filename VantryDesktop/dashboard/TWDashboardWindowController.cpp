@@ -532,7 +532,23 @@ void TWDashboardWindowController::selectedCourseChanged()
                 CourseDictionary::identifier(course), credentials->userID());
     }
     m_courseView->setCourseInfoForIndex(course);
+    loadSelectedCoursePanel();
     m_window->setWindowTitle(course->value(QStringLiteral("name")).toString());
+}
+
+void TWDashboardWindowController::loadSelectedCoursePanel()
+{
+    if (m_model == nullptr)
+        return;
+    if (m_model->selectedViewMode() == HISTORY_VIEW_MODE)
+        loadCourseSessionHistoryForSelectedCourse();
+    else if (m_model->selectedViewMode() == ROSTER_VIEW_MODE)
+        loadRosterWithCourseID(CourseDictionary::identifier(m_model->selectedCourse()));
+}
+
+bool TWDashboardWindowController::isSelectedCourse(const QString &courseId) const
+{
+    return m_model != nullptr && CourseDictionary::hasIdentifier(m_model->selectedCourse(), courseId);
 }
 
 void TWDashboardWindowController::selectedViewModeChanged()
@@ -574,15 +590,24 @@ void TWDashboardWindowController::loadCourseSessionHistoryForSelectedCourse()
     const JsonDictPtr course = m_model != nullptr ? m_model->selectedCourse() : nullptr;
     const QString courseId = CourseDictionary::identifier(course);
     const std::optional<VantryID> identifier = VantryID::identifierFromString(courseId);
-    if (api == nullptr || !identifier) {
+    // Another course's sessions go at once: neither the wait for this course's nor a failure to load them
+    // leaves them on show (and for export) under this course's name.
+    const QString shownCourseId = m_sessionHistoryController->model()->courseId();
+    if (api == nullptr || !identifier || shownCourseId.compare(courseId, Qt::CaseInsensitive) != 0) {
         m_sessionHistoryController->updateSessions({});
+        m_sessionHistoryController->updateCourseId(courseId);
         m_sessionHistoryController->updateTable();
-        return;
     }
+    if (api == nullptr || !identifier)
+        return;
     startSpinnerAnimationWithDelay();
     api->sessionHistoryWithCourseId(*identifier,
         MainQueue::bound(this, [this, courseId](const PastSessionListV3Ptr &list, const VantryError &error) {
             endSpinnerAnimation();
+            // The instructor picked another course while this reply travelled: that course's own load
+            // fills the panel.
+            if (!isSelectedCourse(courseId))
+                return;
             if (error) {
                 KeloFennicHttpErrorPayload payload(error);
                 payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "sessionHistoryWithCourseId"));
@@ -597,6 +622,37 @@ void TWDashboardWindowController::loadCourseSessionHistoryForSelectedCourse()
             m_sessionHistoryController->updateSessions(sessions);
             m_sessionHistoryController->updateCourseId(courseId);
             m_sessionHistoryController->updateTable();
+        }));
+}
+
+void TWDashboardWindowController::loadRosterWithCourseID(const QString &courseId)
+{
+    if (courseId.isEmpty()) {
+        TWWindowControllerBase::showErrorWithMessage(localized(kCourseRosterFailedMessage));
+        return;
+    }
+    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
+    if (api == nullptr) {
+        qCWarning(lcKeloDashboard, "The roster cannot load while signed out");
+        return;
+    }
+    startSpinnerAnimationWithDelay();
+    api->rosterWithCourseID(courseId,
+        MainQueue::bound(this, [this, courseId](const KeloRosterPtr &roster, const VantryError &error) {
+            endSpinnerAnimation();
+            if (error) {
+                KeloFennicHttpErrorPayload payload(error);
+                payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "rosterWithCourseID"));
+                payload.setCourseId(courseId);
+                KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+                TWWindowControllerBase::showErrorWithMessage(localized(kRosterFailedMessage));
+                return;
+            }
+            if (roster == nullptr) {
+                TWWindowControllerBase::showErrorWithMessage(localized(kCourseRosterNilMessage));
+                return;
+            }
+            emit rosterLoaded(roster, courseId);
         }));
 }
 
@@ -629,7 +685,13 @@ void TWDashboardWindowController::createObservers()
         m_model->setSelectedViewMode(HISTORY_VIEW_MODE);
         loadCourseSessionHistoryForSelectedCourse();
     });
-    observe(kCourseToolbarRosterButtonPressedNotification, showMode(ROSTER_VIEW_MODE));
+    observe(kCourseToolbarRosterButtonPressedNotification, [this](const Notification &) {
+        if (m_model == nullptr)
+            return;
+        m_model->setSelectedViewMode(ROSTER_VIEW_MODE);
+        if (m_model->selectedCourse() != nullptr)
+            loadRosterWithCourseID(CourseDictionary::identifier(m_model->selectedCourse()));
+    });
     observe(kShowDashboardProgressIndicatorNotification,
         [this](const Notification &) { startSpinnerAnimationWithDelay(); });
     observe(
@@ -787,6 +849,7 @@ void TWDashboardWindowController::initializeWithProfile(const KeloProfileV2Ptr &
 
 void TWDashboardWindowController::refresh()
 {
+    loadSelectedCoursePanel();
     getAllCourses();
 }
 
