@@ -692,6 +692,13 @@ void TWDashboardWindowController::createObservers()
         if (m_model->selectedCourse() != nullptr)
             loadRosterWithCourseID(CourseDictionary::identifier(m_model->selectedCourse()));
     });
+    // The gradebook link of this dashboard's own strip; another strip's request is not ours to answer.
+    observe(kAskDashboardForCredentialsNotification, [this](const Notification &notification) {
+        if (notification.object == nullptr || notification.object != m_toolbarViewController)
+            return;
+        m_toolbarViewController->updateDashboardController(m_model);
+        m_toolbarViewController->loadAutologinToken();
+    });
     observe(kShowDashboardProgressIndicatorNotification,
         [this](const Notification &) { startSpinnerAnimationWithDelay(); });
     observe(

@@ -1,10 +1,13 @@
 // What the dashboard does for its course strip, signed in against the fake service on loopback: the roster
-// loads for the selected course (its button, a new selection, Refresh).
+// loads for the selected course (its button, a new selection, Refresh), and the gradebook link opens the
+// selected course's gradebook with a fresh token.
 #include "SignedInDashboardFixture.h"
 
 #include "dashboard/TWDashboardCourseListController.h"
 #include "dashboard/TWDashboardToolbarViewController.h"
+#include "widgets/TWClickableTextField.h"
 
+#include "alerts/RecordingUrlOpener.h"
 #include "alerts/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
@@ -18,6 +21,7 @@ namespace {
 const QString kPhysics = u"A1B2C3D4-0000-4000-8000-000000000001"_s;
 const QString kChemistry = u"A1B2C3D4-0000-4000-8000-000000000002"_s;
 const QString kRosterPath = u"/vantry/v4/roster/course/"_s;
+const QString kTokenPath = u"/vantry/v1/account/autologintoken"_s;
 
 void post(const char *name, QObject *sender = nullptr)
 {
@@ -92,6 +96,38 @@ TEST_F(DashboardStripTest, TheRosterLoadsForTheSelectedCourseOnItsButtonANewSele
     QTest::qWait(50);
     EXPECT_EQ(rosterRequests().size(), asked);
     EXPECT_EQ(m_alerts.alerts().size(), 1);
+}
+
+TEST_F(DashboardStripTest, TheGradebookLinkOpensTheSelectedCoursesGradebookAndOnlyForItsOwnStrip)
+{
+    RecordingUrlOpener opener;
+    ScopedCurrent<UrlOpener> scopedOpener { &opener };
+    service().script(
+        u"POST"_s, kTokenPath, FakeReply::json(200, R"({"token":"9A0B1C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D"})"));
+    m_controller->courseListController()->updateAfterTableRowSelected(1);
+    QWidget *window = m_controller->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    TWClickableTextField *link = m_controller->courseToolbarViewController()->launchGradebookLabel();
+    ASSERT_TRUE(link->isVisible());
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return opener.urls().size() == 1; }));
+    EXPECT_EQ(opener.urls()[0].toString(),
+        m_resolver.currentWebInstructorLaunchString()
+            + u"launch/9a0b1c2d-3e4f-4a5b-8c6d-7e8f9a0b1c2d?=gradebook&courseId="_s + kChemistry.toLower());
+    const QList<RecordedRequest> tokens = service().requests(u"POST"_s, kTokenPath);
+    ASSERT_EQ(tokens.size(), 1);
+    EXPECT_TRUE(tokens[0].signatureValid()) << qPrintable(tokens[0].signature);
+    EXPECT_TRUE(m_controller->overlayView()->isHidden());
+
+    // Another strip's request is not this dashboard's to answer.
+    TWDashboardToolbarViewController otherStrip(model());
+    post(kAskDashboardForCredentialsNotification, &otherStrip);
+    post(kAskDashboardForCredentialsNotification);
+    QTest::qWait(100);
+    EXPECT_EQ(service().requests(u"POST"_s, kTokenPath).size(), 1);
+    EXPECT_EQ(opener.urls().size(), 1);
 }
 
 } // namespace
