@@ -105,6 +105,17 @@ QWidget *placeholderPanel(const QString &objectName, const QString &text, QWidge
     return panel;
 }
 
+// A course's history or roster did not load: a telemetry event naming the course, and the alert.
+void reportCourseLoadFailure(
+    const VantryError &error, int line, const char *operation, const QString &courseId, const char *message)
+{
+    KeloFennicHttpErrorPayload payload(error);
+    payload.setLogInfo(QString::asprintf("%d %s\n", line, operation));
+    payload.setCourseId(courseId);
+    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+    TWWindowControllerBase::showErrorWithMessage(localized(message));
+}
+
 // Sends the floating session windows to a level while an alert of the dashboard shows.
 void postWindowLevel(QObject *sender, int level)
 {
@@ -609,11 +620,8 @@ void TWDashboardWindowController::loadCourseSessionHistoryForSelectedCourse()
             if (!isSelectedCourse(courseId))
                 return;
             if (error) {
-                KeloFennicHttpErrorPayload payload(error);
-                payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "sessionHistoryWithCourseId"));
-                payload.setCourseId(courseId);
-                KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
-                TWWindowControllerBase::showErrorWithMessage(localized(kSessionHistoryFailedMessage));
+                reportCourseLoadFailure(
+                    error, __LINE__, "sessionHistoryWithCourseId", courseId, kSessionHistoryFailedMessage);
                 return;
             }
             QList<PastSessionV3Ptr> sessions;
@@ -641,11 +649,8 @@ void TWDashboardWindowController::loadRosterWithCourseID(const QString &courseId
         MainQueue::bound(this, [this, courseId](const KeloRosterPtr &roster, const VantryError &error) {
             endSpinnerAnimation();
             if (error) {
-                KeloFennicHttpErrorPayload payload(error);
-                payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "rosterWithCourseID"));
-                payload.setCourseId(courseId);
-                KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
-                TWWindowControllerBase::showErrorWithMessage(localized(kRosterFailedMessage));
+                reportCourseLoadFailure(
+                    error, __LINE__, "rosterWithCourseID", courseId, kRosterFailedMessage);
                 return;
             }
             if (roster == nullptr) {
