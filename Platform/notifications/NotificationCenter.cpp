@@ -96,3 +96,8 @@ int NotificationCenter::observerCount() const
     }
     return count;
 }
+
+int NotificationCenter::registrationCount() const
+{
+    return int(m_registrations.size());
+}

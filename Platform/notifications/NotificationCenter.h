@@ -43,7 +43,11 @@ public:
     // A post from another thread is handed to the main thread and delivered there later.
     void post(const QString &name, QObject *sender = nullptr, const QVariantMap &userInfo = {});
 
+    // The registrations whose observer lives.
     int observerCount() const;
+    // Every registration held, those of an observer or sender already gone included: a post drops
+    // those, so an object that forgot to remove itself shows here until the next post.
+    int registrationCount() const;
 
 private:
     struct Registration {

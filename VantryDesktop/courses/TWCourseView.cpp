@@ -22,9 +22,11 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -163,12 +165,24 @@ void TWCourseView::buildSessionButtons(int height)
 
     m_sessionPopUpButton = new TWCustomPopUpButton(m_sessionButtonContainerView);
     place(m_sessionPopUpButton, kPopUpFrame, kFixedMargins);
-    // Only its menu is ever seen: the arrow button opens it.
-    m_sessionPopUpButton->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; "
-                                                       "color: transparent; } QComboBox::drop-down { border: "
-                                                       "none; width: 0; }"));
+    // Only its menu is ever seen: the arrow button opens it. The menu gets colours of its own, or it would
+    // take the button's transparent ones.
+    m_sessionPopUpButton->setStyleSheet(QStringLiteral(
+        "QComboBox { background: transparent; border: none; color: transparent; }"
+        "QComboBox::drop-down { border: none; width: 0; }"
+        "QComboBox QAbstractItemView { color: #1d2226; background: white; border: 1px solid #b9bfc4; "
+        "selection-color: white; selection-background-color: #3875d7; }"
+        "QComboBox QAbstractItemView::item { padding: 3px 10px; }"));
     m_sessionPopUpButton->addItems(
         { QString(), localized(kStartPollingSession), localized(kStartQuizzingSession) });
+    // A pull-down's title item is its face, never a line of its menu; the menu is as wide as its titles
+    // rather than the narrow button. Its lines are drawn as the list's own (not as the button's menu
+    // items), so that they take the list's colours above.
+    m_sessionPopUpButton->setItemDelegate(new QStyledItemDelegate(m_sessionPopUpButton));
+    if (auto *menu = qobject_cast<QListView *>(m_sessionPopUpButton->view())) {
+        menu->setRowHidden(0, true);
+        menu->setMinimumWidth(menu->sizeHintForColumn(0) + 40);
+    }
     m_sessionPopUpButton->setIsIgnoreInput(true);
     connect(
         m_sessionPopUpButton, &QComboBox::activated, this, &TWCourseView::sessionPopUpButtonItemWasSelected);

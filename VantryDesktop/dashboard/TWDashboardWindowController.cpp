@@ -107,6 +107,17 @@ QWidget *placeholderPanel(const QString &objectName, const QString &text, QWidge
     return panel;
 }
 
+// A course's history or roster did not load: a telemetry event naming the course, and the alert.
+void reportCourseLoadFailure(
+    const VantryError &error, int line, const char *operation, const QString &courseId, const char *message)
+{
+    KeloFennicHttpErrorPayload payload(error);
+    payload.setLogInfo(QString::asprintf("%d %s\n", line, operation));
+    payload.setCourseId(courseId);
+    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+    TWWindowControllerBase::showErrorWithMessage(localized(message));
+}
+
 // Sends the floating session windows to a level while an alert of the dashboard shows.
 void postWindowLevel(QObject *sender, int level)
 {
@@ -114,13 +125,14 @@ void postWindowLevel(QObject *sender, int level)
         { { QString::fromLatin1(kWindowLevelKey), level } });
 }
 
-// Keeps the course strip across the container's top and the plain panels filling it.
+// Keeps the course strip across the container's top and the plain panels filling the rest below it: a
+// panel laid over the strip, even a blank part of it, would take the clicks meant for its buttons.
 class ContainerLayout : public QObject {
 public:
-    ContainerLayout(QWidget *container, QWidget *strip, QList<QWidget *> whole)
+    ContainerLayout(QWidget *container, QWidget *strip, QList<QWidget *> belowStrip)
         : QObject(container)
         , m_strip(strip)
-        , m_whole(std::move(whole))
+        , m_belowStrip(std::move(belowStrip))
     {
         container->installEventFilter(this);
     }
@@ -130,15 +142,16 @@ public:
         if (event->type() == QEvent::Resize) {
             const QSize size = static_cast<QWidget *>(watched)->size();
             m_strip->setGeometry(0, 0, size.width(), kCourseToolbarHeight);
-            for (QWidget *panel : m_whole)
-                panel->setGeometry(0, 0, size.width(), size.height());
+            for (QWidget *panel : m_belowStrip)
+                panel->setGeometry(
+                    0, kCourseToolbarHeight, size.width(), std::max(0, size.height() - kCourseToolbarHeight));
         }
         return false;
     }
 
 private:
     QWidget *m_strip;
-    QList<QWidget *> m_whole;
+    QList<QWidget *> m_belowStrip;
 };
 
 } // namespace
@@ -254,6 +267,8 @@ void TWDashboardWindowController::buildWindow()
     m_rosterView = placeholderPanel(
         QStringLiteral("rosterView"), localized("The roster of this course is shown here."), m_containerView);
     new ContainerLayout(m_containerView, strip, { m_manageProfileView, m_rosterView });
+    // Above every panel, whatever their frames become.
+    strip->raise();
     connect(m_addCourseView, &TWAddCourseView::createCourse, this, [] {
         NotificationCenter::defaultCenter().post(
             QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));
@@ -542,7 +557,23 @@ void TWDashboardWindowController::selectedCourseChanged()
                 CourseDictionary::identifier(course), credentials->userID());
     }
     m_courseView->setCourseInfoForIndex(course);
+    loadSelectedCoursePanel();
     m_window->setWindowTitle(course->value(QStringLiteral("name")).toString());
+}
+
+void TWDashboardWindowController::loadSelectedCoursePanel()
+{
+    if (m_model == nullptr)
+        return;
+    if (m_model->selectedViewMode() == HISTORY_VIEW_MODE)
+        loadCourseSessionHistoryForSelectedCourse();
+    else if (m_model->selectedViewMode() == ROSTER_VIEW_MODE)
+        loadRosterWithCourseID(CourseDictionary::identifier(m_model->selectedCourse()));
+}
+
+bool TWDashboardWindowController::isSelectedCourse(const QString &courseId) const
+{
+    return m_model != nullptr && CourseDictionary::hasIdentifier(m_model->selectedCourse(), courseId);
 }
 
 void TWDashboardWindowController::selectedViewModeChanged()
@@ -584,21 +615,27 @@ void TWDashboardWindowController::loadCourseSessionHistoryForSelectedCourse()
     const JsonDictPtr course = m_model != nullptr ? m_model->selectedCourse() : nullptr;
     const QString courseId = CourseDictionary::identifier(course);
     const std::optional<VantryID> identifier = VantryID::identifierFromString(courseId);
-    if (api == nullptr || !identifier) {
+    // Another course's sessions go at once: neither the wait for this course's nor a failure to load them
+    // leaves them on show (and for export) under this course's name.
+    const QString shownCourseId = m_sessionHistoryController->model()->courseId();
+    if (api == nullptr || !identifier || shownCourseId.compare(courseId, Qt::CaseInsensitive) != 0) {
         m_sessionHistoryController->updateSessions({});
+        m_sessionHistoryController->updateCourseId(courseId);
         m_sessionHistoryController->updateTable();
-        return;
     }
+    if (api == nullptr || !identifier)
+        return;
     startSpinnerAnimationWithDelay();
     api->sessionHistoryWithCourseId(*identifier,
         MainQueue::bound(this, [this, courseId](const PastSessionListV3Ptr &list, const VantryError &error) {
             endSpinnerAnimation();
+            // The instructor picked another course while this reply travelled: that course's own load
+            // fills the panel.
+            if (!isSelectedCourse(courseId))
+                return;
             if (error) {
-                KeloFennicHttpErrorPayload payload(error);
-                payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "sessionHistoryWithCourseId"));
-                payload.setCourseId(courseId);
-                KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
-                TWWindowControllerBase::showErrorWithMessage(localized(kSessionHistoryFailedMessage));
+                reportCourseLoadFailure(
+                    error, __LINE__, "sessionHistoryWithCourseId", courseId, kSessionHistoryFailedMessage);
                 return;
             }
             QList<PastSessionV3Ptr> sessions;
@@ -607,6 +644,34 @@ void TWDashboardWindowController::loadCourseSessionHistoryForSelectedCourse()
             m_sessionHistoryController->updateSessions(sessions);
             m_sessionHistoryController->updateCourseId(courseId);
             m_sessionHistoryController->updateTable();
+        }));
+}
+
+void TWDashboardWindowController::loadRosterWithCourseID(const QString &courseId)
+{
+    if (courseId.isEmpty()) {
+        TWWindowControllerBase::showErrorWithMessage(localized(kCourseRosterFailedMessage));
+        return;
+    }
+    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
+    if (api == nullptr) {
+        qCWarning(lcKeloDashboard, "The roster cannot load while signed out");
+        return;
+    }
+    startSpinnerAnimationWithDelay();
+    api->rosterWithCourseID(courseId,
+        MainQueue::bound(this, [this, courseId](const KeloRosterPtr &roster, const VantryError &error) {
+            endSpinnerAnimation();
+            if (error) {
+                reportCourseLoadFailure(
+                    error, __LINE__, "rosterWithCourseID", courseId, kRosterFailedMessage);
+                return;
+            }
+            if (roster == nullptr) {
+                TWWindowControllerBase::showErrorWithMessage(localized(kCourseRosterNilMessage));
+                return;
+            }
+            emit rosterLoaded(roster, courseId);
         }));
 }
 
@@ -639,7 +704,20 @@ void TWDashboardWindowController::createObservers()
         m_model->setSelectedViewMode(HISTORY_VIEW_MODE);
         loadCourseSessionHistoryForSelectedCourse();
     });
-    observe(kCourseToolbarRosterButtonPressedNotification, showMode(ROSTER_VIEW_MODE));
+    observe(kCourseToolbarRosterButtonPressedNotification, [this](const Notification &) {
+        if (m_model == nullptr)
+            return;
+        m_model->setSelectedViewMode(ROSTER_VIEW_MODE);
+        if (m_model->selectedCourse() != nullptr)
+            loadRosterWithCourseID(CourseDictionary::identifier(m_model->selectedCourse()));
+    });
+    // The gradebook link of this dashboard's own strip; another strip's request is not ours to answer.
+    observe(kAskDashboardForCredentialsNotification, [this](const Notification &notification) {
+        if (notification.object == nullptr || notification.object != m_toolbarViewController)
+            return;
+        m_toolbarViewController->updateDashboardController(m_model);
+        m_toolbarViewController->loadAutologinToken();
+    });
     observe(kShowDashboardProgressIndicatorNotification,
         [this](const Notification &) { startSpinnerAnimationWithDelay(); });
     observe(
@@ -812,6 +890,7 @@ void TWDashboardWindowController::initializeWithProfile(const KeloProfileV2Ptr &
 
 void TWDashboardWindowController::refresh()
 {
+    loadSelectedCoursePanel();
     getAllCourses();
 }
 

@@ -6,6 +6,8 @@
 #include "account/DashboardWindow.h"
 #include "dashboard/TWDashboardModel.h"
 
+#include "records/KeloRoster.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,6 +32,9 @@ inline constexpr char kDashboardWindowDidResizeNotification[] = "dashboardWindow
 inline constexpr char kParentWindowFrameKey[] = "parentWindowFrame";
 inline constexpr char kShowCourses[] = "Show Courses";
 inline constexpr char kSessionHistoryFailedMessage[] = "Session history failed to load";
+inline constexpr char kCourseRosterFailedMessage[] = "Course roster failed to load";
+inline constexpr char kRosterFailedMessage[] = "Roster failed to load";
+inline constexpr char kCourseRosterNilMessage[] = "Course roster is nil";
 inline constexpr char kQuitAlertMessage[] = "Quit KELO Dedezeraz?";
 inline constexpr char kQuitAlertDontQuit[] = "Don't Quit";
 inline constexpr char kQuitAlertQuit[] = "Quit KELO Dedezeraz";
@@ -108,9 +113,12 @@ public:
     void toggleSlidePanel();
     // The account menu's Sign Out: drops the credentials and hands back to the login window.
     void signOut();
+    // Reloads the history or the roster in view, then the course list.
     void refresh();
     // Asks the service for the selected course's sessions and hands them to the history panel.
     void loadCourseSessionHistoryForSelectedCourse();
+    // Asks the service for a course's roster; what arrives goes out with rosterLoaded.
+    void loadRosterWithCourseID(const QString &courseId);
     // A course list reply ({"courses": [service records]}) for the signed-in instructor.
     void coursesDidLoad(const JsonDictPtr &reply);
 
@@ -128,6 +136,10 @@ public:
     void createObservers();
     void removeObservers();
 
+signals:
+    // A roster the service sent for the course of that id (for the roster panel).
+    void rosterLoaded(const KeloRosterPtr &roster, const QString &courseId);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -140,6 +152,9 @@ private:
     void selectedCourseChanged();
     void selectedViewModeChanged();
     void updateAttendanceStateForSelectedCourse();
+    // The history or the roster of the selected course, whichever is in view.
+    void loadSelectedCoursePanel();
+    bool isSelectedCourse(const QString &courseId) const;
     void getAllCourses();
     void layoutOverlays();
 

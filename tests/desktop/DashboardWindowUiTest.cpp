@@ -1,5 +1,6 @@
-// The dashboard window: one panel per view mode, the spinner and the enable switch, the split view's limits,
-// the quit question over a running session, and a tear-down that leaves no observer behind.
+// The dashboard window: one panel per view mode with the course strip's buttons clickable over each, the
+// course panel's session menu, the spinner and the enable switch, the split view's limits, the quit
+// question over a running session, and a tear-down that leaves no observer behind.
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "dashboard/TWCoursesTableViewController.h"
@@ -9,11 +10,15 @@
 #include "dashboard/TWDashboardWindowController.h"
 #include "frame/TWAppDelegate.h"
 #include "frame/TWDependencyResolver.h"
+#include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWProgressIndicatorView.h"
 
 #include "alerts/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -50,6 +55,8 @@ protected:
             m_controller->manageProfileView() };
     }
 
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_scoped { &m_alerts };
     TWDependencyResolver m_resolver;
     std::unique_ptr<TWDashboardWindowController> m_controller;
 };
@@ -179,6 +186,109 @@ TEST_F(DashboardWindowTest, ShowCoursesItemTogglesTheColumnAndOtherItemsDoNothin
     EXPECT_EQ(model()->sidebarExpanded(), !before);
 }
 
+// The course strip's buttons take real clicks after every panel: none lies over them.
+TEST_F(DashboardWindowTest, EveryPanelLeavesTheCourseStripsButtonsClickable)
+{
+    QWidget *window = m_controller->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    TWDashboardToolbarViewController *strip = m_controller->courseToolbarViewController();
+    model()->setIsActiveCourseSelected(true);
+    model()->setSelectedCourseIndex(0);
+    model()->setSelectedViewMode(COURSE_VIEW_MODE);
+    ASSERT_TRUE(strip->rootView()->isVisible());
+
+    // Through the window, as the pointer's press would go: to whatever lies at the button's centre.
+    const auto click = [&](QPushButton *button, int modeAfter) {
+        const QPoint centre = button->mapTo(window, button->rect().center());
+        EXPECT_EQ(window->childAt(centre), button) << button->text().toStdString();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, centre);
+        EXPECT_EQ(model()->selectedViewMode(), modeAfter) << button->text().toStdString();
+    };
+    const auto backToTheCourse = [] {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kCoursesTableRowWasPressedNotification),
+            nullptr,
+            { { QString::fromLatin1(kCoursesTableRowKey), 0 },
+                { QString::fromLatin1(kCoursesTableIdKey), QString::fromLatin1(kActiveCoursesTableId) } });
+    };
+    const struct {
+        const char *panel;
+        std::function<void()> show;
+    } panelsShown[] = {
+        { "roster", [&] { click(strip->rosterButton(), ROSTER_VIEW_MODE); } },
+        { "history", [&] { click(strip->sessionHistoryButton(), HISTORY_VIEW_MODE); } },
+        { "profile",
+            [&] {
+                m_controller->accountMenu()->actions().value(0)->trigger(); // "My Profile"
+                EXPECT_EQ(model()->selectedViewMode(), PROFILE_VIEW_MODE);
+                EXPECT_FALSE(strip->rootView()->isVisible());
+                backToTheCourse();
+            } },
+        { "add course",
+            [&] {
+                model()->setSelectedViewMode(ADD_COURSE_VIEW_MODE);
+                backToTheCourse();
+            } },
+    };
+    for (const auto &shown : panelsShown) {
+        SCOPED_TRACE(shown.panel);
+        shown.show();
+        ASSERT_TRUE(strip->rootView()->isVisible());
+        click(strip->courseButton(), COURSE_VIEW_MODE);
+        click(strip->sessionHistoryButton(), HISTORY_VIEW_MODE);
+        click(strip->rosterButton(), ROSTER_VIEW_MODE);
+        click(strip->courseButton(), COURSE_VIEW_MODE);
+    }
+}
+
+// The menu of the arrow beside the start button: its items are drawn in a colour that shows on its
+// background, and a click on one acts.
+TEST_F(DashboardWindowTest, TheSessionMenuBesideTheStartButtonIsReadableAndClickable)
+{
+    QWidget *window = m_controller->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    model()->setIsActiveCourseSelected(true);
+    model()->setSelectedCourseIndex(0);
+    model()->setSelectedViewMode(COURSE_VIEW_MODE);
+    TWCourseView *panel = m_controller->courseView();
+    QComboBox *popUp = panel->sessionPopUpButton();
+
+    QTest::mouseClick(panel->chooseSessionButton(), Qt::LeftButton);
+    QAbstractItemView *menu = popUp->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu->window()));
+    // The title item is the face's, not a line of the menu.
+    EXPECT_TRUE(static_cast<QListView *>(menu)->isRowHidden(0));
+    const QColor text = menu->palette().color(QPalette::Text);
+    const QColor background = menu->palette().color(QPalette::Base);
+    EXPECT_NE(text.alpha(), 0);
+    EXPECT_NE(text, background);
+
+    // The picture of each item holds more than its background: the title is drawn.
+    for (const int row : { 1, 2 }) {
+        SCOPED_TRACE(row);
+        const QRect item = menu->visualRect(menu->model()->index(row, 0));
+        ASSERT_FALSE(item.isEmpty());
+        const QImage picture = menu->viewport()->grab(item).toImage();
+        const QRgb first = picture.pixel(0, picture.height() / 2);
+        int differing = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                differing += picture.pixel(x, y) != first ? 1 : 0;
+        EXPECT_GT(differing, 20) << "a blank item";
+    }
+
+    QObject listener;
+    int starts = 0;
+    NotificationCenter::defaultCenter().addObserver(&listener,
+        QString::fromLatin1(kStartCourseSessionNotification), nullptr,
+        [&](const Notification &) { ++starts; });
+    const QRect polling = menu->visualRect(menu->model()->index(1, 0));
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, polling.center());
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(menu->isVisible());
+}
+
 class QuitTest : public DashboardWindowTest {
 protected:
     void SetUp() override
@@ -190,8 +300,6 @@ protected:
             });
     }
 
-    ScriptedAlertPresenter m_alerts;
-    ScopedCurrent<AlertPresenter> m_scoped { &m_alerts };
     QObject m_listener;
     QList<int> m_levels;
     QObject m_session;
@@ -232,19 +340,20 @@ TEST_F(QuitTest, QuitButtonEndsAQuizzingSession)
 
 TEST(DashboardWindowTeardown, LeavesNoObserverBehind)
 {
-    TWDependencyResolver resolver;
-    auto controller = std::make_unique<TWDashboardWindowController>(nullptr, resolver);
-    QPointer<QWidget> window = controller->window();
-    controller.reset();
-    EXPECT_TRUE(window.isNull());
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (const char *name :
-        { kShowDashboardProgressIndicatorNotification, kHideDashboardProgressIndicatorNotification,
-            kDashboardControlsShouldBeEnabledNotification, kCourseToolbarCourseButtonPressedNotification,
-            kCoursesTableRowWasPressedNotification, kSessionStartedNotification })
-        center.post(QString::fromLatin1(name), nullptr,
-            { { QString::fromLatin1(kDashboardControlsEnabledKey), true } });
-    SUCCEED();
+    // A post drops what objects gone earlier left behind, so the count starts from live registrations.
+    center.post(u"dashboardTeardownTestSettles"_s);
+    const int before = center.registrationCount();
+    {
+        TWDependencyResolver resolver;
+        auto controller = std::make_unique<TWDashboardWindowController>(nullptr, resolver);
+        EXPECT_GT(center.registrationCount(), before);
+        QPointer<QWidget> window = controller->window();
+        controller.reset();
+        EXPECT_TRUE(window.isNull());
+    }
+    // Counted before any post could drop a forgotten registration of a destroyed observer.
+    EXPECT_EQ(center.registrationCount(), before);
 }
 
 } // namespace

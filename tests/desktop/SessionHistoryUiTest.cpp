@@ -14,6 +14,7 @@
 #include "results/TWExportModel.h"
 #include "widgets/TWDashboardBannerViewController.h"
 #include "widgets/TWIndexButton.h"
+#include "widgets/TWProgressIndicatorView.h"
 
 #include "alerts/ScriptedAlertPresenter.h"
 #include "alerts/ScriptedSavePanel.h"
@@ -483,4 +484,114 @@ TEST_F(SessionHistoryService, TheDashboardsHistoryButtonLoadsTheSelectedCoursesS
     EXPECT_TRUE(history->exportButtonView()->isEnabled());
     EXPECT_EQ(
         history->model()->getClosedSessionIds(), QStringList { u"11111111-2222-4333-8444-555555555555"_s });
+}
+
+// The dashboard's history follows its selected course: picking another course while the history shows
+// loads that course's sessions, a failed load leaves none of the other course's behind, a late reply for
+// a course no longer selected is not shown, and Refresh reloads the history in view.
+class DashboardHistoryFollowsTheCourse : public SessionHistoryService {
+protected:
+    static inline const QString kPhysics = u"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"_s;
+    static inline const QString kChemistry = u"7C2A1D2F-4B63-4D9C-8F68-1E6B5A2C3D4E"_s;
+    static inline const QString kHistoryPath = u"/vantry/v3/course/session/history"_s;
+
+    void SetUp() override
+    {
+        SessionHistoryService::SetUp();
+        m_dashboard = std::make_unique<TWDashboardWindowController>(nullptr, m_resolver);
+        model()->setActiveCourses({ JsonDict::create({ { u"id"_s, kPhysics }, { u"name"_s, u"Physics"_s } }),
+            JsonDict::create({ { u"id"_s, kChemistry }, { u"name"_s, u"Chemistry"_s } }) });
+        model()->setIsActiveCourseSelected(true);
+        model()->setSelectedCourseIndex(0);
+        model()->setSelectedViewMode(COURSE_VIEW_MODE);
+    }
+
+    TWDashboardModel *model() const { return m_dashboard->model(); }
+    TWSessionHistoryViewController *history() const { return m_dashboard->sessionHistoryController(); }
+    // A reply with closed sessions of these names.
+    static FakeReply sessionsReply(
+        const QStringList &names, std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+    {
+        QStringList records;
+        for (const QString &name : names)
+            records.append(
+                u"{\"id\":\"%1\",\"type\":2,\"sessionName\":\"%2\",\"questionCount\":1,"
+                u"\"questionGradedCount\":0,\"dateAdded\":1700000000000,\"endDate\":1700003600000}"_s.arg(
+                    VantryID::randomVantryID().description(), name));
+        FakeReply reply = FakeReply::json(200, u"{\"sessions\":[%1]}"_s.arg(records.join(u',')).toUtf8());
+        reply.delay = delay;
+        return reply;
+    }
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < history()->model()->rowCount(); ++row)
+            names.append(history()->sessionNameButton(row)->text());
+        return names;
+    }
+    QStringList askedCourses()
+    {
+        QStringList ids;
+        for (const RecordedRequest &request : service().requests(u"GET"_s, kHistoryPath))
+            ids.append(QUrlQuery(request.query).queryItemValue(u"id"_s).toUpper());
+        return ids;
+    }
+    void pressHistory()
+    {
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kCourseToolbarSessionHistoryButtonPressedNotification));
+    }
+
+    std::unique_ptr<TWDashboardWindowController> m_dashboard;
+};
+
+TEST_F(DashboardHistoryFollowsTheCourse, PickingAnotherCourseLoadsItsSessionsAndRefreshReloadsThem)
+{
+    service().script(u"GET"_s, kHistoryPath,
+        { sessionsReply({ u"Physics one"_s }), FakeReply::json(500, R"({"error":{"desc":"no"}})"),
+            sessionsReply({ u"Chemistry one"_s, u"Chemistry two"_s }) });
+    pressHistory();
+    ASSERT_TRUE(waitUntil([&] { return shownNames() == QStringList { u"Physics one"_s }; }));
+
+    // Chemistry's load fails: Physics's sessions do not stay on show (nor go to export) as Chemistry's.
+    model()->setSelectedCourseIndex(1);
+    EXPECT_EQ(m_dashboard->window()->windowTitle(), u"Chemistry"_s);
+    EXPECT_EQ(history()->model()->rowCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return alerts.alerts().size() == 1; }));
+    EXPECT_EQ(alerts.alerts()[0].messageText, QString::fromLatin1(kSessionHistoryFailedMessage));
+    EXPECT_EQ(history()->model()->rowCount(), 0);
+    EXPECT_EQ(history()->model()->courseId().toUpper(), kChemistry);
+    EXPECT_TRUE(history()->model()->getClosedSessionIds().isEmpty());
+
+    m_dashboard->refresh();
+    ASSERT_TRUE(waitUntil([&] { return shownNames().size() == 2; }));
+    EXPECT_EQ(shownNames(), (QStringList { u"Chemistry one"_s, u"Chemistry two"_s }));
+    EXPECT_EQ(askedCourses(), (QStringList { kPhysics, kChemistry, kChemistry }));
+    EXPECT_EQ(history()->model()->courseId().toUpper(), kChemistry);
+    EXPECT_EQ(history()->model()->getClosedSessionIds().size(), 2);
+
+    // Outside the history a new course asks for no sessions.
+    model()->setSelectedViewMode(COURSE_VIEW_MODE);
+    const int before = askedCourses().size();
+    model()->setSelectedCourseIndex(0);
+    QTest::qWait(50);
+    EXPECT_EQ(askedCourses().size(), before);
+}
+
+TEST_F(DashboardHistoryFollowsTheCourse, ALateReplyForTheCourseLeftBehindIsNotShown)
+{
+    service().script(u"GET"_s, kHistoryPath,
+        { sessionsReply({ u"Physics late"_s }, std::chrono::milliseconds(500)),
+            sessionsReply({ u"Chemistry one"_s }) });
+    pressHistory();
+    // Physics's request is the first to arrive, so it takes the late reply.
+    ASSERT_TRUE(waitUntil([&] { return askedCourses().size() == 1; }));
+    model()->setSelectedCourseIndex(1);
+    ASSERT_TRUE(waitUntil([&] { return shownNames() == QStringList { u"Chemistry one"_s }; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return m_dashboard->overlayView()->isHidden() && askedCourses().size() == 2; }));
+    QTest::qWait(700);
+    EXPECT_EQ(shownNames(), QStringList { u"Chemistry one"_s });
+    EXPECT_EQ(history()->model()->courseId().toUpper(), kChemistry);
+    EXPECT_TRUE(alerts.alerts().isEmpty());
 }
