@@ -82,7 +82,9 @@ TEST_F(ControlChannelTest, VotesOutsideAQuestionAreDroppedAndSaidToBe)
     API_pollStart("S", "Q", 1);
     EXPECT_EQ(
         talk("vote 12345670 a\nanswer 12345670 1 1 b\n"), (std::vector<std::string> { "ok", droppedAnswer }));
+    ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
     API_pollStop();
+    ASSERT_TRUE(CallbackMessages::waitFor(1)) << "the stop sends the vote";
 
     // A class playing after the stop: every vote dropped, and the tool says how many.
     const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";

@@ -137,10 +137,11 @@ TEST_F(StationEventsTest, VotesAfterTheQuestionStopsNeverReachTheService)
     ASSERT_EQ(movira_control_inject(votes.data(), votes.size()), 3u);
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
     API_pollStop();
+    ASSERT_TRUE(CallbackMessages::waitFor(1)) << "the stop sends what was queued";
     // The class goes on pressing after the stop, as it did at 35 votes.
     EXPECT_EQ(movira_control_inject(votes.data(), votes.size()), 0u);
     API_sessionStop();
-    ASSERT_TRUE(waitForVoteThreads(false)) << "the last pass has posted";
+    ASSERT_TRUE(waitForVoteThreads(false)) << "nothing is left to post";
     EXPECT_EQ(CallbackMessages::votes(), 3u);
 }
 
