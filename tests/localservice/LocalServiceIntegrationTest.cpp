@@ -11,6 +11,7 @@
 #include "realtime/FacilitatorSocketApi.h"
 #include "realtime/StringSocket.h"
 #include "records/KeloAnswerUpdate.h"
+#include "records/KeloCreateQuizzingSessionResponseV1.h"
 #include "records/KeloLoginResponseV1.h"
 #include "records/KeloQuestionV5.h"
 #include "records/KeloSessionInfoV2.h"
@@ -147,6 +148,23 @@ protected:
             m_service.baseUrl(), m_service.baseUrl(), m_service.baseUrl(), m_credentials);
     }
 
+    // The first course of the seed, as the dashboard lists it.
+    VantryID firstCourseId(FacilitatorCredentialedRestApi &api)
+    {
+        const Reply courses = await<Reply>([&](auto done) {
+            api.allCoursesCreatedWithUserID(m_userId, [done](const RestResult &r, const VantryError &e) {
+                done({ r, e });
+            });
+        });
+        EXPECT_FALSE(courses.second);
+        const JsonDictPtr reply = courses.first.dictionary();
+        const JsonListPtr list = reply ? reply->value(QStringLiteral("courses")).toList() : nullptr;
+        if (!list || list->size() == 0)
+            return VantryID();
+        const JsonDictPtr course = list->values().front().toDictionary();
+        return RecordConventions::readIdentifier(course->value(QStringLiteral("id"))).value_or(VantryID());
+    }
+
     QTemporaryDir m_dir;
     LocalServiceProcess m_service { m_dir.filePath(QStringLiteral("service.db")) };
     VantryID m_userId;
@@ -158,17 +176,8 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     const auto requests = signIn();
     ASSERT_TRUE(requests);
     FacilitatorCredentialedRestApi api(requests);
-
-    const Reply courses = await<Reply>([&](auto done) {
-        api.allCoursesCreatedWithUserID(m_userId, [done](const RestResult &r, const VantryError &e) {
-            done({ r, e });
-        });
-    });
-    ASSERT_FALSE(courses.second);
-    const JsonListPtr list = courses.first.dictionary()->value(QStringLiteral("courses")).toList();
-    ASSERT_TRUE(list && list->size() > 0);
-    const JsonDictPtr course = list->values().front().toDictionary();
-    const VantryID courseId = *RecordConventions::readIdentifier(course->value(QStringLiteral("id")));
+    const VantryID courseId = firstCourseId(api);
+    ASSERT_NE(courseId, VantryID());
 
     const VantryID sessionId = VantryID::randomVantryID();
     AnswerRecorder recorder;
@@ -303,6 +312,62 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
         ++exported;
     }
     EXPECT_GE(exported, 3);
+}
+
+TEST_F(LocalServiceTest, QuizEndedAsTheQuizWindowEndsItIsListedAsEnded)
+{
+    const auto requests = signIn();
+    ASSERT_TRUE(requests);
+    FacilitatorCredentialedRestApi api(requests);
+    const VantryID courseId = firstCourseId(api);
+    ASSERT_NE(courseId, VantryID());
+
+    KeloQuizV1Ptr quiz = KeloQuizV1::quiz();
+    quiz->setName(QStringLiteral("Quiz 1"));
+    quiz->setCourseId(courseId);
+    quiz->setNumberOfQuestions(3);
+    using Created = std::pair<KeloCreateQuizzingSessionResponseV1Ptr, VantryError>;
+    const Created created = await<Created>([&](auto done) {
+        api.createQuizzingSessionWithQuiz(
+            quiz, [done](const KeloCreateQuizzingSessionResponseV1Ptr &r, const VantryError &e) {
+                done({ r, e });
+            });
+    });
+    ASSERT_FALSE(created.second) << created.second.message().value_or(QString()).toStdString();
+    ASSERT_TRUE(created.first && created.first->identifier());
+    const VantryID sessionId = *created.first->identifier();
+
+    const auto sessionEnded = [&] {
+        using History = std::pair<PastSessionListV3Ptr, VantryError>;
+        const History history = await<History>([&](auto done) {
+            api.sessionHistoryWithCourseId(
+                courseId, [done](const PastSessionListV3Ptr &r, const VantryError &e) {
+                    done({ r, e });
+                });
+        });
+        EXPECT_FALSE(history.second);
+        const PastSessionV3Ptr listed
+            = history.first ? history.first->sessionFromSessionListWithSessionId(sessionId) : nullptr;
+        EXPECT_TRUE(listed);
+        return listed && listed->endDate().has_value();
+    };
+    EXPECT_FALSE(sessionEnded()) << "in progress";
+
+    // End Quiz: the quiz's end, then the session's, as the requests the application sends.
+    const Reply quizEnd = await<Reply>([&](auto done) {
+        api.endQuizWithSessionId(sessionId, [done](const RestResult &r, const VantryError &e) {
+            done({ r, e });
+        });
+    });
+    ASSERT_FALSE(quizEnd.second) << quizEnd.second.message().value_or(QString()).toStdString();
+    EXPECT_FALSE(sessionEnded()) << "the quiz ended, its session not yet";
+    const Reply sessionEnd = await<Reply>([&](auto done) {
+        api.endSessionWithSessionId(sessionId, [done](const RestResult &r, const VantryError &e) {
+            done({ r, e });
+        });
+    });
+    ASSERT_FALSE(sessionEnd.second) << sessionEnd.second.message().value_or(QString()).toStdString();
+    EXPECT_TRUE(sessionEnded());
 }
 
 } // namespace
