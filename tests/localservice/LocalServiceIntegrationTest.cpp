@@ -16,6 +16,8 @@
 #include "records/KeloQuestionV5.h"
 #include "records/KeloSessionInfoV2.h"
 #include "records/PastSessionListV3.h"
+#include "records/TargetGradedAnswerPointV1.h"
+#include "records/TargetGradedAnswerV1.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -39,8 +41,10 @@ constexpr int kVotes = 200;
 // as the launcher stops it. Its output is the test's own.
 class LocalServiceProcess {
 public:
-    explicit LocalServiceProcess(const QString &database)
+    // classRate: answers per second of the simulated class (0: none).
+    explicit LocalServiceProcess(const QString &database, int classRate = 0)
         : m_database(database)
+        , m_classRate(classRate)
     {
     }
     ~LocalServiceProcess() { stop(); }
@@ -53,8 +57,8 @@ public:
         if (!m_process.start(QStringLiteral("/usr/bin/python3"),
                 { QStringLiteral(KELO_TESTS_DIR "/../localservice/local_service.py"),
                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), m_database,
-                    QStringLiteral("--class-rate"), QStringLiteral("0"), QStringLiteral("--port-file"),
-                    portFile }))
+                    QStringLiteral("--class-rate"), QString::number(m_classRate),
+                    QStringLiteral("--port-file"), portFile }))
             return false;
         const auto deadline = std::chrono::steady_clock::now() + kWait;
         while (!QFile::exists(portFile)) {
@@ -80,6 +84,7 @@ public:
 
 private:
     QString m_database;
+    int m_classRate = 0;
     SpawnedProcess m_process;
     int m_port = 0;
 };
@@ -91,6 +96,7 @@ public:
         for (const KeloAnswerUpdatePtr &answer : answers) {
             questionIds.push_back(answer->questionId());
             highestCount = std::max(highestCount, answer->count());
+            last = answer;
         }
     }
     void sessionJoinedEvent(const QList<ParticipantJoinEventPtr> &participants) override
@@ -100,6 +106,7 @@ public:
 
     std::vector<std::optional<VantryID>> questionIds;
     int64_t highestCount = 0;
+    KeloAnswerUpdatePtr last;
     qsizetype joins = 0;
 };
 
@@ -125,10 +132,11 @@ protected:
     void TearDown() override { resetGateway(); }
 
     // Signs in with the seeded account, as the sign-in window does.
-    std::shared_ptr<RestRequestService> signIn()
+    std::shared_ptr<RestRequestService> signIn() { return signIn(m_service); }
+    std::shared_ptr<RestRequestService> signIn(const LocalServiceProcess &service)
     {
         FacilitatorUncredentialedRestApi open(
-            m_service.baseUrl(), m_service.baseUrl(), m_service.baseUrl() + QStringLiteral("kelo/lti/"));
+            service.baseUrl(), service.baseUrl(), service.baseUrl() + QStringLiteral("kelo/lti/"));
         using Login = std::pair<KeloLoginResponseV1Ptr, VantryError>;
         const Login login = await<Login>([&](auto done) {
             open.loginWithEmail(QStringLiteral("instructor@kelo.local"), QStringLiteral("kelo-local"),
@@ -141,11 +149,11 @@ protected:
             return nullptr;
         m_userId = *login.first->userid();
         auto storage = std::make_shared<CredentialStorageService>(
-            m_dir.filePath(QStringLiteral("credentials.plist")), m_service.baseUrl());
+            m_dir.filePath(QStringLiteral("credentials.plist")), service.baseUrl());
         m_credentials = std::make_shared<CredentialsService>(
             VantryCredentials::vantryCredentialsWithUserID(m_userId, *login.first->seckey()), storage);
         return std::make_shared<RestRequestService>(
-            m_service.baseUrl(), m_service.baseUrl(), m_service.baseUrl(), m_credentials);
+            service.baseUrl(), service.baseUrl(), service.baseUrl(), m_credentials);
     }
 
     // The first course of the seed, as the dashboard lists it.
@@ -312,6 +320,77 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
         ++exported;
     }
     EXPECT_GE(exported, 3);
+}
+
+TEST_F(LocalServiceTest, TheClassAnswersATargetQuestionWithPointsAsTheClientReadsThem)
+{
+    LocalServiceProcess classroom(m_dir.filePath(QStringLiteral("classroom.db")), 40);
+    ASSERT_TRUE(classroom.start());
+    const auto requests = signIn(classroom);
+    ASSERT_TRUE(requests);
+    FacilitatorCredentialedRestApi api(requests);
+    const VantryID courseId = firstCourseId(api);
+    ASSERT_NE(courseId, VantryID());
+
+    const VantryID sessionId = VantryID::randomVantryID();
+    AnswerRecorder recorder;
+    auto socket = std::make_shared<FacilitatorSessionSocket>(
+        StringSocket::openPollingUrlForBaseUrl(classroom.baseUrl(), courseId, sessionId),
+        StringSocket::reconnectPollingUrlForBaseUrl(classroom.baseUrl(), sessionId), m_credentials,
+        sessionId);
+    socket->setDelegate(&recorder);
+    socket->connect();
+    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Open; }, kWait));
+    ASSERT_TRUE(waitUntil([&] { return recorder.joins >= 6; }, kWait)) << "the class arrives";
+    auto socketApi = std::make_shared<FacilitatorSocketApi>(m_credentials, socket, requests);
+    const Reply begun = await<Reply>([&](auto done) {
+        socketApi->beginQuestionWithType(
+            kQuestionTypeTarget, 0, 0, [done](const RestResult &r, const VantryError &e) {
+                done({ r, e });
+            });
+    });
+    ASSERT_FALSE(begun.second) << begun.second.message().value_or(QString()).toStdString();
+    const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(begun.first.json());
+    ASSERT_TRUE(question->identifier());
+    ASSERT_TRUE(waitUntil([&] { return recorder.highestCount >= 5; }, kWait)) << "the class answers";
+
+    // What the session model turns each target update into: every answer so far, each with its point.
+    ASSERT_TRUE(recorder.last && recorder.last->targetGradedAnswers());
+    std::vector<TargetGradedAnswerV1Ptr> graded;
+    for (const JsonValue &answer : *recorder.last->targetGradedAnswers())
+        graded.push_back(TargetGradedAnswerV1::gradedAnswerFromDictionary(answer));
+    EXPECT_EQ(int64_t(graded.size()), recorder.last->count());
+    for (const TargetGradedAnswerV1Ptr &answer : graded) {
+        EXPECT_TRUE(answer->userId());
+        EXPECT_FALSE(answer->answerGraded()) << "no region yet";
+        ASSERT_EQ(answer->answerLocations().size(), 1u);
+        const TargetGradedAnswerPointV1Ptr &point = answer->answerLocations().front();
+        EXPECT_TRUE(point->x() >= 0.0f && point->x() <= 1.0f && point->y() >= 0.0f && point->y() <= 1.0f);
+    }
+
+    const Reply ended = await<Reply>([&](auto done) {
+        socketApi->endSessionWithHandler([done](const RestResult &r, const VantryError &e) {
+            done({ r, e });
+        });
+    });
+    EXPECT_FALSE(ended.second);
+    socket->setDelegate(nullptr);
+    socket->disconnect();
+    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Closed; }, kWait));
+
+    // The past session reads back with the same answers.
+    using Info = std::pair<KeloSessionInfoV2Ptr, VantryError>;
+    const Info info = await<Info>([&](auto done) {
+        api.sessionInfoWithSessionId(sessionId, [done](const KeloSessionInfoV2Ptr &r, const VantryError &e) {
+            done({ r, e });
+        });
+    });
+    ASSERT_FALSE(info.second);
+    const auto &questions = info.first->questionList()->questions();
+    ASSERT_EQ(questions.size(), 1u);
+    ASSERT_TRUE(questions.front()->targetData());
+    EXPECT_GE(questions.front()->targetData()->gradedAnswers().size(), graded.size());
+    EXPECT_TRUE(questions.front()->targetData()->correctLocations().empty());
 }
 
 TEST_F(LocalServiceTest, QuizEndedAsTheQuizWindowEndsItIsListedAsEnded)
