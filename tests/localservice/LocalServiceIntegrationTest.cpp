@@ -173,6 +173,66 @@ protected:
         return RecordConventions::readIdentifier(course->value(QStringLiteral("id"))).value_or(VantryID());
     }
 
+    // A polling session's socket, open, its events going to the recorder.
+    std::shared_ptr<FacilitatorSessionSocket> openSessionSocket(const LocalServiceProcess &service,
+        const VantryID &courseId, const VantryID &sessionId, AnswerRecorder &recorder)
+    {
+        auto socket = std::make_shared<FacilitatorSessionSocket>(
+            StringSocket::openPollingUrlForBaseUrl(service.baseUrl(), courseId, sessionId),
+            StringSocket::reconnectPollingUrlForBaseUrl(service.baseUrl(), sessionId), m_credentials,
+            sessionId);
+        socket->setDelegate(&recorder);
+        socket->connect();
+        EXPECT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Open; }, kWait));
+        return socket;
+    }
+
+    // A question of the type begun over the session's socket, as the poll window begins one; nothing when
+    // the service refused it.
+    static KeloQuestionV5Ptr beginQuestion(FacilitatorSocketApi &socketApi, uint16_t type)
+    {
+        const Reply begun = await<Reply>([&](auto done) {
+            socketApi.beginQuestionWithType(type, 0, 0, [done](const RestResult &r, const VantryError &e) {
+                done({ r, e });
+            });
+        });
+        EXPECT_FALSE(begun.second) << begun.second.message().value_or(QString()).toStdString();
+        return begun.second ? nullptr : KeloQuestionV5::questionFromDictionary(begun.first.json());
+    }
+
+    // Ends the session over its socket and closes the socket.
+    static void endSessionAndClose(FacilitatorSocketApi &socketApi, FacilitatorSessionSocket &socket)
+    {
+        const Reply ended = await<Reply>([&](auto done) {
+            socketApi.endSessionWithHandler([done](const RestResult &r, const VantryError &e) {
+                done({ r, e });
+            });
+        });
+        EXPECT_FALSE(ended.second);
+        socket.setDelegate(nullptr);
+        socket.disconnect();
+        // The closing handshake ends on this thread's events; a service stopped before it is over
+        // waits for the connection (a minute) before it ends.
+        EXPECT_TRUE(waitUntil([&] { return socket.state() == VantrySocketState::Closed; }, kWait));
+    }
+
+    // The questions of a session as the history reads them back.
+    static std::vector<KeloQuestionV5Ptr> sessionQuestions(
+        FacilitatorCredentialedRestApi &api, const VantryID &sessionId)
+    {
+        using Info = std::pair<KeloSessionInfoV2Ptr, VantryError>;
+        const Info info = await<Info>([&](auto done) {
+            api.sessionInfoWithSessionId(
+                sessionId, [done](const KeloSessionInfoV2Ptr &r, const VantryError &e) {
+                    done({ r, e });
+                });
+        });
+        EXPECT_FALSE(info.second);
+        if (!info.first || !info.first->questionList())
+            return {};
+        return info.first->questionList()->questions();
+    }
+
     QTemporaryDir m_dir;
     LocalServiceProcess m_service { m_dir.filePath(QStringLiteral("service.db")) };
     VantryID m_userId;
@@ -189,23 +249,12 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
 
     const VantryID sessionId = VantryID::randomVantryID();
     AnswerRecorder recorder;
-    auto socket = std::make_shared<FacilitatorSessionSocket>(
-        StringSocket::openPollingUrlForBaseUrl(m_service.baseUrl(), courseId, sessionId),
-        StringSocket::reconnectPollingUrlForBaseUrl(m_service.baseUrl(), sessionId), m_credentials,
-        sessionId);
-    socket->setDelegate(&recorder);
-    socket->connect();
-    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Open; }, kWait));
+    const auto socket = openSessionSocket(m_service, courseId, sessionId, recorder);
+    ASSERT_EQ(socket->state(), VantrySocketState::Open);
     auto socketApi = std::make_shared<FacilitatorSocketApi>(m_credentials, socket, requests);
 
-    const Reply begun = await<Reply>([&](auto done) {
-        socketApi->beginQuestionWithType(1, 0, 0, [done](const RestResult &r, const VantryError &e) {
-            done({ r, e });
-        });
-    });
-    ASSERT_FALSE(begun.second) << begun.second.message().value_or(QString()).toStdString();
-    const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(begun.first.json());
-    ASSERT_TRUE(question->identifier());
+    const KeloQuestionV5Ptr question = beginQuestion(*socketApi, kQuestionTypeMulti);
+    ASSERT_TRUE(question && question->identifier());
     const VantryID questionId = *question->identifier();
 
     // The station plugged in, the session and the question started as the poll window does.
@@ -241,18 +290,8 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
         });
     });
     EXPECT_FALSE(endedQuestion.second);
-    const Reply ended = await<Reply>([&](auto done) {
-        socketApi->endSessionWithHandler([done](const RestResult &r, const VantryError &e) {
-            done({ r, e });
-        });
-    });
-    EXPECT_FALSE(ended.second);
+    endSessionAndClose(*socketApi, *socket);
     API_sessionStop();
-    socket->setDelegate(nullptr);
-    socket->disconnect();
-    // The closing handshake ends on this thread's events; a service stopped before it is over
-    // waits for the connection (a minute) before it ends.
-    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Closed; }, kWait));
 
     m_service.stop();
     ASSERT_TRUE(m_service.start());
@@ -272,15 +311,7 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     EXPECT_EQ(history.first->sessions().front()->identifier(), sessionId);
     EXPECT_TRUE(history.first->sessions().front()->endDate());
 
-    using Info = std::pair<KeloSessionInfoV2Ptr, VantryError>;
-    const Info info = await<Info>([&](auto done) {
-        restarted.sessionInfoWithSessionId(
-            sessionId, [done](const KeloSessionInfoV2Ptr &r, const VantryError &e) {
-                done({ r, e });
-            });
-    });
-    ASSERT_FALSE(info.second);
-    const auto &questions = info.first->questionList()->questions();
+    const auto questions = sessionQuestions(restarted, sessionId);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions.front()->identifier(), questionId);
     int64_t stored = 0;
@@ -334,24 +365,12 @@ TEST_F(LocalServiceTest, TheClassAnswersATargetQuestionWithPointsAsTheClientRead
 
     const VantryID sessionId = VantryID::randomVantryID();
     AnswerRecorder recorder;
-    auto socket = std::make_shared<FacilitatorSessionSocket>(
-        StringSocket::openPollingUrlForBaseUrl(classroom.baseUrl(), courseId, sessionId),
-        StringSocket::reconnectPollingUrlForBaseUrl(classroom.baseUrl(), sessionId), m_credentials,
-        sessionId);
-    socket->setDelegate(&recorder);
-    socket->connect();
-    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Open; }, kWait));
+    const auto socket = openSessionSocket(classroom, courseId, sessionId, recorder);
+    ASSERT_EQ(socket->state(), VantrySocketState::Open);
     ASSERT_TRUE(waitUntil([&] { return recorder.joins >= 6; }, kWait)) << "the class arrives";
     auto socketApi = std::make_shared<FacilitatorSocketApi>(m_credentials, socket, requests);
-    const Reply begun = await<Reply>([&](auto done) {
-        socketApi->beginQuestionWithType(
-            kQuestionTypeTarget, 0, 0, [done](const RestResult &r, const VantryError &e) {
-                done({ r, e });
-            });
-    });
-    ASSERT_FALSE(begun.second) << begun.second.message().value_or(QString()).toStdString();
-    const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(begun.first.json());
-    ASSERT_TRUE(question->identifier());
+    const KeloQuestionV5Ptr question = beginQuestion(*socketApi, kQuestionTypeTarget);
+    ASSERT_TRUE(question && question->identifier());
     ASSERT_TRUE(waitUntil([&] { return recorder.highestCount >= 5; }, kWait)) << "the class answers";
 
     // What the session model turns each target update into: every answer so far, each with its point.
@@ -368,25 +387,10 @@ TEST_F(LocalServiceTest, TheClassAnswersATargetQuestionWithPointsAsTheClientRead
         EXPECT_TRUE(point->x() >= 0.0f && point->x() <= 1.0f && point->y() >= 0.0f && point->y() <= 1.0f);
     }
 
-    const Reply ended = await<Reply>([&](auto done) {
-        socketApi->endSessionWithHandler([done](const RestResult &r, const VantryError &e) {
-            done({ r, e });
-        });
-    });
-    EXPECT_FALSE(ended.second);
-    socket->setDelegate(nullptr);
-    socket->disconnect();
-    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Closed; }, kWait));
+    endSessionAndClose(*socketApi, *socket);
 
     // The past session reads back with the same answers.
-    using Info = std::pair<KeloSessionInfoV2Ptr, VantryError>;
-    const Info info = await<Info>([&](auto done) {
-        api.sessionInfoWithSessionId(sessionId, [done](const KeloSessionInfoV2Ptr &r, const VantryError &e) {
-            done({ r, e });
-        });
-    });
-    ASSERT_FALSE(info.second);
-    const auto &questions = info.first->questionList()->questions();
+    const auto questions = sessionQuestions(api, sessionId);
     ASSERT_EQ(questions.size(), 1u);
     ASSERT_TRUE(questions.front()->targetData());
     EXPECT_GE(questions.front()->targetData()->gradedAnswers().size(), graded.size());
