@@ -13,6 +13,7 @@ malformed request gets a 4xx reply with an "error" object holding "desc", never 
 --port 0 takes a free port; --port-file writes the port taken to a file once it listens.
 --class-rate sets how many answers per second the simulated class sends from its devices while
 a question is open (0: no simulated class; joins and leaves are pushed only for clickers).
+A question takes answers, from the station's votes and from devices, only until it ends.
 """
 
 import argparse
@@ -38,6 +39,8 @@ GATEWAY_AUTH_TOKEN = "Q7mTx3RpLk9WcZe"
 SEED_EMAIL = "instructor@kelo.local"
 SEED_PASSWORD = "kelo-local"
 MULTIPLE_CHOICE = 1
+NUMERIC = 2
+TARGET = 5
 
 EXPORT_FORMATS = [
     {"format": "csv", "extension": "csv", "description": "Gradebook, comma-separated values",
@@ -70,6 +73,15 @@ CREATE TABLE IF NOT EXISTS answers (id INTEGER PRIMARY KEY AUTOINCREMENT, questi
 CREATE TABLE IF NOT EXISTS attachments (id TEXT PRIMARY KEY, question_id TEXT NOT NULL, data BLOB);
 CREATE TABLE IF NOT EXISTS exports (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, request TEXT NOT NULL);
 """
+
+# Columns added after the first stores were made: (table, column, declaration). A store from before gets them at
+# its next start; its rows read them as NULL.
+ADDED_COLUMNS = [
+    # A target answer's points, [{"index", "x", "y"}] as the participant answer record has them.
+    ("answers", "target_locations", "TEXT"),
+    # A target question's correct regions as grading sent them (its "correctLocations").
+    ("questions", "correct_locations", "TEXT"),
+]
 
 DEFAULT_SCORES = {"participantEarnPoints": True, "participantDropSelection": 0,
                   "pointsCorrectResponse": 1, "pointsResponding": 1}
@@ -114,6 +126,9 @@ class Store:
         self.db.row_factory = sqlite3.Row
         self.db.execute("PRAGMA journal_mode=WAL")
         self.db.executescript(SCHEMA)
+        for table, column, declaration in ADDED_COLUMNS:
+            if column not in {r["name"] for r in self.db.execute(f"PRAGMA table_info({table})")}:
+                self.db.execute(f"ALTER TABLE {table} ADD COLUMN {column} {declaration}")
 
     def one(self, sql, *args):
         return self.db.execute(sql, args).fetchone()
@@ -175,19 +190,72 @@ def course_record(row):
 
 
 def question_record(store, row):
-    counts = {}
-    for a in store.all("SELECT answer, COUNT(*) AS n FROM answers WHERE question_id = ? GROUP BY answer", row["id"]):
-        counts[a["answer"]] = a["n"]
     record = {"id": row["id"], "sessionId": row["session_id"], "dateAdded": row["date_added"],
               "questionNumber": row["number"], "questionType": row["type"],
               "answerLengthLimit": row["answer_length_limit"], "answerSignificant": row["answer_significant"],
-              "correctAnswerData": json.loads(row["correct"]), "questionAnswerBuckets": buckets(counts),
+              "correctAnswerData": json.loads(row["correct"]),
+              "questionAnswerBuckets": buckets(answer_counts(store, row["id"])),
               "screenshotViewable": False, "resultsViewable": False, "maxPointsPossible": 2}
     if row["end_date"] is not None:
         record["endDate"] = row["end_date"]
     if row["feedback"] is not None:
         record["instructorFeedback"] = row["feedback"]
+    if row["type"] == TARGET:
+        record["targetData"] = {"correctLocations": correct_locations(row),
+                                "gradedAnswers": graded_target_answers(store, row)}
     return record
+
+
+def answer_counts(store, question_id):
+    """{answer text: number of answers} of a question; target answers are points and have no text."""
+    return {a["answer"]: a["n"] for a in store.all(
+        "SELECT answer, COUNT(*) AS n FROM answers WHERE question_id = ? AND answer IS NOT NULL GROUP BY answer",
+        question_id)}
+
+
+def correct_locations(question_row):
+    return json.loads(question_row["correct_locations"] or "[]")
+
+
+def region_bounds(locations):
+    """(left, top, right, bottom) of the first correct region, or None without one. Grading draws rectangles;
+    their bounds are the region."""
+    for location in locations:
+        geometry = location.get("geometry") if isinstance(location, dict) else None
+        points = geometry.get("coordinates") if isinstance(geometry, dict) else None
+        xs, ys = [], []
+        for p in points if isinstance(points, list) else []:
+            try:
+                xs.append(float(p["x"]))
+                ys.append(float(p["y"]))
+            except (TypeError, ValueError, KeyError):
+                continue
+        if xs:
+            return min(xs), min(ys), max(xs), max(ys)
+        return None
+    return None
+
+
+def answer_id(row_id):
+    """The identifier of a stored answer, made from its row (stable across restarts)."""
+    return str(uuid.uuid5(uuid.NAMESPACE_OID, f"kelo-local-answer:{row_id}")).upper()
+
+
+def graded_target_answers(store, question_row):
+    """The question's target answers as graded answers: each answer's points, marked correct when they lie in
+    the correct region (borders included), all ungraded while there is no region."""
+    bounds = region_bounds(correct_locations(question_row))
+    graded = []
+    for a in store.all("SELECT id, user_id, target_locations FROM answers WHERE question_id = ? AND "
+                       "target_locations IS NOT NULL ORDER BY id", question_row["id"]):
+        points = []
+        for p in json.loads(a["target_locations"]):
+            x, y = float(p.get("x", 0)), float(p.get("y", 0))
+            correct = bounds is not None and bounds[0] <= x <= bounds[2] and bounds[1] <= y <= bounds[3]
+            points.append({"index": p.get("index", 0), "x": x, "y": y, "answerCorrect": correct})
+        graded.append({"answerId": answer_id(a["id"]), "userId": a["user_id"], "answerGraded": bounds is not None,
+                       "answerLocations": points})
+    return graded
 
 
 def buckets(counts):
@@ -236,14 +304,22 @@ def session_scores(store, session_id):
     row = store.one("SELECT score_settings FROM sessions WHERE id = ?", session_id)
     settings = {**DEFAULT_SCORES, **json.loads(row["score_settings"] or "{}")} if row else dict(DEFAULT_SCORES)
     scores = {}
-    for q in store.all("SELECT id, correct FROM questions WHERE session_id = ?", session_id):
+    for q in store.all("SELECT * FROM questions WHERE session_id = ?", session_id):
         correct = {str(c).lower() for c in json.loads(q["correct"])}
+        bounds = region_bounds(correct_locations(q)) if q["type"] == TARGET else None
         latest = {}
-        for a in store.all("SELECT user_id, answer FROM answers WHERE question_id = ? ORDER BY id", q["id"]):
-            latest[a["user_id"]] = a["answer"]
-        for user, answer in latest.items():
+        for a in store.all("SELECT user_id, answer, target_locations FROM answers WHERE question_id = ? ORDER BY id",
+                           q["id"]):
+            latest[a["user_id"]] = a
+        for user, a in latest.items():
             points = float(settings["pointsResponding"] or 0)
-            if correct and str(answer).lower() in correct:
+            if q["type"] == TARGET:
+                right = bounds is not None and any(
+                    bounds[0] <= float(p.get("x", 0)) <= bounds[2] and bounds[1] <= float(p.get("y", 0)) <= bounds[3]
+                    for p in json.loads(a["target_locations"] or "[]"))
+            else:
+                right = bool(correct) and str(a["answer"]).lower() in correct
+            if right:
                 points += float(settings["pointsCorrectResponse"] or 0)
             scores[user] = scores.get(user, 0.0) + points
     return scores
@@ -280,6 +356,14 @@ def gradebook_rows(store, course_id, session_ids):
     return header, rows
 
 
+def stored_answer(row):
+    """One stored answer as the sessions export lists it: a target answer carries its points."""
+    answer = {"userId": row["user_id"], "answer": row["answer"], "dateAdded": row["date_added"]}
+    if row["target_locations"] is not None:
+        answer["targetAnswerLocations"] = json.loads(row["target_locations"])
+    return answer
+
+
 def export_file(store, course_id, session_ids, fmt):
     """The bytes and content type of an export in one of EXPORT_FORMATS."""
     if fmt in ("csv", "tsv", "lms"):
@@ -302,9 +386,8 @@ def export_file(store, course_id, session_ids, fmt):
             record["questions"] = []
             for q in store.all("SELECT * FROM questions WHERE session_id = ? ORDER BY number", sid):
                 question = question_record(store, q)
-                question["answers"] = [{"userId": a["user_id"], "answer": a["answer"], "dateAdded": a["date_added"]}
-                                       for a in store.all("SELECT * FROM answers WHERE question_id = ? ORDER BY id",
-                                                          q["id"])]
+                question["answers"] = [stored_answer(a) for a in store.all(
+                    "SELECT * FROM answers WHERE question_id = ? ORDER BY id", q["id"])]
                 record["questions"].append(question)
             record["scores"] = session_scores(store, sid)
             sessions.append(record)
@@ -392,27 +475,63 @@ class Service:
                                 "VALUES (?, ?, ?, ?)", session_id, user_id, name, now_ms())
         return cursor.rowcount == 1
 
-    async def record_answers(self, session_id, question_id, answers):
-        """Stores answers [(user id, name, clicker or None, text)] and pushes them, after one join push
-        for the participants new to the session (so that a burst reaches the client as two batches)."""
-        joined = [{"userId": user, "name": name} for user, name, _, _ in answers
-                  if self.join_participant(session_id, user, name)]
-        if joined:
-            await self.push(session_id, "sessionJoin", joined)
+    def open_question(self, session_id, question_id):
+        """The row of a question of the session that takes answers; refuses one that has ended (the real service
+        stops taking answers when the instructor stops the question, whatever the devices or the station still
+        send) and one the session does not have."""
+        row = question_id and self.store.one("SELECT * FROM questions WHERE id = ? AND session_id = ?", question_id,
+                                             session_id)
+        if not row:
+            raise ServiceError(404, f"Unknown question {question_id}")
+        if row["end_date"] is not None:
+            raise ServiceError(409, f"The question {question_id} has ended and takes no more answers")
+        return row
+
+    def store_answers(self, session_id, question_id, answers):
+        """Stores answers [(user id, name, clicker or None, text or None, target points or None)] to a question
+        that has not ended; an ended or unknown question refuses them all (ServiceError) and nothing is stored.
+        Returns the pushes that tell the session's sockets, for push_answers: one join push for the participants
+        new to the session (so that a burst reaches the client as two batches), then one push an answer. The
+        check and the writes run without a pause in between, so a question that ends meanwhile cannot take an
+        answer after its end."""
+        question = self.open_question(session_id, question_id)
         count = self.store.one("SELECT COUNT(*) AS n FROM answers WHERE question_id = ?", question_id)["n"]
-        counts = {r["answer"]: r["n"] for r in self.store.all(
-            "SELECT answer, COUNT(*) AS n FROM answers WHERE question_id = ? GROUP BY answer", question_id)}
+        counts = answer_counts(self.store, question_id)
+        earlier_points = self.store.one("SELECT COUNT(*) AS n FROM answers WHERE question_id = ? AND "
+                                        "target_locations IS NOT NULL", question_id)["n"]
         self.store.run("BEGIN")
-        for user, _, clicker, answer in answers:
-            self.store.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, date_added) "
-                           "VALUES (?, ?, ?, ?, ?, ?)", question_id, session_id, user, clicker, answer, now_ms())
+        try:
+            joined = [{"userId": user, "name": name} for user, name, _, _, _ in answers
+                      if self.join_participant(session_id, user, name)]
+            for user, _, clicker, answer, points in answers:
+                self.store.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, "
+                               "target_locations, date_added) VALUES (?, ?, ?, ?, ?, ?, ?)", question_id, session_id,
+                               user, clicker, answer, None if points is None else json.dumps(points), now_ms())
+        except BaseException:
+            self.store.run("ROLLBACK")
+            raise
         self.store.run("COMMIT")
-        for user, name, _, answer in answers:
+        graded = graded_target_answers(self.store, question) if question["type"] == TARGET else None
+        pushes = [("sessionJoin", joined)] if joined else []
+        for user, name, _, answer, points in answers:
             count += 1
-            counts[answer] = counts.get(answer, 0) + 1
-            await self.push(session_id, "answer", {
-                "questionId": question_id, "count": count, "questionAnswerBuckets": buckets(counts),
-                "userAnswers": [{"userId": user, "name": name, "answer": answer}]})
+            user_answer = {"userId": user, "name": name}
+            if answer is not None:
+                counts[answer] = counts.get(answer, 0) + 1
+                user_answer["answer"] = answer
+            update = {"questionId": question_id, "count": count, "questionAnswerBuckets": buckets(counts),
+                      "userAnswers": [user_answer]}
+            if graded is not None:
+                # The client replaces the question's target answers with this list: all of them so far.
+                if points is not None:
+                    earlier_points += 1
+                update["targetGradedAnswers"] = graded[:earlier_points]
+            pushes.append(("answer", update))
+        return pushes
+
+    async def push_answers(self, session_id, pushes):
+        for resource, body in pushes:
+            await self.push(session_id, resource, body)
 
     # -- simulated class --
 
@@ -426,12 +545,12 @@ class Service:
             live.class_task = None
 
     async def run_class(self, live):
-        """Students arrive on their devices, then answer each open question once, at the set rate."""
+        """Students arrive on their devices, then answer each open question once, at the set rate: a letter, a
+        number or a word, and on a target question a point near one of the spots the class favours."""
         students = self.store.all("SELECT id, first_name, last_name FROM students WHERE course_id = ? AND blocked = 0",
                                   live.course_id)
         waiting = list(students)
         random.shuffle(waiting)
-        answered = set()
         while True:
             await asyncio.sleep(1.0 / self.class_rate)
             if waiting and (live.open_question is None or random.random() < 0.3):
@@ -442,18 +561,27 @@ class Service:
                     await self.push(live.session_id, "sessionJoin", [{"userId": s["id"], "name": name}])
                 continue
             question = live.open_question
-            if question is None:
-                continue
-            pending = [u for u in live.present if (question, u) not in answered]
+            row = question and self.store.one("SELECT type, end_date FROM questions WHERE id = ?", question)
+            if not row or row["end_date"] is not None:
+                continue   # no question, or one that ended (or went) since: devices send nothing then.
+            # Who has answered is the store's word, so a class started again on a reconnect answers no twice.
+            answered = {a["user_id"] for a in
+                        self.store.all("SELECT DISTINCT user_id FROM answers WHERE question_id = ?", question)}
+            pending = [u for u in live.present if u not in answered]
             if not pending:
                 continue
             user = random.choice(pending)
-            answered.add((question, user))
-            row = self.store.one("SELECT type FROM questions WHERE id = ?", question)
-            qtype = row["type"] if row else MULTIPLE_CHOICE
-            answer = (random.choice("abcde") if qtype == MULTIPLE_CHOICE
-                      else str(random.randint(1, 20)) if qtype == 2 else random.choice(["yes", "no", "maybe"]))
-            await self.record_answers(live.session_id, question, [(user, live.present[user], None, answer)])
+            text, points = None, None
+            if row["type"] == TARGET:
+                points = [target_point(question)]
+            elif row["type"] == MULTIPLE_CHOICE:
+                text = random.choice("abcde")
+            elif row["type"] == NUMERIC:
+                text = str(random.randint(1, 20))
+            else:
+                text = random.choice(["yes", "no", "maybe"])
+            await self.push_answers(live.session_id, self.store_answers(
+                live.session_id, question, [(user, live.present[user], None, text, points)]))
 
     async def end_live(self, session_id):
         live = self.live.get(session_id)
@@ -464,6 +592,25 @@ class Service:
             await self.push(session_id, "sessionLeave", {"userId": user})
         live.present.clear()
         live.open_question = None
+
+
+# Target answers are points in the picture's normalised space: x to the right, y down from the top, the longer
+# side spanning 0 to 1. The class's points keep within 0.5625 of the top, inside any landscape picture (16:9 or
+# squarer).
+TARGET_HEIGHT = 0.5625
+TARGET_SPREAD = 0.03
+
+
+def target_point(question_id):
+    """One student's point, as the participant answer record's "targetAnswerLocations" holds it: near one of two
+    spots of the question's picture, most of the class near the first (the spots are the question's own, the same
+    for every answer to it)."""
+    spots = random.Random(question_id)
+    first, second = [(spots.uniform(0.2, 0.8), spots.uniform(0.12, TARGET_HEIGHT - 0.12)) for _ in range(2)]
+    spot = first if random.random() < 0.7 else second
+    x = min(1.0, max(0.0, random.gauss(spot[0], TARGET_SPREAD)))
+    y = min(TARGET_HEIGHT, max(0.0, random.gauss(spot[1], TARGET_SPREAD)))
+    return {"index": 0, "x": round(x, 4), "y": round(y, 4)}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -848,8 +995,12 @@ async def target_grade(service, request, user, body):
     locations = body.get("correctLocations")
     if not isinstance(locations, list):
         raise ServiceError(400, "\"correctLocations\" is not a list")
-    service.store.run("UPDATE questions SET graded = 1 WHERE id = ?", row["id"])
-    return {"questionId": row["id"], "correctLocations": locations, "gradedAnswers": []}
+    # No region takes the grading back.
+    service.store.run("UPDATE questions SET graded = ?, correct_locations = ? WHERE id = ?", int(bool(locations)),
+                      json.dumps(locations), row["id"])
+    row = service.store.one("SELECT * FROM questions WHERE id = ?", row["id"])
+    return {"questionId": row["id"], "correctLocations": locations,
+            "gradedAnswers": graded_target_answers(service.store, row)}
 
 
 async def question_feedback(service, request, user, body):
@@ -925,8 +1076,20 @@ async def quiz_results_options(service, request, user, body):
     return {}
 
 
-async def quiz_start_end(service, request, user, body):
+def end_quiz(service, row):
+    """A quiz that ends takes no more answers: its questions end with it (the session goes on until it ends)."""
+    if row["end_date"] is None:
+        service.store.run("UPDATE questions SET end_date = ? WHERE session_id = ? AND end_date IS NULL", now_ms(),
+                          row["id"])
+
+
+async def quiz_start(service, request, user, body):
     service.owned_session(user, request.match_info["id"])
+    return {}
+
+
+async def quiz_end(service, request, user, body):
+    end_quiz(service, service.owned_session(user, request.match_info["id"]))
     return {}
 
 
@@ -991,9 +1154,15 @@ async def clicker_votes(service, request, user, body):
             continue
         user_id = student["id"] if student else str(uuid.uuid5(uuid.NAMESPACE_OID, remote.upper())).upper()
         name = f"{student['first_name']} {student['last_name']}" if student else f"Clicker {remote.upper()}"
-        taken.setdefault(question["id"], []).append((user_id, name, remote.upper(), answer))
-    for question_id, answers in taken.items():
-        await service.record_answers(session["id"], question_id, answers)
+        taken.setdefault(question["id"], []).append((user_id, name, remote.upper(), answer, None))
+    # A batch with a vote for a question that has ended is refused whole, before anything is stored: the gateway
+    # tries a refused batch again, which must not count any vote twice. Everything is stored before the first
+    # push, so no question can end in between.
+    for question_id in taken:
+        service.open_question(session["id"], question_id)
+    pushes = [p for question_id, answers in taken.items()
+              for p in service.store_answers(session["id"], question_id, answers)]
+    await service.push_answers(session["id"], pushes)
     return {"accepted": sum(len(a) for a in taken.values())}
 
 
@@ -1048,8 +1217,8 @@ ROUTES = [
     ("POST", "/vantry/v1/session/quiz/question/add/{id}", quiz_question_add, None),
     ("POST", "/vantry/v1/session/quiz/question/delete/{id}", quiz_question_delete, None),
     ("POST", "/vantry/v1/session/quiz/results/options/{id}", quiz_results_options, None),
-    ("POST", "/vantry/v1/session/quiz/start/{id}", quiz_start_end, None),
-    ("POST", "/vantry/v1/session/quiz/end/{id}", quiz_start_end, None),
+    ("POST", "/vantry/v1/session/quiz/start/{id}", quiz_start, None),
+    ("POST", "/vantry/v1/session/quiz/end/{id}", quiz_end, None),
     ("GET", "/vantry/v1/session/gradebook/{id}", gradebook, None),
     ("POST", "/vantry/v1/gradebook/export/sessions", export_sessions, None),
     ("GET", "/vantry/v1/export/file/{id}", export_download, None),
@@ -1167,6 +1336,8 @@ async def socket_quiz(service, live, user, resource, body):
     if resource[0] == "quizResultsOptions":
         service.store.run("UPDATE sessions SET results_viewable = ? WHERE id = ?",
                           int(bool(json_body(body).get("resultsViewable"))), row["id"])
+    elif resource[0] == "endQuiz":
+        end_quiz(service, row)
     return {}
 
 

@@ -1,5 +1,5 @@
 // The quizzing windows' stand-ins in the screenshot gallery: the create form as it opens and while it
-// creates the session, and the running quiz's window.
+// creates the session, and the running quiz's window, also while it ends the quiz.
 #include "quizzing/StandInCreateQuizzingSessionWindowController.h"
 #include "quizzing/StandInQuizzingSessionWindowController.h"
 #include "widgets/StandInWindow.h"
@@ -17,14 +17,15 @@ std::unique_ptr<QWidget> createWindow(bool creating)
     return StandInWindow::framedWithOwner(controller, controller->window());
 }
 
-std::unique_ptr<QWidget> quizzingWindow()
+std::unique_ptr<QWidget> quizzingWindow(bool ending)
 {
     QuizzingSessionWindowArguments arguments;
     arguments.quiz = KeloQuizV1::quiz();
     arguments.quiz->setName(QStringLiteral("Quiz 4"));
     arguments.sessionId
         = VantryID::identifierFromString(QStringLiteral("9C0D1E2F-3A4B-4C5D-8E6F-7A8B9C0D1E2F"));
-    auto *controller = new StandInQuizzingSessionWindowController(arguments);
+    auto *controller = new StandInQuizzingSessionWindowController(arguments, nullptr);
+    controller->showEnding(ending);
     return StandInWindow::framedWithOwner(controller, controller->window());
 }
 
@@ -33,6 +34,8 @@ const ScreenGallery::Registration createForm(QStringLiteral("StandInCreateQuizzi
 const ScreenGallery::Registration createBusy(QStringLiteral("StandInCreateQuizzingSessionWindow"),
     QStringLiteral("creating"), [] { return createWindow(true); });
 const ScreenGallery::Registration quizRunning(QStringLiteral("StandInQuizzingSessionWindow"),
-    QStringLiteral("running"), [] { return quizzingWindow(); });
+    QStringLiteral("running"), [] { return quizzingWindow(false); });
+const ScreenGallery::Registration quizEnding(QStringLiteral("StandInQuizzingSessionWindow"),
+    QStringLiteral("ending"), [] { return quizzingWindow(true); });
 
 } // namespace

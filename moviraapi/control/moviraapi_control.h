@@ -24,9 +24,26 @@ MOVIRA_EXPORT void movira_control_set_firmware(movira_fw_rev rev);
 /* The clear flag that the next frequency checks answer with (default clear). */
 MOVIRA_EXPORT void movira_control_set_frequency_clear(bool clear);
 
-/* Queues events for delivery on the station's thread, in order. Returns how many were
-   queued: none unless the station is open and plugged. */
+/* Queues events for delivery on the station's thread, in order, as a station would receive
+   them: none unless the station is open and plugged, and, like a keypad press that the radio
+   ignores, a student's vote only while voting is enabled and a quiz answer only while
+   quizzing (the others are dropped). Keys, errors and the station's reports pass in any
+   state. Returns how many were queued. */
 MOVIRA_EXPORT size_t movira_control_inject(const MoviraEventData *events, size_t count);
+
+/* What became of one injected event. */
+typedef enum {
+    MOVIRA_CONTROL_INJECT_QUEUED = 0,
+    MOVIRA_CONTROL_INJECT_NOT_OPEN = 1, /* the station is not open, or not plugged */
+    MOVIRA_CONTROL_INJECT_DROPPED = 2 /* a vote outside voting, a quiz answer outside quizzing */
+} movira_control_injection;
+/* movira_control_inject for one event, saying what became of it. */
+MOVIRA_EXPORT movira_control_injection movira_control_inject_one(const MoviraEventData *event);
+/* Queues events for delivery as they stand, whatever the station's state: what its radio took
+   earlier and hands over only now (a vote pressed just before voting ended), for tests of how
+   the gateway takes such events. Returns how many were queued: none unless the station is open
+   and plugged. */
+MOVIRA_EXPORT size_t movira_control_deliver(const MoviraEventData *events, size_t count);
 /* Waits until every queued event has been handed to the handler and the handler has
    returned. false when that took longer than timeout_ms. */
 MOVIRA_EXPORT bool movira_control_wait_delivered(int timeout_ms);

@@ -1,7 +1,8 @@
 // A local socket through which a script drives the simulated station while the whole
 // application runs by hand: plug it in, pull it out, and play votes through it.
 //
-// One command per line, one reply line per command ("ok ..." or "error ..."):
+// One command per line, one reply line per command ("ok ..." or "error ..."; a student's vote or
+// answer that the station does not take in its state is refused with "error dropped: ..."):
 //   plug | unplug | status
 //   vote REMOTE TEXT                     a student's vote
 //   answer REMOTE QUIZ NUMBER TEXT       a student's quiz answer
@@ -194,7 +195,19 @@ private:
 
     static std::string injected(const MoviraEventData &event)
     {
-        return movira_control_inject(&event, 1) == 1 ? "ok" : "error station not open";
+        switch (movira_control_inject_one(&event)) {
+        case MOVIRA_CONTROL_INJECT_QUEUED:
+            return "ok";
+        case MOVIRA_CONTROL_INJECT_DROPPED:
+            // The station is open but not listening for this kind of answer: say so, so that a
+            // class playing between questions is not mistaken for a station that is gone.
+            return event.kind == MOVIRA_EVENT_STUDENT_QUIZ_ANSWER_STRING
+                ? "error dropped: the station is not quizzing (quiz answers count only during a quiz)"
+                : "error dropped: voting is disabled (votes count only while a question is open)";
+        case MOVIRA_CONTROL_INJECT_NOT_OPEN:
+            break;
+        }
+        return "error station not open";
     }
 
     std::string handle(const std::string &line)

@@ -500,15 +500,53 @@ void SimulatedStation::queueEvent(const MoviraEventData &event)
     m_changed.notify_all();
 }
 
-size_t SimulatedStation::inject(const MoviraEventData *events, size_t count)
+bool SimulatedStation::takesPress(const MoviraEventData &event) const
+{
+    // A keypad's answer reaches the station only while it listens for that kind of answer:
+    // votes while voting is enabled, quiz answers while quizzing. Everything else (keys,
+    // errors, the station's own reports) passes in any state.
+    switch (event.kind) {
+    case MOVIRA_EVENT_STUDENT_VOTE_STRING:
+        return m_state == MOVIRA_STATE_VOTING;
+    case MOVIRA_EVENT_STUDENT_QUIZ_ANSWER_STRING:
+        return m_state == MOVIRA_STATE_QUIZZING;
+    default:
+        return true;
+    }
+}
+
+size_t SimulatedStation::inject(
+    const MoviraEventData *events, size_t count, movira_control_injection *results)
+{
+    return queueEvents(events, count, true, results);
+}
+
+size_t SimulatedStation::deliverAsIs(const MoviraEventData *events, size_t count)
+{
+    return queueEvents(events, count, false, nullptr);
+}
+
+size_t SimulatedStation::queueEvents(
+    const MoviraEventData *events, size_t count, bool asPresses, movira_control_injection *results)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_opening || !m_plugged || events == nullptr)
-        return 0;
-    for (size_t i = 0; i < count; ++i)
-        m_opening->events.push_back(events[i]);
-    m_changed.notify_all();
-    return count;
+    const bool open = m_opening && m_plugged && events != nullptr;
+    size_t queued = 0;
+    for (size_t i = 0; events != nullptr && i < count; ++i) {
+        movira_control_injection result = MOVIRA_CONTROL_INJECT_NOT_OPEN;
+        if (open && (!asPresses || takesPress(events[i]))) {
+            m_opening->events.push_back(events[i]);
+            result = MOVIRA_CONTROL_INJECT_QUEUED;
+            ++queued;
+        } else if (open) {
+            result = MOVIRA_CONTROL_INJECT_DROPPED;
+        }
+        if (results != nullptr)
+            results[i] = result;
+    }
+    if (queued > 0)
+        m_changed.notify_all();
+    return queued;
 }
 
 bool SimulatedStation::waitDelivered(int timeoutMs)

@@ -4,6 +4,7 @@
 // the control interface are thin wrappers over it.
 
 #include "moviraapi.h"
+#include "moviraapi_control.h"
 
 #include <condition_variable>
 #include <deque>
@@ -47,7 +48,11 @@ public:
     bool isOpen();
     void setFirmware(const movira_fw_rev &rev);
     void setFrequencyClear(bool clear);
-    size_t inject(const MoviraEventData *events, size_t count);
+    // Student presses pass only in the state that takes them (see takesPress); the rest of
+    // what a test injects is queued as it stands. Results, one per event, are optional.
+    size_t inject(const MoviraEventData *events, size_t count, movira_control_injection *results = nullptr);
+    // Queues the events as they stand, whatever the state.
+    size_t deliverAsIs(const MoviraEventData *events, size_t count);
     bool waitDelivered(int timeoutMs);
     void setDeliveryObserver(void (*observer)(void *, const MoviraEventData *, int), void *context);
     void failNext(const std::string &operation, const movira_status &status);
@@ -84,6 +89,11 @@ private:
     movira_status enterMode(int state);
     movira_status leaveMode(MoviraStationHandle_ *handle, const char *call, int state);
     void queueEvent(const MoviraEventData &event);
+    // Under m_mutex: whether the radio passes this event on in the present state.
+    bool takesPress(const MoviraEventData &event) const;
+    // Queues events for delivery; as presses, only those the present state takes.
+    size_t queueEvents(
+        const MoviraEventData *events, size_t count, bool asPresses, movira_control_injection *results);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -70,6 +70,18 @@ size_t movira_control_inject(const MoviraEventData *events, size_t count)
     return SimulatedStation::instance().inject(events, count);
 }
 
+size_t movira_control_deliver(const MoviraEventData *events, size_t count)
+{
+    return SimulatedStation::instance().deliverAsIs(events, count);
+}
+
+movira_control_injection movira_control_inject_one(const MoviraEventData *event)
+{
+    movira_control_injection result = MOVIRA_CONTROL_INJECT_NOT_OPEN;
+    SimulatedStation::instance().inject(event, event != nullptr ? 1 : 0, &result);
+    return result;
+}
+
 bool movira_control_wait_delivered(int timeout_ms)
 {
     return SimulatedStation::instance().waitDelivered(timeout_ms);

@@ -7,7 +7,9 @@ Start the application with KELO_MOVIRA_CONTROL=/tmp/movira.sock, then for exampl
   movira_station.py /tmp/movira.sock vote 12345670 b
   movira_station.py /tmp/movira.sock play --students 30 --choices abcd --seconds 10
 "play" makes up one clicker per student and sends each student's vote at a random moment
-within the given seconds. Any other words are sent as one command; see the replies.
+within the given seconds; the station drops the votes sent while voting is disabled (no
+question open), and play says how many. Any other words are sent as one command; see the
+replies ("error dropped: ..." for a vote or answer the station does not take in its state).
 """
 import argparse
 import random
@@ -33,13 +35,22 @@ class Station:
 
 
 def play(station, students, choices, seconds):
+    """Plays the votes; returns how many the station dropped because voting was disabled."""
     moments = sorted((random.uniform(0, seconds), s) for s in range(students))
     start = time.monotonic()
+    dropped = 0
     for moment, student in moments:
         time.sleep(max(0.0, start + moment - time.monotonic()))
         reply = station.send("vote %s %s" % (remote_id(student), random.choice(choices)))
-        if not reply.startswith("ok"):
+        if reply.startswith("error dropped"):
+            # As a keypad press outside a question: nobody counts it. Said once, below.
+            dropped += 1
+        elif not reply.startswith("ok"):
             print(reply, file=sys.stderr)
+    if dropped:
+        print("%d of %d votes dropped: voting was disabled on the station (no question open)"
+              % (dropped, students), file=sys.stderr)
+    return dropped
 
 
 def main():

@@ -545,8 +545,11 @@ TEST_F(DashboardSessionsTest, TheStandardWindowsTakeBothSessionKindsThereAndBack
     EXPECT_EQ(sessions()->createQuizzingSessionController(), nullptr);
     QWidget *quiz = sessions()->quizzingSessionWindowController()->window();
     ASSERT_TRUE(quiz->isVisible());
+    // End Quiz ends the quiz and the session on the service before the window goes.
+    service().script(u"POST"_s, u"/vantry/v1/session/quiz/end/*"_s, FakeReply::json(200, "{}"));
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
     quiz->findChild<QPushButton *>(u"closeButton"_s)->click();
-    EXPECT_TRUE(dashboardShown());
+    EXPECT_TRUE(waitUntil([this] { return dashboardShown(); }));
     EXPECT_EQ(sessions()->quizzingSessionWindowController(), nullptr);
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }

@@ -64,13 +64,43 @@ TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
     API_pollStop();
     ASSERT_TRUE(CallbackMessages::waitFor(1));
-    size_t votes = 0;
-    for (const std::string &message : CallbackMessages::all()) {
-        for (size_t at = message.find("\"eventType\":\"129\""); at != std::string::npos;
-             at = message.find("\"eventType\":\"129\"", at + 1))
-            ++votes;
-    }
-    EXPECT_EQ(votes, 5u);
+    EXPECT_EQ(CallbackMessages::votes(), 5u);
+}
+
+TEST_F(ControlChannelTest, VotesOutsideAQuestionAreDroppedAndSaidToBe)
+{
+    ASSERT_EQ(talk("plug\n"), std::vector<std::string> { "ok" });
+    API_registerClickerMessageCallback(&CallbackMessages::take);
+    ASSERT_TRUE(API_isGatewayConnected());
+    API_sessionStart(2, "S", "C", "AB", "127.0.0.1:9", nullptr);
+    const std::string droppedVote
+        = "error dropped: voting is disabled (votes count only while a question is open)";
+    const std::string droppedAnswer
+        = "error dropped: the station is not quizzing (quiz answers count only during a quiz)";
+    EXPECT_EQ(talk("vote 12345670 a\nanswer 12345670 1 1 b\nkey 12345670 1\n"),
+        (std::vector<std::string> { droppedVote, droppedAnswer, "ok" }));
+    API_pollStart("S", "Q", 1);
+    EXPECT_EQ(
+        talk("vote 12345670 a\nanswer 12345670 1 1 b\n"), (std::vector<std::string> { "ok", droppedAnswer }));
+    ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
+    API_pollStop();
+    ASSERT_TRUE(CallbackMessages::waitFor(1)) << "the stop sends the vote";
+
+    // A class playing after the stop: every vote dropped, and the tool says how many.
+    const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
+    SpawnedProcess play;
+    play.mergeErrorIntoOutput();
+    ASSERT_TRUE(play.start(QStringLiteral("/usr/bin/python3"),
+        { QString::fromStdString(tool), QString::fromStdString(m_path), QStringLiteral("play"),
+            QStringLiteral("--students"), QStringLiteral("4"), QStringLiteral("--seconds"),
+            QStringLiteral("0") }));
+    const QByteArray said = play.readAll(QDeadlineTimer(kWaitMs));
+    ASSERT_TRUE(play.waitForExit(kWaitMs));
+    EXPECT_EQ(play.exitCode(), 0);
+    EXPECT_EQ(said, "4 of 4 votes dropped: voting was disabled on the station (no question open)\n");
+    API_sessionStop();
+    ASSERT_TRUE(waitForVoteThreads(false));
+    EXPECT_EQ(CallbackMessages::votes(), 1u) << "only the vote while the question was open";
 }
 
 TEST_F(ControlChannelTest, EveryLineGetsOneReplyAndBadLinesAreRefused)

@@ -68,9 +68,12 @@ inline std::string stationValue(int param)
     return buffer;
 }
 
+// Hands the events to the gateway as the station delivers them, whatever its state now: the
+// gateway takes what the station's radio took earlier, such as votes pressed just before voting
+// ended. (Which presses the station takes in which state is the station's own test.)
 inline void injectAndDeliver(const std::vector<MoviraEventData> &events)
 {
-    ASSERT_EQ(movira_control_inject(events.data(), events.size()), events.size());
+    ASSERT_EQ(movira_control_deliver(events.data(), events.size()), events.size());
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
 }
 
@@ -158,6 +161,17 @@ struct CallbackMessages {
     {
         std::lock_guard lock(mutex);
         return texts;
+    }
+    // The student votes (event 129) in all messages so far.
+    static size_t votes()
+    {
+        const std::string vote = R"("eventType":"129")";
+        size_t count = 0;
+        for (const std::string &message : all()) {
+            for (size_t at = message.find(vote); at != std::string::npos; at = message.find(vote, at + 1))
+                ++count;
+        }
+        return count;
     }
     static void take(const char *json)
     {

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 using namespace gatewaytest;
@@ -68,6 +70,79 @@ TEST_F(StationEventsTest, StudentKeyCountsOnlyForMultipleChoiceOrOutsideVoting)
             messages += message;
         EXPECT_EQ(messages.find(R"("eventType":"130")") != std::string::npos, c.queued) << messages;
     }
+}
+
+// What a keypad press becomes in each state of the station, as the gateway drives it: a student's vote
+// passes only while voting is enabled, a quiz answer only while quizzing; keys pass in any state.
+TEST_F(StationEventsTest, StudentAnswersPassOnlyWhileTheStationTakesThem)
+{
+    constexpr auto queued = MOVIRA_CONTROL_INJECT_QUEUED;
+    constexpr auto dropped = MOVIRA_CONTROL_INJECT_DROPPED;
+    constexpr auto notOpen = MOVIRA_CONTROL_INJECT_NOT_OPEN;
+    struct Case {
+        const char *name;
+        int sessionType; // 0: no session, the station closed
+        void (*setUp)();
+        // A vote, a quiz answer, an instructor's key, a student's key.
+        movira_control_injection expected[4];
+    };
+    const Case cases[] = {
+        { "no session", 0, [] {}, { notOpen, notOpen, notOpen, notOpen } },
+        { "session, no question", 2, [] {}, { dropped, dropped, queued, queued } },
+        { "multiple-choice question", 2, [] { API_pollStart("S", "Q", 1); },
+            { queued, dropped, queued, queued } },
+        { "short-answer question", 2, [] { API_pollStart("S", "Q", 3); },
+            { queued, dropped, queued, queued } },
+        { "target question (no clicker votes)", 2, [] { API_pollStart("S", "Q", 5); },
+            { dropped, dropped, queued, queued } },
+        { "question stopped", 2,
+            [] {
+                API_pollStart("S", "Q", 1);
+                API_pollStop();
+            },
+            { dropped, dropped, queued, queued } },
+        { "quiz running", 3, [] { API_quizStart("", 4); }, { dropped, queued, queued, queued } },
+        { "quiz stopped", 3,
+            [] {
+                API_quizStart("", 4);
+                API_quizStop();
+            },
+            { dropped, dropped, queued, queued } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.sessionType != 0)
+            startSession(c.sessionType);
+        c.setUp();
+        const MoviraEventData events[] = { movira_control_make_vote(1, kRemote, "a"),
+            movira_control_make_quiz_answer(2, kRemote, 0, 1, "b"),
+            movira_control_make_key(MOVIRA_EVENT_INSTRUCTOR_VIRT_KEY, 3, kRemote, 1),
+            movira_control_make_key(MOVIRA_EVENT_STUDENT_VIRT_KEY, 4, kRemote, 2) };
+        for (size_t i = 0; i < std::size(events); ++i)
+            EXPECT_EQ(movira_control_inject_one(&events[i]), c.expected[i]) << "event " << i;
+        const size_t taken = size_t(std::count(std::begin(c.expected), std::end(c.expected), queued));
+        EXPECT_EQ(movira_control_inject(events, std::size(events)), taken) << "the same, several at once";
+        ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
+    }
+}
+
+TEST_F(StationEventsTest, VotesAfterTheQuestionStopsNeverReachTheService)
+{
+    startSession();
+    API_pollStart("S", "Q", 1);
+    std::vector<MoviraEventData> votes;
+    for (uint32_t i = 0; i < 3; ++i)
+        votes.push_back(movira_control_make_vote(i, remoteId(1, 2, uint8_t(i)), "a"));
+    ASSERT_EQ(movira_control_inject(votes.data(), votes.size()), 3u);
+    ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
+    API_pollStop();
+    ASSERT_TRUE(CallbackMessages::waitFor(1)) << "the stop sends what was queued";
+    // The class goes on pressing after the stop, as it did at 35 votes.
+    EXPECT_EQ(movira_control_inject(votes.data(), votes.size()), 0u);
+    API_sessionStop();
+    ASSERT_TRUE(waitForVoteThreads(false)) << "nothing is left to post";
+    EXPECT_EQ(CallbackMessages::votes(), 3u);
 }
 
 TEST_F(StationEventsTest, InstructorKeysReachTheCallbackAsVirtualKeysOnTheStationThread)

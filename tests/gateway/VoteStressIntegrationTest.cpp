@@ -82,8 +82,9 @@ std::string questionName(int s, int q)
     return sessionName(s) + "-Q" + std::to_string(q);
 }
 
-// Injects every vote, in chunks, while the caller changes questions and sessions. Votes
-// offered while the station is closed are simply not taken by it.
+// Delivers every vote, in chunks, while the caller changes questions and sessions, as votes
+// the station's radio took reach the gateway whatever its state by then. Votes offered while
+// the station is closed are simply not taken by it.
 void produce(std::atomic<bool> *done)
 {
     const movira_remote_id remote = remoteId(0x0A, 0x0B, 0x0C);
@@ -93,7 +94,7 @@ void produce(std::atomic<bool> *done)
         for (int i = 0; i < 100 && n < kVotes; ++i, ++n)
             chunk.push_back(
                 movira_control_make_vote(static_cast<uint32_t>(n), remote, std::to_string(n).c_str()));
-        movira_control_inject(chunk.data(), chunk.size());
+        movira_control_deliver(chunk.data(), chunk.size());
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     *done = true;

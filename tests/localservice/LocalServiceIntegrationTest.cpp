@@ -11,10 +11,13 @@
 #include "realtime/FacilitatorSocketApi.h"
 #include "realtime/StringSocket.h"
 #include "records/KeloAnswerUpdate.h"
+#include "records/KeloCreateQuizzingSessionResponseV1.h"
 #include "records/KeloLoginResponseV1.h"
 #include "records/KeloQuestionV5.h"
 #include "records/KeloSessionInfoV2.h"
 #include "records/PastSessionListV3.h"
+#include "records/TargetGradedAnswerPointV1.h"
+#include "records/TargetGradedAnswerV1.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -38,8 +41,10 @@ constexpr int kVotes = 200;
 // as the launcher stops it. Its output is the test's own.
 class LocalServiceProcess {
 public:
-    explicit LocalServiceProcess(const QString &database)
+    // classRate: answers per second of the simulated class (0: none).
+    explicit LocalServiceProcess(const QString &database, int classRate = 0)
         : m_database(database)
+        , m_classRate(classRate)
     {
     }
     ~LocalServiceProcess() { stop(); }
@@ -52,8 +57,8 @@ public:
         if (!m_process.start(QStringLiteral("/usr/bin/python3"),
                 { QStringLiteral(KELO_TESTS_DIR "/../localservice/local_service.py"),
                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), m_database,
-                    QStringLiteral("--class-rate"), QStringLiteral("0"), QStringLiteral("--port-file"),
-                    portFile }))
+                    QStringLiteral("--class-rate"), QString::number(m_classRate),
+                    QStringLiteral("--port-file"), portFile }))
             return false;
         const auto deadline = std::chrono::steady_clock::now() + kWait;
         while (!QFile::exists(portFile)) {
@@ -79,6 +84,7 @@ public:
 
 private:
     QString m_database;
+    int m_classRate = 0;
     SpawnedProcess m_process;
     int m_port = 0;
 };
@@ -90,6 +96,7 @@ public:
         for (const KeloAnswerUpdatePtr &answer : answers) {
             questionIds.push_back(answer->questionId());
             highestCount = std::max(highestCount, answer->count());
+            last = answer;
         }
     }
     void sessionJoinedEvent(const QList<ParticipantJoinEventPtr> &participants) override
@@ -99,6 +106,7 @@ public:
 
     std::vector<std::optional<VantryID>> questionIds;
     int64_t highestCount = 0;
+    KeloAnswerUpdatePtr last;
     qsizetype joins = 0;
 };
 
@@ -124,10 +132,11 @@ protected:
     void TearDown() override { resetGateway(); }
 
     // Signs in with the seeded account, as the sign-in window does.
-    std::shared_ptr<RestRequestService> signIn()
+    std::shared_ptr<RestRequestService> signIn() { return signIn(m_service); }
+    std::shared_ptr<RestRequestService> signIn(const LocalServiceProcess &service)
     {
         FacilitatorUncredentialedRestApi open(
-            m_service.baseUrl(), m_service.baseUrl(), m_service.baseUrl() + QStringLiteral("kelo/lti/"));
+            service.baseUrl(), service.baseUrl(), service.baseUrl() + QStringLiteral("kelo/lti/"));
         using Login = std::pair<KeloLoginResponseV1Ptr, VantryError>;
         const Login login = await<Login>([&](auto done) {
             open.loginWithEmail(QStringLiteral("instructor@kelo.local"), QStringLiteral("kelo-local"),
@@ -140,11 +149,88 @@ protected:
             return nullptr;
         m_userId = *login.first->userid();
         auto storage = std::make_shared<CredentialStorageService>(
-            m_dir.filePath(QStringLiteral("credentials.plist")), m_service.baseUrl());
+            m_dir.filePath(QStringLiteral("credentials.plist")), service.baseUrl());
         m_credentials = std::make_shared<CredentialsService>(
             VantryCredentials::vantryCredentialsWithUserID(m_userId, *login.first->seckey()), storage);
         return std::make_shared<RestRequestService>(
-            m_service.baseUrl(), m_service.baseUrl(), m_service.baseUrl(), m_credentials);
+            service.baseUrl(), service.baseUrl(), service.baseUrl(), m_credentials);
+    }
+
+    // The first course of the seed, as the dashboard lists it.
+    VantryID firstCourseId(FacilitatorCredentialedRestApi &api)
+    {
+        const Reply courses = await<Reply>([&](auto done) {
+            api.allCoursesCreatedWithUserID(m_userId, [done](const RestResult &r, const VantryError &e) {
+                done({ r, e });
+            });
+        });
+        EXPECT_FALSE(courses.second);
+        const JsonDictPtr reply = courses.first.dictionary();
+        const JsonListPtr list = reply ? reply->value(QStringLiteral("courses")).toList() : nullptr;
+        if (!list || list->size() == 0)
+            return VantryID();
+        const JsonDictPtr course = list->values().front().toDictionary();
+        return RecordConventions::readIdentifier(course->value(QStringLiteral("id"))).value_or(VantryID());
+    }
+
+    // A polling session's socket, open, its events going to the recorder.
+    std::shared_ptr<FacilitatorSessionSocket> openSessionSocket(const LocalServiceProcess &service,
+        const VantryID &courseId, const VantryID &sessionId, AnswerRecorder &recorder)
+    {
+        auto socket = std::make_shared<FacilitatorSessionSocket>(
+            StringSocket::openPollingUrlForBaseUrl(service.baseUrl(), courseId, sessionId),
+            StringSocket::reconnectPollingUrlForBaseUrl(service.baseUrl(), sessionId), m_credentials,
+            sessionId);
+        socket->setDelegate(&recorder);
+        socket->connect();
+        EXPECT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Open; }, kWait));
+        return socket;
+    }
+
+    // A question of the type begun over the session's socket, as the poll window begins one; nothing when
+    // the service refused it.
+    static KeloQuestionV5Ptr beginQuestion(FacilitatorSocketApi &socketApi, uint16_t type)
+    {
+        const Reply begun = await<Reply>([&](auto done) {
+            socketApi.beginQuestionWithType(type, 0, 0, [done](const RestResult &r, const VantryError &e) {
+                done({ r, e });
+            });
+        });
+        EXPECT_FALSE(begun.second) << begun.second.message().value_or(QString()).toStdString();
+        return begun.second ? nullptr : KeloQuestionV5::questionFromDictionary(begun.first.json());
+    }
+
+    // Ends the session over its socket and closes the socket.
+    static void endSessionAndClose(FacilitatorSocketApi &socketApi, FacilitatorSessionSocket &socket)
+    {
+        const Reply ended = await<Reply>([&](auto done) {
+            socketApi.endSessionWithHandler([done](const RestResult &r, const VantryError &e) {
+                done({ r, e });
+            });
+        });
+        EXPECT_FALSE(ended.second);
+        socket.setDelegate(nullptr);
+        socket.disconnect();
+        // The closing handshake ends on this thread's events; a service stopped before it is over
+        // waits for the connection (a minute) before it ends.
+        EXPECT_TRUE(waitUntil([&] { return socket.state() == VantrySocketState::Closed; }, kWait));
+    }
+
+    // The questions of a session as the history reads them back.
+    static std::vector<KeloQuestionV5Ptr> sessionQuestions(
+        FacilitatorCredentialedRestApi &api, const VantryID &sessionId)
+    {
+        using Info = std::pair<KeloSessionInfoV2Ptr, VantryError>;
+        const Info info = await<Info>([&](auto done) {
+            api.sessionInfoWithSessionId(
+                sessionId, [done](const KeloSessionInfoV2Ptr &r, const VantryError &e) {
+                    done({ r, e });
+                });
+        });
+        EXPECT_FALSE(info.second);
+        if (!info.first || !info.first->questionList())
+            return {};
+        return info.first->questionList()->questions();
     }
 
     QTemporaryDir m_dir;
@@ -158,37 +244,17 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     const auto requests = signIn();
     ASSERT_TRUE(requests);
     FacilitatorCredentialedRestApi api(requests);
-
-    const Reply courses = await<Reply>([&](auto done) {
-        api.allCoursesCreatedWithUserID(m_userId, [done](const RestResult &r, const VantryError &e) {
-            done({ r, e });
-        });
-    });
-    ASSERT_FALSE(courses.second);
-    const JsonListPtr list = courses.first.dictionary()->value(QStringLiteral("courses")).toList();
-    ASSERT_TRUE(list && list->size() > 0);
-    const JsonDictPtr course = list->values().front().toDictionary();
-    const VantryID courseId = *RecordConventions::readIdentifier(course->value(QStringLiteral("id")));
+    const VantryID courseId = firstCourseId(api);
+    ASSERT_NE(courseId, VantryID());
 
     const VantryID sessionId = VantryID::randomVantryID();
     AnswerRecorder recorder;
-    auto socket = std::make_shared<FacilitatorSessionSocket>(
-        StringSocket::openPollingUrlForBaseUrl(m_service.baseUrl(), courseId, sessionId),
-        StringSocket::reconnectPollingUrlForBaseUrl(m_service.baseUrl(), sessionId), m_credentials,
-        sessionId);
-    socket->setDelegate(&recorder);
-    socket->connect();
-    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Open; }, kWait));
+    const auto socket = openSessionSocket(m_service, courseId, sessionId, recorder);
+    ASSERT_EQ(socket->state(), VantrySocketState::Open);
     auto socketApi = std::make_shared<FacilitatorSocketApi>(m_credentials, socket, requests);
 
-    const Reply begun = await<Reply>([&](auto done) {
-        socketApi->beginQuestionWithType(1, 0, 0, [done](const RestResult &r, const VantryError &e) {
-            done({ r, e });
-        });
-    });
-    ASSERT_FALSE(begun.second) << begun.second.message().value_or(QString()).toStdString();
-    const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(begun.first.json());
-    ASSERT_TRUE(question->identifier());
+    const KeloQuestionV5Ptr question = beginQuestion(*socketApi, kQuestionTypeMulti);
+    ASSERT_TRUE(question && question->identifier());
     const VantryID questionId = *question->identifier();
 
     // The station plugged in, the session and the question started as the poll window does.
@@ -224,18 +290,8 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
         });
     });
     EXPECT_FALSE(endedQuestion.second);
-    const Reply ended = await<Reply>([&](auto done) {
-        socketApi->endSessionWithHandler([done](const RestResult &r, const VantryError &e) {
-            done({ r, e });
-        });
-    });
-    EXPECT_FALSE(ended.second);
+    endSessionAndClose(*socketApi, *socket);
     API_sessionStop();
-    socket->setDelegate(nullptr);
-    socket->disconnect();
-    // The closing handshake ends on this thread's events; a service stopped before it is over
-    // waits for the connection (a minute) before it ends.
-    ASSERT_TRUE(waitUntil([&] { return socket->state() == VantrySocketState::Closed; }, kWait));
 
     m_service.stop();
     ASSERT_TRUE(m_service.start());
@@ -255,15 +311,7 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
     EXPECT_EQ(history.first->sessions().front()->identifier(), sessionId);
     EXPECT_TRUE(history.first->sessions().front()->endDate());
 
-    using Info = std::pair<KeloSessionInfoV2Ptr, VantryError>;
-    const Info info = await<Info>([&](auto done) {
-        restarted.sessionInfoWithSessionId(
-            sessionId, [done](const KeloSessionInfoV2Ptr &r, const VantryError &e) {
-                done({ r, e });
-            });
-    });
-    ASSERT_FALSE(info.second);
-    const auto &questions = info.first->questionList()->questions();
+    const auto questions = sessionQuestions(restarted, sessionId);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions.front()->identifier(), questionId);
     int64_t stored = 0;
@@ -303,6 +351,106 @@ TEST_F(LocalServiceTest, StationVotesBecomeAnswerPushesAndOutliveARestart)
         ++exported;
     }
     EXPECT_GE(exported, 3);
+}
+
+TEST_F(LocalServiceTest, TheClassAnswersATargetQuestionWithPointsAsTheClientReadsThem)
+{
+    LocalServiceProcess classroom(m_dir.filePath(QStringLiteral("classroom.db")), 40);
+    ASSERT_TRUE(classroom.start());
+    const auto requests = signIn(classroom);
+    ASSERT_TRUE(requests);
+    FacilitatorCredentialedRestApi api(requests);
+    const VantryID courseId = firstCourseId(api);
+    ASSERT_NE(courseId, VantryID());
+
+    const VantryID sessionId = VantryID::randomVantryID();
+    AnswerRecorder recorder;
+    const auto socket = openSessionSocket(classroom, courseId, sessionId, recorder);
+    ASSERT_EQ(socket->state(), VantrySocketState::Open);
+    ASSERT_TRUE(waitUntil([&] { return recorder.joins >= 6; }, kWait)) << "the class arrives";
+    auto socketApi = std::make_shared<FacilitatorSocketApi>(m_credentials, socket, requests);
+    const KeloQuestionV5Ptr question = beginQuestion(*socketApi, kQuestionTypeTarget);
+    ASSERT_TRUE(question && question->identifier());
+    ASSERT_TRUE(waitUntil([&] { return recorder.highestCount >= 5; }, kWait)) << "the class answers";
+
+    // What the session model turns each target update into: every answer so far, each with its point.
+    ASSERT_TRUE(recorder.last && recorder.last->targetGradedAnswers());
+    std::vector<TargetGradedAnswerV1Ptr> graded;
+    for (const JsonValue &answer : *recorder.last->targetGradedAnswers())
+        graded.push_back(TargetGradedAnswerV1::gradedAnswerFromDictionary(answer));
+    EXPECT_EQ(int64_t(graded.size()), recorder.last->count());
+    for (const TargetGradedAnswerV1Ptr &answer : graded) {
+        EXPECT_TRUE(answer->userId());
+        EXPECT_FALSE(answer->answerGraded()) << "no region yet";
+        ASSERT_EQ(answer->answerLocations().size(), 1u);
+        const TargetGradedAnswerPointV1Ptr &point = answer->answerLocations().front();
+        EXPECT_TRUE(point->x() >= 0.0f && point->x() <= 1.0f && point->y() >= 0.0f && point->y() <= 1.0f);
+    }
+
+    endSessionAndClose(*socketApi, *socket);
+
+    // The past session reads back with the same answers.
+    const auto questions = sessionQuestions(api, sessionId);
+    ASSERT_EQ(questions.size(), 1u);
+    ASSERT_TRUE(questions.front()->targetData());
+    EXPECT_GE(questions.front()->targetData()->gradedAnswers().size(), graded.size());
+    EXPECT_TRUE(questions.front()->targetData()->correctLocations().empty());
+}
+
+TEST_F(LocalServiceTest, QuizEndedAsTheQuizWindowEndsItIsListedAsEnded)
+{
+    const auto requests = signIn();
+    ASSERT_TRUE(requests);
+    FacilitatorCredentialedRestApi api(requests);
+    const VantryID courseId = firstCourseId(api);
+    ASSERT_NE(courseId, VantryID());
+
+    KeloQuizV1Ptr quiz = KeloQuizV1::quiz();
+    quiz->setName(QStringLiteral("Quiz 1"));
+    quiz->setCourseId(courseId);
+    quiz->setNumberOfQuestions(3);
+    using Created = std::pair<KeloCreateQuizzingSessionResponseV1Ptr, VantryError>;
+    const Created created = await<Created>([&](auto done) {
+        api.createQuizzingSessionWithQuiz(
+            quiz, [done](const KeloCreateQuizzingSessionResponseV1Ptr &r, const VantryError &e) {
+                done({ r, e });
+            });
+    });
+    ASSERT_FALSE(created.second) << created.second.message().value_or(QString()).toStdString();
+    ASSERT_TRUE(created.first && created.first->identifier());
+    const VantryID sessionId = *created.first->identifier();
+
+    const auto sessionEnded = [&] {
+        using History = std::pair<PastSessionListV3Ptr, VantryError>;
+        const History history = await<History>([&](auto done) {
+            api.sessionHistoryWithCourseId(
+                courseId, [done](const PastSessionListV3Ptr &r, const VantryError &e) {
+                    done({ r, e });
+                });
+        });
+        EXPECT_FALSE(history.second);
+        const PastSessionV3Ptr listed
+            = history.first ? history.first->sessionFromSessionListWithSessionId(sessionId) : nullptr;
+        EXPECT_TRUE(listed);
+        return listed && listed->endDate().has_value();
+    };
+    EXPECT_FALSE(sessionEnded()) << "in progress";
+
+    // End Quiz: the quiz's end, then the session's, as the requests the application sends.
+    const Reply quizEnd = await<Reply>([&](auto done) {
+        api.endQuizWithSessionId(sessionId, [done](const RestResult &r, const VantryError &e) {
+            done({ r, e });
+        });
+    });
+    ASSERT_FALSE(quizEnd.second) << quizEnd.second.message().value_or(QString()).toStdString();
+    EXPECT_FALSE(sessionEnded()) << "the quiz ended, its session not yet";
+    const Reply sessionEnd = await<Reply>([&](auto done) {
+        api.endSessionWithSessionId(sessionId, [done](const RestResult &r, const VantryError &e) {
+            done({ r, e });
+        });
+    });
+    ASSERT_FALSE(sessionEnd.second) << sessionEnd.second.message().value_or(QString()).toStdString();
+    EXPECT_TRUE(sessionEnded());
 }
 
 } // namespace

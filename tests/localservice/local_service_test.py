@@ -15,6 +15,7 @@ import io
 import json
 import os
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -33,8 +34,9 @@ from service_wire import parse_socket_message, socket_message  # noqa: E402
 class LocalService:
     """One local service process over a database file; restartable."""
 
-    def __init__(self, db):
+    def __init__(self, db, class_rate=0):
         self.db = db
+        self.class_rate = class_rate
         self.process = None
         self.port = None
 
@@ -43,7 +45,7 @@ class LocalService:
         if os.path.exists(port_file):
             os.remove(port_file)
         self.process = subprocess.Popen(["/usr/bin/python3", SERVICE, "--port", "0", "--db", self.db,
-                                         "--class-rate", "0", "--port-file", port_file],
+                                         "--class-rate", str(self.class_rate), "--port-file", port_file],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         deadline = time.monotonic() + 30
         while not os.path.exists(port_file):
@@ -80,10 +82,63 @@ def signed_headers(credentials, method, body=None, content_type=None):
     return headers
 
 
-class LocalServiceTest(unittest.TestCase):
+class SessionSocket:
+    """A polling session's socket as the client opens it: requests with their replies, and the pushes that come
+    meanwhile, in order."""
+
+    def __init__(self, test, ws):
+        self.test = test
+        self.ws = ws
+        self.pushes = []
+        self.replies = {}
+
+    async def read_one(self):
+        header, payload = parse_socket_message((await self.ws.receive()).data)
+        if header.get("method") == "RESP":
+            self.replies[header.get("request-id")] = (header["status"], json.loads(payload))
+        else:
+            self.pushes.append((header["resource"][0], json.loads(payload)))
+
+    async def request(self, method, resource, body=None):
+        rid = str(uuid.uuid4()).upper()
+        await self.ws.send_bytes(socket_message({"method": method, "resource": resource, "request-id": rid},
+                                                None if body is None else json.dumps(body).encode()))
+        while rid not in self.replies:
+            await self.read_one()
+        return self.replies.pop(rid)
+
+    async def wait_for(self, what, condition, timeout=30):
+        """Reads pushes until condition(pushes) holds."""
+        async def go():
+            while not condition(self.pushes):
+                await self.read_one()
+        try:
+            await asyncio.wait_for(go(), timeout)
+        except asyncio.TimeoutError:
+            self.test.fail(f"timed out waiting for {what}")
+
+    async def read_for(self, seconds):
+        """Collects what comes within the given time."""
+        try:
+            await asyncio.wait_for(self._read_forever(), seconds)
+        except asyncio.TimeoutError:
+            pass
+
+    async def _read_forever(self):
+        while True:
+            await self.read_one()
+
+    def answers(self, question_id):
+        return [body for resource, body in self.pushes if resource == "answer" and body["questionId"] == question_id]
+
+
+class ServiceTestCase(unittest.TestCase):
+    """A local service of its own for each test, signed in as the seeded instructor."""
+    class_rate = 0
+
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        self.service = LocalService(os.path.join(self.dir.name, "service.db"))
+        self.service = LocalService(os.path.join(self.dir.name, "service.db"), self.class_rate)
         self.service.start()
         self.loop = asyncio.new_event_loop()
         self.http = self.loop.run_until_complete(self.make_session())
@@ -100,25 +155,59 @@ class LocalServiceTest(unittest.TestCase):
     async def make_session(self):
         return aiohttp.ClientSession()
 
-    def call(self, method, path, body=None, signed=True, raw=None, content_type="text/json", headers=None):
+    def call(self, method, path, body=None, **options):
         """(status, parsed JSON or bytes) of one request."""
+        return self.loop.run_until_complete(self.call_async(method, path, body, **options))
+
+    async def call_async(self, method, path, body=None, signed=True, raw=None, content_type="text/json",
+                         headers=None):
+        """call, from inside the test's event loop."""
         data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
         all_headers = signed_headers(self.credentials, method, data, content_type if data is not None else None) \
             if signed else {"Content-Type": content_type}
         all_headers.update(headers or {})
-
-        async def go():
-            async with self.http.request(method, self.service.url(path), data=data, headers=all_headers) as r:
-                payload = await r.read()
-                if r.content_type in ("application/json", "text/json"):
-                    return r.status, json.loads(payload)
-                return r.status, payload
-        return self.loop.run_until_complete(go())
+        async with self.http.request(method, self.service.url(path), data=data, headers=all_headers) as r:
+            payload = await r.read()
+            if r.content_type in ("application/json", "text/json"):
+                return r.status, json.loads(payload)
+            return r.status, payload
 
     def first_course(self):
         status, reply = self.call("GET", "vantry/v7/account/course/")
         self.assertEqual(status, 200)
         return reply["courses"][0]
+
+    def open_socket(self, course, session_id, work, reopen=False):
+        """Opens (or reopens) a polling session's socket and runs work(socket) (a coroutine function) with it."""
+        async def go():
+            path = f"vantry/v1/session/reopen/{session_id}" if reopen else \
+                f"vantry/v2/session/course/create/{session_id}?courseId={course['id']}&utcOffset=00:00"
+            headers = signed_headers(self.credentials, "GET")
+            headers.update({"KELO-WS-ACK": "false", "KELO-WS-VER": "3"})
+            async with self.http.ws_connect(self.service.url(path), headers=headers,
+                                            protocols=("com.talwerk.vantry",)) as ws:
+                return await work(SessionSocket(self, ws))
+        return self.loop.run_until_complete(go())
+
+    async def post_votes(self, session_id, course, question_id, votes, question_type="1"):
+        """(status, reply) of a vote batch of the gateway: (remote id, text) each."""
+        events = [{"eventType": "129", "eventTimestamp": "1", "eventDataMessages": [
+            {"label": "student_vote_string.remote_id", "value": remote},
+            {"label": "student_vote_string.vote_string", "value": text}]} for remote, text in votes]
+        batch = {"sessionId": session_id, "sessionOther": course["id"], "sessionType": "2",
+                 "authToken": "Q7mTx3RpLk9WcZe", "questionId": question_id, "questionTypeId": question_type,
+                 "gatewayEvents": events}
+        return await self.call_async("POST", "vantry/v1/clicker/session/process", batch, signed=False,
+                                     content_type="application/json")
+
+    def stored_answers(self, question_id):
+        """(user id, answer, date) of each stored answer of the question, straight from the service's store."""
+        db = sqlite3.connect(f"file:{self.service.db}?mode=ro", uri=True)
+        try:
+            return db.execute("SELECT user_id, answer, date_added FROM answers WHERE question_id = ? ORDER BY id",
+                              (question_id,)).fetchall()
+        finally:
+            db.close()
 
     def run_session(self, course, votes):
         """Opens a polling session over the socket, asks one question, posts the votes as the gateway
@@ -160,6 +249,8 @@ class LocalServiceTest(unittest.TestCase):
                 return pushes
         return session_id, question_id, self.loop.run_until_complete(go())
 
+
+class LocalServiceTest(ServiceTestCase):
     def test_bad_input_gets_error_replies_and_loses_nothing(self):
         course = self.first_course()
         roster_before = self.call("GET", f"vantry/v4/roster/course/{course['id']}")
@@ -354,6 +445,154 @@ class LocalServiceTest(unittest.TestCase):
         self.assertEqual((status, reply), (200, {"accepted": 2}), "a question number the quiz lacks is left out")
         questions = self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["questions"]
         self.assertEqual([list(q["questionAnswerBuckets"]) for q in questions], [["A"], ["D"]])
+
+    def test_an_ended_question_or_quiz_takes_no_more_answers(self):
+        course = self.first_course()
+        known = self.call("GET", f"vantry/v4/roster/course/{course['id']}")[1]["rosterEntries"][0]["clickerIds"][0]
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+
+        async def work(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.post_votes(session_id, course, question_id, [(known, "a")]),
+                             (200, {"accepted": 1}))
+            self.assertEqual((await socket.request("PUT", ["endQuestion", question_id]))[0], 200)
+            pushed = len(socket.pushes)
+            # Votes the station still sends after the stop, and again after the session's end.
+            for when in ("after the question's end", "after the session's end"):
+                with self.subTest(when):
+                    status, reply = await self.post_votes(session_id, course, question_id,
+                                                          [(known, "b"), ("DEADBEEF", "c")])
+                    self.assertEqual(status, 409, reply)
+                    self.assertIn("ended", reply["error"]["desc"])
+                    await socket.read_for(0.3)
+                    self.assertEqual(len(socket.pushes), pushed, "nothing pushed for the refused votes")
+                    if when == "after the question's end":
+                        self.assertEqual((await socket.request("PUT", ["session", "end", session_id]))[0], 200)
+                        pushed = len(socket.pushes)
+        self.open_socket(course, session_id, work)
+
+        answers = self.stored_answers(question_id)
+        self.assertEqual([a for _, a, _ in answers], ["a"], "only the vote cast while the question ran is stored")
+        question = self.call("GET", f"vantry/v2/session/info/{session_id}")[1]["questions"][0]
+        self.assertTrue(all(date <= question["endDate"] for _, _, date in answers))
+        self.assertEqual({k: b["countValue"] for k, b in question["questionAnswerBuckets"].items()}, {"A": 1})
+
+        # A quiz: answers count until the quiz ends; the session is listed as ended once it ends.
+        status, created = self.call("PUT", "vantry/v1/session/quiz/create",
+                                    {"quiz": {"name": "Quiz", "courseId": course["id"], "numberOfQuestions": 1,
+                                              "pointsPerQuestion": 1, "defaultQuestionType": 1}})
+        self.assertEqual(status, 200, created)
+        quiz_answer = {"sessionId": created["id"], "sessionType": "3", "authToken": "Q7mTx3RpLk9WcZe",
+                       "gatewayEvents": [{"eventType": "131", "eventTimestamp": "1", "eventDataMessages": [
+                           {"label": "student_quiz_answer_string.remote_id", "value": known},
+                           {"label": "student_quiz_answer_string.quiz_question_num", "value": "1"},
+                           {"label": "student_quiz_answer_string.quiz_answer_string", "value": "b"}]}]}
+
+        def post_quiz_answer():
+            return self.call("POST", "vantry/v1/clicker/session/process", quiz_answer, signed=False,
+                             content_type="application/json")
+        self.assertEqual(post_quiz_answer(), (200, {"accepted": 1}))
+        self.assertEqual(self.call("POST", f"vantry/v1/session/quiz/start/{created['id']}", {})[0], 200)
+        self.assertEqual(self.call("POST", f"vantry/v1/session/quiz/end/{created['id']}", {})[0], 200)
+        status, reply = post_quiz_answer()
+        self.assertEqual(status, 409, reply)
+        history = {s["id"]: s for s in self.call("GET", f"vantry/v3/course/session/history?id={course['id']}")[1][
+            "sessions"]}
+        self.assertNotIn("endDate", history[created["id"]], "the quiz ended; its session runs until it ends")
+        self.assertEqual(self.call("PUT", f"vantry/v1/session/end/{created['id']}", {})[0], 200)
+        history = {s["id"]: s for s in self.call("GET", f"vantry/v3/course/session/history?id={course['id']}")[1][
+            "sessions"]}
+        self.assertIn("endDate", history[created["id"]])
+        self.assertTrue(self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["session"]["ended"])
+
+
+class SimulatedClassTest(ServiceTestCase):
+    """The class on its devices, quick: what it sends, and when it stops."""
+    class_rate = 40
+
+    async def ask(self, socket, session_id, question_id, question_type):
+        await socket.wait_for("the class to join", lambda p: sum(r == "sessionJoin" for r, _ in p) >= 8)
+        status, _ = await socket.request("PUT", ["question", question_id],
+                                         {"id": question_id, "sessionId": session_id, "questionType": question_type})
+        self.assertEqual(status, 200)
+
+    async def end_after(self, socket, question_id, answers):
+        """Waits for that many answer pushes, ends the question and watches a while longer; the number of answer
+        pushes when the question ended."""
+        await socket.wait_for(f"{answers} answers", lambda p: len(socket.answers(question_id)) >= answers)
+        self.assertEqual((await socket.request("PUT", ["endQuestion", question_id]))[0], 200)
+        at_end = len(socket.answers(question_id))
+        await socket.read_for(0.5)
+        return at_end
+
+    def test_the_class_answers_each_question_once_and_not_after_its_end(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+
+        async def first(socket):
+            await self.ask(socket, session_id, question_id, 1)
+            await socket.wait_for("3 answers", lambda p: len(socket.answers(question_id)) >= 3)
+        self.open_socket(course, session_id, first)
+
+        # The connection drops and comes back: the class goes on with the students who have not answered.
+        async def again(socket):
+            return socket, await self.end_after(socket, question_id, 5)
+        socket, at_end = self.open_socket(course, session_id, again, reopen=True)
+        self.assertEqual(len(socket.answers(question_id)), at_end, "nothing after the question's end")
+        stored = self.stored_answers(question_id)
+        users = [user for user, _, _ in stored]
+        self.assertEqual(len(set(users)), len(users), "one answer a student")
+        end = self.call("GET", f"vantry/v2/session/info/{session_id}")[1]["questions"][0]["endDate"]
+        self.assertTrue(all(date <= end for _, _, date in stored))
+        self.assertTrue(all(text in "abcde" for _, text, _ in stored))
+
+    def test_the_class_answers_a_target_question_with_points_that_grading_finds(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+
+        async def work(socket):
+            await self.ask(socket, session_id, question_id, 5)
+            await self.end_after(socket, question_id, 10)
+            return socket
+        updates = self.open_socket(course, session_id, work).answers(question_id)
+        # Each push carries all of the question's target answers so far: the client replaces its list with it.
+        self.assertEqual([len(u["targetGradedAnswers"]) for u in updates], [u["count"] for u in updates])
+        graded = updates[-1]["targetGradedAnswers"]
+        self.assertEqual(len({a["userId"] for a in graded}), len(graded), "each student answers once")
+        points = [a["answerLocations"][0] for a in graded]
+        for answer, point in zip(graded, points):
+            self.assertEqual(uuid.UUID(answer["answerId"]).version, 5)
+            self.assertFalse(answer["answerGraded"])
+            self.assertEqual(len(answer["answerLocations"]), 1)
+            self.assertTrue(0 <= point["x"] <= 1 and 0 <= point["y"] <= 1, point)
+            self.assertFalse(point["answerCorrect"])
+        self.assertEqual(updates[-1]["questionAnswerBuckets"], {}, "points are no texts to count")
+
+        # The instructor draws a box round the densest spot: most of the class lies in it.
+        def neighbours(p):
+            return sum(abs(q["x"] - p["x"]) <= 0.1 and abs(q["y"] - p["y"]) <= 0.1 for q in points)
+        centre = max(points, key=neighbours)
+        left, top, right, bottom = centre["x"] - 0.1, centre["y"] - 0.1, centre["x"] + 0.1, centre["y"] + 0.1
+        region = {"geometry": {"className": "KELO_Polygon", "geometryType": 1, "coordinates": [
+            {"x": left, "y": top}, {"x": right, "y": top}, {"x": right, "y": bottom}, {"x": left, "y": bottom}]}}
+        status, reply = self.call("POST", f"vantry/v1/question/target/grade/{question_id}",
+                                  {"correctLocations": [region]}, content_type="application/json")
+        self.assertEqual(status, 200, reply)
+        correct = [a for a in reply["gradedAnswers"] if a["answerLocations"][0]["answerCorrect"]]
+        self.assertTrue(all(a["answerGraded"] for a in reply["gradedAnswers"]))
+        self.assertGreaterEqual(len(correct), 3)
+        self.assertEqual(len(correct), neighbours(centre))
+
+        # The session's questions read back with their region and graded answers.
+        question = self.call("GET", f"vantry/v4/question?sessionId={session_id}")[1]["questions"][0]
+        self.assertEqual(question["targetData"]["correctLocations"], [region])
+        self.assertEqual(question["targetData"]["gradedAnswers"], reply["gradedAnswers"])
+        rows = list(csv.reader(io.StringIO(
+            self.call("GET", f"vantry/v1/session/gradebook/{session_id}?format=csv")[1].decode())))
+        scores = [float(r[5]) for r in rows[1:]]
+        self.assertEqual(scores.count(2.0), len(correct), "a point in the region scores as a correct answer")
 
 
 if __name__ == "__main__":
