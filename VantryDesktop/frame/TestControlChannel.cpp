@@ -5,7 +5,9 @@
 #include "widgets/TWToolbarButtons.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -136,6 +138,18 @@ QString TestControlChannel::textOf(const QWidget *widget)
             bars.append(graph->labels().at(i) + u':' + QString::number(counts->at(i).toInt32()));
         return bars.join(u' ');
     }
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(widget)) {
+        // The rows, one a line, their cells' texts joined by " | ".
+        QStringList rows;
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model->columnCount(); ++column)
+                cells.append(model->index(row, column).data().toString());
+            rows.append(cells.join(u" | "_s));
+        }
+        return rows.join(u'\n');
+    }
     return QString();
 }
 
@@ -152,7 +166,8 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
                     { u"enabled"_s, widget->isEnabled() } });
         return { { u"ok"_s, true }, { u"widgets"_s, widgets } };
     }
-    if (command != "click"_L1 && command != "setText"_L1 && command != "property"_L1)
+    if (command != "click"_L1 && command != "setText"_L1 && command != "property"_L1
+        && command != "choose"_L1)
         return failure(u"Unknown command "_s + command);
     if (found.isEmpty())
         return failure(u"No visible widget matches "_s
@@ -179,6 +194,23 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
         if (field == nullptr)
             return failure(u"Not a text field"_s);
         field->setText(request.value(u"value"_s).toString());
+        return { { u"ok"_s, true } };
+    }
+    if (command == "choose"_L1) {
+        // A pop-up's item picked as the user picks it: the choice and its activation.
+        auto *popUp = qobject_cast<QComboBox *>(widget);
+        if (popUp == nullptr)
+            return failure(u"Not a pop-up button"_s);
+        const int index = popUp->findText(request.value(u"value"_s).toString());
+        if (index < 0)
+            return failure(u"No such item"_s);
+        QTimer::singleShot(0, popUp, [target = QPointer<QComboBox>(popUp), index] {
+            if (!target)
+                return;
+            target->setCurrentIndex(index);
+            emit target->activated(index);
+            emit target->textActivated(target->itemText(index));
+        });
         return { { u"ok"_s, true } };
     }
     const QVariant value = widget->property(request.value(u"property"_s).toString().toLatin1().constData());

@@ -11,6 +11,8 @@
 //   {"cmd":"click", selector...}        -> {"ok":true}; the first match is clicked after the reply
 //   {"cmd":"setText", selector..., "value":"..."} -> {"ok":true}
 //   {"cmd":"property", selector..., "property":"..."} -> {"ok":true,"value":"..."}
+//   {"cmd":"choose", selector..., "value":"..."} -> {"ok":true}; the pop-up's item is picked after the reply
+// An item view's text is its rows, one a line, their cells' texts joined by " | ".
 // A request that matches nothing answers {"ok":false,"error":"..."}.
 
 #include <QJsonObject>

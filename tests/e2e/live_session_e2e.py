@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """A whole polling session, end to end, as an instructor runs it.
 
-On an X server of its own (Xvfb), the local service with a simulated class on the simulated base
-station (scripts/local-service), and the real program, driven through its test control channel
-(KELO_TEST_CONTROL): sign in, start a polling session, open the poll window, start a question,
-let the class vote through the gateway, see the votes counted in the poll window and the results
-window, end the question and the session, and find the session in the history.
+On an X server of its own (Xvfb), the local service with its simulated class answering from devices,
+the simulated base station inside the real program, and the program driven through its test control
+channel (KELO_TEST_CONTROL): sign in, start a polling session, open the poll and attendees windows,
+start a question; the class answers from devices and clickers vote at the station; stop it while
+clickers still press. The counts are exact: votes cast = the poll window's count = the results
+window's bars = the answers the service stored, and nothing pressed after the stop changes any of
+them. Then a target question the class answers with points, the session ended on the service and
+found in the history, and a second session that SIGTERM ends on the service as the program quits.
 
     live_session_e2e.py PROGRAM
 
@@ -15,12 +18,22 @@ import json
 import os
 import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
+import movira_station  # noqa: E402
+
+# The first course's roster answers every open question once from devices, quickly.
+CLASS_SIZE = 24
+CLASS_RATE = 12
+# Clickers of no student of the course vote at the station besides.
+CLICKER_VOTES = 6
+TARGET = 5
 EMAIL = "instructor@kelo.local"
 PASSWORD = "kelo-local"
 STEP_TIMEOUT = 30.0
@@ -126,13 +139,50 @@ def start_xvfb(log):
     return xvfb, ":" + number
 
 
-def start_service(folder, log):
+def start_service(folder, log, class_rate):
     port_file = os.path.join(folder, "service.port")
     service = start_group(["/usr/bin/python3", os.path.join(ROOT, "localservice", "local_service.py"),
                            "--port", "0", "--port-file", port_file, "--db", os.path.join(folder, "service.db"),
-                           "--class-rate", "0"], dict(os.environ), log)
+                           "--class-rate", str(class_rate)], dict(os.environ), log)
     wait_for("the local service", lambda: os.path.exists(port_file) and open(port_file).read().strip())
     return service, int(open(port_file).read().strip())
+
+
+class Store:
+    """What the local service stored, read from its database as it runs (read-only)."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def all(self, sql, *args):
+        db = sqlite3.connect(f"file:{self.path}?mode=ro", uri=True, timeout=5)
+        try:
+            return db.execute(sql, args).fetchall()
+        finally:
+            db.close()
+
+    def one(self, sql, *args):
+        rows = self.all(sql, *args)
+        return rows[0] if rows else None
+
+    def open_question(self):
+        """(id, type) of the question that runs now, or None."""
+        return self.one("SELECT id, type FROM questions WHERE end_date IS NULL ORDER BY date_added DESC LIMIT 1")
+
+    def answers(self, question, devices_only=False):
+        extra = " AND clicker_id IS NULL" if devices_only else ""
+        return self.one(f"SELECT COUNT(*) FROM answers WHERE question_id = ?{extra}", question)[0]
+
+    def late_answers(self, question):
+        return self.one("SELECT COUNT(*) FROM answers a JOIN questions q ON a.question_id = q.id "
+                        "WHERE q.id = ? AND a.date_added > q.end_date", question)[0]
+
+    def session_ended(self, session):
+        row = self.one("SELECT end_date FROM sessions WHERE id = ?", session)
+        return row is not None and row[0] is not None
+
+    def session_of(self, question):
+        return self.one("SELECT session_id FROM questions WHERE id = ?", question)[0]
 
 
 def vote_count(program):
@@ -143,24 +193,62 @@ def vote_count(program):
     return 0
 
 
+def graph_counts(program):
+    """The bars of the results window's chart: {label: count}."""
+    for graph in program.widgets(**{"class": "TWGraphView"}):
+        bars = [bar.split(":") for bar in graph["text"].split()]
+        if bars:
+            return {label: int(count) for label, count in bars}
+    return {}
+
+
+def program_environment(folder, port, control, station_socket, display):
+    env = dict(os.environ)
+    for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+        env[key] = os.path.join(folder, key.lower())
+        os.makedirs(env[key], mode=0o700, exist_ok=True)
+    env.update({"HOME": folder, "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "KELO_TEST_CONTROL": control,
+                "KELO_ALERTS_AUTO_ANSWER": "1", "KELO_TELEMETRY_HOST": f"127.0.0.1:{port}",
+                "KELO_REACHABILITY_HOST": "127.0.0.1", "TMPDIR": folder,
+                "KELO_SERVER": f"http://127.0.0.1:{port}/", "KELO_MOVIRA_CONTROL": station_socket,
+                "KELO_MOVIRA_PLUGGED": "1"})
+    return env
+
+
+def connect_station(path, alive):
+    def attempt():
+        if not alive():
+            raise Failure("the program ended before the station's control socket opened")
+        try:
+            return movira_station.Station(path) if os.path.exists(path) else None
+        except OSError:
+            return None
+    station = wait_for("the simulated station's control socket", attempt)
+    if not station.send("plug").startswith("ok"):
+        raise Failure("the simulated station did not plug in")
+    return station
+
+
+def cast_votes(station, first_student, count, choices="abcd"):
+    """Votes of count clickers of no student of the course; the station's replies, in order."""
+    return [station.send("vote %s %s" % (movira_station.remote_id(first_student + i), choices[i % len(choices)]))
+            for i in range(count)]
+
+
 def run(program_path, folder, log):
     xvfb = service = app = None
     try:
         xvfb, display = start_xvfb(log)
-        service, port = start_service(folder, log)
-        server = f"http://127.0.0.1:{port}/"
+        service, port = start_service(folder, log, CLASS_RATE)
+        store = Store(os.path.join(folder, "service.db"))
         control = os.path.join(folder, "control.sock")
-        env = dict(os.environ)
-        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
-            env[key] = os.path.join(folder, key.lower())
-            os.makedirs(env[key], mode=0o700, exist_ok=True)
-        env.update({"HOME": folder, "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "KELO_TEST_CONTROL": control,
-                    "KELO_ALERTS_AUTO_ANSWER": "1", "KELO_TELEMETRY_HOST": f"127.0.0.1:{port}",
-                    "KELO_REACHABILITY_HOST": "127.0.0.1", "TMPDIR": folder})
-        app = start_group([os.path.join(ROOT, "scripts", "local-service"), "--server", server, "--students", "12",
-                           "--", program_path], env, log)
+        station_socket = os.path.join(folder, "movira.sock")
+        env = program_environment(folder, port, control, station_socket, display)
+        app = start_group([program_path], env, log)
+        alive = lambda: app.poll() is None
         program = Program(control)
-        program.connect(lambda: app.poll() is None)
+        program.connect(alive)
+        station = connect_station(station_socket, alive)
 
         program.set_text("the e-mail field", EMAIL, name="emailField")
         program.set_text("the password field", PASSWORD, name="passwordField")
@@ -168,39 +256,123 @@ def run(program_path, folder, log):
 
         program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
         program.click("the toolbar's POLLING button", name="pollingButton")
+        program.click("the toolbar's PARTICIPANTS button", name="participantsButton")
         program.click("the poll window's start button", name="startPollingButton")
-        wait_for("votes from the class through the base station", lambda: vote_count(program) >= 3, timeout=45)
-        count = vote_count(program)
-        print(f"e2e: the poll window counts {count} votes", flush=True)
+        question, _ = wait_for("the question on the service", store.open_question)
+        session = store.session_of(question)
+
+        # The course's class answers once each from their devices; then clickers vote at the station.
+        wait_for("the class's answers from devices",
+                 lambda: store.answers(question, devices_only=True) >= CLASS_SIZE, timeout=45)
+        replies = cast_votes(station, 100, CLICKER_VOTES)
+        if replies != ["ok"] * CLICKER_VOTES:
+            raise Failure(f"the station refused votes while the question was open: {replies}")
+        cast = CLASS_SIZE + CLICKER_VOTES
+        wait_for("the service to store every vote", lambda: store.answers(question) == cast)
+        wait_for(f"the poll window to count {cast} votes", lambda: vote_count(program) == cast)
+        print(f"e2e: {cast} votes cast; the poll window counts {vote_count(program)}", flush=True)
 
         program.click("the poll window's end button", name="endPollingButton")
         program.wait_visible("the start button after the question", name="startPollingButton")
-        check_results(program, count)
+        shown_at_stop = vote_count(program)
+        # Clickers pressed after the stop: the station takes no vote while voting is disabled.
+        late = cast_votes(station, 200, CLICKER_VOTES)
+        if not all(reply.startswith("error dropped") for reply in late):
+            raise Failure(f"the station took votes after the question stopped: {late}")
+        time.sleep(2.0)
+        check_exact(program, store, question, cast, shown_at_stop)
+        check_attendees(program, cast)
+
+        check_target_question(program, store)
 
         program.click("the toolbar's exit button", name="exitButton")
         program.click("End Session", text="End Session", **{"class": "QPushButton"})
         program.wait_visible("the dashboard after the session", name="TWDashboardWindow")
+        wait_for("the service to list the session as ended", lambda: store.session_ended(session))
         program.click("Session History", text="Session History", **{"class": "QPushButton"})
         sessions = program.wait_visible("a session in the history", name="sessionNameButton")
         print(f"e2e: the history lists {len(sessions)} session(s): {[s['text'] for s in sessions]}", flush=True)
+
+        quit_on_signal(program, store, app)
+        app = None
     finally:
         stop_group(app)
         stop_group(service)
         stop_group(xvfb)
 
 
-def check_results(program, votes):
-    """The results window's bar chart counts the question's votes."""
+def check_exact(program, store, question, cast, shown_at_stop):
+    """Votes cast = the poll window's count = the results window's bars = what the service stored."""
+    shown = vote_count(program)
+    stored = store.answers(question)
+    late = store.late_answers(question)
     program.click("the toolbar's RESULTS button", name="resultsButton")
+    bars = wait_for("the counts in the results window", lambda: graph_counts(program))
+    wait_for(f"the results window to count {cast} votes", lambda: sum(graph_counts(program).values()) == cast,
+             timeout=10)
+    print(f"e2e: after the stop the poll window shows {shown}, the results {bars}, the service stored {stored}",
+          flush=True)
+    if shown_at_stop != cast or shown != cast or stored != cast or late != 0:
+        raise Failure(f"counts differ after the stop: cast {cast}, shown at the stop {shown_at_stop}, shown now "
+                      f"{shown}, stored {stored}, stored after the question's end {late}")
 
-    def counted():
-        for graph in program.widgets(**{"class": "TWGraphView"}):
-            bars = [bar.split(":") for bar in graph["text"].split()]
-            if bars and sum(int(count) for _, count in bars) >= votes:
-                return graph["text"]
+
+def check_attendees(program, participants):
+    """The attendees window lists everyone who answered."""
+    def rows():
+        for table in program.widgets(within="attendeesWindow", name="tableView"):
+            lines = [line for line in table["text"].split("\n") if line.strip()]
+            if len(lines) >= participants:
+                return len(lines)
         return None
-    bars = wait_for("the counts in the results window", counted)
-    print(f"e2e: the results window shows {bars}", flush=True)
+    count = wait_for("the attendees window to list the participants", rows, timeout=10)
+    print(f"e2e: the attendees window lists {count} participants", flush=True)
+
+
+def check_target_question(program, store):
+    """A target question: the class answers with points on the picture, and the results count them."""
+    program.wait_visible("the question type pop-up", within="pollView", **{"class": "QComboBox"})
+    reply = program.ask(cmd="choose", within="pollView", value="Target", **{"class": "QComboBox"})
+    if not reply.get("ok"):
+        raise Failure(f"choosing a target question: {reply.get('error')}")
+    program.click("the poll window's start button", name="startPollingButton")
+    question, kind = wait_for("the target question on the service",
+                              lambda: (store.open_question() or (None, None))[1] == TARGET and store.open_question())
+    wait_for("the class's points on the target question",
+             lambda: store.answers(question, devices_only=True) >= CLASS_SIZE, timeout=45)
+    program.click("the poll window's end button", name="endPollingButton")
+    program.wait_visible("the start button after the target question", name="startPollingButton")
+    stored = store.answers(question)
+
+    def total():
+        for table in program.widgets(**{"class": "QTableWidget"}):
+            for line in table["text"].split("\n"):
+                cells = [cell.strip() for cell in line.split("|")]
+                if cells[0] == "Total" and len(cells) > 1 and cells[1].isdigit():
+                    return int(cells[1])
+        return None
+    shown = wait_for("the target results' total", lambda: total() == stored and total(), timeout=10)
+    print(f"e2e: the class put {stored} points on the target question; the results count {shown}", flush=True)
+
+
+def quit_on_signal(program, store, app):
+    """SIGTERM during a live question ends the session on the service, and the program exits 0."""
+    program.click("the course strip's Course button", text="Course", **{"class": "QPushButton"})
+    program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
+    program.click("the toolbar's POLLING button", name="pollingButton")
+    program.click("the poll window's start button", name="startPollingButton")
+    question, _ = wait_for("the second session's question on the service", store.open_question)
+    session = store.session_of(question)
+    os.kill(app.pid, signal.SIGTERM)
+    try:
+        code = app.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end within 15 s of SIGTERM")
+    if code != 0:
+        raise Failure(f"the program ended with {code} after SIGTERM")
+    if not store.session_ended(session):
+        raise Failure("SIGTERM left the live session running on the service")
+    print("e2e: SIGTERM ended the live session on the service and the program exited 0", flush=True)
 
 
 def main():
