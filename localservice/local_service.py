@@ -259,7 +259,13 @@ def graded_target_answers(store, question_row):
 
 
 def buckets(counts):
-    return {answer.upper(): {"bucketLabel": answer, "countValue": n} for answer, n in sorted(counts.items())}
+    """The question's buckets: answers that differ only in case ("A" from a clicker, "a" from a device) are one
+    bucket, labelled as its first answer, with their counts added."""
+    result = {}
+    for answer, n in sorted(counts.items()):
+        bucket = result.setdefault(answer.upper(), {"bucketLabel": answer, "countValue": 0})
+        bucket["countValue"] += n
+    return result
 
 
 def session_record(store, row):

@@ -20,12 +20,44 @@ class StationEventsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetGateway();
+        endSession();
         CallbackMessages::clear();
         movira_control_plug();
         API_registerClickerMessageCallback(&CallbackMessages::take);
     }
-    void TearDown() override { resetGateway(); }
+    void TearDown() override { endSession(); }
+
+    // A session's vote thread posts what it holds after the session stops: it must be over before the
+    // next case (or test) counts the messages, and before the program ends.
+    static void endSession()
+    {
+        API_sessionStop();
+        // A stop's last pass may run on a thread that has not taken its name yet: no vote thread
+        // for a while, not at one look.
+        for (int quiet = 0; quiet < 10; ++quiet) {
+            if (voteThreadRuns()) {
+                quiet = -1;
+                if (!waitForVoteThreads(false)) {
+                    ADD_FAILURE() << "a vote thread outlived its session";
+                    break;
+                }
+            }
+            QThread::msleep(10);
+        }
+        resetGateway();
+    }
+
+    // Waits until the messages posted so far hold count votes.
+    static bool waitForVotes(size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (CallbackMessages::votes() < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
 
     static void startSession(int sessionType = 2)
     {
@@ -137,11 +169,10 @@ TEST_F(StationEventsTest, VotesAfterTheQuestionStopsNeverReachTheService)
     ASSERT_EQ(movira_control_inject(votes.data(), votes.size()), 3u);
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
     API_pollStop();
-    ASSERT_TRUE(CallbackMessages::waitFor(1)) << "the stop sends what was queued";
+    ASSERT_TRUE(waitForVotes(3)) << "the stop sends what was queued";
     // The class goes on pressing after the stop, as it did at 35 votes.
     EXPECT_EQ(movira_control_inject(votes.data(), votes.size()), 0u);
-    API_sessionStop();
-    ASSERT_TRUE(waitForVoteThreads(false)) << "nothing is left to post";
+    endSession();
     EXPECT_EQ(CallbackMessages::votes(), 3u);
 }
 

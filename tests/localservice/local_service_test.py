@@ -29,6 +29,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SERVICE = os.path.join(ROOT, "localservice", "local_service.py")
 sys.path.insert(0, os.path.join(ROOT, "localservice"))
 from service_wire import parse_socket_message, socket_message  # noqa: E402
+import local_service  # noqa: E402
 
 
 class LocalService:
@@ -593,6 +594,12 @@ class SimulatedClassTest(ServiceTestCase):
             self.call("GET", f"vantry/v1/session/gradebook/{session_id}?format=csv")[1].decode())))
         scores = [float(r[5]) for r in rows[1:]]
         self.assertEqual(scores.count(2.0), len(correct), "a point in the region scores as a correct answer")
+
+
+class BucketsTest(unittest.TestCase):
+    def test_answers_that_differ_only_in_case_share_one_bucket(self):
+        self.assertEqual(local_service.buckets({"A": 3, "a": 2, "b": 1}),
+                         {"A": {"bucketLabel": "A", "countValue": 5}, "B": {"bucketLabel": "b", "countValue": 1}})
 
 
 if __name__ == "__main__":
