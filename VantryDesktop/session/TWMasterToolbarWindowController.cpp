@@ -683,7 +683,8 @@ QPoint TWMasterToolbarWindowController::pollWindowOriginBesidePanel(
     return QPoint(left >= available.left() ? left : panel.right() + 1 + kPollWindowGap, panel.top());
 }
 
-TWMasterToolbarWindowController::SessionWindowFrames TWMasterToolbarWindowController::framesClearOfReadingWindows(
+TWMasterToolbarWindowController::SessionWindowFrames
+TWMasterToolbarWindowController::framesClearOfReadingWindows(
     const SessionWindowFrames &frames, const QList<QRect> &readingWindows, const QRect &available)
 {
     const auto covers = [](const QRect &frame, const QList<QRect> &others) {
@@ -701,8 +702,8 @@ TWMasterToolbarWindowController::SessionWindowFrames TWMasterToolbarWindowContro
         if (!placed.panel.isNull())
             others.append(placed.panel);
         if (covers(open, readingWindows) || (placed.panel != frames.panel && covers(open, others)))
-            placed.pollWindow
-                = QRect(TWWindowPlacement::frameClearOf(open, others, available).topLeft(), frames.pollWindow.size());
+            placed.pollWindow = QRect(
+                TWWindowPlacement::frameClearOf(open, others, available).topLeft(), frames.pollWindow.size());
     }
     return placed;
 }

@@ -194,8 +194,8 @@ QRect TWWindowPlacement::frameClearOf(
             for (const QRect &place : placesBeside(candidates[i], present))
                 candidates.append(keptInside(place, available));
     if (!available.isEmpty()) {
-        for (const QPoint &corner : { available.topLeft(), available.topRight(), available.bottomLeft(),
-                 available.bottomRight() }) {
+        for (const QPoint &corner :
+            { available.topLeft(), available.topRight(), available.bottomLeft(), available.bottomRight() }) {
             QRect place = frame;
             place.moveCenter(corner);
             candidates.append(keptInside(place, available));

@@ -411,8 +411,8 @@ TEST(MasterToolbarWindowController, TheToolbarAndThePollWindowGoBesideTheWindows
     const QRect panel(725, 420, 151, 160);
     const QRect poll(725 - 8 - kPollWindowOpenWidth, 420, 210, 50);
 
-    const Frames placed = TWMasterToolbarWindowController::framesClearOfReadingWindows(
-        { panel, poll }, { results }, screen);
+    const Frames placed
+        = TWMasterToolbarWindowController::framesClearOfReadingWindows({ panel, poll }, { results }, screen);
     EXPECT_FALSE(placed.panel.intersects(results));
     EXPECT_EQ(placed.panel.size(), panel.size());
     const QRect open(placed.pollWindow.topLeft(), QSize(kPollWindowOpenWidth, 50));
@@ -588,8 +588,9 @@ TEST_F(FakeGatewaySessionTest, ShowingTheResultsMovesTheToolbarAndThePollWindowO
     ASSERT_TRUE(window->isVisible());
     const QRect shown = window->frameGeometry();
     EXPECT_FALSE(panel->frameGeometry().intersects(shown)) << "the toolbar beside the results";
-    EXPECT_FALSE(QRect(pollWindow->frameGeometry().topLeft(), QSize(kPollWindowOpenWidth, pollWindow->height()))
-                     .intersects(shown))
+    EXPECT_FALSE(
+        QRect(pollWindow->frameGeometry().topLeft(), QSize(kPollWindowOpenWidth, pollWindow->height()))
+            .intersects(shown))
         << "the results not over the poll window";
     EXPECT_FALSE(pollWindow->frameGeometry().intersects(panel->frameGeometry()));
     EXPECT_TRUE(usable.contains(panel->frameGeometry()));
