@@ -72,19 +72,22 @@ public:
         QLineEdit *remote = textField(QRect(20, 100, 340, 26));
         remote->setText(QStringLiteral("11223301"));
         add(remote);
-        add(line(QRect(20, 140, 340, 1)));
+        // The message area sits under the fields it speaks of, above the buttons it does not.
+        auto *messageArea = new QWidget(view);
+        messageArea->setGeometry(20, 130, 340, 40);
+        add(line(QRect(20, 178, 340, 1)));
         add(clickableLabel(
             QStringLiteral("Forgot your password?"), [](TWClickableTextField *) {}, this,
-            QRect(20, 150, 200, 20)));
+            QRect(20, 188, 200, 20)));
         add(button(
-            QStringLiteral("Cancel"), [] {}, QRect(180, 182, 85, 30)));
+            QStringLiteral("Cancel"), [] {}, QRect(180, 222, 85, 30)));
         QPushButton *save = button(
-            QStringLiteral("Save"), [] {}, QRect(275, 182, 85, 30));
+            QStringLiteral("Save"), [] {}, QRect(275, 222, 85, 30));
         save->setDefault(true);
         add(save);
 
         addErrorBoxToView(view);
-        addErrorMessageToView(view);
+        addErrorMessageToView(messageArea);
         moveErrorRectToFrame(remote->geometry(), QStringLiteral("Not a valid remote ID"));
     }
 
