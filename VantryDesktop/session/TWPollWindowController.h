@@ -33,8 +33,7 @@ inline constexpr char kFailedToEndQuestionMessage[] = "Failed to end question";
 inline constexpr char kFailedToUploadImageMessage[] = "Failed to upload image";
 inline constexpr int kPollWindowIdleWidth = 210;
 inline constexpr int kPollWindowOpenWidth = 380;
-inline constexpr char kHotKeyHeldElsewhereMessage[]
-    = "Alt+Space is in use by another program: start and stop questions here.";
+inline constexpr char kHotKeyHeldElsewhereMessage[] = "Alt+Space is in use by another program.";
 
 class TWPollWindowController : public QObject {
     Q_OBJECT

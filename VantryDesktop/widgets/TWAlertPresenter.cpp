@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -60,30 +61,40 @@ int TWAlertPresenter::runModal(const Alert &alert)
     return titles.size() <= 2 ? runInAlertWindow(alert, titles) : runInMessageBox(alert, titles);
 }
 
-int TWAlertPresenter::runInAlertWindow(const Alert &alert, const QStringList &titles)
+std::unique_ptr<TWAlertWindowController> TWAlertPresenter::alertWindowFor(
+    const Alert &alert, const std::function<void(int)> &answered)
 {
-    TWAlertWindowController controller(
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.buttons;
+    auto controller = std::make_unique<TWAlertWindowController>(
         QString::fromUtf8(kAlertWindow), alert.messageText, alert.informativeText);
-    QDialog *window = controller.window();
-    int chosen = -1;
-    controller.addDefaultButtonWithTitle(titles.first(), [&chosen, window] {
-        chosen = 0;
-        window->accept();
-    });
+    QDialog *window = controller->window();
+    window->setWindowTitle(windowTitle());
+    controller->addDefaultButtonWithTitle(titles.first(), [answered] { answered(0); });
     if (titles.size() > 1) {
-        controller.addAlternateButtonWithTitle(titles.at(1), [&chosen, window] {
-            chosen = 1;
-            window->accept();
-        });
+        controller->addAlternateButtonWithTitle(titles.at(1), [answered] { answered(1); });
     } else {
-        controller.alternateButton()->hide();
+        controller->alternateButton()->hide();
         // The one button takes the focus the alternate would have had.
-        controller.defaultButton()->setFocus();
+        controller->defaultButton()->setFocus();
     }
     if (auto *message = window->findChild<QLabel *>(QStringLiteral("messageLabel")))
         message->setVisible(!alert.informativeText.isEmpty());
     if (auto *icon = window->findChild<QLabel *>(QStringLiteral("iconLabel")))
         icon->setPixmap(iconFor(alert));
+    return controller;
+}
+
+int TWAlertPresenter::runInAlertWindow(const Alert &alert, const QStringList &titles)
+{
+    int chosen = -1;
+    QPointer<QDialog> window;
+    const std::unique_ptr<TWAlertWindowController> controller
+        = alertWindowFor(alert, [&chosen, &window](int index) {
+              chosen = index;
+              if (window)
+                  window->accept();
+          });
+    window = controller->window();
     exec(window, alert.windowLevel);
     return chosen >= 0 ? chosen : wayOut(titles);
 }

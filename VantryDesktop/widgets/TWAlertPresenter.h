@@ -8,8 +8,10 @@
 #include "alerts/AlertPresenter.h"
 
 #include <functional>
+#include <memory>
 
 class QDialog;
+class TWAlertWindowController;
 
 class TWAlertPresenter : public AlertPresenter {
 public:
@@ -26,6 +28,11 @@ public:
     static void install();
 
     void setShownHandler(ShownHandler handler) { m_shownHandler = std::move(handler); }
+
+    // The alert window for an alert of one or two buttons, not yet shown; answered gets the index of the
+    // button pressed.
+    static std::unique_ptr<TWAlertWindowController> alertWindowFor(
+        const Alert &alert, const std::function<void(int)> &answered);
 
 private:
     int runInAlertWindow(const Alert &alert, const QStringList &titles);

@@ -1,5 +1,6 @@
 // The shared toolkit's entries in the screenshot gallery: the alert windows and a form built with the
 // window-controller base's factories.
+#include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWColor.h"
@@ -95,6 +96,28 @@ private:
     void add(QWidget *widget) { widget->setParent(window()); }
 };
 
+// The application's alerts as the presenter shows them: an error with its one button, and a question.
+std::unique_ptr<QWidget> presentedError()
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("Could not connect.");
+    alert.informativeText = QStringLiteral("Please check your network connection and try again.");
+    auto controller = TWAlertPresenter::alertWindowFor(alert, [](int) {});
+    QDialog *window = controller->window();
+    return windowOf(controller.release(), window);
+}
+
+std::unique_ptr<QWidget> presentedQuestion()
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("Delete Session");
+    alert.informativeText = QStringLiteral("Are you sure you want to delete this session?");
+    alert.buttons = { QStringLiteral("Delete"), QStringLiteral("Cancel") };
+    auto controller = TWAlertPresenter::alertWindowFor(alert, [](int) {});
+    QDialog *window = controller->window();
+    return windowOf(controller.release(), window);
+}
+
 std::unique_ptr<QWidget> factoryForm()
 {
     auto *form = new FactoryForm;
@@ -107,6 +130,10 @@ const ScreenGallery::Registration alertGradebook(
     QStringLiteral("TWAutologinTokenLoadErrorAlertWindow"), QStringLiteral("with-link"), gradebookAlert);
 const ScreenGallery::Registration alertUpdate(
     QStringLiteral("TWAutoUpdateErrorAlertWindow"), QStringLiteral("layout-texts"), updateErrorAlert);
+const ScreenGallery::Registration presenterError(
+    QStringLiteral("TWAlertPresenter"), QStringLiteral("error"), presentedError);
+const ScreenGallery::Registration presenterQuestion(
+    QStringLiteral("TWAlertPresenter"), QStringLiteral("question"), presentedQuestion);
 const ScreenGallery::Registration formWithError(
     QStringLiteral("TWWindowControllerBase"), QStringLiteral("factories-field-error"), factoryForm);
 
