@@ -49,7 +49,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
         return;
     }
     g_received = 0;
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -38,7 +38,8 @@ QMenu *ApplicationMenu::addTo(QMenuBar *bar, const ApplicationMenuActions &actio
     };
     add(QStringLiteral("About KELO"), QStringLiteral("aboutMenuItem"), actions.about, {});
     add(QStringLiteral("Preferences…"), QStringLiteral("preferencesMenuItem"), actions.preferences, {});
-    add(QStringLiteral("KELO Help"), QStringLiteral("helpMenuItem"), actions.help, QKeySequence::HelpContents);
+    add(QStringLiteral("KELO Help"), QStringLiteral("helpMenuItem"), actions.help,
+        QKeySequence::HelpContents);
     menu->addSeparator();
     add(QStringLiteral("Quit KELO"), QStringLiteral("quitMenuItem"), actions.quit, QKeySequence::Quit);
     return menu;

@@ -15,7 +15,8 @@ namespace {
 QList<int> received(TerminationSignals &watch, int raised)
 {
     QList<int> numbers;
-    QObject::connect(&watch, &TerminationSignals::terminationRequested, [&](int number) { numbers << number; });
+    QObject::connect(
+        &watch, &TerminationSignals::terminationRequested, [&](int number) { numbers << number; });
     std::raise(raised);
     QElapsedTimer waited;
     waited.start();
@@ -52,10 +53,10 @@ TEST(TerminationSignals, SecondSignalEndsTheProcessAtOnce)
 
 TEST(TerminationSignals, OneHolderAtATimeAndTheOldHandlersComeBack)
 {
-    struct sigaction previous {};
+    struct sigaction previous { };
     previous.sa_handler = [](int) { g_previousHandlerRan = 1; };
     sigemptyset(&previous.sa_mask);
-    struct sigaction saved {};
+    struct sigaction saved { };
     sigaction(SIGTERM, &previous, &saved);
     {
         TerminationSignals first;
