@@ -70,14 +70,33 @@ public:
     }
 };
 
+AlertPresenter *g_applicationPresenter = nullptr;
+
 } // namespace
 
 AlertPresenter &AlertPresenter::realInstance()
 {
-    if (qEnvironmentVariableIsSet("KELO_ALERTS_AUTO_ANSWER")) {
+    if (answersUnattended()) {
         static AutoAnswerPresenter presenter;
         return presenter;
     }
+    if (g_applicationPresenter != nullptr)
+        return *g_applicationPresenter;
     static MessageBoxPresenter presenter;
     return presenter;
+}
+
+void AlertPresenter::setApplicationPresenter(AlertPresenter *presenter)
+{
+    g_applicationPresenter = presenter;
+}
+
+AlertPresenter *AlertPresenter::applicationPresenter()
+{
+    return g_applicationPresenter;
+}
+
+bool AlertPresenter::answersUnattended()
+{
+    return qEnvironmentVariableIsSet("KELO_ALERTS_AUTO_ANSWER");
 }

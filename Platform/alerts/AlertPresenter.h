@@ -28,8 +28,14 @@ public:
     // Shows alert and waits for the answer: the index of the chosen button (0 = first).
     virtual int runModal(const Alert &alert) = 0;
 
-    // The message box, or, when the environment variable KELO_ALERTS_AUTO_ANSWER is set
-    // (unattended whole-program runs), a presenter that logs each alert and answers with
-    // its first button.
+    // The application's own presenter when one is installed, else a message box; when the environment
+    // variable KELO_ALERTS_AUTO_ANSWER is set (unattended whole-program runs), a presenter that logs each
+    // alert and answers with its first button, whatever is installed.
     static AlertPresenter &realInstance();
+    // Installs the presenter that realInstance() gives (not owned; null for the message box). A
+    // replacement put in place with setCurrent() still takes precedence over it.
+    static void setApplicationPresenter(AlertPresenter *presenter);
+    static AlertPresenter *applicationPresenter();
+    // Whether alerts are answered unattended (KELO_ALERTS_AUTO_ANSWER).
+    static bool answersUnattended();
 };

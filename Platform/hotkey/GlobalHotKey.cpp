@@ -42,6 +42,7 @@ bool GlobalHotKey::registerKey()
 {
     if (m_display != nullptr)
         return true;
+    m_heldElsewhere = false;
     Display *display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         qCInfo(lcPlatformHotkey, "No X display: the hot key Alt+Space is not available");
@@ -63,6 +64,7 @@ bool GlobalHotKey::registerKey()
             "Alt+Space is held by another application (the window manager's menu?); the hot key is not "
             "available");
         XCloseDisplay(display);
+        m_heldElsewhere = keyCode != 0;
         return false;
     }
     m_display = display;

@@ -134,7 +134,7 @@ void TWLoginWindowController::bindControls()
     connect(
         model, &TWLoginViewModel::isSignInButtonEnabledChanged, m_ui->signInButton, &QPushButton::setEnabled);
     connect(model, &TWLoginViewModel::isProgressIndicatorHiddenChanged, this,
-        [this](bool hidden) { m_ui->progressIndicator->setVisible(!hidden); });
+        [this](bool hidden) { showProgressIndicator(!hidden); });
     connect(model, &TWLoginViewModel::isBlockingOverlayHiddenChanged, this, [this](bool hidden) {
         // Made when first shown: the window's start does without it.
         if (m_overlay == nullptr && hidden)
@@ -151,11 +151,9 @@ void TWLoginWindowController::bindControls()
     });
     m_ui->errorLabel->setVisible(model->isError());
     m_ui->signInButton->setEnabled(model->isSignInButtonEnabled());
-    m_ui->progressIndicator->setVisible(!model->isProgressIndicatorHidden());
-    // The error keeps its room so that the form does not jump when it shows.
-    QSizePolicy keepRoom = m_ui->errorLabel->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    m_ui->errorLabel->setSizePolicy(keepRoom);
+    showProgressIndicator(!model->isProgressIndicatorHidden());
+    // A cleared error gives its room back: the form closes up under the fields. The spinner keeps its
+    // room beside the button, so that the button does not move.
     QSizePolicy keepSpinnerRoom = m_ui->progressIndicator->sizePolicy();
     keepSpinnerRoom.setRetainSizeWhenHidden(true);
     m_ui->progressIndicator->setSizePolicy(keepSpinnerRoom);
@@ -203,6 +201,15 @@ void TWLoginWindowController::attemptInitializeAutoLogin()
         model->webLaunchAutoLogin();
     else
         showWindow();
+}
+
+void TWLoginWindowController::showProgressIndicator(bool shown)
+{
+    m_ui->progressIndicator->setVisible(shown);
+    if (shown)
+        m_ui->progressIndicator->startAnimation();
+    else
+        m_ui->progressIndicator->stopAnimation();
 }
 
 void TWLoginWindowController::showWindow()

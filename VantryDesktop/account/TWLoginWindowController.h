@@ -71,6 +71,8 @@ public:
     void onLogout() override;
 
     void showWindow();
+    // The spinner beside the sign-in button, turning while shown.
+    void showProgressIndicator(bool shown);
     void showDashboardWithProfile(const KeloProfileV2Ptr &profile);
     void signin();
     void forgotPasswordPressed();

@@ -50,6 +50,7 @@ inline constexpr QRect kStartButtonFrame { 27, 0, 176, 40 };
 inline constexpr QRect kChooseButtonFrame { 205, 4, 32, 31 };
 inline constexpr QRect kPopUpFrame { 243, -22, 32, 31 };
 inline constexpr int kMoviraImageSide = 21;
+inline constexpr int kMoviraLabelGap = 6;
 
 const char *const kCaptions[] = { "Institution:", "Course ID:", "Term:", "Start Date:", "End Date:" };
 inline constexpr char kMeetingTimesCaption[] = "Meeting Times:";
@@ -413,7 +414,8 @@ void TWCourseView::updateMoviraImageFrame()
     const int x = kStartButtonFrame.x() + kStartButtonFrame.width() + kChooseButtonFrame.width() + 10;
     const int y = kStartButtonFrame.y() + 8;
     FlippedGeometry::setFrame(m_moviraImage, QRect(x, y, kMoviraImageSide, kMoviraImageSide));
-    FlippedGeometry::setFrame(m_moviraLabel, QRect(x + kMoviraImageSide, y - 11, 100, 30));
+    // The text keeps a little room from its icon.
+    FlippedGeometry::setFrame(m_moviraLabel, QRect(x + kMoviraImageSide + kMoviraLabelGap, y - 11, 100, 30));
 }
 
 void TWCourseView::setCourseInfoForIndex(const JsonDictPtr &course)

@@ -1,11 +1,12 @@
 // The session history panel's entries in the screenshot gallery: a course's sessions (running, graded,
-// without questions), an empty history, and an export under way with the attendance banner.
+// without questions) with one selected, an empty history, and an export under way with the attendance banner.
 #include "dashboard/TWSessionHistoryViewController.h"
 
 #include "gallery/ScreenGallery.h"
 #include "results/TWExportModel.h"
 
 #include <QProgressBar>
+#include <QTableView>
 
 namespace {
 
@@ -40,6 +41,8 @@ std::unique_ptr<QWidget> panel(bool withSessions, bool exporting)
     }
     view->updateIsControlsEnabled(false);
     view->updateTable();
+    if (withSessions && !exporting)
+        view->getTable()->selectRow(2);
     if (exporting) {
         view->updateIsAttendanceSessionActiveState(true);
         // What a running download shows: the indicator at a third of the way.

@@ -38,6 +38,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +46,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -387,6 +389,16 @@ void TWDashboardWindowController::buildTopBar(QWidget *frameView)
     });
     m_accountMenu->addAction(localized("Sign Out"), this, &TWDashboardWindowController::signOut);
     m_accountButton->setMenu(m_accountMenu);
+    // The open menu takes the pointer's events, so the button never hears the pointer leave and would
+    // keep its pressed frame after the menu closes; it is told once the menu is gone.
+    connect(m_accountMenu, &QMenu::aboutToHide, m_accountButton, [button = m_accountButton] {
+        QTimer::singleShot(0, button, [button] {
+            button->setDown(false);
+            if (!button->rect().contains(button->mapFromGlobal(QCursor::pos())))
+                button->setAttribute(Qt::WA_UnderMouse, false);
+            button->update();
+        });
+    });
 
     layout->addWidget(m_viewButton);
     layout->addWidget(m_addCourseButton);

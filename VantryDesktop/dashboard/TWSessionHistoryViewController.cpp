@@ -128,6 +128,15 @@ TWSessionHistoryViewController::TWSessionHistoryViewController(
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->setShowGrid(false);
+    // The session names are light blue: a selected row takes a pale tint, on which they stay readable,
+    // rather than the style's strong blue.
+    QPalette rowColors = m_tableView->palette();
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        rowColors.setColor(
+            group, QPalette::Highlight, TWColor::colorwithHexString(QStringLiteral("e3eef7"), 1.0));
+        rowColors.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    m_tableView->setPalette(rowColors);
     m_tableView->setFocusPolicy(Qt::NoFocus);
     m_tableView->setSortingEnabled(true);
     m_tableView->horizontalHeader()->setSortIndicatorShown(false);

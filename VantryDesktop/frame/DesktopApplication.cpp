@@ -4,6 +4,8 @@
 #include "frame/SingleInstance.h"
 #include "frame/StartUpWarmUp.h"
 #include "frame/TWAppDelegate.h"
+#include "widgets/TWAlertPresenter.h"
+#include "widgets/TWWindowPlacement.h"
 
 #include "signals/TerminationSignals.h"
 
@@ -14,6 +16,9 @@ DesktopApplication::DesktopApplication(QObject *parent)
     : QObject(parent)
 {
     QApplication::setQuitOnLastWindowClosed(false);
+    // Alerts in the application's own alert window, and windows that open where the user looks.
+    TWAlertPresenter::install();
+    TWWindowPlacement::installDefaultPlacement();
     m_terminationSignals = new TerminationSignals(this);
     connect(m_terminationSignals, &TerminationSignals::terminationRequested, this,
         &DesktopApplication::quitFromSignal);
@@ -22,6 +27,9 @@ DesktopApplication::DesktopApplication(QObject *parent)
 DesktopApplication::~DesktopApplication()
 {
     m_warmUp.reset();
+    TWWindowPlacement::uninstallDefaultPlacement();
+    if (AlertPresenter::applicationPresenter() == &TWAlertPresenter::shared())
+        AlertPresenter::setApplicationPresenter(nullptr);
 }
 
 bool DesktopApplication::launch(const QStringList &arguments)

@@ -2,11 +2,19 @@
 
 #include "frame/TWAppDelegate.h"
 
+#include "bundle/BundleInfo.h"
+
 #include <exception>
 
 KeloApplication::KeloApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // What the desktop shows for the program (window titles, the task bar, the dock of a desktop that
+    // has one) is the application's name, not the file name. Its stored files do not follow these names:
+    // their paths are the generic locations with the bundle identifier.
+    setApplicationDisplayName(BundleInfo::bundleName());
+    // resources/kelo.desktop, which also declares the kelo: address handler.
+    setDesktopFileName(QStringLiteral("kelo"));
 }
 
 bool KeloApplication::notify(QObject *receiver, QEvent *event)

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -351,7 +352,7 @@ void TWResultsWindowController::buildResponses(QWidget *responses)
     m_targetTable->tableView()->horizontalHeader()->setFixedHeight(kTargetTableRowHeight - 2);
     m_targetTable->tableView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *tableLayout = new QVBoxLayout(m_targetResultsTableContainerView);
-    tableLayout->setContentsMargins(12, 0, 12, 0);
+    tableLayout->setContentsMargins(12, 0, 12, kTargetTableBottomMargin);
     tableLayout->addWidget(m_targetTable);
 
     // The graph takes the arrow keys.
@@ -463,13 +464,20 @@ void TWResultsWindowController::reloadStripSelection()
         m_questionImagesCollectionView->setDelegate(nullptr);
         m_questionImagesCollectionView->selectCellsAtIndexes(wanted);
         m_questionImagesCollectionView->setDelegate(delegate);
-        // Once the strip is laid out, which a window about to be shown is not yet.
-        MainQueue::async(this, [this, index] {
-            if (m_questionImagesCollectionView
-                && quint64(index) < m_questionImagesCollectionView->numberOfCells())
-                scrollStripToCell(quint64(index));
-        });
+        scrollStripToSelection();
     }
+}
+
+void TWResultsWindowController::scrollStripToSelection()
+{
+    // Once the strip is laid out, which a window about to be shown, a strip opening or one whose
+    // thumbnails change size is not yet.
+    MainQueue::async(this, [this] {
+        const qint64 index = m_model->selectedQuestionIndex();
+        if (m_questionImagesCollectionView && m_questionImagesView && !m_questionImagesView->isHidden()
+            && index >= 0 && quint64(index) < m_questionImagesCollectionView->numberOfCells())
+            scrollStripToCell(quint64(index));
+    });
 }
 
 void TWResultsWindowController::toggleResultsSlidePanel()
@@ -490,6 +498,8 @@ void TWResultsWindowController::toggleResultsSlidePanel()
         m_questionImagesView->show();
         panel->layout()->activate();
         m_splitView->setSizes({ width, std::max(0, grown.width() - width - m_splitView->handleWidth()) });
+        // It opens on the question shown.
+        scrollStripToSelection();
     } else {
         m_model->setIsSlidePanelToggled(false);
         const int width = m_questionImagesView->width();
@@ -523,6 +533,8 @@ void TWResultsWindowController::splitViewDidResizeSubviews()
         m_questionImagesCollectionView->resize(width, m_questionImagesCollectionView->height());
         // The new cell size lays the cells out again; a reload would drop the selection.
         m_questionImagesCollectionView->update();
+        // Taller or shorter thumbnails move the question shown: it stays in sight.
+        scrollStripToSelection();
     }
     m_window->setMinimumSize(kMinimumContentSize + width, kMinimumContentSize);
 }
@@ -586,7 +598,9 @@ void TWResultsWindowController::layoutTargetPanes()
     if (!m_targetPane)
         return;
     const QRect area = m_targetPane->rect();
-    const int table = m_targetResultsTableContainerView->isHidden() ? 0 : m_targetTableHeight;
+    // The last row keeps the window's margin below it.
+    const int table
+        = m_targetResultsTableContainerView->isHidden() ? 0 : m_targetTableHeight + kTargetTableBottomMargin;
     m_targetResponseResultsView->setGeometry(0, 0, area.width(), std::max(0, area.height() - table));
     m_targetResultsTableContainerView->setGeometry(0, area.height() - table, area.width(), table);
 }
@@ -723,9 +737,14 @@ void TWResultsWindowController::collectionViewDidSelectCellAtIndex(TWCollectionV
 
 void TWResultsWindowController::scrollStripToCell(quint64 index)
 {
-    const QRectF cell = m_questionImagesCollectionView->rectForCellAtIndex(index);
-    m_questionImagesScrollView->ensureVisible(
-        int(cell.center().x()), int(cell.center().y()), 0, int(cell.height() / 2));
+    // The whole thumbnail, to its last partial pixel.
+    const QRect cell = m_questionImagesCollectionView->rectForCellAtIndex(index).toAlignedRect();
+    QScrollBar *bar = m_questionImagesScrollView->verticalScrollBar();
+    const int shown = m_questionImagesScrollView->viewport()->height();
+    if (cell.top() < bar->value())
+        bar->setValue(cell.top());
+    else if (cell.bottom() > bar->value() + shown - 1)
+        bar->setValue(std::min(cell.top(), cell.bottom() - shown + 1));
 }
 
 void TWResultsWindowController::windowDidResize()

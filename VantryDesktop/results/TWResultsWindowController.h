@@ -55,6 +55,7 @@ public:
     static constexpr double kBlockingOverlayAlpha = 0.7;
     static constexpr int kTargetTableGradedHeight = 70;
     static constexpr int kTargetTableUngradedHeight = 49;
+    static constexpr int kTargetTableBottomMargin = 12;
     static inline const QSize kDefaultWindowSize { 720, 560 };
 
     // The first window of a session: a fresh view model on the session.
@@ -90,6 +91,8 @@ public:
 
     // The strip's pane changed width: the window's smallest size and the thumbnails' size follow.
     void splitViewDidResizeSubviews();
+    // Brings the selected question's thumbnail into sight once the strip is laid out.
+    void scrollStripToSelection();
     // Where the divider may go (0 and 0 while the strip is shut).
     int minimumDividerPosition() const;
     int maximumDividerPosition() const;

@@ -1,5 +1,5 @@
-// The poll window's entries in the screenshot gallery: idle (210 wide) and with a question open (380 wide,
-// the timer and the vote count shown).
+// The poll window's entries in the screenshot gallery: idle (210 wide), with a question open (380 wide,
+// the timer and the vote count shown), and idle with Alt+Space held by another program.
 #include "session/TWDraggableWindow.h"
 #include "session/TWPollWindowController.h"
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-std::unique_ptr<QWidget> pollWindow(bool open)
+std::unique_ptr<QWidget> pollWindow(bool open, bool hotKeyTaken = false)
 {
     // The gallery shows the window's content; the holder owns both the window and its controller.
     auto holder = std::make_unique<QWidget>();
@@ -26,6 +26,7 @@ std::unique_ptr<QWidget> pollWindow(bool open)
         model->cleanup();
         window->setFixedWidth(kPollWindowOpenWidth);
     }
+    controller->model()->setIsHotKeyHeldElsewhere(hotKeyTaken);
     holder->setFixedSize(window->size());
     return holder;
 }
@@ -34,5 +35,7 @@ const ScreenGallery::Registration idle(
     QStringLiteral("TWPollWindow"), QStringLiteral("idle"), [] { return pollWindow(false); });
 const ScreenGallery::Registration open(
     QStringLiteral("TWPollWindow"), QStringLiteral("question-open"), [] { return pollWindow(true); });
+const ScreenGallery::Registration hotKeyTaken(
+    QStringLiteral("TWPollWindow"), QStringLiteral("hot-key-taken"), [] { return pollWindow(false, true); });
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "frame/TWAppDelegate.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/TWFennic.h"
+#include "results/TWResultsWindowController.h"
 #include "results/TWResultsWindowsCollectionController.h"
 #include "results/TWTargetGradingViewModel.h"
 #include "widgets/TWAlertViewModel.h"
@@ -23,6 +24,7 @@
 #include "widgets/TWCustomWindowFrameView.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowFrameMemory.h"
+#include "widgets/TWWindowPlacement.h"
 
 #include "alerts/AlertPresenter.h"
 #include "alerts/WindowLevels.h"
@@ -39,6 +41,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -674,6 +677,7 @@ void TWMasterToolbarWindowController::openPollWindow()
             : frame.topLeft());
     pollWindow->show();
     pollWindow->raise();
+    keepClearOfReadingWindows();
     m_pollingController->startGlobalKey();
 }
 
@@ -686,6 +690,57 @@ QPoint TWMasterToolbarWindowController::pollWindowOriginBesidePanel(
         return frame.topLeft();
     const int left = panel.left() - kPollWindowGap - kPollWindowOpenWidth;
     return QPoint(left >= available.left() ? left : panel.right() + 1 + kPollWindowGap, panel.top());
+}
+
+TWMasterToolbarWindowController::SessionWindowFrames
+TWMasterToolbarWindowController::framesClearOfReadingWindows(
+    const SessionWindowFrames &frames, const QList<QRect> &readingWindows, const QRect &available)
+{
+    const auto covers = [](const QRect &frame, const QList<QRect> &others) {
+        return std::any_of(
+            others.begin(), others.end(), [&frame](const QRect &other) { return frame.intersects(other); });
+    };
+    SessionWindowFrames placed = frames;
+    if (!frames.panel.isNull() && covers(frames.panel, readingWindows))
+        placed.panel = TWWindowPlacement::frameClearOf(frames.panel, readingWindows, available);
+    if (!frames.pollWindow.isNull()) {
+        // A question widens the window to the right: it needs room for that.
+        const QRect open(frames.pollWindow.topLeft(),
+            QSize(std::max(frames.pollWindow.width(), kPollWindowOpenWidth), frames.pollWindow.height()));
+        QList<QRect> others = readingWindows;
+        if (!placed.panel.isNull())
+            others.append(placed.panel);
+        if (covers(open, readingWindows) || (placed.panel != frames.panel && covers(open, others)))
+            placed.pollWindow = QRect(
+                TWWindowPlacement::frameClearOf(open, others, available).topLeft(), frames.pollWindow.size());
+    }
+    return placed;
+}
+
+void TWMasterToolbarWindowController::keepClearOfReadingWindows()
+{
+    QList<QRect> reading;
+    if (m_resultsCollectionController)
+        for (TWResultsWindowController *results : m_resultsCollectionController->getResultsWindows())
+            if (QWidget *window = results->window(); window && window->isVisible())
+                reading.append(window->frameGeometry());
+    if (QWidget *attendees = m_attendeesWindowController ? m_attendeesWindowController->window() : nullptr;
+        attendees && attendees->isVisible())
+        reading.append(attendees->frameGeometry());
+    QWidget *pollWindow = m_pollingController ? m_pollingController->window() : nullptr;
+    SessionWindowFrames frames;
+    if (m_panel && m_panel->isVisible())
+        frames.panel = m_panel->frameGeometry();
+    if (pollWindow && pollWindow->isVisible())
+        frames.pollWindow = pollWindow->frameGeometry();
+    if (reading.isEmpty() || (frames.panel.isNull() && frames.pollWindow.isNull()))
+        return;
+    const SessionWindowFrames placed = framesClearOfReadingWindows(frames, reading,
+        TWWindowPlacement::availableAreaOf(m_panel && m_panel->isVisible() ? m_panel.data() : pollWindow));
+    if (placed.panel != frames.panel)
+        m_panel->move(placed.panel.topLeft());
+    if (placed.pollWindow != frames.pollWindow)
+        pollWindow->move(placed.pollWindow.topLeft());
 }
 
 void TWMasterToolbarWindowController::toggleParticipantsWindow(const Notification &notification)
@@ -702,6 +757,7 @@ void TWMasterToolbarWindowController::toggleParticipantsWindow(const Notificatio
         if (!m_attendeesWindowController->getIsWindowVisible() && window)
             window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(window, window, m_panel));
         m_attendeesWindowController->updateIsWindowVisible(true);
+        keepClearOfReadingWindows();
         if (window)
             window->activateWindow();
     } else if (m_attendeesWindowController->getIsWindowVisible()) {
@@ -731,7 +787,8 @@ void TWMasterToolbarWindowController::toggleResultsWindow(const Notification &no
         button->setState(button->state() ? 0 : 1);
     if (button->state()) {
         results->unhideWithWindowLevel(kStatusWindowLevel);
-        // The toolbar stays within reach above the results.
+        // The toolbar stays within reach above the results, and beside them rather than on them.
+        keepClearOfReadingWindows();
         if (m_panel)
             m_panel->raise();
     } else

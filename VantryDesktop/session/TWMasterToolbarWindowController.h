@@ -125,6 +125,18 @@ public:
     // Where the poll window opens: at frame's origin, unless it would cover the toolbar panel once open;
     // then level with the panel, to its left (to its right where the screen ends).
     static QPoint pollWindowOriginBesidePanel(const QRect &frame, const QRect &panel, const QRect &available);
+    // Where the toolbar panel and the poll window go so as not to cover the windows the instructor reads
+    // (the results and the attendees window): beside them, each moved only when it covers one. The poll
+    // window counts at its open width and keeps clear of the panel too. Null frames stand for windows not
+    // shown, which stay as they are.
+    struct SessionWindowFrames {
+        QRect panel;
+        QRect pollWindow;
+    };
+    static SessionWindowFrames framesClearOfReadingWindows(
+        const SessionWindowFrames &frames, const QList<QRect> &readingWindows, const QRect &available);
+    // Moves the toolbar panel and the poll window off the results and attendees windows shown.
+    void keepClearOfReadingWindows();
     // The first word is the first name, the rest (joined by single blanks) the last name.
     static std::pair<QString, QString> splitName(const QString &name);
 

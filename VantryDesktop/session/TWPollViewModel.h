@@ -44,6 +44,8 @@ class TWPollViewModel : public QObject {
             setIsIncrementPollingTimerButtonHidden NOTIFY isIncrementPollingTimerButtonHiddenChanged)
     Q_PROPERTY(bool isDecrementPollingTimerButtonHidden READ isDecrementPollingTimerButtonHidden WRITE
             setIsDecrementPollingTimerButtonHidden NOTIFY isDecrementPollingTimerButtonHiddenChanged)
+    Q_PROPERTY(bool isHotKeyHeldElsewhere READ isHotKeyHeldElsewhere WRITE setIsHotKeyHeldElsewhere NOTIFY
+            isHotKeyHeldElsewhereChanged)
 
 public:
     // The initial values, "updateVotes" and "blockingOverlayHiddenDidChange" observed.
@@ -101,6 +103,15 @@ public:
         m_isDecrementPollingTimerButtonHidden = hidden;
         emit isDecrementPollingTimerButtonHiddenChanged();
     }
+    // Another program holds Alt+Space: the poll window says so.
+    bool isHotKeyHeldElsewhere() const { return m_isHotKeyHeldElsewhere; }
+    void setIsHotKeyHeldElsewhere(bool held)
+    {
+        if (m_isHotKeyHeldElsewhere == held)
+            return;
+        m_isHotKeyHeldElsewhere = held;
+        emit isHotKeyHeldElsewhereChanged();
+    }
 
     // One step of 30 seconds, within the hour the display can show.
     void incrementPollingTimerTime();
@@ -118,6 +129,7 @@ signals:
     void isBlockingOverlayHiddenChanged();
     void isIncrementPollingTimerButtonHiddenChanged();
     void isDecrementPollingTimerButtonHiddenChanged();
+    void isHotKeyHeldElsewhereChanged();
 
 private:
     void setPollingInProgress(bool inProgress);
@@ -152,4 +164,5 @@ private:
     bool m_isBlockingOverlayHidden = true;
     bool m_isIncrementPollingTimerButtonHidden = false;
     bool m_isDecrementPollingTimerButtonHidden = false;
+    bool m_isHotKeyHeldElsewhere = false;
 };

@@ -10,10 +10,12 @@
 
 #include "frame/telemetry/KeloFennicExceptionPayload.h"
 #include "frame/telemetry/TWFennic.h"
+#include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "alerts/AlertPresenter.h"
 #include "alerts/WindowLevels.h"
+#include "bundle/Localizer.h"
 #include "dispatch/MainQueue.h"
 #include "dispatch/SoftAssert.h"
 #include "gateway/GatewayPort.h"
@@ -22,7 +24,8 @@
 #include "realtime/FacilitatorSocketApi.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <stdexcept>
@@ -32,6 +35,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kResizeAnimationMs = 150;
+// Two lines of the note at the window's idle width.
+constexpr int kHotKeyNoteHeight = 36;
 const QColor kPollWindowBackground = QColor::fromRgbF(0.93f, 0.93f, 0.93f);
 
 // The pop-up's titles and the question types they stand for.
@@ -83,10 +88,21 @@ TWPollWindowController::TWPollWindowController(TWCourseProvider *courseProvider,
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
     m_pollView = new TWPollView(m_model, kPollWindowBackground, m_window);
-    auto *layout = new QHBoxLayout(m_window);
+    auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_pollView);
-    m_window->setFixedSize(kPollWindowIdleWidth, m_pollView->height());
+    m_hotKeyNote = new QLabel(Localizer::localizedString(QString::fromLatin1(kHotKeyHeldElsewhereMessage)));
+    m_hotKeyNote->setObjectName(u"hotKeyNote"_s);
+    m_hotKeyNote->setWordWrap(true);
+    m_hotKeyNote->setFont(TWWindowControllerBase::systemFont(11));
+    m_hotKeyNote->setContentsMargins(8, 2, 8, 4);
+    m_hotKeyNote->setFixedHeight(kHotKeyNoteHeight);
+    m_hotKeyNote->hide();
+    layout->addWidget(m_hotKeyNote);
+    connect(m_model, &TWPollViewModel::isHotKeyHeldElsewhereChanged, this,
+        [this] { showHotKeyNote(m_model->isHotKeyHeldElsewhere()); });
+    m_window->setFixedSize(kPollWindowIdleWidth, windowHeight());
     m_window->installEventFilter(this);
     WindowLevels::current().setWindowLevel(m_window, kStatusWindowLevel);
 
@@ -143,6 +159,7 @@ void TWPollWindowController::startGlobalKey()
 {
     if (!m_hotKey->isRegistered())
         m_hotKey->registerKey();
+    m_model->setIsHotKeyHeldElsewhere(m_hotKey->isHeldElsewhere());
 }
 
 void TWPollWindowController::endGlobalKey()
@@ -327,10 +344,25 @@ void TWPollWindowController::resizeWindowToWidth(int width)
             [this](const QVariant &value) { m_window->setFixedWidth(value.toInt()); });
     }
     m_resizeAnimation->stop();
-    m_window->setFixedHeight(m_pollView->height());
+    m_window->setFixedHeight(windowHeight());
     m_resizeAnimation->setStartValue(m_window->width());
     m_resizeAnimation->setEndValue(width);
     m_resizeAnimation->start();
+}
+
+int TWPollWindowController::windowHeight() const
+{
+    const int view = m_pollView ? m_pollView->height() : 0;
+    return m_hotKeyNote && !m_hotKeyNote->isHidden() ? view + kHotKeyNoteHeight : view;
+}
+
+void TWPollWindowController::showHotKeyNote(bool shown)
+{
+    if (!m_hotKeyNote || !m_window)
+        return;
+    m_hotKeyNote->setVisible(shown);
+    // The window grows downwards, its top-left corner where it was.
+    m_window->setFixedHeight(windowHeight());
 }
 
 void TWPollWindowController::showAlert(const char *message)

@@ -11,6 +11,7 @@
 #include "session/TWPollViewModel.h"
 
 #include <QByteArray>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 
@@ -32,6 +33,7 @@ inline constexpr char kFailedToEndQuestionMessage[] = "Failed to end question";
 inline constexpr char kFailedToUploadImageMessage[] = "Failed to upload image";
 inline constexpr int kPollWindowIdleWidth = 210;
 inline constexpr int kPollWindowOpenWidth = 380;
+inline constexpr char kHotKeyHeldElsewhereMessage[] = "Alt+Space is in use by another program.";
 
 class TWPollWindowController : public QObject {
     Q_OBJECT
@@ -50,11 +52,14 @@ public:
     TWPollView *pollView() const;
     TWDraggableWindow *window() const;
     GlobalHotKey *globalHotKey() const { return m_hotKey; }
+    // The line under the poll view that tells when another program holds Alt+Space.
+    QLabel *hotKeyNote() const { return m_hotKeyNote; }
     bool countdownTimerEndInProgress() const { return m_countdownTimerEndInProgress; }
     // The screen grab by default.
     void setScreenshotProvider(ScreenshotProvider provider) { m_screenshotProvider = std::move(provider); }
 
-    // Grabs Alt+Space unless it is held already; where it cannot be had, the poll goes on without it.
+    // Grabs Alt+Space unless it is held already; where it cannot be had, the poll goes on without it, and
+    // when another program holds it the window says so.
     void startGlobalKey();
     void endGlobalKey();
     // The window movable and the view's controls enabled exactly when flag is set.
@@ -82,6 +87,9 @@ private:
     void windowWillClose();
     // To the width at the same top-left corner, animated.
     void resizeWindowToWidth(int width);
+    // The poll view's height, with the hot key's note under it while that shows.
+    int windowHeight() const;
+    void showHotKeyNote(bool shown);
     void beganQuestion(const JsonDictPtr &result, const VantryError &error, const QString &sessionId);
     void endedQuestion(const VantryError &error, const QString &sessionId);
     static void showAlert(const char *message);
@@ -94,6 +102,7 @@ private:
     // Deleted with the controller, unless something that held it went first.
     QPointer<TWDraggableWindow> m_window;
     QPointer<TWPollView> m_pollView;
+    QPointer<QLabel> m_hotKeyNote;
     GlobalHotKey *m_hotKey = nullptr;
     QVariantAnimation *m_resizeAnimation = nullptr;
     bool m_countdownTimerEndInProgress = false;

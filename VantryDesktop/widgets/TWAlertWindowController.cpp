@@ -6,6 +6,7 @@
 #include "widgets/WidgetsLog.h"
 
 #include "alerts/UrlOpener.h"
+#include "bundle/BundleInfo.h"
 #include "dispatch/SoftAssert.h"
 #include "notifications/NotificationCenter.h"
 
@@ -167,7 +168,9 @@ void TWAlertWindowController::updateFields()
         m_defaultButton->setText(m_model->defaultButtonTitle());
     if (m_alternateTitleFromModel && m_alternateButton != nullptr)
         m_alternateButton->setText(m_model->alternateButtonTitle());
-    m_window->setWindowTitle(m_titleLabel->text());
+    // The title line says what the alert is about; the window, like every alert of the application,
+    // carries the application's name.
+    m_window->setWindowTitle(BundleInfo::bundleName());
 }
 
 void TWAlertWindowController::addDefaultButtonWithTitle(const QString &title, Handler handler)

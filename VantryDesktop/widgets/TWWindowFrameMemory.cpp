@@ -93,7 +93,12 @@ QRect TWWindowFrameMemory::centeredWindowFrameFromParentDeepestScreen(
     const QObject *controller, const QWidget *window, const QScreen *screen)
 {
     const QRect screenFrame = screen != nullptr ? screen->geometry() : QRect();
-    const QRect windowFrame = window != nullptr ? window->geometry() : QRect();
+    QRect windowFrame = window != nullptr ? window->geometry() : QRect();
+    // A window never sized nor shown has Qt's default size until its first showing fits it to its
+    // content: it is centred at the size it will show with.
+    if (window != nullptr && !window->isVisible() && !window->testAttribute(Qt::WA_Resized)
+        && window->sizeHint().isValid())
+        windowFrame.setSize(window->sizeHint().expandedTo(window->minimumSize()));
     if (windowFrame.width() == 0 && windowFrame.height() == 0)
         qCWarning(lcKeloWidgets).noquote()
             << QStringLiteral("%1 had zero sized frame").arg(descriptionOf(controller));

@@ -1,5 +1,6 @@
 // The shared toolkit's entries in the screenshot gallery: the alert windows and a form built with the
 // window-controller base's factories.
+#include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWColor.h"
@@ -72,25 +73,50 @@ public:
         QLineEdit *remote = textField(QRect(20, 100, 340, 26));
         remote->setText(QStringLiteral("11223301"));
         add(remote);
-        add(line(QRect(20, 140, 340, 1)));
+        // The message area sits under the fields it speaks of, above the buttons it does not.
+        auto *messageArea = new QWidget(view);
+        messageArea->setGeometry(20, 130, 340, 40);
+        add(line(QRect(20, 178, 340, 1)));
         add(clickableLabel(
             QStringLiteral("Forgot your password?"), [](TWClickableTextField *) {}, this,
-            QRect(20, 150, 200, 20)));
+            QRect(20, 188, 200, 20)));
         add(button(
-            QStringLiteral("Cancel"), [] {}, QRect(180, 182, 85, 30)));
+            QStringLiteral("Cancel"), [] {}, QRect(180, 222, 85, 30)));
         QPushButton *save = button(
-            QStringLiteral("Save"), [] {}, QRect(275, 182, 85, 30));
+            QStringLiteral("Save"), [] {}, QRect(275, 222, 85, 30));
         save->setDefault(true);
         add(save);
 
         addErrorBoxToView(view);
-        addErrorMessageToView(view);
+        addErrorMessageToView(messageArea);
         moveErrorRectToFrame(remote->geometry(), QStringLiteral("Not a valid remote ID"));
     }
 
 private:
     void add(QWidget *widget) { widget->setParent(window()); }
 };
+
+// The application's alerts as the presenter shows them: an error with its one button, and a question.
+std::unique_ptr<QWidget> presentedError()
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("Could not connect.");
+    alert.informativeText = QStringLiteral("Please check your network connection and try again.");
+    auto controller = TWAlertPresenter::alertWindowFor(alert, [](int) {});
+    QDialog *window = controller->window();
+    return windowOf(controller.release(), window);
+}
+
+std::unique_ptr<QWidget> presentedQuestion()
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("Delete Session");
+    alert.informativeText = QStringLiteral("Are you sure you want to delete this session?");
+    alert.buttons = { QStringLiteral("Delete"), QStringLiteral("Cancel") };
+    auto controller = TWAlertPresenter::alertWindowFor(alert, [](int) {});
+    QDialog *window = controller->window();
+    return windowOf(controller.release(), window);
+}
 
 std::unique_ptr<QWidget> factoryForm()
 {
@@ -104,6 +130,10 @@ const ScreenGallery::Registration alertGradebook(
     QStringLiteral("TWAutologinTokenLoadErrorAlertWindow"), QStringLiteral("with-link"), gradebookAlert);
 const ScreenGallery::Registration alertUpdate(
     QStringLiteral("TWAutoUpdateErrorAlertWindow"), QStringLiteral("layout-texts"), updateErrorAlert);
+const ScreenGallery::Registration presenterError(
+    QStringLiteral("TWAlertPresenter"), QStringLiteral("error"), presentedError);
+const ScreenGallery::Registration presenterQuestion(
+    QStringLiteral("TWAlertPresenter"), QStringLiteral("question"), presentedQuestion);
 const ScreenGallery::Registration formWithError(
     QStringLiteral("TWWindowControllerBase"), QStringLiteral("factories-field-error"), factoryForm);
 

@@ -399,7 +399,8 @@ TEST_F(CoursePanel, TheBaseStationIndicatorFollowsTheGatewayFlag)
     EXPECT_FALSE(panel->moviraImage()->isHidden());
     EXPECT_EQ(panel->moviraLabel()->text(), QString::fromUtf8(kMoviraEnabled));
     EXPECT_EQ(FlippedGeometry::frame(panel->moviraImage()), QRect(245, 8, 21, 21));
-    EXPECT_EQ(FlippedGeometry::frame(panel->moviraLabel()), QRect(266, -3, 100, 30));
+    // The text keeps room from the icon rather than touching it.
+    EXPECT_EQ(FlippedGeometry::frame(panel->moviraLabel()), QRect(266 + 6, -3, 100, 30));
     m_gateway.setIsMoviraGatewayConnected(false);
     EXPECT_TRUE(panel->moviraImage()->isHidden());
 

@@ -17,12 +17,15 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -120,6 +123,28 @@ TEST_F(DashboardWindowTest, EnableSwitchReachesEveryControlAndTheHistoryGetsTheN
         EXPECT_TRUE(m_controller->overlayView()->isHidden());
         EXPECT_EQ(m_controller->blockingOverlay()->isHidden(), enabled);
     }
+}
+
+TEST_F(DashboardWindowTest, TheAccountButtonDropsItsPressedFrameOnceItsMenuCloses)
+{
+    m_controller->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
+    QToolButton *button = m_controller->accountButton();
+    QMenu *menu = m_controller->accountMenu();
+    QTest::mouseMove(button);
+    ASSERT_TRUE(button->underMouse());
+    // An item chosen in the menu, away from the button; as on X11, the button is never told that the
+    // pointer left it while the menu had the pointer.
+    QTimer::singleShot(0, menu, [menu, button] {
+        QCursor::setPos(menu->mapToGlobal(menu->rect().center()));
+        menu->hide();
+        button->setAttribute(Qt::WA_UnderMouse, true);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(button->isDown());
+    EXPECT_FALSE(button->underMouse()) << "no hover frame left behind";
 }
 
 TEST_F(DashboardWindowTest, ControlsNotificationNeedsItsEnabledValue)

@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,23 @@ void captureMessage(QtMsgType, const QMessageLogContext &, const QString &messag
 {
     if (capturedMessages != nullptr)
         capturedMessages->append(message);
+}
+
+TEST_F(TWWindowFrameMemoryTest, AWindowNeverSizedIsCentredAtTheSizeItShowsWith)
+{
+    QWidget parent;
+    FirstKindController controller;
+    // A stand-in's window: laid out, never resized, so its size is settled only when it first shows.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Quizzing Session")));
+    layout->addWidget(new QPushButton(QStringLiteral("Close")));
+    window.setMinimumWidth(360);
+    const QRect frame = TWWindowFrameMemory::frameBasedFromParent(&controller, &window, &parent);
+    window.move(frame.topLeft());
+    window.show();
+    EXPECT_EQ(QRect(frame.topLeft(), window.size()),
+        centredOn(parent.screen()->geometry(), window.width(), window.height()));
 }
 
 TEST_F(TWWindowFrameMemoryTest, ZeroSizedWindowIsCentredAndLogged)

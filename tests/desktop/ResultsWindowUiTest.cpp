@@ -268,6 +268,37 @@ TEST_F(ResultsWindowUiTest, opensTheStripAt316AndSizesItsThumbnails)
     EXPECT_EQ(m_controller->questionImagesCollectionView()->selection(), TWCollectionView::IndexSet { 1 });
 }
 
+TEST_F(ResultsWindowUiTest, scrollsTheStripToTheSelectedQuestion)
+{
+    std::vector<KeloQuestionV5Ptr> questions;
+    for (uint64_t number = 1; number <= 12; ++number)
+        questions.push_back(question(kQuestionTypeMulti, number));
+    open(questions);
+    TWCollectionView *strip = m_controller->questionImagesCollectionView();
+    const auto shown = [strip](quint64 index) {
+        QApplication::processEvents();
+        const QRect visible(-strip->pos(), strip->parentWidget()->size());
+        return visible.contains(strip->rectForCellAtIndex(index).toRect());
+    };
+    // Chosen while the strip is shut, then opened: it shows the choice.
+    m_controller->model()->setSelectedQuestionIndex(11);
+    m_controller->updateState();
+    QApplication::processEvents();
+    m_controller->toggleResultsSlidePanel();
+    EXPECT_TRUE(shown(11));
+    // Chosen elsewhere (the previous and next buttons, the remote) while it is open.
+    m_controller->model()->setSelectedQuestionIndex(0);
+    m_controller->updateState();
+    EXPECT_TRUE(shown(0));
+    m_controller->model()->setSelectedQuestionIndex(7);
+    m_controller->updateState();
+    EXPECT_TRUE(shown(7));
+    // A wider strip has taller thumbnails: the choice stays in sight.
+    QSplitter *split = m_controller->splitView();
+    split->setSizes({ 400, split->width() - 400 });
+    EXPECT_TRUE(shown(7));
+}
+
 TEST_F(ResultsWindowUiTest, keepsTheDividerWithinItsLimits)
 {
     open({ question(kQuestionTypeMulti, 1) });

@@ -21,6 +21,7 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 
 using namespace Qt::Literals::StringLiterals;
@@ -269,6 +271,34 @@ TEST_F(SessionHistoryPanel, RunningAndClosedRowsShowTheirOwnCells)
     EXPECT_TRUE(panel->endSessionButton(1)->isVisibleTo(panel.get()));
     EXPECT_EQ(panel->deleteSessionButton(0)->index(), 0);
     EXPECT_EQ(panel->endSessionButton(1)->index(), 1);
+}
+
+// The WCAG contrast ratio of two colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel
+            = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(SessionHistoryPanel, ASelectedRowKeepsItsSessionNameReadable)
+{
+    load({ session(u"closed"_s), session(u"other"_s) });
+    QTableView *table = panel->getTable();
+    table->selectRow(0);
+    QApplication::processEvents();
+    const QImage rows = table->viewport()->grab().toImage();
+    const QRect nameCell
+        = table->visualRect(table->model()->index(0, TWSessionHistoryModel::SessionNameColumn));
+    // Beside the name, in the selected row: what the name stands on.
+    const QColor under = rows.pixelColor(nameCell.right() - 4, nameCell.center().y());
+    const QColor name = panel->sessionNameButton(0)->palette().color(QPalette::ButtonText);
+    EXPECT_GE(contrast(under, name), 2.0) << under.name().toStdString();
 }
 
 TEST_F(SessionHistoryPanel, OnlyOnePastSessionOpensUntilItsWindowsClose)

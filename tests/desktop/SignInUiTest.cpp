@@ -10,6 +10,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWWebLaunchService.h"
 #include "service/CredentialStorageService.h"
+#include "widgets/TWSpinningProgressIndicator.h"
 
 #include "alerts/ScriptedAlertPresenter.h"
 #include "defaults/UserDefaults.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,7 +170,8 @@ TEST_F(SignInTest, PasswordSignInSendsTheFormUnsignedThenFetchesTheProfileAndHan
     type(u"ada@kelo.local"_s, u"secret"_s);
     child<QCheckBox>("rememberMeCheckBox")->setChecked(false);
     QTest::mouseClick(child<QPushButton>("signInButton"), Qt::LeftButton);
-    EXPECT_FALSE(child<QProgressBar>("progressIndicator")->isHidden());
+    EXPECT_FALSE(child<TWSpinningProgressIndicator>("progressIndicator")->isHidden());
+    EXPECT_TRUE(child<TWSpinningProgressIndicator>("progressIndicator")->isAnimating());
 
     ASSERT_TRUE(signedIn());
     EXPECT_EQ(paths(), QStringList({ u"PUT "_s + kLoginPath, u"GET "_s + kProfilePath }));
@@ -405,11 +406,18 @@ TEST_F(SignInTest, SignInIsEnabledOnlyWithBothFieldsAndTypingClearsTheError)
     QTest::keyClicks(child<QLineEdit>("passwordField"), u"x"_s);
     EXPECT_TRUE(button->isEnabled());
 
+    auto *rememberMe = child<QCheckBox>("rememberMeCheckBox");
+    QCoreApplication::processEvents();
+    const int rememberMeTop = rememberMe->y();
     m_window->loginFailed(VantryError::vantryErrorWithStatusCode(400, u"no"_s, nullptr));
     EXPECT_TRUE(child<QLabel>("errorLabel")->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_GT(rememberMe->y(), rememberMeTop) << "the error shows between the fields and the options";
     QTest::keyClick(child<QLineEdit>("passwordField"), Qt::Key_Backspace);
     EXPECT_FALSE(child<QLabel>("errorLabel")->isVisible());
     EXPECT_FALSE(button->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rememberMe->y(), rememberMeTop) << "a cleared error gives its room back";
 }
 
 TEST_F(SignInTest, AFailedFirstLoadAfterARememberedStartBringsTheFormBack)

@@ -31,6 +31,7 @@
 #include "realtime/FacilitatorSessionSocket.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -403,6 +404,36 @@ TEST(MasterToolbarWindowController, ThePollWindowOpensBesideTheToolbar)
         QPoint(10 + 151 + 8, 20));
 }
 
+TEST(MasterToolbarWindowController, TheToolbarAndThePollWindowGoBesideTheWindowsTheInstructorReads)
+{
+    using Frames = TWMasterToolbarWindowController::SessionWindowFrames;
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect results(440, 220, 720, 560); // centred, where both opened too
+    const QRect panel(725, 420, 151, 160);
+    const QRect poll(725 - 8 - kPollWindowOpenWidth, 420, 210, 50);
+
+    const Frames placed
+        = TWMasterToolbarWindowController::framesClearOfReadingWindows({ panel, poll }, { results }, screen);
+    EXPECT_FALSE(placed.panel.intersects(results));
+    EXPECT_EQ(placed.panel.size(), panel.size());
+    const QRect open(placed.pollWindow.topLeft(), QSize(kPollWindowOpenWidth, 50));
+    EXPECT_FALSE(open.intersects(results)) << "not under the results, even once open";
+    EXPECT_FALSE(open.intersects(placed.panel));
+    EXPECT_TRUE(screen.contains(placed.panel) && screen.contains(open));
+
+    // Clear already: nothing moves; a window not shown stays as it is.
+    const Frames clear = TWMasterToolbarWindowController::framesClearOfReadingWindows(
+        { QRect(20, 20, 151, 160), QRect() }, { results }, screen);
+    EXPECT_EQ(clear.panel, QRect(20, 20, 151, 160));
+    EXPECT_TRUE(clear.pollWindow.isNull());
+    // The poll window alone over the attendees window: only it moves.
+    const QRect attendees(100, 100, 300, 500);
+    const Frames pollOnly = TWMasterToolbarWindowController::framesClearOfReadingWindows(
+        { QRect(1200, 100, 151, 160), QRect(150, 300, 210, 50) }, { attendees }, screen);
+    EXPECT_EQ(pollOnly.panel, QRect(1200, 100, 151, 160));
+    EXPECT_FALSE(QRect(pollOnly.pollWindow.topLeft(), QSize(kPollWindowOpenWidth, 50)).intersects(attendees));
+}
+
 TEST(MasterToolbarWindowController, NamesSplitAtTheFirstBlank)
 {
     using Split = std::pair<QString, QString>;
@@ -585,6 +616,44 @@ TEST_F(FakeGatewaySessionTest, TheResultsButtonShowsAndHidesTheResultsWindows)
     EXPECT_FALSE(results->windowsAreVisible());
     controller.cleanup();
     EXPECT_TRUE(results->getResultsWindows().isEmpty()) << "the session's end closes them";
+}
+
+TEST_F(FakeGatewaySessionTest, ShowingTheResultsMovesTheToolbarAndThePollWindowOffThem)
+{
+    TWMasterToolbarWindowController &controller = start();
+    QWidget *panel = controller.window();
+    const QRect usable = panel->screen()->availableGeometry();
+    TWResultsWindowsCollectionController *results = controller.resultsCollectionController();
+    TWToolbarButtons *button = controller.masterToolbarView()->resultsButton();
+    const QString name = QString::fromLatin1(kToggleResultsWindowWasPressedNotification);
+    const auto toggleResults = [&](int state) {
+        button->setState(state);
+        NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());
+    };
+    toggleResults(1);
+    ASSERT_EQ(results->getResultsWindows().size(), 1);
+    toggleResults(0);
+    // A results window in the middle of the screen, with the toolbar and the poll window on it.
+    QWidget *window = results->getResultsWindows().first()->window();
+    window->setGeometry(QRect(usable.center() - QPoint(150, 120), QSize(300, 240)));
+    panel->setGeometry(QRect(usable.center() - QPoint(40, 60), panel->size()));
+    panel->show();
+    controller.openPollWindow();
+    QWidget *pollWindow = controller.pollingController()->window();
+    ASSERT_TRUE(pollWindow->isVisible());
+    pollWindow->move(window->frameGeometry().topLeft() + QPoint(10, 10));
+
+    toggleResults(1);
+    ASSERT_TRUE(window->isVisible());
+    const QRect shown = window->frameGeometry();
+    EXPECT_FALSE(panel->frameGeometry().intersects(shown)) << "the toolbar beside the results";
+    EXPECT_FALSE(
+        QRect(pollWindow->frameGeometry().topLeft(), QSize(kPollWindowOpenWidth, pollWindow->height()))
+            .intersects(shown))
+        << "the results not over the poll window";
+    EXPECT_FALSE(pollWindow->frameGeometry().intersects(panel->frameGeometry()));
+    EXPECT_TRUE(usable.contains(panel->frameGeometry()));
+    controller.cleanup();
 }
 
 TEST_F(FakeGatewaySessionTest, CollapsingKeepsThePanelsTopRightCorner)

@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -409,7 +410,7 @@ TEST_F(PollWindowTest, WithControlsDisabledTheWindowCannotBeDragged)
     EXPECT_EQ(window->pos(), QPoint(130, 210));
 }
 
-TEST_F(PollWindowTest, AltSpaceOnTheXServerTogglesThePollAndARefusedGrabChangesNothingElse)
+TEST_F(PollWindowTest, AltSpaceOnTheXServerTogglesThePollAndARefusedGrabShowsInTheWindow)
 {
     XvfbServer server;
     if (server.display().isEmpty())
@@ -433,11 +434,30 @@ TEST_F(PollWindowTest, AltSpaceOnTheXServerTogglesThePollAndARefusedGrabChangesN
     post(kOnPollCloseWindowButtonNotification);
     EXPECT_FALSE(m_controller->globalHotKey()->isRegistered());
 
-    // Held by another client: logged, and the window works on without it.
+    // Held by another client: the window says so under its controls, and works on without the key.
+    QWidget *window = m_controller->window();
+    const int height = window->height();
+    EXPECT_FALSE(m_controller->hotKeyNote()->isVisibleTo(window));
     GlobalHotKey other;
     ASSERT_TRUE(other.registerKey());
     m_controller->startGlobalKey();
     EXPECT_FALSE(m_controller->globalHotKey()->isRegistered());
+    EXPECT_TRUE(m_controller->globalHotKey()->isHeldElsewhere());
+    ASSERT_TRUE(m_controller->hotKeyNote()->isVisibleTo(window));
+    EXPECT_EQ(m_controller->hotKeyNote()->text(), QString::fromLatin1(kHotKeyHeldElsewhereMessage));
+    EXPECT_GT(window->height(), height);
+    window->layout()->activate();
+    EXPECT_TRUE(window->rect().contains(m_controller->hotKeyNote()->geometry()));
+    EXPECT_GE(m_controller->hotKeyNote()->y(), m_controller->pollView()->height()) << "under the controls";
     openQuestion();
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_TRUE(m_controller->hotKeyNote()->isVisibleTo(window)) << "also while the window is open wide";
+
+    // Once the other program lets it go, the key is ours and the note goes.
+    other.unregisterKey();
+    m_controller->startGlobalKey();
+    EXPECT_TRUE(m_controller->globalHotKey()->isRegistered());
+    EXPECT_FALSE(m_controller->hotKeyNote()->isVisibleTo(window));
+    // Let go before this test's X server ends.
+    m_controller->endGlobalKey();
 }
