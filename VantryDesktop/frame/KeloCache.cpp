@@ -115,10 +115,8 @@ std::optional<QByteArray> KeloCache::getCachedImageDataForQuestionId(
         qCWarning(lcKeloFrame, "The cached image %s does not decode", qUtf8Printable(file.fileName()));
         return std::nullopt;
     }
-    const int height = std::max(1, qRound(double(image.height()) * kThumbnailWidth / image.width()));
     QString error;
-    const QByteArray thumbnail
-        = encoded(scaleImage(image, QSize(kThumbnailWidth, height)), "png", -1, &error);
+    const QByteArray thumbnail = encoded(thumbnailImage(image), "png", -1, &error);
     if (thumbnail.isEmpty())
         return std::nullopt;
     return thumbnail;
@@ -129,4 +127,12 @@ QImage KeloCache::scaleImage(const QImage &image, const QSize &size)
     if (image.isNull() || size.isEmpty())
         return QImage();
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage KeloCache::thumbnailImage(const QImage &image)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return QImage();
+    const int height = std::max(1, qRound(double(image.height()) * kThumbnailWidth / image.width()));
+    return scaleImage(image, QSize(kThumbnailWidth, height));
 }

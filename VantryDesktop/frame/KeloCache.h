@@ -44,6 +44,9 @@ public:
     // A new image of the given size drawn from the source with smooth scaling; a null image when
     // either is empty.
     static QImage scaleImage(const QImage &image, const QSize &size);
+    // The thumbnail of a question image: 500 wide with the same proportions; a null image for an
+    // empty one.
+    static QImage thumbnailImage(const QImage &image);
 
     // Where the question's image is cached.
     static QString imagePathForQuestionId(const VantryID &questionId);

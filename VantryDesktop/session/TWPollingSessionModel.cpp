@@ -41,15 +41,6 @@ qsizetype indexOfAnswer(const JsonListPtr &answers, const QString &answer)
     return -1;
 }
 
-QImage imageFromCache(const std::optional<VantryID> &questionId, bool isThumbnail)
-{
-    if (!questionId)
-        return QImage();
-    const std::optional<QByteArray> data
-        = KeloCache::getCachedImageDataForQuestionId(*questionId, isThumbnail);
-    return data ? QImage::fromData(*data) : QImage();
-}
-
 } // namespace
 
 TWPollingSessionModel::TWPollingSessionModel(const PastSessionV3Ptr &pastSession,
@@ -301,15 +292,26 @@ AttendeeList TWPollingSessionModel::removeAttendeeWithUserId(const QList<VantryI
 
 // ---- Results adapters ----
 
+ResultsAdapterPtr TWPollingSessionModel::makeResultsAdapter(const KeloQuestionV5Ptr &question)
+{
+    const std::optional<VantryID> id = question ? question->identifier() : std::nullopt;
+    const QuestionPictureCache::Pictures pictures
+        = id ? m_pictures.picturesForQuestionId(*id) : QuestionPictureCache::Pictures();
+    return std::make_shared<ResultsAdapter>(question, pictures.image, pictures.thumbnail);
+}
+
 void TWPollingSessionModel::updateResultsAdapters()
 {
     m_sortedResultsAdapters.clear();
     m_sortedResultsAdapters.reserve(m_sortedQuestions.size());
+    QSet<VantryID> ids;
     for (const KeloQuestionV5Ptr &question : m_sortedQuestions) {
-        const std::optional<VantryID> id = question ? question->identifier() : std::nullopt;
-        m_sortedResultsAdapters.push_back(
-            std::make_shared<ResultsAdapter>(question, imageFromCache(id, false), imageFromCache(id, true)));
+        m_sortedResultsAdapters.push_back(makeResultsAdapter(question));
+        if (question && question->identifier())
+            ids.insert(*question->identifier());
     }
+    // The pictures of questions gone from the session are let go with their adapters.
+    m_pictures.keepOnly(ids);
 }
 
 // ---- Loading ----
@@ -397,7 +399,7 @@ void TWPollingSessionModel::downloadImages()
         if (!question || !question->identifier() || question->imageURL().isEmpty())
             continue;
         const VantryID questionId = *question->identifier();
-        if (KeloCache::getCachedImageDataForQuestionId(questionId, true))
+        if (!m_pictures.picturesForQuestionId(questionId).thumbnail.isNull())
             continue;
         // Bound, so that a reply reaches the model on the main thread and only while it lives.
         m_restApi->downloadImage(question->imageURL(), questionId.description(),

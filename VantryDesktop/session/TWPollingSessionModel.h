@@ -10,6 +10,7 @@
 #include "results/ResultsAdapter.h"
 #include "results/ResultsGradingNotifications.h"
 #include "results/ResultsRefreshNotifications.h"
+#include "session/QuestionPictureCache.h"
 #include "session/TWPollingSessionAttendeeAdapter.h"
 
 #include "core/VantryError.h"
@@ -157,7 +158,8 @@ public:
     // The rows no longer present (empty when none was).
     AttendeeList removeAttendeeWithUserId(const QList<VantryID> &userIds);
 
-    // Makes one results adapter per question, with the cached pictures.
+    // Makes one results adapter per question, with the cached pictures (each decoded once and kept
+    // while its file stays the same).
     void updateResultsAdapters();
 
     // ---- Grading and editing ----
@@ -220,6 +222,7 @@ private:
     QString sessionIdText() const;
     void logQuestionHistoryError(const VantryError &error, int line) const;
     void post(const char *name, const QVariantMap &userInfo = {});
+    ResultsAdapterPtr makeResultsAdapter(const KeloQuestionV5Ptr &question);
 
     KeloCoursePtr m_course;
     KeloScoreSettingsPtr m_scoreSettings = KeloScoreSettings::scoreSettings();
@@ -232,6 +235,7 @@ private:
     AttendeeList m_attendees;
     AttendeeList m_activeAttendees;
     QSet<VantryID> m_stoppedQuestionIds;
+    QuestionPictureCache m_pictures;
     bool m_isSessionScoreSettingsLoading = false;
     bool m_isEndSessionRequestInProgress = false;
     qint64 m_networkActivityCount = 0;

@@ -1,11 +1,17 @@
 // The polling session model fed the service's pushed events as the live toolbar hands them on:
 // started questions, answer updates, joins, leaves and responded marks, and what it posts.
+#include "../telemetry/TelemetryTestSupport.h"
+
 #include "session/TWPollingSessionModel.h"
 
+#include "frame/KeloCache.h"
 #include "results/ResponsesAdapter.h"
 
 #include "notifications/NotificationCenter.h"
 #include "records/TargetDataV1.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,32 @@ protected:
     TWPollingSessionModel m_model { nullptr, nullptr, KeloCourse::course(), u"remote"_s, nullptr };
     QList<Notification> m_posted;
 };
+
+// The same with the question pictures in a private image cache.
+class PollingSessionPicturesTest : public PollingSessionModelTest {
+protected:
+    static QImage filled(QColor colour)
+    {
+        QImage image(400, 250, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    }
+    // The middle of a picture is of the colour, within what JPEG keeps of it.
+    static bool shows(const QImage &image, QColor colour)
+    {
+        if (image.isNull())
+            return false;
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        return std::abs(middle.red() - colour.red()) < 40 && std::abs(middle.green() - colour.green()) < 40
+            && std::abs(middle.blue() - colour.blue()) < 40;
+    }
+    ResultsAdapterPtr adapter(std::size_t index) const { return m_model.sortedResultsAdapters().at(index); }
+
+    QTemporaryDir m_cache;
+    ScopedEnvironment m_cacheHome { "XDG_CACHE_HOME", QFile::encodeName(m_cache.path()) };
+};
+
+const QString kSecondId = u"11111111-2222-4333-8444-555555555555"_s;
 
 } // namespace
 
@@ -234,4 +266,43 @@ TEST_F(PollingSessionModelTest, RespondedMarksCompareLowerCasedIdsAndStayForTheS
     EXPECT_EQ(
         postedNames().count(QString::fromLatin1(kPollingSessionAttendeesResponsesDidUpdateNotification)), 2)
         << "posted also when nothing changed";
+}
+
+TEST_F(PollingSessionPicturesTest, EachPictureIsDecodedOnceAndAChangedOrRemovedOneIsSeen)
+{
+    const KeloQuestionV5Ptr first = start(kQuestionId);
+    const KeloQuestionV5Ptr second = start(kSecondId);
+    KeloCache::saveImageToCache(filled(Qt::red), *first->identifier());
+    KeloCache::saveImageToCache(filled(Qt::blue), *second->identifier());
+    m_model.updateResultsAdapters();
+    EXPECT_TRUE(shows(adapter(0)->image(), Qt::red));
+    EXPECT_TRUE(shows(adapter(0)->thumbnailImage(), Qt::red));
+    EXPECT_EQ(adapter(0)->thumbnailImage().size(), QSize(500, 313));
+    EXPECT_TRUE(shows(adapter(1)->image(), Qt::blue));
+
+    // Refreshes and pushes take the pictures already decoded.
+    const qint64 image = adapter(0)->image().cacheKey();
+    const qint64 thumbnail = adapter(0)->thumbnailImage().cacheKey();
+    m_model.updateResultsAdapters();
+    m_model.updateResponseData({ update(kQuestionId, u"a"_s, 1) });
+    EXPECT_EQ(adapter(0)->image().cacheKey(), image);
+    EXPECT_EQ(adapter(0)->thumbnailImage().cacheKey(), thumbnail);
+
+    // A picture saved again, at the same size, is seen at the question's next push.
+    KeloCache::saveImageToCache(filled(Qt::green), *first->identifier());
+    m_model.updateResponseData({ update(kQuestionId, u"a"_s, 2) });
+    EXPECT_TRUE(shows(adapter(0)->image(), Qt::green));
+    EXPECT_TRUE(shows(adapter(0)->thumbnailImage(), Qt::green));
+
+    // A removed picture, and one overwritten with what does not decode, leave no pictures.
+    ASSERT_TRUE(QFile::remove(KeloCache::imagePathForQuestionId(*second->identifier())));
+    QFile broken(KeloCache::imagePathForQuestionId(*first->identifier()));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    m_model.updateResultsAdapters();
+    for (std::size_t i : { 0, 1 }) {
+        EXPECT_TRUE(adapter(i)->image().isNull()) << i;
+        EXPECT_TRUE(adapter(i)->thumbnailImage().isNull()) << i;
+    }
 }
