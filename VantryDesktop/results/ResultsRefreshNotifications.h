@@ -6,6 +6,10 @@
 // Every results view model recomputes its properties and refreshes its response views.
 inline constexpr char kUpdateResultsViewModelPropertyBindingsNotification[]
     = "updateResultsViewModelPropertyBindings";
+// Its user information when only new answers to some questions are the news: those questions
+// (QList<KeloQuestionV5Ptr>). A window that shows another question keeps its response views as
+// they are and recomputes only its properties.
+inline constexpr char kUpdatedQuestionsKey[] = "updatedQuestions";
 // A question started: every results window moves to the newest question. The poll window posts it
 // with the question ("question"); the session model posts it again, without one, once it holds it.
 inline constexpr char kOnPollingStartedNotification[] = "onPollingStarted";

@@ -138,9 +138,12 @@ void TWMultipleChoiceResultsViewController::updateGraph()
         m_graphView->setCorrect(buckets[size_t(i)].isCorrect(), i);
     for (qsizetype i = 0; i < labels.size(); ++i) {
         QLineEdit *field = m_answerScoresFieldsView->answerTextFields().value(labels[i]);
-        if (!field)
+        // New answers leave the points as they are: a field with the same text is not set (and redrawn)
+        // again.
+        const QString score = buckets[size_t(i)].scoreString();
+        if (!field || field->text() == score)
             continue;
-        field->setText(buckets[size_t(i)].scoreString());
+        field->setText(score);
     }
 }
 

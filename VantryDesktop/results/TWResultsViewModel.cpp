@@ -25,7 +25,7 @@ void TWResultsViewModel::createObservers()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.addObserver(this, QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification),
-        nullptr, [this](const Notification &) { updateResultsViewModelPropertyBindings(); });
+        nullptr, [this](const Notification &n) { updateResultsViewModelPropertyBindings(n); });
     // Every window follows a question start, whichever session model posts it.
     center.addObserver(this, QString::fromLatin1(kOnPollingStartedNotification), nullptr,
         [this](const Notification &) { onPollingStarted(); });
@@ -104,6 +104,23 @@ void TWResultsViewModel::post(const char *name)
 
 void TWResultsViewModel::updateResultsViewModelPropertyBindings()
 {
+    recompute(true);
+}
+
+void TWResultsViewModel::updateResultsViewModelPropertyBindings(const Notification &notification)
+{
+    const QVariant updated = notification.userInfo.value(QString::fromLatin1(kUpdatedQuestionsKey));
+    if (!updated.isValid()) {
+        recompute(true);
+        return;
+    }
+    // Answers to another question change nothing this window shows but the properties.
+    const QList<KeloQuestionV5Ptr> questions = updated.value<QList<KeloQuestionV5Ptr>>();
+    recompute(!m_selectedQuestion || questions.contains(m_selectedQuestion));
+}
+
+void TWResultsViewModel::recompute(bool refreshViews)
+{
     if (!m_pollingSessionModel)
         return;
     const std::vector<KeloQuestionV5Ptr> questions = m_pollingSessionModel->sortedQuestions();
@@ -112,6 +129,7 @@ void TWResultsViewModel::updateResultsViewModelPropertyBindings()
     const qint64 count = qint64(questions.size());
     const bool past = m_pollingSessionModel->isPastSession();
 
+    const KeloQuestionV5Ptr shownBefore = m_selectedQuestion;
     if (!m_selectedQuestion && m_selectedQuestionIndex == 0) {
         // A window that has not chosen yet: the newest question while the session runs, else the first.
         setSelectedQuestion(past ? questions.front() : questions.back());
@@ -129,6 +147,7 @@ void TWResultsViewModel::updateResultsViewModelPropertyBindings()
     // The inner run may have met a session that changed under it; read the selection afresh.
     const qint64 index = std::clamp<qint64>(m_selectedQuestionIndex, 0, count - 1);
     const KeloQuestionV5Ptr question = m_selectedQuestion;
+    refreshViews = refreshViews || question != shownBefore;
 
     const TargetResponsesAdapter target(question, m_pollingSessionModel->scoreSettings());
 
@@ -174,7 +193,8 @@ void TWResultsViewModel::updateResultsViewModelPropertyBindings()
         setIsTargetResponsesViewHidden(true);
         setIsTargetResultsTableHidden(true);
         setIsTargetGradedOverlayHidden(true);
-        post(kUpdateGraphNotification);
+        if (refreshViews)
+            post(kUpdateGraphNotification);
         break;
     case kQuestionTypeShort:
     case kQuestionTypeNumer:
@@ -183,8 +203,10 @@ void TWResultsViewModel::updateResultsViewModelPropertyBindings()
         setIsTargetResponsesViewHidden(true);
         setIsTargetResultsTableHidden(true);
         setIsTargetGradedOverlayHidden(true);
-        post(kSetupGeneralAnswerResponsesNotification);
-        post(kReloadGeneralAnswerTableNotification);
+        if (refreshViews) {
+            post(kSetupGeneralAnswerResponsesNotification);
+            post(kReloadGeneralAnswerTableNotification);
+        }
         break;
     case kQuestionTypeTarget:
         setIsMultipleChoiceResponsesViewHidden(true);
@@ -192,7 +214,8 @@ void TWResultsViewModel::updateResultsViewModelPropertyBindings()
         setIsTargetResponsesViewHidden(false);
         setIsTargetResultsTableHidden(false);
         setIsTargetGradedOverlayHidden(!target.isTargetQuestionGraded());
-        post(kUpdateTargetResultsNotification);
+        if (refreshViews)
+            post(kUpdateTargetResultsNotification);
         break;
     default:
         // Long answers have no results view: whatever the last question showed stays.

@@ -315,6 +315,9 @@ public:
     // has chosen), sets every flag and posts the refresh of the visible response view. Nothing happens
     // without questions.
     void updateResultsViewModelPropertyBindings();
+    // The same for the notification; one that names the questions with new answers
+    // (kUpdatedQuestionsKey) refreshes the response view only when the window shows one of them.
+    void updateResultsViewModelPropertyBindings(const Notification &notification);
     // Moves to the newest question.
     void onPollingStarted();
 
@@ -371,6 +374,9 @@ private:
         emit(this->*changed)();
     }
     void post(const char *name);
+    // The recompute; the response view is refreshed only with refreshViews, or when the shown
+    // question changed on the way.
+    void recompute(bool refreshViews);
 
     TWResultsSessionSourcePtr m_pollingSessionModel;
     KeloQuestionV5Ptr m_selectedQuestion;

@@ -145,6 +145,8 @@ void TWTargetResultsViewController::loadView()
         m_imageView->setImage(m_model->image());
         setupTargetObjects();
     });
+    // The model tells only of a different picture: one it holds already is shown now.
+    m_imageView->setImage(m_model->image());
 
     layoutViews();
     if (m_model->isGradeTargetTrackingRegionEnabled())

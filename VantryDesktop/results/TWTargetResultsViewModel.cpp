@@ -15,6 +15,10 @@ TWTargetResultsViewModel::~TWTargetResultsViewModel()
 
 void TWTargetResultsViewModel::setImage(const QImage &image)
 {
+    // The session keeps each picture once decoded: every refresh hands over the same image, which
+    // the view need not take (and scale) again.
+    if (image.cacheKey() == m_image.cacheKey())
+        return;
     m_image = image;
     emit imageChanged();
 }

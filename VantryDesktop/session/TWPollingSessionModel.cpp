@@ -166,12 +166,15 @@ void TWPollingSessionModel::updateResponseData(const QList<KeloAnswerUpdatePtr> 
 {
     if (m_sortedQuestions.empty() || updates.isEmpty())
         return;
+    QList<KeloQuestionV5Ptr> updated;
     for (const KeloAnswerUpdatePtr &update : updates) {
         if (!update || !update->questionId())
             continue;
         const KeloQuestionV5Ptr question = questionWithId(*update->questionId());
         if (!question || isQuestionStopped(question))
             continue;
+        if (!updated.contains(question))
+            updated.append(question);
         question->setQuestionAnswerBuckets(
             update->questionAnswerBuckets() ? update->questionAnswerBuckets() : JsonDict::create());
         const ResponsesAdapter adapter(question, m_scoreSettings);
@@ -187,8 +190,11 @@ void TWPollingSessionModel::updateResponseData(const QList<KeloAnswerUpdatePtr> 
             question->targetData()->setGradedAnswers(graded);
         }
     }
-    updateResultsAdapters();
-    post(kUpdateResultsViewModelPropertyBindingsNotification);
+    // A class answers one question at a time, many times a second: only its adapter is made again,
+    // and only the windows that show it redraw their response views.
+    updateResultsAdapters(updated);
+    post(kUpdateResultsViewModelPropertyBindingsNotification,
+        { { QString::fromLatin1(kUpdatedQuestionsKey), QVariant::fromValue(updated) } });
 }
 
 KeloQuestionV5Ptr TWPollingSessionModel::questionWithId(const VantryID &questionId) const
@@ -312,6 +318,17 @@ void TWPollingSessionModel::updateResultsAdapters()
     }
     // The pictures of questions gone from the session are let go with their adapters.
     m_pictures.keepOnly(ids);
+}
+
+void TWPollingSessionModel::updateResultsAdapters(const QList<KeloQuestionV5Ptr> &questions)
+{
+    if (m_sortedResultsAdapters.size() != m_sortedQuestions.size()) {
+        updateResultsAdapters();
+        return;
+    }
+    for (std::size_t i = 0; i < m_sortedQuestions.size(); ++i)
+        if (questions.contains(m_sortedQuestions[i]))
+            m_sortedResultsAdapters[i] = makeResultsAdapter(m_sortedQuestions[i]);
 }
 
 // ---- Loading ----

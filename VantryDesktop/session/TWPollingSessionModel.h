@@ -223,6 +223,8 @@ private:
     void logQuestionHistoryError(const VantryError &error, int line) const;
     void post(const char *name, const QVariantMap &userInfo = {});
     ResultsAdapterPtr makeResultsAdapter(const KeloQuestionV5Ptr &question);
+    // Makes the adapters of the questions again, the others kept.
+    void updateResultsAdapters(const QList<KeloQuestionV5Ptr> &questions);
 
     KeloCoursePtr m_course;
     KeloScoreSettingsPtr m_scoreSettings = KeloScoreSettings::scoreSettings();

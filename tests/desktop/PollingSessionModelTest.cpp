@@ -306,3 +306,60 @@ TEST_F(PollingSessionPicturesTest, EachPictureIsDecodedOnceAndAChangedOrRemovedO
         EXPECT_TRUE(adapter(i)->thumbnailImage().isNull()) << i;
     }
 }
+
+TEST_F(PollingSessionPicturesTest, APushRemakesOnlyItsQuestionsAdaptersAndEndsAsAFullRebuild)
+{
+    const QStringList ids { kQuestionId, kSecondId, u"22222222-2222-4333-8444-555555555555"_s,
+        u"33333333-2222-4333-8444-555555555555"_s, u"44444444-2222-4333-8444-555555555555"_s };
+    const uint16_t types[] = { kQuestionTypeMulti, kQuestionTypeShort, kQuestionTypeMulti,
+        kQuestionTypeTarget, kQuestionTypeNumer };
+    QList<KeloQuestionV5Ptr> questions;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        questions.append(start(ids[i], types[i]));
+        if (i % 2 == 0)
+            KeloCache::saveImageToCache(filled(Qt::red), *questions.back()->identifier());
+    }
+    questions[0]->setCorrectAnswerData(JsonList::create({ u"a"_s }));
+    m_model.updateResultsAdapters();
+
+    const ResultsAdapterList before = m_model.sortedResultsAdapters();
+    m_posted.clear();
+    m_model.updateResponseData({ update(ids[2].toUpper(), u"b"_s, 4) });
+    const ResultsAdapterList after = m_model.sortedResultsAdapters();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i] == before[i], i != 2) << i;
+    EXPECT_EQ(after[2]->question(), questions[2]);
+    ASSERT_EQ(m_posted.size(), 2);
+    EXPECT_EQ(m_posted.back()
+                  .userInfo.value(QString::fromLatin1(kUpdatedQuestionsKey))
+                  .value<QList<KeloQuestionV5Ptr>>(),
+        QList<KeloQuestionV5Ptr> { questions[2] });
+
+    // Pushes of several questions at once, one twice, one unknown, one of a target question.
+    KeloAnswerUpdatePtr target = update(ids[3], u"x"_s, 1);
+    target->setTargetGradedAnswers(JsonList::create({ JsonDict::create({ { u"answerGraded"_s, true } }) }));
+    m_model.updateResponseData({ update(ids[4], u"7"_s, 2), update(ids[0], u"c"_s, 1),
+        update(ids[4], u"8"_s, 3), update(u"99999999-2222-4333-8444-555555555555"_s, u"a"_s, 1) });
+    m_model.updateResponseData({ target, update(ids[1], u"yes"_s, 5) });
+    EXPECT_EQ(m_posted.back()
+                  .userInfo.value(QString::fromLatin1(kUpdatedQuestionsKey))
+                  .value<QList<KeloQuestionV5Ptr>>(),
+        (QList<KeloQuestionV5Ptr> { questions[3], questions[1] }));
+
+    const auto shown = [](const ResultsAdapterPtr &a) {
+        return QStringList { a->questionNumberString(), a->questionTypeString(),
+            a->isGraded() ? u"graded"_s : u"not graded"_s, QString::number(a->image().cacheKey()),
+            QString::number(a->thumbnailImage().cacheKey()) };
+    };
+    const ResultsAdapterList pushed = m_model.sortedResultsAdapters();
+    m_model.updateResultsAdapters();
+    const ResultsAdapterList rebuilt = m_model.sortedResultsAdapters();
+    ASSERT_EQ(pushed.size(), rebuilt.size());
+    for (std::size_t i = 0; i < pushed.size(); ++i) {
+        EXPECT_EQ(pushed[i]->question(), rebuilt[i]->question()) << i;
+        EXPECT_EQ(shown(pushed[i]), shown(rebuilt[i])) << i;
+    }
+    EXPECT_FALSE(pushed[0]->image().isNull());
+    EXPECT_TRUE(pushed[0]->isGraded());
+}
