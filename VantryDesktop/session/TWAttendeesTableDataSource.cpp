@@ -66,3 +66,10 @@ void TWAttendeesTableDataSource::reload()
     beginResetModel();
     endResetModel();
 }
+
+void TWAttendeesTableDataSource::reloadColumn(int column)
+{
+    const int rows = rowCount();
+    if (rows > 0)
+        emit dataChanged(index(0, column), index(rows - 1, column));
+}

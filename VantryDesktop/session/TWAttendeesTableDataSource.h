@@ -20,6 +20,8 @@ public:
     void setRightColumnTitle(const QString &title);
     // Everything may have changed.
     void reload();
+    // Only the column's cells changed; the rows stay as they are.
+    void reloadColumn(int column);
 
 private:
     TWAttendeesTableViewController *m_controller;

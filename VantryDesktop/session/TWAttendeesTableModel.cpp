@@ -76,6 +76,7 @@ TWAttendeesTableModel::TWAttendeesTableModel(TWPollingSessionModel *pollingSessi
 
 void TWAttendeesTableModel::setPollingSessionModel(TWPollingSessionModel *model)
 {
+    rowsChanged();
     m_pollingSessionModel = model;
     m_isPollingSessionActive = model != nullptr;
 }
@@ -91,6 +92,7 @@ void TWAttendeesTableModel::setIsAttendanceSessionActive(bool active)
     m_isAttendanceSessionActive = active;
     if (active || !isSessionAttached())
         return;
+    rowsChanged();
     m_attendingAdapters.removeIf([](const TWAttendeesTableRow &row) {
         return !row->pollingSessionAttendeeAdapter() && !row->quizzingSessionAttendeeAdapter();
     });
@@ -136,6 +138,7 @@ QString TWAttendeesTableModel::rightColumnTitleString() const
 void TWAttendeesTableModel::setupAttendeesAdapters(
     const QList<TWAttendanceSessionParticipantV1Ptr> &participants, bool isSettingUpFullState)
 {
+    rowsChanged();
     if (isSettingUpFullState) {
         m_attendingAdapters.clear();
         m_notAttendingAdapters.clear();
@@ -155,6 +158,7 @@ void TWAttendeesTableModel::addPollingSessionAttendee(const TWPollingSessionAtte
 {
     if (!attendee)
         return;
+    rowsChanged();
     const QString userId = attendee->userId();
     bool matched = false;
     for (const TWAttendeesTableRow &row : std::as_const(m_attendingAdapters)) {
@@ -179,6 +183,7 @@ void TWAttendeesTableModel::addPollingSessionAttendee(const TWPollingSessionAtte
 void TWAttendeesTableModel::removePollingSessionAttendees(
     const QList<TWPollingSessionAttendeeAdapterPtr> &attendees)
 {
+    rowsChanged();
     for (const TWPollingSessionAttendeeAdapterPtr &attendee : attendees) {
         if (!attendee)
             continue;
@@ -193,25 +198,46 @@ void TWAttendeesTableModel::removePollingSessionAttendees(
 
 void TWAttendeesTableModel::updatePollingAttendeesRespondedStatusAfterPollDidStart()
 {
+    // The session's marks stay; the next responses update brings back every one of them.
+    rowsChanged();
     for (const TWAttendeesTableRow &row : std::as_const(m_attendingAdapters)) {
         if (const TWPollingSessionAttendeeAdapterPtr attendee = row->pollingSessionAttendeeAdapter())
             attendee->setIsResponded(false);
     }
 }
 
-void TWAttendeesTableModel::updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate()
+bool TWAttendeesTableModel::updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate()
 {
     if (!m_pollingSessionModel)
-        return;
-    for (const TWPollingSessionAttendeeAdapterPtr &attendee : m_pollingSessionModel->attendees()) {
+        return false;
+    // A push marks a few of a large class: only the marks set since the last copy are copied, each
+    // to its row found by id, unless the rows changed in between.
+    const AttendeeList &responded = m_pollingSessionModel->respondedAttendees();
+    const bool inSync = m_respondedMarksInSync && m_respondedMarksCopied <= responded.size();
+    if (!inSync) {
+        // The first row of a user takes the mark, as a search of the rows in order finds it.
+        m_pollingAttendeesByUserId.clear();
         for (const TWAttendeesTableRow &row : std::as_const(m_attendingAdapters)) {
             const TWPollingSessionAttendeeAdapterPtr slot = row->pollingSessionAttendeeAdapter();
-            if (holdsUser(slot, attendee->userId())) {
-                slot->setIsResponded(attendee->isResponded());
-                break;
-            }
+            const QString key = slot ? slot->userId().toCaseFolded() : QString();
+            if (slot && !m_pollingAttendeesByUserId.contains(key))
+                m_pollingAttendeesByUserId.insert(key, slot);
         }
     }
+    const AttendeeList &marks = inSync ? responded : m_pollingSessionModel->attendees();
+    bool changed = false;
+    for (qsizetype i = inSync ? m_respondedMarksCopied : 0; i < marks.size(); ++i) {
+        const TWPollingSessionAttendeeAdapterPtr &attendee = marks.at(i);
+        const TWPollingSessionAttendeeAdapterPtr slot
+            = m_pollingAttendeesByUserId.value(attendee->userId().toCaseFolded());
+        if (slot && slot->isResponded() != attendee->isResponded()) {
+            slot->setIsResponded(attendee->isResponded());
+            changed = true;
+        }
+    }
+    m_respondedMarksInSync = true;
+    m_respondedMarksCopied = responded.size();
+    return changed;
 }
 
 void TWAttendeesTableModel::updateQuizzingSessionAttendees()
@@ -221,6 +247,7 @@ void TWAttendeesTableModel::updateQuizzingSessionAttendees()
     const JsonListPtr participants = m_quizzingSessionModel->allParticipantsDictionaries();
     if (!participants)
         return;
+    rowsChanged();
     for (const JsonValue &participant : *participants) {
         const TWQuizzingSessionAttendeeAdapterPtr adapter = quizzingRow(participant.toDictionary());
         const QString userId = adapter->userId();
@@ -247,6 +274,7 @@ void TWAttendeesTableModel::updateQuizzingSessionAttendees()
 
 void TWAttendeesTableModel::setupAfterPollingSessionDidEnd()
 {
+    rowsChanged();
     turnIntoAttendanceRows(m_attendingAdapters,
         &TWAttendanceSessionAttendeesAdaptersContainer::pollingSessionAttendeeAdapter,
         &TWAttendanceSessionAttendeesAdaptersContainer::setPollingSessionAttendeeAdapter);
@@ -254,6 +282,7 @@ void TWAttendeesTableModel::setupAfterPollingSessionDidEnd()
 
 void TWAttendeesTableModel::setupAfterQuizzingSessionDidEnd()
 {
+    rowsChanged();
     turnIntoAttendanceRows(m_attendingAdapters,
         &TWAttendanceSessionAttendeesAdaptersContainer::quizzingSessionAttendeeAdapter,
         &TWAttendanceSessionAttendeesAdaptersContainer::setQuizzingSessionAttendeeAdapter);
@@ -271,12 +300,14 @@ void TWAttendeesTableModel::removeAttendeeFromNotAttendingListWithUserId(const Q
 
 void TWAttendeesTableModel::cleanupAttendanceSessionAttendees()
 {
+    rowsChanged();
     m_attendingAdapters.clear();
     m_notAttendingAdapters.clear();
 }
 
 void TWAttendeesTableModel::cleanup()
 {
+    rowsChanged();
     if (m_pollingSessionModel)
         m_pollingSessionModel->cleanup();
     if (m_quizzingSessionModel)

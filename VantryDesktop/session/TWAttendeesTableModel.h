@@ -13,6 +13,7 @@
 
 #include "records/TWAttendanceSessionParticipantV1.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -30,7 +31,12 @@ public:
     TWAttendeesTableModel(TWPollingSessionModel *pollingSessionModel,
         const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, bool isAttendanceSessionActive);
 
-    TWAttendeesTableRows &attendingAdapters() { return m_attendingAdapters; }
+    // A caller that may change the rows makes the next responses update copy every mark.
+    TWAttendeesTableRows &attendingAdapters()
+    {
+        m_respondedMarksInSync = false;
+        return m_attendingAdapters;
+    }
     const TWAttendeesTableRows &attendingAdapters() const { return m_attendingAdapters; }
     TWAttendeesTableRows &notAttendingAdapters() { return m_notAttendingAdapters; }
     const TWAttendeesTableRows &notAttendingAdapters() const { return m_notAttendingAdapters; }
@@ -67,7 +73,8 @@ public:
     void addPollingSessionAttendee(const TWPollingSessionAttendeeAdapterPtr &attendee);
     void removePollingSessionAttendees(const QList<TWPollingSessionAttendeeAdapterPtr> &attendees);
     void updatePollingAttendeesRespondedStatusAfterPollDidStart();
-    void updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate();
+    // Copies the session's responded marks to the rows; whether any row's mark changed.
+    bool updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate();
     void updateQuizzingSessionAttendees();
     // The session's rows become attendance rows, all attending.
     void setupAfterPollingSessionDidEnd();
@@ -79,6 +86,7 @@ public:
 
 private:
     bool isSessionAttached() const { return m_isPollingSessionActive || m_isQuizzingSessionActive; }
+    void rowsChanged() { m_respondedMarksInSync = false; }
 
     TWAttendeesTableRows m_attendingAdapters;
     TWAttendeesTableRows m_notAttendingAdapters;
@@ -89,4 +97,10 @@ private:
     bool m_isAttendanceSessionActive = false;
     bool m_isAttendingDrawerCollapsed = false;
     bool m_isNotAttendingDrawerCollapsed = true;
+    // While the rows and their marks are unchanged since the last copy of the marks, a responses
+    // update copies only the marks set since (the session's responded attendees from
+    // m_respondedMarksCopied on), through the rows' polling attendees by case-folded user id.
+    bool m_respondedMarksInSync = false;
+    qsizetype m_respondedMarksCopied = 0;
+    QHash<QString, TWPollingSessionAttendeeAdapterPtr> m_pollingAttendeesByUserId;
 };

@@ -130,9 +130,10 @@ void TWAttendeesTableViewController::updatePollingAttendeesRespondedStatusAfterP
 
 void TWAttendeesTableViewController::updateAttendeesRespondedStatusAfterPollingResponsesDidUpdate()
 {
-    if (m_model)
-        m_model->updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate();
-    reloadData();
+    // Pushes arrive many times a second and change only marks: the column is redrawn, the table
+    // is not reset.
+    if (m_model && m_model->updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate())
+        m_dataSource->reloadColumn(RightColumn);
 }
 
 void TWAttendeesTableViewController::setupAfterPollingSessionDidEnd()

@@ -232,13 +232,15 @@ QList<KeloAnswerUpdatePtr> TWPollingSessionModel::updatesOfOpenQuestions(
 
 void TWPollingSessionModel::didReceiveResponsesFromUsersWithIds(const QStringList &userIds)
 {
-    // Rows hold lower-case ids; ids sent in another case must mark them all the same.
-    QSet<QString> responded;
-    for (const QString &id : userIds)
-        responded.insert(id.toLower());
-    for (const TWPollingSessionAttendeeAdapterPtr &row : std::as_const(m_attendees))
-        if (!row->isResponded() && responded.contains(row->userId().toLower()))
+    // Rows hold lower-case ids; ids sent in another case must mark them all the same. A push names
+    // a few of a large class: each is looked up rather than the class gone through.
+    for (const QString &id : userIds) {
+        const TWPollingSessionAttendeeAdapterPtr row = m_attendeesByUserId.value(id.toLower());
+        if (row && !row->isResponded()) {
             row->setIsResponded(true);
+            m_respondedAttendees.append(row);
+        }
+    }
     post(kPollingSessionAttendeesResponsesDidUpdateNotification);
 }
 
@@ -250,14 +252,12 @@ TWPollingSessionAttendeeAdapterPtr TWPollingSessionModel::addAttendeeWithFirstNa
     const QString key = userId.toLower();
     const auto sameUser
         = [&key](const TWPollingSessionAttendeeAdapterPtr &row) { return row->userId().toLower() == key; };
-    TWPollingSessionAttendeeAdapterPtr known;
-    if (const auto it = std::find_if(m_attendees.cbegin(), m_attendees.cend(), sameUser);
-        it != m_attendees.cend())
-        known = *it;
+    TWPollingSessionAttendeeAdapterPtr known = m_attendeesByUserId.value(key);
     const bool isNew = !known;
     if (isNew) {
         known = std::make_shared<TWPollingSessionAttendeeAdapter>(userId, firstName, lastName, false);
         m_attendees.append(known);
+        m_attendeesByUserId.insert(key, known);
     }
     bool isResponded = false;
     if (const auto it = std::find_if(m_activeAttendees.cbegin(), m_activeAttendees.cend(), sameUser);

@@ -21,6 +21,7 @@
 #include "records/KeloScoreSettings.h"
 #include "records/PastSessionV3.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -152,6 +153,9 @@ public:
     // Marks the attendees with one of the ids (compared in lower case) as responded, for the
     // rest of the session.
     void didReceiveResponsesFromUsersWithIds(const QStringList &userIds);
+    // The rows of attendees marked responded, in the order they were marked: a view that copies the
+    // marks can take just those after the ones it has.
+    const AttendeeList &respondedAttendees() const { return m_respondedAttendees; }
     // The row now present for the user; the count is posted only for a user not seen before.
     TWPollingSessionAttendeeAdapterPtr addAttendeeWithFirstName(
         const QString &firstName, const QString &lastName, const QString &userId);
@@ -235,6 +239,9 @@ private:
     std::shared_ptr<FacilitatorCredentialedRestApi> m_restApi;
     QString m_instructorRemote;
     AttendeeList m_attendees;
+    // The rows of m_attendees by lower-cased user id.
+    QHash<QString, TWPollingSessionAttendeeAdapterPtr> m_attendeesByUserId;
+    AttendeeList m_respondedAttendees;
     AttendeeList m_activeAttendees;
     QSet<VantryID> m_stoppedQuestionIds;
     QuestionPictureCache m_pictures;

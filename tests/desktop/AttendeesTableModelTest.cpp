@@ -148,6 +148,50 @@ TEST_F(AttendeesTableModelTest, RespondedMarksFollowThePollingSession)
     EXPECT_FALSE(model.attendingAdapters().at(1)->pollingSessionAttendeeAdapter()->isResponded());
 }
 
+TEST_F(AttendeesTableModelTest, RespondedMarksCopiedStepByStepMatchTheSessionsMarks)
+{
+    const QStringList ids { QString::fromLatin1(kAnaId), QString::fromLatin1(kBenId),
+        u"0c000000-1111-4222-8333-444444444444"_s };
+    TWAttendeesTableModel model(polling.get(), nullptr, false);
+    for (const QString &id : ids)
+        model.addPollingSessionAttendee(polling->addAttendeeWithFirstName(u"S"_s, id.left(2), id));
+    // Read through the model as it reads itself: a caller that may change the rows makes it copy all.
+    const TWAttendeesTableModel &rows = model;
+    const auto marks = [&rows] {
+        QList<bool> result;
+        for (const TWAttendeesTableRow &row : rows.attendingAdapters())
+            result.append(row->pollingSessionAttendeeAdapter()->isResponded());
+        return result;
+    };
+
+    polling->didReceiveResponsesFromUsersWithIds({ ids[0].toUpper() });
+    EXPECT_TRUE(model.updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate());
+    EXPECT_EQ(marks(), (QList<bool> { true, false, false }));
+    EXPECT_FALSE(model.updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate())
+        << "nothing new";
+    // Two updates of the session before one of the table: both arrive.
+    polling->didReceiveResponsesFromUsersWithIds({ ids[1] });
+    polling->didReceiveResponsesFromUsersWithIds({ ids[2], ids[0] });
+    EXPECT_TRUE(model.updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate());
+    EXPECT_EQ(marks(), (QList<bool> { true, true, true }));
+
+    // A question starts: the table's marks go, and the session's come back at the next update.
+    model.updatePollingAttendeesRespondedStatusAfterPollDidStart();
+    EXPECT_EQ(marks(), (QList<bool> { false, false, false }));
+    polling->didReceiveResponsesFromUsersWithIds({});
+    EXPECT_TRUE(model.updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate());
+    EXPECT_EQ(marks(), (QList<bool> { true, true, true }));
+
+    // A student who left and came back has a row without the mark, until the next update.
+    const QList<TWPollingSessionAttendeeAdapterPtr> left
+        = polling->removeAttendeeWithUserId({ *VantryID::identifierFromString(ids[1]) });
+    model.removePollingSessionAttendees(left);
+    model.addPollingSessionAttendee(polling->addAttendeeWithFirstName(u"S"_s, u"Be"_s, ids[1]));
+    EXPECT_EQ(marks(), (QList<bool> { true, true, false }));
+    EXPECT_TRUE(model.updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate());
+    EXPECT_EQ(marks(), (QList<bool> { true, true, true }));
+}
+
 TEST_F(AttendeesTableModelTest, QuizzingParticipantsTakeOverRowsAndFillTheirProgress)
 {
     auto quiz = std::make_shared<FakeAttendeesQuizzingSession>();

@@ -81,6 +81,36 @@ TEST_F(AttendeesTableUiTest, PollingCellsShowTheNameAndACentredMarkOrNothing)
     EXPECT_EQ(table.tableView()->model()->rowCount(), 0);
 }
 
+TEST_F(AttendeesTableUiTest, ResponsesRedrawTheMarksWithoutResettingTheTable)
+{
+    TWAttendeesTableViewController table(polling.get(), nullptr, false);
+    QAbstractItemModelTester tester(
+        table.tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const QString &id : { u"a"_s, u"b"_s, u"c"_s })
+        table.updateAfterPollingSessionAttendeeDidJoin(polling->addAttendeeWithFirstName(id, QString(), id));
+    int resets = 0;
+    QList<QPair<QModelIndex, QModelIndex>> changes;
+    QObject::connect(table.tableView()->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(table.tableView()->model(), &QAbstractItemModel::dataChanged,
+        [&changes](const QModelIndex &from, const QModelIndex &to) {
+            changes.append({ from, to });
+        });
+
+    polling->didReceiveResponsesFromUsersWithIds({ u"B"_s });
+    EXPECT_EQ(column(table, TWAttendeesTableViewController::RightColumn),
+        (QStringList { u""_s, kCheckMark, u""_s }));
+    EXPECT_EQ(resets, 0);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].first.column(), TWAttendeesTableViewController::RightColumn);
+    EXPECT_EQ(changes[0].second.column(), TWAttendeesTableViewController::RightColumn);
+    EXPECT_EQ(changes[0].first.row(), 0);
+    EXPECT_EQ(changes[0].second.row(), 2);
+
+    polling->didReceiveResponsesFromUsersWithIds({ u"b"_s });
+    EXPECT_EQ(changes.size(), 1) << "no new mark, nothing to redraw";
+    table.cleanup();
+}
+
 TEST_F(AttendeesTableUiTest, QuizzingProgressCells)
 {
     auto quiz = std::make_shared<FakeAttendeesQuizzingSession>();
