@@ -2,6 +2,8 @@
 
 #include "widgets/TWImages.h"
 
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 
 // The resources live in a static library, where nothing would otherwise pull them in. (The macro declares a
@@ -15,7 +17,17 @@ QPixmap ResultsImages::pixmap(const QString &name, const QSize &size)
 {
     static const bool loaded = (initResultsResources(), true);
     Q_UNUSED(loaded);
-    return TWImages::pixmap(name, size);
+    // Main thread only, as every picture is.
+    static QHash<QString, QPixmap> drawn;
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QString key
+        = QStringLiteral("%1/%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(ratio);
+    const auto found = drawn.constFind(key);
+    if (found != drawn.cend())
+        return *found;
+    const QPixmap picture = TWImages::pixmap(name, size);
+    drawn.insert(key, picture);
+    return picture;
 }
 
 QPixmap ResultsImages::tinted(const QString &name, const QSize &size, const QColor &color)

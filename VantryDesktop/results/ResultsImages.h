@@ -25,7 +25,8 @@ inline constexpr char kResultsCloseImage[] = "results-close";
 
 class ResultsImages {
 public:
-    // A null pixmap when there is no such picture.
+    // A null pixmap when there is no such picture. Each picture is drawn once per size and screen
+    // scale (a target question's picture carries a dot for every answer).
     static QPixmap pixmap(const QString &name, const QSize &size);
     // The picture with every drawn pixel in color (its own opacity kept).
     static QPixmap tinted(const QString &name, const QSize &size, const QColor &color);

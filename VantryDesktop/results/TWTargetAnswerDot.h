@@ -13,11 +13,16 @@ public:
     TWTargetAnswerDot(const QRectF &frame, Type type, QWidget *parent = nullptr);
 
     Type type() const { return m_type; }
+    // Moves the dot and changes its look, redrawing it only when either changed.
+    void setFrame(const QRectF &frame, Type type);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static QRect pixelFrame(const QRectF &frame);
+    static QPixmap picture(Type type, const QSize &size);
+
     Type m_type;
     QPixmap m_picture;
 };

@@ -231,9 +231,16 @@ void TWTargetResultsViewController::setupTargetObjects()
         view->show();
         m_correctRegionViews.append(view);
     }
-    qDeleteAll(m_answerDots);
-    m_answerDots.clear();
-    for (const auto &[dotFrame, type] : layout.dots) {
+    // Every push of a running question lays the dots out again: the dots on the picture are kept,
+    // moved or recoloured where they changed, and only the difference is added or removed.
+    while (m_answerDots.size() > layout.dots.size())
+        delete m_answerDots.takeLast();
+    for (qsizetype i = 0; i < layout.dots.size(); ++i) {
+        const auto &[dotFrame, type] = layout.dots.at(i);
+        if (i < m_answerDots.size()) {
+            m_answerDots.at(i)->setFrame(dotFrame, type);
+            continue;
+        }
         auto *dot = new TWTargetAnswerDot(dotFrame, type, m_answerDotsView);
         dot->show();
         m_answerDots.append(dot);

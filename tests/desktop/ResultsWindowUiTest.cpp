@@ -228,6 +228,47 @@ TEST_F(ResultsWindowUiTest, laysDotsOnThePictureAndRebuildsThemOnResize)
     EXPECT_LE((QRectF(view->answerDots()[0]->geometry()).center() - expectedDot()).manhattanLength(), 1.5);
 }
 
+TEST_F(ResultsWindowUiTest, keepsTheDotsOnThePictureAsAnswersArriveAndAreGraded)
+{
+    KeloQuestionV5Ptr target = question(kQuestionTypeTarget, 1, false);
+    target->setTargetData(oneAnswer(false, false));
+    open({ target });
+    TWTargetResultsViewController *view = m_controller->targetResultsViewController();
+    ASSERT_EQ(view->answerDots().size(), 1);
+    TWTargetAnswerDot *first = view->answerDots()[0];
+    const QRect firstFrame = first->geometry();
+
+    // A push brings a second answer: the first dot stays as it is, one is added where the answer lies.
+    TargetDataV1Ptr two = oneAnswer(false, false);
+    std::vector<TargetGradedAnswerV1Ptr> answers = two->gradedAnswers();
+    TargetGradedAnswerV1Ptr second = TargetGradedAnswerV1::gradedAnswer();
+    TargetGradedAnswerPointV1Ptr point = TargetGradedAnswerPointV1::targetGradedAnswerPoint();
+    point->setX(0.25f);
+    point->setY(0.5f);
+    second->setAnswerLocations({ point });
+    answers.push_back(second);
+    two->setGradedAnswers(answers);
+    target->setTargetData(two);
+    m_controller->model()->updateResultsViewModelPropertyBindings();
+    ASSERT_EQ(view->answerDots().size(), 2);
+    EXPECT_EQ(view->answerDots()[0], first);
+    EXPECT_EQ(first->geometry(), firstFrame);
+    const QRectF frame = view->imageView()->imageFrame();
+    const double side = std::max(frame.width(), frame.height());
+    EXPECT_LE((QRectF(view->answerDots()[1]->geometry()).center()
+                  - QPointF(0.25 * side + frame.x(), 0.5 * side + frame.y()))
+                  .manhattanLength(),
+        1.5);
+
+    // Graded, the same dots take their colours; fewer answers leave fewer dots.
+    target->setTargetData(oneAnswer(true, true));
+    m_controller->model()->updateResultsViewModelPropertyBindings();
+    ASSERT_EQ(view->answerDots().size(), 1);
+    EXPECT_EQ(view->answerDots()[0], first);
+    EXPECT_EQ(first->type(), TWTargetAnswerDot::Correct);
+    EXPECT_EQ(first->geometry(), firstFrame);
+}
+
 TEST_F(ResultsWindowUiTest, opensTheStripAt316AndSizesItsThumbnails)
 {
     open({ question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) });
