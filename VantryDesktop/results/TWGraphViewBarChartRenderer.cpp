@@ -180,8 +180,28 @@ void TWGraphViewBarChartRenderer::graphView(
     painter.setPen(QPen(m_labelColor, 1));
     painter.drawLine(canvas.point(kGridInset, kBaseLine), canvas.point(width - kGridInset, kBaseLine));
 
-    // The grid lies over the bars; each line is a path of its own, so every dash pattern starts at its
-    // line's first point.
+    // The grid lies over the bars. Translucent dashed lines cost the raster engine far more than the
+    // whole chart besides, and every animation frame draws them: they are drawn once per size into a
+    // picture of their own, laid over each frame.
+    painter.drawPixmap(rect.topLeft(), gridLayer(rect.size(), painter.device()->devicePixelRatio()));
+    painter.restore();
+}
+
+const QPixmap &TWGraphViewBarChartRenderer::gridLayer(const QSizeF &size, qreal ratio)
+{
+    if (!m_gridLayer.isNull() && m_gridLayerSize == size && m_gridLayer.devicePixelRatio() == ratio)
+        return m_gridLayer;
+    m_gridLayerSize = size;
+    m_gridLayer = QPixmap((size * ratio).toSize());
+    m_gridLayer.setDevicePixelRatio(ratio);
+    m_gridLayer.fill(Qt::transparent);
+    const FlippedCanvas canvas(QRectF(QPointF(0, 0), size));
+    const qreal width = size.width();
+    const qreal top = size.height() - kTopMargin;
+    const qreal fullBar = size.height() - 90;
+    QPainter painter(&m_gridLayer);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Each line is a path of its own, so every dash pattern starts at its line's first point.
     QPen gridPen(m_gridColor, 1);
     gridPen.setDashPattern({ 3, 2 });
     gridPen.setDashOffset(0);
@@ -196,5 +216,5 @@ void TWGraphViewBarChartRenderer::graphView(
         const qreal y = kBaseLine + k * fullBar / 4;
         gridLine(kGridInset, y, width - kGridInset, y);
     }
-    painter.restore();
+    return m_gridLayer;
 }

@@ -10,6 +10,7 @@
 #include "results/TWGraphViewRenderer.h"
 
 #include <QList>
+#include <QPixmap>
 
 #include <memory>
 
@@ -38,6 +39,9 @@ public:
     QColor hoverColor() const { return m_hoverColor; }
 
 private:
+    // The dashed grid for a chart of the size, drawn at the first call for that size.
+    const QPixmap &gridLayer(const QSizeF &size, qreal ratio);
+
     QList<float> m_lastPercs;
     std::optional<QList<float>> m_animateFromPercs;
     std::optional<QColor> m_backgroundColor;
@@ -48,4 +52,6 @@ private:
     const QColor m_correctBarColor = QColor::fromRgbF(0.412f, 0.667f, 0.0706f, 1);
     const QColor m_incorrectBarColor = QColor::fromRgbF(0.8f, 0.067f, 0.0f, 1);
     const QColor m_hoverColor = QColor::fromRgbF(0.85f, 0.85f, 0.85f, 1);
+    QPixmap m_gridLayer;
+    QSizeF m_gridLayerSize;
 };

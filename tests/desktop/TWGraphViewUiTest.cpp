@@ -159,6 +159,18 @@ TEST_F(GraphViewTest, TwoBarsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(barHeight(largest, kBar1Column), 100);
 }
 
+TEST_F(GraphViewTest, TheGridFollowsTheViewsSize)
+{
+    paintFinal(counts({ 3, 1 }));
+    // 600 x 390: the right side at x = 537, the inner lines at rows 285, 210 and 135.
+    view.resize(600, 390);
+    const QImage image = paint();
+    for (int row : { 285, 210, 135 })
+        EXPECT_TRUE(near(image.pixelColor(533, row), kGridGrey)) << row;
+    EXPECT_TRUE(near(image.pixelColor(537, 61), kGridGrey));
+    EXPECT_TRUE(near(image.pixelColor(337, 100), kWhite)) << "no right side where the old size had it";
+}
+
 TEST_F(GraphViewTest, BarsGrowWithEaseOutOverTheInterval)
 {
     view.setData(counts({ 3, 1 }));
