@@ -181,7 +181,7 @@ TWSessionHistoryViewController::~TWSessionHistoryViewController()
 void TWSessionHistoryViewController::createObservers()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(kResultsWindowsAllClosedNotification), nullptr,
+    center.addObserver(this, QString::fromLatin1(kAllResultsWindowsDidCloseNotification), nullptr,
         [this](const Notification &) { answerAndResultsWindowWillClose(); });
     for (const char *name : { kDidDeleteSessionNotification, kDidEndSessionNotification })
         center.addObserver(

@@ -4,6 +4,7 @@
 // on a session leave as notifications that the dashboard answers by opening the past session.
 
 #include "dashboard/TWSessionHistoryModel.h"
+#include "results/ResultsRefreshNotifications.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,8 +20,6 @@ inline constexpr char kCourseSessionNameWasClickedNotification[] = "courseSessio
 inline constexpr char kCourseSessionHistoryRowWasDoubleClickedNotification[]
     = "courseSessionHistoryRowWasDoubleClicked";
 inline constexpr char kSessionHistoryRowKey[] = "row";
-// Posted by the results windows' collection when its last window has closed.
-inline constexpr char kResultsWindowsAllClosedNotification[] = "allResultsWindowsDidClose";
 
 inline constexpr char kSessionHistoryTitle[] = "Session History";
 inline constexpr char kExportAllButtonTitle[] = "Export All";

@@ -323,7 +323,7 @@ TEST_F(SessionHistoryPanel, OnlyOnePastSessionOpensUntilItsWindowsClose)
     panel->rowDoubleClicked();
     EXPECT_EQ(posted.all().size(), 1);
 
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kResultsWindowsAllClosedNotification));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kAllResultsWindowsDidCloseNotification));
     panel->rowDoubleClicked();
     ASSERT_EQ(posted.all().size(), 2);
     EXPECT_EQ(
