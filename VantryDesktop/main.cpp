@@ -1,8 +1,8 @@
 // The instructor's desktop application.
-#include "frame/DesktopApplication.h"
-#include "frame/KeloApplication.h"
-#include "frame/StartUpWarmUp.h"
-#include "frame/TestControlChannel.h"
+#include "startup/DesktopApplication.h"
+#include "startup/KeloApplication.h"
+#include "startup/StartUpWarmUp.h"
+#include "startup/TestControlChannel.h"
 
 int main(int argc, char **argv)
 {

@@ -5,8 +5,8 @@
 // of all 2,000 and per re-sort after 100 joins.
 #include "BenchWidgetsMain.h"
 
-#include "session/TWAttendeesTableViewController.h"
 #include "session/TWPollingSessionModel.h"
+#include "session/attendees/TWAttendeesTableViewController.h"
 
 #include "records/KeloCourse.h"
 

@@ -1,7 +1,7 @@
 // Sorting the general-answer table of a class of 2,000: every student typed a different answer.
 // Numeric answers (decimal and scientific, positive, negative and zero, a few invalid) and short
 // answers, each sorted by response, votes and percent; reports the time per sort of the whole table.
-#include "results/TWGeneralAnswerResultsViewModel.h"
+#include "results/general/TWGeneralAnswerResultsViewModel.h"
 
 #include "records/KeloQuestionFields.h"
 

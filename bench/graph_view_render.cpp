@@ -4,8 +4,8 @@
 // frames_per_second must stay above 60 for the animation to keep pace with the display.
 #include "BenchWidgetsMain.h"
 #include "core/VantryDate.h"
-#include "results/TWGraphView.h"
-#include "results/TWGraphViewBarChartRenderer.h"
+#include "results/graph/TWGraphView.h"
+#include "results/graph/TWGraphViewBarChartRenderer.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>

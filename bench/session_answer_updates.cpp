@@ -13,17 +13,17 @@
 // 60 frames a second with a push every sixth frame (every 100 ms) and reports the frame times.
 #include "BenchWidgetsMain.h"
 
-#include "session/TWAttendeesTableViewController.h"
-#include "session/TWMasterToolbarWindowController.h"
 #include "session/TWPollingSessionModel.h"
+#include "session/attendees/TWAttendeesTableViewController.h"
+#include "session/toolbar/TWMasterToolbarWindowController.h"
 
 #include "frame/KeloCache.h"
 #include "frame/TWDependencyResolver.h"
-#include "results/TWGraphView.h"
-#include "results/TWMultipleChoiceResultsViewController.h"
-#include "results/TWResultsWindowController.h"
-#include "results/TWResultsWindowsCollectionController.h"
-#include "results/TWTargetResultsViewController.h"
+#include "results/graph/TWGraphView.h"
+#include "results/graph/TWMultipleChoiceResultsViewController.h"
+#include "results/target/TWTargetResultsViewController.h"
+#include "results/window/TWResultsWindowController.h"
+#include "results/window/TWResultsWindowsCollectionController.h"
 
 #include "alerts/WindowLevels.h"
 #include "core/VantryDate.h"

@@ -5,8 +5,8 @@
 
 #include "account/DashboardWindow.h"
 #include "account/LoginModelDelegate.h"
+#include "account/LoginWindow.h"
 #include "account/TWLoginViewModel.h"
-#include "frame/StartUpWindows.h"
 #include "widgets/ApplicationMenu.h"
 
 #include <QMainWindow>

@@ -4,8 +4,8 @@
 #include "frame/TWReachability.h"
 #include "quizzing/StandInCreateQuizzingSessionWindowController.h"
 #include "quizzing/StandInQuizzingSessionWindowController.h"
-#include "session/TWAttendeesWindowController.h"
-#include "session/TWMasterToolbarWindowController.h"
+#include "session/attendees/TWAttendeesWindowController.h"
+#include "session/toolbar/TWMasterToolbarWindowController.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // windows) and the network probe it asks after a failed request. Tests replace them for a scope.
 
 #include "quizzing/QuizzingWindows.h"
-#include "session/AttendeesWindow.h"
-#include "session/MasterToolbarWindow.h"
+#include "session/attendees/AttendeesWindow.h"
+#include "session/toolbar/MasterToolbarWindow.h"
 
 #include <functional>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "courses/TWCourseViewModel.h"
-#include "frame/TWAppDelegate.h"
+#include "frame/ApplicationNotifications.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/TWFennic.h"

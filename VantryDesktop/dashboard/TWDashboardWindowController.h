@@ -26,8 +26,6 @@ class TWDashboardToolbarViewController;
 class TWProgressIndicatorView;
 class TWSessionHistoryViewController;
 
-// The user information key of "windowLevelsShouldChange" (its name is the application delegate's).
-inline constexpr char kWindowLevelKey[] = "level";
 inline constexpr char kDashboardWindowDidResizeNotification[] = "dashboardWindowDidResize";
 inline constexpr char kParentWindowFrameKey[] = "parentWindowFrame";
 inline constexpr char kShowCourses[] = "Show Courses";

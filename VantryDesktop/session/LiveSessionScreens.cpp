@@ -1,8 +1,8 @@
 // The live session's floating toolbar panel in the screenshot gallery, as the session controller builds
 // it: expanded at the start of a session, collapsed, and under the grey overlay while the session ends.
-#include "session/TWMasterToolbarViewModel.h"
-#include "session/TWMasterToolbarWindowController.h"
 #include "session/TWPollingSessionModel.h"
+#include "session/toolbar/TWMasterToolbarViewModel.h"
+#include "session/toolbar/TWMasterToolbarWindowController.h"
 
 #include "frame/TWDependencyResolver.h"
 

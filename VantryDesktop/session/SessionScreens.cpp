@@ -1,8 +1,8 @@
 // The polling session's entries in the screenshot gallery: attendee rows as the attendees table
 // shows them, name cell and responded mark, before and after some students answered.
-#include "session/NameColumnTableCellView.h"
-#include "session/RightColumnTableCellView.h"
-#include "session/TWPollingSessionAttendeeAdapter.h"
+#include "session/attendees/NameColumnTableCellView.h"
+#include "session/attendees/RightColumnTableCellView.h"
+#include "session/attendees/TWPollingSessionAttendeeAdapter.h"
 
 #include "gallery/ScreenGallery.h"
 

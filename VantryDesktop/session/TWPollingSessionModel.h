@@ -11,7 +11,7 @@
 #include "results/ResultsGradingNotifications.h"
 #include "results/ResultsRefreshNotifications.h"
 #include "session/QuestionPictureCache.h"
-#include "session/TWPollingSessionAttendeeAdapter.h"
+#include "session/attendees/TWPollingSessionAttendeeAdapter.h"
 
 #include "core/VantryError.h"
 #include "core/VantryID.h"

@@ -3,7 +3,7 @@
 // TWResultsSessionSource. Holds the model weakly: once the session is gone the windows read an empty
 // session, which leaves them as they are.
 
-#include "results/TWResultsSessionSource.h"
+#include "results/window/TWResultsSessionSource.h"
 
 #include <QPointer>
 

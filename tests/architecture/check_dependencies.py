@@ -11,7 +11,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 CLIENT_FOLDERS = ("core/", "records/", "service/", "realtime/", "websocket/")
 FEATURES = ("session/", "results/", "quizzing/", "courses/", "dashboard/", "account/")
-DESKTOP_FOLDERS = ("frame/", "widgets/", "gallery/", "resources/") + FEATURES
+DESKTOP_FOLDERS = ("startup/", "frame/", "widgets/", "gallery/", "resources/") + FEATURES
 WIDGET_HEADERS = re.compile(r"^(QtWidgets|QtSvg|QtSvgWidgets)/|^Q(Widget|Application|MainWindow|Dialog|Label|"
                             r"PushButton|MessageBox|LineEdit|TableView|ListView|Menu|MenuBar|Action|"
                             r"SvgRenderer|SvgWidget|ScrollArea|ComboBox|CheckBox|Layout|BoxLayout|"
@@ -59,6 +59,11 @@ def main():
            lambda p, n: n.startswith(CLIENT_FOLDERS + DESKTOP_FOLDERS))
     forbid("VantryDesktop/widgets", "widgets/ never includes a feature or the frame",
            lambda p, n: n.startswith(FEATURES + ("frame/",)))
+    forbid("VantryDesktop/frame", "frame/ (the services every feature uses) never includes a feature or start-up",
+           lambda p, n: n.startswith(FEATURES + ("startup/", "gallery/")))
+    for feature in FEATURES:
+        forbid("VantryDesktop/" + feature, f"{feature} never includes start-up (startup/)",
+               lambda p, n: n.startswith("startup/"))
     for feature, allowed in FEATURE_MAY_USE.items():
         others = tuple(f for f in FEATURES if f != feature and f not in allowed)
         forbid("VantryDesktop/" + feature, f"{feature} never includes {', '.join(others)}",

@@ -1,0 +1,177 @@
+#include "results/general/TWGeneralAnswerResultsViewController.h"
+
+#include "results/ResultsLog.h"
+
+#include "notifications/NotificationCenter.h"
+#include "widgets/TWNumericInputFormatter.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// Points entries take only what the points formatter lets through.
+class PointsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(
+        QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *field = qobject_cast<QLineEdit *>(editor))
+            field->setValidator(TWNumericInputFormatter::questionPointsControlFormatter(field));
+        return editor;
+    }
+};
+
+} // namespace
+
+TWGeneralAnswerResultsViewController::TWGeneralAnswerResultsViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new TWGeneralAnswerResultsViewModel(this))
+{
+    connect(m_model, &TWGeneralAnswerResultsViewModel::checkmarkToggled, this,
+        &TWGeneralAnswerResultsViewController::checkmarkPressed);
+    connect(m_model, &TWGeneralAnswerResultsViewModel::pointsEdited, this,
+        &TWGeneralAnswerResultsViewController::controlTextDidEndEditing);
+}
+
+TWGeneralAnswerResultsViewController::~TWGeneralAnswerResultsViewController()
+{
+    qCDebug(lcKeloResults) << "general-answer results view released" << this;
+    removeObservers();
+}
+
+void TWGeneralAnswerResultsViewController::loadView()
+{
+    if (m_tableView)
+        return;
+    qCDebug(lcKeloResults) << "general-answer results view loaded" << this;
+    m_tableView = new QTableView(this);
+    m_tableView->setModel(m_model);
+    m_tableView->setItemDelegateForColumn(
+        TWGeneralAnswerResultsViewModel::PointsColumn, new PointsDelegate(m_tableView));
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+        | QAbstractItemView::EditKeyPressed);
+    m_tableView->verticalHeader()->hide();
+    m_tableView->setFocusPolicy(Qt::NoFocus);
+    m_tableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tableView->setWordWrap(true);
+    QHeaderView *header = m_tableView->horizontalHeader();
+    header->setSectionResizeMode(TWGeneralAnswerResultsViewModel::CheckmarkColumn, QHeaderView::Fixed);
+    header->resizeSection(TWGeneralAnswerResultsViewModel::CheckmarkColumn, 32);
+    header->setSectionResizeMode(TWGeneralAnswerResultsViewModel::ResponseColumn, QHeaderView::Stretch);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, m_model,
+        [this](int column, Qt::SortOrder order) { m_model->sort(column, order); });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tableView);
+    createObservers();
+}
+
+void TWGeneralAnswerResultsViewController::createObservers()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QString::fromLatin1(kReloadGeneralAnswerTableNotification), nullptr,
+        [this](const Notification &) { m_model->reload(); });
+    center.addObserver(this, QString::fromLatin1(kMoveHighlightRightForTableViewNotification), nullptr,
+        [this](const Notification &) { moveHighlightRight(); });
+    center.addObserver(this, QString::fromLatin1(kMoveHighlightLeftForTableViewNotification), nullptr,
+        [this](const Notification &) { moveHighlightLeft(); });
+    if (TWResultsViewModel *results = m_model->resultsModel())
+        m_scoreFieldsObservation = observe(
+            results, QStringLiteral("isGeneralAnswerScoreFieldsHidden"),
+            [this](const KeyValueChange &change) {
+                if (change.hasNewValue() && m_tableView)
+                    m_tableView->setColumnHidden(
+                        TWGeneralAnswerResultsViewModel::PointsColumn, change.newValue.toBool());
+            },
+            ObservingOption::New | ObservingOption::Initial, this);
+}
+
+void TWGeneralAnswerResultsViewController::removeObservers()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    m_scoreFieldsObservation.unobserve();
+}
+
+void TWGeneralAnswerResultsViewController::cleanup()
+{
+    removeObservers();
+    m_model->cleanup();
+}
+
+void TWGeneralAnswerResultsViewController::checkmarkPressed(int row)
+{
+    const auto &rows = m_model->responses();
+    TWResultsViewModel *results = m_model->resultsModel();
+    if (!results || row < 0 || row >= int(rows.size()))
+        return;
+    const bool other = row == int(rows.size()) - 1;
+    const QString response = other ? QString::fromLatin1(kOtherResponseText)
+                                   : rows[size_t(row)]->bucketedResponseAdapter()->response();
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(other ? kToggleResponseOtherNotification : kToggleCorrectResponseNotification),
+        this,
+        { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
+            { QString::fromLatin1(kResponseKey), response } });
+}
+
+void TWGeneralAnswerResultsViewController::controlTextDidEndEditing(int row, const QString &text)
+{
+    const auto &rows = m_model->responses();
+    TWResultsViewModel *results = m_model->resultsModel();
+    if (!results || row < 0 || row >= int(rows.size()) - 1)
+        return;
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreResponseNotification), this,
+        { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
+            { QString::fromLatin1(kScoreKey), double(TWNumericInputFormatter::leadingFloatValue(text)) },
+            { QString::fromLatin1(kResponseKey),
+                rows[size_t(row)]->bucketedResponseAdapter()->response() } });
+}
+
+int TWGeneralAnswerResultsViewController::answerCount() const
+{
+    TWResultsViewModel *results = m_model->resultsModel();
+    const KeloQuestionV5Ptr question = results ? results->selectedQuestion() : nullptr;
+    return question && question->questionAnswerBuckets() ? int(question->questionAnswerBuckets()->size()) : 0;
+}
+
+int TWGeneralAnswerResultsViewController::selectedRow() const
+{
+    if (!m_tableView || !m_tableView->selectionModel())
+        return -1;
+    const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TWGeneralAnswerResultsViewController::selectRow(int row)
+{
+    if (!m_tableView)
+        return;
+    if (row < 0 || row >= m_model->rowCount())
+        m_tableView->clearSelection();
+    else
+        m_tableView->selectRow(row);
+}
+
+void TWGeneralAnswerResultsViewController::moveHighlightRight()
+{
+    const int next = selectedRow() + 1;
+    selectRow(next > answerCount() ? -1 : next);
+}
+
+void TWGeneralAnswerResultsViewController::moveHighlightLeft()
+{
+    const int selected = selectedRow();
+    selectRow(selected < 0 ? answerCount() : selected - 1);
+}

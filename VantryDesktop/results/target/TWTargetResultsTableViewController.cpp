@@ -1,0 +1,183 @@
+#include "results/target/TWTargetResultsTableViewController.h"
+
+#include "results/ResultsLog.h"
+#include "results/TargetResponsesAdapter.h"
+
+#include "notifications/NotificationCenter.h"
+#include "widgets/TWIndexTextField.h"
+#include "widgets/TWNumericInputFormatter.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TWTargetResultsTableViewController::TWTargetResultsTableViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new TWTargetResultsTableViewModel(this))
+{
+}
+
+TWTargetResultsTableViewController::~TWTargetResultsTableViewController()
+{
+    qCDebug(lcKeloResults) << "target results table released" << this;
+    removeObservers();
+}
+
+void TWTargetResultsTableViewController::loadView()
+{
+    if (m_tableView)
+        return;
+    qCDebug(lcKeloResults) << "target results table view loaded" << this;
+    m_pointsFormatter = TWNumericInputFormatter::questionPointsControlFormatter(this);
+    m_tableView = new QTableWidget(0, ColumnCount, this);
+    m_tableView->setHorizontalHeaderLabels({ tr("Response"), tr("Votes"), tr("Percent"), tr("Points") });
+    m_tableView->verticalHeader()->hide();
+    m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_tableView->horizontalHeader()->setSectionsClickable(true);
+    m_tableView->setFocusPolicy(Qt::NoFocus);
+    m_tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_tableView->horizontalHeader()->setSortIndicatorShown(true);
+    connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+        [this](int column, Qt::SortOrder order) { sortByColumn(column, order); });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tableView);
+    createObservers();
+}
+
+void TWTargetResultsTableViewController::createObservers()
+{
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kUpdateTargetResultsNotification), nullptr,
+        [this](const Notification &) { updateTargetResults(); });
+    if (TWResultsViewModel *results = m_model->resultsModel())
+        m_scoreFieldsObservation = observe(
+            results, QStringLiteral("isGeneralAnswerScoreFieldsHidden"),
+            [this](const KeyValueChange &change) {
+                if (change.hasNewValue() && m_tableView)
+                    m_tableView->setColumnHidden(PointsColumn, change.newValue.toBool());
+            },
+            ObservingOption::New | ObservingOption::Initial, this);
+}
+
+void TWTargetResultsTableViewController::removeObservers()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    m_scoreFieldsObservation.unobserve();
+}
+
+void TWTargetResultsTableViewController::cleanup()
+{
+    removeObservers();
+    m_model->cleanup();
+}
+
+void TWTargetResultsTableViewController::updateTargetResults()
+{
+    m_model->setup();
+    reloadData();
+}
+
+TWIndexTextField *TWTargetResultsTableViewController::pointsField(int row) const
+{
+    return m_tableView ? qobject_cast<TWIndexTextField *>(m_tableView->cellWidget(row, PointsColumn))
+                       : nullptr;
+}
+
+void TWTargetResultsTableViewController::reloadData()
+{
+    if (!m_tableView)
+        return;
+    const QList<TWTargetResultsTableAdapterPtr> &rows = m_model->responses();
+    m_tableView->setRowCount(int(rows.size()));
+    for (int row = 0; row < int(rows.size()); ++row) {
+        const TWTargetResultsTableAdapterPtr &adapter = rows[row];
+        const auto text = [](const QString &value) {
+            auto *item = new QTableWidgetItem(value);
+            item->setTextAlignment(Qt::AlignCenter);
+            return item;
+        };
+        m_tableView->setItem(row, ResponseColumn, text(adapter->response()));
+        m_tableView->setItem(row, VotesColumn, text(QString::number(adapter->votes())));
+        m_tableView->setItem(row, PercentColumn, text(adapter->percent()));
+        // A field is kept across rebuilds: a rebuild can run from inside its own end-of-editing signal.
+        TWIndexTextField *field = pointsField(row);
+        if (!field) {
+            field = new TWIndexTextField;
+            field->setValidator(m_pointsFormatter);
+            field->setAlignment(Qt::AlignCenter);
+            field->setFrame(false);
+            field->setFocusPolicy(Qt::ClickFocus);
+            connect(
+                field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
+            m_tableView->setCellWidget(row, PointsColumn, field);
+        }
+        field->setText(m_pointsFormatter->stringFromNumber(adapter->points()));
+        field->setRow(row);
+        field->setObjectName(adapter->identifier());
+    }
+}
+
+void TWTargetResultsTableViewController::sortByColumn(int column, Qt::SortOrder order)
+{
+    const auto key = [column](const TWTargetResultsTableAdapterPtr &row) -> QVariant {
+        switch (column) {
+        case VotesColumn:
+            return row->votes();
+        case PercentColumn:
+            return row->percent().toDouble();
+        case PointsColumn:
+            return row->points();
+        default:
+            return row->response();
+        }
+    };
+    QList<TWTargetResultsTableAdapterPtr> &rows = m_model->responses();
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
+        const QPartialOrdering ordering = QVariant::compare(key(a), key(b));
+        return order == Qt::AscendingOrder ? ordering == QPartialOrdering::Less
+                                           : ordering == QPartialOrdering::Greater;
+    });
+    reloadData();
+}
+
+void TWTargetResultsTableViewController::controlTextDidEndEditing(TWIndexTextField *field)
+{
+    TWResultsViewModel *results = m_model->resultsModel();
+    if (!field || !results || !results->pollingSessionModel() || !m_pointsFormatter)
+        return;
+    const int row = int(field->row());
+    const QList<TWTargetResultsTableAdapterPtr> &rows = m_model->responses();
+    const TWTargetResultsTableAdapterPtr shown = row >= 0 && row < rows.size() ? rows[row] : nullptr;
+    const QString text = field->text().trimmed();
+    const std::optional<double> entered
+        = text.isEmpty() ? std::nullopt : m_pointsFormatter->numberFromString(text);
+    if (!entered) {
+        // The score map needs a number for every category: an empty entry changes nothing.
+        if (shown)
+            field->setText(m_pointsFormatter->stringFromNumber(shown->points()));
+        return;
+    }
+    const TargetResponsesAdapter adapter(
+        results->selectedQuestion(), results->pollingSessionModel()->scoreSettings());
+    double ungraded = adapter.ungradedScore();
+    double correct = adapter.correctScore();
+    double incorrect = adapter.incorrectScore();
+    const QString identifier = field->objectName();
+    if (identifier == QLatin1String(kTargetScoreUngradedKey))
+        ungraded = *entered;
+    else if (identifier == QLatin1String(kTargetScoreCorrectKey))
+        correct = *entered;
+    else if (identifier == QLatin1String(kTargetScoreIncorrectKey))
+        incorrect = *entered;
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreTargetResponseNotification), this,
+        { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
+            { QString::fromLatin1(kScoresKey),
+                QVariantMap { { QString::fromLatin1(kTargetScoreUngradedKey), ungraded },
+                    { QString::fromLatin1(kTargetScoreCorrectKey), correct },
+                    { QString::fromLatin1(kTargetScoreIncorrectKey), incorrect } } } });
+}

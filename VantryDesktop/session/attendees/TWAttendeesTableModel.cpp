@@ -1,0 +1,317 @@
+#include "session/attendees/TWAttendeesTableModel.h"
+
+#include "session/TWPollingSessionModel.h"
+
+#include <algorithm>
+
+namespace {
+
+bool sameUser(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+template <typename Adapter> bool holdsUser(const std::shared_ptr<Adapter> &slot, const QString &userId)
+{
+    return slot && sameUser(slot->userId(), userId);
+}
+
+TWAttendeesTableRow newRow(const TWAttendanceSessionAttendeeAdapterPtr &attendance,
+    const TWPollingSessionAttendeeAdapterPtr &polling, const TWQuizzingSessionAttendeeAdapterPtr &quizzing)
+{
+    return std::make_shared<TWAttendanceSessionAttendeesAdaptersContainer>(attendance, polling, quizzing);
+}
+
+// A quizzing row from one participant dictionary of the quizzing session. Its progress value is
+// filled too, so that the progress column sorts by what the row shows.
+TWQuizzingSessionAttendeeAdapterPtr quizzingRow(const JsonDictPtr &participant)
+{
+    auto row = TWQuizzingSessionAttendeeAdapter::quizzingSessionAttendeeAdapter();
+    if (!participant)
+        return row;
+    const JsonValue userId = participant->value(QString::fromLatin1(kParticipantUserIdKey));
+    row->setUserId(userId.isString()
+            ? userId.toString()
+            : (userId.toIdentifier() ? userId.toIdentifier()->toString() : QString()));
+    row->setName(participant->value(QString::fromLatin1(kParticipantNameKey)).toString());
+    row->setAnswerCount(participant->value(QString::fromLatin1(kParticipantAnswerCountKey)).toInt64());
+    row->setIsQuizSubmitted(participant->value(QString::fromLatin1(kParticipantIsQuizSubmittedKey)).toBool());
+    row->setIsClicker(participant->value(QString::fromLatin1(kParticipantIsClickerKey)).toBool());
+    JsonDictPtr progress = JsonDict::create();
+    progress->insert(QString::fromLatin1(kProgressSubmittedKey), row->isQuizSubmitted());
+    progress->insert(QString::fromLatin1(kProgressAnswerCountKey), row->answerCount());
+    progress->insert(QString::fromLatin1(kProgressNameKey), row->name());
+    row->setProgressInfo(progress);
+    return row;
+}
+
+// Every row with the session's part gets an attendance part made from it, attending, and loses
+// the session's part.
+template <typename Part>
+void turnIntoAttendanceRows(const TWAttendeesTableRows &rows,
+    Part (TWAttendanceSessionAttendeesAdaptersContainer::*part)() const,
+    void (TWAttendanceSessionAttendeesAdaptersContainer::*setPart)(const Part &))
+{
+    for (const TWAttendeesTableRow &row : rows) {
+        if (const Part attendee = (*row.*part)()) {
+            row->setAttendanceSessionAttendeeAdapter(
+                std::make_shared<TWAttendanceSessionAttendeeAdapter>(*attendee));
+            (*row.*setPart)(nullptr);
+        }
+    }
+}
+
+} // namespace
+
+TWAttendeesTableModel::TWAttendeesTableModel(TWPollingSessionModel *pollingSessionModel,
+    const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, bool isAttendanceSessionActive)
+{
+    setPollingSessionModel(pollingSessionModel);
+    setQuizzingSessionModel(quizzingSessionModel);
+    m_isAttendingDrawerCollapsed = !isAttendanceSessionActive;
+    m_isNotAttendingDrawerCollapsed = true;
+    if (pollingSessionModel || quizzingSessionModel)
+        m_isAttendanceSessionActive = isAttendanceSessionActive;
+}
+
+void TWAttendeesTableModel::setPollingSessionModel(TWPollingSessionModel *model)
+{
+    rowsChanged();
+    m_pollingSessionModel = model;
+    m_isPollingSessionActive = model != nullptr;
+}
+
+void TWAttendeesTableModel::setQuizzingSessionModel(const TWAttendeesQuizzingSessionPtr &model)
+{
+    m_quizzingSessionModel = model;
+    m_isQuizzingSessionActive = model != nullptr;
+}
+
+void TWAttendeesTableModel::setIsAttendanceSessionActive(bool active)
+{
+    m_isAttendanceSessionActive = active;
+    if (active || !isSessionAttached())
+        return;
+    rowsChanged();
+    m_attendingAdapters.removeIf([](const TWAttendeesTableRow &row) {
+        return !row->pollingSessionAttendeeAdapter() && !row->quizzingSessionAttendeeAdapter();
+    });
+}
+
+bool TWAttendeesTableModel::isTableDataSourceAttendingAdapters() const
+{
+    if (m_isAttendanceSessionActive)
+        return !m_isAttendingDrawerCollapsed;
+    return isSessionAttached();
+}
+
+bool TWAttendeesTableModel::isTableDataSourceNotAttendingAdapters() const
+{
+    return m_isAttendanceSessionActive && !m_isNotAttendingDrawerCollapsed;
+}
+
+TWAttendeesTableRows *TWAttendeesTableModel::shownAdapters()
+{
+    if (isTableDataSourceAttendingAdapters())
+        return &m_attendingAdapters;
+    if (isTableDataSourceNotAttendingAdapters())
+        return &m_notAttendingAdapters;
+    return nullptr;
+}
+
+bool TWAttendeesTableModel::isRightColumnHidden() const
+{
+    if (!isSessionAttached())
+        return true;
+    return !m_isNotAttendingDrawerCollapsed;
+}
+
+QString TWAttendeesTableModel::rightColumnTitleString() const
+{
+    if (m_isPollingSessionActive)
+        return QString::fromLatin1(kRespondedColumnTitle);
+    if (m_isQuizzingSessionActive)
+        return QString::fromLatin1(kProgressColumnTitle);
+    return QStringLiteral("");
+}
+
+void TWAttendeesTableModel::setupAttendeesAdapters(
+    const QList<TWAttendanceSessionParticipantV1Ptr> &participants, bool isSettingUpFullState)
+{
+    rowsChanged();
+    if (isSettingUpFullState) {
+        m_attendingAdapters.clear();
+        m_notAttendingAdapters.clear();
+    }
+    for (const TWAttendanceSessionParticipantV1Ptr &participant : participants) {
+        if (!participant)
+            continue;
+        auto adapter = std::make_shared<TWAttendanceSessionAttendeeAdapter>(*participant);
+        if (adapter->isAttending() && isSessionAttached() && m_isAttendanceSessionActive)
+            removeAttendeeFromNotAttendingListWithUserId(adapter->userId());
+        (adapter->isAttending() ? m_attendingAdapters : m_notAttendingAdapters)
+            .append(newRow(adapter, nullptr, nullptr));
+    }
+}
+
+void TWAttendeesTableModel::addPollingSessionAttendee(const TWPollingSessionAttendeeAdapterPtr &attendee)
+{
+    if (!attendee)
+        return;
+    rowsChanged();
+    const QString userId = attendee->userId();
+    bool matched = false;
+    for (const TWAttendeesTableRow &row : std::as_const(m_attendingAdapters)) {
+        if (holdsUser(row->pollingSessionAttendeeAdapter(), userId)) {
+            row->setPollingSessionAttendeeAdapter(attendee);
+            matched = true;
+            break;
+        }
+        if (holdsUser(row->attendanceSessionAttendeeAdapter(), userId)) {
+            row->setAttendanceSessionAttendeeAdapter(nullptr);
+            row->setPollingSessionAttendeeAdapter(attendee);
+            matched = true;
+            break;
+        }
+    }
+    if (!matched)
+        m_attendingAdapters.append(newRow(nullptr, attendee, nullptr));
+    if (m_isAttendanceSessionActive)
+        removeAttendeeFromNotAttendingListWithUserId(userId);
+}
+
+void TWAttendeesTableModel::removePollingSessionAttendees(
+    const QList<TWPollingSessionAttendeeAdapterPtr> &attendees)
+{
+    rowsChanged();
+    for (const TWPollingSessionAttendeeAdapterPtr &attendee : attendees) {
+        if (!attendee)
+            continue;
+        const auto it = std::find_if(
+            m_attendingAdapters.begin(), m_attendingAdapters.end(), [&](const TWAttendeesTableRow &row) {
+                return holdsUser(row->pollingSessionAttendeeAdapter(), attendee->userId());
+            });
+        if (it != m_attendingAdapters.end())
+            m_attendingAdapters.erase(it);
+    }
+}
+
+void TWAttendeesTableModel::updatePollingAttendeesRespondedStatusAfterPollDidStart()
+{
+    // The session's marks stay; the next responses update brings back every one of them.
+    rowsChanged();
+    for (const TWAttendeesTableRow &row : std::as_const(m_attendingAdapters)) {
+        if (const TWPollingSessionAttendeeAdapterPtr attendee = row->pollingSessionAttendeeAdapter())
+            attendee->setIsResponded(false);
+    }
+}
+
+bool TWAttendeesTableModel::updatePollingAttendeesRespondedStatusAfterPollingResponsesDidUpdate()
+{
+    if (!m_pollingSessionModel)
+        return false;
+    // A push marks a few of a large class: only the marks set since the last copy are copied, each
+    // to its row found by id, unless the rows changed in between.
+    const AttendeeList &responded = m_pollingSessionModel->respondedAttendees();
+    const bool inSync = m_respondedMarksInSync && m_respondedMarksCopied <= responded.size();
+    if (!inSync) {
+        // The first row of a user takes the mark, as a search of the rows in order finds it.
+        m_pollingAttendeesByUserId.clear();
+        for (const TWAttendeesTableRow &row : std::as_const(m_attendingAdapters)) {
+            const TWPollingSessionAttendeeAdapterPtr slot = row->pollingSessionAttendeeAdapter();
+            const QString key = slot ? slot->userId().toCaseFolded() : QString();
+            if (slot && !m_pollingAttendeesByUserId.contains(key))
+                m_pollingAttendeesByUserId.insert(key, slot);
+        }
+    }
+    const AttendeeList &marks = inSync ? responded : m_pollingSessionModel->attendees();
+    bool changed = false;
+    for (qsizetype i = inSync ? m_respondedMarksCopied : 0; i < marks.size(); ++i) {
+        const TWPollingSessionAttendeeAdapterPtr &attendee = marks.at(i);
+        const TWPollingSessionAttendeeAdapterPtr slot
+            = m_pollingAttendeesByUserId.value(attendee->userId().toCaseFolded());
+        if (slot && slot->isResponded() != attendee->isResponded()) {
+            slot->setIsResponded(attendee->isResponded());
+            changed = true;
+        }
+    }
+    m_respondedMarksInSync = true;
+    m_respondedMarksCopied = responded.size();
+    return changed;
+}
+
+void TWAttendeesTableModel::updateQuizzingSessionAttendees()
+{
+    if (!m_quizzingSessionModel)
+        return;
+    const JsonListPtr participants = m_quizzingSessionModel->allParticipantsDictionaries();
+    if (!participants)
+        return;
+    rowsChanged();
+    for (const JsonValue &participant : *participants) {
+        const TWQuizzingSessionAttendeeAdapterPtr adapter = quizzingRow(participant.toDictionary());
+        const QString userId = adapter->userId();
+        bool matched = false;
+        for (const TWAttendeesTableRow &row : std::as_const(m_attendingAdapters)) {
+            if (holdsUser(row->pollingSessionAttendeeAdapter(), userId)) {
+                row->setPollingSessionAttendeeAdapter(nullptr);
+                row->setQuizzingSessionAttendeeAdapter(adapter);
+            } else if (holdsUser(row->quizzingSessionAttendeeAdapter(), userId)
+                || holdsUser(row->attendanceSessionAttendeeAdapter(), userId)) {
+                row->setQuizzingSessionAttendeeAdapter(adapter);
+            } else {
+                continue;
+            }
+            matched = true;
+            break;
+        }
+        if (!matched)
+            m_attendingAdapters.append(newRow(nullptr, nullptr, adapter));
+        if (m_isAttendanceSessionActive)
+            removeAttendeeFromNotAttendingListWithUserId(userId);
+    }
+}
+
+void TWAttendeesTableModel::setupAfterPollingSessionDidEnd()
+{
+    rowsChanged();
+    turnIntoAttendanceRows(m_attendingAdapters,
+        &TWAttendanceSessionAttendeesAdaptersContainer::pollingSessionAttendeeAdapter,
+        &TWAttendanceSessionAttendeesAdaptersContainer::setPollingSessionAttendeeAdapter);
+}
+
+void TWAttendeesTableModel::setupAfterQuizzingSessionDidEnd()
+{
+    rowsChanged();
+    turnIntoAttendanceRows(m_attendingAdapters,
+        &TWAttendanceSessionAttendeesAdaptersContainer::quizzingSessionAttendeeAdapter,
+        &TWAttendanceSessionAttendeesAdaptersContainer::setQuizzingSessionAttendeeAdapter);
+}
+
+void TWAttendeesTableModel::removeAttendeeFromNotAttendingListWithUserId(const QString &userId)
+{
+    const auto it = std::find_if(
+        m_notAttendingAdapters.begin(), m_notAttendingAdapters.end(), [&](const TWAttendeesTableRow &row) {
+            return holdsUser(row->attendanceSessionAttendeeAdapter(), userId);
+        });
+    if (it != m_notAttendingAdapters.end())
+        m_notAttendingAdapters.erase(it);
+}
+
+void TWAttendeesTableModel::cleanupAttendanceSessionAttendees()
+{
+    rowsChanged();
+    m_attendingAdapters.clear();
+    m_notAttendingAdapters.clear();
+}
+
+void TWAttendeesTableModel::cleanup()
+{
+    rowsChanged();
+    if (m_pollingSessionModel)
+        m_pollingSessionModel->cleanup();
+    if (m_quizzingSessionModel)
+        m_quizzingSessionModel->cleanup();
+    setPollingSessionModel(nullptr);
+    setQuizzingSessionModel(nullptr);
+}

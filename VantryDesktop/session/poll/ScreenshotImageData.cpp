@@ -1,0 +1,61 @@
+#include "session/poll/ScreenshotImageData.h"
+
+#include "session/SessionLog.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+constexpr int kJpegQuality = 50;
+
+} // namespace
+
+QByteArray ScreenshotImageData::createScreenshotImageDataForScreen(QScreen *screen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        qCDebug(lcKeloSession) << "No screenshot on the" << QGuiApplication::platformName() << "platform";
+        return {};
+    }
+    QScreen *target = screen != nullptr ? screen : QGuiApplication::primaryScreen();
+    if (target == nullptr)
+        return {};
+
+    // Unmapped windows leave the screen at once, and the grab that follows on the same connection sees
+    // what lies under them.
+    QList<QPointer<QWidget>> hidden;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            hidden.append(window);
+            window->hide();
+        }
+    }
+    const QPixmap picture = target->grabWindow(0);
+    for (const QPointer<QWidget> &window : std::as_const(hidden)) {
+        if (!window)
+            continue;
+        // Back without taking the focus from the application the instructor works in.
+        const bool withoutActivating = window->testAttribute(Qt::WA_ShowWithoutActivating);
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
+    }
+    if (picture.isNull())
+        return {};
+
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(kJpegQuality);
+    if (!writer.write(picture.toImage())) {
+        qCWarning(lcKeloSession) << "The screenshot could not be encoded:" << writer.errorString();
+        return {};
+    }
+    return data;
+}

@@ -1,0 +1,373 @@
+#include "session/poll/TWPollWindowController.h"
+
+#include "session/SessionLog.h"
+#include "session/SessionTelemetry.h"
+#include "session/TWCourseProvider.h"
+#include "session/TWDraggableWindow.h"
+#include "session/TWPollingSessionModel.h"
+#include "session/poll/ScreenshotImageData.h"
+#include "session/poll/TWPollView.h"
+
+#include "frame/telemetry/KeloFennicExceptionPayload.h"
+#include "frame/telemetry/TWFennic.h"
+#include "widgets/TWWindowControllerBase.h"
+#include "widgets/TWWindowFrameMemory.h"
+
+#include "alerts/AlertPresenter.h"
+#include "alerts/WindowLevels.h"
+#include "bundle/Localizer.h"
+#include "dispatch/MainQueue.h"
+#include "dispatch/SoftAssert.h"
+#include "gateway/GatewayPort.h"
+#include "hotkey/GlobalHotKey.h"
+#include "notifications/NotificationCenter.h"
+#include "realtime/FacilitatorSocketApi.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kResizeAnimationMs = 150;
+// Two lines of the note at the window's idle width.
+constexpr int kHotKeyNoteHeight = 36;
+const QColor kPollWindowBackground = QColor::fromRgbF(0.93f, 0.93f, 0.93f);
+
+// The pop-up's titles and the question types they stand for.
+struct QuestionTypeTitle {
+    const char *title;
+    int type;
+};
+constexpr QuestionTypeTitle kQuestionTypeTitles[] = {
+    { kMultipleChoiceItem, kQuestionTypeMulti },
+    { kShortAnswerItem, kQuestionTypeShort },
+    { kNumericItem, kQuestionTypeNumer },
+    { kTargetItem, kQuestionTypeTarget },
+};
+
+QString idText(const std::optional<VantryID> &id)
+{
+    return id ? id->description() : QString();
+}
+
+// Nothing to keep or upload: the screen could not be read (no X11 display).
+void reportEmptyScreenshot(const QString &sessionId, const QString &questionId)
+{
+    qCWarning(lcKeloSession, "No screenshot of question %s: nothing cached or uploaded",
+        qUtf8Printable(questionId));
+    const std::runtime_error error(QStringLiteral("Empty screenshot of question %1 in session %2")
+                                       .arg(questionId, sessionId)
+                                       .toStdString());
+    KeloFennicExceptionPayload payload(&error);
+    payload.setApplicationContext(fennicApplicationContext(__LINE__, "startPoll"));
+    KeloFennicExceptionPayload::logNetworkErrorInFennicWithInfo(payload);
+}
+
+} // namespace
+
+TWPollWindowController::TWPollWindowController(TWCourseProvider *courseProvider,
+    std::weak_ptr<FacilitatorSocketApi> socketApi, ImageCacheWriter saveImageDataToCache, QObject *parent)
+    : QObject(parent)
+    , m_courseProvider(courseProvider)
+    , m_facilitatorSocketApi(std::move(socketApi))
+    , m_saveImageDataToCache(std::move(saveImageDataToCache))
+    , m_screenshotProvider(&ScreenshotImageData::createScreenshotImageDataForScreen)
+    , m_model(new TWPollViewModel(this))
+    , m_hotKey(new GlobalHotKey(this))
+{
+    m_window = new TWDraggableWindow();
+    m_window->setAttribute(Qt::WA_TranslucentBackground, false);
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, kPollWindowBackground);
+    m_window->setPalette(palette);
+    m_window->setAutoFillBackground(true);
+    m_pollView = new TWPollView(m_model, kPollWindowBackground, m_window);
+    auto *layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pollView);
+    m_hotKeyNote = new QLabel(Localizer::localizedString(QString::fromLatin1(kHotKeyHeldElsewhereMessage)));
+    m_hotKeyNote->setObjectName(u"hotKeyNote"_s);
+    m_hotKeyNote->setWordWrap(true);
+    m_hotKeyNote->setFont(TWWindowControllerBase::systemFont(11));
+    m_hotKeyNote->setContentsMargins(8, 2, 8, 4);
+    m_hotKeyNote->setFixedHeight(kHotKeyNoteHeight);
+    m_hotKeyNote->hide();
+    layout->addWidget(m_hotKeyNote);
+    connect(m_model, &TWPollViewModel::isHotKeyHeldElsewhereChanged, this,
+        [this] { showHotKeyNote(m_model->isHotKeyHeldElsewhere()); });
+    m_window->setFixedSize(kPollWindowIdleWidth, windowHeight());
+    m_window->installEventFilter(this);
+    WindowLevels::current().setWindowLevel(m_window, kStatusWindowLevel);
+
+    connect(m_hotKey, &GlobalHotKey::pressed, this,
+        [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingHotkeyNotification)); });
+    qCInfo(lcKeloSession, "Poll window created");
+    createObservers();
+}
+
+TWPollWindowController::~TWPollWindowController()
+{
+    clearReferences();
+    delete m_window.data();
+}
+
+TWPollView *TWPollWindowController::pollView() const
+{
+    return m_pollView;
+}
+
+TWDraggableWindow *TWPollWindowController::window() const
+{
+    return m_window;
+}
+
+void TWPollWindowController::createObservers()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto observe = [&](const char *name, std::function<void(const Notification &)> handler) {
+        center.addObserver(this, QString::fromLatin1(name), nullptr, std::move(handler));
+    };
+    observe(kOnPollingStartButtonNotification, [this](const Notification &) { startPoll(); });
+    observe(kOnPollingStopButtonNotification, [this](const Notification &) { stopPoll(); });
+    observe(kOnPollingHotkeyNotification, [this](const Notification &) { hotkeyPressed(); });
+    observe(kOnPollCloseWindowButtonNotification, [this](const Notification &) { closeWindow(); });
+    observe(kOnIncrementPollingTimerTimeNotification,
+        [this](const Notification &) { m_model->incrementPollingTimerTime(); });
+    observe(kOnDecrementPollingTimerTimeNotification,
+        [this](const Notification &) { m_model->decrementPollingTimerTime(); });
+    observe(kOnPollQuestionTypeButtonNotification, [this](const Notification &n) { selectQuestionType(n); });
+    observe(kOnQuestionDeletedNotification, [this](const Notification &n) { onQuestionDeleted(n); });
+    observe(
+        kCountdownTimerCompletedNotification, [this](const Notification &) { countdownTimerCompleted(); });
+}
+
+void TWPollWindowController::clearReferences()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_pollView)
+        m_pollView->clearReferences();
+}
+
+void TWPollWindowController::startGlobalKey()
+{
+    if (!m_hotKey->isRegistered())
+        m_hotKey->registerKey();
+    m_model->setIsHotKeyHeldElsewhere(m_hotKey->isHeldElsewhere());
+}
+
+void TWPollWindowController::endGlobalKey()
+{
+    m_hotKey->unregisterKey();
+}
+
+void TWPollWindowController::controlsShouldBeEnabled(bool flag)
+{
+    m_movable = flag;
+    if (m_pollView)
+        m_pollView->controlsShouldBeEnabled(flag);
+}
+
+void TWPollWindowController::updatePollingTimerButtonsHiddenState(bool hidden)
+{
+    m_model->setIsIncrementPollingTimerButtonHidden(hidden);
+    m_model->setIsDecrementPollingTimerButtonHidden(hidden);
+}
+
+void TWPollWindowController::startPoll()
+{
+    const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+    if (!KELO_SOFT_ASSERT(lcKeloSession(), api != nullptr))
+        return;
+    const int type = m_model->selectedQuestionType();
+    const uint16_t limit = type == kQuestionTypeNumer ? kAnswerLengthLimitNumeric : kAnswerLengthLimitWeb;
+    const JsonDictPtr course = m_courseProvider ? m_courseProvider->getCourse() : JsonDict::create();
+    const JsonDictPtr settings = course ? course->value(u"settings"_s).toDictionary() : nullptr;
+    if (settings) {
+        m_model->setNextCountdownTime(settings->value(u"pollingTimerSecs"_s).toInt64());
+        m_model->setTimerCountsDown(settings->value(u"pollingTimerType"_s).toString() == u"DOWN"_s);
+    } else {
+        m_model->setNextCountdownTime(0);
+        m_model->setTimerCountsDown(false);
+    }
+    const QString sessionId = api->sessionId().description();
+    m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() + 1);
+    api->beginQuestionWithType(uint16_t(type), limit, kDefaultSignificantDigitsToDisplay,
+        MainQueue::bound(this, [this, sessionId](const RestResult &result, const VantryError &error) {
+            beganQuestion(result.dictionary(), error, sessionId);
+        }));
+}
+
+void TWPollWindowController::beganQuestion(
+    const JsonDictPtr &result, const VantryError &error, const QString &sessionId)
+{
+    m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
+    if (error || !result) {
+        SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "startPoll"), sessionId);
+        showAlert(kFailedToStartQuestionMessage);
+        return;
+    }
+    const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(JsonValue(result));
+    m_model->setCurrentPollingQuestion(question);
+    const QByteArray screenshot
+        = m_screenshotProvider ? m_screenshotProvider(m_window->screen()) : QByteArray();
+    const std::optional<VantryID> questionId = question->identifier();
+    const bool havePicture = !screenshot.isEmpty() && questionId;
+    if (havePicture && m_saveImageDataToCache)
+        m_saveImageDataToCache(screenshot, *questionId);
+    else if (!havePicture)
+        reportEmptyScreenshot(sessionId, idText(questionId));
+    m_model->setPollingActive(true);
+    resizeWindowToWidth(kPollWindowOpenWidth);
+    GatewayPort &gateway = GatewayPort::current();
+    if (gateway.isMoviraGatewayConnected())
+        gateway.pollStart(sessionId, idText(questionId), uint16_t(question->questionType()));
+    const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+    if (!havePicture || !api)
+        return;
+    api->uploadAttachment(screenshot, *questionId,
+        MainQueue::bound(this, [sessionId, questionId](const RestResult &, const VantryError &uploadError) {
+            if (!uploadError)
+                return;
+            SessionTelemetry::logServiceError(uploadError,
+                fennicApplicationContext(__LINE__, "uploadAttachment"), sessionId, idText(questionId));
+            showAlert(kFailedToUploadImageMessage);
+        }));
+}
+
+void TWPollWindowController::stopPoll()
+{
+    const KeloQuestionV5Ptr question = m_model->currentPollingQuestion();
+    const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+    if (!question || !api)
+        return;
+    const QString sessionId = api->sessionId().description();
+    m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() + 1);
+    m_countdownTimerEndInProgress = true;
+    api->endQuestion(question,
+        MainQueue::bound(this, [this, sessionId](const VantryResponsePtr &, const VantryError &error) {
+            endedQuestion(error, sessionId);
+        }));
+}
+
+void TWPollWindowController::endedQuestion(const VantryError &error, const QString &sessionId)
+{
+    m_countdownTimerEndInProgress = false;
+    m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
+    if (error) {
+        const KeloQuestionV5Ptr question = m_model->currentPollingQuestion();
+        SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "stopPoll"), sessionId,
+            question ? SessionTelemetry::idTextOrMissing(question->identifier()) : QString());
+        showAlert(kFailedToEndQuestionMessage);
+        return;
+    }
+    resizeWindowToWidth(kPollWindowIdleWidth);
+    GatewayPort &gateway = GatewayPort::current();
+    if (gateway.isMoviraGatewayConnected())
+        gateway.pollStop();
+    m_model->setPollingActive(false);
+    m_model->setCurrentPollingQuestion(nullptr);
+}
+
+void TWPollWindowController::hotkeyPressed()
+{
+    if (m_model->courseSettingsWindowIsVisible() || m_model->backgroundTaskCount() != 0)
+        return;
+    if (m_model->pollingActive())
+        stopPoll();
+    else
+        startPoll();
+}
+
+void TWPollWindowController::countdownTimerCompleted()
+{
+    if (!m_countdownTimerEndInProgress)
+        stopPoll();
+}
+
+void TWPollWindowController::onQuestionDeleted(const Notification &notification)
+{
+    if (notification.userInfo.value(QString::fromLatin1(kStopPollKey)).toBool() && m_model->pollingActive())
+        stopPoll();
+}
+
+void TWPollWindowController::selectQuestionType(const Notification &notification)
+{
+    if (m_model->courseSettingsWindowIsVisible() || m_model->currentPollingQuestion())
+        return;
+    const QString title = notification.userInfo.value(QString::fromLatin1(kQuestionTypeKey)).toString();
+    for (const QuestionTypeTitle &entry : kQuestionTypeTitles) {
+        if (title == QLatin1String(entry.title)) {
+            m_model->setSelectedQuestionType(entry.type);
+            return;
+        }
+    }
+}
+
+void TWPollWindowController::closeWindow()
+{
+    m_window->close();
+}
+
+void TWPollWindowController::windowWillClose()
+{
+    TWWindowFrameMemory::saveFrame(this, m_window);
+    endGlobalKey();
+    // A window the user closed stays closed: a reconnect shows again only what was visible.
+    m_model->setWindowIsVisible(false);
+}
+
+bool TWPollWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The type before the window: the filter also sees the window's last events while it is being
+    // destroyed, when it can no longer be compared as the draggable window it was.
+    if (event->type() == QEvent::Close && watched == m_window)
+        windowWillClose();
+    // Not movable: the drag that would move the panel goes nowhere.
+    else if (event->type() == QEvent::MouseMove && !m_movable && watched == m_window)
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void TWPollWindowController::resizeWindowToWidth(int width)
+{
+    if (m_resizeAnimation == nullptr) {
+        m_resizeAnimation = new QVariantAnimation(this);
+        m_resizeAnimation->setDuration(kResizeAnimationMs);
+        connect(m_resizeAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_window->setFixedWidth(value.toInt()); });
+    }
+    m_resizeAnimation->stop();
+    m_window->setFixedHeight(windowHeight());
+    m_resizeAnimation->setStartValue(m_window->width());
+    m_resizeAnimation->setEndValue(width);
+    m_resizeAnimation->start();
+}
+
+int TWPollWindowController::windowHeight() const
+{
+    const int view = m_pollView ? m_pollView->height() : 0;
+    return m_hotKeyNote && !m_hotKeyNote->isHidden() ? view + kHotKeyNoteHeight : view;
+}
+
+void TWPollWindowController::showHotKeyNote(bool shown)
+{
+    if (!m_hotKeyNote || !m_window)
+        return;
+    m_hotKeyNote->setVisible(shown);
+    // The window grows downwards, its top-left corner where it was.
+    m_window->setFixedHeight(windowHeight());
+}
+
+void TWPollWindowController::showAlert(const char *message)
+{
+    Alert alert;
+    alert.messageText = QString::fromLatin1(message);
+    AlertPresenter::current().runModal(alert);
+}

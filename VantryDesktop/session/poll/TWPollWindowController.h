@@ -1,0 +1,110 @@
+#pragma once
+// The poll window of a live session: the small floating panel from which the instructor starts and ends
+// questions, by its buttons, the toolbar's command, the hot key Alt+Space or the end of a countdown. A
+// started question gets the picture of the screen under our windows, kept in the question image cache and
+// uploaded as its attachment; with a base station attached the station takes votes while it is open.
+//
+// Main thread only. The owner registers and releases the hot key, and calls clearReferences() before
+// letting the controller go. Its observers take posts from any sender: one poll window per process.
+
+#include "core/VantryID.h"
+#include "session/poll/TWPollViewModel.h"
+
+#include <QByteArray>
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class FacilitatorSocketApi;
+class GlobalHotKey;
+class QScreen;
+class QVariantAnimation;
+class TWCourseProvider;
+class TWDraggableWindow;
+class TWPollView;
+struct Notification;
+
+inline constexpr char kOnPollingHotkeyNotification[] = "onPollingHotkey";
+inline constexpr char kFailedToStartQuestionMessage[] = "Failed to start question";
+inline constexpr char kFailedToEndQuestionMessage[] = "Failed to end question";
+inline constexpr char kFailedToUploadImageMessage[] = "Failed to upload image";
+inline constexpr int kPollWindowIdleWidth = 210;
+inline constexpr int kPollWindowOpenWidth = 380;
+inline constexpr char kHotKeyHeldElsewhereMessage[] = "Alt+Space is in use by another program.";
+
+class TWPollWindowController : public QObject {
+    Q_OBJECT
+public:
+    // Keeps a question's picture in the question image cache under its id.
+    using ImageCacheWriter = std::function<void(const QByteArray &jpeg, const VantryID &questionId)>;
+    // The picture of a screen as JPEG bytes; empty when there is none.
+    using ScreenshotProvider = std::function<QByteArray(QScreen *screen)>;
+
+    // courseProvider must outlive the controller (or be null); the socket API is not kept alive by it.
+    TWPollWindowController(TWCourseProvider *courseProvider, std::weak_ptr<FacilitatorSocketApi> socketApi,
+        ImageCacheWriter saveImageDataToCache, QObject *parent = nullptr);
+    ~TWPollWindowController() override;
+
+    TWPollViewModel *model() const { return m_model; }
+    TWPollView *pollView() const;
+    TWDraggableWindow *window() const;
+    GlobalHotKey *globalHotKey() const { return m_hotKey; }
+    // The line under the poll view that tells when another program holds Alt+Space.
+    QLabel *hotKeyNote() const { return m_hotKeyNote; }
+    bool countdownTimerEndInProgress() const { return m_countdownTimerEndInProgress; }
+    // The screen grab by default.
+    void setScreenshotProvider(ScreenshotProvider provider) { m_screenshotProvider = std::move(provider); }
+
+    // Grabs Alt+Space unless it is held already; where it cannot be had, the poll goes on without it, and
+    // when another program holds it the window says so.
+    void startGlobalKey();
+    void endGlobalKey();
+    // The window movable and the view's controls enabled exactly when flag is set.
+    void controlsShouldBeEnabled(bool flag);
+    // Whether the timer's arrows are hidden (a count-up course hides them).
+    void updatePollingTimerButtonsHiddenState(bool hidden);
+    // Ends the observations and the view's; safe to call twice.
+    void clearReferences();
+
+    // The handlers of the observed notifications.
+    void startPoll();
+    void stopPoll();
+    void hotkeyPressed();
+    // Closing remembers the frame, lets the hot key go and clears the model's windowIsVisible.
+    void closeWindow();
+    void selectQuestionType(const Notification &notification);
+    void onQuestionDeleted(const Notification &notification);
+    void countdownTimerCompleted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createObservers();
+    void windowWillClose();
+    // To the width at the same top-left corner, animated.
+    void resizeWindowToWidth(int width);
+    // The poll view's height, with the hot key's note under it while that shows.
+    int windowHeight() const;
+    void showHotKeyNote(bool shown);
+    void beganQuestion(const JsonDictPtr &result, const VantryError &error, const QString &sessionId);
+    void endedQuestion(const VantryError &error, const QString &sessionId);
+    static void showAlert(const char *message);
+
+    TWCourseProvider *m_courseProvider = nullptr;
+    std::weak_ptr<FacilitatorSocketApi> m_facilitatorSocketApi;
+    ImageCacheWriter m_saveImageDataToCache;
+    ScreenshotProvider m_screenshotProvider;
+    TWPollViewModel *m_model = nullptr;
+    // Deleted with the controller, unless something that held it went first.
+    QPointer<TWDraggableWindow> m_window;
+    QPointer<TWPollView> m_pollView;
+    QPointer<QLabel> m_hotKeyNote;
+    GlobalHotKey *m_hotKey = nullptr;
+    QVariantAnimation *m_resizeAnimation = nullptr;
+    bool m_countdownTimerEndInProgress = false;
+    bool m_movable = true;
+};

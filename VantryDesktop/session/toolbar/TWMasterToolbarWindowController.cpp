@@ -1,0 +1,909 @@
+#include "session/toolbar/TWMasterToolbarWindowController.h"
+
+#include "session/SessionLog.h"
+#include "session/SessionTelemetry.h"
+#include "session/TWDraggableWindow.h"
+#include "session/TWPollingSessionModel.h"
+#include "session/TWPollingSessionResultsSource.h"
+#include "session/attendees/AttendeesWindow.h"
+#include "session/poll/TWPollView.h"
+#include "session/poll/TWPollViewModel.h"
+#include "session/poll/TWPollWindowController.h"
+#include "session/toolbar/TWMasterToolbarView.h"
+#include "session/toolbar/TWMasterToolbarViewModel.h"
+
+#include "frame/ApplicationNotifications.h"
+#include "frame/KeloCache.h"
+#include "frame/TWDependencyResolver.h"
+#include "frame/telemetry/TWFennic.h"
+#include "results/grading/TWTargetGradingViewModel.h"
+#include "results/window/TWResultsWindowController.h"
+#include "results/window/TWResultsWindowsCollectionController.h"
+#include "widgets/TWAlertViewModel.h"
+#include "widgets/TWAlertWindowController.h"
+#include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWToolbarButtons.h"
+#include "widgets/TWWindowFrameMemory.h"
+#include "widgets/TWWindowPlacement.h"
+
+#include "alerts/AlertPresenter.h"
+#include "alerts/WindowLevels.h"
+#include "dispatch/MainQueue.h"
+#include "gateway/GatewayPort.h"
+#include "notifications/NotificationCenter.h"
+#include "realtime/FacilitatorSessionSocket.h"
+#include "realtime/FacilitatorSocketApi.h"
+#include "records/KeloScoreSettings.h"
+#include "service/RestResult.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kCollapsedToolbarWidth = 30;
+// Between the toolbar panel and a poll window placed beside it.
+constexpr int kPollWindowGap = 8;
+constexpr double kOverlayAlphaShown = 0.0;
+constexpr double kOverlayAlphaRestored = 0.7;
+
+QString localized(const char *text)
+{
+    return QCoreApplication::translate("TWMasterToolbarWindowController", text);
+}
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+JsonDictPtr courseSettings(const JsonDictPtr &course)
+{
+    JsonDictPtr settings = course ? course->value(u"settings"_s).toDictionary() : nullptr;
+    return settings ? settings : JsonDict::create();
+}
+
+bool isCountUpCourse(const JsonDictPtr &course)
+{
+    return courseSettings(course)->value(u"pollingTimerType"_s).toString() == "UP"_L1;
+}
+
+// The instructor remote's keys arrive on the station's thread; they are handed to the main queue at once.
+void instructorKeyCallback(int keyCode)
+{
+    MainQueue::async([keyCode] { qCInfo(lcKeloSession, "Instructor remote key %d", keyCode); });
+}
+
+} // namespace
+
+TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictPtr &course,
+    const QString &instructorRemote, TWDependencyResolver &resolver, QObject *parent)
+    : QObject(parent)
+    , m_resolver(resolver)
+{
+    const JsonDictPtr courseMap = course ? course : JsonDict::create();
+    m_courseId = courseMap->value(u"id"_s).toString();
+    const VantryID courseId = VantryID::identifierFromString(m_courseId).value_or(VantryID());
+    // The application makes the session's id, not the service.
+    const VantryID sessionId = VantryID::randomVantryID();
+    m_socket = resolver.createPollingSessionSocketWithCourseId(courseId, sessionId);
+    if (m_socket)
+        m_socket->setDelegate(this);
+    if (m_socket)
+        m_socketApi = resolver.createFacilitatorSocketApiServiceFromSocket(m_socket);
+
+    m_model = new TWMasterToolbarViewModel(this);
+    m_pollingSessionModel = new TWPollingSessionModel(nullptr, m_socketApi,
+        KeloCourse::setupCourseFromDictionary(JsonValue(courseMap)), instructorRemote,
+        resolver.getFacilitatorCredentialedRestApiService(), this);
+    m_masterToolbarView = new TWMasterToolbarView(QRect(0, 0, TWMasterToolbarView::getExpandedToolbarWidth(),
+                                                      TWMasterToolbarView::getExpandedToolbarWidth()),
+        m_model);
+    m_pollingController = std::make_unique<TWPollWindowController>(
+        m_model, m_socketApi, [](const QByteArray &jpeg, const VantryID &questionId) {
+            KeloCache::saveImageDataToCache(jpeg, questionId);
+        });
+    m_resultsCollectionController = std::make_unique<TWResultsWindowsCollectionController>(true);
+    m_resultsCollectionController->model()->setParentController(this);
+    m_resultsCollectionController->model()->setPollingSessionModel(
+        TWPollingSessionResultsSource::sourceFor(m_pollingSessionModel));
+    m_resultsCollectionController->setRestApi(resolver.getFacilitatorCredentialedRestApiService());
+    m_resultsCollectionController->createObservers();
+    buildPanel();
+    m_resultsCollectionController->model()->setParentWindow(m_panel);
+    createObservers();
+
+    m_model->setSessionName(QString::fromLatin1(kDummySessionName));
+    m_model->setCurrentCourseMap(courseMap);
+    const JsonDictPtr scoreDictionary = courseMap->value(u"scoreSettings"_s).toDictionary();
+    KeloScoreSettingsPtr scoreSettings = KeloScoreSettings::scoreSettings();
+    // A setting the course leaves out keeps its default.
+    const auto setIfPresent = [&scoreDictionary](const char *name, auto setter) {
+        if (scoreDictionary && scoreDictionary->contains(key(name)))
+            setter(scoreDictionary->value(key(name)));
+    };
+    setIfPresent(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY,
+        [&](const JsonValue &value) { scoreSettings->setParticipantEarnPoints(value); });
+    setIfPresent(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY,
+        [&](const JsonValue &value) { scoreSettings->setParticipantDropSelection(value); });
+    setIfPresent(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY,
+        [&](const JsonValue &value) { scoreSettings->setPointsCorrectResponse(value); });
+    setIfPresent(SCORE_SETTINGS_POINTS_RESPONDING_KEY,
+        [&](const JsonValue &value) { scoreSettings->setPointsResponding(value); });
+    m_pollingSessionModel->setScoreSettings(scoreSettings);
+    m_pollingController->updatePollingTimerButtonsHiddenState(isCountUpCourse(courseMap));
+    qCInfo(lcKeloSession, "Polling session %s of course %s made", qUtf8Printable(sessionId.description()),
+        qUtf8Printable(m_courseId));
+}
+
+TWMasterToolbarWindowController::~TWMasterToolbarWindowController()
+{
+    cleanup();
+    delete m_panel.data();
+}
+
+MasterToolbarWindowFactory TWMasterToolbarWindowController::factory()
+{
+    return [](const JsonDictPtr &course, const QString &instructorRemote,
+               TWDependencyResolver &resolver) -> std::unique_ptr<MasterToolbarWindow> {
+        return std::make_unique<TWMasterToolbarWindowController>(course, instructorRemote, resolver);
+    };
+}
+
+QWidget *TWMasterToolbarWindowController::window() const
+{
+    return m_panel;
+}
+
+void TWMasterToolbarWindowController::buildPanel()
+{
+    const QSize size = m_masterToolbarView->expandedToolbarView()->size();
+    m_panel = new TWCustomWindowFrameView(QRect(QPoint(0, 0), size));
+    m_panel->setWindowFlags(
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_panel->setObjectName(u"TWMasterToolbarPanel"_s);
+    m_panel->setBIsResizable(false);
+    m_panel->resize(size);
+    m_panel->setMinimumSize(size);
+    m_masterToolbarView->expandedToolbarView()->setParent(m_panel);
+    m_masterToolbarView->collapsedToolbarView()->setParent(m_panel);
+    // The view itself only keeps the columns' logic; it lives with the panel.
+    m_masterToolbarView->setParent(m_panel);
+    m_masterToolbarView->hide();
+    m_masterToolbarView->expandedToolbarView()->move(0, 0);
+    m_masterToolbarView->collapsedToolbarView()->move(0, 0);
+    m_masterToolbarView->expandedToolbarView()->setVisible(!m_model->toolbarIsCollapsed());
+    m_masterToolbarView->collapsedToolbarView()->setVisible(m_model->toolbarIsCollapsed());
+    m_masterToolbarView->enableParticipants();
+    // Names by which whole-program tests find the session's controls.
+    m_masterToolbarView->exitButton()->setObjectName(u"exitButton"_s);
+    m_masterToolbarView->pollingButton()->setObjectName(u"pollingButton"_s);
+    m_masterToolbarView->resultsButton()->setObjectName(u"resultsButton"_s);
+    m_masterToolbarView->participantsButton()->setObjectName(u"participantsButton"_s);
+    if (TWPollView *pollView = m_pollingController->pollView()) {
+        pollView->setObjectName(u"pollView"_s);
+        pollView->startPollingButton()->setObjectName(u"startPollingButton"_s);
+        pollView->endPollingButton()->setObjectName(u"endPollingButton"_s);
+    }
+    WindowLevels::current().setWindowLevel(m_panel, kStatusWindowLevel);
+    m_panel->installEventFilter(this);
+    if (TWDraggableWindow *pollWindow = m_pollingController->window())
+        pollWindow->installEventFilter(this);
+}
+
+void TWMasterToolbarWindowController::observeFromView(
+    const char *name, std::function<void(const Notification &)> handler)
+{
+    NotificationCenter::defaultCenter().addObserver(this, key(name), m_masterToolbarView, std::move(handler));
+}
+
+void TWMasterToolbarWindowController::observeFromAnyone(
+    const char *name, std::function<void(const Notification &)> handler)
+{
+    NotificationCenter::defaultCenter().addObserver(this, key(name), nullptr, std::move(handler));
+}
+
+void TWMasterToolbarWindowController::createObservers()
+{
+    observeFromAnyone(kDeleteQuestionModalAlertWillShowNotification,
+        [this](const Notification &) { setWindowLevels(kNormalWindowLevel); });
+    observeFromAnyone(kDeleteQuestionModalAlertDidShowNotification,
+        [this](const Notification &) { setWindowLevels(kStatusWindowLevel); });
+    observeFromAnyone(kOnPollingStoppedNotification, [this](const Notification &) {
+        if (!m_pollingSessionModel)
+            return;
+        // The poll window drops its question only after this news.
+        if (m_pollingController)
+            m_pollingSessionModel->questionDidStop(m_pollingController->model()->currentPollingQuestion());
+        m_pollingSessionModel->loadQuestionHistory();
+    });
+    observeFromAnyone(kOnPollingToggleNotification, [this](const Notification &) { togglePoll(); });
+    observeFromView(kCloseWasPressedNotification, [this](const Notification &) { close(); });
+    observeFromView(kCollapseWasPressedNotification, [this](const Notification &) { collapse(); });
+    observeFromView(kExpandWasPressedNotification, [this](const Notification &) { expand(); });
+    observeFromView(kToggleParticipantsWindowWasPressedNotification,
+        [this](const Notification &notification) { toggleParticipantsWindow(notification); });
+    observeFromView(kTogglePollingWindowWasPressedNotification,
+        [this](const Notification &notification) { togglePollingWindow(notification); });
+    observeFromAnyone(kToggleResultsWindowWasPressedNotification,
+        [this](const Notification &notification) { toggleResultsWindow(notification); });
+    observeFromAnyone(kIsTargetGradingModeEnabledNotification,
+        [this](const Notification &notification) { isTargetGradingModeEnabled(notification); });
+    observeFromAnyone(kOpenPollingWindowNotification, [this](const Notification &) { openPollWindow(); });
+    observeFromAnyone(kWindowLevelsShouldChange, [this](const Notification &notification) {
+        const QVariant level = notification.userInfo.value(u"level"_s);
+        // Only the application delegate moves the session's windows.
+        if (notification.object != nullptr && notification.object->inherits("TWAppDelegate")
+            && level.isValid())
+            setWindowLevels(level.toInt());
+    });
+}
+
+void TWMasterToolbarWindowController::updateAttendeesWindowController(AttendeesWindow *attendeesWindow)
+{
+    m_attendeesWindowController = attendeesWindow;
+    if (attendeesWindow == nullptr)
+        return;
+    if (QWidget *window = attendeesWindow->window())
+        window->installEventFilter(this);
+    if (attendeesWindow->getIsAttendanceSessionActive() && attendeesWindow->getIsWindowVisible())
+        m_masterToolbarView->updateAttendeesButtonState(1);
+}
+
+void TWMasterToolbarWindowController::initialize()
+{
+    if (!m_socket) {
+        qCWarning(lcKeloSession, "No session socket: the polling session cannot start");
+        return;
+    }
+    m_socket->connect();
+}
+
+void TWMasterToolbarWindowController::controlsShouldBeEnabled(bool enabled)
+{
+    if (m_masterToolbarView)
+        m_masterToolbarView->controlsShouldBeEnabled(enabled);
+    if (m_pollingController)
+        m_pollingController->controlsShouldBeEnabled(enabled);
+    if (m_attendeesWindowController) {
+        m_attendeesWindowController->updateIsBlockingOverlayHidden(!enabled);
+        m_attendeesWindowController->updateIsWindowMovable(enabled);
+    }
+}
+
+void TWMasterToolbarWindowController::setWindowLevels(int level)
+{
+    WindowLevels &levels = WindowLevels::current();
+    if (m_panel)
+        levels.setWindowLevel(m_panel, level);
+    if (m_pollingController && m_pollingController->window())
+        levels.setWindowLevel(m_pollingController->window(), level);
+    if (m_resultsCollectionController)
+        m_resultsCollectionController->setWindowLevels(level);
+    if (m_attendeesWindowController && m_attendeesWindowController->window())
+        levels.setWindowLevel(m_attendeesWindowController->window(), level);
+}
+
+// ---- Socket ----
+
+void TWMasterToolbarWindowController::socketDidChangeState(
+    VantrySocketState newState, VantrySocketState oldState)
+{
+    if (m_isCleanedUp)
+        return;
+    // A socket that never started cannot close or fail: wait for its next report.
+    if (oldState == VantrySocketState::NotStarted && newState != VantrySocketState::Connecting
+        && newState != VantrySocketState::Open)
+        return;
+    if (m_pollingSessionModel->isEndSessionRequestInProgress()) {
+        // The end request's completion decides; it must know that no Closed report will follow.
+        if (newState == VantrySocketState::Closed || newState == VantrySocketState::Error)
+            m_droppedEndReport = true;
+        return;
+    }
+    switch (newState) {
+    case VantrySocketState::NotStarted:
+        m_model->setIsReconnecting(false);
+        break;
+    case VantrySocketState::Connecting:
+        break;
+    case VantrySocketState::Open:
+        if (!m_hasConnectedOnce) {
+            m_hasConnectedOnce = true;
+            postNotification(kMasterToolbarSessionStartedNotification);
+            if (m_panel)
+                WindowLevels::current().setWindowLevel(m_panel, kStatusWindowLevel);
+        } else {
+            qCInfo(lcKeloSession, "reconnect finished");
+            m_model->setIsReconnecting(false);
+        }
+        break;
+    case VantrySocketState::Closed:
+        m_model->setIsReconnecting(false);
+        finishSession();
+        break;
+    case VantrySocketState::Reconnecting:
+        qCInfo(lcKeloSession, "The session's connection dropped; reconnecting");
+        m_model->setIsReconnecting(true);
+        break;
+    case VantrySocketState::Error: {
+        m_model->setIsReconnecting(false);
+        Alert alert;
+        alert.messageText = localized(kLostNetworkConnectionMessage);
+        alert.informativeText = localized(kLostNetworkConnectionInformative);
+        alert.buttons = { u"OK"_s };
+        AlertPresenter::current().runModal(alert);
+        finishSession();
+        break;
+    }
+    }
+}
+
+QString TWMasterToolbarWindowController::gatewayServerFromServerString(const QString &serverString)
+{
+    const QUrl url(serverString);
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == "https"_L1 ? 443 : scheme == "http"_L1 ? 80 : -1;
+    const int port = url.port(defaultPort);
+    return port < 0 ? url.host() : u"%1:%2"_s.arg(url.host()).arg(port);
+}
+
+void TWMasterToolbarWindowController::sessionEvent(const VantryID &sessionId)
+{
+    GatewayPort &gateway = GatewayPort::current();
+    if (m_isCleanedUp || !gateway.isMoviraGatewayConnected())
+        return;
+    const JsonDictPtr settings = courseSettings(m_model->currentCourseMap());
+    const QString frequency = settings->value(u"baseFrequencyCode1"_s).toString()
+        + settings->value(u"baseFrequencyCode2"_s).toString();
+    const QString remote = m_pollingSessionModel->instructorRemote();
+    gateway.sessionStart(kGatewayPollingSessionType, sessionId.description(),
+        m_model->currentCourseMap()->value(u"id"_s).toString(), frequency,
+        gatewayServerFromServerString(m_resolver.currentServerString()),
+        remote.isEmpty() ? QString() : remote);
+    gateway.registerInstructorCallback(&instructorKeyCallback);
+    gateway.setWelcomeMessage(QString::fromLatin1(kWelcomeMessage));
+}
+
+void TWMasterToolbarWindowController::answerEvent(const QList<KeloAnswerUpdatePtr> &received)
+{
+    if (received.isEmpty() || m_isCleanedUp)
+        return;
+    // Answers that still arrive for a stopped question are late: they change neither its results nor
+    // the vote count the poll window and the station show for the question open now.
+    const QList<KeloAnswerUpdatePtr> answers = m_pollingSessionModel->updatesOfOpenQuestions(received);
+    if (answers.isEmpty())
+        return;
+    m_pollingSessionModel->updateResponseData(answers);
+    if (const KeloAnswerUpdatePtr &last = answers.last())
+        m_pollingController->model()->setVoteCount(last->count());
+    QStringList userIds;
+    for (const KeloAnswerUpdatePtr &update : answers) {
+        const JsonListPtr userAnswers = update ? update->userAnswers() : nullptr;
+        if (!userAnswers)
+            continue;
+        for (const JsonValue &entry : *userAnswers) {
+            if (const JsonDictPtr answer = entry.toDictionary())
+                userIds.append(answer->value(u"userId"_s).toString());
+        }
+    }
+    m_pollingSessionModel->didReceiveResponsesFromUsersWithIds(userIds);
+}
+
+std::pair<QString, QString> TWMasterToolbarWindowController::splitName(const QString &name)
+{
+    QStringList words = name.split(u' ');
+    const QString first = words.takeFirst();
+    return { first, words.join(u' ') };
+}
+
+void TWMasterToolbarWindowController::sessionJoinedEvent(const QList<ParticipantJoinEventPtr> &participants)
+{
+    if (m_isCleanedUp)
+        return;
+    for (const ParticipantJoinEventPtr &participant : participants) {
+        // Without an id every such join would become one shared row.
+        if (!participant || !participant->userId()) {
+            qCWarning(lcKeloSession, "A join without a user id is skipped");
+            continue;
+        }
+        const auto [firstName, lastName] = splitName(participant->name());
+        const TWPollingSessionAttendeeAdapterPtr attendee = m_pollingSessionModel->addAttendeeWithFirstName(
+            firstName, lastName, participant->userId()->description().toLower());
+        if (attendee && m_attendeesWindowController)
+            m_attendeesWindowController->updateAfterPollingSessionAttendeeDidJoin(attendee);
+    }
+}
+
+void TWMasterToolbarWindowController::sessionLeaveEvent(const QList<VantryID> &userIds)
+{
+    if (m_isCleanedUp)
+        return;
+    const AttendeeList left = m_pollingSessionModel->removeAttendeeWithUserId(userIds);
+    if (!left.isEmpty() && m_attendeesWindowController)
+        m_attendeesWindowController->updateAfterPollingSessionAttendeesDidLeave(left);
+}
+
+void TWMasterToolbarWindowController::attendanceSessionCreateEvent(const VantryID &attendanceId)
+{
+    if (m_isCleanedUp || !m_attendeesWindowController)
+        return;
+    m_attendeesWindowController->updateIsAttendanceSessionActiveState(true, attendanceId.description());
+    m_attendeesWindowController->loadAttendanceInfo();
+}
+
+void TWMasterToolbarWindowController::attendanceSessionEndEvent(const VantryID &attendanceId)
+{
+    if (m_isCleanedUp || !m_attendeesWindowController)
+        return;
+    m_attendeesWindowController->updateIsAttendanceSessionActiveState(false, attendanceId.description());
+}
+
+void TWMasterToolbarWindowController::attendanceSessionCheckInEvent(
+    const QList<TWAttendanceSessionCheckinEventV1Ptr> &checkIns)
+{
+    if (m_isCleanedUp || !m_attendeesWindowController)
+        return;
+    m_attendeesWindowController->updateAfterAttendanceSessionCheckinEventsDidOccur(checkIns);
+}
+
+void TWMasterToolbarWindowController::gatewaySessionStop()
+{
+    GatewayPort &gateway = GatewayPort::current();
+    if (gateway.isMoviraGatewayConnected() && m_socket)
+        gateway.sessionStop();
+}
+
+void TWMasterToolbarWindowController::finishSession()
+{
+    if (std::exchange(m_isFinished, true))
+        return;
+    gatewaySessionStop();
+    if (m_panel)
+        m_panel->close();
+    // A panel that was never shown gets no close event.
+    cleanup();
+}
+
+// ---- End of the session ----
+
+void TWMasterToolbarWindowController::postNotification(const char *name, const QVariantMap &userInfo)
+{
+    NotificationCenter::defaultCenter().post(key(name), this, userInfo);
+}
+
+void TWMasterToolbarWindowController::close()
+{
+    m_model->setIsBlockingOverlayHidden(false);
+    postNotification(kUpdateBlockingOverlayAlphaNotification, { { key(kAlphaKey), kOverlayAlphaShown } });
+    postNotification(kResultsWindowControlsShouldBeEnabledNotification, { { key(kEnabledKey), false } });
+    if (m_attendeesWindowController) {
+        m_attendeesWindowController->updateIsBlockingOverlayHidden(false);
+        m_attendeesWindowController->updateBlockingOverlayAlpha(kOverlayAlphaShown);
+    }
+    // The confirmation must be seen above the session's windows.
+    setWindowLevels(kNormalWindowLevel);
+    m_pollingController->endGlobalKey();
+    m_masterToolbarView->exitButton()->setState(0);
+    showEndSessionAlert();
+}
+
+void TWMasterToolbarWindowController::showEndSessionAlert()
+{
+    m_alertWindowController = std::make_unique<TWAlertWindowController>(
+        key(kAlertWindow), localized(kEndYourSessionTitle), localized(kEndYourSessionMessage));
+    const QPointer<TWMasterToolbarWindowController> self(this);
+    m_alertWindowController->addDefaultButtonWithTitle(localized(kDontEndButtonTitle), [self] {
+        if (self)
+            self->dontEndPressed();
+    });
+    m_alertWindowController->addAlternateButtonWithTitle(localized(kEndSessionButtonTitle), [self] {
+        if (self)
+            self->endSessionPressed();
+    });
+    m_alertWindowController->showWindow();
+    if (QWidget *alertWindow = m_alertWindowController->window())
+        WindowLevels::current().setWindowLevel(alertWindow, kStatusWindowLevel);
+}
+
+void TWMasterToolbarWindowController::dontEndPressed()
+{
+    if (m_alertWindowController && m_alertWindowController->window())
+        m_alertWindowController->window()->close();
+    m_pollingController->startGlobalKey();
+    setWindowLevels(kStatusWindowLevel);
+    m_model->setIsBlockingOverlayHidden(true);
+    postNotification(kUpdateBlockingOverlayAlphaNotification, { { key(kAlphaKey), kOverlayAlphaRestored } });
+    postNotification(kResultsWindowControlsShouldBeEnabledNotification, { { key(kEnabledKey), true } });
+    if (m_attendeesWindowController) {
+        m_attendeesWindowController->updateIsBlockingOverlayHidden(true);
+        m_attendeesWindowController->updateBlockingOverlayAlpha(kOverlayAlphaRestored);
+    }
+}
+
+void TWMasterToolbarWindowController::endSessionPressed()
+{
+    postNotification(kUpdateBlockingOverlayAlphaNotification, { { key(kAlphaKey), kOverlayAlphaRestored } });
+    if (m_attendeesWindowController) {
+        m_attendeesWindowController->updateBlockingOverlayAlpha(kOverlayAlphaRestored);
+        m_attendeesWindowController->updateIsBlockingOverlayHidden(true);
+    }
+    if (m_alertWindowController && m_alertWindowController->window())
+        m_alertWindowController->window()->close();
+    m_model->setIsCloseRequested(true);
+    endSession();
+    setWindowLevels(kStatusWindowLevel);
+}
+
+void TWMasterToolbarWindowController::endSession()
+{
+    m_model->setIsBlockingOverlayHidden(false);
+    m_pollingSessionModel->setIsEndSessionRequestInProgress(true);
+    postNotification(kResultsWindowControlsShouldBeEnabledNotification, { { key(kEnabledKey), false } });
+    postNotification(kUpdateBlockingOverlayAlphaNotification);
+    if (m_attendeesWindowController)
+        m_attendeesWindowController->updateIsBlockingOverlayHidden(false);
+    if (!m_socketApi) {
+        endSessionCompleted(VantryError(u"KeloSession"_s, -1, u"No session socket"_s));
+        return;
+    }
+    qCInfo(lcKeloSession, "Ending the session");
+    m_socketApi->endSessionWithHandler(MainQueue::bound(
+        this, [this](const RestResult &, const VantryError &error) { endSessionCompleted(error); }));
+}
+
+void TWMasterToolbarWindowController::endSessionForTermination(const std::function<void()> &done)
+{
+    // No one is left to answer a retry alert: the session is ended once, and the program goes
+    // whatever the service says.
+    gatewaySessionStop();
+    if (m_isFinished || !m_socketApi) {
+        done();
+        return;
+    }
+    qCInfo(lcKeloSession, "Ending the session before the application quits");
+    m_socketApi->endSessionWithHandler(
+        MainQueue::bound(this, [done](const RestResult &, const VantryError &error) {
+            if (error)
+                qCWarning(lcKeloSession, "The session did not end before quitting: %s",
+                    qUtf8Printable(error.localizedDescription()));
+            done();
+        }));
+}
+
+void TWMasterToolbarWindowController::endSessionCompleted(const VantryError &error)
+{
+    m_model->setIsBlockingOverlayHidden(true);
+    m_pollingSessionModel->setIsEndSessionRequestInProgress(false);
+    postNotification(kResultsWindowControlsShouldBeEnabledNotification, { { key(kEnabledKey), true } });
+    postNotification(kUpdateBlockingOverlayAlphaNotification);
+    if (m_attendeesWindowController)
+        m_attendeesWindowController->updateIsBlockingOverlayHidden(false);
+    if (!error)
+        disconnectAfterEnd();
+    else
+        endSessionFailed(error);
+}
+
+void TWMasterToolbarWindowController::endSessionFailed(const VantryError &error)
+{
+    qCWarning(lcKeloSession, "The session did not end: %s", qUtf8Printable(error.localizedDescription()));
+    SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "endSessionWithHandler"),
+        SessionTelemetry::idTextOrMissing(
+            m_socket ? std::optional<VantryID>(m_socket->sessionId()) : std::nullopt));
+    Alert alert;
+    alert.messageText = localized(kTroubleClosingSessionMessage);
+    alert.informativeText = localized(kTroubleClosingSessionInformative);
+    alert.buttons = { localized(kTryAgainButtonTitle), localized(kNoButtonTitle) };
+    alert.windowLevel = kStatusWindowLevel;
+    setWindowLevels(kNormalWindowLevel);
+    const int answer = AlertPresenter::current().runModal(alert);
+    if (answer == 0) {
+        endSession();
+        setWindowLevels(kStatusWindowLevel);
+    } else {
+        disconnectAfterEnd();
+    }
+}
+
+void TWMasterToolbarWindowController::disconnectAfterEnd()
+{
+    // Only an open or reconnecting socket reports Closed when it is disconnected.
+    const bool canStillReport = m_socket
+        && (m_socket->state() == VantrySocketState::Open
+            || m_socket->state() == VantrySocketState::Reconnecting);
+    if (m_socket)
+        m_socket->disconnect();
+    // A socket that closed or failed while the end request ran reports nothing more.
+    if (!canStillReport || std::exchange(m_droppedEndReport, false))
+        finishSession();
+}
+
+// ---- Toolbar commands ----
+
+void TWMasterToolbarWindowController::togglePoll()
+{
+    TWPollViewModel *pollModel = m_pollingController->model();
+    if (pollModel->backgroundTaskCount() >= 1 || pollModel->courseSettingsWindowIsVisible())
+        return;
+    NotificationCenter::defaultCenter().post(key(
+        pollModel->pollingActive() ? kOnPollingStopButtonNotification : kOnPollingStartButtonNotification));
+}
+
+void TWMasterToolbarWindowController::togglePollingWindow(const Notification &notification)
+{
+    const bool collapsed = m_model->toolbarIsCollapsed();
+    TWToolbarButtons *visible
+        = collapsed ? m_masterToolbarView->pollingButtonCollapsed() : m_masterToolbarView->pollingButton();
+    TWToolbarButtons *hidden
+        = collapsed ? m_masterToolbarView->pollingButton() : m_masterToolbarView->pollingButtonCollapsed();
+    hidden->setState(visible->state());
+    if (notification.object == this)
+        visible->setState(visible->state() ? 0 : 1);
+    TWPollViewModel *pollModel = m_pollingController->model();
+    if (visible->state()) {
+        pollModel->setWindowIsVisible(true);
+        openPollWindow();
+    } else {
+        pollModel->setWindowIsVisible(false);
+        if (m_pollingController->window() && m_pollingController->window()->isVisible())
+            m_pollingController->window()->close();
+    }
+}
+
+void TWMasterToolbarWindowController::openPollWindow()
+{
+    TWToolbarButtons *visible = m_model->toolbarIsCollapsed() ? m_masterToolbarView->pollingButtonCollapsed()
+                                                              : m_masterToolbarView->pollingButton();
+    visible->setState(1);
+    TWDraggableWindow *pollWindow = m_pollingController->window();
+    if (pollWindow == nullptr || pollWindow->isVisible()
+        || m_pollingController->model()->courseSettingsWindowIsVisible())
+        return;
+    m_pollingController->model()->setWindowIsVisible(true);
+    const QRect frame
+        = TWWindowFrameMemory::frameBasedFromParent(m_pollingController.get(), pollWindow, m_panel);
+    const QScreen *screen = m_panel ? m_panel->screen() : nullptr;
+    pollWindow->move(m_panel && screen
+            ? pollWindowOriginBesidePanel(frame, m_panel->frameGeometry(), screen->availableGeometry())
+            : frame.topLeft());
+    pollWindow->show();
+    pollWindow->raise();
+    keepClearOfReadingWindows();
+    m_pollingController->startGlobalKey();
+}
+
+QPoint TWMasterToolbarWindowController::pollWindowOriginBesidePanel(
+    const QRect &frame, const QRect &panel, const QRect &available)
+{
+    // The window grows to the right as a question opens: it needs room for its open width.
+    const QRect open(frame.topLeft(), QSize(kPollWindowOpenWidth, frame.height()));
+    if (!open.intersects(panel))
+        return frame.topLeft();
+    const int left = panel.left() - kPollWindowGap - kPollWindowOpenWidth;
+    return QPoint(left >= available.left() ? left : panel.right() + 1 + kPollWindowGap, panel.top());
+}
+
+TWMasterToolbarWindowController::SessionWindowFrames
+TWMasterToolbarWindowController::framesClearOfReadingWindows(
+    const SessionWindowFrames &frames, const QList<QRect> &readingWindows, const QRect &available)
+{
+    const auto covers = [](const QRect &frame, const QList<QRect> &others) {
+        return std::any_of(
+            others.begin(), others.end(), [&frame](const QRect &other) { return frame.intersects(other); });
+    };
+    SessionWindowFrames placed = frames;
+    if (!frames.panel.isNull() && covers(frames.panel, readingWindows))
+        placed.panel = TWWindowPlacement::frameClearOf(frames.panel, readingWindows, available);
+    if (!frames.pollWindow.isNull()) {
+        // A question widens the window to the right: it needs room for that.
+        const QRect open(frames.pollWindow.topLeft(),
+            QSize(std::max(frames.pollWindow.width(), kPollWindowOpenWidth), frames.pollWindow.height()));
+        QList<QRect> others = readingWindows;
+        if (!placed.panel.isNull())
+            others.append(placed.panel);
+        if (covers(open, readingWindows) || (placed.panel != frames.panel && covers(open, others)))
+            placed.pollWindow = QRect(
+                TWWindowPlacement::frameClearOf(open, others, available).topLeft(), frames.pollWindow.size());
+    }
+    return placed;
+}
+
+void TWMasterToolbarWindowController::keepClearOfReadingWindows()
+{
+    QList<QRect> reading;
+    if (m_resultsCollectionController)
+        for (TWResultsWindowController *results : m_resultsCollectionController->getResultsWindows())
+            if (QWidget *window = results->window(); window && window->isVisible())
+                reading.append(window->frameGeometry());
+    if (QWidget *attendees = m_attendeesWindowController ? m_attendeesWindowController->window() : nullptr;
+        attendees && attendees->isVisible())
+        reading.append(attendees->frameGeometry());
+    QWidget *pollWindow = m_pollingController ? m_pollingController->window() : nullptr;
+    SessionWindowFrames frames;
+    if (m_panel && m_panel->isVisible())
+        frames.panel = m_panel->frameGeometry();
+    if (pollWindow && pollWindow->isVisible())
+        frames.pollWindow = pollWindow->frameGeometry();
+    if (reading.isEmpty() || (frames.panel.isNull() && frames.pollWindow.isNull()))
+        return;
+    const SessionWindowFrames placed = framesClearOfReadingWindows(frames, reading,
+        TWWindowPlacement::availableAreaOf(m_panel && m_panel->isVisible() ? m_panel.data() : pollWindow));
+    if (placed.panel != frames.panel)
+        m_panel->move(placed.panel.topLeft());
+    if (placed.pollWindow != frames.pollWindow)
+        pollWindow->move(placed.pollWindow.topLeft());
+}
+
+void TWMasterToolbarWindowController::toggleParticipantsWindow(const Notification &notification)
+{
+    if (!m_attendeesWindowController)
+        return;
+    TWToolbarButtons *visible = m_model->toolbarIsCollapsed()
+        ? m_masterToolbarView->participantsButtonCollapsed()
+        : m_masterToolbarView->participantsButton();
+    if (notification.object == this)
+        visible->setState(visible->state() ? 0 : 1);
+    QWidget *window = m_attendeesWindowController->window();
+    if (visible->state()) {
+        if (!m_attendeesWindowController->getIsWindowVisible() && window)
+            window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(window, window, m_panel));
+        m_attendeesWindowController->updateIsWindowVisible(true);
+        keepClearOfReadingWindows();
+        if (window)
+            window->activateWindow();
+    } else if (m_attendeesWindowController->getIsWindowVisible()) {
+        m_attendeesWindowController->updateIsWindowVisible(false);
+    }
+}
+
+void TWMasterToolbarWindowController::toggleResultsWindow(const Notification &notification)
+{
+    TWResultsWindowsCollectionController *results = m_resultsCollectionController.get();
+    if (m_isCleanedUp || results == nullptr)
+        return;
+    if (m_model->isTargetGradingModeEnabled()) {
+        if (m_model->isReconnecting()) {
+            results->hideAllResultsWindows();
+            results->hideAllTargetGradingWindows();
+        } else if (!results->windowsAreVisible()) {
+            results->unhideAfterReconnectWithWindowLevel(kStatusWindowLevel);
+        }
+        return;
+    }
+    if (m_pollingController->model()->courseSettingsWindowIsVisible())
+        return;
+    TWToolbarButtons *button = m_masterToolbarView->getVisibleResultsButton();
+    // The remote (or a replay) asks without pressing the button: it flips it, once there is a question.
+    if (notification.object != m_masterToolbarView && !m_pollingSessionModel->sortedQuestions().empty())
+        button->setState(button->state() ? 0 : 1);
+    if (button->state()) {
+        results->unhideWithWindowLevel(kStatusWindowLevel);
+        // The toolbar stays within reach above the results, and beside them rather than on them.
+        keepClearOfReadingWindows();
+        if (m_panel)
+            m_panel->raise();
+    } else
+        results->hideAllResultsWindows();
+}
+
+void TWMasterToolbarWindowController::isTargetGradingModeEnabled(const Notification &notification)
+{
+    const QVariant enabled = notification.userInfo.value(QString::fromLatin1(kIsEnabledKey));
+    if (!enabled.isValid())
+        return;
+    m_model->setIsTargetGradingModeEnabled(enabled.toBool());
+    if (!enabled.toBool()) {
+        m_masterToolbarView->resultsButton()->setState(1);
+        m_masterToolbarView->resultsButtonCollapsed()->setState(1);
+    }
+}
+
+void TWMasterToolbarWindowController::resizePanelForColumn(bool collapsed)
+{
+    m_model->setToolbarIsCollapsed(collapsed);
+    if (!m_panel)
+        return;
+    const int height
+        = collapsed ? m_masterToolbarView->getCollapsedHeight() : m_masterToolbarView->getExpandedHeight();
+    const int width = collapsed ? kCollapsedToolbarWidth : TWMasterToolbarView::getExpandedToolbarWidth();
+    // The top-right corner stays where it was.
+    const QRect old = m_panel->geometry();
+    const QRect frame(old.right() + 1 - width, old.top(), width, height);
+    m_panel->setMinimumSize(0, 0);
+    m_panel->setGeometry(frame);
+    m_panel->setMinimumSize(frame.size());
+    m_masterToolbarView->expandedToolbarView()->setVisible(!collapsed);
+    m_masterToolbarView->collapsedToolbarView()->setVisible(collapsed);
+    m_panel->raise();
+}
+
+void TWMasterToolbarWindowController::collapse()
+{
+    resizePanelForColumn(true);
+}
+
+void TWMasterToolbarWindowController::expand()
+{
+    resizePanelForColumn(false);
+}
+
+void TWMasterToolbarWindowController::pollWindowWillClose()
+{
+    m_masterToolbarView->pollingButton()->setState(0);
+    m_masterToolbarView->pollingButtonCollapsed()->setState(0);
+}
+
+void TWMasterToolbarWindowController::attendeesWindowWillClose()
+{
+    m_masterToolbarView->updateAttendeesButtonState(0);
+}
+
+bool TWMasterToolbarWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && !m_isCleanedUp) {
+        if (watched == m_panel)
+            cleanup();
+        else if (m_pollingController && watched == m_pollingController->window())
+            pollWindowWillClose();
+        else if (m_attendeesWindowController && watched == m_attendeesWindowController->window())
+            attendeesWindowWillClose();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Clean-up ----
+
+void TWMasterToolbarWindowController::cleanup()
+{
+    if (std::exchange(m_isCleanedUp, true))
+        return;
+    qCInfo(lcKeloSession, "Polling session cleaned up");
+    // A session let go another way (its panel closed, the application quitting) leaves no station session.
+    if (!std::exchange(m_isFinished, true))
+        gatewaySessionStop();
+    m_pollingSessionModel->cleanup();
+    m_model->stopNetworkIconTimer();
+    if (m_panel)
+        TWWindowFrameMemory::saveFrame(this, m_panel);
+    if (m_pollingController && m_pollingController->window())
+        m_pollingController->window()->close();
+    if (m_alertWindowController && m_alertWindowController->window())
+        m_alertWindowController->window()->close();
+    if (m_attendeesWindowController)
+        m_attendeesWindowController->cleanupPollingSessionState();
+    if (m_resultsCollectionController)
+        m_resultsCollectionController->closeAll();
+    clearReferences();
+}
+
+void TWMasterToolbarWindowController::clearReferences()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    m_model->clearReferences();
+    if (m_masterToolbarView)
+        m_masterToolbarView->clearReferences();
+    if (m_pollingController) {
+        m_pollingController->endGlobalKey();
+        m_pollingController->clearReferences();
+    }
+    if (m_resultsCollectionController)
+        m_resultsCollectionController->cleanup();
+    if (m_attendeesWindowController) {
+        if (QWidget *window = m_attendeesWindowController->window())
+            window->removeEventFilter(this);
+        m_attendeesWindowController = nullptr;
+    }
+    if (m_socket) {
+        m_socket->setDelegate(nullptr);
+        m_socket->disconnect();
+    }
+}

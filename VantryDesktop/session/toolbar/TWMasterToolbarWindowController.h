@@ -1,0 +1,185 @@
+#pragma once
+// Runs one live polling session of one course from the dashboard's start until its socket closes: it owns
+// the session socket and its API, the toolbar's model and view in a small floating panel, the polling
+// session model and the poll window; it follows the socket's states and pushed events, starts and stops the
+// base station's session, keeps the session's windows at one level and runs the end-of-session dialogue.
+//
+// Main thread only. The panel's close runs the clean-up; the dashboard then lets the controller go.
+
+#include "session/toolbar/MasterToolbarWindow.h"
+#include "session/toolbar/TWMasterToolbarView.h"
+#include "widgets/TWCustomWindowFrameView.h"
+
+#include "core/JsonValue.h"
+#include "core/VantryError.h"
+#include "realtime/FacilitatorSessionSocketDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class FacilitatorSessionSocket;
+class FacilitatorSocketApi;
+class TWAlertWindowController;
+class TWMasterToolbarViewModel;
+class TWPollWindowController;
+class TWResultsWindowsCollectionController;
+struct Notification;
+
+inline constexpr char kEndYourSessionTitle[] = "End Your Session?";
+inline constexpr char kEndYourSessionMessage[] = "Ending your session will disconnect you from the server.";
+inline constexpr char kDontEndButtonTitle[] = "Don't End";
+inline constexpr char kEndSessionButtonTitle[] = "End Session";
+inline constexpr char kTroubleClosingSessionMessage[] = "KELO is having trouble closing the session";
+inline constexpr char kTroubleClosingSessionInformative[]
+    = "Sessions that are left open will not appear in the Session History until another session is "
+      "started. Would you like to try closing the session again?";
+inline constexpr char kTryAgainButtonTitle[] = "Try Again";
+inline constexpr char kNoButtonTitle[] = "No";
+inline constexpr char kLostNetworkConnectionMessage[] = "Lost Network Connection";
+inline constexpr char kLostNetworkConnectionInformative[]
+    = "Please check your network connection. Your previous session may still appear open to participants "
+      "until you start a new session.";
+inline constexpr char kWelcomeMessage[] = "WELCOME";
+// Observed from anyone: the toolbar's start or stop command, and the poll window to be shown.
+inline constexpr char kOnPollingToggleNotification[] = "onPollingToggle";
+inline constexpr char kOpenPollingWindowNotification[] = "openPollingWindow";
+// The base station's session type of a polling session.
+inline constexpr int kGatewayPollingSessionType = 2;
+
+class TWMasterToolbarWindowController : public QObject,
+                                        public MasterToolbarWindow,
+                                        public FacilitatorSessionSocketDelegate {
+    Q_OBJECT
+public:
+    // Builds everything of the session for the course (a dictionary the controller may keep); nothing is
+    // connected and the panel is not shown.
+    TWMasterToolbarWindowController(const JsonDictPtr &course, const QString &instructorRemote,
+        TWDependencyResolver &resolver, QObject *parent = nullptr);
+    ~TWMasterToolbarWindowController() override;
+
+    static MasterToolbarWindowFactory factory();
+
+    // ---- MasterToolbarWindow ----
+    QObject *object() override { return this; }
+    // The floating panel.
+    QWidget *window() const override;
+    TWPollingSessionModel *pollingSessionModel() const override { return m_pollingSessionModel; }
+    // Keeps the window; an attendance session it shows lights the toolbar's attendees buttons.
+    void updateAttendeesWindowController(AttendeesWindow *attendeesWindow) override;
+    void initialize() override;
+    void endSessionForTermination(const std::function<void()> &done) override;
+
+    bool hasConnectedOnce() const { return m_hasConnectedOnce; }
+    TWMasterToolbarViewModel *model() const { return m_model; }
+    TWMasterToolbarView *masterToolbarView() const { return m_masterToolbarView; }
+    TWPollWindowController *pollingController() const { return m_pollingController.get(); }
+    AttendeesWindow *attendeesWindowController() const { return m_attendeesWindowController; }
+    TWAlertWindowController *alertWindowController() const { return m_alertWindowController.get(); }
+    TWResultsWindowsCollectionController *resultsCollectionController() const
+    {
+        return m_resultsCollectionController.get();
+    }
+    std::shared_ptr<FacilitatorSessionSocket> socket() const { return m_socket; }
+    std::shared_ptr<FacilitatorSocketApi> socketApi() const { return m_socketApi; }
+    // Whether the clean-up has run.
+    bool isCleanedUp() const { return m_isCleanedUp; }
+
+    // The session's controls (the toolbar's, the poll window's) enabled and the attendees window's veil
+    // lifted exactly when enabled is set.
+    void controlsShouldBeEnabled(bool enabled);
+    // Moves the panel, the poll window and the attendees window to the level together.
+    void setWindowLevels(int level);
+
+    // ---- FacilitatorSessionSocketDelegate ----
+    void socketDidChangeState(VantrySocketState newState, VantrySocketState oldState) override;
+    void sessionEvent(const VantryID &sessionId) override;
+    void answerEvent(const QList<KeloAnswerUpdatePtr> &answers) override;
+    void sessionJoinedEvent(const QList<ParticipantJoinEventPtr> &participants) override;
+    void sessionLeaveEvent(const QList<VantryID> &userIds) override;
+    void attendanceSessionCreateEvent(const VantryID &attendanceId) override;
+    void attendanceSessionEndEvent(const VantryID &attendanceId) override;
+    void attendanceSessionCheckInEvent(const QList<TWAttendanceSessionCheckinEventV1Ptr> &checkIns) override;
+
+    // ---- Handlers ----
+    // The end-of-session dialogue: overlays on, windows at the normal level, the confirmation shown.
+    void close();
+    void endSession();
+    void togglePoll();
+    void togglePollingWindow(const Notification &notification);
+    void openPollWindow();
+    void toggleParticipantsWindow(const Notification &notification);
+    void toggleResultsWindow(const Notification &notification);
+    void isTargetGradingModeEnabled(const Notification &notification);
+    void collapse();
+    void expand();
+    // Runs once however often it is called: everything of the session let go, the socket disconnected.
+    void cleanup();
+
+    // The host and port the base station posts its votes to: the server address's port, or its scheme's
+    // (443 for https, 80 for http) when it names none.
+    static QString gatewayServerFromServerString(const QString &serverString);
+    // Where the poll window opens: at frame's origin, unless it would cover the toolbar panel once open;
+    // then level with the panel, to its left (to its right where the screen ends).
+    static QPoint pollWindowOriginBesidePanel(const QRect &frame, const QRect &panel, const QRect &available);
+    // Where the toolbar panel and the poll window go so as not to cover the windows the instructor reads
+    // (the results and the attendees window): beside them, each moved only when it covers one. The poll
+    // window counts at its open width and keeps clear of the panel too. Null frames stand for windows not
+    // shown, which stay as they are.
+    struct SessionWindowFrames {
+        QRect panel;
+        QRect pollWindow;
+    };
+    static SessionWindowFrames framesClearOfReadingWindows(
+        const SessionWindowFrames &frames, const QList<QRect> &readingWindows, const QRect &available);
+    // Moves the toolbar panel and the poll window off the results and attendees windows shown.
+    void keepClearOfReadingWindows();
+    // The first word is the first name, the rest (joined by single blanks) the last name.
+    static std::pair<QString, QString> splitName(const QString &name);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPanel();
+    void createObservers();
+    void clearReferences();
+    void observeFromView(const char *name, std::function<void(const Notification &)> handler);
+    void observeFromAnyone(const char *name, std::function<void(const Notification &)> handler);
+    void postNotification(const char *name, const QVariantMap &userInfo = {});
+    void showEndSessionAlert();
+    void dontEndPressed();
+    void endSessionPressed();
+    void endSessionCompleted(const VantryError &error);
+    void endSessionFailed(const VantryError &error);
+    // Disconnects the socket; when it can no longer report Closed (it dropped while the end request ran),
+    // the session is ended here.
+    void disconnectAfterEnd();
+    // The gateway's session stopped and the panel closed.
+    void finishSession();
+    void gatewaySessionStop();
+    void pollWindowWillClose();
+    void attendeesWindowWillClose();
+    void resizePanelForColumn(bool collapsed);
+
+    TWDependencyResolver &m_resolver;
+    bool m_hasConnectedOnce = false;
+    bool m_isCleanedUp = false;
+    bool m_isFinished = false;
+    // A Closed or Error report dropped while the end request ran.
+    bool m_droppedEndReport = false;
+    QString m_courseId;
+    std::shared_ptr<FacilitatorSessionSocket> m_socket;
+    std::shared_ptr<FacilitatorSocketApi> m_socketApi;
+    TWMasterToolbarViewModel *m_model = nullptr;
+    TWPollingSessionModel *m_pollingSessionModel = nullptr;
+    std::unique_ptr<TWPollWindowController> m_pollingController;
+    std::unique_ptr<TWResultsWindowsCollectionController> m_resultsCollectionController;
+    QPointer<TWCustomWindowFrameView> m_panel;
+    QPointer<TWMasterToolbarView> m_masterToolbarView;
+    std::unique_ptr<TWAlertWindowController> m_alertWindowController;
+    AttendeesWindow *m_attendeesWindowController = nullptr;
+};

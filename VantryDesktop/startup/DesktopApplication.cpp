@@ -1,0 +1,121 @@
+#include "startup/DesktopApplication.h"
+
+#include "frame/FrameLog.h"
+#include "startup/SingleInstance.h"
+#include "startup/StartUpWarmUp.h"
+#include "startup/TWAppDelegate.h"
+#include "widgets/TWAlertPresenter.h"
+#include "widgets/TWWindowPlacement.h"
+
+#include "signals/TerminationSignals.h"
+
+#include <QApplication>
+#include <QTimer>
+
+DesktopApplication::DesktopApplication(QObject *parent)
+    : QObject(parent)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Alerts in the application's own alert window, and windows that open where the user looks.
+    TWAlertPresenter::install();
+    TWWindowPlacement::installDefaultPlacement();
+    m_terminationSignals = new TerminationSignals(this);
+    connect(m_terminationSignals, &TerminationSignals::terminationRequested, this,
+        &DesktopApplication::quitFromSignal);
+}
+
+DesktopApplication::~DesktopApplication()
+{
+    m_warmUp.reset();
+    TWWindowPlacement::uninstallDefaultPlacement();
+    if (AlertPresenter::applicationPresenter() == &TWAlertPresenter::shared())
+        AlertPresenter::setApplicationPresenter(nullptr);
+}
+
+bool DesktopApplication::launch(const QStringList &arguments)
+{
+    m_singleInstance = new SingleInstance(SingleInstance::defaultName(), this);
+    if (m_singleInstance->forwardOrListen(arguments)) {
+        qCInfo(lcKeloFrame, "Handed the launch to the running instance");
+        return false;
+    }
+    connect(m_singleInstance, &SingleInstance::launched, this, &DesktopApplication::receiveLaunch);
+    // The first windows' fonts and pictures are read beside the steps before them.
+    m_warmUp = std::make_unique<StartUpWarmUp>();
+    m_appDelegate = new TWAppDelegate(this);
+    m_appDelegate->setWindowFactories(StartUpWindowFactories::standard(m_appDelegate, [this] { quit(); }));
+    connect(m_appDelegate, &TWAppDelegate::terminateRequested, this, &DesktopApplication::terminate);
+    m_appDelegate->applicationWillFinishLaunching();
+    // An address the program was started with arrives before launch finishes, as the platform's
+    // handler (the .desktop entry's %u) passes it.
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String("kelo:"), Qt::CaseInsensitive))
+            m_appDelegate->handleKeloProtocolUrl(argument);
+    }
+    m_appDelegate->applicationDidFinishLaunching(arguments);
+    return true;
+}
+
+void DesktopApplication::receiveLaunch(const QStringList &arguments)
+{
+    if (m_appDelegate == nullptr)
+        return;
+    bool hadAddress = false;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String("kelo:"), Qt::CaseInsensitive)) {
+            hadAddress = true;
+            m_appDelegate->handleKeloProtocolUrl(argument);
+        }
+    }
+    if (!hadAddress)
+        m_appDelegate->applicationShouldHandleReopen(false);
+}
+
+void DesktopApplication::quit()
+{
+    // Quitting closes the open windows, and closing the login form asks to quit: once is enough.
+    if (m_quitting || m_endingLiveSession)
+        return;
+    if (m_appDelegate != nullptr && !m_appDelegate->applicationShouldTerminate())
+        return;
+    endLiveSessionThenTerminate();
+}
+
+void DesktopApplication::quitFromSignal(int signalNumber)
+{
+    qCInfo(lcKeloFrame, "Quitting on signal %d", signalNumber);
+    if (m_quitting || m_endingLiveSession)
+        return;
+    endLiveSessionThenTerminate();
+}
+
+void DesktopApplication::endLiveSessionThenTerminate()
+{
+    if (m_appDelegate == nullptr) {
+        terminate(0);
+        return;
+    }
+    m_endingLiveSession = true;
+    // A service that does not answer does not keep the program: the wait is bounded.
+    QTimer::singleShot(kLiveSessionEndWaitMs, this, [this] {
+        if (!m_quitting)
+            qCWarning(lcKeloFrame, "The live session did not end in time; quitting all the same");
+        terminate(0);
+    });
+    const QPointer<DesktopApplication> self(this);
+    m_appDelegate->endLiveSessionForTermination([self] {
+        if (self)
+            self->terminate(0);
+    });
+}
+
+void DesktopApplication::terminate(int exitCode)
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    qCInfo(lcKeloFrame, "Quitting");
+    if (m_appDelegate != nullptr)
+        m_appDelegate->applicationWillTerminate();
+    QCoreApplication::exit(exitCode);
+}

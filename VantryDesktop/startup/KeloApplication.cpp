@@ -1,0 +1,31 @@
+#include "startup/KeloApplication.h"
+
+#include "startup/TWAppDelegate.h"
+
+#include "bundle/BundleInfo.h"
+
+#include <exception>
+
+KeloApplication::KeloApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    // What the desktop shows for the program (window titles, the task bar, the dock of a desktop that
+    // has one) is the application's name, not the file name. Its stored files do not follow these names:
+    // their paths are the generic locations with the bundle identifier.
+    setApplicationDisplayName(BundleInfo::bundleName());
+    // resources/kelo.desktop, which also declares the kelo: address handler.
+    setDesktopFileName(QStringLiteral("kelo"));
+}
+
+bool KeloApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &exception) {
+        TWAppDelegate::reportUncaughtException(&exception);
+    } catch (...) {
+        TWAppDelegate::reportUncaughtException(nullptr);
+    }
+    exit(1);
+    return false;
+}

@@ -1,0 +1,218 @@
+#include "startup/TestControlChannel.h"
+
+#include "frame/FrameLog.h"
+#include "results/graph/TWGraphView.h"
+#include "widgets/TWToolbarButtons.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QList<QWidget *> matches(const QJsonObject &request)
+{
+    const QString name = request.value(u"name"_s).toString();
+    const QString text = request.value(u"text"_s).toString();
+    const QByteArray className = request.value(u"class"_s).toString().toLatin1();
+    const QString within = request.value(u"within"_s).toString();
+    const auto isWithin = [&within](const QWidget *widget) {
+        for (const QWidget *parent = widget->parentWidget(); parent != nullptr;
+             parent = parent->parentWidget())
+            if (parent->objectName() == within)
+                return true;
+        return false;
+    };
+    QList<QWidget *> found;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        if (!name.isEmpty() && widget->objectName() != name)
+            continue;
+        if (!className.isEmpty() && !widget->inherits(className.constData()))
+            continue;
+        if (!text.isEmpty() && TestControlChannel::textOf(widget) != text)
+            continue;
+        if (!within.isEmpty() && !isWithin(widget))
+            continue;
+        found.append(widget);
+    }
+    return found;
+}
+
+QJsonObject failure(const QString &error)
+{
+    return { { u"ok"_s, false }, { u"error"_s, error } };
+}
+
+// A press and a release at the widget's centre, as the pointer would send them.
+void clickWidget(QWidget *widget)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        button->click();
+        return;
+    }
+    const QPointF centre = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(centre);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+TestControlChannel::TestControlChannel(const QString &path, QObject *parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
+{
+    QLocalServer::removeServer(path);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        qCWarning(lcKeloFrame, "The test control channel cannot listen at %s: %s", qUtf8Printable(path),
+            qUtf8Printable(m_server->errorString()));
+        return;
+    }
+    qCInfo(lcKeloFrame, "Test control channel at %s", qUtf8Printable(path));
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+bool TestControlChannel::isListening() const
+{
+    return m_server->isListening();
+}
+
+TestControlChannel *TestControlChannel::startFromEnvironment(QObject *parent)
+{
+    const QString path = qEnvironmentVariable("KELO_TEST_CONTROL");
+    return path.isEmpty() ? nullptr : new TestControlChannel(path, parent);
+}
+
+void TestControlChannel::readFrom(QLocalSocket *socket)
+{
+    while (socket->canReadLine()) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(socket->readLine().trimmed(), &error);
+        const QJsonObject reply = document.isObject()
+            ? handle(document.object())
+            : failure(u"Not a JSON object: "_s + error.errorString());
+        socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+        socket->flush();
+    }
+}
+
+QString TestControlChannel::textOf(const QWidget *widget)
+{
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+        return field->text();
+    if (const auto *toolbarButton = qobject_cast<const TWToolbarButtons *>(widget))
+        return toolbarButton->stringValue();
+    if (const auto *graph = qobject_cast<const TWGraphView *>(widget)) {
+        // The bars as "label:count", one per option.
+        QStringList bars;
+        const JsonListPtr counts = graph->data();
+        for (qsizetype i = 0; counts && i < counts->size() && i < graph->labels().size(); ++i)
+            bars.append(graph->labels().at(i) + u':' + QString::number(counts->at(i).toInt32()));
+        return bars.join(u' ');
+    }
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(widget)) {
+        // The rows, one a line, their cells' texts joined by " | ".
+        QStringList rows;
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model->columnCount(); ++column)
+                cells.append(model->index(row, column).data().toString());
+            rows.append(cells.join(u" | "_s));
+        }
+        return rows.join(u'\n');
+    }
+    return QString();
+}
+
+QJsonObject TestControlChannel::handle(const QJsonObject &request)
+{
+    const QString command = request.value(u"cmd"_s).toString();
+    const QList<QWidget *> found = matches(request);
+    if (command == "list"_L1) {
+        QJsonArray widgets;
+        for (const QWidget *widget : found)
+            widgets.append(
+                QJsonObject { { u"class"_s, QString::fromLatin1(widget->metaObject()->className()) },
+                    { u"name"_s, widget->objectName() }, { u"text"_s, textOf(widget) },
+                    { u"enabled"_s, widget->isEnabled() } });
+        return { { u"ok"_s, true }, { u"widgets"_s, widgets } };
+    }
+    if (command != "click"_L1 && command != "setText"_L1 && command != "property"_L1
+        && command != "choose"_L1)
+        return failure(u"Unknown command "_s + command);
+    if (found.isEmpty())
+        return failure(u"No visible widget matches "_s
+            + QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    QWidget *widget = found.first();
+    if (command == "click"_L1) {
+        if (!widget->isEnabled())
+            return failure(u"The widget is disabled"_s);
+        // As the pointer would: a widget that another covers at its centre cannot be clicked.
+        QWidget *top = widget->window();
+        QWidget *hit = top->childAt(widget->mapTo(top, QRect(widget->rect()).center()));
+        if (hit != nullptr && hit != widget && !widget->isAncestorOf(hit))
+            return failure(
+                u"The widget is covered by "_s + QString::fromLatin1(hit->metaObject()->className()));
+        // After the reply: a click may run a modal loop of its own.
+        QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
+            if (target)
+                clickWidget(target);
+        });
+        return { { u"ok"_s, true } };
+    }
+    if (command == "setText"_L1) {
+        auto *field = qobject_cast<QLineEdit *>(widget);
+        if (field == nullptr)
+            return failure(u"Not a text field"_s);
+        field->setText(request.value(u"value"_s).toString());
+        return { { u"ok"_s, true } };
+    }
+    if (command == "choose"_L1) {
+        // A pop-up's item picked as the user picks it: the choice and its activation.
+        auto *popUp = qobject_cast<QComboBox *>(widget);
+        if (popUp == nullptr)
+            return failure(u"Not a pop-up button"_s);
+        const int index = popUp->findText(request.value(u"value"_s).toString());
+        if (index < 0)
+            return failure(u"No such item"_s);
+        QTimer::singleShot(0, popUp, [target = QPointer<QComboBox>(popUp), index] {
+            if (!target)
+                return;
+            target->setCurrentIndex(index);
+            emit target->activated(index);
+            emit target->textActivated(target->itemText(index));
+        });
+        return { { u"ok"_s, true } };
+    }
+    const QVariant value = widget->property(request.value(u"property"_s).toString().toLatin1().constData());
+    return { { u"ok"_s, value.isValid() }, { u"value"_s, value.toString() } };
+}

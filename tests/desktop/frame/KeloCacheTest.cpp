@@ -1,0 +1,148 @@
+// The application's cache folder: the paths of its files and the question images with their
+// thumbnails, in a private cache folder.
+#include "TelemetryTestSupport.h"
+
+#include "frame/KeloCache.h"
+#include "frame/telemetry/KeloFennicExceptionPayload.h"
+
+#include "bundle/BundleInfo.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+
+namespace {
+
+QImage filled(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+class KeloCacheTest : public TelemetryFolderTest {
+protected:
+    QString dataFolder() const
+    {
+        return QDir(m_cache.path()).filePath(BundleInfo::bundleIdentifier() + "/data");
+    }
+    QStringList cachedImages() const { return QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden); }
+    void writeRaw(const VantryID &id, const QByteArray &bytes) const
+    {
+        QDir().mkpath(dataFolder());
+        QFile file(KeloCache::imagePathForQuestionId(id));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    const VantryID m_question = VantryID::randomVantryID();
+};
+
+} // namespace
+
+TEST_F(KeloCacheTest, paths)
+{
+    const QString folder = QDir(m_cache.path()).filePath(BundleInfo::bundleIdentifier());
+    EXPECT_EQ(KeloCache::userDataPath(), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(KeloCache::fullCoursePath(), folder + "/kelo.course");
+
+    const QString production = KeloCache::fullAccountCredentialsPathWithEnvironment("api.example.invalid");
+    const QString local = KeloCache::fullAccountCredentialsPathWithEnvironment("127.0.0.1");
+    EXPECT_EQ(production, folder + "/keloAccount.credentials.api.example.invalid");
+    EXPECT_EQ(local, folder + "/keloAccount.credentials.127.0.0.1");
+    EXPECT_EQ(KeloCache::fullAccountCredentialsPathWithEnvironment(QString()),
+        folder + "/keloAccount.credentials.(null)");
+
+    EXPECT_EQ(
+        KeloCache::imagePathForQuestionId(m_question), dataFolder() + "/" + m_question.toString() + ".jpeg");
+}
+
+TEST_F(KeloCacheTest, aSecondSaveReplacesTheFirstImage)
+{
+    KeloCache::saveImageToCache(filled(40, 30, Qt::red), m_question);
+    KeloCache::saveImageToCache(filled(40, 30, Qt::blue), m_question);
+
+    EXPECT_EQ(cachedImages(), QStringList({ m_question.toString() + ".jpeg" }));
+    const std::optional<QByteArray> bytes = KeloCache::getCachedImageDataForQuestionId(m_question, false);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->startsWith("\xFF\xD8")); // JPEG
+    const QColor pixel = QImage::fromData(*bytes).pixelColor(20, 15);
+    EXPECT_GT(pixel.blue(), 200);
+    EXPECT_LT(pixel.red(), 60);
+
+    // Encoded bytes take the same way.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    filled(40, 30, Qt::green).save(&buffer, "PNG");
+    KeloCache::saveImageDataToCache(png, m_question);
+    EXPECT_GT(QImage::fromData(*KeloCache::getCachedImageDataForQuestionId(m_question, false))
+                  .pixelColor(20, 15)
+                  .green(),
+        200);
+    EXPECT_EQ(cachedImages().size(), 1);
+}
+
+TEST_F(KeloCacheTest, thumbnailsAre500WideWithTheSameProportions)
+{
+    const struct {
+        QSize source;
+        QSize thumbnail;
+    } cases[] = {
+        { { 1000, 600 }, { 500, 300 } }, { { 250, 100 }, { 500, 200 } },
+        { { 5000, 2 }, { 500, 1 } }, // never a height of 0
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.source.width()).arg(c.source.height()).toStdString());
+        KeloCache::saveImageToCache(filled(c.source.width(), c.source.height(), Qt::darkCyan), m_question);
+        const std::optional<QByteArray> bytes = KeloCache::getCachedImageDataForQuestionId(m_question, true);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(QImage::fromData(*bytes).size(), c.thumbnail);
+    }
+}
+
+TEST_F(KeloCacheTest, missingOrCorruptFilesGiveNoThumbnail)
+{
+    EXPECT_FALSE(KeloCache::getCachedImageDataForQuestionId(m_question, false));
+    EXPECT_FALSE(KeloCache::getCachedImageDataForQuestionId(m_question, true));
+
+    for (const QByteArray &bytes :
+        { QByteArray(), QByteArray("not an image at all"), QByteArray("\xFF\xD8\xFF\xE0") }) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        writeRaw(m_question, bytes);
+        // The file's bytes are handed out as they are; only the thumbnail needs to decode them.
+        EXPECT_EQ(KeloCache::getCachedImageDataForQuestionId(m_question, false), bytes);
+        EXPECT_FALSE(KeloCache::getCachedImageDataForQuestionId(m_question, true));
+    }
+}
+
+TEST_F(KeloCacheTest, anEmptyImageIsReportedAndWritesNothing)
+{
+    TWFennic::startSession(QStringLiteral("1.2.3"));
+    const fennic::uuid session = *TWFennic::sessionID();
+    const VantryID cachedBefore = VantryID::randomVantryID();
+    KeloCache::saveImageToCache(filled(10, 10, Qt::red), cachedBefore);
+    const QByteArray before = *KeloCache::getCachedImageDataForQuestionId(cachedBefore, false);
+
+    KeloCache::saveImageToCache(QImage(), m_question);
+    KeloCache::saveImageDataToCache(QByteArray("no image"), m_question);
+    KeloCache::saveImageToCache(QImage(), cachedBefore);
+    TWFennic::end();
+
+    EXPECT_FALSE(QFile::exists(KeloCache::imagePathForQuestionId(m_question)));
+    EXPECT_EQ(KeloCache::getCachedImageDataForQuestionId(cachedBefore, false), before);
+    const QJsonArray events = sessionObject(session.toString() + ".json")["events"]
+                                  .toObject()[QLatin1String(kFennicExceptionEvent)]
+                                  .toArray();
+    ASSERT_EQ(events.size(), 3);
+    const QJsonObject payload = events[0].toObject()["payload"].toObject();
+    EXPECT_FALSE(payload["exceptionMessage"].toString().isEmpty());
+    EXPECT_TRUE(payload["applicationContext"].toString().endsWith(" saveImageToCache\n"));
+}
+
+TEST_F(KeloCacheTest, scaleImage)
+{
+    EXPECT_EQ(KeloCache::scaleImage(filled(100, 50, Qt::red), QSize(30, 20)).size(), QSize(30, 20));
+    EXPECT_TRUE(KeloCache::scaleImage(QImage(), QSize(30, 20)).isNull());
+    EXPECT_TRUE(KeloCache::scaleImage(filled(100, 50, Qt::red), QSize(0, 20)).isNull());
+}

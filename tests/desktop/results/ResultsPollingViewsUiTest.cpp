@@ -1,0 +1,267 @@
+// A polling session's multiple-choice graph with its points fields and the general-answer table:
+// what they show for the selected question, what they post when the instructor grades or scores, and
+// how the instructor's remote moves their highlight.
+#include "ResultsFixtures.h"
+
+#include "results/general/TWGeneralAnswerResultsViewController.h"
+#include "results/graph/TWGraphView.h"
+#include "results/graph/TWMultipleChoiceResultsViewController.h"
+#include "results/graph/TWTextFieldsView.h"
+
+#include "notifications/NotificationCenter.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QFont>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace results_fixtures;
+
+namespace {
+
+void post(const char *name)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr);
+}
+
+KeloQuestionV5Ptr answered(uint16_t type, const JsonDictPtr &answerBuckets)
+{
+    KeloQuestionV5Ptr q = question(type, 1);
+    q->setQuestionAnswerBuckets(answerBuckets);
+    return q;
+}
+
+// A results window's view model over one session of the given questions.
+struct Results {
+    std::shared_ptr<FakeResultsSession> session = std::make_shared<FakeResultsSession>();
+    TWResultsViewModel results;
+
+    explicit Results(std::vector<KeloQuestionV5Ptr> questions)
+    {
+        session->questions = std::move(questions);
+        session->past = PastSessionV3::pastSession();
+        results.setPollingSessionModel(session);
+        results.updateResultsViewModelPropertyBindings();
+    }
+};
+
+struct MultipleChoice : Results {
+    TWMultipleChoiceResultsViewController view;
+
+    explicit MultipleChoice(std::vector<KeloQuestionV5Ptr> questions)
+        : Results(std::move(questions))
+    {
+        view.setResultsModel(&results);
+        view.loadView();
+        view.updateGraph();
+    }
+    ~MultipleChoice() { view.cleanup(); }
+
+    QLineEdit *field(const QString &label) const
+    {
+        return view.answerScoresFieldsView()->answerTextFields().value(label);
+    }
+};
+
+struct GeneralAnswer : Results {
+    TWGeneralAnswerResultsViewController view;
+
+    explicit GeneralAnswer(std::vector<KeloQuestionV5Ptr> questions)
+        : Results(std::move(questions))
+    {
+        view.model()->setResultsModel(&results);
+        view.loadView();
+        view.model()->setup();
+    }
+    ~GeneralAnswer() { view.cleanup(); }
+
+    QVariant cell(int row, int column, int role = Qt::DisplayRole) const
+    {
+        return view.model()->index(row, column).data(role);
+    }
+    int selectedRow() const
+    {
+        const QModelIndexList rows = view.tableView()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    }
+};
+
+} // namespace
+
+TEST(MultipleChoiceResultsUiTest, NoResponsesShowOneEmptyBarAndCountsFollowTheBuckets)
+{
+    MultipleChoice empty({ answered(kQuestionTypeMulti, JsonDict::create()) });
+    ASSERT_TRUE(empty.view.graphView()->data());
+    ASSERT_EQ(empty.view.graphView()->data()->size(), 1);
+    EXPECT_EQ(empty.view.graphView()->data()->at(0).toInt64(), 0);
+    EXPECT_EQ(empty.view.graphView()->labels(), QStringList({ u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s }));
+    EXPECT_EQ(empty.field(u"a"_s)->text(), u"0"_s);
+
+    KeloQuestionV5Ptr q = answered(kQuestionTypeMulti, buckets({ { u"a"_s, 3 }, { u"c"_s, 1 } }));
+    q->correctAnswerData()->append(u"c"_s);
+    MultipleChoice counted({ q });
+    const JsonListPtr data = counted.view.graphView()->data();
+    ASSERT_EQ(data->size(), 5);
+    EXPECT_EQ(data->at(0).toInt64(), 3);
+    EXPECT_EQ(data->at(2).toInt64(), 1);
+    EXPECT_TRUE(counted.view.graphView()->correctForIndex(2));
+    EXPECT_FALSE(counted.view.graphView()->correctForIndex(0));
+}
+
+TEST(MultipleChoiceResultsUiTest, RemoteMovesTheHighlightAcrossTheBarsAndOffTheEnds)
+{
+    MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 1 } })) });
+    QList<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        post(kMoveHighlightRightForGraphViewNotification);
+        seen.append(mc.view.graphView()->hoverIndex());
+    }
+    EXPECT_EQ(seen, QList<int>({ 0, 1, 2 }));
+    mc.view.graphView()->setHoverIndex(0);
+    post(kMoveHighlightLeftForGraphViewNotification);
+    EXPECT_EQ(mc.view.graphView()->hoverIndex(), -1);
+    post(kMoveHighlightLeftForGraphViewNotification);
+    EXPECT_EQ(mc.view.graphView()->hoverIndex(), 4);
+    post(kMoveHighlightRightForGraphViewNotification);
+    EXPECT_EQ(mc.view.graphView()->hoverIndex(), -1);
+}
+
+TEST(MultipleChoiceResultsUiTest, BarClickAndPointsEntryPostTheGradingNotifications)
+{
+    MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 1 } })) });
+    Listener toggles(kToggleCorrectResponseNotification);
+    Listener scores(kScoreResponseNotification);
+    mc.view.graphView(mc.view.graphView(), 1);
+    ASSERT_EQ(toggles.posts.size(), 1);
+    EXPECT_EQ(toggles.posts[0].value(u"response"_s).toString(), u"b"_s);
+    EXPECT_EQ(toggles.posts[0].value(u"questionIndex"_s).toLongLong(), 0);
+
+    mc.field(u"c"_s)->setText(u"2.5"_s);
+    mc.view.controlTextDidEndEditing(mc.field(u"c"_s));
+    mc.field(u"e"_s)->setText(QString());
+    mc.view.controlTextDidEndEditing(mc.field(u"e"_s));
+    ASSERT_EQ(scores.posts.size(), 2);
+    EXPECT_EQ(scores.posts[0].value(u"response"_s).toString(), u"c"_s);
+    EXPECT_DOUBLE_EQ(scores.posts[0].value(u"score"_s).toDouble(), 2.5);
+    EXPECT_EQ(scores.posts[1].value(u"response"_s).toString(), u"e"_s);
+    EXPECT_DOUBLE_EQ(scores.posts[1].value(u"score"_s).toDouble(), 0.0);
+
+    mc.session->questions.clear();
+    mc.view.controlTextDidEndEditing(mc.field(u"c"_s));
+    EXPECT_EQ(scores.posts.size(), 2);
+}
+
+TEST(MultipleChoiceResultsUiTest, BarsOfAQuestionThatCannotBeGradedTakeNoClicks)
+{
+    MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 10 } })) });
+    TWGraphView *graph = mc.view.graphView();
+    graph->setFixedSize(500, 300);
+    graph->flushAnimation();
+    Listener toggles(kToggleCorrectResponseNotification);
+    // Clicks across the whole width at mid height hit every bar's column.
+    const auto clickAcross = [graph] {
+        for (int x = 0; x < graph->width(); x += 5) {
+            const QPointF at(x, graph->height() / 2.0);
+            QMouseEvent press(QEvent::MouseButtonPress, at, graph->mapToGlobal(at), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(graph, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, graph->mapToGlobal(at), Qt::LeftButton,
+                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(graph, &release);
+        }
+    };
+    mc.results.setIsSelectedQuestionGradable(false);
+    EXPECT_FALSE(graph->allowSelection());
+    clickAcross();
+    EXPECT_TRUE(toggles.posts.isEmpty());
+
+    mc.results.setIsSelectedQuestionGradable(true);
+    EXPECT_TRUE(graph->allowSelection());
+    clickAcross();
+    QStringList responses;
+    for (const QVariantMap &post : std::as_const(toggles.posts))
+        if (!responses.contains(post.value(u"response"_s).toString()))
+            responses.append(post.value(u"response"_s).toString());
+    EXPECT_EQ(responses, QStringList({ u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s }));
+}
+
+TEST(GeneralAnswerResultsUiTest, ThreeAnswersShowFourRowsWithOtherLastInItalicsWithoutCounts)
+{
+    GeneralAnswer table(
+        { answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 }, { u"maybe"_s, 1 } })) });
+    QAbstractItemModelTester tester(
+        table.view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(table.view.model()->rowCount(), 4);
+    EXPECT_EQ(table.cell(0, TWGeneralAnswerResultsViewModel::VotesColumn).toString(), u"2"_s);
+    EXPECT_EQ(table.cell(0, TWGeneralAnswerResultsViewModel::PercentColumn).toString(), u"50%"_s);
+    EXPECT_EQ(table.cell(3, TWGeneralAnswerResultsViewModel::ResponseColumn).toString(), u"Other"_s);
+    EXPECT_TRUE(
+        table.cell(3, TWGeneralAnswerResultsViewModel::ResponseColumn, Qt::FontRole).value<QFont>().italic());
+    for (const int column : { TWGeneralAnswerResultsViewModel::VotesColumn,
+             TWGeneralAnswerResultsViewModel::PercentColumn, TWGeneralAnswerResultsViewModel::PointsColumn })
+        EXPECT_FALSE(table.cell(3, column).isValid()) << column;
+    EXPECT_TRUE(table.cell(3, 0, Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(table.cell(0, 0, Qt::BackgroundRole).isValid());
+
+    // A rebuild and a sort keep the model sound and "Other" last.
+    table.view.tableView()->sortByColumn(TWGeneralAnswerResultsViewModel::VotesColumn, Qt::AscendingOrder);
+    EXPECT_EQ(table.cell(0, TWGeneralAnswerResultsViewModel::ResponseColumn).toString(), u"yes"_s);
+    EXPECT_EQ(table.cell(3, TWGeneralAnswerResultsViewModel::ResponseColumn).toString(), u"Other"_s);
+    post(kSetupGeneralAnswerResponsesNotification);
+    EXPECT_EQ(table.view.model()->rowCount(), 4);
+}
+
+TEST(GeneralAnswerResultsUiTest, CheckBoxesAndPointsPostAndLeaveTheRowsAsTheyAre)
+{
+    KeloQuestionV5Ptr q = answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } }));
+    q->setCorrectAnswerOther(true);
+    GeneralAnswer table({ q });
+    Listener toggles(kToggleCorrectResponseNotification);
+    Listener others(kToggleResponseOtherNotification);
+    Listener scores(kScoreResponseNotification);
+    TWGeneralAnswerResultsViewModel *model = table.view.model();
+    EXPECT_EQ(table.cell(2, 0, Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    model->setData(model->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);
+    model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    ASSERT_EQ(others.posts.size(), 1);
+    EXPECT_EQ(others.posts[0].value(u"response"_s).toString(), u"Other"_s);
+    ASSERT_EQ(toggles.posts.size(), 1);
+    EXPECT_EQ(toggles.posts[0].value(u"response"_s).toString(), table.cell(1, 1).toString());
+    EXPECT_EQ(table.cell(1, 0, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    model->setData(model->index(0, TWGeneralAnswerResultsViewModel::PointsColumn), u"2.5"_s);
+    model->setData(model->index(1, TWGeneralAnswerResultsViewModel::PointsColumn), QString());
+    ASSERT_EQ(scores.posts.size(), 2);
+    EXPECT_DOUBLE_EQ(scores.posts[0].value(u"score"_s).toDouble(), 2.5);
+    EXPECT_EQ(scores.posts[0].value(u"response"_s).toString(), table.cell(0, 1).toString());
+    EXPECT_DOUBLE_EQ(scores.posts[1].value(u"score"_s).toDouble(), 0.0);
+}
+
+TEST(GeneralAnswerResultsUiTest, RemoteMovesTheSelectedRowAndClearsItPastTheEnds)
+{
+    GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })) });
+    post(kMoveHighlightLeftForTableViewNotification);
+    EXPECT_EQ(table.selectedRow(), 2);
+    post(kMoveHighlightRightForTableViewNotification);
+    EXPECT_EQ(table.selectedRow(), -1);
+    post(kMoveHighlightRightForTableViewNotification);
+    EXPECT_EQ(table.selectedRow(), 0);
+    post(kMoveHighlightLeftForTableViewNotification);
+    EXPECT_EQ(table.selectedRow(), -1);
+}
+
+TEST(GeneralAnswerResultsUiTest, HiddenScoreFieldsHideThePointsColumn)
+{
+    GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 } })) });
+    table.results.setIsGeneralAnswerScoreFieldsHidden(true);
+    EXPECT_TRUE(table.view.tableView()->isColumnHidden(TWGeneralAnswerResultsViewModel::PointsColumn));
+    table.results.setIsGeneralAnswerScoreFieldsHidden(false);
+    EXPECT_FALSE(table.view.tableView()->isColumnHidden(TWGeneralAnswerResultsViewModel::PointsColumn));
+}

@@ -1,0 +1,143 @@
+// The target results table (its rows, points column, sorting and points entries) and the row of
+// answer-points fields.
+#include "ResultsFixtures.h"
+
+#include "results/graph/TWTextFieldsView.h"
+#include "results/target/TWTargetResultsTableViewController.h"
+
+#include "notifications/NotificationCenter.h"
+#include "widgets/TWIndexTextField.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace results_fixtures;
+
+namespace {
+
+// A results window's view model and its target table over one session.
+struct TargetTable {
+    std::shared_ptr<FakeResultsSession> session = std::make_shared<FakeResultsSession>();
+    TWResultsViewModel results;
+    TWTargetResultsTableViewController table;
+
+    explicit TargetTable(std::vector<KeloQuestionV5Ptr> questions, bool past = true)
+    {
+        session->questions = std::move(questions);
+        if (past)
+            session->past = PastSessionV3::pastSession();
+        session->settings = points(2, 1);
+        results.setPollingSessionModel(session);
+        table.model()->setResultsModel(&results);
+        table.loadView();
+        results.updateResultsViewModelPropertyBindings();
+    }
+    ~TargetTable() { table.cleanup(); }
+
+    QStringList column(int c) const
+    {
+        QStringList texts;
+        for (int r = 0; r < table.tableView()->rowCount(); ++r)
+            texts.append(c == TWTargetResultsTableViewController::PointsColumn
+                    ? table.pointsField(r)->text()
+                    : table.tableView()->item(r, c)->text());
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST(TargetResultsTableUiTest, UngradedShowsOneTotalRowAndGradedShowsCorrectAndIncorrect)
+{
+    KeloQuestionV5Ptr q = targetQuestion(4, 1, false);
+    Listener ui(kUpdateTargetResultsUINotification);
+    TargetTable t({ q });
+    using C = TWTargetResultsTableViewController;
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Total"_s }));
+    EXPECT_EQ(t.column(C::VotesColumn), QStringList({ u"4"_s }));
+    EXPECT_EQ(t.column(C::PercentColumn), QStringList({ u"100"_s }));
+    EXPECT_EQ(t.column(C::PointsColumn), QStringList({ u"1"_s }));
+    ASSERT_FALSE(ui.posts.isEmpty());
+    EXPECT_FALSE(ui.posts.last().value(QString::fromLatin1(kIsTargetQuestionGradedKey)).toBool());
+
+    q->targetData()->setCorrectLocations({ TargetGradeLocationV1::targetGradeLocation() });
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateTargetResultsNotification));
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Correct"_s, u"Incorrect"_s }));
+    EXPECT_EQ(t.column(C::VotesColumn), QStringList({ u"1"_s, u"3"_s }));
+    EXPECT_EQ(t.column(C::PercentColumn), QStringList({ u"25"_s, u"75"_s }));
+    EXPECT_EQ(t.column(C::PointsColumn), QStringList({ u"3"_s, u"1"_s }));
+    EXPECT_TRUE(ui.posts.last().value(QString::fromLatin1(kIsTargetQuestionGradedKey)).toBool());
+
+    // Sorting lasts until the next rebuild.
+    t.table.sortByColumn(C::VotesColumn, Qt::DescendingOrder);
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Incorrect"_s, u"Correct"_s }));
+    t.table.updateTargetResults();
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Correct"_s, u"Incorrect"_s }));
+}
+
+TEST(TargetResultsTableUiTest, IndexOutsideTheQuestionsLeavesTheRows)
+{
+    TargetTable t({ targetQuestion(2, 0, false) });
+    ASSERT_EQ(t.table.tableView()->rowCount(), 1);
+    t.session->questions.clear();
+    t.table.updateTargetResults();
+    EXPECT_EQ(t.table.model()->responses().size(), 1);
+    EXPECT_EQ(t.table.tableView()->rowCount(), 1);
+}
+
+TEST(TargetResultsTableUiTest, PointsColumnFollowsTheScoreFieldsFlag)
+{
+    TargetTable past({ targetQuestion(2, 0, false) }, true);
+    EXPECT_FALSE(past.table.tableView()->isColumnHidden(TWTargetResultsTableViewController::PointsColumn));
+    TargetTable live({ targetQuestion(2, 0, false) }, false);
+    EXPECT_TRUE(live.table.tableView()->isColumnHidden(TWTargetResultsTableViewController::PointsColumn));
+}
+
+TEST(TargetResultsTableUiTest, PointsEntrySendsAllThreeScoresAndAnEmptyEntryIsIgnored)
+{
+    TargetTable t({ targetQuestion(4, 1, true, { { u"Ungraded"_s, 0.5 } }) });
+    Listener scores(kScoreTargetResponseNotification);
+    TWIndexTextField *correct = t.table.pointsField(0);
+    ASSERT_NE(correct, nullptr);
+    ASSERT_EQ(correct->objectName(), u"Correct"_s);
+
+    correct->setText(u"7.25"_s);
+    t.table.controlTextDidEndEditing(correct);
+    ASSERT_EQ(scores.posts.size(), 1);
+    EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
+    const QVariantMap sent = scores.posts[0].value(QString::fromLatin1(kScoresKey)).toMap();
+    EXPECT_DOUBLE_EQ(sent.value(u"Correct"_s).toDouble(), 7.25);
+    EXPECT_DOUBLE_EQ(sent.value(u"Incorrect"_s).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(sent.value(u"Ungraded"_s).toDouble(), 0.5);
+
+    TWIndexTextField *incorrect = t.table.pointsField(1);
+    incorrect->setText(QString());
+    t.table.controlTextDidEndEditing(incorrect);
+    EXPECT_EQ(scores.posts.size(), 1);
+    EXPECT_EQ(incorrect->text(), u"1"_s);
+}
+
+TEST(TWTextFieldsViewUiTest, FieldsStartAtFiftyAndCentreOnTheViewsWidth)
+{
+    TWTextFieldsView view;
+    const QStringList letters = TWTextFieldsView::answerLabels();
+    ASSERT_EQ(letters, QStringList({ u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s }));
+    const auto xs = [&] {
+        QList<int> result;
+        for (const QString &letter : letters)
+            result.append(view.answerTextFields().value(letter)->x());
+        return result;
+    };
+    EXPECT_EQ(xs(), QList<int>({ 50, 150, 250, 350, 450 }));
+    for (const QString &letter : letters) {
+        EXPECT_EQ(view.answerTextFields().value(letter)->text(), u"0"_s);
+        EXPECT_EQ(view.answerTextFields().value(letter)->width(), 54);
+    }
+
+    view.resize(650, 28);
+    view.grab();
+    EXPECT_EQ(xs(), QList<int>({ 98, 198, 298, 398, 498 }));
+}

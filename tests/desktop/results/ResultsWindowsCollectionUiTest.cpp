@@ -1,0 +1,322 @@
+// The results windows collection of a live and a past session: closing the only window, showing the
+// results again, closing everything, compare windows, the remote's keys, question deletion moving the
+// windows' selection (never past the end), controls blocked and freed, target grading swapped in and
+// out, and the scoring settings window's outcome applied to the session.
+#include "ResultsFixtures.h"
+
+#include "results/grading/TWTargetGradingViewModel.h"
+#include "results/grading/TWTargetGradingWindowController.h"
+#include "results/graph/TWGraphView.h"
+#include "results/graph/TWMultipleChoiceResultsViewController.h"
+#include "results/window/TWResultsWindowController.h"
+#include "results/window/TWResultsWindowsCollectionController.h"
+
+#include "widgets/TWWindowFrameMemory.h"
+
+#include "alerts/RecordingWindowLevels.h"
+#include "notifications/NotificationCenter.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace results_fixtures;
+
+namespace {
+
+// A session the collection can act on: it records what it was asked and names itself as sender.
+class CollectionSession : public FakeResultsSession {
+public:
+    QObject sender;
+    KeloScoreSettingsPtr storedSettings;
+    int historyLoads = 0;
+    bool anyGraded = false;
+
+    QObject *notificationSender() const override { return const_cast<QObject *>(&sender); }
+    bool isAnyQuestionGraded() const override { return anyGraded; }
+    void setScoreSettings(const KeloScoreSettingsPtr &scoreSettings) override
+    {
+        storedSettings = scoreSettings;
+        settings = scoreSettings;
+    }
+    void loadQuestionHistory() override { ++historyLoads; }
+};
+
+// A settings window the test finishes by hand.
+class FakeSettingsWindow : public TWSessionSettingsWindow {
+public:
+    FakeSettingsWindow() { m_window.installEventFilter(this); }
+    QWidget *window() override { return &m_window; }
+    bool isWindowVisible() const override { return m_visible; }
+    void setIsWindowVisible(bool visible) override { m_visible = visible; }
+    void setIsOverwritePrompt(bool prompt) override { overwritePrompt = prompt; }
+    void setSessionId(const QString &id) override { sessionId = id; }
+    KeloScoreSettingsPtr scoringSettings() const override { return settings; }
+    void setScoringSettings(const KeloScoreSettingsPtr &value) override { settings = value; }
+    bool isSettingsUpdated() const override { return updated; }
+    void saveFrame() override { }
+    void clearReferences() override { ++cleared; }
+
+    void finishSaving()
+    {
+        updated = true;
+        emit isSettingsUpdatedChanged();
+    }
+
+    bool overwritePrompt = false;
+    QString sessionId;
+    KeloScoreSettingsPtr settings;
+    bool updated = false;
+    int cleared = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Close)
+            emit windowWillClose();
+        return false;
+    }
+
+private:
+    QWidget m_window;
+    bool m_visible = false;
+};
+
+class ResultsWindowsCollectionUiTest : public ::testing::Test {
+protected:
+    void make(bool live, std::vector<KeloQuestionV5Ptr> questions)
+    {
+        TWWindowFrameMemory::forgetAllFrames();
+        m_session->questions = std::move(questions);
+        if (!live)
+            m_session->past = PastSessionV3::pastSession();
+        m_collection = std::make_unique<TWResultsWindowsCollectionController>(live);
+        m_collection->model()->setPollingSessionModel(m_session);
+        m_collection->model()->setParentWindow(&m_parent);
+        m_collection->setModalRunner([](QWidget *window) { window->show(); });
+        m_collection->createObservers();
+    }
+    void TearDown() override
+    {
+        if (m_collection) {
+            m_collection->closeAll();
+            m_collection->cleanup();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QList<TWResultsWindowController *> windows() const { return m_collection->getResultsWindows(); }
+
+    RecordingWindowLevels m_levels;
+    ScopedCurrent<WindowLevels> m_scopedLevels { &m_levels };
+    QWidget m_parent;
+    std::shared_ptr<CollectionSession> m_session = std::make_shared<CollectionSession>();
+    std::unique_ptr<TWResultsWindowsCollectionController> m_collection;
+};
+
+TEST_F(ResultsWindowsCollectionUiTest, aLiveSessionKeepsItsOnlyWindowHiddenAndShowsItAgain)
+{
+    make(true, { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) });
+    m_collection->unhideWithWindowLevel(kStatusWindowLevel);
+    ASSERT_EQ(windows().size(), 1);
+    TWResultsWindowController *first = windows().first();
+    EXPECT_TRUE(m_collection->windowsAreVisible());
+    EXPECT_EQ(m_levels.windowLevel(first->window()), kStatusWindowLevel);
+
+    Listener closed(kAllResultsWindowsDidCloseNotification);
+    first->close();
+    ASSERT_EQ(closed.posts.size(), 1);
+    EXPECT_EQ(closed.posts[0].value(QString::fromLatin1(kQuestionCountKey)).toLongLong(), 2);
+    EXPECT_FALSE(closed.posts[0].value(QString::fromLatin1(kIsPastSessionKey)).toBool());
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_FALSE(m_collection->windowsAreVisible());
+
+    m_collection->unhideWithWindowLevel(kStatusWindowLevel);
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_EQ(windows().first(), first);
+    EXPECT_TRUE(first->window()->isVisible());
+
+    // Closing everything: the last window's close posts, and the end of closeAll once more.
+    m_collection->closeAll();
+    EXPECT_EQ(closed.posts.size(), 3);
+    EXPECT_TRUE(windows().isEmpty());
+}
+
+TEST_F(ResultsWindowsCollectionUiTest, aPastSessionReleasesItsOnlyWindow)
+{
+    make(false, { question(kQuestionTypeMulti, 1) });
+    m_collection->unhideWithWindowLevel(kNormalWindowLevel);
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_TRUE(windows().first()->model()->isSlidePanelToggled());
+    QPointer<TWResultsWindowController> first = windows().first();
+
+    Listener closed(kAllResultsWindowsDidCloseNotification);
+    first->close();
+    EXPECT_TRUE(windows().isEmpty());
+    ASSERT_EQ(closed.posts.size(), 1);
+    EXPECT_TRUE(closed.posts[0].value(QString::fromLatin1(kIsPastSessionKey)).toBool());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(ResultsWindowsCollectionUiTest, opensACompareWindowBesideItsSourceAtItsLevel)
+{
+    make(true, { question(kQuestionTypeMulti, 1) });
+    m_collection->unhideWithWindowLevel(kStatusWindowLevel);
+    TWResultsWindowController *source = windows().first();
+    source->window()->setGeometry(100, 200, 700, 520);
+    source->compare();
+    ASSERT_EQ(windows().size(), 2);
+    TWResultsWindowController *copy = windows().last();
+    // 60 to the right and 40 lower on the screen.
+    EXPECT_EQ(copy->window()->geometry().topLeft(), QPoint(160, 240));
+    EXPECT_EQ(m_levels.windowLevel(copy->window()), kStatusWindowLevel);
+    EXPECT_TRUE(copy->window()->isVisible());
+    EXPECT_FALSE(copy->model()->isSettingUpCompareWindow());
+}
+
+TEST_F(ResultsWindowsCollectionUiTest, theRemoteActsOnlyOnASingleWindow)
+{
+    KeloQuestionV5Ptr choice = question(kQuestionTypeMulti, 1);
+    choice->setQuestionAnswerBuckets(buckets({ { u"a"_qs, 3 }, { u"b"_qs, 5 } }));
+    make(true, { choice });
+    Listener right(kMoveHighlightRightForGraphViewNotification);
+    Listener toggle(kToggleCorrectResponseNotification);
+
+    m_collection->highlightRightAnswer();
+    m_collection->selectAnswer();
+    EXPECT_TRUE(right.posts.isEmpty());
+
+    m_collection->unhideWithWindowLevel(kStatusWindowLevel);
+    TWGraphView *graph = windows().first()->multipleChoiceResultsViewController()->graphView();
+    ASSERT_EQ(graph->hoverIndex(), -1);
+    m_collection->selectAnswer();
+    EXPECT_TRUE(toggle.posts.isEmpty());
+    m_collection->highlightRightAnswer();
+    EXPECT_EQ(right.posts.size(), 1);
+    ASSERT_GE(graph->hoverIndex(), 0);
+    m_collection->selectAnswer();
+    ASSERT_EQ(toggle.posts.size(), 1);
+    EXPECT_EQ(toggle.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
+    EXPECT_EQ(toggle.posts[0].value(QString::fromLatin1(kResponseKey)).toString(),
+        graph->labels()[graph->hoverIndex()].toLower());
+
+    windows().first()->compare();
+    ASSERT_EQ(windows().size(), 2);
+    m_collection->highlightRightAnswer();
+    m_collection->selectAnswer();
+    EXPECT_EQ(right.posts.size(), 1);
+    EXPECT_EQ(toggle.posts.size(), 1);
+}
+
+TEST_F(ResultsWindowsCollectionUiTest, keepsEveryWindowsQuestionInRangeAfterADeletion)
+{
+    make(true,
+        { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2),
+            question(kQuestionTypeMulti, 3) });
+    m_collection->unhideWithWindowLevel(kStatusWindowLevel);
+    windows().first()->compare();
+    windows().first()->compare();
+    ASSERT_EQ(windows().size(), 3);
+    const qint64 shown[] = { 0, 1, 2 };
+    for (int i = 0; i < 3; ++i)
+        windows()[i]->model()->setSelectedQuestionIndex(shown[i]);
+    const KeloQuestionV5Ptr third = m_session->questions[2];
+
+    // Question 0 goes: the window that showed it stays at 0; the others follow their questions.
+    m_session->questions.erase(m_session->questions.begin());
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnQuestionDeletedNotification),
+        &m_session->sender, { { QString::fromLatin1(kIndexKey), 0LL } });
+    EXPECT_EQ(windows()[0]->model()->selectedQuestionIndex(), 0);
+    EXPECT_EQ(windows()[1]->model()->selectedQuestionIndex(), 0);
+    EXPECT_EQ(windows()[2]->model()->selectedQuestionIndex(), 1);
+    EXPECT_EQ(windows()[2]->model()->selectedQuestion(), third);
+    for (TWResultsWindowController *window : windows())
+        EXPECT_LT(window->model()->selectedQuestionIndex(), qint64(m_session->questions.size()));
+}
+
+TEST_F(ResultsWindowsCollectionUiTest, blocksAndFreesEveryWindowsControls)
+{
+    make(true, { question(kQuestionTypeMulti, 1) });
+    m_collection->unhideWithWindowLevel(kStatusWindowLevel);
+    windows().first()->compare();
+    const auto post = [](const QVariantMap &info) {
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kResultsWindowControlsShouldBeEnabledNotification), nullptr, info);
+    };
+    post({ { QString::fromLatin1(kEnabledKey), false } });
+    for (TWResultsWindowController *window : windows())
+        EXPECT_FALSE(window->model()->isBlockingOverlayHidden());
+    post({});
+    post({ { QString::fromLatin1(kEnabledKey), true } });
+    for (TWResultsWindowController *window : windows())
+        EXPECT_TRUE(window->model()->isBlockingOverlayHidden());
+}
+
+TEST_F(ResultsWindowsCollectionUiTest, swapsAResultsWindowForItsGradingWindowAndBack)
+{
+    KeloQuestionV5Ptr target = targetQuestion(2, 1, false);
+    target->setEndDate(VantryDate(1500.0));
+    make(true, { target });
+    m_collection->unhideWithWindowLevel(kStatusWindowLevel);
+    TWResultsWindowController *results = windows().first();
+    const auto grading = [&](bool enabled) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kIsTargetGradingModeEnabledNotification),
+            results,
+            { { QString::fromLatin1(kIsEnabledKey), enabled },
+                { QString::fromLatin1(kGradedQuestionKey), QVariant::fromValue(target) } });
+    };
+    grading(true);
+    ASSERT_EQ(m_collection->model()->targetGradingWindows().size(), 1);
+    TWTargetGradingWindowController *window = m_collection->model()->targetGradingWindows().first();
+    EXPECT_EQ(window->model()->parentController(), results);
+    EXPECT_EQ(window->model()->currentQuestionForTargetGrading(), target);
+    EXPECT_TRUE(results->model()->isTargetGradingModeEnabled());
+    EXPECT_FALSE(results->window()->isVisible());
+    EXPECT_TRUE(m_collection->windowsAreVisible());
+    m_collection->hideAllTargetGradingWindows();
+    EXPECT_FALSE(m_collection->windowsAreVisible());
+
+    grading(false);
+    EXPECT_TRUE(m_collection->model()->targetGradingWindows().isEmpty());
+    EXPECT_FALSE(results->model()->isTargetGradingModeEnabled());
+    EXPECT_TRUE(results->window()->isVisible());
+
+    // A hidden window's flag stays as it was when grading opens for it.
+    results->window()->hide();
+    grading(true);
+    EXPECT_FALSE(results->model()->isTargetGradingModeEnabled());
+    EXPECT_EQ(m_collection->model()->targetGradingWindows().size(), 1);
+}
+
+TEST_F(ResultsWindowsCollectionUiTest, appliesTheSavedScoringSettingsAndClosesTheirWindow)
+{
+    make(false, { question(kQuestionTypeMulti, 1) });
+    m_session->past->setIdentifier(VantryID::randomVantryID());
+    m_session->anyGraded = true;
+    m_session->settings = points(3, 1);
+    QPointer<FakeSettingsWindow> settings;
+    m_collection->setSessionSettingsWindowFactory([&settings] {
+        auto window = std::make_unique<FakeSettingsWindow>();
+        settings = window.get();
+        return std::unique_ptr<TWSessionSettingsWindow>(std::move(window));
+    });
+    m_collection->unhideWithWindowLevel(kNormalWindowLevel);
+    windows().first()->displaySessionSettings();
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isWindowVisible());
+    EXPECT_TRUE(settings->overwritePrompt);
+    EXPECT_EQ(settings->sessionId, m_session->past->identifier()->description());
+    ASSERT_TRUE(settings->settings);
+    EXPECT_NE(settings->settings, m_session->settings);
+    EXPECT_EQ(settings->settings->pointsCorrectResponse().toDouble(), 3.0);
+
+    KeloScoreSettingsPtr saved = points(7, 2);
+    settings->settings = saved;
+    settings->finishSaving();
+    EXPECT_EQ(m_session->storedSettings, saved);
+    EXPECT_EQ(m_session->historyLoads, 1);
+    EXPECT_EQ(m_collection->model()->sessionSettingsController(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(settings.isNull());
+}
+
+} // namespace

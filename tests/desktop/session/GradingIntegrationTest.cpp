@@ -1,0 +1,324 @@
+// Grading and editing a polling session against the fake service on loopback: the grade bodies,
+// a refused grade taken back, and question deletion through a scripted confirmation.
+#include "CredentialedApi.h"
+#include "TelemetryTestSupport.h"
+
+#include "session/TWPollingSessionModel.h"
+
+#include "alerts/ScriptedAlertPresenter.h"
+#include "core/VantryJSON.h"
+#include "notifications/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kUser = u"0F4C2A9E-6B1D-4E3F-8A57-2C9D0B1E4F6A"_s;
+const QString kFirst = u"20000000-0000-4000-8000-000000000001"_s;
+const QString kSecond = u"20000000-0000-4000-8000-000000000002"_s;
+
+KeloQuestionV5Ptr question(const QString &id, bool ended, const QStringList &correct = {})
+{
+    KeloQuestionV5Ptr q = KeloQuestionV5::question();
+    q->setIdentifier(VantryID::identifierFromString(id));
+    q->setQuestionType(kQuestionTypeShort);
+    if (ended)
+        q->setEndDate(VantryDate(1000));
+    const JsonListPtr list = JsonList::create();
+    for (const QString &answer : correct)
+        list->append(answer);
+    q->setCorrectAnswerData(list);
+    return q;
+}
+
+QStringList texts(const JsonListPtr &list)
+{
+    QStringList out;
+    if (list)
+        for (const JsonValue &v : *list)
+            out.append(v.toString());
+    return out;
+}
+
+class GradingTest : public FakeServiceTest {
+protected:
+    void SetUp() override
+    {
+        FakeServiceTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_model = std::make_unique<TWPollingSessionModel>(nullptr, nullptr, KeloCourse::course(), QString(),
+            credentialedApi(service(), kUser, QDir(m_dir.path())));
+        m_model->setSortedQuestions({ question(kFirst, true), question(kSecond, false) });
+        for (const char *name : { kResultsWindowControlsShouldBeEnabledNotification,
+                 kUpdateResultsViewModelPropertyBindingsNotification,
+                 kDeleteQuestionModalAlertWillShowNotification, kDeleteQuestionModalAlertDidShowNotification,
+                 kOnQuestionDeletedNotification })
+            NotificationCenter::defaultCenter().addObserver(&m_listener, QString::fromLatin1(name),
+                m_model.get(), [this](const Notification &n) { m_posted.append(n); });
+    }
+
+    void TearDown() override
+    {
+        NotificationCenter::defaultCenter().removeObserver(&m_listener);
+        m_model.reset();
+        FakeServiceTest::TearDown();
+    }
+
+    static QString gradePath(const QString &id)
+    {
+        return u"/vantry/v1/question/grade/update/"_s + VantryID::identifierFromString(id)->description();
+    }
+
+    static void postGrading(const char *name, const QVariantMap &userInfo)
+    {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, userInfo);
+    }
+
+    static void toggle(qlonglong index, const QString &response)
+    {
+        postGrading(kToggleCorrectResponseNotification,
+            { { u"questionIndex"_s, index }, { u"response"_s, response } });
+    }
+
+    // The grade bodies received, in order.
+    QList<JsonDictPtr> gradeBodies(const QString &id)
+    {
+        QList<JsonDictPtr> bodies;
+        for (const RecordedRequest &r : service().requests(u"POST"_s, gradePath(id)))
+            bodies.append(VantryJSON::loadFromJSON(r.body).toDictionary());
+        return bodies;
+    }
+
+    // The reply has come back: the controls were enabled again.
+    bool settled() const
+    {
+        return std::any_of(m_posted.cbegin(), m_posted.cend(), [](const Notification &n) {
+            return n.name == QString::fromLatin1(kResultsWindowControlsShouldBeEnabledNotification)
+                && n.userInfo.value(u"enabled"_s).toBool();
+        });
+    }
+
+    int count(const char *name) const
+    {
+        return int(std::count_if(m_posted.cbegin(), m_posted.cend(),
+            [&](const Notification &n) { return n.name == QString::fromLatin1(name); }));
+    }
+
+    KeloQuestionV5Ptr at(std::size_t i) const { return m_model->sortedQuestions().at(i); }
+
+    QTemporaryDir m_dir;
+    ScopedEnvironment m_telemetryHost { "KELO_TELEMETRY_HOST", "127.0.0.1:9" };
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_alertsInPlace { &m_alerts };
+    std::unique_ptr<TWPollingSessionModel> m_model;
+    QObject m_listener;
+    QList<Notification> m_posted;
+};
+
+JsonValue scoreOf(const JsonDictPtr &body, const QString &answer)
+{
+    for (const JsonValue &entry : *body->value(u"answerScoring"_s).toList())
+        if (entry.toDictionary()->value(u"answerKey"_s).toString() == answer)
+            return entry.toDictionary()->value(u"answerScore"_s);
+    return {};
+}
+
+} // namespace
+
+TEST_F(GradingTest, ToggleTwiceSendsCorrectThenRespondingPointsAndStoresLowerCase)
+{
+    KeloScoreSettingsPtr settings = KeloScoreSettings::scoreSettings();
+    settings->setPointsCorrectResponse(2.0f);
+    settings->setPointsResponding(0.5f);
+    m_model->setScoreSettings(settings);
+    service().script(u"POST"_s, gradePath(kFirst), FakeReply::json(200, "{}"));
+
+    toggle(0, u"Paris"_s);
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    EXPECT_EQ(texts(at(0)->correctAnswerData()), QStringList { u"paris"_s })
+        << "stored as the request sent it";
+    m_posted.clear();
+    toggle(0, u"Paris"_s);
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+
+    const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_EQ(texts(bodies[0]->value(u"correctAnswerData"_s).toList()), QStringList { u"paris"_s });
+    EXPECT_EQ(scoreOf(bodies[0], u"Paris"_s).toDouble(), 2.5);
+    EXPECT_FALSE(bodies[0]->value(u"correctAnswerOther"_s).toBool());
+    EXPECT_TRUE(texts(bodies[1]->value(u"correctAnswerData"_s).toList()).isEmpty())
+        << "the lower-cased mark is found again whatever the case posted";
+    EXPECT_EQ(scoreOf(bodies[1], u"Paris"_s).toDouble(), 0.5);
+    EXPECT_TRUE(texts(at(0)->correctAnswerData()).isEmpty());
+    EXPECT_EQ(count(kUpdateResultsViewModelPropertyBindingsNotification), 1);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+TEST_F(GradingTest, DefaultPointsAreOneAndZero)
+{
+    service().script(u"POST"_s, gradePath(kFirst), FakeReply::json(200, "{}"));
+    toggle(0, u"a"_s);
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    m_posted.clear();
+    toggle(0, u"a"_s);
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_EQ(scoreOf(bodies[0], u"a"_s).toDouble(), 1.0);
+    EXPECT_EQ(scoreOf(bodies[1], u"a"_s).toDouble(), 0.0);
+}
+
+TEST_F(GradingTest, BadIndexesAndMissingKeysSendNothing)
+{
+    toggle(2, u"a"_s); // equal to the number of questions
+    toggle(-1, u"a"_s);
+    postGrading(kToggleCorrectResponseNotification, { { u"questionIndex"_s, 0 } });
+    postGrading(kScoreResponseNotification, { { u"questionIndex"_s, 0 }, { u"response"_s, u"a"_s } });
+    postGrading(
+        kScoreTargetResponseNotification, { { u"questionIndex"_s, 5 }, { u"scores"_s, QVariantMap {} } });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_posted.isEmpty());
+    EXPECT_TRUE(service().requests().isEmpty());
+    EXPECT_TRUE(texts(at(0)->correctAnswerData()).isEmpty());
+}
+
+TEST_F(GradingTest, RefusedGradeIsTakenBackWithAnAlert)
+{
+    at(0)->correctAnswerData()->append(u"b"_s);
+    const JsonListPtr shared = at(0)->correctAnswerData();
+    service().script(u"POST"_s, gradePath(kFirst), FakeReply::json(500, R"({"error":"no"})"));
+
+    toggle(0, u"c"_s);
+    EXPECT_EQ(texts(shared), (QStringList { u"b"_s, u"c"_s })) << "shown at once, before the reply";
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    EXPECT_EQ(texts(at(0)->correctAnswerData()), QStringList { u"b"_s });
+    EXPECT_EQ(at(0)->correctAnswerData(), shared) << "taken back in the list the adapters hold";
+    EXPECT_EQ(count(kUpdateResultsViewModelPropertyBindingsNotification), 1) << "the windows refresh";
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().messageText, u"Failed to update grade."_s);
+
+    postGrading(kToggleResponseOtherNotification, { { u"questionIndex"_s, 0 }, { u"response"_s, u""_s } });
+    ASSERT_TRUE(waitUntil([&] { return m_alerts.alerts().size() == 2; }));
+    EXPECT_FALSE(at(0)->correctAnswerOther()) << "the refused Other flag comes back too";
+}
+
+TEST_F(GradingTest, RefusedPointsChangeKeepsTheCorrectAnswersAndOther)
+{
+    // A points change leaves the marks alone, so a refused one has nothing of them to take back.
+    at(0)->correctAnswerData()->append(u"b"_s);
+    at(0)->setCorrectAnswerOther(true);
+    const JsonListPtr shared = at(0)->correctAnswerData();
+    service().script(u"POST"_s, gradePath(kFirst), FakeReply::json(500, R"({"error":"no"})"));
+
+    postGrading(kScoreResponseNotification,
+        { { u"questionIndex"_s, 0 }, { u"score"_s, 4.0 }, { u"response"_s, u"b"_s } });
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(scoreOf(bodies[0], u"b"_s).toDouble(), 4.0);
+    EXPECT_EQ(texts(at(0)->correctAnswerData()), QStringList { u"b"_s });
+    EXPECT_EQ(at(0)->correctAnswerData(), shared);
+    EXPECT_TRUE(at(0)->correctAnswerOther());
+    EXPECT_EQ(count(kUpdateResultsViewModelPropertyBindingsNotification), 1) << "the windows refresh";
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().messageText, u"Failed to update grade."_s);
+}
+
+TEST_F(GradingTest, AChangeThatCannotBeSentIsNotKept)
+{
+    // A question without an identifier cannot be named to the service: its marks stay as they were.
+    const KeloQuestionV5Ptr nameless = question(kFirst, true, { u"b"_s });
+    nameless->setIdentifier(std::nullopt);
+    m_model->setSortedQuestions({ nameless });
+    toggle(0, u"c"_s);
+    postGrading(kToggleResponseOtherNotification, { { u"questionIndex"_s, 0 }, { u"response"_s, u""_s } });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(nameless->correctAnswerData()), QStringList { u"b"_s });
+    EXPECT_FALSE(nameless->correctAnswerOther());
+    EXPECT_TRUE(service().requests().isEmpty());
+    ASSERT_EQ(m_alerts.alerts().size(), 2);
+    EXPECT_EQ(m_alerts.alerts().front().messageText, u"Failed to update grade."_s);
+}
+
+TEST_F(GradingTest, TargetScoresSendAnEmptyListAndNoOther)
+{
+    at(1)->correctAnswerData()->append(u"x"_s);
+    at(1)->setCorrectAnswerOther(true);
+    service().script(u"POST"_s, gradePath(kSecond), FakeReply::json(200, "{}"));
+    postGrading(kScoreTargetResponseNotification,
+        { { u"questionIndex"_s, 1 },
+            { u"scores"_s, QVariantMap { { u"Correct"_s, 3 }, { u"Incorrect"_s, 1 } } } });
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    const QList<JsonDictPtr> bodies = gradeBodies(kSecond);
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_TRUE(texts(bodies[0]->value(u"correctAnswerData"_s).toList()).isEmpty());
+    EXPECT_FALSE(bodies[0]->value(u"correctAnswerOther"_s).toBool());
+    EXPECT_EQ(scoreOf(bodies[0], u"Correct"_s).toDouble(), 3.0);
+}
+
+TEST_F(GradingTest, DeletingAnOpenQuestionStopsThePoll)
+{
+    const QString path
+        = u"/vantry/v1/question/delete/"_s + VantryID::identifierFromString(kSecond)->description();
+    service().script(u"DELETE"_s, path, FakeReply::json(200, "{}"));
+    m_alerts.answerWith(0);
+    m_model->deleteQuestion(1);
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().messageText, u"Are you sure you want to delete this question?"_s);
+    EXPECT_EQ(m_alerts.alerts().front().buttons, (QStringList { u"Delete"_s, u"Cancel"_s }));
+    ASSERT_TRUE(waitUntil([&] { return count(kOnQuestionDeletedNotification) == 1; }));
+
+    const auto deleted = std::find_if(m_posted.cbegin(), m_posted.cend(),
+        [](const Notification &n) { return n.name == QString::fromLatin1(kOnQuestionDeletedNotification); });
+    EXPECT_TRUE(deleted->userInfo.value(u"stopPoll"_s).toBool());
+    EXPECT_EQ(deleted->userInfo.value(u"index"_s).toLongLong(), 1);
+    ASSERT_EQ(m_model->sortedQuestions().size(), 1u);
+    EXPECT_EQ(at(0)->identifier(), VantryID::identifierFromString(kFirst));
+    EXPECT_EQ(service().requests(u"DELETE"_s, path).size(), 1);
+}
+
+TEST_F(GradingTest, CancelSendsNothingButBothAlertNotifications)
+{
+    m_alerts.answerWith(1);
+    m_model->deleteQuestion(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(kDeleteQuestionModalAlertWillShowNotification), 1);
+    EXPECT_EQ(count(kDeleteQuestionModalAlertDidShowNotification), 1);
+    EXPECT_EQ(count(kResultsWindowControlsShouldBeEnabledNotification), 0);
+    EXPECT_TRUE(service().requests().isEmpty());
+    EXPECT_EQ(m_model->sortedQuestions().size(), 2u);
+}
+
+TEST_F(GradingTest, FailedDeletionKeepsTheQuestionWithTheAlert)
+{
+    service().script(
+        u"DELETE"_s, u"/vantry/v1/question/delete/*"_s, FakeReply::json(500, R"({"error":"no"})"));
+    m_model->deleteQuestion(0);
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_EQ(m_alerts.alerts().size(), 2);
+    EXPECT_EQ(m_alerts.alerts().last().messageText,
+        u"Failed to delete question. Please check internet connection and try again."_s);
+    EXPECT_EQ(m_model->sortedQuestions().size(), 2u);
+    EXPECT_EQ(count(kOnQuestionDeletedNotification), 0);
+}
+
+TEST_F(GradingTest, DeletionRemovesTheQuestionItselfAfterTheListChanged)
+{
+    service().script(u"DELETE"_s, u"/vantry/v1/question/delete/*"_s,
+        FakeReply::json(200, "{}").after(std::chrono::milliseconds(200)));
+    m_model->deleteQuestion(0); // the first, which has ended
+    // A reload puts another question in front while the request runs.
+    m_model->setSortedQuestions({ question(kSecond, false), at(0) });
+    ASSERT_TRUE(waitUntil([&] { return count(kOnQuestionDeletedNotification) == 1; }));
+    ASSERT_EQ(m_model->sortedQuestions().size(), 1u);
+    EXPECT_EQ(at(0)->identifier(), VantryID::identifierFromString(kSecond));
+    const auto deleted = std::find_if(m_posted.cbegin(), m_posted.cend(),
+        [](const Notification &n) { return n.name == QString::fromLatin1(kOnQuestionDeletedNotification); });
+    EXPECT_EQ(deleted->userInfo.value(u"index"_s).toLongLong(), 1) << "where it was found";
+    EXPECT_FALSE(deleted->userInfo.value(u"stopPoll"_s).toBool());
+}

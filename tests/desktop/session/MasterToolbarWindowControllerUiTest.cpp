@@ -1,0 +1,674 @@
+// The live session controller against the fake service's session socket: the session started once, the
+// pushed events reaching the model, the poll window and the attendees window, the base station driven
+// through the real gateway over the simulated station (or a fake port where only the calls matter), the
+// socket's state table, and the end-of-session dialogue with its failures.
+#include "../../gateway/GatewayTestSupport.h"
+#include "../../realtime/RealtimeTestSupport.h"
+#include "CredentialedApi.h"
+#include "TelemetryTestSupport.h"
+
+#include "results/ResponsesAdapter.h"
+#include "results/window/TWResultsWindowController.h"
+#include "results/window/TWResultsWindowsCollectionController.h"
+#include "session/TWDraggableWindow.h"
+#include "session/TWPollingSessionModel.h"
+#include "session/attendees/AttendeesWindow.h"
+#include "session/poll/TWPollView.h"
+#include "session/poll/TWPollWindowController.h"
+#include "session/toolbar/TWMasterToolbarView.h"
+#include "session/toolbar/TWMasterToolbarViewModel.h"
+#include "session/toolbar/TWMasterToolbarWindowController.h"
+#include "widgets/TWAlertWindowController.h"
+
+#include "startup/TWAppDelegate.h"
+#include "widgets/TWToolbarButtons.h"
+
+#include "alerts/RecordingWindowLevels.h"
+#include "alerts/ScriptedAlertPresenter.h"
+#include "gateway/FakeGatewayPort.h"
+#include "gateway/KeloGatewayPort.h"
+#include "notifications/NotificationCenter.h"
+#include "realtime/FacilitatorSessionSocket.h"
+
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+
+using namespace gatewaytest;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCourseId = u"3f2a1b0c-4d5e-4f60-8a7b-9c0d1e2f3a4b"_s;
+const QString kQuestionId = u"5a0e2c1d-7b3f-4e6a-9c8d-0f1e2d3c4b5a"_s;
+const QString kAdaId = u"0b1c2d3e-4f50-4617-8293-a4b5c6d7e8f9"_s;
+const QString kRemote = u"12345670"_s;
+
+// What the session tells the dashboard's attendees window.
+class RecordingAttendeesWindow : public AttendeesWindow {
+public:
+    QWidget *window() const override { return m_window.get(); }
+    void setupUIState() override { }
+    void updateIsWindowVisible(bool visible) override { isVisible = visible; }
+    bool getIsWindowVisible() const override { return isVisible; }
+    void updateCourseId(const QString &) override { }
+    void updateIsAttendanceSessionActiveState(bool active, const QString &) override
+    {
+        attendanceActive = active;
+    }
+    bool getIsAttendanceSessionActive() const override { return attendanceActive; }
+    void updatePollingSessionModel(TWPollingSessionModel *) override { }
+    void checkAttendanceStatus() override { }
+    void cleanupAttendanceSessionAttendees() override { }
+    void cleanup() override { }
+    void updateAfterPollingSessionAttendeeDidJoin(const TWPollingSessionAttendeeAdapterPtr &attendee) override
+    {
+        joined.append(attendee);
+    }
+    void updateAfterPollingSessionAttendeesDidLeave(
+        const QList<TWPollingSessionAttendeeAdapterPtr> &l) override
+    {
+        left.append(l);
+    }
+    void updateIsBlockingOverlayHidden(bool hidden) override { overlayHidden = hidden; }
+    void updateBlockingOverlayAlpha(double alpha) override { overlayAlpha = alpha; }
+    void cleanupPollingSessionState() override { ++cleanups; }
+
+    bool isVisible = false;
+    bool attendanceActive = false;
+    QList<TWPollingSessionAttendeeAdapterPtr> joined;
+    QList<TWPollingSessionAttendeeAdapterPtr> left;
+    bool overlayHidden = true;
+    double overlayAlpha = -1;
+    int cleanups = 0;
+
+private:
+    std::unique_ptr<QWidget> m_window = std::make_unique<QWidget>();
+};
+
+// Records each alert with the gateway calls made before it.
+class OrderedAlerts : public ScriptedAlertPresenter {
+public:
+    explicit OrderedAlerts(const FakeGatewayPort &gateway)
+        : m_gateway(gateway)
+    {
+    }
+    int runModal(const Alert &alert) override
+    {
+        callsBefore.append(m_gateway.calls());
+        return ScriptedAlertPresenter::runModal(alert);
+    }
+    QList<QStringList> callsBefore;
+
+private:
+    const FakeGatewayPort &m_gateway;
+};
+
+QByteArray json(const QString &text)
+{
+    return text.toUtf8();
+}
+
+class LiveSessionTest : public SessionSocketTest {
+protected:
+    void SetUp() override
+    {
+        SessionSocketTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        signInResolver(service(), m_resolver, VantryID::randomVantryID().description(), QDir(m_dir.path()));
+        m_course = JsonDict::create({ { u"id"_s, kCourseId }, { u"name"_s, u"Physics"_s },
+            { u"settings"_s,
+                JsonDict::create({ { u"baseFrequencyCode1"_s, u"C"_s }, { u"baseFrequencyCode2"_s, u"D"_s },
+                    { u"pollingTimerType"_s, u"UP"_s } }) },
+            { u"scoreSettings"_s, JsonDict::create({ { u"pointsResponding"_s, 2 } }) } });
+    }
+
+    void TearDown() override
+    {
+        m_controller.reset();
+        GatewayPort::setCurrent(nullptr);
+    }
+
+    TWMasterToolbarWindowController &start(const QString &remote = kRemote)
+    {
+        m_controller = std::make_unique<TWMasterToolbarWindowController>(m_course, remote, m_resolver);
+        NotificationCenter::defaultCenter().addObserver(m_controller.get(),
+            QString::fromLatin1(kMasterToolbarSessionStartedNotification), m_controller.get(),
+            [this](const Notification &) { ++m_started; });
+        m_controller->updateAttendeesWindowController(&m_attendees);
+        return *m_controller;
+    }
+
+    // Started and open.
+    TWMasterToolbarWindowController &open(const QString &remote = kRemote)
+    {
+        TWMasterToolbarWindowController &controller = start(remote);
+        controller.initialize();
+        EXPECT_TRUE(waitUntil([&] { return m_started == 1; }));
+        return controller;
+    }
+
+    QString sessionText() const { return m_controller->socket()->sessionId().description(); }
+
+    void push(const QString &resource, const QString &body)
+    {
+        ASSERT_EQ(service().pushSocketEvents({ FakeSocketEvent::push({ resource }, json(body)) }), 1);
+    }
+
+    bool isClosed() const { return m_controller->isCleanedUp() && !m_controller->window()->isVisible(); }
+
+    void pressEndSession()
+    {
+        m_controller->close();
+        ASSERT_NE(m_controller->alertWindowController(), nullptr);
+        m_controller->alertWindowController()->alternateButton()->click();
+    }
+
+    QTemporaryDir m_dir;
+    ScopedEnvironment m_cacheHome { "XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(u"cache"_s)) };
+    ScopedEnvironment m_telemetryHost { "KELO_TELEMETRY_HOST", "127.0.0.1:9" };
+    TWDependencyResolver m_resolver;
+    JsonDictPtr m_course;
+    RecordingAttendeesWindow m_attendees;
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_alertsInPlace { &m_alerts };
+    RecordingWindowLevels m_levels;
+    ScopedCurrent<WindowLevels> m_levelsInPlace { &m_levels };
+    std::unique_ptr<TWMasterToolbarWindowController> m_controller;
+    int m_started = 0;
+};
+
+class StationSessionTest : public LiveSessionTest {
+protected:
+    void SetUp() override
+    {
+        LiveSessionTest::SetUp();
+        resetGateway();
+        API_init();
+        movira_control_plug();
+        ASSERT_TRUE(m_port.isGatewayConnected());
+        m_port.setIsMoviraGatewayConnected(true);
+        GatewayPort::setCurrent(&m_port);
+    }
+    void TearDown() override
+    {
+        LiveSessionTest::TearDown();
+        resetGateway();
+    }
+
+    KeloGatewayPort m_port;
+};
+
+class FakeGatewaySessionTest : public LiveSessionTest {
+protected:
+    void SetUp() override
+    {
+        LiveSessionTest::SetUp();
+        m_gateway.setIsMoviraGatewayConnected(true);
+        GatewayPort::setCurrent(&m_gateway);
+    }
+
+    FakeGatewayPort m_gateway;
+};
+
+} // namespace
+
+TEST_F(StationSessionTest, AWholeSessionOverTheStation)
+{
+    TWMasterToolbarWindowController &controller = open();
+    settle(200ms);
+    EXPECT_EQ(m_started, 1) << "SessionStarted is posted once";
+    EXPECT_FALSE(movira_control_is_open()) << "the station waits for the service's session";
+
+    push(u"session"_s, u"{\"id\":\"%1\"}"_s.arg(sessionText()));
+    ASSERT_TRUE(waitUntil([] { return movira_control_state() == MOVIRA_STATE_LOGIN; }));
+    EXPECT_EQ(stationValue(MOVIRA_CONFIG_FREQUENCY), "CD");
+    ASSERT_TRUE(waitUntil([] { return stationValue(MOVIRA_CONFIG_WELCOME_MESSAGE) == "WELCOME"; }));
+    const std::vector<std::string> calls = stationCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "movira_state_enter_login remote=12345670"), calls.end());
+
+    // Joins: a name of three words, and one without an id that is skipped.
+    push(
+        u"sessionJoin"_s, uR"([{"userId":"%1","name":"Ada King Lovelace"},{"name":"Nobody"}])"_s.arg(kAdaId));
+    ASSERT_TRUE(waitUntil([&] { return m_attendees.joined.size() == 1; }));
+    settle(200ms);
+    ASSERT_EQ(m_attendees.joined.size(), 1);
+    EXPECT_EQ(m_attendees.joined.first()->firstName(), u"Ada"_s);
+    EXPECT_EQ(m_attendees.joined.first()->lastName(), u"King Lovelace"_s);
+    EXPECT_EQ(controller.pollingSessionModel()->attendees().size(), 1);
+
+    // A question, then an answer push: the model's counts, the vote count and the station's first line.
+    service().scriptSocket(u"PUT"_s, u"question/*"_s,
+        FakeSocketReply::withStatus(201,
+            json(uR"({"id":"%1","sessionId":"%2","questionType":1,"questionNumber":1})"_s.arg(
+                kQuestionId, sessionText()))));
+    service().scriptSocket(u"PUT"_s, u"attachment/*"_s, FakeSocketReply::withStatus(200));
+    controller.pollingController()->setScreenshotProvider([](QScreen *) { return QByteArray(); });
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+    TWPollViewModel *pollModel = controller.pollingController()->model();
+    ASSERT_TRUE(waitUntil([&] { return pollModel->pollingActive(); }));
+    ASSERT_TRUE(waitUntil([] { return movira_control_state() == MOVIRA_STATE_VOTING; }));
+    push(u"answer"_s,
+        uR"({"questionId":"%1","count":3,"questionAnswerBuckets":{"a":{"bucketLabel":"a","countValue":2},"b":{"bucketLabel":"b","countValue":1}},"userAnswers":[{"userId":"%2","answer":"a"}]})"_s
+            .arg(kQuestionId, kAdaId));
+    ASSERT_TRUE(waitUntil([&] { return pollModel->voteCount() == 3; }));
+    ASSERT_EQ(controller.pollingSessionModel()->sortedQuestions().size(), 1u);
+    EXPECT_TRUE(controller.pollingSessionModel()->attendees().first()->isResponded());
+    ASSERT_TRUE(waitUntil(
+        [] { return QString::fromStdString(stationValue(MOVIRA_CONFIG_DISPLAY_LINE_1)).startsWith(u"3 "_s); },
+        3000ms))
+        << stationValue(MOVIRA_CONFIG_DISPLAY_LINE_1);
+
+    push(u"sessionLeave"_s, u"{\"userId\":\"%1\"}"_s.arg(kAdaId));
+    ASSERT_TRUE(waitUntil([&] { return m_attendees.left.size() == 1; }));
+
+    // End Session: the end request, the disconnect, the station closed with its idle lines.
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    const QList<RecordedSocketMessage> ends = messages(u"session"_s);
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_EQ(ends.first().resource(), (QStringList { u"session"_s, u"end"_s, sessionText() }));
+    ASSERT_TRUE(waitUntil([] { return !movira_control_is_open(); }));
+    EXPECT_EQ(stationValue(MOVIRA_CONFIG_DISPLAY_LINE_1), "Movira System   ");
+    EXPECT_EQ(stationValue(MOVIRA_CONFIG_DISPLAY_LINE_2), "    USB Base    ");
+    EXPECT_EQ(controller.socket()->state(), VantrySocketState::Closed);
+    settle(200ms);
+    EXPECT_EQ(m_attendees.cleanups, 1) << "the clean-up runs once";
+}
+
+TEST_F(FakeGatewaySessionTest, TheCoursesScoreSettingsGoToTheSessionAndAbsentOnesKeepTheirDefaults)
+{
+    TWMasterToolbarWindowController &controller = start();
+    const KeloScoreSettingsPtr defaults = KeloScoreSettings::scoreSettings();
+    const KeloScoreSettingsPtr settings = controller.pollingSessionModel()->scoreSettings();
+    EXPECT_EQ(settings->pointsResponding().toInt64(), 2);
+    EXPECT_EQ(settings->pointsCorrectResponse(), defaults->pointsCorrectResponse());
+    EXPECT_EQ(settings->participantEarnPoints(), defaults->participantEarnPoints());
+}
+
+TEST_F(FakeGatewaySessionTest, StateTable)
+{
+    TWMasterToolbarWindowController &controller = start();
+    // A socket that never started cannot close, reconnect or fail.
+    for (VantrySocketState state :
+        { VantrySocketState::Closed, VantrySocketState::Reconnecting, VantrySocketState::Error })
+        controller.socketDidChangeState(state, VantrySocketState::NotStarted);
+    EXPECT_FALSE(controller.isCleanedUp());
+    EXPECT_FALSE(controller.model()->isReconnecting());
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+
+    controller.socketDidChangeState(VantrySocketState::Connecting, VantrySocketState::NotStarted);
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Connecting);
+    EXPECT_EQ(m_started, 1);
+    EXPECT_TRUE(controller.hasConnectedOnce());
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    EXPECT_TRUE(controller.model()->isReconnecting());
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
+    EXPECT_FALSE(controller.model()->isReconnecting());
+    EXPECT_EQ(m_started, 1) << "a second Open posts nothing";
+    EXPECT_TRUE(m_gateway.calls().isEmpty()) << "nor restarts the gateway";
+
+    // While the end request runs, Reconnecting shows nothing.
+    controller.pollingSessionModel()->setIsEndSessionRequestInProgress(true);
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    EXPECT_FALSE(controller.model()->isReconnecting());
+    controller.pollingSessionModel()->setIsEndSessionRequestInProgress(false);
+    EXPECT_FALSE(controller.isCleanedUp());
+}
+
+TEST_F(FakeGatewaySessionTest, ErrorShowsTheAlertThenStopsTheGatewayAndCloses)
+{
+    OrderedAlerts alerts(m_gateway);
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    TWMasterToolbarWindowController &controller = start();
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Connecting);
+    controller.window()->show();
+    controller.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
+    ASSERT_EQ(alerts.alerts().size(), 1);
+    EXPECT_EQ(alerts.alerts().first().messageText, QString::fromLatin1(kLostNetworkConnectionMessage));
+    EXPECT_TRUE(alerts.callsBefore.first().isEmpty()) << "the gateway stops after the alert";
+    EXPECT_EQ(m_gateway.calls(), QStringList { u"sessionStop"_s });
+    EXPECT_TRUE(isClosed());
+    EXPECT_EQ(m_attendees.cleanups, 1);
+}
+
+TEST_F(FakeGatewaySessionTest, WithoutABaseStationTheGatewayIsNeverCalled)
+{
+    m_gateway.setIsMoviraGatewayConnected(false);
+    TWMasterToolbarWindowController &controller = start();
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Connecting);
+    controller.sessionEvent(VantryID::randomVantryID());
+    controller.socketDidChangeState(VantrySocketState::Closed, VantrySocketState::Open);
+    EXPECT_TRUE(controller.isCleanedUp());
+    EXPECT_TRUE(m_gateway.calls().isEmpty()) << m_gateway.calls().join(u", "_s).toStdString();
+}
+
+TEST_F(FakeGatewaySessionTest, SessionEventStartsTheStationSession)
+{
+    TWMasterToolbarWindowController &controller = start();
+    const VantryID session = VantryID::randomVantryID();
+    controller.sessionEvent(session);
+    ASSERT_EQ(m_gateway.calls().size(), 3);
+    EXPECT_EQ(m_gateway.calls().at(0),
+        u"sessionStart 2 %1 %2 CD 127.0.0.1:%3 %4"_s.arg(session.description(), kCourseId)
+            .arg(service().port())
+            .arg(kRemote));
+    EXPECT_TRUE(m_gateway.calls().at(1).startsWith(u"registerInstructorCallback"_s));
+    EXPECT_EQ(m_gateway.calls().at(2), u"setWelcomeMessage WELCOME"_s);
+    // A session let go without ending (the application quitting) stops the station's session too.
+    m_controller.reset();
+    EXPECT_EQ(m_gateway.calls().last(), u"sessionStop"_s);
+
+    // Without a remote the gateway gets none.
+    m_gateway.clearCalls();
+    start(QString()).sessionEvent(session);
+    ASSERT_FALSE(m_gateway.calls().isEmpty());
+    EXPECT_TRUE(m_gateway.calls().first().endsWith(u" (null)"_s)) << m_gateway.calls().first().toStdString();
+}
+
+TEST(MasterToolbarWindowController, GatewayServerTakesTheSchemesPortWhenNoneIsGiven)
+{
+    const std::pair<QString, QString> cases[] = {
+        { u"https://api.kelo.example/"_s, u"api.kelo.example:443"_s },
+        { u"http://127.0.0.1/"_s, u"127.0.0.1:80"_s },
+        { u"http://127.0.0.1:8080/"_s, u"127.0.0.1:8080"_s },
+        { u"https://api.kelo.example:8443/vantry/"_s, u"api.kelo.example:8443"_s },
+    };
+    for (const auto &[server, expected] : cases)
+        EXPECT_EQ(TWMasterToolbarWindowController::gatewayServerFromServerString(server), expected)
+            << server.toStdString();
+}
+
+TEST(MasterToolbarWindowController, ThePollWindowOpensBesideTheToolbar)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect panel(725, 420, 151, 160);
+    struct Case {
+        QRect frame;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        { QRect(100, 100, 210, 50), QPoint(100, 100) }, // clear of the panel, even once open
+        { QRect(695, 475, 210, 50), QPoint(725 - 8 - kPollWindowOpenWidth, 420) },
+        { QRect(500, 475, 210, 50), QPoint(725 - 8 - kPollWindowOpenWidth, 420) }, // would grow over it
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            TWMasterToolbarWindowController::pollWindowOriginBesidePanel(c.frame, panel, screen), c.expected);
+    // No room on the left: to the right.
+    EXPECT_EQ(TWMasterToolbarWindowController::pollWindowOriginBesidePanel(
+                  QRect(20, 30, 210, 50), QRect(10, 20, 151, 160), screen),
+        QPoint(10 + 151 + 8, 20));
+}
+
+TEST(MasterToolbarWindowController, TheToolbarAndThePollWindowGoBesideTheWindowsTheInstructorReads)
+{
+    using Frames = TWMasterToolbarWindowController::SessionWindowFrames;
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect results(440, 220, 720, 560); // centred, where both opened too
+    const QRect panel(725, 420, 151, 160);
+    const QRect poll(725 - 8 - kPollWindowOpenWidth, 420, 210, 50);
+
+    const Frames placed
+        = TWMasterToolbarWindowController::framesClearOfReadingWindows({ panel, poll }, { results }, screen);
+    EXPECT_FALSE(placed.panel.intersects(results));
+    EXPECT_EQ(placed.panel.size(), panel.size());
+    const QRect open(placed.pollWindow.topLeft(), QSize(kPollWindowOpenWidth, 50));
+    EXPECT_FALSE(open.intersects(results)) << "not under the results, even once open";
+    EXPECT_FALSE(open.intersects(placed.panel));
+    EXPECT_TRUE(screen.contains(placed.panel) && screen.contains(open));
+
+    // Clear already: nothing moves; a window not shown stays as it is.
+    const Frames clear = TWMasterToolbarWindowController::framesClearOfReadingWindows(
+        { QRect(20, 20, 151, 160), QRect() }, { results }, screen);
+    EXPECT_EQ(clear.panel, QRect(20, 20, 151, 160));
+    EXPECT_TRUE(clear.pollWindow.isNull());
+    // The poll window alone over the attendees window: only it moves.
+    const QRect attendees(100, 100, 300, 500);
+    const Frames pollOnly = TWMasterToolbarWindowController::framesClearOfReadingWindows(
+        { QRect(1200, 100, 151, 160), QRect(150, 300, 210, 50) }, { attendees }, screen);
+    EXPECT_EQ(pollOnly.panel, QRect(1200, 100, 151, 160));
+    EXPECT_FALSE(QRect(pollOnly.pollWindow.topLeft(), QSize(kPollWindowOpenWidth, 50)).intersects(attendees));
+}
+
+TEST(MasterToolbarWindowController, NamesSplitAtTheFirstBlank)
+{
+    using Split = std::pair<QString, QString>;
+    EXPECT_EQ(TWMasterToolbarWindowController::splitName(u"Ada"_s), (Split { u"Ada"_s, QString() }));
+    EXPECT_EQ(TWMasterToolbarWindowController::splitName(u"Ada King Lovelace"_s),
+        (Split { u"Ada"_s, u"King Lovelace"_s }));
+}
+
+TEST_F(FakeGatewaySessionTest, EmptyAnswersAndUnknownLeavesChangeNothing)
+{
+    TWMasterToolbarWindowController &controller = start();
+    TWPollViewModel *pollModel = controller.pollingController()->model();
+    pollModel->setVoteCount(7);
+    int votesPosts = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(kUpdateVotesNotification),
+        nullptr, [&](const Notification &) { ++votesPosts; });
+    controller.answerEvent({});
+    EXPECT_EQ(pollModel->voteCount(), 7);
+    EXPECT_EQ(votesPosts, 0);
+
+    controller.sessionLeaveEvent({ VantryID::randomVantryID() });
+    EXPECT_TRUE(m_attendees.left.isEmpty());
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+TEST_F(FakeGatewaySessionTest, LateAnswersForAStoppedQuestionChangeNothing)
+{
+    TWMasterToolbarWindowController &controller = open();
+    TWPollingSessionModel *session = controller.pollingSessionModel();
+    TWPollViewModel *pollModel = controller.pollingController()->model();
+    controller.pollingController()->setScreenshotProvider([](QScreen *) { return QByteArray(); });
+    const QString secondId = u"6b1f3d2e-8c4a-4f7b-8d9e-1a2b3c4d5e6f"_s;
+    const auto begin = [&](const QString &id, int number) {
+        service().scriptSocket(u"PUT"_s, u"question/*"_s,
+            FakeSocketReply::withStatus(201,
+                json(uR"({"id":"%1","sessionId":"%2","questionType":1,"questionNumber":%3})"_s.arg(
+                    id, sessionText(), QString::number(number)))));
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+        return waitUntil([&] { return pollModel->pollingActive(); });
+    };
+    const auto answers = [&](const QString &id, int count) {
+        push(u"answer"_s,
+            uR"({"questionId":"%1","count":%2,"questionAnswerBuckets":{"a":{"bucketLabel":"a","countValue":%2}},"userAnswers":[{"userId":"%3"}]})"_s
+                .arg(id, QString::number(count), kAdaId));
+    };
+    // Pushes arrive in order: once this join is in, every push before it has been handled.
+    int joins = 0;
+    const auto handled = [&] {
+        push(u"sessionJoin"_s, uR"([{"userId":"%1","name":"Ada"}])"_s.arg(kAdaId));
+        ++joins;
+        return waitUntil([&] { return m_attendees.joined.size() == joins; });
+    };
+    const auto countOfA = [&](std::size_t index) {
+        return ResponsesAdapter(session->sortedQuestions().at(index), nullptr)
+            .responses()
+            ->value(u"a"_s)
+            .toInt64();
+    };
+
+    ASSERT_TRUE(begin(kQuestionId, 1));
+    answers(kQuestionId, 2);
+    ASSERT_TRUE(waitUntil([&] { return pollModel->voteCount() == 2; }));
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+    ASSERT_TRUE(waitUntil([&] { return !pollModel->pollingActive(); }));
+
+    answers(kQuestionId, 5);
+    ASSERT_TRUE(handled());
+    ASSERT_EQ(session->sortedQuestions().size(), 1u);
+    EXPECT_EQ(countOfA(0), 2) << "the stopped question keeps its counts";
+    EXPECT_EQ(pollModel->voteCount(), 2);
+
+    ASSERT_TRUE(begin(secondId, 2));
+    answers(kQuestionId, 6);
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(countOfA(0), 2);
+    EXPECT_EQ(pollModel->voteCount(), 0) << "the open question's count is not the stopped one's";
+    EXPECT_EQ(pollModel->votes()->value(u"a"_s).toInt64(), 0);
+    answers(secondId, 1);
+    ASSERT_TRUE(waitUntil([&] { return pollModel->voteCount() == 1; }));
+    EXPECT_EQ(countOfA(1), 1);
+}
+
+TEST_F(FakeGatewaySessionTest, DontEndRestoresTheSession)
+{
+    TWMasterToolbarWindowController &controller = open();
+    controller.masterToolbarView()->exitButton()->setState(1);
+    controller.close();
+    EXPECT_FALSE(controller.model()->isBlockingOverlayHidden());
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kNormalWindowLevel);
+    EXPECT_FALSE(m_attendees.overlayHidden);
+    ASSERT_NE(controller.alertWindowController(), nullptr);
+    EXPECT_EQ(controller.alertWindowController()->defaultButton()->text(),
+        QString::fromLatin1(kDontEndButtonTitle));
+    EXPECT_EQ(m_levels.windowLevel(controller.alertWindowController()->window()), kStatusWindowLevel);
+
+    controller.alertWindowController()->defaultButton()->click();
+    EXPECT_TRUE(controller.model()->isBlockingOverlayHidden());
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kStatusWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(controller.pollingController()->window()), kStatusWindowLevel);
+    EXPECT_TRUE(m_attendees.overlayHidden);
+    EXPECT_DOUBLE_EQ(m_attendees.overlayAlpha, 0.7);
+    EXPECT_EQ(controller.masterToolbarView()->exitButton()->state(), 0) << "the exit button stays off";
+    settle(100ms);
+    EXPECT_FALSE(controller.isCleanedUp());
+    EXPECT_TRUE(messages(u"session"_s).isEmpty());
+}
+
+TEST_F(FakeGatewaySessionTest, AFailedEndAsksAgainAndNoStillCloses)
+{
+    TWMasterToolbarWindowController &controller = open();
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s,
+        FakeSocketReply::withStatus(500, json(uR"({"error":{"desc":"busy"}})"_s)));
+    m_alerts.answerWith(0); // Try Again
+    m_alerts.answerWith(1); // No
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    ASSERT_EQ(m_alerts.alerts().size(), 2);
+    for (const Alert &alert : m_alerts.alerts()) {
+        EXPECT_EQ(alert.messageText, QString::fromLatin1(kTroubleClosingSessionMessage));
+        EXPECT_EQ(alert.buttons, (QStringList { u"Try Again"_s, u"No"_s }));
+    }
+    EXPECT_EQ(messages(u"session"_s).size(), 2);
+    EXPECT_EQ(m_gateway.calls(), QStringList { u"sessionStop"_s });
+    EXPECT_FALSE(controller.pollingSessionModel()->isEndSessionRequestInProgress());
+}
+
+TEST_F(FakeGatewaySessionTest, AConnectionDropDuringTheEndRequestStillCloses)
+{
+    TWMasterToolbarWindowController &controller = open();
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::dropped());
+    m_alerts.answerWith(1); // No
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    EXPECT_EQ(m_gateway.calls(), QStringList { u"sessionStop"_s });
+    EXPECT_EQ(m_attendees.cleanups, 1);
+    settle(200ms);
+    EXPECT_NE(controller.socket()->state(), VantrySocketState::Open);
+}
+
+TEST_F(FakeGatewaySessionTest, OnlyTheApplicationDelegateMovesTheWindowLevels)
+{
+    TWMasterToolbarWindowController &controller = start();
+    TWAppDelegate delegate;
+    QObject other;
+    const QString name = QString::fromLatin1(kWindowLevelsShouldChange);
+    const QVariantMap normal { { u"level"_s, kNormalWindowLevel } };
+    NotificationCenter::defaultCenter().post(name, &other, normal);
+    NotificationCenter::defaultCenter().post(name, &delegate);
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kStatusWindowLevel);
+    NotificationCenter::defaultCenter().post(name, &delegate, normal);
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kNormalWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(controller.pollingController()->window()), kNormalWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(m_attendees.window()), kNormalWindowLevel);
+}
+
+TEST_F(FakeGatewaySessionTest, TheResultsButtonShowsAndHidesTheResultsWindows)
+{
+    TWMasterToolbarWindowController &controller = start();
+    TWResultsWindowsCollectionController *results = controller.resultsCollectionController();
+    TWToolbarButtons *button = controller.masterToolbarView()->resultsButton();
+    const QString name = QString::fromLatin1(kToggleResultsWindowWasPressedNotification);
+    // The remote, with no question yet: nothing changes.
+    NotificationCenter::defaultCenter().post(name);
+    EXPECT_EQ(button->state(), 0);
+    EXPECT_FALSE(results->windowsAreVisible());
+
+    button->setState(1);
+    NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());
+    ASSERT_TRUE(results->windowsAreVisible());
+    ASSERT_EQ(results->getResultsWindows().size(), 1);
+    QWidget *window = results->getResultsWindows().first()->window();
+    EXPECT_EQ(m_levels.windowLevel(window), kStatusWindowLevel);
+    controller.setWindowLevels(kNormalWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(window), kNormalWindowLevel);
+
+    button->setState(0);
+    NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());
+    EXPECT_FALSE(results->windowsAreVisible());
+    controller.cleanup();
+    EXPECT_TRUE(results->getResultsWindows().isEmpty()) << "the session's end closes them";
+}
+
+TEST_F(FakeGatewaySessionTest, ShowingTheResultsMovesTheToolbarAndThePollWindowOffThem)
+{
+    TWMasterToolbarWindowController &controller = start();
+    QWidget *panel = controller.window();
+    const QRect usable = panel->screen()->availableGeometry();
+    TWResultsWindowsCollectionController *results = controller.resultsCollectionController();
+    TWToolbarButtons *button = controller.masterToolbarView()->resultsButton();
+    const QString name = QString::fromLatin1(kToggleResultsWindowWasPressedNotification);
+    const auto toggleResults = [&](int state) {
+        button->setState(state);
+        NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());
+    };
+    toggleResults(1);
+    ASSERT_EQ(results->getResultsWindows().size(), 1);
+    toggleResults(0);
+    // A results window in the middle of the screen, with the toolbar and the poll window on it.
+    QWidget *window = results->getResultsWindows().first()->window();
+    window->setGeometry(QRect(usable.center() - QPoint(150, 120), QSize(300, 240)));
+    panel->setGeometry(QRect(usable.center() - QPoint(40, 60), panel->size()));
+    panel->show();
+    controller.openPollWindow();
+    QWidget *pollWindow = controller.pollingController()->window();
+    ASSERT_TRUE(pollWindow->isVisible());
+    pollWindow->move(window->frameGeometry().topLeft() + QPoint(10, 10));
+
+    toggleResults(1);
+    ASSERT_TRUE(window->isVisible());
+    const QRect shown = window->frameGeometry();
+    EXPECT_FALSE(panel->frameGeometry().intersects(shown)) << "the toolbar beside the results";
+    EXPECT_FALSE(
+        QRect(pollWindow->frameGeometry().topLeft(), QSize(kPollWindowOpenWidth, pollWindow->height()))
+            .intersects(shown))
+        << "the results not over the poll window";
+    EXPECT_FALSE(pollWindow->frameGeometry().intersects(panel->frameGeometry()));
+    EXPECT_TRUE(usable.contains(panel->frameGeometry()));
+    controller.cleanup();
+}
+
+TEST_F(FakeGatewaySessionTest, CollapsingKeepsThePanelsTopRightCorner)
+{
+    TWMasterToolbarWindowController &controller = start();
+    QWidget *panel = controller.window();
+    panel->setGeometry(100, 200, TWMasterToolbarView::getExpandedToolbarWidth(), panel->height());
+    const QRect expanded = panel->geometry();
+    controller.collapse();
+    EXPECT_TRUE(controller.model()->toolbarIsCollapsed());
+    EXPECT_EQ(panel->geometry(),
+        QRect(expanded.right() + 1 - 30, 200, 30, controller.masterToolbarView()->getCollapsedHeight()));
+    EXPECT_FALSE(controller.masterToolbarView()->expandedToolbarView()->isVisibleTo(panel));
+    controller.expand();
+    EXPECT_EQ(panel->geometry(),
+        QRect(expanded.topLeft(),
+            QSize(expanded.width(), controller.masterToolbarView()->getExpandedHeight())));
+}

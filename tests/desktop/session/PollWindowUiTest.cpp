@@ -1,0 +1,463 @@
+// The poll window against the fake service's session socket and the real gateway over the simulated
+// base station: questions begun and ended by the buttons, the hot key and the countdown, each started
+// question's picture cached and uploaded, and the failures that leave the window where it was.
+#include "../../gateway/GatewayTestSupport.h"
+#include "../../realtime/RealtimeTestSupport.h"
+#include "TelemetryTestSupport.h"
+
+#include "XTestKeys.h"
+#include "XvfbServer.h"
+
+#include "session/TWCourseProvider.h"
+#include "session/TWDraggableWindow.h"
+#include "session/TWPollingSessionModel.h"
+#include "session/poll/TWPollView.h"
+#include "session/poll/TWPollWindowController.h"
+#include "widgets/TWToolbarButtons.h"
+
+#include "frame/KeloCache.h"
+
+#include "alerts/RecordingWindowLevels.h"
+#include "alerts/ScriptedAlertPresenter.h"
+#include "gateway/KeloGatewayPort.h"
+#include "hotkey/GlobalHotKey.h"
+#include "notifications/NotificationCenter.h"
+#include "realtime/FacilitatorSessionSocket.h"
+#include "realtime/FacilitatorSocketApi.h"
+#include "realtime/StringSocket.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace gatewaytest;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kQuestionId = u"5a0e2c1d-7b3f-4e6a-9c8d-0f1e2d3c4b5a"_s;
+// As the client writes identifiers.
+const QString kQuestionIdText = kQuestionId.toUpper();
+
+class CourseProvider : public TWCourseProvider {
+public:
+    JsonDictPtr settings = JsonDict::create();
+    JsonDictPtr getCourse() const override { return JsonDict::create({ { u"settings"_s, settings } }); }
+};
+
+QByteArray jpegBytes()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// The service's reply to a begun question of the type.
+QByteArray questionReply(int type, const QString &sessionId)
+{
+    return QStringLiteral(R"({"id":"%1","sessionId":"%2","questionType":%3,"questionNumber":1})")
+        .arg(kQuestionId, sessionId)
+        .arg(type)
+        .toUtf8();
+}
+
+void post(const char *name, const QVariantMap &userInfo = {})
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, userInfo);
+}
+
+class PollWindowTest : public SessionSocketTest {
+protected:
+    void SetUp() override
+    {
+        SessionSocketTest::SetUp();
+        ASSERT_TRUE(m_cacheDir.isValid());
+        resetGateway();
+        API_init();
+        movira_control_plug();
+        ASSERT_EQ(m_port.sessionStart(2, u"S"_s, u"C"_s, u"AB"_s, u"127.0.0.1:9"_s, QString()), 1);
+        m_port.setIsMoviraGatewayConnected(true);
+        GatewayPort::setCurrent(&m_port);
+
+        m_sessionId = VantryID::randomVantryID();
+        const VantryID courseId = VantryID::randomVantryID();
+        // Replies may be held back for seconds: no request times out within a test.
+        VantrySocketIntervals intervals = quickIntervals();
+        intervals.requestTimeout = 30.0;
+        m_socket = std::make_shared<FacilitatorSessionSocket>(
+            StringSocket::openPollingUrlForBaseUrl(service().baseUrl(), courseId, m_sessionId),
+            StringSocket::reconnectPollingUrlForBaseUrl(service().baseUrl(), m_sessionId),
+            m_credentialsService, m_sessionId, intervals);
+        m_api = std::make_shared<FacilitatorSocketApi>(m_credentialsService, m_socket, nullptr);
+        m_socket->connect();
+        ASSERT_TRUE(waitUntil([&] { return m_socket->state() == VantrySocketState::Open; }));
+
+        m_controller = std::make_unique<TWPollWindowController>(&m_course, m_api,
+            [](const QByteArray &jpeg, const VantryID &id) { KeloCache::saveImageDataToCache(jpeg, id); });
+        m_controller->setScreenshotProvider([this](QScreen *) {
+            ++m_screenshots;
+            return m_screenshot;
+        });
+    }
+
+    void TearDown() override
+    {
+        if (m_controller)
+            m_controller->clearReferences();
+        m_controller.reset();
+        m_api.reset();
+        if (m_socket)
+            m_socket->disconnect();
+        m_socket.reset();
+        GatewayPort::setCurrent(nullptr);
+        resetGateway();
+    }
+
+    TWPollViewModel *model() const { return m_controller->model(); }
+    int windowWidth() const { return m_controller->window()->width(); }
+    QString sessionText() const { return m_sessionId.description(); }
+
+    // Starts a question of the type (the reply scripted) and waits until it is open.
+    void openQuestion(int type = kQuestionTypeMulti)
+    {
+        service().scriptSocket(
+            u"PUT"_s, u"question/*"_s, FakeSocketReply::withStatus(201, questionReply(type, sessionText())));
+        service().scriptSocket(u"PUT"_s, u"attachment/*"_s, FakeSocketReply::withStatus(200));
+        post(kOnPollingStartButtonNotification);
+        ASSERT_TRUE(waitUntil([&] { return model()->pollingActive(); }));
+    }
+
+    QStringList alertMessages() const
+    {
+        QStringList texts;
+        for (const Alert &alert : m_alerts.alerts())
+            texts.append(alert.messageText);
+        return texts;
+    }
+
+    QTemporaryDir m_cacheDir;
+    ScopedEnvironment m_cacheHome { "XDG_CACHE_HOME", QFile::encodeName(m_cacheDir.path()) };
+    ScopedEnvironment m_telemetryHost { "KELO_TELEMETRY_HOST", "127.0.0.1:9" };
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_alertsInPlace { &m_alerts };
+    RecordingWindowLevels m_levels;
+    ScopedCurrent<WindowLevels> m_levelsInPlace { &m_levels };
+    KeloGatewayPort m_port;
+    CourseProvider m_course;
+    VantryID m_sessionId;
+    std::shared_ptr<FacilitatorSessionSocket> m_socket;
+    std::shared_ptr<FacilitatorSocketApi> m_api;
+    std::unique_ptr<TWPollWindowController> m_controller;
+    QByteArray m_screenshot = jpegBytes();
+    int m_screenshots = 0;
+};
+
+struct TypeCase {
+    const char *title;
+    int type;
+    int answerLengthLimit;
+    int votingMode; // -1: the station takes no votes
+};
+
+} // namespace
+
+TEST_F(PollWindowTest, StartAndStopEachQuestionType)
+{
+    const TypeCase cases[] = {
+        { kMultipleChoiceItem, kQuestionTypeMulti, 140, MOVIRA_VOTING_MODE_MULTIPLE_CHOICE },
+        { kNumericItem, kQuestionTypeNumer, 8, MOVIRA_VOTING_MODE_NUMERIC },
+        { kShortAnswerItem, kQuestionTypeShort, 140, MOVIRA_VOTING_MODE_TEXT },
+        { kTargetItem, kQuestionTypeTarget, 140, -1 },
+    };
+    EXPECT_EQ(windowWidth(), kPollWindowIdleWidth);
+    EXPECT_EQ(m_levels.windowLevel(m_controller->window()), kStatusWindowLevel);
+    for (const TypeCase &c : cases) {
+        SCOPED_TRACE(c.title);
+        const qsizetype earlierBegins = messages(u"question"_s).size();
+        const qsizetype earlierUploads = messages(u"attachment"_s).size();
+        const qsizetype earlierEnds = messages(u"endQuestion"_s).size();
+        QFile::remove(KeloCache::imagePathForQuestionId(*VantryID::identifierFromString(kQuestionId)));
+        post(kOnPollQuestionTypeButtonNotification, { { QString::fromLatin1(kQuestionTypeKey), c.title } });
+        ASSERT_EQ(model()->selectedQuestionType(), c.type);
+
+        openQuestion(c.type);
+        // The begin request: a new id and the five fields.
+        const QList<RecordedSocketMessage> begun = messages(u"question"_s).mid(earlierBegins);
+        ASSERT_EQ(begun.size(), 1);
+        EXPECT_EQ(begun.front().method(), u"PUT"_s);
+        const QString newId = begun.front().resource().value(1);
+        EXPECT_EQ(QJsonDocument::fromJson(begun.front().body.value_or(QByteArray())).object(),
+            QJsonObject({ { "id", newId }, { "sessionId", sessionText() }, { "questionType", c.type },
+                { "answerLengthLimit", c.answerLengthLimit }, { "answerSignificant", 8 } }));
+
+        // The picture: cached under the question's id and uploaded as JPEG.
+        ASSERT_TRUE(waitUntil([&] { return messages(u"attachment"_s).size() > earlierUploads; }));
+        const RecordedSocketMessage upload = messages(u"attachment"_s).last();
+        EXPECT_EQ(upload.resource().mid(2), QStringList({ u"forQuestion"_s, kQuestionIdText }));
+        EXPECT_EQ(upload.header.value("Content-Type").toString(), u"image/jpeg"_s);
+        EXPECT_EQ(upload.body.value_or(QByteArray()).left(2), QByteArray("\xff\xd8"));
+        QFile cached(KeloCache::imagePathForQuestionId(*VantryID::identifierFromString(kQuestionId)));
+        EXPECT_EQ(QFileInfo(cached).fileName().toLower(), kQuestionId + u".jpeg"_s);
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cached.read(2), QByteArray("\xff\xd8"));
+
+        // The station takes votes in the type's mode; the window shows the timer and the count.
+        if (c.votingMode < 0) {
+            EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING);
+        } else {
+            EXPECT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
+            EXPECT_EQ(movira_control_voting_mode(), c.votingMode);
+        }
+        EXPECT_TRUE(model()->isTimerRunning());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return windowWidth() == kPollWindowOpenWidth; }, 5000));
+        EXPECT_EQ(m_controller->window()->height(), m_controller->pollView()->height());
+
+        // Stop: the end request for the question, the station back in login, the window narrow again.
+        service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+        post(kOnPollingStopButtonNotification);
+        ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
+        const QList<RecordedSocketMessage> ended = messages(u"endQuestion"_s).mid(earlierEnds);
+        ASSERT_EQ(ended.size(), 1);
+        EXPECT_EQ(ended.front().method(), u"PUT"_s);
+        EXPECT_EQ(ended.front().resource(), QStringList({ u"endQuestion"_s, kQuestionIdText }));
+        EXPECT_FALSE(model()->currentPollingQuestion());
+        EXPECT_EQ(movira_control_state(), MOVIRA_STATE_LOGIN);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return windowWidth() == kPollWindowIdleWidth; }, 5000));
+        EXPECT_EQ(model()->backgroundTaskCount(), 0);
+    }
+    EXPECT_TRUE(m_alerts.alerts().isEmpty()) << alertMessages().join(u", "_s).toStdString();
+}
+
+TEST_F(PollWindowTest, HotKeyTogglesAndIsIgnoredWhileBusyOrWithCourseSettingsOpen)
+{
+    // The begin reply is held back: presses while it is in flight do nothing.
+    service().scriptSocket(u"PUT"_s, u"question/*"_s,
+        FakeSocketReply::withStatus(201, questionReply(kQuestionTypeMulti, sessionText())).after(1500ms));
+    service().scriptSocket(u"PUT"_s, u"attachment/*"_s, FakeSocketReply::withStatus(200));
+    m_controller->globalHotKey()->deliverPress();
+    ASSERT_TRUE(waitUntil([&] { return messages(u"question"_s).size() == 1; }));
+    EXPECT_EQ(model()->backgroundTaskCount(), 1);
+    m_controller->globalHotKey()->deliverPress();
+    post(kOnPollingHotkeyNotification);
+    ASSERT_TRUE(waitUntil([&] { return model()->pollingActive(); }));
+    EXPECT_EQ(messages(u"question"_s).size(), 1);
+    EXPECT_TRUE(messages(u"endQuestion"_s).isEmpty());
+
+    // With the course settings open the key does nothing either.
+    model()->setCourseSettingsWindowIsVisible(true);
+    m_controller->globalHotKey()->deliverPress();
+    SessionSocketTest::settle(300ms);
+    EXPECT_TRUE(messages(u"endQuestion"_s).isEmpty());
+    EXPECT_TRUE(model()->pollingActive());
+
+    // Otherwise it ends the open question; a press while the end is in flight is ignored.
+    model()->setCourseSettingsWindowIsVisible(false);
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200).after(1000ms));
+    m_controller->globalHotKey()->deliverPress();
+    ASSERT_TRUE(waitUntil([&] { return messages(u"endQuestion"_s).size() == 1; }));
+    m_controller->globalHotKey()->deliverPress();
+    ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
+    SessionSocketTest::settle(200ms);
+    EXPECT_EQ(messages(u"endQuestion"_s).size(), 1);
+    EXPECT_EQ(messages(u"question"_s).size(), 1);
+}
+
+TEST_F(PollWindowTest, FailedStartLeavesNoTrace)
+{
+    service().scriptSocket(u"PUT"_s, u"question/*"_s,
+        FakeSocketReply::withStatus(500, QByteArray(R"({"error":{"desc":"no"}})")));
+    post(kOnPollingStartButtonNotification);
+    ASSERT_TRUE(waitUntil([&] { return !m_alerts.alerts().isEmpty(); }));
+    EXPECT_EQ(alertMessages(), QStringList { QString::fromLatin1(kFailedToStartQuestionMessage) });
+    EXPECT_EQ(m_alerts.alerts().front().buttons, QStringList());
+    EXPECT_FALSE(model()->pollingActive());
+    EXPECT_FALSE(model()->currentPollingQuestion());
+    EXPECT_EQ(model()->backgroundTaskCount(), 0);
+    EXPECT_EQ(m_screenshots, 0);
+    EXPECT_FALSE(
+        QFile::exists(KeloCache::imagePathForQuestionId(*VantryID::identifierFromString(kQuestionId))));
+    SessionSocketTest::settle(200ms);
+    EXPECT_TRUE(messages(u"attachment"_s).isEmpty());
+    EXPECT_EQ(movira_control_state(), MOVIRA_STATE_LOGIN);
+    for (const std::string &call : stationCommands())
+        EXPECT_EQ(call.find("enter_voting"), std::string::npos) << call;
+    EXPECT_EQ(windowWidth(), kPollWindowIdleWidth);
+}
+
+TEST_F(PollWindowTest, FailedUploadOrNoPictureKeepsTheQuestionOpen)
+{
+    service().scriptSocket(u"PUT"_s, u"question/*"_s,
+        FakeSocketReply::withStatus(201, questionReply(kQuestionTypeMulti, sessionText())));
+    service().scriptSocket(u"PUT"_s, u"attachment/*"_s, FakeSocketReply::withStatus(500));
+    post(kOnPollingStartButtonNotification);
+    ASSERT_TRUE(waitUntil([&] { return !m_alerts.alerts().isEmpty(); }));
+    EXPECT_EQ(alertMessages(), QStringList { QString::fromLatin1(kFailedToUploadImageMessage) });
+    EXPECT_TRUE(model()->pollingActive());
+    EXPECT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
+
+    // Without a picture (no window system to read) nothing is cached or uploaded; the question runs.
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+    post(kOnPollingStopButtonNotification);
+    ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
+    QFile::remove(KeloCache::imagePathForQuestionId(*VantryID::identifierFromString(kQuestionId)));
+    m_screenshot.clear();
+    const qsizetype uploads = messages(u"attachment"_s).size();
+    openQuestion();
+    SessionSocketTest::settle(300ms);
+    EXPECT_EQ(messages(u"attachment"_s).size(), uploads);
+    EXPECT_FALSE(
+        QFile::exists(KeloCache::imagePathForQuestionId(*VantryID::identifierFromString(kQuestionId))));
+    EXPECT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
+    EXPECT_EQ(m_alerts.alerts().size(), 1);
+}
+
+TEST_F(PollWindowTest, CountdownAtZeroEndsOnceAtATimeAndRetriesAfterAFailedEnd)
+{
+    m_course.settings
+        = JsonDict::create({ { u"pollingTimerSecs"_s, 0 }, { u"pollingTimerType"_s, u"DOWN"_s } });
+    // The first end is held back over several ticks, then fails; the next tick's end succeeds.
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s,
+        { FakeSocketReply::withStatus(500, QByteArray(R"({"error":{"desc":"busy"}})")).after(2500ms),
+            FakeSocketReply::withStatus(200) });
+    openQuestion();
+    EXPECT_TRUE(model()->timerCountsDown());
+    ASSERT_TRUE(waitUntil([&] { return messages(u"endQuestion"_s).size() == 1; }, 5000ms));
+    EXPECT_TRUE(m_controller->countdownTimerEndInProgress());
+    ASSERT_TRUE(waitUntil([&] { return !m_alerts.alerts().isEmpty(); }, 10000ms));
+    EXPECT_EQ(messages(u"endQuestion"_s).size(), 1) << "no second end while one is in flight";
+    EXPECT_EQ(alertMessages(), QStringList { QString::fromLatin1(kFailedToEndQuestionMessage) });
+    EXPECT_TRUE(model()->currentPollingQuestion()) << "a failed end keeps the question open";
+
+    ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }, 5000ms));
+    EXPECT_EQ(messages(u"endQuestion"_s).size(), 2);
+    EXPECT_EQ(movira_control_state(), MOVIRA_STATE_LOGIN);
+}
+
+TEST_F(PollWindowTest, RequestsThatChangeNothing)
+{
+    // No question: stopping, the countdown's end and a deletion send nothing.
+    post(kOnPollingStopButtonNotification);
+    post(kCountdownTimerCompletedNotification);
+    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), true } });
+    // Unknown titles, or none, keep the type.
+    post(kOnPollQuestionTypeButtonNotification, { { QString::fromLatin1(kQuestionTypeKey), u"Essay"_s } });
+    post(kOnPollQuestionTypeButtonNotification);
+    EXPECT_EQ(model()->selectedQuestionType(), kQuestionTypeMulti);
+    model()->setCourseSettingsWindowIsVisible(true);
+    post(kOnPollQuestionTypeButtonNotification, { { QString::fromLatin1(kQuestionTypeKey), u"Numeric"_s } });
+    EXPECT_EQ(model()->selectedQuestionType(), kQuestionTypeMulti);
+    model()->setCourseSettingsWindowIsVisible(false);
+    SessionSocketTest::settle(200ms);
+    EXPECT_TRUE(messages(u"endQuestion"_s).isEmpty());
+
+    // With a question open: a type change and a deletion without "stopPoll" leave it as it is.
+    openQuestion();
+    post(kOnPollQuestionTypeButtonNotification, { { QString::fromLatin1(kQuestionTypeKey), u"Target"_s } });
+    EXPECT_EQ(model()->selectedQuestionType(), kQuestionTypeMulti);
+    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), false } });
+    post(kOnQuestionDeletedNotification);
+    SessionSocketTest::settle(200ms);
+    EXPECT_TRUE(messages(u"endQuestion"_s).isEmpty());
+    // A deletion that says so ends it.
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), true } });
+    ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
+    EXPECT_EQ(messages(u"endQuestion"_s).size(), 1);
+}
+
+TEST_F(PollWindowTest, ClosedByItsButtonTheWindowIsNoLongerCountedVisible)
+{
+    m_controller->window()->show();
+    model()->setWindowIsVisible(true);
+    post(kOnPollCloseWindowButtonNotification);
+    EXPECT_FALSE(m_controller->window()->isVisible());
+    EXPECT_FALSE(model()->windowIsVisible());
+    EXPECT_FALSE(m_controller->globalHotKey()->isRegistered());
+}
+
+TEST_F(PollWindowTest, WithControlsDisabledTheWindowCannotBeDragged)
+{
+    TWDraggableWindow *window = m_controller->window();
+    window->move(100, 200);
+    window->show();
+    const auto drag = [&] {
+        const QPointF start(20, 20);
+        QMouseEvent press(QEvent::MouseButtonPress, start, window->mapToGlobal(start), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+        const QPointF to(50, 30);
+        QMouseEvent move(
+            QEvent::MouseMove, to, window->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &move);
+    };
+    m_controller->controlsShouldBeEnabled(false);
+    EXPECT_FALSE(m_controller->pollView()->startPollingButton()->isEnabled());
+    drag();
+    EXPECT_EQ(window->pos(), QPoint(100, 200));
+    m_controller->controlsShouldBeEnabled(true);
+    EXPECT_TRUE(m_controller->pollView()->startPollingButton()->isEnabled());
+    drag();
+    EXPECT_EQ(window->pos(), QPoint(130, 210));
+}
+
+TEST_F(PollWindowTest, AltSpaceOnTheXServerTogglesThePollAndARefusedGrabShowsInTheWindow)
+{
+    XvfbServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "No Xvfb to run an X server";
+    ScopedEnvironment display("DISPLAY", server.display().toLocal8Bit());
+
+    m_controller->startGlobalKey();
+    ASSERT_TRUE(m_controller->globalHotKey()->isRegistered());
+    service().scriptSocket(u"PUT"_s, u"question/*"_s,
+        FakeSocketReply::withStatus(201, questionReply(kQuestionTypeMulti, sessionText())));
+    service().scriptSocket(u"PUT"_s, u"attachment/*"_s, FakeSocketReply::withStatus(200));
+    ASSERT_TRUE(pressAltSpace(server.display()));
+    ASSERT_TRUE(waitUntil([&] { return model()->pollingActive(); }));
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+    ASSERT_TRUE(pressAltSpace(server.display()));
+    ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
+    EXPECT_EQ(messages(u"question"_s).size(), 1);
+    EXPECT_EQ(messages(u"endQuestion"_s).size(), 1);
+
+    // Closing the window lets the key go.
+    post(kOnPollCloseWindowButtonNotification);
+    EXPECT_FALSE(m_controller->globalHotKey()->isRegistered());
+
+    // Held by another client: the window says so under its controls, and works on without the key.
+    QWidget *window = m_controller->window();
+    const int height = window->height();
+    EXPECT_FALSE(m_controller->hotKeyNote()->isVisibleTo(window));
+    GlobalHotKey other;
+    ASSERT_TRUE(other.registerKey());
+    m_controller->startGlobalKey();
+    EXPECT_FALSE(m_controller->globalHotKey()->isRegistered());
+    EXPECT_TRUE(m_controller->globalHotKey()->isHeldElsewhere());
+    ASSERT_TRUE(m_controller->hotKeyNote()->isVisibleTo(window));
+    EXPECT_EQ(m_controller->hotKeyNote()->text(), QString::fromLatin1(kHotKeyHeldElsewhereMessage));
+    EXPECT_GT(window->height(), height);
+    window->layout()->activate();
+    EXPECT_TRUE(window->rect().contains(m_controller->hotKeyNote()->geometry()));
+    EXPECT_GE(m_controller->hotKeyNote()->y(), m_controller->pollView()->height()) << "under the controls";
+    openQuestion();
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_TRUE(m_controller->hotKeyNote()->isVisibleTo(window)) << "also while the window is open wide";
+
+    // Once the other program lets it go, the key is ours and the note goes.
+    other.unregisterKey();
+    m_controller->startGlobalKey();
+    EXPECT_TRUE(m_controller->globalHotKey()->isRegistered());
+    EXPECT_FALSE(m_controller->hotKeyNote()->isVisibleTo(window));
+    // Let go before this test's X server ends.
+    m_controller->endGlobalKey();
+}

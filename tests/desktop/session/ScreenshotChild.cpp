@@ -1,0 +1,68 @@
+// The screenshot test's helper, run on an X server of the test's own.
+//   screenshot_child other          shows a green 100 x 100 window at (350, 100), says "shown" and stays
+//   screenshot_child grab <file>    shows a magenta 200 x 150 window at (100, 100), prints the colour a
+//                                   plain grab sees at its centre ("control #rrggbb"), writes the
+//                                   screenshot's bytes to file and says whether the window is back
+#include "session/poll/ScreenshotImageData.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+// Lets the X server map and draw the window.
+void settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 500) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+std::unique_ptr<QWidget> solidWindow(const QColor &color, const QRect &frame)
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    QPalette palette;
+    palette.setColor(QPalette::Window, color);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setGeometry(frame);
+    window->show();
+    settle();
+    return window;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.value(1) == QLatin1String("other")) {
+        const auto window = solidWindow(Qt::green, QRect(350, 100, 100, 100));
+        std::printf("shown\n");
+        std::fflush(stdout);
+        return application.exec();
+    }
+    if (arguments.value(1) != QLatin1String("grab") || arguments.size() < 3)
+        return 2;
+    const auto window = solidWindow(Qt::magenta, QRect(100, 100, 200, 150));
+    const QImage control = QApplication::primaryScreen()->grabWindow(0).toImage();
+    std::printf("control %s\n", qPrintable(control.pixelColor(200, 175).name()));
+    QFile file(arguments.at(2));
+    if (!file.open(QIODevice::WriteOnly))
+        return 3;
+    file.write(ScreenshotImageData::createScreenshotImageDataForScreen(QApplication::primaryScreen()));
+    file.close();
+    std::printf("visible %d\n", window->isVisible() ? 1 : 0);
+    return 0;
+}

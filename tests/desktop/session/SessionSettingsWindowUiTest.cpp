@@ -1,0 +1,216 @@
+// The scoring settings window of a past session against the fake service: the total's limit and which
+// field it marks, edits clearing the marks, the overwrite question deciding updateExistingScores, the
+// participation choice, a refused save keeping the window open, and the collection taking a saved
+// window's settings into the session.
+#include "CredentialedApi.h"
+#include "ResultsFixtures.h"
+
+#include "results/window/TWResultsWindowController.h"
+#include "results/window/TWResultsWindowsCollectionController.h"
+#include "session/settings/TWSessionSettingsWindowController.h"
+
+#include "widgets/TWProgressIndicatorView.h"
+#include "widgets/TWTextFieldWithError.h"
+
+#include "alerts/RecordingWindowLevels.h"
+#include "alerts/ScriptedAlertPresenter.h"
+
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSessionId = u"5d0c5e7e-0a6f-4b7e-9a53-3c2f0e1b9a01"_s;
+const QString kUpdatePath = u"/vantry/v2/scoring/settings/session"_s;
+
+class SessionSettingsWindowUiTest : public FakeServiceTest {
+protected:
+    void SetUp() override
+    {
+        FakeServiceTest::SetUp();
+        m_api = credentialedApi(service(), VantryID::randomVantryID().description(), QDir(m_folder.path()));
+        m_controller = std::make_unique<TWSessionSettingsWindowController>(m_api);
+        m_controller->setSessionId(kSessionId);
+        m_controller->setScoringSettings(KeloScoreSettings::scoreSettings());
+        m_controller->setIsWindowVisible(true);
+        m_controller->window()->show();
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        FakeServiceTest::TearDown();
+    }
+    TWEditableScoreSettings *settings() const { return m_controller->model()->editableScoringSettings(); }
+    void enter(double correct, double responding)
+    {
+        settings()->setPointsCorrectResponse(correct);
+        settings()->setPointsResponding(responding);
+    }
+    // Saves and waits for the reply; the request's body, or nothing when none went out.
+    std::optional<QJsonObject> saveAndWait()
+    {
+        m_controller->save();
+        if (service().requests(u"POST"_s, kUpdatePath).isEmpty()) {
+            waitUntil([this] { return !service().requests(u"POST"_s, kUpdatePath).isEmpty(); },
+                std::chrono::milliseconds(300));
+        }
+        const auto requests = service().requests(u"POST"_s, kUpdatePath);
+        if (requests.isEmpty())
+            return std::nullopt;
+        waitUntil(
+            [this] { return m_controller->isSettingsUpdated() || m_controller->saveButton()->isEnabled(); });
+        return QJsonDocument::fromJson(requests.last().body).object();
+    }
+
+    QTemporaryDir m_folder;
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_scopedAlerts { &m_alerts };
+    RecordingWindowLevels m_levels;
+    ScopedCurrent<WindowLevels> m_scopedLevels { &m_levels };
+    std::shared_ptr<FacilitatorCredentialedRestApi> m_api;
+    std::unique_ptr<TWSessionSettingsWindowController> m_controller;
+};
+
+TEST_F(SessionSettingsWindowUiTest, acceptsATotalUpTo999_99AndMarksTheLargerField)
+{
+    struct Case {
+        double correct;
+        double responding;
+        bool accepted;
+        TWTextFieldWithError *(TWSessionSettingsWindowController::*marked)() const;
+    };
+    const Case cases[] = {
+        { 500, 499.99, true, nullptr },
+        { 500, 500, false, &TWSessionSettingsWindowController::pointsCorrectResponseTextField },
+        { 400, 600, false, &TWSessionSettingsWindowController::pointsRespondingTextField },
+        { 999.99, 0.01, false, &TWSessionSettingsWindowController::pointsCorrectResponseTextField },
+    };
+    for (const Case &c : cases) {
+        enter(c.correct, c.responding);
+        EXPECT_EQ(m_controller->validate(), c.accepted) << c.correct << " + " << c.responding;
+        EXPECT_EQ(m_controller->model()->hasNoError(), c.accepted);
+        for (auto field : { &TWSessionSettingsWindowController::pointsCorrectResponseTextField,
+                 &TWSessionSettingsWindowController::pointsRespondingTextField })
+            EXPECT_EQ((m_controller.get()->*field)()->hasError(), field == c.marked)
+                << c.correct << " + " << c.responding;
+        if (!c.accepted) {
+            EXPECT_EQ(m_controller->errorLabel()->text(), QString::fromLatin1(kTotalPointsTooLargeMessage));
+        }
+        m_controller->controlTextDidChange();
+    }
+}
+
+TEST_F(SessionSettingsWindowUiTest, aRefusedTotalSendsNothingAndAnEditClearsBothMarks)
+{
+    enter(500, 500);
+    EXPECT_FALSE(saveAndWait().has_value());
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    ASSERT_TRUE(m_controller->pointsCorrectResponseTextField()->hasError());
+    QTest::keyClick(m_controller->pointsRespondingTextField(), Qt::Key_Backspace);
+    EXPECT_FALSE(m_controller->pointsCorrectResponseTextField()->hasError());
+    EXPECT_FALSE(m_controller->pointsRespondingTextField()->hasError());
+    EXPECT_TRUE(m_controller->model()->hasNoError());
+}
+
+TEST_F(SessionSettingsWindowUiTest, theOverwriteAnswerDecidesWhetherAdjustedScoresChange)
+{
+    for (const bool yes : { false, true }) {
+        service().script(u"POST"_s, kUpdatePath, FakeReply::json(200, R"({})"));
+        m_controller = std::make_unique<TWSessionSettingsWindowController>(m_api);
+        m_controller->setSessionId(kSessionId);
+        m_controller->window()->show();
+        enter(2, 0.5);
+        m_alerts.answerWith(yes ? 0 : 1);
+        const auto body = saveAndWait();
+        ASSERT_TRUE(body.has_value());
+        EXPECT_EQ(body->value(u"updateExistingScores"_s).toBool(), yes);
+        EXPECT_EQ(body->value(u"pointsCorrectResponse"_s).toDouble(), 2.0);
+        EXPECT_EQ(service().lastRequest(u"POST"_s, kUpdatePath).query, u"id="_s + kSessionId);
+        EXPECT_TRUE(m_controller->isSettingsUpdated());
+        ASSERT_FALSE(m_alerts.alerts().isEmpty());
+        const Alert &question = m_alerts.alerts().last();
+        EXPECT_EQ(question.messageText, QString::fromLatin1(kOverwriteScoresQuestion));
+        EXPECT_EQ(question.buttons, (QStringList { u"Yes"_s, u"No"_s }));
+        EXPECT_EQ(question.windowLevel, kStatusWindowLevel);
+        EXPECT_EQ(m_levels.windowLevel(m_controller->window()), kNormalWindowLevel);
+        service().clearRequests();
+    }
+}
+
+TEST_F(SessionSettingsWindowUiTest, storesTheParticipationChoice)
+{
+    QComboBox *popUp = m_controller->participantDropSelectionPopUpButton();
+    ASSERT_EQ(popUp->count(), 5);
+    EXPECT_EQ(popUp->itemText(4), u"at least one question"_s);
+    EXPECT_EQ(popUp->currentIndex(), 2);
+    popUp->setCurrentIndex(4);
+    emit popUp->activated(4);
+    EXPECT_EQ(m_controller->scoringSettings()->participantDropSelection().toDouble(), 4.0);
+}
+
+TEST_F(SessionSettingsWindowUiTest, aServiceErrorKeepsTheWindowOpenWithTheAlert)
+{
+    service().script(u"POST"_s, kUpdatePath, FakeReply::json(500, R"({"error":"down"})"));
+    enter(3, 1);
+    m_alerts.answerWith(1);
+    ASSERT_TRUE(saveAndWait().has_value());
+    EXPECT_FALSE(m_controller->isSettingsUpdated());
+    EXPECT_TRUE(m_controller->window()->isVisible());
+    EXPECT_TRUE(m_controller->saveButton()->isEnabled());
+    EXPECT_FALSE(m_controller->overlayView()->isVisible());
+    ASSERT_EQ(m_alerts.alerts().size(), 2);
+    EXPECT_EQ(
+        m_alerts.alerts().last().messageText, QString::fromLatin1(kFailedToUpdateScoringSettingsMessage));
+    EXPECT_EQ(m_controller->scoringSettings()->pointsCorrectResponse().toDouble(), 3.0);
+}
+
+// A session the collection hands the window and takes the saved settings back into.
+class SettingsSession : public results_fixtures::FakeResultsSession {
+public:
+    KeloScoreSettingsPtr stored;
+    int historyLoads = 0;
+    void setScoreSettings(const KeloScoreSettingsPtr &value) override { stored = value; }
+    void loadQuestionHistory() override { ++historyLoads; }
+};
+
+TEST_F(SessionSettingsWindowUiTest, theCollectionAppliesASavedWindowAndClosesIt)
+{
+    service().script(u"POST"_s, kUpdatePath, FakeReply::json(200, R"({})"));
+    auto session = std::make_shared<SettingsSession>();
+    session->questions = { results_fixtures::question(kQuestionTypeMulti, 1) };
+    session->past = PastSessionV3::pastSession();
+    session->past->setIdentifier(VantryID::identifierFromString(kSessionId));
+    session->settings = results_fixtures::points(4, 1);
+    TWResultsWindowsCollectionController collection(false);
+    collection.model()->setPollingSessionModel(session);
+    collection.setSessionSettingsWindowFactory(TWSessionSettingsWindowController::factory(m_api));
+    collection.setModalRunner([](QWidget *window) { window->show(); });
+    collection.createObservers();
+    collection.unhideWithWindowLevel(kNormalWindowLevel);
+    collection.getResultsWindows().first()->displaySessionSettings();
+    auto *window
+        = qobject_cast<TWSessionSettingsWindowController *>(collection.model()->sessionSettingsController());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pointsCorrectResponseTextField()->text(), u"4"_s);
+    window->model()->editableScoringSettings()->setPointsCorrectResponse(6);
+    m_alerts.answerWith(1);
+    window->save();
+    ASSERT_TRUE(waitUntil([&] { return collection.model()->sessionSettingsController() == nullptr; }));
+    ASSERT_TRUE(session->stored);
+    EXPECT_EQ(session->stored->pointsCorrectResponse().toDouble(), 6.0);
+    EXPECT_EQ(session->historyLoads, 1);
+    const auto body = QJsonDocument::fromJson(service().lastRequest(u"POST"_s, kUpdatePath).body).object();
+    EXPECT_EQ(body.value(u"pointsCorrectResponse"_s).toDouble(), 6.0);
+    collection.closeAll();
+    collection.cleanup();
+}
+
+} // namespace

@@ -1,0 +1,517 @@
+// Start-up as the application delegate runs it: launch arguments and addresses, the update-check
+// decision, which way the login window signs in, the base-station watch, the preferences key and the
+// splash window. Windows come from recording factories; settings and credentials live in a temporary
+// folder.
+#include "frame/TWDependencyResolver.h"
+#include "frame/TWWebLaunchService.h"
+#include "service/CredentialStorageService.h"
+#include "service/CredentialsService.h"
+#include "startup/KeloLaunchArguments.h"
+#include "startup/SplashSpinner.h"
+#include "startup/TWAppDelegate.h"
+#include "startup/TWSplashScreenWindowController.h"
+#include "widgets/TWColor.h"
+
+#include "ScopedClock.h"
+#include "alerts/ScriptedAlertPresenter.h"
+#include "bundle/BundleInfo.h"
+#include "defaults/UserDefaults.h"
+#include "gateway/FakeGatewayPort.h"
+#include "observation/Observation.h"
+#include "usb/UsbDeviceWatch.h"
+
+#include <QKeyEvent>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const ServerEnvironment kEnvironment { QStringLiteral("http://127.0.0.1:9/"),
+    QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("http://127.0.0.1:9/kelo/lti/"),
+    QStringLiteral("https://web.example.invalid/#/") };
+
+// Records what the delegate asks of its login window.
+class RecordingLoginWindow : public LoginWindow {
+public:
+    RecordingLoginWindow(LoginWindowMode mode, QString token, QStringList *log)
+        : m_mode(mode)
+        , m_token(std::move(token))
+        , m_log(log)
+    {
+    }
+    void attemptInitializeAutoLogin() override { m_log->append(QStringLiteral("attempt")); }
+    void isMoviraGatewayConnectedUpdated(bool connected) override
+    {
+        m_log->append(QStringLiteral("gateway %1").arg(connected));
+    }
+    bool applicationShouldTerminate() override { return m_mayQuit; }
+    bool handlesApplicationReopen() override { return true; }
+    void performClose() override { m_log->append(QStringLiteral("close")); }
+    LoginWindowMode mode() const override { return m_mode; }
+    QString token() const { return m_token; }
+    bool m_mayQuit = true;
+
+private:
+    LoginWindowMode m_mode;
+    QString m_token;
+    QStringList *m_log;
+};
+
+class StartUpTest : public ::testing::Test {
+protected:
+    StartUpTest()
+        : defaults(dir.filePath(QStringLiteral("defaults.ini")))
+        , alerts(&presenter)
+    {
+        GatewayPort::setCurrent(&gateway);
+        BundleInfo::setInfoDictionaryForTesting(
+            { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1.0") },
+                { QStringLiteral("CFBundleVersion"), QStringLiteral("210") },
+                { QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.kelo.test") } });
+        delegate.setResolver(&resolver);
+        delegate.setUserDefaults(&defaults);
+        delegate.setLaunchEnvironment(kEnvironment);
+        delegate.setRunsProcessServices(false);
+        StartUpWindowFactories factories;
+        factories.splash = [this] {
+            ++splashes;
+            return std::make_unique<QWidget>();
+        };
+        factories.login = [this](LoginWindowMode mode, const QString &token) -> std::unique_ptr<LoginWindow> {
+            log.append(QStringLiteral("login"));
+            return std::make_unique<RecordingLoginWindow>(mode, token, &log);
+        };
+        factories.update = [this](const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
+                               SoftwareUpdateWindowDelegate *) -> std::unique_ptr<QWidget> {
+            offered = reply;
+            offeredAsTest = isTest;
+            return std::make_unique<QWidget>();
+        };
+        factories.preferences = [this] {
+            ++preferencesOpened;
+            return std::make_unique<QWidget>();
+        };
+        delegate.setWindowFactories(factories);
+    }
+    ~StartUpTest() override
+    {
+        // An update check still on its way (the test's addresses refuse it at once) is let end, so
+        // that nothing of its request outlives the test.
+        const bool ended = QTest::qWaitFor(
+            [] {
+                const auto replies = QCoreApplication::instance()->findChildren<QNetworkReply *>();
+                return std::all_of(
+                    replies.begin(), replies.end(), [](QNetworkReply *reply) { return reply->isFinished(); });
+            },
+            5000);
+        EXPECT_TRUE(ended) << "an update check never ended";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GatewayPort::setCurrent(nullptr);
+        BundleInfo::reset();
+    }
+
+    RecordingLoginWindow *login() const
+    {
+        return static_cast<RecordingLoginWindow *>(delegate.loginWindow());
+    }
+    // Start-up up to the update check, then the check answered as given.
+    void answerUpdateCheck(qint64 versionCompare, const QString &version = QStringLiteral("9.9.9"))
+    {
+        auto reply = std::make_shared<KeloUpdateCheckResponseV2>();
+        reply->setVersionCompare(versionCompare);
+        reply->setVersion(version);
+        delegate.updateCheckDidFinish(reply, {});
+    }
+    void setUpEnvironment()
+    {
+        resolver.initWithKeloServicesWithCurrentServer(kEnvironment.server, kEnvironment.searchServer,
+            kEnvironment.ltiServer, kEnvironment.webInstructorLaunch,
+            dir.filePath(QStringLiteral("account.credentials")), delegate.webLaunchUrl());
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults;
+    TWDependencyResolver resolver;
+    FakeGatewayPort gateway;
+    ScriptedAlertPresenter presenter;
+    ScopedCurrent<AlertPresenter> alerts;
+    TWAppDelegate delegate;
+    QStringList log;
+    int splashes = 0;
+    int preferencesOpened = 0;
+    KeloUpdateCheckResponseV2Ptr offered;
+    bool offeredAsTest = false;
+};
+
+} // namespace
+
+TEST(StartUpVersions, ComputeVersionCompare)
+{
+    const QList<QPair<QString, qint64>> cases { { "1.2.3", 12003 }, { "1.10.0", 20000 }, { "2.0.0", 20000 },
+        { "1.2", 0 }, { "1.2.3.4", 0 }, { "1a.2.3", 12003 }, { "x.2.3", 2003 }, { "", 0 } };
+    for (const auto &[version, expected] : cases)
+        EXPECT_EQ(TWAppDelegate::computeVersionCompare(version), expected) << version.toStdString();
+}
+
+TEST(StartUpLaunchArguments, ArgumentTable)
+{
+    struct Case {
+        QStringList arguments;
+        bool autoUpdate;
+        std::optional<QString> path;
+    };
+    const QList<Case> cases {
+        { { "keloLaunchArgs:updated:login:T" }, true, QStringLiteral("keloLaunchArgs/updated/login/T") },
+        { { "keloLaunchArgs" }, true, std::nullopt },
+        { { "keloLaunchArgs:updated:login" }, true, QStringLiteral("keloLaunchArgs/updated") },
+        { { "-x", "keloLaunchArgs:a:b:c", "keloLaunchArgs:d:e" }, true,
+            QStringLiteral("keloLaunchArgs/a/b/c") },
+        { { "other", "kelo://login/T" }, false, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        const auto argument = KeloLaunchArguments::findLaunchArgument(c.arguments);
+        EXPECT_EQ(argument.has_value(), c.autoUpdate) << c.arguments.join(' ').toStdString();
+        if (argument) {
+            EXPECT_EQ(KeloLaunchArguments::webLaunchPathFromLaunchArgument(*argument), c.path);
+        }
+    }
+}
+
+// The update check's round trip runs while the splash is built and shown: the service sees the
+// request's connection before the event loop has run again.
+TEST_F(StartUpTest, TheUpdateCheckIsOnItsWayBeforeTheEventLoopRunsAgain)
+{
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(service.serverPort());
+    delegate.setLaunchEnvironment(
+        { address, address, address + QStringLiteral("kelo/lti/"), kEnvironment.webInstructorLaunch });
+    delegate.applicationDidFinishLaunching({});
+    EXPECT_EQ(splashes, 1);
+    // Waiting blocks this thread: the application's events are not delivered meanwhile.
+    ASSERT_TRUE(service.waitForNewConnection(5000));
+    // The check then fails on dropped connections (the network layer tries more than once) and ends,
+    // leaving nothing of the request behind.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            while (service.hasPendingConnections())
+                delete service.nextPendingConnection();
+            return !presenter.alerts().isEmpty();
+        },
+        5000));
+}
+
+TEST_F(StartUpTest, TheLaunchArgumentReplacesAnAddressAndSkipsTheUpdateCheck)
+{
+    delegate.applicationWillFinishLaunching();
+    delegate.handleKeloProtocolUrl(QStringLiteral("kelo://login/FROMADDRESS"));
+    delegate.applicationDidFinishLaunching({ QStringLiteral("keloLaunchArgs:updated:login:T") });
+    EXPECT_TRUE(delegate.didAutoUpdate());
+    EXPECT_EQ(delegate.webLaunchUrl(), QStringLiteral("keloLaunchArgs/updated/login/T"));
+    EXPECT_EQ(splashes, 0);
+    ASSERT_NE(login(), nullptr);
+    EXPECT_EQ(login()->mode(), LoginWindowMode::WebLaunchToken);
+    EXPECT_EQ(login()->token(), QStringLiteral("T"));
+    EXPECT_EQ(log, (QStringList { "login", "attempt" }));
+}
+
+TEST_F(StartUpTest, AddressesAreTakenBeforeLaunchOnlyAndInTheRightCase)
+{
+    delegate.applicationWillFinishLaunching();
+    delegate.handleKeloProtocolUrl(QStringLiteral("KELO://login/UPPER"));
+    EXPECT_EQ(delegate.webLaunchUrl(), std::nullopt);
+    delegate.handleKeloProtocolUrl(QStringLiteral("kelo:/"));
+    delegate.handleKeloProtocolUrl(std::nullopt);
+    EXPECT_EQ(delegate.webLaunchUrl(), std::nullopt);
+    delegate.handleKeloProtocolUrl(QStringLiteral("kelo://login/T"));
+    EXPECT_EQ(delegate.webLaunchUrl(), QStringLiteral("login/T"));
+    EXPECT_TRUE(presenter.alerts().isEmpty());
+
+    delegate.applicationDidFinishLaunching({});
+    EXPECT_EQ(splashes, 1);
+    ASSERT_NE(delegate.splashScreenWindow(), nullptr);
+    EXPECT_TRUE(delegate.splashScreenWindow()->isVisible());
+    answerUpdateCheck(0);
+    EXPECT_EQ(delegate.splashScreenWindow(), nullptr);
+    ASSERT_NE(login(), nullptr);
+    EXPECT_EQ(login()->mode(), LoginWindowMode::WebLaunchToken);
+
+    // Once running, an address only brings the alert: the login window and the path stay.
+    auto *running = login();
+    delegate.handleKeloProtocolUrl(QStringLiteral("kelo://login/OTHER"));
+    ASSERT_EQ(presenter.alerts().size(), 1);
+    EXPECT_EQ(presenter.alerts().first().messageText, QStringLiteral("KELO is already running"));
+    EXPECT_EQ(presenter.alerts().first().informativeText, QString());
+    EXPECT_EQ(presenter.alerts().first().buttons, QStringList { QStringLiteral("OK") });
+    EXPECT_EQ(login(), running);
+    EXPECT_EQ(delegate.webLaunchUrl(), QStringLiteral("login/T"));
+}
+
+// A one-time token may hold any character; the relaunch argument must carry it through unchanged.
+TEST(StartUpLaunchArguments, RelaunchArgumentKeepsTokensWithSeparators)
+{
+    for (const QString &token : { QStringLiteral("a:b/c%d"), QStringLiteral("%3A"),
+             QStringLiteral("plainToken1"), QStringLiteral("é/ü") }) {
+        TWWebLaunchService original(
+            QStringLiteral("login/%1/startpoll/X").arg(QString::fromLatin1(QUrl::toPercentEncoding(token))));
+        const QString argument = KeloLaunchArguments::relaunchArgument(original.originalWebArgs());
+        EXPECT_TRUE(argument.startsWith(QLatin1String("keloLaunchArgs:updated:"))) << argument.toStdString();
+        const auto path = KeloLaunchArguments::webLaunchPathFromLaunchArgument(argument);
+        ASSERT_TRUE(path.has_value());
+        TWWebLaunchService relaunched(path);
+        EXPECT_EQ(relaunched.consumeLoginToken(), token) << argument.toStdString();
+        EXPECT_EQ(relaunched.consumeValueForKey(QStringLiteral("startpoll")), QStringLiteral("X"));
+    }
+    // Plain letters and digits read the same as before.
+    EXPECT_EQ(KeloLaunchArguments::relaunchArgument({ { QStringLiteral("login"), QStringLiteral("T1") } }),
+        QStringLiteral("keloLaunchArgs:updated:login:T1"));
+}
+
+TEST_F(StartUpTest, UpdateCheckDecisionTable)
+{
+    ScopedClock clock(VantryDate(1'700'000'000));
+    const QDateTime future = QDateTime::fromSecsSinceEpoch(1'700'000'000 + 3600);
+    const QDateTime past = QDateTime::fromSecsSinceEpoch(1'700'000'000 - 3600);
+    struct Case {
+        const char *name;
+        qint64 versionCompare;
+        std::function<void(UserDefaults &)> settings;
+        bool offersUpdate;
+    };
+    const QList<Case> cases {
+        { "not newer", 21000, {}, false },
+        { "older", 100, {}, false },
+        { "newer", 21001, {}, true },
+        { "newer but skipped", 21001,
+            [](UserDefaults &d) { d.setString(QStringLiteral("9.9.9"), QStringLiteral("skipVersion")); },
+            false },
+        { "newer, another version skipped", 21001,
+            [](UserDefaults &d) { d.setString(QStringLiteral("3.0.0"), QStringLiteral("skipVersion")); },
+            true },
+        { "newer, reminder in the future", 21001,
+            [&](UserDefaults &d) { d.setDate(future, QStringLiteral("dateToRemindUserToUpdateSoftware")); },
+            false },
+        { "newer, reminder passed", 21001,
+            [&](UserDefaults &d) { d.setDate(past, QStringLiteral("dateToRemindUserToUpdateSoftware")); },
+            true },
+        { "test update above own version", 0,
+            [](UserDefaults &d) {
+                d.setBool(true, QStringLiteral("doTestUpdate"));
+                d.setString(QStringLiteral("2.2.0"), QStringLiteral("testUpdateVersion"));
+            },
+            true },
+        { "test update of own version", 99999,
+            [](UserDefaults &d) {
+                d.setBool(true, QStringLiteral("doTestUpdate"));
+                d.setString(QStringLiteral("2.1.0"), QStringLiteral("testUpdateVersion"));
+            },
+            false },
+        { "test update skipped", 0,
+            [](UserDefaults &d) {
+                d.setBool(true, QStringLiteral("doTestUpdate"));
+                d.setString(QStringLiteral("2.2.0"), QStringLiteral("testUpdateVersion"));
+                d.setString(QStringLiteral("2.2.0"), QStringLiteral("skipVersion"));
+            },
+            false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *key : { "skipVersion", "dateToRemindUserToUpdateSoftware", "doTestUpdate",
+                 "testUpdateVersion", "testUpdateIsRequired" })
+            defaults.removeObjectForKey(QString::fromLatin1(key));
+        if (c.settings)
+            c.settings(defaults);
+        offered.reset();
+        log.clear();
+        delegate.setLoginWindow(nullptr);
+        answerUpdateCheck(c.versionCompare);
+        EXPECT_EQ(offered != nullptr, c.offersUpdate);
+        EXPECT_EQ(delegate.loginWindow() != nullptr, !c.offersUpdate);
+        delegate.setSoftwareUpdateWindowController(nullptr);
+    }
+}
+
+TEST_F(StartUpTest, TestUpdateSwitchesOverwriteTheReply)
+{
+    defaults.setBool(true, QStringLiteral("doTestUpdate"));
+    defaults.setString(QStringLiteral("3.0.1"), QStringLiteral("testUpdateVersion"));
+    answerUpdateCheck(0, QStringLiteral("ignored"));
+    ASSERT_NE(offered, nullptr);
+    EXPECT_TRUE(offeredAsTest);
+    EXPECT_EQ(offered->version(), QStringLiteral("3.0.1"));
+    EXPECT_EQ(offered->versionCompare(), 30001);
+    EXPECT_TRUE(offered->optional()); // "testUpdateIsRequired" absent
+    defaults.setBool(true, QStringLiteral("testUpdateIsRequired"));
+    answerUpdateCheck(0);
+    EXPECT_FALSE(offered->optional());
+
+    // Going on without updating closes the update window and opens the login window.
+    setUpEnvironment();
+    delegate.updateCheckComplete();
+    EXPECT_EQ(delegate.softwareUpdateWindow(), nullptr);
+    ASSERT_NE(login(), nullptr);
+}
+
+TEST_F(StartUpTest, AFailedUpdateCheckShowsConnectionErrorAndEnds)
+{
+    delegate.applicationDidFinishLaunching({});
+    int exitCode = -1;
+    QObject::connect(&delegate, &TWAppDelegate::terminateRequested, [&](int code) { exitCode = code; });
+    delegate.updateCheckDidFinish(nullptr, VantryError(QStringLiteral("Vantry"), 503, std::nullopt));
+    ASSERT_EQ(presenter.alerts().size(), 1);
+    const Alert &alert = presenter.alerts().first();
+    EXPECT_EQ(alert.messageText, QStringLiteral("Connection Error"));
+    EXPECT_EQ(alert.informativeText,
+        QStringLiteral(
+            "A problem prevented KELO from launching. Check your internet connection and try again."));
+    EXPECT_EQ(alert.buttons, QStringList { QStringLiteral("OK") });
+    EXPECT_TRUE(alert.iconPath.contains(QLatin1String("template_desktop_login_alert_icon")));
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(delegate.splashScreenWindow(), nullptr);
+    EXPECT_EQ(delegate.loginWindow(), nullptr);
+}
+
+TEST_F(StartUpTest, LoginModePriority)
+{
+    const auto credentials = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
+    struct Case {
+        const char *name;
+        std::optional<QString> webLaunch;
+        bool autoLogin;
+        bool storedCredentials;
+        LoginWindowMode mode;
+    };
+    const QList<Case> cases {
+        { "token first", QStringLiteral("login/T"), true, true, LoginWindowMode::WebLaunchToken },
+        { "remembered credentials", QStringLiteral("startpoll/X"), true, true, LoginWindowMode::AutoSignin },
+        { "auto sign-in off", std::nullopt, false, true, LoginWindowMode::Form },
+        { "nothing remembered", std::nullopt, true, false, LoginWindowMode::Form },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath(QStringLiteral("account.credentials")));
+        resolver.endCredentialsService();
+        resolver.initWithKeloServicesWithCurrentServer(kEnvironment.server, kEnvironment.searchServer,
+            kEnvironment.ltiServer, kEnvironment.webInstructorLaunch,
+            dir.filePath(QStringLiteral("account.credentials")), c.webLaunch);
+        if (c.storedCredentials) {
+            ASSERT_FALSE(resolver.getCredentialStorageService()->saveLoginCredentialsToKeychain(credentials));
+        }
+        defaults.setBool(c.autoLogin, QStringLiteral("keloAutoLogin"));
+        delegate.didCheckForUpdate();
+        ASSERT_NE(login(), nullptr);
+        EXPECT_EQ(login()->mode(), c.mode);
+        // The signed-in services exist before the login window signs in with them.
+        EXPECT_EQ(resolver.getCredentialService() != nullptr, c.mode == LoginWindowMode::AutoSignin);
+    }
+    // Each new login window closed the one before.
+    EXPECT_EQ(log.count(QStringLiteral("close")), cases.size() - 1);
+}
+
+TEST_F(StartUpTest, UsbEventsUpdateTheFlagObserversAndTheLoginWindow)
+{
+    gateway.setGatewayConnected(true);
+    delegate.applicationDidFinishLaunching({ QStringLiteral("keloLaunchArgs") });
+    // The gateway is first asked once the login window is up, and the window is told.
+    ASSERT_NE(login(), nullptr);
+    EXPECT_FALSE(gateway.calls().contains(QStringLiteral("isGatewayConnected")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gateway.calls().contains(QStringLiteral("isGatewayConnected")));
+    EXPECT_TRUE(delegate.isMoviraGatewayConnected());
+    EXPECT_TRUE(gateway.isMoviraGatewayConnected()) << "the session windows read the port's flag";
+    EXPECT_TRUE(log.contains(QStringLiteral("gateway 1")));
+    QList<bool> seen;
+    const Observation observation = observe(&delegate,
+        QString::fromLatin1(APP_DELEGATE_IS_CLICKER_GATEWAY_CONNECTED), [&](const KeyValueChange &change) {
+            // Observers read the new value from the delegate itself, already changed.
+            EXPECT_EQ(delegate.isMoviraGatewayConnected(), change.newValue.toBool());
+            seen.append(change.newValue.toBool());
+        });
+    auto *watch = delegate.findChild<UsbDeviceWatch *>(QStringLiteral("usbDeviceWatch"));
+    ASSERT_NE(watch, nullptr);
+    log.clear();
+
+    gateway.setGatewayConnected(false);
+    watch->deliverEvent({ { "ACTION", "remove" }, { "PRODUCT", "1881/1/100" } });
+    EXPECT_FALSE(delegate.isMoviraGatewayConnected());
+    EXPECT_FALSE(gateway.isMoviraGatewayConnected());
+    watch->deliverEvent({ { "ACTION", "add" }, { "ID_VENDOR_ID", "046d" } });
+    gateway.setGatewayConnected(true);
+    watch->deliverEvent({ { "ACTION", "add" }, { "ID_VENDOR_ID", "1881" } });
+    EXPECT_TRUE(delegate.isMoviraGatewayConnected());
+    EXPECT_EQ(seen, (QList<bool> { false, true }));
+    EXPECT_EQ(log, (QStringList { "gateway 0", "gateway 1" }));
+}
+
+TEST(StartUpUsb, VendorMatching)
+{
+    using P = UsbDeviceWatch::Properties;
+    EXPECT_TRUE(UsbDeviceWatch::matchesVendor(P { { "ACTION", "add" }, { "ID_VENDOR_ID", "1881" } }, 0x1881));
+    EXPECT_TRUE(
+        UsbDeviceWatch::matchesVendor(P { { "ACTION", "remove" }, { "PRODUCT", "1881/150/1" } }, 0x1881));
+    EXPECT_FALSE(
+        UsbDeviceWatch::matchesVendor(P { { "ACTION", "bind" }, { "ID_VENDOR_ID", "1881" } }, 0x1881));
+    EXPECT_FALSE(
+        UsbDeviceWatch::matchesVendor(P { { "ACTION", "add" }, { "PRODUCT", "18810/1/1" } }, 0x1881));
+    EXPECT_FALSE(UsbDeviceWatch::matchesVendor(P { { "ACTION", "add" } }, 0x1881));
+}
+
+TEST_F(StartUpTest, PreferencesKeyOpensThePreferencesOnce)
+{
+    delegate.applicationDidFinishLaunching({ QStringLiteral("keloLaunchArgs") });
+    QWidget window;
+    window.show();
+    QTest::keyRelease(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(preferencesOpened, 1);
+    QTest::keyRelease(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(preferencesOpened, 1);
+    delegate.preferencesWindow()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.preferencesWindow(), nullptr);
+    QTest::keyRelease(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(preferencesOpened, 2);
+    QTest::keyRelease(&window, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyPress(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(preferencesOpened, 2);
+}
+
+TEST_F(StartUpTest, QuitAndReopenAskTheLoginWindow)
+{
+    EXPECT_TRUE(delegate.applicationShouldTerminate());
+    EXPECT_FALSE(delegate.applicationShouldHandleReopen(false));
+    setUpEnvironment();
+    delegate.didCheckForUpdate();
+    login()->m_mayQuit = false;
+    EXPECT_FALSE(delegate.applicationShouldTerminate());
+    EXPECT_FALSE(delegate.applicationShouldHandleReopen(true));
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
+}
+
+TEST(SplashScreen, ShowsTheVersionTextsOnBlueWithASpinner)
+{
+    BundleInfo::setInfoDictionaryForTesting(
+        { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1.0") },
+            { QStringLiteral("CFBundleVersion"), QStringLiteral("2105") } });
+    {
+        TWSplashScreenWindowController splash;
+        splash.show();
+        ASSERT_NE(splash.model(), nullptr);
+        EXPECT_EQ(splash.model()->bundleShortVersion(), QStringLiteral("Version 2.1.0"));
+        EXPECT_EQ(splash.model()->humanReadableCopyright(), QStringLiteral("(null)"));
+        EXPECT_EQ(splash.shortVersionText(), QStringLiteral("Version 2.1.0"));
+        EXPECT_FALSE(splash.model()->isProgressIndicatorHidden());
+        EXPECT_EQ(splash.rootView()->palette().color(QPalette::Window), QColor(0x00, 0x6c, 0xa7));
+        EXPECT_TRUE(splash.progressIndicator()->isAnimating());
+        splash.close();
+        EXPECT_EQ(splash.model(), nullptr);
+        EXPECT_FALSE(splash.progressIndicator()->isAnimating());
+    }
+    BundleInfo::reset();
+}

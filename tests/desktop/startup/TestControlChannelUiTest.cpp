@@ -1,0 +1,109 @@
+// The test control channel that whole-program tests drive the application through: visible widgets found
+// by name, text, class and ancestor, fields typed into, buttons (plain and toolbar) clicked after the
+// reply, and requests that match nothing answered as failures; over its local socket too.
+#include "startup/TestControlChannel.h"
+#include "widgets/TWToolbarButtons.h"
+
+#include "FakeService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class TestControlChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto *layout = new QVBoxLayout(&m_window);
+        m_window.setObjectName(u"window"_s);
+        m_field = new QLineEdit(&m_window);
+        m_field->setObjectName(u"field"_s);
+        m_button = new QPushButton(u"Sign In"_s, &m_window);
+        m_toolbarButton = new TWToolbarButtons(QRect(0, 0, 40, 20), &m_window);
+        m_toolbarButton->setObjectName(u"toolbarButton"_s);
+        m_toolbarButton->setFixedSize(40, 20);
+        m_toolbarButton->setAction([this](TWToolbarButtons *) { ++m_toolbarClicks; }, &m_window);
+        auto *hidden = new QLabel(u"Sign In"_s, &m_window);
+        hidden->hide();
+        for (QWidget *widget : { static_cast<QWidget *>(m_field), static_cast<QWidget *>(m_button),
+                 static_cast<QWidget *>(m_toolbarButton), static_cast<QWidget *>(hidden) })
+            layout->addWidget(widget);
+        QObject::connect(m_button, &QPushButton::clicked, [this] { ++m_buttonClicks; });
+        m_window.show();
+    }
+
+    static QJsonObject ask(const QJsonObject &request) { return TestControlChannel::handle(request); }
+
+    QWidget m_window;
+    QLineEdit *m_field = nullptr;
+    QPushButton *m_button = nullptr;
+    TWToolbarButtons *m_toolbarButton = nullptr;
+    int m_buttonClicks = 0;
+    int m_toolbarClicks = 0;
+};
+
+} // namespace
+
+TEST_F(TestControlChannelTest, FindsTypesAndClicksVisibleWidgets)
+{
+    const QJsonArray found
+        = ask({ { u"cmd"_s, u"list"_s }, { u"text"_s, u"Sign In"_s } })[u"widgets"_s].toArray();
+    ASSERT_EQ(found.size(), 1) << "the hidden label does not count";
+    EXPECT_EQ(found.first()[u"class"_s].toString(), u"QPushButton"_s);
+    EXPECT_EQ(ask({ { u"cmd"_s, u"list"_s }, { u"class"_s, u"QLineEdit"_s },
+                  { u"within"_s, u"window"_s } })[u"widgets"_s]
+                  .toArray()
+                  .size(),
+        1);
+
+    EXPECT_TRUE(ask({ { u"cmd"_s, u"setText"_s }, { u"name"_s, u"field"_s },
+        { u"value"_s, u"ada@kelo.local"_s } })[u"ok"_s]
+                    .toBool());
+    EXPECT_EQ(m_field->text(), u"ada@kelo.local"_s);
+
+    EXPECT_TRUE(ask({ { u"cmd"_s, u"click"_s }, { u"text"_s, u"Sign In"_s } })[u"ok"_s].toBool());
+    EXPECT_TRUE(ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"toolbarButton"_s } })[u"ok"_s].toBool());
+    EXPECT_EQ(m_buttonClicks, 0) << "clicks run after the reply";
+    ASSERT_TRUE(waitUntil(
+        [this] { return m_buttonClicks == 1 && m_toolbarClicks == 1; }, std::chrono::milliseconds(2000)))
+        << m_buttonClicks << " " << m_toolbarClicks;
+    EXPECT_EQ(m_toolbarButton->state(), 1);
+
+    EXPECT_FALSE(ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"nothing"_s } })[u"ok"_s].toBool());
+    EXPECT_FALSE(ask({ { u"cmd"_s, u"setText"_s }, { u"text"_s, u"Sign In"_s } })[u"ok"_s].toBool());
+    EXPECT_FALSE(ask({ { u"cmd"_s, u"drag"_s } })[u"ok"_s].toBool());
+    m_button->setEnabled(false);
+    EXPECT_FALSE(ask({ { u"cmd"_s, u"click"_s }, { u"text"_s, u"Sign In"_s } })[u"ok"_s].toBool());
+}
+
+TEST_F(TestControlChannelTest, AnswersEachLineOverItsSocket)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"control.sock"_s);
+    TestControlChannel channel(path);
+    ASSERT_TRUE(channel.isListening());
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("not json\n{\"cmd\":\"list\",\"name\":\"field\"}\n");
+    QList<QJsonObject> replies;
+    ASSERT_TRUE(waitUntil([&] {
+        while (socket.canReadLine())
+            replies.append(QJsonDocument::fromJson(socket.readLine()).object());
+        return replies.size() == 2;
+    }));
+    EXPECT_FALSE(replies.at(0)[u"ok"_s].toBool());
+    EXPECT_EQ(replies.at(1)[u"widgets"_s].toArray().size(), 1);
+}
