@@ -27,7 +27,7 @@
 
 #include "alerts/WindowLevels.h"
 #include "core/VantryDate.h"
-#include "gateway/FakeGatewayPort.h"
+#include "doubles/FakeGatewayPort.h"
 #include "records/KeloCourse.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // dotted paths that re-link when a link changes, and handles that outlive either side.
 
 #include "observation/Observation.h"
-#include "gateway/FakeGatewayPort.h"
+#include "doubles/FakeGatewayPort.h"
 
 #include <QCoreApplication>
 #include <QPointer>

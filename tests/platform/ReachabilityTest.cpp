@@ -1,8 +1,8 @@
 // Reachability: the answers made from the flags, the flags made from addresses and interfaces,
 // host names that resolve slowly or not at all, and the change notifier.
 #include "reachability/Reachability.h"
+#include "doubles/FixedReachabilityTarget.h"
 #include "notifications/NotificationCenter.h"
-#include "reachability/FixedReachabilityTarget.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,11 +3,11 @@
 // that keep a window's place and visibility.
 
 #include "alerts/AlertPresenter.h"
-#include "alerts/RecordingFileRevealer.h"
-#include "alerts/RecordingUrlOpener.h"
-#include "alerts/RecordingWindowLevels.h"
-#include "alerts/ScriptedAlertPresenter.h"
-#include "alerts/ScriptedSavePanel.h"
+#include "doubles/RecordingFileRevealer.h"
+#include "doubles/RecordingUrlOpener.h"
+#include "doubles/RecordingWindowLevels.h"
+#include "doubles/ScriptedAlertPresenter.h"
+#include "doubles/ScriptedSavePanel.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,8 +12,8 @@
 #include "service/CredentialStorageService.h"
 #include "widgets/TWSpinningProgressIndicator.h"
 
-#include "alerts/ScriptedAlertPresenter.h"
 #include "defaults/UserDefaults.h"
+#include "doubles/ScriptedAlertPresenter.h"
 
 #include <QAction>
 #include <QCheckBox>

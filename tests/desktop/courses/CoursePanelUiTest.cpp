@@ -12,7 +12,7 @@
 
 #include "records/KeloCourse.h"
 
-#include "gateway/FakeGatewayPort.h"
+#include "doubles/FakeGatewayPort.h"
 #include "geometry/FlippedGeometry.h"
 #include "notifications/NotificationCenter.h"
 

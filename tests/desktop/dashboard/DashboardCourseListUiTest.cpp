@@ -13,7 +13,7 @@
 #include "widgets/TWDashboardBannerViewController.h"
 #include "widgets/TWProgressIndicatorView.h"
 
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QPushButton>

@@ -12,8 +12,8 @@
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWProgressIndicatorView.h"
 
-#include "alerts/RecordingWindowLevels.h"
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/RecordingWindowLevels.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QPushButton>

@@ -7,8 +7,8 @@
 #include "dashboard/TWDashboardToolbarViewController.h"
 #include "widgets/TWClickableTextField.h"
 
-#include "alerts/RecordingUrlOpener.h"
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/RecordingUrlOpener.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QSignalSpy>

@@ -7,7 +7,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWAlertWindowController.h"
 
-#include "alerts/RecordingUrlOpener.h"
+#include "doubles/RecordingUrlOpener.h"
 #include "notifications/NotificationCenter.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"

@@ -16,8 +16,8 @@
 #include "widgets/TWIndexButton.h"
 #include "widgets/TWProgressIndicatorView.h"
 
-#include "alerts/ScriptedAlertPresenter.h"
-#include "alerts/ScriptedSavePanel.h"
+#include "doubles/ScriptedAlertPresenter.h"
+#include "doubles/ScriptedSavePanel.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QAbstractItemModelTester>

@@ -4,7 +4,7 @@
 
 #include "quizzing/StandInQuizzingSessionWindowController.h"
 
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/ScriptedAlertPresenter.h"
 
 #include <QEvent>
 #include <QLabel>

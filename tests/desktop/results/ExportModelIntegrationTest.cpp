@@ -7,10 +7,10 @@
 
 #include "frame/TWDependencyResolver.h"
 
-#include "alerts/RecordingFileRevealer.h"
-#include "alerts/ScriptedAlertPresenter.h"
-#include "alerts/ScriptedSavePanel.h"
 #include "core/VantryJSON.h"
+#include "doubles/RecordingFileRevealer.h"
+#include "doubles/ScriptedAlertPresenter.h"
+#include "doubles/ScriptedSavePanel.h"
 #include "service/RestRequestService.h"
 
 #include <QFile>

@@ -13,7 +13,7 @@
 
 #include "widgets/TWWindowFrameMemory.h"
 
-#include "alerts/RecordingWindowLevels.h"
+#include "doubles/RecordingWindowLevels.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QTest>

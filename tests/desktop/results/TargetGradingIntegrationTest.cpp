@@ -8,8 +8,8 @@
 #include "records/TargetGradedAnswerPointV1.h"
 #include "records/TargetGradedAnswerV1.h"
 
-#include "alerts/ScriptedAlertPresenter.h"
 #include "core/VantryJSON.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QTemporaryDir>

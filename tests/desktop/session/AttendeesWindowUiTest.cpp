@@ -18,7 +18,7 @@
 #include "records/KeloCourse.h"
 #include "records/TWAttendanceSessionParticipantV1.h"
 
-#include "alerts/RecordingWindowLevels.h"
+#include "doubles/RecordingWindowLevels.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QGraphicsOpacityEffect>

@@ -5,8 +5,8 @@
 
 #include "session/TWPollingSessionModel.h"
 
-#include "alerts/ScriptedAlertPresenter.h"
 #include "core/VantryJSON.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QCoreApplication>

@@ -23,9 +23,9 @@
 #include "startup/TWAppDelegate.h"
 #include "widgets/TWToolbarButtons.h"
 
-#include "alerts/RecordingWindowLevels.h"
-#include "alerts/ScriptedAlertPresenter.h"
-#include "gateway/FakeGatewayPort.h"
+#include "doubles/FakeGatewayPort.h"
+#include "doubles/RecordingWindowLevels.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "gateway/KeloGatewayPort.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"

@@ -5,7 +5,7 @@
 #include "session/TWPollingSessionModel.h"
 #include "session/poll/TWPollViewModel.h"
 
-#include "gateway/FakeGatewayPort.h"
+#include "doubles/FakeGatewayPort.h"
 #include "notifications/NotificationCenter.h"
 
 #include <gtest/gtest.h>

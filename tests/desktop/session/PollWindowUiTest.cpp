@@ -17,8 +17,8 @@
 
 #include "frame/KeloCache.h"
 
-#include "alerts/RecordingWindowLevels.h"
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/RecordingWindowLevels.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "gateway/KeloGatewayPort.h"
 #include "hotkey/GlobalHotKey.h"
 #include "notifications/NotificationCenter.h"

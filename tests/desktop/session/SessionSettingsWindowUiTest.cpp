@@ -12,8 +12,8 @@
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
 
-#include "alerts/RecordingWindowLevels.h"
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/RecordingWindowLevels.h"
+#include "doubles/ScriptedAlertPresenter.h"
 
 #include <QComboBox>
 #include <QJsonDocument>

@@ -13,10 +13,10 @@
 #include "widgets/TWColor.h"
 
 #include "ScopedClock.h"
-#include "alerts/ScriptedAlertPresenter.h"
 #include "bundle/BundleInfo.h"
 #include "defaults/UserDefaults.h"
-#include "gateway/FakeGatewayPort.h"
+#include "doubles/FakeGatewayPort.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "observation/Observation.h"
 #include "usb/UsbDeviceWatch.h"
 

@@ -11,8 +11,8 @@
 #include "widgets/TWSwitchButtonCell.h"
 #include "widgets/TWWindowControllerBase.h"
 
-#include "alerts/RecordingUrlOpener.h"
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/RecordingUrlOpener.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "widgets/TWAlertPresenter.h"
 #include "widgets/TWWindowPlacement.h"
 
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/ScriptedAlertPresenter.h"
 
 #include <QApplication>
 #include <QDialog>

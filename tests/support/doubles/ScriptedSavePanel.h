@@ -2,7 +2,7 @@
 // Test double of the save panel: records each request and answers from a queue of choices; an empty queue
 // cancels.
 
-#include "SavePanel.h"
+#include "alerts/SavePanel.h"
 
 #include <QList>
 

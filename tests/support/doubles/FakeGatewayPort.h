@@ -2,7 +2,7 @@
 // Scriptable gateway port for tests: records each call as one line of text and answers with the values it is
 // given.
 
-#include "GatewayPort.h"
+#include "gateway/GatewayPort.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Test double of the window levels: records every level asked for and changes no window.
 
-#include "WindowLevels.h"
+#include "alerts/WindowLevels.h"
 
 #include <QHash>
 #include <QList>

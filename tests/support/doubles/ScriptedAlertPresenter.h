@@ -2,7 +2,7 @@
 // Test double of the alert presenter: records every alert and answers from a queue, with the first button
 // once the queue is empty.
 
-#include "AlertPresenter.h"
+#include "alerts/AlertPresenter.h"
 
 #include <QList>
 

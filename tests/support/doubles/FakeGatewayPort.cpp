@@ -1,4 +1,4 @@
-#include "FakeGatewayPort.h"
+#include "doubles/FakeGatewayPort.h"
 
 namespace {
 

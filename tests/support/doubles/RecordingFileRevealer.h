@@ -1,7 +1,7 @@
 #pragma once
 // Test double of the file revealer: records the files it was asked to show and opens nothing.
 
-#include "FileRevealer.h"
+#include "alerts/FileRevealer.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Test double of the URL opener: records the addresses it was asked to open and opens nothing.
 
-#include "UrlOpener.h"
+#include "alerts/UrlOpener.h"
 
 #include <QList>
 
