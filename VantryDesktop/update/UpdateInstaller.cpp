@@ -11,6 +11,16 @@
 
 #include <sys/stat.h>
 
+// The updater script is a resource of this library; a program linking it statically loads it here.
+static void loadUpdateResources()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(update);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
 namespace {
 
 PreparedUpdate failed(const QString &privateFolder, const QString &error)
@@ -93,6 +103,7 @@ PreparedUpdate UpdateInstaller::prepare(const QByteArray &download, const QStrin
     if (!QFile::remove(image))
         return failed(folder, QStringLiteral("cannot remove the download %1").arg(image));
 
+    loadUpdateResources();
     QFile resource(QString::fromLatin1(kUpdaterScriptResource));
     if (!resource.open(QIODevice::ReadOnly))
         return failed(folder, QStringLiteral("the updater script is missing from the application"));
