@@ -509,6 +509,7 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         quits = 0;
+        started.clear();
         c.script();
         open();
         ASSERT_TRUE(downloadNow());
