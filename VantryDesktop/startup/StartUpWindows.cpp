@@ -81,7 +81,8 @@ StartUpWindowFactories StartUpWindowFactories::standard(
         // The reader of the relaunch argument is start-up's: both sides agree through it.
         context.installation.relaunchArgument = &KeloLaunchArguments::relaunchArgument;
         context.quit = quit;
-        return std::make_unique<TWSoftwareUpdateWindowController>(reply, isTest, updateDelegate, std::move(context));
+        return std::make_unique<TWSoftwareUpdateWindowController>(
+            reply, isTest, updateDelegate, std::move(context));
     };
     factories.preferences = [] {
         return plainWindow(QStringLiteral("Preferences"), QStringLiteral("Preferences"),

@@ -51,15 +51,18 @@ TWSoftwareUpdateView::TWSoftwareUpdateView(
     icon->setPixmap(TWImages::pixmap(QString::fromLatin1(kAlertIconImage), QSize(kIconSize, kIconSize)));
 
     const QRect titleFrame(kTextX, height - 65, kTextWidth, 20);
-    m_optionalTitle = boldLabel(localized(kOptionalUpdateTitle), 14, frame(kTextX, height - 65, kTextWidth, 20));
-    m_requiredTitle = boldLabel(localized(kRequiredUpdateTitle), 14, frame(kTextX, height - 65, kTextWidth, 20));
+    m_optionalTitle
+        = boldLabel(localized(kOptionalUpdateTitle), 14, frame(kTextX, height - 65, kTextWidth, 20));
+    m_requiredTitle
+        = boldLabel(localized(kRequiredUpdateTitle), 14, frame(kTextX, height - 65, kTextWidth, 20));
     // Both messages have their tops 5 below the title's lower edge.
     m_optionalMessage = TWWindowControllerBase::label(
-        localized(kOptionalUpdateMessage).arg(viewModel.latestVersionNumber(), viewModel.currentVersionNumber()),
+        localized(kOptionalUpdateMessage)
+            .arg(viewModel.latestVersionNumber(), viewModel.currentVersionNumber()),
         frame(kTextX, titleFrame.y() - 45, kTextWidth, 40));
-    m_requiredMessage
-        = TWWindowControllerBase::label(localized(kRequiredUpdateMessage).arg(viewModel.latestVersionNumber()),
-            frame(kTextX, titleFrame.y() - 65, kTextWidth, 60));
+    m_requiredMessage = TWWindowControllerBase::label(
+        localized(kRequiredUpdateMessage).arg(viewModel.latestVersionNumber()),
+        frame(kTextX, titleFrame.y() - 65, kTextWidth, 60));
     for (QLabel *message : { m_optionalMessage, m_requiredMessage }) {
         message->setParent(this);
         message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -89,9 +92,10 @@ TWSoftwareUpdateView::TWSoftwareUpdateView(
     };
     m_downloadNowButton
         = makeButton(kDownloadNowTitle, kDownloadNowX, &TWSoftwareUpdateView::downloadNowButtonWasPressed);
-    m_remindMeLaterButton = makeButton(
-        kRemindMeLaterTitle, kDownloadNowX - kButtonStep, &TWSoftwareUpdateView::remindMeLaterButtonWasPressed);
-    m_quitButton = makeButton(kQuitTitle, kDownloadNowX - kButtonStep, &TWSoftwareUpdateView::quitButtonWasPressed);
+    m_remindMeLaterButton = makeButton(kRemindMeLaterTitle, kDownloadNowX - kButtonStep,
+        &TWSoftwareUpdateView::remindMeLaterButtonWasPressed);
+    m_quitButton
+        = makeButton(kQuitTitle, kDownloadNowX - kButtonStep, &TWSoftwareUpdateView::quitButtonWasPressed);
     m_skipThisVersionButton = makeButton(kSkipThisVersionTitle, kDownloadNowX - 2 * kButtonStep,
         &TWSoftwareUpdateView::skipThisVersionButtonWasPressed);
     m_downloadNowButton->setObjectName(QStringLiteral("downloadNowButton"));

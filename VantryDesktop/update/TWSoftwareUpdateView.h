@@ -16,7 +16,8 @@ inline constexpr char kSoftwareUpdateDownloadNowButtonWasPressedNotification[]
     = "softwareUpdateDownloadNowButtonWasPressed";
 inline constexpr char kSoftwareUpdateRemindMeLaterButtonWasPressedNotification[]
     = "softwareUpdateRemindMeLaterButtonWasPressed";
-inline constexpr char kSoftwareUpdateQuitButtonWasPressedNotification[] = "softwareUpdateQuitButtonWasPressed";
+inline constexpr char kSoftwareUpdateQuitButtonWasPressedNotification[]
+    = "softwareUpdateQuitButtonWasPressed";
 inline constexpr char kSoftwareUpdateSkipThisVersionButtonWasPressedNotification[]
     = "softwareUpdateSkipThisVersionButtonWasPressed";
 
@@ -37,7 +38,8 @@ class TWSoftwareUpdateView : public QWidget {
     Q_OBJECT
 public:
     // Laid out for size; reads the model's versions and variant, and does not keep it.
-    TWSoftwareUpdateView(const QSize &size, const TWSoftwareUpdateViewModel &viewModel, QWidget *parent = nullptr);
+    TWSoftwareUpdateView(
+        const QSize &size, const TWSoftwareUpdateViewModel &viewModel, QWidget *parent = nullptr);
 
     QPushButton *downloadNowButton() const { return m_downloadNowButton; }
     QPushButton *remindMeLaterButton() const { return m_remindMeLaterButton; }

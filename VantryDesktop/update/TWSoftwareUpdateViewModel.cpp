@@ -20,7 +20,8 @@ int statusOf(const QPointer<QNetworkReply> &reply)
 
 } // namespace
 
-TWSoftwareUpdateViewModel::TWSoftwareUpdateViewModel(const KeloUpdateCheckResponseV2Ptr &reply, QObject *parent)
+TWSoftwareUpdateViewModel::TWSoftwareUpdateViewModel(
+    const KeloUpdateCheckResponseV2Ptr &reply, QObject *parent)
     : QObject(parent)
     , m_currentVersionNumber(BundleInfo::shortVersionString())
 {
@@ -82,19 +83,21 @@ void TWSoftwareUpdateViewModel::downloadUpdate(FacilitatorUncredentialedRestApi 
             const int status = statusOf(m_download);
             m_download.clear();
             if (error) {
-                qCWarning(lcKeloUpdate, "The update did not download: %s", qPrintable(error.localizedDescription()));
+                qCWarning(lcKeloUpdate, "The update did not download: %s",
+                    qPrintable(error.localizedDescription()));
                 emit downloadFailed(error);
                 return;
             }
             if (status < 200 || status > 299) {
                 qCWarning(lcKeloUpdate, "The update did not download: the server answered %d", status);
-                emit downloadFailed(VantryError::vantryErrorWithStatusCode(
-                    status, QStringLiteral("The server answered %1 for %2").arg(status).arg(address.toString())));
+                emit downloadFailed(VantryError::vantryErrorWithStatusCode(status,
+                    QStringLiteral("The server answered %1 for %2").arg(status).arg(address.toString())));
                 return;
             }
             qCInfo(lcKeloUpdate, "The update downloaded (%lld bytes)", qint64(result.data().size()));
             emit downloadFinished(result.data());
         }));
     if (m_download)
-        connect(m_download, &QNetworkReply::downloadProgress, this, &TWSoftwareUpdateViewModel::downloadProgress);
+        connect(
+            m_download, &QNetworkReply::downloadProgress, this, &TWSoftwareUpdateViewModel::downloadProgress);
 }

@@ -26,7 +26,10 @@ public:
 
     void setUpdateInformationFromResponse(const KeloUpdateCheckResponseV2Ptr &reply);
 
-    double amountOfTimeFromCurrentDateToRemindUser() const { return m_amountOfTimeFromCurrentDateToRemindUser; }
+    double amountOfTimeFromCurrentDateToRemindUser() const
+    {
+        return m_amountOfTimeFromCurrentDateToRemindUser;
+    }
     QString currentVersionNumber() const { return m_currentVersionNumber; }
     bool updateIsOptional() const { return m_updateIsOptional; }
     QString latestVersionNumber() const { return m_latestVersionNumber; }

@@ -92,7 +92,8 @@ TWSoftwareUpdateWindowController::TWSoftwareUpdateWindowController(const KeloUpd
     });
     connect(m_model, &TWSoftwareUpdateViewModel::downloadProgress, this,
         &TWSoftwareUpdateWindowController::downloadProgressed);
-    connect(m_model, &TWSoftwareUpdateViewModel::downloadFinished, this, &TWSoftwareUpdateWindowController::autoUpdate);
+    connect(m_model, &TWSoftwareUpdateViewModel::downloadFinished, this,
+        &TWSoftwareUpdateWindowController::autoUpdate);
     connect(m_model, &TWSoftwareUpdateViewModel::downloadFailed, this, [this](const VantryError &error) {
         KeloFennicHttpErrorPayload payload(error);
         payload.setLogInfo(QStringLiteral("%1 %2\n").arg(__LINE__).arg(QLatin1String("performDownload")));
@@ -171,11 +172,11 @@ void TWSoftwareUpdateWindowController::softwareUpdateDownloadNowButtonWasPressed
 void TWSoftwareUpdateWindowController::softwareUpdateRemindMeLaterButtonWasPressed()
 {
     if (m_context.defaults != nullptr) {
-        const qint64 remindAt
-            = qRound64((VantryDate::now().timeIntervalSince1970() + m_model->amountOfTimeFromCurrentDateToRemindUser())
-                * 1000.0);
-        m_context.defaults->setDate(QDateTime::fromMSecsSinceEpoch(remindAt),
-            QString::fromLatin1(kDateToRemindUserToUpdateSoftware));
+        const qint64 remindAt = qRound64(
+            (VantryDate::now().timeIntervalSince1970() + m_model->amountOfTimeFromCurrentDateToRemindUser())
+            * 1000.0);
+        m_context.defaults->setDate(
+            QDateTime::fromMSecsSinceEpoch(remindAt), QString::fromLatin1(kDateToRemindUserToUpdateSoftware));
         m_context.defaults->synchronize();
     }
     updateCheckComplete();
@@ -205,15 +206,17 @@ void TWSoftwareUpdateWindowController::performDownload()
 {
     if (m_model->isDownloading() || m_installing)
         return;
-    const auto api = m_context.resolver != nullptr ? m_context.resolver->getFacilitatorUncredentialedRestApiService()
-                                                   : nullptr;
+    const auto api = m_context.resolver != nullptr
+        ? m_context.resolver->getFacilitatorUncredentialedRestApiService()
+        : nullptr;
     showActivitySpinner();
     controlsShouldBeEnabled(false);
     if (api == nullptr) {
         showUpdateFailure();
         return;
     }
-    qCInfo(lcKeloUpdate, "Downloading the update from %s", qPrintable(m_model->directDownloadURL().toString()));
+    qCInfo(
+        lcKeloUpdate, "Downloading the update from %s", qPrintable(m_model->directDownloadURL().toString()));
     m_downloadProgressBar->updateMinValue(0);
     m_downloadProgressBar->updateMaxValue(0);
     m_downloadProgressBar->updateValue(0);
@@ -255,11 +258,13 @@ void TWSoftwareUpdateWindowController::startUpdater(const PreparedUpdate &update
         showUpdateFailure();
         return;
     }
-    const auto webLaunch = m_context.resolver != nullptr ? m_context.resolver->getWebLaunchService() : nullptr;
+    const auto webLaunch
+        = m_context.resolver != nullptr ? m_context.resolver->getWebLaunchService() : nullptr;
     const TWWebLaunchService::WebArgs webArgs
         = webLaunch != nullptr ? webLaunch->originalWebArgs() : TWWebLaunchService::WebArgs();
     // The values may hold one-time tokens: only the keys go to the log.
-    qCInfo(lcKeloUpdate, "keloLaunchArgs: %s", qPrintable(QStringList(webArgs.keys()).join(QLatin1Char(','))));
+    qCInfo(
+        lcKeloUpdate, "keloLaunchArgs: %s", qPrintable(QStringList(webArgs.keys()).join(QLatin1Char(','))));
     const QString relaunchArgument = m_context.installation.relaunchArgument
         ? m_context.installation.relaunchArgument(webArgs)
         : QString();
@@ -267,7 +272,8 @@ void TWSoftwareUpdateWindowController::startUpdater(const PreparedUpdate &update
         + UpdateInstaller::scriptArguments(update, m_context.installation.installedApplicationFolder,
             relaunchArgument, QCoreApplication::applicationPid());
     const QString program = QString::fromLatin1(kUpdaterShell);
-    const bool started = m_context.installation.startProcess && m_context.installation.startProcess(program, arguments);
+    const bool started
+        = m_context.installation.startProcess && m_context.installation.startProcess(program, arguments);
     if (!started) {
         qCWarning(lcKeloUpdate, "The updater script did not start");
         UpdateInstaller::discard(update);

@@ -38,7 +38,8 @@ inline constexpr char kTesterDownloadInformative[]
       "process if needed. Selecting the 'Download' option will continue with the typical non-test behavior";
 inline constexpr char kTesterQuitInformative[]
     = "The app normally shuts down here, but will continue since the testing option for required update was "
-      "enabled. This gives the tester an opportunity to turn the setting off without being locked out of the app.";
+      "enabled. This gives the tester an opportunity to turn the setting off without being locked out of the "
+      "app.";
 
 // What the window needs of the application: the services, the settings, where to install, and how to end.
 struct SoftwareUpdateWindowContext {
@@ -57,7 +58,8 @@ public:
 
     // Builds the window and starts loading the release notes; the caller shows it.
     TWSoftwareUpdateWindowController(const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
-        SoftwareUpdateWindowDelegate *delegate, SoftwareUpdateWindowContext context, QWidget *parent = nullptr);
+        SoftwareUpdateWindowDelegate *delegate, SoftwareUpdateWindowContext context,
+        QWidget *parent = nullptr);
     ~TWSoftwareUpdateWindowController() override;
 
     TWSoftwareUpdateViewModel *model() const { return m_model; }

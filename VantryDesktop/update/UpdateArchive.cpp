@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,10 +115,11 @@ QString prepareParents(const QString &destination, const QString &relative)
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         path += QLatin1Char('/') + parts.at(i);
         const QByteArray encoded = QFile::encodeName(path);
-        struct stat info {};
+        struct stat info { };
         if (::lstat(encoded.constData(), &info) == 0) {
             if (!S_ISDIR(info.st_mode))
-                return QStringLiteral("\"%1\" lies under \"%2\", which is no folder").arg(relative, parts.at(i));
+                return QStringLiteral("\"%1\" lies under \"%2\", which is no folder")
+                    .arg(relative, parts.at(i));
             continue;
         }
         if (::mkdir(encoded.constData(), 0755) != 0)
@@ -131,7 +132,7 @@ QString prepareParents(const QString &destination, const QString &relative)
 QString writeFile(const QString &path, const QString &relative, const char *data, qint64 size, mode_t mode)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(encoded.constData(), &info) == 0) {
         // A later copy of a file replaces the earlier one, as tar does; nothing else is replaced.
         if (!S_ISREG(info.st_mode) || ::unlink(encoded.constData()) != 0)
@@ -139,7 +140,8 @@ QString writeFile(const QString &path, const QString &relative, const char *data
     }
     const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return QStringLiteral("cannot write \"%1\": %2").arg(relative, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("cannot write \"%1\": %2")
+            .arg(relative, QString::fromLocal8Bit(std::strerror(errno)));
     qint64 written = 0;
     while (written < size) {
         const ssize_t n = ::write(fd, data + written, std::size_t(size - written));
@@ -162,12 +164,14 @@ QString writeFile(const QString &path, const QString &relative, const char *data
 QString makeFolder(const QString &path, const QString &relative, mode_t mode)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(encoded.constData(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? QString() : QStringLiteral("\"%1\" is in the archive twice").arg(relative);
+        return S_ISDIR(info.st_mode) ? QString()
+                                     : QStringLiteral("\"%1\" is in the archive twice").arg(relative);
     // The owner keeps the right to fill it.
     if (::mkdir(encoded.constData(), (mode & 0777) | 0700) != 0)
-        return QStringLiteral("cannot make \"%1\": %2").arg(relative, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("cannot make \"%1\": %2")
+            .arg(relative, QString::fromLocal8Bit(std::strerror(errno)));
     return {};
 }
 
@@ -295,8 +299,8 @@ QString UpdateArchive::extract(const QByteArray &archive, const QString &destina
         const QString name = QString::fromUtf8(header.name);
         const QString relative = safeRelativePath(name);
         if (relative.isEmpty()) {
-            const bool isRoot = !name.startsWith(QLatin1Char('/')) && !name.split(QLatin1Char('/')).contains(QLatin1String(".."))
-                && header.type == '5';
+            const bool isRoot = !name.startsWith(QLatin1Char('/'))
+                && !name.split(QLatin1Char('/')).contains(QLatin1String("..")) && header.type == '5';
             if (isRoot)
                 continue;
             return QStringLiteral("the entry \"%1\" would leave the update's folder").arg(name);

@@ -46,7 +46,7 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes, QFileDevice:
 // A real folder (not a link) holding the program as a real, executable file.
 bool holdsApplication(const QString &folder)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     const QString program = folder + QLatin1Char('/') + QLatin1String(kUpdateProgramName);
@@ -75,8 +75,9 @@ PreparedUpdate UpdateInstaller::prepare(const QByteArray &download, const QStrin
     // A folder of our own (0700): nobody else can put a file in place of the download or the script.
     QTemporaryDir made(QDir(temporaryFolder).filePath(QStringLiteral("kelo-update-XXXXXX")));
     if (!made.isValid())
-        return failed({}, QStringLiteral("cannot make a private folder in %1: %2")
-                              .arg(temporaryFolder, made.errorString()));
+        return failed({},
+            QStringLiteral("cannot make a private folder in %1: %2")
+                .arg(temporaryFolder, made.errorString()));
     made.setAutoRemove(false);
     const QString folder = made.path();
 
@@ -120,8 +121,8 @@ PreparedUpdate UpdateInstaller::prepare(const QByteArray &download, const QStrin
     return update;
 }
 
-QStringList UpdateInstaller::scriptArguments(const PreparedUpdate &update, const QString &installedApplicationFolder,
-    const QString &relaunchArgument, qint64 processId)
+QStringList UpdateInstaller::scriptArguments(const PreparedUpdate &update,
+    const QString &installedApplicationFolder, const QString &relaunchArgument, qint64 processId)
 {
     // The private folder goes as the unpacked one: the script removes it whole, script included.
     return { update.newApplication, installedApplicationFolder, relaunchArgument, QString::number(processId),

@@ -63,8 +63,8 @@ public:
     static PreparedUpdate prepare(const QByteArray &download, const QString &temporaryFolder);
 
     // The script's six arguments, in order.
-    static QStringList scriptArguments(const PreparedUpdate &update, const QString &installedApplicationFolder,
-        const QString &relaunchArgument, qint64 processId);
+    static QStringList scriptArguments(const PreparedUpdate &update,
+        const QString &installedApplicationFolder, const QString &relaunchArgument, qint64 processId);
     // A command line for the log, each argument quoted for a shell.
     static QString quotedCommandLine(const QString &program, const QStringList &arguments);
 

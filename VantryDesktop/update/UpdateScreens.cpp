@@ -12,7 +12,8 @@ std::unique_ptr<QWidget> updateWindow(bool optional)
     auto reply = std::make_shared<KeloUpdateCheckResponseV2>();
     reply->setVersion(QStringLiteral("2.1.0"));
     reply->setOptional(optional);
-    auto window = std::make_unique<TWSoftwareUpdateWindowController>(reply, false, nullptr, SoftwareUpdateWindowContext());
+    auto window = std::make_unique<TWSoftwareUpdateWindowController>(
+        reply, false, nullptr, SoftwareUpdateWindowContext());
     window->softwareUpdateView()->releaseNotesWebView()->setHtml(
         QStringLiteral("<h3>KELO Dedezeraz 2.1.0</h3><ul><li>Quizzes keep their order when reopened.</li>"
                        "<li>The results window remembers its size.</li><li>Clicker votes reach the service "

@@ -51,7 +51,8 @@ const QString kNotesPath = u"/updates/notes.html"_s;
 const QString kArchivePath = u"/updates/kelo.tar"_s;
 
 // A stand-in program that writes its arguments, one a line, to the file beside its application folder.
-const QString kRecordingProgram = u"#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../launched-%1.txt\"\n"_s;
+const QString kRecordingProgram
+    = u"#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../launched-%1.txt\"\n"_s;
 
 QJsonObject fileEntry(const QString &name, const QString &content, int mode = 0644)
 {
@@ -79,7 +80,7 @@ QString readText(const QString &path)
 // The permission bits of a file or folder.
 int modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
@@ -144,7 +145,8 @@ protected:
             dir.filePath(u"account.credentials"_s), webLaunchPath);
     }
 
-    TWSoftwareUpdateWindowController *open(bool optional = true, bool isTest = false, bool waitForNotes = true)
+    TWSoftwareUpdateWindowController *open(
+        bool optional = true, bool isTest = false, bool waitForNotes = true)
     {
         auto reply = std::make_shared<KeloUpdateCheckResponseV2>();
         reply->setVersion(u"2.1.0"_s);
@@ -163,7 +165,8 @@ protected:
             return startSucceeds;
         };
         context.quit = [this] { ++quits; };
-        delegate.window = std::make_unique<TWSoftwareUpdateWindowController>(reply, isTest, &delegate, context);
+        delegate.window
+            = std::make_unique<TWSoftwareUpdateWindowController>(reply, isTest, &delegate, context);
         delegate.window->show();
         if (waitForNotes) {
             EXPECT_TRUE(waitUntil([this] { return !window()->windowShouldBlockInput(); }));
@@ -191,7 +194,8 @@ protected:
     }
     bool failureAlertShown() const
     {
-        const TWAlertWindowController *alert = window() != nullptr ? window()->alertWindowController() : nullptr;
+        const TWAlertWindowController *alert
+            = window() != nullptr ? window()->alertWindowController() : nullptr;
         return alert != nullptr && alert->window() != nullptr && alert->window()->isVisible();
     }
     QStringList privateFolders() const
@@ -227,7 +231,8 @@ TEST_F(UpdateWindowTest, OptionalAndRequiredLayouts)
             u"A new version of KELO Dedezeraz is available"_s,
             u"KELO Dedezeraz 2.1.0 is available. You are using 2.0.5. Would you\nlike to download it now?"_s },
         { false, { u"Quit"_s, u"Download Now"_s }, u"A required version of KELO Dedezeraz is available"_s,
-            u"KELO Dedezeraz 2.1.0 is available. You are required to use the\nlatest version to continue using "
+            u"KELO Dedezeraz 2.1.0 is available. You are required to use the\nlatest version to continue "
+            u"using "
             u"KELO Dedezeraz. Would you\nlike to download it now?"_s },
     };
     for (const Case &c : cases) {
@@ -280,7 +285,8 @@ TEST_F(UpdateWindowTest, BlockedInputIsDroppedAndComesBackWhenCleared)
 {
     // While the notes load, input is blocked behind the spinner.
     service().script(u"GET"_s, kNotesPath,
-        FakeReply::text(200, QByteArray("<p>line</p>").repeated(200), u"text/html"_s).after(std::chrono::milliseconds(400)));
+        FakeReply::text(200, QByteArray("<p>line</p>").repeated(200), u"text/html"_s)
+            .after(std::chrono::milliseconds(400)));
     open(true, false, false);
     EXPECT_TRUE(window()->windowShouldBlockInput());
     EXPECT_TRUE(window()->spinnerOverlayView()->isVisible());
@@ -305,8 +311,8 @@ TEST_F(UpdateWindowTest, BlockedInputIsDroppedAndComesBackWhenCleared)
     QWidget *viewport = view()->releaseNotesWebView()->viewport();
     const auto turnWheel = [viewport] {
         const QPointF at(20, 20);
-        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-            Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
     };
 
@@ -319,11 +325,10 @@ TEST_F(UpdateWindowTest, BlockedInputIsDroppedAndComesBackWhenCleared)
         QTest::mouseClick(view()->skipThisVersionButton(), Qt::LeftButton);
         QTest::keyClick(window(), Qt::Key_Return);
         turnWheel();
-        const QStringList expected = blocked ? QStringList()
-                                             : QStringList { QString::fromLatin1(
-                                                                 kSoftwareUpdateSkipThisVersionButtonWasPressedNotification),
-                                                   QString::fromLatin1(
-                                                       kSoftwareUpdateDownloadNowButtonWasPressedNotification) };
+        const QStringList expected = blocked
+            ? QStringList()
+            : QStringList { QString::fromLatin1(kSoftwareUpdateSkipThisVersionButtonWasPressedNotification),
+                  QString::fromLatin1(kSoftwareUpdateDownloadNowButtonWasPressedNotification) };
         EXPECT_EQ(pressed, expected);
         EXPECT_EQ(scroll->value() > 0, !blocked);
     }
@@ -338,7 +343,8 @@ TEST_F(UpdateWindowTest, RemindSkipAndQuitGoOnOrEnd)
         view()->remindMeLaterButton()->click();
         EXPECT_EQ(delegate.completions, 1);
         EXPECT_EQ(window(), nullptr);
-        const QDateTime remindAt = defaults.dateForKey(QString::fromLatin1(kDateToRemindUserToUpdateSoftware));
+        const QDateTime remindAt
+            = defaults.dateForKey(QString::fromLatin1(kDateToRemindUserToUpdateSoftware));
         EXPECT_GE(remindAt.toMSecsSinceEpoch(), before.toMSecsSinceEpoch());
         EXPECT_LE(remindAt.toMSecsSinceEpoch(), QDateTime::currentMSecsSinceEpoch() + 1);
     }
@@ -364,7 +370,8 @@ TEST_F(UpdateWindowTest, RemindSkipAndQuitGoOnOrEnd)
         open(false, true);
         view()->quitButton()->click();
         ASSERT_EQ(presenter.alerts().size(), 1);
-        EXPECT_TRUE(presenter.alerts().last().informativeText.startsWith(u"The app normally shuts down here"_s));
+        EXPECT_TRUE(
+            presenter.alerts().last().informativeText.startsWith(u"The app normally shuts down here"_s));
         EXPECT_EQ(quits, 1);
         EXPECT_EQ(delegate.completions, 3);
     }
@@ -441,7 +448,8 @@ TEST_F(UpdateWindowTest, DownloadNowInstallsThroughTheScriptAndTheRelaunchSkipsT
     EXPECT_EQ(readText(launched), arguments.at(2) + u"\n"_s);
     EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
     EXPECT_FALSE(QFile::exists(dir.filePath(u"Install Dir/Temp-KELO-Dedezeraz.app"_s)));
-    EXPECT_EQ(QDir(dir.filePath(u"Install Dir"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    EXPECT_EQ(QDir(dir.filePath(u"Install Dir"_s))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         (QStringList { u"KELO Dedezeraz"_s, u"launched-2.1.0.txt"_s }));
     EXPECT_FALSE(QFile::exists(privateFolder));
 
@@ -454,8 +462,8 @@ TEST_F(UpdateWindowTest, DownloadNowInstallsThroughTheScriptAndTheRelaunchSkipsT
     relaunched.setResolver(&relaunchedResolver);
     relaunched.setUserDefaults(&defaults);
     relaunched.setRunsProcessServices(false);
-    relaunched.setLaunchEnvironment({ service().baseUrl(), service().baseUrl(), service().baseUrl() + u"lti/"_s,
-        u"https://web.example.invalid/#/"_s });
+    relaunched.setLaunchEnvironment({ service().baseUrl(), service().baseUrl(),
+        service().baseUrl() + u"lti/"_s, u"https://web.example.invalid/#/"_s });
     StartUpWindowFactories factories;
     std::optional<QString> loginToken;
     factories.login = [&loginToken](LoginWindowMode, const QString &token) -> std::unique_ptr<LoginWindow> {
@@ -483,28 +491,57 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
         std::function<void()> script;
     };
     const QList<Case> cases {
-        { "the connection drops", [this] { service().script(u"GET"_s, kArchivePath, FakeReply::dropped()); } },
+        { "the connection drops",
+            [this] { service().script(u"GET"_s, kArchivePath, FakeReply::dropped()); } },
         { "an error page",
-            [this] { service().script(u"GET"_s, kArchivePath, FakeReply::text(404, "<h1>Not Found</h1>", u"text/html"_s)); } },
+            [this] {
+                service().script(
+                    u"GET"_s, kArchivePath, FakeReply::text(404, "<h1>Not Found</h1>", u"text/html"_s));
+            } },
         { "a server error with an archive",
-            [&] { scriptArchive(applicationEntries(), { { u"status"_s, 503 } }); } },
+            [&] {
+                scriptArchive(applicationEntries(), { { u"status"_s, 503 } });
+            } },
         { "not an archive",
-            [this] { service().script(u"GET"_s, kArchivePath, FakeReply::text(200, QByteArray(4096, 'x'), u"application/x-tar"_s)); } },
-        { "a truncated archive", [&] { scriptArchive(applicationEntries(), { { u"truncate"_s, 1536 } }); } },
-        { "an entry with ..", [&] { scriptArchive({ folder, program, fileEntry(u"KELO Dedezeraz/../../evil"_s, u"x"_s) }); } },
-        { "an absolute entry", [&] { scriptArchive({ folder, program, fileEntry(dir.filePath(u"evil"_s), u"x"_s) }); } },
+            [this] {
+                service().script(u"GET"_s, kArchivePath,
+                    FakeReply::text(200, QByteArray(4096, 'x'), u"application/x-tar"_s));
+            } },
+        { "a truncated archive",
+            [&] {
+                scriptArchive(applicationEntries(), { { u"truncate"_s, 1536 } });
+            } },
+        { "an entry with ..",
+            [&] {
+                scriptArchive({ folder, program, fileEntry(u"KELO Dedezeraz/../../evil"_s, u"x"_s) });
+            } },
+        { "an absolute entry",
+            [&] {
+                scriptArchive({ folder, program, fileEntry(dir.filePath(u"evil"_s), u"x"_s) });
+            } },
         { "a link pointing out",
-            [&] { scriptArchive({ folder, program, linkEntry(u"KELO Dedezeraz/lib"_s, u"../../.."_s) }); } },
-        { "an absolute link", [&] { scriptArchive({ folder, program, linkEntry(u"KELO Dedezeraz/lib"_s, u"/etc"_s) }); } },
+            [&] {
+                scriptArchive({ folder, program, linkEntry(u"KELO Dedezeraz/lib"_s, u"../../.."_s) });
+            } },
+        { "an absolute link",
+            [&] {
+                scriptArchive({ folder, program, linkEntry(u"KELO Dedezeraz/lib"_s, u"/etc"_s) });
+            } },
         { "a write through a linked folder",
             [&] {
-                scriptArchive({ folder, program, linkEntry(u"up"_s, u"."_s), linkEntry(u"up/out"_s, u".."_s) });
+                scriptArchive(
+                    { folder, program, linkEntry(u"up"_s, u"."_s), linkEntry(u"up/out"_s, u".."_s) });
             } },
         { "a hard link",
-            [&] { scriptArchive({ folder, program, linkEntry(u"KELO Dedezeraz/copy"_s, u"/etc/passwd"_s, u"hardlink"_s) }); } },
+            [&] {
+                scriptArchive({ folder, program,
+                    linkEntry(u"KELO Dedezeraz/copy"_s, u"/etc/passwd"_s, u"hardlink"_s) });
+            } },
         { "no application", [&] { scriptArchive({ fileEntry(u"Other/README"_s, u"hello"_s) }); } },
         { "a program that does not run",
-            [&] { scriptArchive({ folder, fileEntry(u"KELO Dedezeraz/VantryDesktop"_s, u"x"_s, 0644) }); } },
+            [&] {
+                scriptArchive({ folder, fileEntry(u"KELO Dedezeraz/VantryDesktop"_s, u"x"_s, 0644) });
+            } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,7 +581,8 @@ TEST_F(UpdateWindowTest, AScriptThatCannotStartAlertsAndCleansUp)
     EXPECT_EQ(privateFolders(), QStringList());
 }
 
-// The script alone: with nothing to install it leaves the installed application as it was and starts it again.
+// The script alone: with nothing to install it leaves the installed application as it was and starts it
+// again.
 TEST(UpdaterScript, WithoutANewApplicationTheInstalledOneStaysAndStartsAgain)
 {
     QTemporaryDir dir;
@@ -554,7 +592,8 @@ TEST(UpdaterScript, WithoutANewApplicationTheInstalledOneStaysAndStartsAgain)
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const QString unpacked = dir.filePath(u"unpacked"_s);
     ASSERT_TRUE(QDir().mkpath(unpacked));
-    const QString script = QString::fromLocal8Bit(qgetenv("KELO_SOURCE_DIR")) + u"/VantryDesktop/resources/update/CopyAndRun.sh"_s;
+    const QString script = QString::fromLocal8Bit(qgetenv("KELO_SOURCE_DIR"))
+        + u"/VantryDesktop/resources/update/CopyAndRun.sh"_s;
     SpawnedProcess updater;
     updater.mergeErrorIntoOutput();
     ASSERT_TRUE(updater.start(u"/bin/bash"_s,
