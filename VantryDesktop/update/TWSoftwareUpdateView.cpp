@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTextBrowser>
 
+#include <algorithm>
+
 namespace {
 
 QString localized(const char *text)
@@ -51,18 +53,21 @@ TWSoftwareUpdateView::TWSoftwareUpdateView(
     icon->setPixmap(TWImages::pixmap(QString::fromLatin1(kAlertIconImage), QSize(kIconSize, kIconSize)));
 
     const QRect titleFrame(kTextX, height - 65, kTextWidth, 20);
+    // The titles and messages may run to 10 short of the right edge: the desktop's fonts are wider than
+    // those the texts were broken for.
+    const int labelWidth = std::max(kTextWidth, size.width() - kTextX - 10);
     m_optionalTitle
-        = boldLabel(localized(kOptionalUpdateTitle), 14, frame(kTextX, height - 65, kTextWidth, 20));
+        = boldLabel(localized(kOptionalUpdateTitle), 14, frame(kTextX, height - 65, labelWidth, 20));
     m_requiredTitle
-        = boldLabel(localized(kRequiredUpdateTitle), 14, frame(kTextX, height - 65, kTextWidth, 20));
+        = boldLabel(localized(kRequiredUpdateTitle), 14, frame(kTextX, height - 65, labelWidth, 20));
     // Both messages have their tops 5 below the title's lower edge.
     m_optionalMessage = TWWindowControllerBase::label(
         localized(kOptionalUpdateMessage)
             .arg(viewModel.latestVersionNumber(), viewModel.currentVersionNumber()),
-        frame(kTextX, titleFrame.y() - 45, kTextWidth, 40));
+        frame(kTextX, titleFrame.y() - 45, labelWidth, 40));
     m_requiredMessage = TWWindowControllerBase::label(
         localized(kRequiredUpdateMessage).arg(viewModel.latestVersionNumber()),
-        frame(kTextX, titleFrame.y() - 65, kTextWidth, 60));
+        frame(kTextX, titleFrame.y() - 65, labelWidth, 60));
     for (QLabel *message : { m_optionalMessage, m_requiredMessage }) {
         message->setParent(this);
         message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
