@@ -3,6 +3,7 @@
 
 Run with /usr/bin/python3 (Debian's python3-aiohttp):
   local_service.py [--host 127.0.0.1] [--port 8080] [--db FILE] [--class-rate N] [--port-file FILE]
+                   [--offer-update]
 
 State lives in SQLite, by default in $XDG_DATA_HOME/kelo-local-service/service.db
 (~/.local/share/... without XDG_DATA_HOME). The first start seeds an instructor account, three
@@ -14,6 +15,10 @@ malformed request gets a 4xx reply with an "error" object holding "desc", never 
 --class-rate sets how many answers per second the simulated class sends from its devices while
 a question is open (0: no simulated class; joins and leaves are pushed only for clickers).
 A question takes answers, from the station's votes and from devices, only until it ends.
+--offer-update makes the update check offer the next version (the patch number one up), optional, with
+release notes, a manual download page and its download: a tar archive of an application folder
+"KELO Dedezeraz" whose program VantryDesktop runs $KELO_LOCAL_UPDATE_PROGRAM with its arguments (after
+writing its process id to $KELO_LOCAL_UPDATE_PID_FILE), or only prints them.
 """
 
 import argparse
@@ -418,8 +423,9 @@ class LiveSession:
 
 
 class Service:
-    def __init__(self, store, class_rate):
+    def __init__(self, store, class_rate, offer_update=False):
         self.store = store
+        self.offer_update = offer_update
         # One-time web-launch tokens -> user id; a look-up turns a token into a pending sign-in.
         self.launch_tokens = {}
         self.pending_launches = set()
@@ -681,8 +687,71 @@ async def login(service, request, user, body):
     return login_reply(row)
 
 
+def version_compare(version):
+    """The number the application compares versions by (major, minor and patch weighted 10000, 1000, 1)."""
+    parts = (version.split(".") + ["0", "0", "0"])[:3]
+    numbers = []
+    for part in parts:
+        digits = ""
+        for c in part:
+            if not c.isdigit():
+                break
+            digits += c
+        numbers.append(int(digits) if digits else 0)
+    return numbers[0] * 10000 + numbers[1] * 1000 + numbers[2]
+
+
+def next_version(version):
+    major, minor, patch = [(p if p.isdigit() else "0") for p in (str(version).split(".") + ["0", "0", "0"])[:3]]
+    return f"{int(major)}.{int(minor)}.{int(patch) + 1}"
+
+
 async def update_check(service, request, user, body):
-    return {"versionCompare": 0, "optional": True}
+    if not service.offer_update:
+        return {"versionCompare": 0, "optional": True}
+    version = next_version(body.get("version", "1.0.0") if isinstance(body, dict) else "1.0.0")
+    base = f"http://{request.host}/updates/"
+    return {"platform": "osx", "version": version, "versionCompare": version_compare(version), "optional": True,
+            "notesURL": base + "notes.html", "downloadURL": base, "directDownloadURL": base + UPDATE_ARCHIVE_NAME}
+
+
+UPDATE_ARCHIVE_NAME = "KELO-Dedezeraz.tar"
+UPDATE_PROGRAM = """#!/bin/sh
+# The local service's stand-in for a new KELO: it runs the program it is pointed at, as the same process.
+[ -n "${KELO_LOCAL_UPDATE_PID_FILE:-}" ] && echo $$ > "$KELO_LOCAL_UPDATE_PID_FILE"
+if [ -n "${KELO_LOCAL_UPDATE_PROGRAM:-}" ]; then
+  exec "$KELO_LOCAL_UPDATE_PROGRAM" "$@"
+fi
+echo "KELO (the local service's update) started with: $*"
+"""
+
+
+def offered_update(service):
+    if not service.offer_update:
+        raise ServiceError(404, "No update is offered")
+
+
+async def update_notes(service, request, user, body):
+    offered_update(service)
+    page = ("<h3>What is new</h3><ul><li>This update comes from the local service.</li>"
+            "<li>Installing it replaces the application folder named by KELO_UPDATE_INSTALL_DIR and starts it "
+            "again.</li></ul>")
+    return page.encode("utf-8"), "text/html; charset=utf-8"
+
+
+async def update_page(service, request, user, body):
+    offered_update(service)
+    page = f'<p>Download <a href="{UPDATE_ARCHIVE_NAME}">{UPDATE_ARCHIVE_NAME}</a> and unpack it.</p>'
+    return page.encode("utf-8"), "text/html; charset=utf-8"
+
+
+async def update_download(service, request, user, body):
+    offered_update(service)
+    archive = service_wire.update_archive([
+        {"name": "KELO Dedezeraz", "type": "dir"},
+        {"name": "KELO Dedezeraz/VantryDesktop", "content": UPDATE_PROGRAM, "mode": 0o755},
+    ])
+    return archive, "application/x-tar"
 
 
 async def password_reset(service, request, user, body):
@@ -1178,6 +1247,9 @@ ROUTES = [
     ("PUT", "/vantry/v2/account/create/facilitator", account_create, UNSIGNED),
     ("PUT", "/vantry/v2/account/login", login, UNSIGNED),
     ("POST", "/vantry/v2/update/check", update_check, UNSIGNED),
+    ("GET", "/updates/", update_page, UNSIGNED),
+    ("GET", "/updates/notes.html", update_notes, UNSIGNED),
+    ("GET", "/updates/" + UPDATE_ARCHIVE_NAME, update_download, UNSIGNED),
     ("PUT", "/vantry/v1/account/password/reset", password_reset, UNSIGNED),
     ("POST", "/vantry/v1/search", search, UNSIGNED),
     ("POST", "/vantry/v1/clicker/session/process", clicker_votes, UNSIGNED),
@@ -1472,7 +1544,7 @@ async def serve(args):
         print(f"New instructor account: e-mail {SEED_EMAIL}, password {SEED_PASSWORD}", flush=True)
     else:
         print(f"Instructor account: e-mail {SEED_EMAIL}, password {SEED_PASSWORD} (unless changed)", flush=True)
-    runner = web.AppRunner(make_app(Service(store, args.class_rate)), access_log=None)
+    runner = web.AppRunner(make_app(Service(store, args.class_rate, args.offer_update)), access_log=None)
     await runner.setup()
     site = web.TCPSite(runner, args.host, args.port)
     await site.start()
@@ -1500,6 +1572,8 @@ def main():
     parser.add_argument("--class-rate", type=float, default=1.0,
                         help="answers per second of the simulated class during an open question (0: none)")
     parser.add_argument("--port-file", help="a file that receives the port once the service listens")
+    parser.add_argument("--offer-update", action="store_true",
+                        help="the update check offers the next version, with a download to install")
     args = parser.parse_args()
     asyncio.run(serve(args))
     return 0

@@ -1,5 +1,6 @@
 """What the local service and the test's fake service share: the check of a request's
-"Authorization: VNRY ..." signature, the session socket's handshake rules and its message framing.
+"Authorization: VNRY ..." signature, the session socket's handshake rules and its message framing, and
+the tar archives that an offered update downloads.
 
 Both run with /usr/bin/python3 (Debian's python3-aiohttp); this module uses the standard library
 only, so that it can be imported before aiohttp is known to be there.
@@ -8,7 +9,9 @@ only, so that it can be imported before aiohttp is known to be there.
 import base64
 import hashlib
 import hmac
+import io
 import json
+import tarfile
 import uuid
 
 SOCKET_SUBPROTOCOL = "com.talwerk.vantry"
@@ -121,3 +124,30 @@ def parse_socket_message(data):
     if not rest.startswith(b"\n\n"):
         raise ValueError("the header is followed by something other than a blank line")
     return header_object, rest[2:]
+
+
+def update_archive(entries):
+    """A tar archive (pax format) of the entries, as bytes.
+
+    An entry: {"name": path in the archive, "type": "file" (default), "dir", "symlink" or "hardlink",
+    "content": text of a file, "mode": permission bits (default 0o644, 0o755 for folders),
+    "target": what a link points at}. Names go in as given, ".." and absolute ones included.
+    """
+    buffer = io.BytesIO()
+    with tarfile.open(fileobj=buffer, mode="w", format=tarfile.PAX_FORMAT) as archive:
+        for entry in entries:
+            info = tarfile.TarInfo(entry["name"])
+            kind = entry.get("type", "file")
+            info.mode = entry.get("mode", 0o755 if kind == "dir" else 0o644)
+            info.mtime = 1_700_000_000
+            data = None
+            if kind == "dir":
+                info.type = tarfile.DIRTYPE
+            elif kind in ("symlink", "hardlink"):
+                info.type = tarfile.SYMTYPE if kind == "symlink" else tarfile.LNKTYPE
+                info.linkname = entry["target"]
+            else:
+                data = entry.get("content", "").encode("utf-8")
+                info.size = len(data)
+            archive.addfile(info, io.BytesIO(data) if data is not None else None)
+    return buffer.getvalue()

@@ -3,12 +3,15 @@
 #include "account/TWLoginWindowController.h"
 #include "dashboard/TWDashboardWindowController.h"
 #include "frame/TWDependencyResolver.h"
+#include "startup/KeloLaunchArguments.h"
 #include "startup/StartUpWarmUp.h"
 #include "startup/TWAppDelegate.h"
 #include "startup/TWSplashScreenWindowController.h"
+#include "update/TWSoftwareUpdateWindowController.h"
 #include "widgets/ApplicationMenu.h"
 
 #include "bundle/BundleInfo.h"
+#include "defaults/UserDefaults.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -69,13 +72,17 @@ StartUpWindowFactories StartUpWindowFactories::standard(
         return std::make_unique<TWLoginWindowController>(mode, token, actions,
             TWDashboardWindowController::factory(), TWDependencyResolver::sharedInstance());
     };
-    factories.update = [](const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
+    factories.update = [quit](const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
                            SoftwareUpdateWindowDelegate *updateDelegate) -> std::unique_ptr<QWidget> {
-        const QString text
-            = QStringLiteral("KELO %1 is available%2.")
-                  .arg(reply->version(), isTest ? QStringLiteral(" (test update)") : QString());
-        return plainWindow(QStringLiteral("Software Update"), text, QStringLiteral("TWSoftwareUpdateWindow"),
-            QStringLiteral("Continue"), [updateDelegate] { updateDelegate->updateCheckComplete(); });
+        SoftwareUpdateWindowContext context;
+        context.resolver = &TWDependencyResolver::sharedInstance();
+        context.defaults = &UserDefaults::standardUserDefaults();
+        context.installation = UpdateInstallation::standard();
+        // The reader of the relaunch argument is start-up's: both sides agree through it.
+        context.installation.relaunchArgument = &KeloLaunchArguments::relaunchArgument;
+        context.quit = quit;
+        return std::make_unique<TWSoftwareUpdateWindowController>(
+            reply, isTest, updateDelegate, std::move(context));
     };
     factories.preferences = [] {
         return plainWindow(QStringLiteral("Preferences"), QStringLiteral("Preferences"),

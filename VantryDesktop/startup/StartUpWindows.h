@@ -1,9 +1,9 @@
 #pragma once
-// The windows start-up opens, as the application delegate sees them, and the factories that make them:
-// the update window is a plain stand-in until its own controller replaces its factory.
+// The windows start-up opens, as the application delegate sees them, and the factories that make them.
 
 #include "account/LoginWindow.h"
 #include "records/KeloUpdateCheckResponseV2.h"
+#include "update/SoftwareUpdateWindowDelegate.h"
 
 #include <QString>
 #include <QWidget>
@@ -12,13 +12,6 @@
 #include <memory>
 
 class TWAppDelegate;
-
-// Told by the update window when the user goes on without updating.
-class SoftwareUpdateWindowDelegate {
-public:
-    virtual ~SoftwareUpdateWindowDelegate() = default;
-    virtual void updateCheckComplete() = 0;
-};
 
 struct StartUpWindowFactories {
     std::function<std::unique_ptr<QWidget>()> splash;

@@ -18,6 +18,7 @@ import signal
 import sqlite3
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import unittest
@@ -35,9 +36,10 @@ import local_service  # noqa: E402
 class LocalService:
     """One local service process over a database file; restartable."""
 
-    def __init__(self, db, class_rate=0):
+    def __init__(self, db, class_rate=0, options=()):
         self.db = db
         self.class_rate = class_rate
+        self.options = list(options)
         self.process = None
         self.port = None
 
@@ -46,7 +48,8 @@ class LocalService:
         if os.path.exists(port_file):
             os.remove(port_file)
         self.process = subprocess.Popen(["/usr/bin/python3", SERVICE, "--port", "0", "--db", self.db,
-                                         "--class-rate", str(self.class_rate), "--port-file", port_file],
+                                         "--class-rate", str(self.class_rate), "--port-file", port_file]
+                                        + self.options,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         deadline = time.monotonic() + 30
         while not os.path.exists(port_file):
@@ -136,10 +139,11 @@ class SessionSocket:
 class ServiceTestCase(unittest.TestCase):
     """A local service of its own for each test, signed in as the seeded instructor."""
     class_rate = 0
+    options = ()
 
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        self.service = LocalService(os.path.join(self.dir.name, "service.db"), self.class_rate)
+        self.service = LocalService(os.path.join(self.dir.name, "service.db"), self.class_rate, self.options)
         self.service.start()
         self.loop = asyncio.new_event_loop()
         self.http = self.loop.run_until_complete(self.make_session())
@@ -507,6 +511,42 @@ class LocalServiceTest(ServiceTestCase):
             "sessions"]}
         self.assertIn("endDate", history[created["id"]])
         self.assertTrue(self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["session"]["ended"])
+
+
+class UpdateOfferTest(ServiceTestCase):
+    """--offer-update: the next version offered, with notes, a manual page and an archive that installs."""
+    options = ("--offer-update",)
+
+    def test_offers_the_next_version_with_an_installable_archive(self):
+        status, reply = self.call("POST", "vantry/v2/update/check",
+                                  {"version": "2.1.0", "platform": "osx", "secret": "x"}, signed=False)
+        self.assertEqual(status, 200)
+        self.assertEqual((reply["version"], reply["versionCompare"], reply["optional"]), ("2.1.1", 21001, True))
+        base = self.service.url("updates/")
+        self.assertEqual(reply["downloadURL"], base)
+        self.assertEqual(reply["notesURL"], base + "notes.html")
+        status, notes = self.call("GET", reply["notesURL"][len(self.service.url("")):], signed=False)
+        self.assertEqual(status, 200)
+        self.assertIn(b"What is new", notes)
+        status, archive = self.call("GET", reply["directDownloadURL"][len(self.service.url("")):], signed=False)
+        self.assertEqual(status, 200)
+        with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
+            program = tar.getmember("KELO Dedezeraz/VantryDesktop")
+            self.assertTrue(program.isfile())
+            self.assertEqual(program.mode & 0o111, 0o111)
+            self.assertIn(b"KELO_LOCAL_UPDATE_PROGRAM", tar.extractfile(program).read())
+
+    def test_without_the_option_nothing_is_offered(self):
+        plain = LocalService(os.path.join(self.dir.name, "plain.db"))
+        plain.start()
+        try:
+            self.service, offering = plain, self.service
+            status, reply = self.call("POST", "vantry/v2/update/check", {"version": "2.1.0"}, signed=False)
+            self.assertEqual((status, reply["versionCompare"]), (200, 0))
+            self.assertEqual(self.call("GET", "updates/" + local_service.UPDATE_ARCHIVE_NAME, signed=False)[0], 404)
+        finally:
+            plain.stop()
+            self.service = offering
 
 
 class SimulatedClassTest(ServiceTestCase):

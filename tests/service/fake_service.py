@@ -23,6 +23,10 @@ Commands
       sessions answers with the address of the prepared file here; that file and every GET
       /vantry/v1/session/gradebook/<id> send the binary fixture (all byte values, CR LF, NUL).
       Scripting any of these routes again afterwards replaces the fixture's reply.
+  {"cmd": "updateArchive", "path": "/updates/kelo.tar", "entries": [entry, ...], "truncate": N,
+   "status": 200}
+      Scripts GET of the path with a tar archive of the entries (service_wire.update_archive tells
+      an entry's fields), cut to its first N bytes when "truncate" is given.
   {"cmd": "stop"}
 
 A reply: {"status": 200, "contentType": "application/json", "body": "text",
@@ -95,7 +99,7 @@ from aiohttp import WSMsgType, web
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "localservice"))
 import service_wire  # noqa: E402
 from service_wire import (SOCKET_SUBPROTOCOL, parse_socket_message, server_frame,  # noqa: E402
-                          socket_message)
+                          socket_message, update_archive)
 
 
 class Service:
@@ -503,6 +507,16 @@ def command_exports(service, cmd):
     return {"formats": EXPORT_FORMATS_FIXTURE, "fileBase64": fixture}
 
 
+def command_update_archive(service, cmd):
+    data = update_archive(cmd["entries"])
+    if "truncate" in cmd:
+        data = data[:int(cmd["truncate"])]
+    service.scripts[("GET", cmd["path"])] = [{
+        "status": int(cmd.get("status", 200)), "contentType": "application/x-tar",
+        "bodyBase64": base64.b64encode(data).decode()}]
+    return {"size": len(data)}
+
+
 def command_reset(service, cmd):
     port = service.port
     service.__init__()
@@ -517,6 +531,7 @@ COMMANDS = {
     "clear": command_clear,
     "reset": command_reset,
     "exports": command_exports,
+    "updateArchive": command_update_archive,
     **SOCKET_COMMANDS,
 }
 

@@ -37,6 +37,8 @@ public:
     // it could not be started.
     bool start(const QString &program, const QStringList &arguments, QString *error = nullptr);
     bool isRunning();
+    // The child's process id; -1 before a start.
+    pid_t pid() const { return m_pid; }
 
     // Blocks until all of it is written; false when the child no longer reads.
     bool write(const QByteArray &bytes);

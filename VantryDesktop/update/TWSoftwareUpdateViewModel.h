@@ -1,0 +1,68 @@
+#pragma once
+// What the update window offers (from the service's update-check reply), and its two loads: the release
+// notes and the download of the update itself, over the uncredentialed API the controller hands it.
+
+#include "records/KeloUpdateCheckResponseV2.h"
+
+#include "core/VantryError.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class FacilitatorUncredentialedRestApi;
+class QNetworkReply;
+
+// The release notes give up after this long.
+inline constexpr int kReleaseNotesTimeoutMilliseconds = 15000;
+
+class TWSoftwareUpdateViewModel : public QObject {
+    Q_OBJECT
+public:
+    explicit TWSoftwareUpdateViewModel(const KeloUpdateCheckResponseV2Ptr &reply, QObject *parent = nullptr);
+    ~TWSoftwareUpdateViewModel() override;
+
+    void setUpdateInformationFromResponse(const KeloUpdateCheckResponseV2Ptr &reply);
+
+    double amountOfTimeFromCurrentDateToRemindUser() const
+    {
+        return m_amountOfTimeFromCurrentDateToRemindUser;
+    }
+    QString currentVersionNumber() const { return m_currentVersionNumber; }
+    bool updateIsOptional() const { return m_updateIsOptional; }
+    QString latestVersionNumber() const { return m_latestVersionNumber; }
+    QUrl releaseNotesPagePath() const { return m_releaseNotesPagePath; }
+    // The page to download the update by hand.
+    QUrl updateDownloadPath() const { return m_updateDownloadPath; }
+    // The update itself.
+    QUrl directDownloadURL() const { return m_directDownloadURL; }
+
+    // Fetches the release notes: releaseNotesLoadStarted, then releaseNotesLoaded with the page, or
+    // releaseNotesLoadFailed when nothing arrived (no answer within the time-out included).
+    void loadReleaseNotes(FacilitatorUncredentialedRestApi &api);
+    // Fetches the update: downloadProgress while it comes, then downloadFinished with its bytes, or
+    // downloadFailed, also for an answer other than 2xx (an error page is no update).
+    void downloadUpdate(FacilitatorUncredentialedRestApi &api);
+    bool isDownloading() const { return !m_download.isNull(); }
+
+signals:
+    void releaseNotesLoadStarted();
+    void releaseNotesLoaded(const QString &page, bool isRichText);
+    void releaseNotesLoadFailed(const VantryError &error);
+    void downloadProgress(qint64 received, qint64 total);
+    void downloadFinished(const QByteArray &bytes);
+    void downloadFailed(const VantryError &error);
+
+private:
+    double m_amountOfTimeFromCurrentDateToRemindUser = 0.001;
+    QString m_currentVersionNumber;
+    bool m_updateIsOptional = false;
+    QString m_latestVersionNumber;
+    QUrl m_releaseNotesPagePath;
+    QUrl m_updateDownloadPath;
+    QUrl m_directDownloadURL;
+    QPointer<QNetworkReply> m_releaseNotes;
+    QPointer<QNetworkReply> m_download;
+};

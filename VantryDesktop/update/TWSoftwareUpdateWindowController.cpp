@@ -1,0 +1,373 @@
+#include "update/TWSoftwareUpdateWindowController.h"
+
+#include "frame/PreferencesPlist.h"
+#include "frame/SettingsKeys.h"
+#include "frame/TWDependencyResolver.h"
+#include "frame/TWWebLaunchService.h"
+#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
+#include "update/TWSoftwareUpdateView.h"
+#include "update/TWSoftwareUpdateViewModel.h"
+#include "update/UpdateLog.h"
+#include "widgets/TWAlertViewModel.h"
+#include "widgets/TWAlertWindowController.h"
+#include "widgets/TWColoredProgressIndicatorBar.h"
+#include "widgets/TWImages.h"
+#include "widgets/TWProgressIndicatorView.h"
+
+#include "alerts/AlertPresenter.h"
+#include "bundle/Localizer.h"
+#include "core/VantryDate.h"
+#include "defaults/UserDefaults.h"
+#include "dispatch/MainQueue.h"
+#include "notifications/NotificationCenter.h"
+#include "service/FacilitatorUncredentialedRestApi.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QThreadPool>
+
+namespace {
+
+QString localized(const char *text)
+{
+    return Localizer::localizedString(QString::fromUtf8(text));
+}
+
+// The progress bar sits between the release notes and the buttons, above the busy veil.
+const QRect kProgressBarFrame(110, 286, 385, 6);
+
+} // namespace
+
+TWSoftwareUpdateWindowController::TWSoftwareUpdateWindowController(const KeloUpdateCheckResponseV2Ptr &reply,
+    bool isTest, SoftwareUpdateWindowDelegate *delegate, SoftwareUpdateWindowContext context, QWidget *parent)
+    : TWInputBlockingWindow(parent)
+    , m_isTest(isTest)
+    , m_delegate(delegate)
+    , m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("TWSoftwareUpdateWindow"));
+    setWindowTitle(localized(kSoftwareUpdateWindowTitle));
+    setFixedSize(kWindowWidth, kWindowHeight);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor::fromRgbF(0.93f, 0.93f, 0.93f));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    m_containerView = new QWidget(this);
+    m_containerView->setGeometry(0, 0, kWindowWidth, kWindowHeight);
+    m_model = new TWSoftwareUpdateViewModel(reply, this);
+    m_softwareUpdateView
+        = new TWSoftwareUpdateView(QSize(kWindowWidth, kWindowHeight), *m_model, m_containerView);
+    setWebView(m_softwareUpdateView->releaseNotesWebView());
+    setWindowShouldBlockInput(false);
+
+    m_spinnerOverlayView = new TWProgressIndicatorView(m_containerView);
+    m_spinnerOverlayView->hide();
+    m_downloadProgressBar = new TWColoredProgressIndicatorBar(m_containerView);
+    m_downloadProgressBar->setObjectName(QStringLiteral("downloadProgressBar"));
+    m_downloadProgressBar->setBackgroundColor(QColor(0xd0, 0xd0, 0xd0));
+    m_downloadProgressBar->setBarColor(QColor(0x00, 0x6c, 0xa7));
+    m_downloadProgressBar->setGeometry(kProgressBarFrame);
+    m_downloadProgressBar->hide();
+
+    // Return presses Download Now (keyPressEvent); the button shows as the default one.
+    m_softwareUpdateView->downloadNowButton()->setDefault(true);
+    observeView();
+
+    connect(m_model, &TWSoftwareUpdateViewModel::releaseNotesLoadStarted, this, [this] {
+        qCInfo(lcKeloUpdate, "Web view didStartProvisionalLoadForFrame");
+        controlsShouldBeEnabled(false);
+        showActivitySpinner();
+    });
+    connect(m_model, &TWSoftwareUpdateViewModel::releaseNotesLoaded, this,
+        &TWSoftwareUpdateWindowController::releaseNotesLoaded);
+    connect(m_model, &TWSoftwareUpdateViewModel::releaseNotesLoadFailed, this, [this] {
+        qCWarning(lcKeloUpdate, "Error: Web view didFailProvisionalLoadWithError");
+        showNetworkError();
+    });
+    connect(m_model, &TWSoftwareUpdateViewModel::downloadProgress, this,
+        &TWSoftwareUpdateWindowController::downloadProgressed);
+    connect(m_model, &TWSoftwareUpdateViewModel::downloadFinished, this,
+        &TWSoftwareUpdateWindowController::autoUpdate);
+    connect(m_model, &TWSoftwareUpdateViewModel::downloadFailed, this, [this](const VantryError &error) {
+        KeloFennicHttpErrorPayload payload(error);
+        payload.setLogInfo(QStringLiteral("%1 %2\n").arg(__LINE__).arg(QLatin1String("performDownload")));
+        KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+        showUpdateFailure();
+    });
+
+    m_alertWindowController = std::make_unique<TWAlertWindowController>(
+        QString::fromLatin1(kAutoUpdateErrorAlertWindow), m_model->updateDownloadPath());
+    m_alertWindowController->updateDefaultButtonActionWithHandler([this] {
+        if (QDialog *alert = m_alertWindowController->window())
+            alert->close();
+        closeAndQuit();
+    });
+
+    // Without services (the screenshot gallery) the notes are the caller's to fill.
+    if (m_context.resolver == nullptr)
+        return;
+    if (const auto api = m_context.resolver->getFacilitatorUncredentialedRestApiService())
+        m_model->loadReleaseNotes(*api);
+    else
+        MainQueue::async(this, [this] { showNetworkError(); });
+}
+
+TWSoftwareUpdateWindowController::~TWSoftwareUpdateWindowController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void TWSoftwareUpdateWindowController::observeView()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto observe = [&](const char *name, void (TWSoftwareUpdateWindowController::*handler)()) {
+        center.addObserver(this, QString::fromLatin1(name), m_softwareUpdateView,
+            [this, handler](const Notification &) { (this->*handler)(); });
+    };
+    observe(kSoftwareUpdateDownloadNowButtonWasPressedNotification,
+        &TWSoftwareUpdateWindowController::softwareUpdateDownloadNowButtonWasPressed);
+    observe(kSoftwareUpdateRemindMeLaterButtonWasPressedNotification,
+        &TWSoftwareUpdateWindowController::softwareUpdateRemindMeLaterButtonWasPressed);
+    observe(kSoftwareUpdateQuitButtonWasPressedNotification,
+        &TWSoftwareUpdateWindowController::softwareUpdateQuitButtonWasPressed);
+    observe(kSoftwareUpdateSkipThisVersionButtonWasPressedNotification,
+        &TWSoftwareUpdateWindowController::softwareUpdateSkipThisVersionButtonWasPressed);
+}
+
+void TWSoftwareUpdateWindowController::releaseNotesLoaded(const QString &page, bool isRichText)
+{
+    qCInfo(lcKeloUpdate, "Web view didFinishLoadForFrame");
+    QTextBrowser *notes = m_softwareUpdateView->releaseNotesWebView();
+    if (isRichText)
+        notes->setHtml(page);
+    else
+        notes->setPlainText(page);
+    hideActivitySpinner();
+    controlsShouldBeEnabled(true);
+}
+
+void TWSoftwareUpdateWindowController::softwareUpdateDownloadNowButtonWasPressed()
+{
+    if (!m_isTest) {
+        performDownload();
+        return;
+    }
+    Alert alert;
+    alert.messageText = localized(kTesterMessage);
+    alert.informativeText = localized(kTesterDownloadInformative);
+    alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
+    alert.buttons = QStringList { localized(kTesterDownloadButton), localized(kTesterBypassButton) };
+    if (AlertPresenter::current().runModal(alert) == 0)
+        performDownload();
+    else
+        updateCheckComplete();
+}
+
+void TWSoftwareUpdateWindowController::softwareUpdateRemindMeLaterButtonWasPressed()
+{
+    if (m_context.defaults != nullptr) {
+        const qint64 remindAt = qRound64(
+            (VantryDate::now().timeIntervalSince1970() + m_model->amountOfTimeFromCurrentDateToRemindUser())
+            * 1000.0);
+        m_context.defaults->setDate(
+            QDateTime::fromMSecsSinceEpoch(remindAt), QString::fromLatin1(kDateToRemindUserToUpdateSoftware));
+        m_context.defaults->synchronize();
+    }
+    updateCheckComplete();
+}
+
+void TWSoftwareUpdateWindowController::softwareUpdateSkipThisVersionButtonWasPressed()
+{
+    if (m_context.defaults != nullptr) {
+        m_context.defaults->setString(m_model->latestVersionNumber(), QString::fromLatin1(kSkipVersion));
+        m_context.defaults->synchronize();
+        PreferencesPlist::writePreferencesToPlist(*m_context.defaults);
+    }
+    updateCheckComplete();
+}
+
+void TWSoftwareUpdateWindowController::softwareUpdateQuitButtonWasPressed()
+{
+    if (!m_isTest) {
+        closeAndQuit();
+        return;
+    }
+    showTestAlert();
+    updateCheckComplete();
+}
+
+void TWSoftwareUpdateWindowController::performDownload()
+{
+    if (m_model->isDownloading() || m_installing)
+        return;
+    const auto api = m_context.resolver != nullptr
+        ? m_context.resolver->getFacilitatorUncredentialedRestApiService()
+        : nullptr;
+    showActivitySpinner();
+    controlsShouldBeEnabled(false);
+    if (api == nullptr) {
+        showUpdateFailure();
+        return;
+    }
+    qCInfo(
+        lcKeloUpdate, "Downloading the update from %s", qPrintable(m_model->directDownloadURL().toString()));
+    m_downloadProgressBar->updateMinValue(0);
+    m_downloadProgressBar->updateMaxValue(0);
+    m_downloadProgressBar->updateValue(0);
+    m_downloadProgressBar->show();
+    m_downloadProgressBar->raise();
+    m_model->downloadUpdate(*api);
+}
+
+void TWSoftwareUpdateWindowController::downloadProgressed(qint64 received, qint64 total)
+{
+    // An unknown length leaves the range empty: the bar shows its background only.
+    m_downloadProgressBar->updateMinValue(0);
+    m_downloadProgressBar->updateMaxValue(total > 0 ? double(total) : 0.0);
+    m_downloadProgressBar->updateValue(double(received));
+}
+
+void TWSoftwareUpdateWindowController::autoUpdate(const QByteArray &bytes)
+{
+    m_installing = true;
+    const QString temporaryFolder = m_context.installation.temporaryFolder;
+    // Writing and unpacking may take a while: off the main thread, back to it with the outcome.
+    QThreadPool::globalInstance()->start([this, bytes, temporaryFolder, self = QPointer<QObject>(this)] {
+        const PreparedUpdate update = UpdateInstaller::prepare(bytes, temporaryFolder);
+        MainQueue::async([self, this, update] {
+            if (self == nullptr) {
+                UpdateInstaller::discard(update);
+                return;
+            }
+            startUpdater(update);
+        });
+    });
+}
+
+void TWSoftwareUpdateWindowController::startUpdater(const PreparedUpdate &update)
+{
+    if (!update.isReady()) {
+        qCWarning(lcKeloUpdate, "The update cannot be installed: %s", qPrintable(update.error));
+        m_installing = false;
+        showUpdateFailure();
+        return;
+    }
+    const auto webLaunch
+        = m_context.resolver != nullptr ? m_context.resolver->getWebLaunchService() : nullptr;
+    const TWWebLaunchService::WebArgs webArgs
+        = webLaunch != nullptr ? webLaunch->originalWebArgs() : TWWebLaunchService::WebArgs();
+    // The values may hold one-time tokens: only the keys go to the log.
+    qCInfo(
+        lcKeloUpdate, "keloLaunchArgs: %s", qPrintable(QStringList(webArgs.keys()).join(QLatin1Char(','))));
+    const QString relaunchArgument = m_context.installation.relaunchArgument
+        ? m_context.installation.relaunchArgument(webArgs)
+        : QString();
+    const QStringList arguments = QStringList(update.scriptPath)
+        + UpdateInstaller::scriptArguments(update, m_context.installation.installedApplicationFolder,
+            relaunchArgument, QCoreApplication::applicationPid());
+    const QString program = QString::fromLatin1(kUpdaterShell);
+    const bool started
+        = m_context.installation.startProcess && m_context.installation.startProcess(program, arguments);
+    if (!started) {
+        qCWarning(lcKeloUpdate, "The updater script did not start");
+        UpdateInstaller::discard(update);
+        m_installing = false;
+        showUpdateFailure();
+        return;
+    }
+    qCInfo(lcKeloUpdate, "Started the updater for %s; quitting",
+        qPrintable(m_context.installation.installedApplicationFolder));
+    closeAndQuit();
+}
+
+void TWSoftwareUpdateWindowController::showUpdateFailure()
+{
+    hideActivitySpinner();
+    m_downloadProgressBar->hide();
+    if (m_alertWindowController == nullptr || m_alertWindowController->window() == nullptr)
+        return;
+    m_alertWindowController->window()->setWindowModality(Qt::ApplicationModal);
+    m_alertWindowController->showWindow();
+}
+
+void TWSoftwareUpdateWindowController::showActivitySpinner()
+{
+    m_spinnerOverlayView->show();
+    m_spinnerOverlayView->raise();
+}
+
+void TWSoftwareUpdateWindowController::hideActivitySpinner()
+{
+    m_spinnerOverlayView->hide();
+}
+
+void TWSoftwareUpdateWindowController::controlsShouldBeEnabled(bool enabled)
+{
+    setWindowShouldBlockInput(!enabled);
+}
+
+void TWSoftwareUpdateWindowController::showNetworkError()
+{
+    Alert alert;
+    alert.messageText = localized(kReleaseNotesErrorMessage);
+    alert.informativeText = localized(kReleaseNotesErrorInformative);
+    alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
+    alert.buttons = QStringList { QStringLiteral("OK") };
+    AlertPresenter::current().runModal(alert);
+    // The message asks the user to relaunch; with no window left there is nothing else to do here.
+    closeAndQuit();
+}
+
+void TWSoftwareUpdateWindowController::showTestAlert()
+{
+    Alert alert;
+    alert.informativeText = localized(kTesterQuitInformative);
+    alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
+    alert.buttons = QStringList { QStringLiteral("OK") };
+    AlertPresenter::current().runModal(alert);
+}
+
+void TWSoftwareUpdateWindowController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QPushButton *download = m_softwareUpdateView->downloadNowButton();
+        if (download->isVisible() && download->isEnabled())
+            download->click();
+        return;
+    }
+    TWInputBlockingWindow::keyPressEvent(event);
+}
+
+void TWSoftwareUpdateWindowController::closeEvent(QCloseEvent *event)
+{
+    TWInputBlockingWindow::closeEvent(event);
+    if (m_closingOnOwnBehalf || m_installing)
+        return;
+    // Closed by hand: as with the login form, closing the first window is quitting.
+    m_closingOnOwnBehalf = true;
+    if (m_context.quit)
+        MainQueue::async(this, [quit = m_context.quit] { quit(); });
+}
+
+void TWSoftwareUpdateWindowController::updateCheckComplete()
+{
+    // The delegate releases this window: nothing of it may be touched afterwards.
+    m_closingOnOwnBehalf = true;
+    if (m_delegate != nullptr)
+        m_delegate->updateCheckComplete();
+}
+
+void TWSoftwareUpdateWindowController::closeAndQuit()
+{
+    m_closingOnOwnBehalf = true;
+    close();
+    const std::function<void()> quit = m_context.quit;
+    if (quit)
+        quit();
+}

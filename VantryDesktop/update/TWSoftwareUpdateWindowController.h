@@ -1,0 +1,114 @@
+#pragma once
+// The software-update window, opened by start-up when the service offers a newer version: the release notes,
+// and Download Now, Remind Me Later and Skip This Version (optional update) or Download Now and Quit
+// (required). Download Now fetches the update with a progress bar, unpacks and checks it in a private folder
+// (UpdateInstaller), starts the updater script and quits; a failure shows the update error alert with a link
+// to the manual download page, and the installed application stays as it was.
+
+#include "update/SoftwareUpdateWindowDelegate.h"
+#include "update/TWInputBlockingWindow.h"
+#include "update/UpdateInstaller.h"
+
+#include "records/KeloUpdateCheckResponseV2.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+
+class QKeyEvent;
+class TWAlertWindowController;
+class TWColoredProgressIndicatorBar;
+class TWDependencyResolver;
+class TWProgressIndicatorView;
+class TWSoftwareUpdateView;
+class TWSoftwareUpdateViewModel;
+class UserDefaults;
+
+inline constexpr char kSoftwareUpdateWindowTitle[] = "Software Update";
+inline constexpr char kReleaseNotesErrorMessage[] = "Connection Error";
+inline constexpr char kReleaseNotesErrorInformative[]
+    = "Unable to connect with the server. A network timeout occurred. Check your internet connection and try "
+      "relaunching the application.";
+inline constexpr char kTesterMessage[] = "Tester Message";
+inline constexpr char kTesterDownloadButton[] = "Download";
+inline constexpr char kTesterBypassButton[] = "Bypass Updater";
+inline constexpr char kTesterDownloadInformative[]
+    = "The app normally downloads an update here, but since the test option was enabled, you can skip this "
+      "process if needed. Selecting the 'Download' option will continue with the typical non-test behavior";
+inline constexpr char kTesterQuitInformative[]
+    = "The app normally shuts down here, but will continue since the testing option for required update was "
+      "enabled. This gives the tester an opportunity to turn the setting off without being locked out of the "
+      "app.";
+
+// What the window needs of the application: the services, the settings, where to install, and how to end.
+struct SoftwareUpdateWindowContext {
+    TWDependencyResolver *resolver = nullptr;
+    UserDefaults *defaults = nullptr;
+    UpdateInstallation installation;
+    // Ends the application (the update window cannot quit it itself).
+    std::function<void()> quit;
+};
+
+class TWSoftwareUpdateWindowController : public TWInputBlockingWindow {
+    Q_OBJECT
+public:
+    static constexpr int kWindowWidth = 526;
+    static constexpr int kWindowHeight = 340;
+
+    // Builds the window and starts loading the release notes; the caller shows it.
+    TWSoftwareUpdateWindowController(const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
+        SoftwareUpdateWindowDelegate *delegate, SoftwareUpdateWindowContext context,
+        QWidget *parent = nullptr);
+    ~TWSoftwareUpdateWindowController() override;
+
+    TWSoftwareUpdateViewModel *model() const { return m_model; }
+    TWSoftwareUpdateView *softwareUpdateView() const { return m_softwareUpdateView; }
+    TWProgressIndicatorView *spinnerOverlayView() const { return m_spinnerOverlayView; }
+    TWColoredProgressIndicatorBar *downloadProgressBar() const { return m_downloadProgressBar; }
+    // The alert of a failed update; made with the window, shown only on a failure.
+    TWAlertWindowController *alertWindowController() const { return m_alertWindowController.get(); }
+    bool isTest() const { return m_isTest; }
+
+    void softwareUpdateDownloadNowButtonWasPressed();
+    void softwareUpdateRemindMeLaterButtonWasPressed();
+    void softwareUpdateQuitButtonWasPressed();
+    void softwareUpdateSkipThisVersionButtonWasPressed();
+
+    void performDownload();
+    // Installs the downloaded bytes: prepared on a worker, then the script is started and the application
+    // ends, or the failure alert shows.
+    void autoUpdate(const QByteArray &bytes);
+
+    void showActivitySpinner();
+    void hideActivitySpinner();
+    void controlsShouldBeEnabled(bool enabled);
+    void showNetworkError();
+    void showTestAlert();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void observeView();
+    void releaseNotesLoaded(const QString &page, bool isRichText);
+    void downloadProgressed(qint64 received, qint64 total);
+    void startUpdater(const PreparedUpdate &update);
+    void showUpdateFailure();
+    void updateCheckComplete();
+    // Closes the window on the application's own behalf (no quit), then ends the application.
+    void closeAndQuit();
+
+    bool m_isTest = false;
+    SoftwareUpdateWindowDelegate *m_delegate = nullptr;
+    SoftwareUpdateWindowContext m_context;
+    TWSoftwareUpdateViewModel *m_model = nullptr;
+    QWidget *m_containerView = nullptr;
+    TWSoftwareUpdateView *m_softwareUpdateView = nullptr;
+    TWProgressIndicatorView *m_spinnerOverlayView = nullptr;
+    TWColoredProgressIndicatorBar *m_downloadProgressBar = nullptr;
+    std::unique_ptr<TWAlertWindowController> m_alertWindowController;
+    bool m_installing = false;
+    bool m_closingOnOwnBehalf = false;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// Installing a downloaded update. The desktop's stand-in for mounting a disk image: the download (a tar
+// archive) is written into a private folder (0700, the file 0600), unpacked there, and must hold the new
+// application folder with its program before the updater script "CopyAndRun.sh" is started with its six
+// arguments; the script waits for this process to end, swaps the installed application folder and starts
+// the new program with the relaunch argument.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The updated application's folder inside the archive, and its program.
+inline constexpr char kUpdateApplicationFolderName[] = "KELO Dedezeraz";
+inline constexpr char kUpdateProgramName[] = "VantryDesktop";
+// The download as written before it is unpacked.
+inline constexpr char kUpdateImageFileName[] = "KELO_Dedezeraz.tar";
+// The folder the archive is unpacked into, inside the private folder.
+inline constexpr char kUpdateUnpackedFolderName[] = "volume";
+inline constexpr char kUpdaterScriptResource[] = ":/update/CopyAndRun.sh";
+inline constexpr char kUpdaterScriptName[] = "CopyAndRun.sh";
+inline constexpr char kUpdaterShell[] = "/bin/bash";
+// The name of the copy the script makes beside the installed application before the swap.
+inline constexpr char kTemporaryApplicationName[] = "Temp-KELO-Dedezeraz.app";
+// Replaces the installed application folder (by default the folder of the running program).
+inline constexpr char kUpdateInstallDirVariable[] = "KELO_UPDATE_INSTALL_DIR";
+
+// Where and how an update is installed; the update window's factory fills it.
+struct UpdateInstallation {
+    // The folder the update replaces (the script's second argument).
+    QString installedApplicationFolder;
+    // Where the private folder is made.
+    QString temporaryFolder;
+    // The relaunch argument for the web-launch arguments still to be honoured.
+    std::function<QString(const QMap<QString, QString> &webArgs)> relaunchArgument;
+    // Starts program with arguments without waiting for it; false when it could not be started.
+    std::function<bool(const QString &program, const QStringList &arguments)> startProcess;
+
+    // The folder of the running program (or KELO_UPDATE_INSTALL_DIR), the system's temporary folder, and
+    // a detached start; the relaunch argument is the caller's.
+    static UpdateInstallation standard();
+};
+
+// An update unpacked and checked, ready for the script.
+struct PreparedUpdate {
+    // Why not, when it is not ready; the private folder is then gone already.
+    QString error;
+    // The private folder (0700) that holds the script and the unpacked update.
+    QString privateFolder;
+    QString unpackedFolder;
+    QString newApplication;
+    QString scriptPath;
+
+    bool isReady() const { return error.isEmpty(); }
+};
+
+class UpdateInstaller {
+public:
+    // Writes, unpacks and checks the download in a new private folder in temporaryFolder, removes the
+    // written download, and puts the script beside it. Runs on any thread.
+    static PreparedUpdate prepare(const QByteArray &download, const QString &temporaryFolder);
+
+    // The script's six arguments, in order.
+    static QStringList scriptArguments(const PreparedUpdate &update,
+        const QString &installedApplicationFolder, const QString &relaunchArgument, qint64 processId);
+    // A command line for the log, each argument quoted for a shell.
+    static QString quotedCommandLine(const QString &program, const QStringList &arguments);
+
+    // Removes a private folder made by prepare().
+    static void discard(const PreparedUpdate &update);
+};

@@ -1,0 +1,613 @@
+// The software-update window against the fake service on loopback: the optional and required layouts, input
+// blocking, the answers that go on without updating, and Download Now through to the updater script, which
+// runs for real in a temporary install prefix and relaunches a stand-in application; and every way an update
+// can fail without touching the installed application.
+#include "FakeService.h"
+#include "SpawnedProcess.h"
+
+#include "frame/SettingsKeys.h"
+#include "frame/TWDependencyResolver.h"
+#include "frame/TWWebLaunchService.h"
+#include "startup/KeloLaunchArguments.h"
+#include "startup/TWAppDelegate.h"
+#include "update/TWSoftwareUpdateView.h"
+#include "update/TWSoftwareUpdateViewModel.h"
+#include "update/TWSoftwareUpdateWindowController.h"
+#include "widgets/TWAlertViewModel.h"
+#include "widgets/TWAlertWindowController.h"
+#include "widgets/TWColoredProgressIndicatorBar.h"
+#include "widgets/TWProgressIndicatorView.h"
+
+#include "alerts/ScriptedAlertPresenter.h"
+#include "bundle/BundleInfo.h"
+#include "defaults/UserDefaults.h"
+#include "gateway/FakeGatewayPort.h"
+#include "notifications/NotificationCenter.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kNotesPath = u"/updates/notes.html"_s;
+const QString kArchivePath = u"/updates/kelo.tar"_s;
+
+// A stand-in program that writes its arguments, one a line, to the file beside its application folder.
+const QString kRecordingProgram
+    = u"#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../launched-%1.txt\"\n"_s;
+
+QJsonObject fileEntry(const QString &name, const QString &content, int mode = 0644)
+{
+    return { { u"name"_s, name }, { u"content"_s, content }, { u"mode"_s, mode } };
+}
+QJsonObject linkEntry(const QString &name, const QString &target, const QString &type = u"symlink"_s)
+{
+    return { { u"name"_s, name }, { u"type"_s, type }, { u"target"_s, target } };
+}
+
+// The new version's application folder: its program and its version file.
+QJsonArray applicationEntries(const QString &version = u"2.1.0"_s)
+{
+    return { QJsonObject { { u"name"_s, u"KELO Dedezeraz"_s }, { u"type"_s, u"dir"_s } },
+        fileEntry(u"KELO Dedezeraz/VantryDesktop"_s, kRecordingProgram.arg(version), 0755),
+        fileEntry(u"KELO Dedezeraz/VERSION"_s, version) };
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The permission bits of a file or folder.
+int modeOf(const QString &path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+bool writeText(const QString &path, const QByteArray &text, QFileDevice::Permissions permissions = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    return permissions == QFileDevice::Permissions() || file.setPermissions(permissions);
+}
+
+// Releases the window from within its own handler, as start-up does.
+class ReleasingDelegate : public SoftwareUpdateWindowDelegate {
+public:
+    void updateCheckComplete() override
+    {
+        ++completions;
+        window.reset();
+    }
+    std::unique_ptr<TWSoftwareUpdateWindowController> window;
+    int completions = 0;
+};
+
+struct StartedProcess {
+    QString program;
+    QStringList arguments;
+};
+
+class UpdateWindowTest : public FakeServiceTest {
+protected:
+    void SetUp() override
+    {
+        FakeServiceTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.filePath(u"data"_s).toUtf8());
+        BundleInfo::setInfoDictionaryForTesting({ { u"CFBundleShortVersionString"_s, u"2.0.5"_s },
+            { u"CFBundleIdentifier"_s, u"com.kelo.test"_s } });
+        QDir().mkpath(dir.filePath(u"tmp"_s));
+        installed = dir.filePath(u"Install Dir/KELO Dedezeraz"_s);
+        ASSERT_TRUE(QDir().mkpath(installed));
+        ASSERT_TRUE(writeText(installed + u"/VantryDesktop"_s, kRecordingProgram.arg(u"2.0.5"_s).toUtf8(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ASSERT_TRUE(writeText(installed + u"/VERSION"_s, "2.0.5"));
+        service().script(u"GET"_s, kNotesPath, FakeReply::text(200, "<h1>What is new</h1>", u"text/html"_s));
+        setUpResolver(std::nullopt);
+    }
+    void TearDown() override
+    {
+        delegate.window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BundleInfo::reset();
+        qputenv("XDG_DATA_HOME", m_oldDataHome);
+        FakeServiceTest::TearDown();
+    }
+
+    void setUpResolver(const std::optional<QString> &webLaunchPath)
+    {
+        resolver.initWithKeloServicesWithCurrentServer(service().baseUrl(), service().baseUrl(),
+            service().baseUrl() + u"lti/"_s, u"https://web.example.invalid/#/"_s,
+            dir.filePath(u"account.credentials"_s), webLaunchPath);
+    }
+
+    TWSoftwareUpdateWindowController *open(
+        bool optional = true, bool isTest = false, bool waitForNotes = true)
+    {
+        auto reply = std::make_shared<KeloUpdateCheckResponseV2>();
+        reply->setVersion(u"2.1.0"_s);
+        reply->setOptional(optional);
+        reply->setNotesURL(service().url(kNotesPath.mid(1)));
+        reply->setDownloadURL(service().url(u"updates/"_s));
+        reply->setDirectDownloadURL(service().url(kArchivePath.mid(1)));
+        SoftwareUpdateWindowContext context;
+        context.resolver = &resolver;
+        context.defaults = &defaults;
+        context.installation.installedApplicationFolder = installed;
+        context.installation.temporaryFolder = dir.filePath(u"tmp"_s);
+        context.installation.relaunchArgument = &KeloLaunchArguments::relaunchArgument;
+        context.installation.startProcess = [this](const QString &program, const QStringList &arguments) {
+            started.append({ program, arguments });
+            return startSucceeds;
+        };
+        context.quit = [this] { ++quits; };
+        delegate.window
+            = std::make_unique<TWSoftwareUpdateWindowController>(reply, isTest, &delegate, context);
+        delegate.window->show();
+        if (waitForNotes) {
+            EXPECT_TRUE(waitUntil([this] { return !window()->windowShouldBlockInput(); }));
+        }
+        return window();
+    }
+    TWSoftwareUpdateWindowController *window() const { return delegate.window.get(); }
+    TWSoftwareUpdateView *view() const { return window()->softwareUpdateView(); }
+
+    void scriptArchive(const QJsonArray &entries, const QJsonObject &extra = {})
+    {
+        QJsonObject command = extra;
+        command.insert(u"cmd"_s, u"updateArchive"_s);
+        command.insert(u"path"_s, kArchivePath);
+        command.insert(u"entries"_s, entries);
+        const QJsonObject answer = service().command(command);
+        ASSERT_TRUE(answer.value(u"ok"_s).toBool()) << QJsonDocument(answer).toJson().toStdString();
+    }
+
+    // Presses Download Now and waits until the updater started or the failure alert shows.
+    bool downloadNow()
+    {
+        view()->downloadNowButton()->click();
+        return waitUntil([this] { return !started.isEmpty() || failureAlertShown(); });
+    }
+    bool failureAlertShown() const
+    {
+        const TWAlertWindowController *alert
+            = window() != nullptr ? window()->alertWindowController() : nullptr;
+        return alert != nullptr && alert->window() != nullptr && alert->window()->isVisible();
+    }
+    QStringList privateFolders() const
+    {
+        return QDir(dir.filePath(u"tmp"_s)).entryList({ u"kelo-update-*"_s }, QDir::Dirs | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(u"defaults.ini"_s) };
+    ScriptedAlertPresenter presenter;
+    ScopedCurrent<AlertPresenter> alerts { &presenter };
+    TWDependencyResolver resolver;
+    ReleasingDelegate delegate;
+    QString installed;
+    QList<StartedProcess> started;
+    bool startSucceeds = true;
+    int quits = 0;
+
+private:
+    QByteArray m_oldDataHome;
+};
+
+TEST_F(UpdateWindowTest, OptionalAndRequiredLayouts)
+{
+    struct Case {
+        bool optional;
+        QStringList visibleButtons; // left to right
+        QString title;
+        QString message;
+    };
+    const QList<Case> cases {
+        { true, { u"Skip This Version"_s, u"Remind Me Later"_s, u"Download Now"_s },
+            u"A new version of KELO Dedezeraz is available"_s,
+            u"KELO Dedezeraz 2.1.0 is available. You are using 2.0.5. Would you\nlike to download it now?"_s },
+        { false, { u"Quit"_s, u"Download Now"_s }, u"A required version of KELO Dedezeraz is available"_s,
+            u"KELO Dedezeraz 2.1.0 is available. You are required to use the\nlatest version to continue "
+            u"using "
+            u"KELO Dedezeraz. Would you\nlike to download it now?"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.optional ? "optional" : "required");
+        open(c.optional);
+        EXPECT_EQ(window()->windowTitle(), u"Software Update"_s);
+        EXPECT_EQ(window()->size(), QSize(526, 340));
+        QList<QPushButton *> buttons;
+        for (QPushButton *button : { view()->skipThisVersionButton(), view()->remindMeLaterButton(),
+                 view()->quitButton(), view()->downloadNowButton() }) {
+            if (button->isVisible())
+                buttons.append(button);
+        }
+        std::sort(buttons.begin(), buttons.end(),
+            [](QPushButton *a, QPushButton *b) { return a->geometry().x() < b->geometry().x(); });
+        QStringList titles;
+        for (QPushButton *button : buttons)
+            titles.append(button->text());
+        EXPECT_EQ(titles, c.visibleButtons);
+        // Bottom-left frames: Download Now at x 365, the others 145 apart, all 12 above the bottom edge.
+        EXPECT_EQ(view()->downloadNowButton()->geometry(), QRect(365, 340 - 12 - 32, 140, 32));
+        EXPECT_EQ(buttons.first()->geometry().x(), c.optional ? 75 : 220);
+        const QLabel *title = c.optional ? view()->optionalTitle() : view()->requiredTitle();
+        const QLabel *message = c.optional ? view()->optionalMessage() : view()->requiredMessage();
+        EXPECT_TRUE(title->isVisible());
+        EXPECT_EQ(title->text(), c.title);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->text(), c.message);
+        EXPECT_EQ(message->geometry().top(), 70);
+        EXPECT_FALSE((c.optional ? view()->requiredTitle() : view()->optionalTitle())->isVisible());
+        EXPECT_TRUE(view()->releaseNotesWebView()->toPlainText().contains(u"What is new"_s));
+        EXPECT_FALSE(window()->spinnerOverlayView()->isVisible());
+
+        // Return presses Download Now.
+        int downloads = 0;
+        QObject observer;
+        NotificationCenter::defaultCenter().addObserver(&observer,
+            QString::fromLatin1(kSoftwareUpdateDownloadNowButtonWasPressedNotification), view(),
+            [&downloads](const Notification &) { ++downloads; });
+        scriptArchive(applicationEntries());
+        QTest::keyClick(window(), Qt::Key_Return);
+        EXPECT_EQ(downloads, 1);
+        EXPECT_TRUE(waitUntil([this] { return !started.isEmpty(); }));
+        started.clear();
+        delegate.window.reset();
+    }
+}
+
+TEST_F(UpdateWindowTest, BlockedInputIsDroppedAndComesBackWhenCleared)
+{
+    // While the notes load, input is blocked behind the spinner.
+    service().script(u"GET"_s, kNotesPath,
+        FakeReply::text(200, QByteArray("<p>line</p>").repeated(200), u"text/html"_s)
+            .after(std::chrono::milliseconds(400)));
+    open(true, false, false);
+    EXPECT_TRUE(window()->windowShouldBlockInput());
+    EXPECT_TRUE(window()->spinnerOverlayView()->isVisible());
+    ASSERT_TRUE(waitUntil([this] { return !window()->windowShouldBlockInput(); }));
+    EXPECT_FALSE(window()->spinnerOverlayView()->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+
+    QStringList pressed;
+    QObject observer;
+    for (const char *name : { kSoftwareUpdateSkipThisVersionButtonWasPressedNotification,
+             kSoftwareUpdateDownloadNowButtonWasPressedNotification }) {
+        NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(name), view(),
+            [&pressed](const Notification &n) { pressed.append(n.name); });
+    }
+    // Skip is observed here only: the window's own handler would release the window.
+    NotificationCenter::defaultCenter().removeObserver(
+        window(), QString::fromLatin1(kSoftwareUpdateSkipThisVersionButtonWasPressedNotification));
+    NotificationCenter::defaultCenter().removeObserver(
+        window(), QString::fromLatin1(kSoftwareUpdateDownloadNowButtonWasPressedNotification));
+    QScrollBar *scroll = view()->releaseNotesWebView()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    QWidget *viewport = view()->releaseNotesWebView()->viewport();
+    const auto turnWheel = [viewport] {
+        const QPointF at(20, 20);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    };
+
+    for (const bool blocked : { true, false }) {
+        SCOPED_TRACE(blocked ? "blocked" : "cleared");
+        window()->controlsShouldBeEnabled(!blocked);
+        EXPECT_EQ(window()->windowShouldBlockInput(), blocked);
+        pressed.clear();
+        scroll->setValue(0);
+        QTest::mouseClick(view()->skipThisVersionButton(), Qt::LeftButton);
+        QTest::keyClick(window(), Qt::Key_Return);
+        turnWheel();
+        const QStringList expected = blocked
+            ? QStringList()
+            : QStringList { QString::fromLatin1(kSoftwareUpdateSkipThisVersionButtonWasPressedNotification),
+                  QString::fromLatin1(kSoftwareUpdateDownloadNowButtonWasPressedNotification) };
+        EXPECT_EQ(pressed, expected);
+        EXPECT_EQ(scroll->value() > 0, !blocked);
+    }
+}
+
+TEST_F(UpdateWindowTest, RemindSkipAndQuitGoOnOrEnd)
+{
+    {
+        SCOPED_TRACE("remind me later");
+        open();
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        view()->remindMeLaterButton()->click();
+        EXPECT_EQ(delegate.completions, 1);
+        EXPECT_EQ(window(), nullptr);
+        const QDateTime remindAt
+            = defaults.dateForKey(QString::fromLatin1(kDateToRemindUserToUpdateSoftware));
+        EXPECT_GE(remindAt.toMSecsSinceEpoch(), before.toMSecsSinceEpoch());
+        EXPECT_LE(remindAt.toMSecsSinceEpoch(), QDateTime::currentMSecsSinceEpoch() + 1);
+    }
+    {
+        SCOPED_TRACE("skip this version");
+        open();
+        view()->skipThisVersionButton()->click();
+        EXPECT_EQ(delegate.completions, 2);
+        EXPECT_EQ(defaults.stringForKey(QString::fromLatin1(kSkipVersion)), u"2.1.0"_s);
+        const QString plist = readText(dir.filePath(u"data/com.kelo.test/KELO-Dedezeraz-settings.plist"_s));
+        EXPECT_TRUE(plist.contains(u"<string>2.1.0</string>"_s)) << plist.toStdString();
+    }
+    {
+        SCOPED_TRACE("quit a required update");
+        open(false);
+        view()->quitButton()->click();
+        EXPECT_EQ(quits, 1);
+        EXPECT_EQ(delegate.completions, 2);
+        delegate.window.reset();
+    }
+    {
+        SCOPED_TRACE("quit with the test switch: the tester alert, then on to sign-in");
+        open(false, true);
+        view()->quitButton()->click();
+        ASSERT_EQ(presenter.alerts().size(), 1);
+        EXPECT_TRUE(
+            presenter.alerts().last().informativeText.startsWith(u"The app normally shuts down here"_s));
+        EXPECT_EQ(quits, 1);
+        EXPECT_EQ(delegate.completions, 3);
+    }
+    {
+        SCOPED_TRACE("download with the test switch, bypassed");
+        open(true, true);
+        presenter.answerWith(1);
+        view()->downloadNowButton()->click();
+        ASSERT_EQ(presenter.alerts().size(), 2);
+        EXPECT_EQ(presenter.alerts().last().messageText, u"Tester Message"_s);
+        EXPECT_EQ(presenter.alerts().last().buttons, (QStringList { u"Download"_s, u"Bypass Updater"_s }));
+        EXPECT_EQ(delegate.completions, 4);
+        EXPECT_TRUE(service().requests(u"GET"_s, kArchivePath).isEmpty());
+    }
+}
+
+TEST_F(UpdateWindowTest, ReleaseNotesThatDoNotLoadEndTheApplicationAfterTheAlert)
+{
+    service().script(u"GET"_s, kNotesPath, FakeReply::dropped());
+    open(true, false, false);
+    ASSERT_TRUE(waitUntil([this] { return quits == 1; }));
+    ASSERT_EQ(presenter.alerts().size(), 1);
+    EXPECT_EQ(presenter.alerts().first().messageText, u"Connection Error"_s);
+    EXPECT_FALSE(window()->isVisible());
+}
+
+// Download Now fetches the archive, unpacks it privately and starts the script with its six arguments; the
+// script, run for real, swaps the install prefix and relaunches, and the relaunch skips the update check and
+// still carries the one-time token.
+TEST_F(UpdateWindowTest, DownloadNowInstallsThroughTheScriptAndTheRelaunchSkipsTheCheck)
+{
+    const QString token = u"a:b/c%d"_s;
+    setUpResolver(u"login/"_s + QString::fromLatin1(QUrl::toPercentEncoding(token)));
+    scriptArchive(applicationEntries());
+    open();
+    ASSERT_TRUE(downloadNow());
+    ASSERT_FALSE(failureAlertShown());
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_GT(window()->downloadProgressBar()->maxValue(), 0);
+
+    ASSERT_EQ(started.size(), 1);
+    const StartedProcess &script = started.first();
+    EXPECT_EQ(script.program, u"/bin/bash"_s);
+    ASSERT_EQ(script.arguments.size(), 7);
+    const QStringList arguments = script.arguments.mid(1);
+    const QString privateFolder = arguments.at(5);
+    EXPECT_EQ(QFileInfo(script.arguments.at(0)).fileName(), u"CopyAndRun.sh"_s);
+    EXPECT_EQ(QFileInfo(script.arguments.at(0)).absolutePath(), privateFolder);
+    EXPECT_EQ(arguments.at(0), privateFolder + u"/volume/KELO Dedezeraz"_s);
+    EXPECT_EQ(arguments.at(1), installed);
+    EXPECT_EQ(arguments.at(2), u"keloLaunchArgs:updated:login:a%3Ab%2Fc%25d"_s);
+    EXPECT_EQ(arguments.at(3), QString::number(QCoreApplication::applicationPid()));
+    EXPECT_EQ(arguments.at(4), u"Temp-KELO-Dedezeraz.app"_s);
+    EXPECT_EQ(modeOf(privateFolder), 0700);
+    EXPECT_EQ(modeOf(arguments.at(0) + u"/VantryDesktop"_s), 0755);
+    EXPECT_FALSE(QFile::exists(privateFolder + u"/KELO_Dedezeraz.tar"_s));
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.0.5"_s);
+
+    // The script, with a short-lived process in place of this one.
+    SpawnedProcess old;
+    ASSERT_TRUE(old.start(u"sleep"_s, { u"0.3"_s }));
+    QStringList scriptArguments = script.arguments;
+    scriptArguments[4] = QString::number(old.pid());
+    SpawnedProcess updater;
+    updater.mergeErrorIntoOutput();
+    ASSERT_TRUE(updater.start(script.program, scriptArguments));
+    ASSERT_TRUE(old.waitForExit(5000));
+    const QByteArray output = updater.readAll(QDeadlineTimer(20000));
+    ASSERT_TRUE(updater.waitForExit(5000));
+    EXPECT_EQ(updater.exitCode(), 0) << output.toStdString();
+    const QString launched = dir.filePath(u"Install Dir/launched-2.1.0.txt"_s);
+    ASSERT_TRUE(waitUntil([&launched] { return QFile::exists(launched) && !readText(launched).isEmpty(); }));
+    EXPECT_EQ(readText(launched), arguments.at(2) + u"\n"_s);
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"Install Dir/Temp-KELO-Dedezeraz.app"_s)));
+    EXPECT_EQ(QDir(dir.filePath(u"Install Dir"_s))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList { u"KELO Dedezeraz"_s, u"launched-2.1.0.txt"_s }));
+    EXPECT_FALSE(QFile::exists(privateFolder));
+
+    // The relaunched start, with what the script passed: no update check, and the token intact.
+    service().clearRequests();
+    FakeGatewayPort gateway;
+    GatewayPort::setCurrent(&gateway);
+    TWDependencyResolver relaunchedResolver;
+    TWAppDelegate relaunched;
+    relaunched.setResolver(&relaunchedResolver);
+    relaunched.setUserDefaults(&defaults);
+    relaunched.setRunsProcessServices(false);
+    relaunched.setLaunchEnvironment({ service().baseUrl(), service().baseUrl(),
+        service().baseUrl() + u"lti/"_s, u"https://web.example.invalid/#/"_s });
+    StartUpWindowFactories factories;
+    std::optional<QString> loginToken;
+    factories.login = [&loginToken](LoginWindowMode, const QString &token) -> std::unique_ptr<LoginWindow> {
+        loginToken = token;
+        return nullptr;
+    };
+    relaunched.setWindowFactories(factories);
+    relaunched.applicationDidFinishLaunching({ u"VantryDesktop"_s, readText(launched).trimmed() });
+    QTest::qWait(200);
+    EXPECT_TRUE(relaunched.didAutoUpdate());
+    EXPECT_EQ(loginToken, token);
+    EXPECT_TRUE(service().requests(u"POST"_s, u"/vantry/v2/update/check"_s).isEmpty());
+    GatewayPort::setCurrent(nullptr);
+}
+
+// Whatever goes wrong, the failure alert links to the download page, no script starts, the application does
+// not end until the alert is answered, and the installed application and the temporary folder are as before.
+TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
+{
+    const QJsonObject folder { { u"name"_s, u"KELO Dedezeraz"_s }, { u"type"_s, u"dir"_s } };
+    const QJsonObject program
+        = fileEntry(u"KELO Dedezeraz/VantryDesktop"_s, kRecordingProgram.arg(u"2.1.0"_s), 0755);
+    struct Case {
+        const char *name;
+        std::function<void()> script;
+    };
+    const QList<Case> cases {
+        { "the connection drops",
+            [this] { service().script(u"GET"_s, kArchivePath, FakeReply::dropped()); } },
+        { "an error page",
+            [this] {
+                service().script(
+                    u"GET"_s, kArchivePath, FakeReply::text(404, "<h1>Not Found</h1>", u"text/html"_s));
+            } },
+        { "a server error with an archive",
+            [&] {
+                scriptArchive(applicationEntries(), { { u"status"_s, 503 } });
+            } },
+        { "not an archive",
+            [this] {
+                service().script(u"GET"_s, kArchivePath,
+                    FakeReply::text(200, QByteArray(4096, 'x'), u"application/x-tar"_s));
+            } },
+        { "a truncated archive",
+            [&] {
+                scriptArchive(applicationEntries(), { { u"truncate"_s, 1536 } });
+            } },
+        { "an entry with ..",
+            [&] {
+                scriptArchive({ folder, program, fileEntry(u"KELO Dedezeraz/../../evil"_s, u"x"_s) });
+            } },
+        { "an absolute entry",
+            [&] {
+                scriptArchive({ folder, program, fileEntry(dir.filePath(u"evil"_s), u"x"_s) });
+            } },
+        { "a link pointing out",
+            [&] {
+                scriptArchive({ folder, program, linkEntry(u"KELO Dedezeraz/lib"_s, u"../../.."_s) });
+            } },
+        { "an absolute link",
+            [&] {
+                scriptArchive({ folder, program, linkEntry(u"KELO Dedezeraz/lib"_s, u"/etc"_s) });
+            } },
+        { "a write through a linked folder",
+            [&] {
+                scriptArchive(
+                    { folder, program, linkEntry(u"up"_s, u"."_s), linkEntry(u"up/out"_s, u".."_s) });
+            } },
+        { "a hard link",
+            [&] {
+                scriptArchive({ folder, program,
+                    linkEntry(u"KELO Dedezeraz/copy"_s, u"/etc/passwd"_s, u"hardlink"_s) });
+            } },
+        { "no application", [&] { scriptArchive({ fileEntry(u"Other/README"_s, u"hello"_s) }); } },
+        { "a program that does not run",
+            [&] {
+                scriptArchive({ folder, fileEntry(u"KELO Dedezeraz/VantryDesktop"_s, u"x"_s, 0644) });
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        quits = 0;
+        started.clear();
+        c.script();
+        open();
+        ASSERT_TRUE(downloadNow());
+        EXPECT_TRUE(failureAlertShown());
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_EQ(quits, 0);
+        EXPECT_TRUE(window()->isVisible());
+        EXPECT_EQ(window()->alertWindowController()->model()->hyperlinkUrl(), service().url(u"updates/"_s));
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.0.5"_s);
+        EXPECT_EQ(QDir(dir.filePath(u"Install Dir"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList { u"KELO Dedezeraz"_s });
+        EXPECT_EQ(privateFolders(), QStringList());
+        EXPECT_FALSE(QFile::exists(dir.filePath(u"evil"_s)));
+        EXPECT_FALSE(QFile::exists(dir.filePath(u"tmp/out"_s)));
+        // The alert's button ends the application, as the user was told to install by hand.
+        window()->alertWindowController()->defaultButton()->click();
+        EXPECT_EQ(quits, 1);
+        EXPECT_FALSE(window()->isVisible());
+        delegate.window.reset();
+    }
+}
+
+TEST_F(UpdateWindowTest, AScriptThatCannotStartAlertsAndCleansUp)
+{
+    startSucceeds = false;
+    scriptArchive(applicationEntries());
+    open();
+    ASSERT_TRUE(downloadNow());
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_TRUE(failureAlertShown());
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(privateFolders(), QStringList());
+}
+
+// The script alone: with nothing to install it leaves the installed application as it was and starts it
+// again.
+TEST(UpdaterScript, WithoutANewApplicationTheInstalledOneStaysAndStartsAgain)
+{
+    QTemporaryDir dir;
+    const QString installed = dir.filePath(u"Apps/KELO Dedezeraz"_s);
+    ASSERT_TRUE(QDir().mkpath(installed));
+    ASSERT_TRUE(writeText(installed + u"/VantryDesktop"_s, kRecordingProgram.arg(u"old"_s).toUtf8(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString unpacked = dir.filePath(u"unpacked"_s);
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    const QString script = QString::fromLocal8Bit(qgetenv("KELO_SOURCE_DIR"))
+        + u"/VantryDesktop/resources/update/CopyAndRun.sh"_s;
+    SpawnedProcess updater;
+    updater.mergeErrorIntoOutput();
+    ASSERT_TRUE(updater.start(u"/bin/bash"_s,
+        { script, unpacked + u"/KELO Dedezeraz"_s, installed, u"keloLaunchArgs:updated"_s, u"999999999"_s,
+            u"Temp-KELO-Dedezeraz.app"_s, unpacked }));
+    const QByteArray output = updater.readAll(QDeadlineTimer(20000));
+    ASSERT_TRUE(updater.waitForExit(5000));
+    EXPECT_NE(updater.exitCode(), 0);
+    EXPECT_TRUE(output.contains("the installed one stays")) << output.toStdString();
+    const QString launched = dir.filePath(u"Apps/launched-old.txt"_s);
+    ASSERT_TRUE(waitUntil([&launched] { return !readText(launched).isEmpty(); }));
+    EXPECT_EQ(readText(launched), u"keloLaunchArgs:updated\n"_s);
+    EXPECT_FALSE(QFile::exists(unpacked));
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"Apps/Temp-KELO-Dedezeraz.app"_s)));
+}
+
+} // namespace
