@@ -18,10 +18,10 @@
 #include "widgets/TWColoredProgressIndicatorBar.h"
 #include "widgets/TWProgressIndicatorView.h"
 
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "bundle/BundleInfo.h"
 #include "defaults/UserDefaults.h"
-#include "gateway/FakeGatewayPort.h"
+#include "doubles/FakeGatewayPort.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QDialog>
