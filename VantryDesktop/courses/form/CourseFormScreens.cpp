@@ -38,14 +38,14 @@ QStringList numberedNames(int count)
 }
 
 const ScreenGallery::Registration fewNames(
-    QStringLiteral("TWScrollListView"), QStringLiteral("three-names"), [] {
+    QStringLiteral("TWScrollListView"), QStringLiteral("course-form-three-names"), [] {
         return institutionList(
             { QStringLiteral("Northfield State University"), QStringLiteral("Northfield Community College"),
                 QStringLiteral(
                     "Northfield University of Applied Arts and Sciences, School of Continuing Education") });
     });
 
-const ScreenGallery::Registration manyNames(QStringLiteral("TWScrollListView"), QStringLiteral("forty-names"),
-    [] { return institutionList(numberedNames(40)); });
+const ScreenGallery::Registration manyNames(QStringLiteral("TWScrollListView"),
+    QStringLiteral("course-form-forty-names"), [] { return institutionList(numberedNames(40)); });
 
 } // namespace
