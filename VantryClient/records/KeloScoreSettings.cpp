@@ -9,18 +9,22 @@ KeloScoreSettingsPtr KeloScoreSettings::scoreSettings()
 
 KeloScoreSettingsPtr KeloScoreSettings::setupScoreSettingsFromDictionary(const JsonValue &dictionary)
 {
-    const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto settings = scoreSettings();
-    if (d->contains(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY))
-        settings->m_participantEarnPoints = d->value(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY).toFloat();
-    if (d->contains(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY))
-        settings->m_participantDropSelection
-            = d->value(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY).toInt32();
-    if (d->contains(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY))
-        settings->m_pointsCorrectResponse = d->value(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY).toFloat();
-    if (d->contains(SCORE_SETTINGS_POINTS_RESPONDING_KEY))
-        settings->m_pointsResponding = d->value(SCORE_SETTINGS_POINTS_RESPONDING_KEY).toFloat();
+    settings->setValuesFromDictionary(dictionary);
     return settings;
+}
+
+void KeloScoreSettings::setValuesFromDictionary(const JsonValue &dictionary)
+{
+    const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
+    if (d->contains(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY))
+        m_participantEarnPoints = d->value(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY).toFloat();
+    if (d->contains(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY))
+        m_participantDropSelection = d->value(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY).toInt32();
+    if (d->contains(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY))
+        m_pointsCorrectResponse = d->value(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY).toFloat();
+    if (d->contains(SCORE_SETTINGS_POINTS_RESPONDING_KEY))
+        m_pointsResponding = d->value(SCORE_SETTINGS_POINTS_RESPONDING_KEY).toFloat();
 }
 
 KeloScoreSettingsPtr KeloScoreSettings::scoreSettingsFromScoreSettings(const KeloScoreSettingsPtr &settings)

@@ -26,6 +26,10 @@ public:
     // The four scoring values under their keys, each of its own kind; nothing for absent settings.
     static JsonDictPtr dictionaryFromScoreSettings(const KeloScoreSettingsPtr &settings);
 
+    // Each of the four keys that the dictionary holds replaces this record's value, read as its kind;
+    // the values of absent keys stay.
+    void setValuesFromDictionary(const JsonValue &dictionary);
+
     const JsonValue &participantEarnPoints() const { return m_participantEarnPoints; }
     void setParticipantEarnPoints(const JsonValue &participantEarnPoints)
     {
