@@ -113,22 +113,22 @@ void fillAccount(TWCreateAccountWindowController &window)
     window.findChild<QCheckBox *>(QStringLiteral("iAgreeCheckboxButton"))->setChecked(true);
 }
 
-const ScreenGallery::Registration createEmpty(QStringLiteral("TWCreateAccountWindow"), QStringLiteral("empty"),
-    [] { return createAccountWindow({}); });
+const ScreenGallery::Registration createEmpty(
+    QStringLiteral("TWCreateAccountWindow"), QStringLiteral("empty"), [] { return createAccountWindow({}); });
 const ScreenGallery::Registration createInstitutions(QStringLiteral("TWCreateAccountWindow"),
     QStringLiteral("institution-list"), [] { return createAccountWindow(showInstitutions); });
-const ScreenGallery::Registration createFilled(QStringLiteral("TWCreateAccountWindow"), QStringLiteral("filled"),
-    [] { return createAccountWindow(fillAccount); });
-const ScreenGallery::Registration createFieldError(QStringLiteral("TWCreateAccountWindow"),
-    QStringLiteral("passwords-differ"), [] {
+const ScreenGallery::Registration createFilled(QStringLiteral("TWCreateAccountWindow"),
+    QStringLiteral("filled"), [] { return createAccountWindow(fillAccount); });
+const ScreenGallery::Registration createFieldError(
+    QStringLiteral("TWCreateAccountWindow"), QStringLiteral("passwords-differ"), [] {
         return createAccountWindow([](TWCreateAccountWindowController &window) {
             fillAccount(window);
             typeInto(window, "confirmPasswordField", QStringLiteral("compilers"));
             window.model()->validate();
         });
     });
-const ScreenGallery::Registration createTypedInstitution(QStringLiteral("TWCreateAccountWindow"),
-    QStringLiteral("institution-not-picked"), [] {
+const ScreenGallery::Registration createTypedInstitution(
+    QStringLiteral("TWCreateAccountWindow"), QStringLiteral("institution-not-picked"), [] {
         return createAccountWindow([](TWCreateAccountWindowController &window) {
             fillAccount(window);
             typeInto(window, "institutionField", QStringLiteral("University of Nowhere"));
@@ -136,4 +136,3 @@ const ScreenGallery::Registration createTypedInstitution(QStringLiteral("TWCreat
         });
     });
 } // namespace
-

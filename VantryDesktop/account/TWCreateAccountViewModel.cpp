@@ -80,7 +80,8 @@ void TWCreateAccountViewModel::setInstitutions(const JsonListPtr &institutions)
         return;
     for (const JsonValue &entry : *institutions) {
         const JsonDictPtr institution = entry.toDictionary();
-        const QString name = institution != nullptr ? institution->value(QStringLiteral("name")).toString() : QString();
+        const QString name
+            = institution != nullptr ? institution->value(QStringLiteral("name")).toString() : QString();
         // A row without a name could be picked but never matched back to its id.
         if (name.isEmpty())
             continue;
@@ -134,7 +135,8 @@ bool TWCreateAccountViewModel::isEmailValid() const
 bool TWCreateAccountViewModel::isEmailValid(const QString &email)
 {
     static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"re((?:[a-z0-9!#$%\&'*+/=?\^_`{|}~-]+(?:\.[a-z0-9!#$%\&'*+/=?\^_`{|}~-]+)*|"(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21\x23-\x5b\x5d-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])*")@(?:(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?|\[(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?|[a-z0-9-]*[a-z0-9]:(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21-\x5a\x53-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])+)\]))re")),
+        QRegularExpression::anchoredPattern(QStringLiteral(
+            R"re((?:[a-z0-9!#$%\&'*+/=?\^_`{|}~-]+(?:\.[a-z0-9!#$%\&'*+/=?\^_`{|}~-]+)*|"(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21\x23-\x5b\x5d-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])*")@(?:(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?|\[(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?|[a-z0-9-]*[a-z0-9]:(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21-\x5a\x53-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])+)\]))re")),
         QRegularExpression::CaseInsensitiveOption);
     return pattern.match(email).hasMatch();
 }
@@ -229,19 +231,20 @@ void TWCreateAccountViewModel::createAccount()
     qCInfo(lcKeloAccount, "Creating an account");
     api->accountCreateWithEmail(m_email, m_password, m_firstName, m_lastName, m_instructorRemoteId,
         m_institutionId,
-        MainQueue::bound(this, [this](const VantryCredentialsPtr &credentials, const VantryError &replyError) {
-            setNetworkRequestCount(m_networkRequestCount - 1);
-            const VantryError error = replyError ? replyError
-                : credentials == nullptr          ? incompleteReplyError()
-                                                  : VantryError();
-            if (error) {
-                accountCreationFailed(error);
-                return;
-            }
-            qCInfo(lcKeloAccount, "Account created");
-            m_resolver.startCredentialsServiceWithCredentials(credentials);
-            fetchProfile();
-        }));
+        MainQueue::bound(
+            this, [this](const VantryCredentialsPtr &credentials, const VantryError &replyError) {
+                setNetworkRequestCount(m_networkRequestCount - 1);
+                const VantryError error = replyError ? replyError
+                    : credentials == nullptr         ? incompleteReplyError()
+                                                     : VantryError();
+                if (error) {
+                    accountCreationFailed(error);
+                    return;
+                }
+                qCInfo(lcKeloAccount, "Account created");
+                m_resolver.startCredentialsServiceWithCredentials(credentials);
+                fetchProfile();
+            }));
 }
 
 void TWCreateAccountViewModel::accountCreationFailed(const VantryError &error)
@@ -284,7 +287,8 @@ void TWCreateAccountViewModel::fetchProfile()
         this, [this](const KeloProfileV2Ptr &profile, const RestResult &, const VantryError &replyError) {
             if (replyError || profile == nullptr) {
                 setError(Field::None,
-                    isNetworkReachable() ? localized(kProfileFetchFailedMessage) : localized(kOfflineMessage));
+                    isNetworkReachable() ? localized(kProfileFetchFailedMessage)
+                                         : localized(kOfflineMessage));
                 updateCreateButtonEnabledState();
                 logHttpError(replyError, __LINE__, "getProfile");
                 return;

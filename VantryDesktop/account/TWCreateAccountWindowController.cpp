@@ -30,7 +30,8 @@ constexpr int kRemoteIdMaxLength = 8;
 
 } // namespace
 
-TWCreateAccountWindowController::TWCreateAccountWindowController(TWDependencyResolver &resolver, QWidget *parent)
+TWCreateAccountWindowController::TWCreateAccountWindowController(
+    TWDependencyResolver &resolver, QWidget *parent)
     : QDialog(parent)
     , m_resolver(resolver)
     , m_ui(std::make_unique<Ui::TWCreateAccountWindow>())
@@ -50,10 +51,11 @@ TWCreateAccountWindowController::TWCreateAccountWindowController(TWDependencyRes
     QPalette errorPalette = m_ui->errorLabel->palette();
     errorPalette.setColor(QPalette::WindowText, QColor(0xc6, 0x28, 0x28));
     m_ui->errorLabel->setPalette(errorPalette);
-    for (QLabel *mark : { m_ui->institutionErrorMark, m_ui->firstNameErrorMark, m_ui->lastNameErrorMark,
-             m_ui->emailErrorMark, m_ui->passwordErrorMark, m_ui->confirmPasswordErrorMark,
-             m_ui->instructorRemoteErrorMark }) {
-        mark->setPixmap(TWImages::pixmap(QString::fromUtf8(kErrorIndicatorImage), QSize(kMarkSize, kMarkSize)));
+    for (QLabel *mark :
+        { m_ui->institutionErrorMark, m_ui->firstNameErrorMark, m_ui->lastNameErrorMark, m_ui->emailErrorMark,
+            m_ui->passwordErrorMark, m_ui->confirmPasswordErrorMark, m_ui->instructorRemoteErrorMark }) {
+        mark->setPixmap(
+            TWImages::pixmap(QString::fromUtf8(kErrorIndicatorImage), QSize(kMarkSize, kMarkSize)));
         // Hidden marks keep their room, so that the fields do not move when one shows.
         QSizePolicy keepRoom = mark->sizePolicy();
         keepRoom.setRetainSizeWhenHidden(true);
@@ -153,9 +155,9 @@ void TWCreateAccountWindowController::bindControls()
     NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kDidGetProfileNotification),
         m_model.get(), [this](const Notification &) { close(); });
 
-    for (QLineEdit *field : { m_ui->institutionField, m_ui->firstNameField, m_ui->lastNameField,
-             m_ui->emailField, m_ui->passwordField, m_ui->confirmPasswordField,
-             m_ui->instructorRemoteIdField }) {
+    for (QLineEdit *field :
+        { m_ui->institutionField, m_ui->firstNameField, m_ui->lastNameField, m_ui->emailField,
+            m_ui->passwordField, m_ui->confirmPasswordField, m_ui->instructorRemoteIdField }) {
         connect(field, &QLineEdit::textEdited, this,
             [this, field](const QString &text) { controlTextDidChange(field, text); });
         connect(field, &QLineEdit::editingFinished, this, [this, field] {

@@ -31,17 +31,9 @@ TEST(InstructorRemoteIdTest, TheFilterLetsOnlyHexadecimalDigitsInUpToItsLength)
 {
     const TWInstructorRemoteFormatter formatter(8);
     const std::pair<QString, bool> edits[] = {
-        { u""_s, true },
-        { u"f"_s, true },
-        { u"0123abcd"_s, true },
-        { u"ABCDEF98"_s, true },
-        { u"g"_s, false },
-        { u"12 34"_s, false },
-        { u"12-34"_s, false },
-        { u" 1234"_s, false },
-        { u"123456789"_s, false },
-        { u"12é4"_s, false },
-        { u"１２"_s, false }, // full-width digits
+        { u""_s, true }, { u"f"_s, true }, { u"0123abcd"_s, true }, { u"ABCDEF98"_s, true },
+        { u"g"_s, false }, { u"12 34"_s, false }, { u"12-34"_s, false }, { u" 1234"_s, false },
+        { u"123456789"_s, false }, { u"12é4"_s, false }, { u"１２"_s, false }, // full-width digits
     };
     for (const auto &[text, accepted] : edits) {
         QString input = text;

@@ -41,7 +41,8 @@ QByteArray institutions(const QStringList &names)
 {
     QStringList entries;
     for (int i = 0; i < names.size(); ++i)
-        entries.append(u"{\"name\":\"%1\",\"id\":\"%2\"}"_s.arg(names.at(i), i == 0 ? kBergenId : u"x%1"_s.arg(i)));
+        entries.append(
+            u"{\"name\":\"%1\",\"id\":\"%2\"}"_s.arg(names.at(i), i == 0 ? kBergenId : u"x%1"_s.arg(i)));
     return (u"{\"institutions\":["_s + entries.join(u',') + u"]}"_s).toUtf8();
 }
 
@@ -105,7 +106,8 @@ protected:
     }
     void pickInstitution()
     {
-        service().script(u"POST"_s, kSearchPath, FakeReply::json(200, institutions({ u"University of Bergen"_s })));
+        service().script(
+            u"POST"_s, kSearchPath, FakeReply::json(200, institutions({ u"University of Bergen"_s })));
         QTest::keyClicks(field("institutionField"), u"Berg"_s);
         ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
         QTest::keyClick(field("institutionField"), Qt::Key_Return);
@@ -122,7 +124,10 @@ protected:
         QTest::keyClicks(field("instructorRemoteIdField"), remoteId);
         child<QCheckBox>("iAgreeCheckboxButton")->setChecked(true);
     }
-    bool failed() { return waitUntil([&] { return child<QLabel>("errorLabel")->isVisible(); }); }
+    bool failed()
+    {
+        return waitUntil([&] { return child<QLabel>("errorLabel")->isVisible(); });
+    }
 
     QTemporaryDir m_dir;
     TWDependencyResolver m_resolver;
@@ -156,7 +161,8 @@ TEST_F(CreateAccountTest, QuickKeysSendOneSearchForTheWholeTextAfterThePause)
     EXPECT_FALSE(service().lastRequest(u"POST"_s, kSearchPath).header("Authorization").has_value());
     auto *table = m_window->institutionListViewController()->tableView();
     EXPECT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(m_window->institutionListViewController()->selectedRow(), 0) << "the first match is highlighted";
+    EXPECT_EQ(m_window->institutionListViewController()->selectedRow(), 0)
+        << "the first match is highlighted";
 
     // Emptying the field hides the list at once.
     field("institutionField")->selectAll();
@@ -264,8 +270,8 @@ TEST_F(CreateAccountTest, TheServiceRefusalsShowAtTheirFieldsAndKeepWhatWasTyped
         { "no identifiers", FakeReply::json(200, R"({"userid":"0F4C2A9E-6B1D-4E3F-8A57-2C9D0B1E4F6A"})"),
             true, nullptr, kCouldNotConnectShortMessage },
     };
-    const char *marks[] = { "institutionErrorMark", "firstNameErrorMark", "lastNameErrorMark", "emailErrorMark",
-        "passwordErrorMark", "confirmPasswordErrorMark", "instructorRemoteErrorMark" };
+    const char *marks[] = { "institutionErrorMark", "firstNameErrorMark", "lastNameErrorMark",
+        "emailErrorMark", "passwordErrorMark", "confirmPasswordErrorMark", "instructorRemoteErrorMark" };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         service().reset();
@@ -278,7 +284,8 @@ TEST_F(CreateAccountTest, TheServiceRefusalsShowAtTheirFieldsAndKeepWhatWasTyped
         ASSERT_TRUE(failed());
         EXPECT_EQ(message(), QString::fromUtf8(c.shown));
         for (const char *name : marks)
-            EXPECT_EQ(mark(name)->isVisible(), c.markName != nullptr && qstrcmp(name, c.markName) == 0) << name;
+            EXPECT_EQ(mark(name)->isVisible(), c.markName != nullptr && qstrcmp(name, c.markName) == 0)
+                << name;
         EXPECT_FALSE(child<QPushButton>("createButton")->isEnabled());
         EXPECT_TRUE(m_window->model()->isProgressIndicatorHidden());
         EXPECT_TRUE(m_window->isVisible());
@@ -292,7 +299,8 @@ TEST_F(CreateAccountTest, TheServiceRefusalsShowAtTheirFieldsAndKeepWhatWasTyped
         EXPECT_EQ(field("passwordField")->text(), u"compiler"_s);
         EXPECT_EQ(field("confirmPasswordField")->text(), u"compiler"_s);
         EXPECT_EQ(field("instructorRemoteIdField")->text(), u"A1B2C3D0"_s);
-        EXPECT_TRUE(service().lastRequest(u"PUT"_s, kCreatePath).body.contains("\"instructorRemote\":\"A1B2C3D0\""));
+        EXPECT_TRUE(
+            service().lastRequest(u"PUT"_s, kCreatePath).body.contains("\"instructorRemote\":\"A1B2C3D0\""));
     }
 }
 
@@ -302,8 +310,8 @@ TEST_F(CreateAccountTest, ACreatedAccountSignsInAndOpensTheDashboardWithItsProfi
     service().script(u"GET"_s, kProfilePath, FakeReply::json(200, kProfile));
     QList<DashboardStart> starts;
     const DashboardWindowFactory standIn = SignedInWindowDouble::factory();
-    m_login = std::make_unique<TWLoginWindowController>(LoginWindowMode::Form, QString(),
-        TWLoginWindowController::MenuActions {},
+    m_login = std::make_unique<TWLoginWindowController>(
+        LoginWindowMode::Form, QString(), TWLoginWindowController::MenuActions {},
         [&](DashboardStart start, const std::optional<VantryID> &course, DashboardWindowDelegate *delegate,
             TWDependencyResolver &resolver) {
             starts.append(start);
