@@ -125,6 +125,7 @@ const ScreenGallery::Registration createFieldError(
             fillAccount(window);
             typeInto(window, "confirmPasswordField", QStringLiteral("compilers"));
             window.model()->validate();
+            window.model()->updateCreateButtonEnabledState();
         });
     });
 const ScreenGallery::Registration createTypedInstitution(
@@ -133,6 +134,7 @@ const ScreenGallery::Registration createTypedInstitution(
             fillAccount(window);
             typeInto(window, "institutionField", QStringLiteral("University of Nowhere"));
             window.model()->validate();
+            window.model()->updateCreateButtonEnabledState();
         });
     });
 } // namespace

@@ -39,7 +39,7 @@ TWCreateAccountWindowController::TWCreateAccountWindowController(
 {
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("Create Account"));
-    setFixedSize(520, 540);
+    setFixedSize(520, 460);
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, TWColor::topToolbarColor());
@@ -98,6 +98,11 @@ TWCreateAccountWindowController::~TWCreateAccountWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     m_list->setDelegate(nullptr);
+    // The dialog's own destructor hides the window, and the field losing the focus then finishes its
+    // editing: nothing of that may reach this controller, whose members are gone by then.
+    m_ui->institutionField->removeEventFilter(this);
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->disconnect(this);
 }
 
 QUrl TWCreateAccountWindowController::sitePage(const TWDependencyResolver &resolver, const char *path)

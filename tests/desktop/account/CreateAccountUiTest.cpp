@@ -378,3 +378,16 @@ TEST_F(CreateAccountTest, TheLinksOpenTheServicePages)
             QUrl(u"https://web.example.invalid/find-clicker-id"_s), m_resolver.privacyPolicyUrl(),
             m_resolver.termsOfSericeUrl() }));
 }
+
+TEST_F(CreateAccountTest, TheWindowCanBeDeletedWhileAFieldHasTheFocus)
+{
+    // The login window deletes an account window still open when it goes itself.
+    open();
+    m_window->activateWindow();
+    QTest::keyClicks(field("instructorRemoteIdField"), u"12"_s);
+    field("instructorRemoteIdField")->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    ASSERT_TRUE(field("instructorRemoteIdField")->hasFocus());
+    m_window.reset();
+    EXPECT_EQ(m_closes, 0);
+}
