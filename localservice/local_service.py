@@ -28,6 +28,7 @@ import io
 import json
 import os
 import random
+import re
 import signal
 import sqlite3
 import sys
@@ -665,16 +666,38 @@ def login_reply(row):
             "firstTimeUser": False}
 
 
+EMAIL_PATTERN = re.compile(r"[^@\s]+@[^@\s]+\.[^@\s]+")
+
+
+def remote_id_valid(remote):
+    """Eight hexadecimal digits whose fourth byte is the exclusive-or of the first three."""
+    if not re.fullmatch(r"[0-9A-Fa-f]{8}", remote):
+        return False
+    b = [int(remote[i:i + 2], 16) for i in range(0, 8, 2)]
+    return b[0] ^ b[1] ^ b[2] == b[3]
+
+
 async def account_create(service, request, user, body):
     email = need_text(body, "email").strip().lower()
     password = need_text(body, "password")
+    remote = str(body.get("instructorRemote", "")).upper()
+    institution = str(body.get("institutionId", ""))
+    # The service's own texts, which the account window shows at their fields.
+    if not EMAIL_PATTERN.fullmatch(email):
+        raise ServiceError(400, "Not a valid email address.")
+    if len(password) < 8:
+        raise ServiceError(400, "Password must be at least 8 characters.")
+    if remote and not remote_id_valid(remote):
+        raise ServiceError(400, "Not a valid remote ID")
+    if institution and institution.upper() not in INSTITUTIONS_BY_ID:
+        raise ServiceError(400, "Unknown institution")
     if service.store.one("SELECT id FROM users WHERE email = ?", email):
-        raise ServiceError(409, "An account with this e-mail address exists already")
+        raise ServiceError(400, "Email address already in use. Please try a different email.")
     uid, key = new_id(), new_id()
     service.store.run("INSERT INTO users (id, seckey, email, password, first_name, last_name, instructor_remote, "
                       "institution_id, date_added) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", uid, key, email, password,
-                      str(body.get("firstName", "")), str(body.get("lastName", "")),
-                      str(body.get("instructorRemote", "")), str(body.get("institutionId", "")), now_ms())
+                      str(body.get("firstName", "")), str(body.get("lastName", "")), remote,
+                      institution.upper(), now_ms())
     return login_reply(user_row(service, uid))
 
 
@@ -759,15 +782,51 @@ async def password_reset(service, request, user, body):
     return {}
 
 
+def seeded_institutions():
+    """A few hundred made-up institutions with ids that stay the same from run to run."""
+    places = ["Aberdale", "Ashford", "Bayview", "Bergen", "Brookfield", "Cedar Falls", "Clearwater", "Coimbra",
+              "Dunmore", "Eastwick", "Elmhurst", "Fairhaven", "Glenwood", "Granite Bay", "Harbor City",
+              "Highland", "Ironbridge", "Juniper", "Kingsbury", "Lakeside", "Maple Ridge", "Meadowbrook",
+              "Northgate", "Oakland Hills", "Pinecrest", "Portsmouth", "Queensbury", "Riverside", "Rockport",
+              "Silver Lake", "Springfield", "Stonebridge", "Summit", "Thornbury", "Valley Forge", "Westbrook",
+              "Willow Creek", "Windermere", "Yorktown", "Zenith"]
+    kinds = ["University of {}", "{} College", "{} Community College", "{} Institute of Technology",
+             "{} State University", "{} School of Medicine", "{} Academy of Music"]
+    names = [kind.format(place) for place in places for kind in kinds] + ["Local Institution"]
+    return [{"name": name, "id": str(uuid.uuid5(uuid.NAMESPACE_URL, "kelo-institution:" + name)).upper()}
+            for name in sorted(names)]
+
+
+INSTITUTIONS = seeded_institutions()
+INSTITUTIONS_BY_ID = {i["id"]: i for i in INSTITUTIONS}
+
+
 async def search(service, request, user, body):
-    return {"institutions": [{"name": "Local Institution", "id": "00000000-0000-0000-0000-0000000000AA"}]}
+    if body.get("type") != "institute":
+        raise ServiceError(400, "Only institutions can be searched")
+    text = str(body.get("value", "")).strip().lower()
+    try:
+        limit = max(0, min(int(body.get("limit", 25)), 100))
+    except (TypeError, ValueError):
+        raise ServiceError(400, "\"limit\" is not a number")
+    if not text:
+        return {"institutions": []}
+    # Names that begin with the text first, then those that hold it elsewhere.
+    starts = [i for i in INSTITUTIONS if i["name"].lower().startswith(text)]
+    within = [i for i in INSTITUTIONS if text in i["name"].lower() and i not in starts]
+    return {"institutions": (starts + within)[:limit]}
+
+
+def institution_name(institution_id):
+    found = INSTITUTIONS_BY_ID.get(str(institution_id or "").upper())
+    return found["name"] if found else "Local Institution"
 
 
 async def profile(service, request, user, body):
     row = user_row(service, user)
     courses = service.store.one("SELECT COUNT(*) AS n FROM courses WHERE user_id = ?", user)["n"]
     return {"userid": row["id"], "dateAdded": row["date_added"], "firstName": row["first_name"],
-            "lastName": row["last_name"], "email": row["email"], "institutionName": "Local Institution",
+            "lastName": row["last_name"], "email": row["email"], "institutionName": institution_name(row["institution_id"]),
             "institutionId": row["institution_id"] or "", "instructorRemote": row["instructor_remote"] or "",
             "seckey": row["seckey"], "courseCount": courses, "registeredClickers": []}
 

@@ -4,6 +4,7 @@
 
 #include "account/AccountLog.h"
 #include "account/StandInAccountWindow.h"
+#include "account/TWCreateAccountWindowController.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWWebLaunchService.h"
 #include "widgets/TWBlockingOverlay.h"
@@ -435,11 +436,9 @@ void TWLoginWindowController::createAccountButton()
         m_createAccountWindow->raise();
         return;
     }
-    auto *window = new StandInAccountWindow(QStringLiteral("Create Account"),
-        QStringLiteral("Account creation: this window will let you create an instructor account."));
-    window->setOnClose([this] { createAccountWindowWillClose(); });
+    auto *window = new TWCreateAccountWindowController(m_resolver);
+    window->setOnClose([this](const KeloProfileV2Ptr &profile) { createAccountWindowWillClose(profile); });
     m_createAccountWindow = window;
-    m_createAccountWindow->setObjectName(QStringLiteral("TWCreateAccountWindow"));
     m_createAccountWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_createAccountWindow->setGeometry(
         TWWindowFrameMemory::frameBasedFromParent(m_createAccountWindow, m_createAccountWindow, this));
@@ -449,11 +448,15 @@ void TWLoginWindowController::createAccountButton()
     m_createAccountWindow->activateWindow();
 }
 
-void TWLoginWindowController::createAccountWindowWillClose()
+void TWLoginWindowController::createAccountWindowWillClose(const KeloProfileV2Ptr &profile)
 {
-    // No account was made (the stand-in makes none): back to an empty form.
+    m_createAccountWindow = nullptr;
+    // The new account is signed in already: its dashboard opens as after a sign-in.
+    if (profile != nullptr) {
+        showDashboardWithProfile(profile);
+        return;
+    }
     m_viewModel->reset();
     m_ui->emailField->setFocus();
     showWindow();
-    m_createAccountWindow = nullptr;
 }

@@ -90,7 +90,8 @@ private:
     void setDashboardWindowController(std::unique_ptr<DashboardWindow> dashboard);
     // Drops the dashboard later: it may be the one calling.
     void releaseDashboard();
-    void createAccountWindowWillClose();
+    // Opens the new account's dashboard when the window made one, else shows the empty form again.
+    void createAccountWindowWillClose(const KeloProfileV2Ptr &profile);
 
     LoginWindowMode m_mode;
     MenuActions m_actions;

@@ -307,6 +307,44 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual(self.call("GET", f"vantry/v4/roster/course/{course['id']}"), roster_before)
         self.assertEqual(self.call("GET", "vantry/v3/profile")[1]["firstName"], "Ada")
 
+    def test_institutions_are_searched_and_a_new_account_signs_in_with_its_pick(self):
+        status, reply = self.call("POST", "vantry/v1/search",
+                                  {"type": "institute", "value": "berg", "limit": 25}, signed=False)
+        self.assertEqual(status, 200, reply)
+        names = [i["name"] for i in reply["institutions"]]
+        self.assertTrue(names and len(names) <= 25, names)
+        self.assertTrue(all("berg" in n.lower() for n in names), names)
+        self.assertTrue(names[0].lower().startswith("berg"), names)
+        self.assertEqual(len(self.call("POST", "vantry/v1/search", {"type": "institute", "value": "o", "limit": 25},
+                                       signed=False)[1]["institutions"]), 25)
+        picked = reply["institutions"][0]
+
+        account = {"email": "grace@kelo.local", "password": "compiler", "firstName": "Grace",
+                   "lastName": "Hopper", "institutionId": picked["id"]}
+        refusals = [
+            ("invalid e-mail", {"email": "grace@"}, "Not a valid email address."),
+            ("short password", {"password": "1234567"}, "Password must be at least 8 characters."),
+            ("remote id off by one", {"instructorRemote": "A1B2C3D1"}, "Not a valid remote ID"),
+            ("e-mail in use", {"email": "Instructor@kelo.local"},
+             "Email address already in use. Please try a different email."),
+        ]
+        for name, change, desc in refusals:
+            with self.subTest(name):
+                status, reply = self.call("PUT", "vantry/v2/account/create/facilitator", dict(account, **change),
+                                          signed=False)
+                self.assertEqual(status, 400, reply)
+                self.assertEqual(reply["error"]["desc"], desc)
+        status, created = self.call("PUT", "vantry/v2/account/create/facilitator", account, signed=False)
+        self.assertEqual(status, 200, created)
+        self.credentials = created
+        status, profile = self.call("GET", "vantry/v3/profile")
+        self.assertEqual(status, 200, profile)
+        self.assertEqual((profile["firstName"], profile["institutionName"]), ("Grace", picked["name"]))
+        self.assertEqual(profile["instructorRemote"], "")
+        status, login = self.call("PUT", "vantry/v2/account/login",
+                                  {"email": "grace@kelo.local", "password": "compiler"}, signed=False)
+        self.assertEqual((status, login["userid"]), (200, created["userid"]))
+
     def test_a_web_launch_token_signs_in_once(self):
         status, issued = self.call("POST", "vantry/v1/account/autologintoken", body={})
         self.assertEqual(status, 200, issued)
