@@ -10,8 +10,8 @@
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWScrollListViewController.h"
 
-#include "alerts/RecordingUrlOpener.h"
-#include "alerts/ScriptedAlertPresenter.h"
+#include "doubles/RecordingUrlOpener.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "defaults/UserDefaults.h"
 
 #include <QCheckBox>
