@@ -10,7 +10,7 @@ ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__)
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 CLIENT_FOLDERS = ("core/", "records/", "service/", "realtime/", "websocket/")
-FEATURES = ("session/", "results/", "quizzing/", "courses/", "dashboard/", "account/")
+FEATURES = ("session/", "results/", "quizzing/", "courses/", "dashboard/", "account/", "preferences/", "about/")
 DESKTOP_FOLDERS = ("startup/", "frame/", "widgets/", "gallery/", "resources/") + FEATURES
 WIDGET_HEADERS = re.compile(r"^(QtWidgets|QtSvg|QtSvgWidgets)/|^Q(Widget|Application|MainWindow|Dialog|Label|"
                             r"PushButton|MessageBox|LineEdit|TableView|ListView|Menu|MenuBar|Action|"
@@ -25,6 +25,8 @@ FEATURE_MAY_USE = {
     "results/": (),
     "courses/": (),
     "account/": (),
+    "preferences/": (),
+    "about/": (),
 }
 
 
