@@ -1,14 +1,14 @@
 #include "startup/StartUpWindows.h"
 
+#include "about/TWAboutMenuWindowController.h"
 #include "account/TWLoginWindowController.h"
 #include "dashboard/TWDashboardWindowController.h"
 #include "frame/TWDependencyResolver.h"
+#include "preferences/TWPreferencesWindowController.h"
 #include "startup/StartUpWarmUp.h"
 #include "startup/TWAppDelegate.h"
 #include "startup/TWSplashScreenWindowController.h"
 #include "widgets/ApplicationMenu.h"
-
-#include "bundle/BundleInfo.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -77,15 +77,11 @@ StartUpWindowFactories StartUpWindowFactories::standard(
         return plainWindow(QStringLiteral("Software Update"), text, QStringLiteral("TWSoftwareUpdateWindow"),
             QStringLiteral("Continue"), [updateDelegate] { updateDelegate->updateCheckComplete(); });
     };
-    factories.preferences = [] {
-        return plainWindow(QStringLiteral("Preferences"), QStringLiteral("Preferences"),
-            QStringLiteral("TWPreferencesWindow"));
+    factories.preferences = [](TWDependencyResolver &resolver, UserDefaults &defaults) {
+        return std::make_unique<TWPreferencesWindowController>(resolver, defaults);
     };
-    factories.about = [] {
-        return plainWindow(QStringLiteral("About KELO"),
-            QStringLiteral("KELO Version %1\n%2")
-                .arg(BundleInfo::shortVersionString(), BundleInfo::humanReadableCopyright()),
-            QStringLiteral("TWAboutMenuWindow"));
+    factories.about = [](TWDependencyResolver &resolver) {
+        return std::make_unique<TWAboutMenuWindowController>(resolver);
     };
     return factories;
 }
