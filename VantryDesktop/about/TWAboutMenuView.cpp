@@ -31,18 +31,21 @@ TWAboutMenuView::TWAboutMenuView(const QRect &frame, TWAboutMenuViewModel *model
     icon->setPixmap(TWImages::pixmap(QString::fromLatin1(kAlertIconImage), QSize(60, 60)));
     place(icon, iconFrame);
 
-    const QRectF nameFrame(width / 2 - 60, iconFrame.y() - 25, 200, 20);
+    // The name and the version are centred under the icon, whatever their length.
+    const QRectF nameFrame(width / 2 - 100, iconFrame.y() - 25, 200, 20);
     QLabel *name = TWWindowControllerBase::label(model->appName(), {});
     name->setObjectName(QStringLiteral("appName"));
     QFont bold = TWWindowControllerBase::systemFont(14);
     bold.setBold(true);
     name->setFont(bold);
+    name->setAlignment(Qt::AlignCenter);
     place(name, nameFrame);
 
-    const QRectF versionFrame(width / 2 - 40, nameFrame.y() - 25, 100, 20);
+    const QRectF versionFrame(width / 2 - 50, nameFrame.y() - 25, 100, 20);
     QLabel *version = TWWindowControllerBase::label(model->appVersionShort(), {});
     version->setObjectName(QStringLiteral("appVersionShort"));
     version->setFont(TWWindowControllerBase::systemFont(11));
+    version->setAlignment(Qt::AlignCenter);
     place(version, versionFrame);
 
     const QRectF copyrightFrame(15, versionFrame.y() - 25, 345, 20);

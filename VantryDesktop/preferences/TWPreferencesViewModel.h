@@ -15,7 +15,7 @@ class UserDefaults;
 
 // What the window says when the typed API address cannot be used.
 inline constexpr char kInvalidServerAddressMessage[]
-    = "Enter an http or https address with a host, such as http://127.0.0.1:8080/.";
+    = "Enter an http:// or https:// address with a host name.";
 
 // The eight choices of the environment group, the presets in the order a typed address is matched
 // against them.

@@ -32,6 +32,12 @@ TWPreferencesWindowController::TWPreferencesWindowController(
     for (const auto &[button, choice] : buttons)
         m_environmentGroup->addButton(button, static_cast<int>(choice));
     TWColor::setTextColor(m_ui->customServerPathError, QColor(0xc6, 0x28, 0x28));
+    // The message's line is kept free while it is hidden, so the fixed-size window has room for it.
+    m_ui->customServerPathError->setText(
+        Localizer::localizedString(QString::fromLatin1(kInvalidServerAddressMessage)));
+    QSizePolicy keepsItsPlace = m_ui->customServerPathError->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    m_ui->customServerPathError->setSizePolicy(keepsItsPlace);
     m_ui->customServerPathError->hide();
     // Return saves.
     m_ui->saveButton->setDefault(true);
@@ -146,8 +152,6 @@ void TWPreferencesWindowController::environmentButton(ServerEnvironmentChoice ch
 void TWPreferencesWindowController::showServerSettingError(bool shown)
 {
     if (shown) {
-        m_ui->customServerPathError->setText(
-            Localizer::localizedString(QString::fromLatin1(kInvalidServerAddressMessage)));
         m_ui->customServerPathField->setFocus();
         m_ui->customServerPathField->selectAll();
     }
