@@ -9,11 +9,9 @@
 #include "preferences/TWPreferencesViewModel.h"
 #include "service/CredentialStorageService.h"
 
-#include "bundle/BundleInfo.h"
-#include "defaults/UserDefaults.h"
+#include "PreferencesSandbox.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,28 +29,15 @@ class PreferencesModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char *variable : { "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
-            m_oldVariables.append({ variable, qgetenv(variable) });
-            qputenv(variable, m_dir.filePath(QString::fromLatin1(variable)).toUtf8());
-        }
-        BundleInfo::setInfoDictionaryForTesting({ { kCFBundleIdentifier, u"com.example.preferences"_s },
-            { kCFBundleShortVersionString, u"2.1.0"_s }, { kCFBundleVersion, u"2105"_s } });
-        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(u"defaults.conf"_s));
+        ASSERT_TRUE(m_sandbox.isValid());
         setUpEnvironment(ServerEnvironments::production());
-    }
-    void TearDown() override
-    {
-        BundleInfo::reset();
-        for (const auto &[variable, value] : m_oldVariables)
-            qputenv(variable, value);
     }
 
     void setUpEnvironment(const ServerEnvironment &environment)
     {
         m_resolver.initWithKeloServicesWithCurrentServer(environment.server, environment.searchServer,
-            environment.ltiServer, environment.webInstructorLaunch, m_dir.filePath(u"launch.credentials"_s),
-            u"login/T"_s);
+            environment.ltiServer, environment.webInstructorLaunch,
+            m_sandbox.filePath(u"launch.credentials"_s), u"login/T"_s);
     }
     ServerEnvironment resolverEnvironment() const
     {
@@ -64,9 +49,8 @@ protected:
         return std::make_unique<TWPreferencesViewModel>(m_resolver, *m_defaults);
     }
 
-    QTemporaryDir m_dir;
-    QList<QPair<const char *, QByteArray>> m_oldVariables;
-    std::unique_ptr<UserDefaults> m_defaults;
+    PreferencesSandbox m_sandbox;
+    UserDefaults *m_defaults = &m_sandbox.defaults();
     TWDependencyResolver m_resolver;
 };
 
@@ -185,7 +169,7 @@ TEST_F(PreferencesModelTest, SaveSetsTheResolverUpAndWritesTheDefaultsAndTheFile
 
     // The settings file mirrors them: a fresh defaults file loaded from it gets the same switches.
     ASSERT_TRUE(QFile::exists(PreferencesPlist::getPlistFilePath()));
-    UserDefaults loaded(m_dir.filePath(u"loaded.conf"_s));
+    UserDefaults loaded(m_sandbox.filePath(u"loaded.conf"_s));
     PreferencesPlist::registerDefaultSettingsFromFile(loaded);
     EXPECT_TRUE(loaded.boolForKey(kDoTestUpdate));
     EXPECT_TRUE(loaded.boolForKey(kTestUpdateIsRequired));

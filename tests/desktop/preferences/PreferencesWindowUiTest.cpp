@@ -2,6 +2,7 @@
 // the local environment so that the next request reaches the service on loopback (the fake, standing in
 // for the local one), the ways out that change nothing, and a typed address refused at its field.
 #include "FakeService.h"
+#include "PreferencesSandbox.h"
 
 #include "frame/PreferencesPlist.h"
 #include "frame/SettingsKeys.h"
@@ -10,16 +11,12 @@
 #include "records/KeloUpdateCheckResponseV2.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
 
-#include "bundle/BundleInfo.h"
-#include "defaults/UserDefaults.h"
-
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,25 +31,15 @@ protected:
     void SetUp() override
     {
         FakeServiceTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char *variable : { "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
-            m_oldVariables.append({ variable, qgetenv(variable) });
-            qputenv(variable, m_dir.filePath(QString::fromLatin1(variable)).toUtf8());
-        }
-        BundleInfo::setInfoDictionaryForTesting({ { kCFBundleIdentifier, u"com.example.preferences"_s },
-            { kCFBundleShortVersionString, u"2.1.0"_s }, { kCFBundleVersion, u"2105"_s } });
-        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(u"defaults.conf"_s));
+        ASSERT_TRUE(m_sandbox.isValid());
         const ServerEnvironment production = ServerEnvironments::production();
         m_resolver.initWithKeloServicesWithCurrentServer(production.server, production.searchServer,
-            production.ltiServer, production.webInstructorLaunch, m_dir.filePath(u"launch.credentials"_s),
+            production.ltiServer, production.webInstructorLaunch, m_sandbox.filePath(u"launch.credentials"_s),
             std::nullopt);
     }
     void TearDown() override
     {
         m_window.reset();
-        BundleInfo::reset();
-        for (const auto &[variable, value] : m_oldVariables)
-            qputenv(variable, value);
         FakeServiceTest::TearDown();
     }
 
@@ -82,9 +69,8 @@ protected:
     }
     QString apiServer() const { return m_resolver.currentServerString(); }
 
-    QTemporaryDir m_dir;
-    QList<QPair<const char *, QByteArray>> m_oldVariables;
-    std::unique_ptr<UserDefaults> m_defaults;
+    PreferencesSandbox m_sandbox;
+    UserDefaults *m_defaults = &m_sandbox.defaults();
     TWDependencyResolver m_resolver;
     std::unique_ptr<TWPreferencesWindowController> m_window;
 };
