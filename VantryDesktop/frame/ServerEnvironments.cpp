@@ -76,19 +76,27 @@ ServerEnvironment ServerEnvironments::launchEnvironment(const QString &serverOve
     const QString text = serverOverride.trimmed();
     if (text.isEmpty())
         return environment;
-    const QUrl url(text, QUrl::StrictMode);
-    const bool usable = url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https")
-        && !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
-    if (!usable) {
+    const std::optional<QString> base = serviceBaseAddress(text);
+    if (!base) {
         qCWarning(lcKeloFrame).noquote()
             << kKeloServerVariable << "is not an http or https base address, ignored:" << text;
         return environment;
     }
-    const QString base = text.endsWith(u'/') ? text : text + u'/';
-    environment.server = base;
-    environment.searchServer = base;
-    environment.ltiServer = base + QLatin1String(kLtiPath);
+    environment.server = *base;
+    environment.searchServer = *base;
+    environment.ltiServer = *base + QLatin1String(kLtiPath);
     return environment;
+}
+
+std::optional<QString> ServerEnvironments::serviceBaseAddress(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const bool usable = url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https")
+        && !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
+    if (!usable)
+        return std::nullopt;
+    return trimmed.endsWith(u'/') ? trimmed : trimmed + u'/';
 }
 
 ServerEnvironment ServerEnvironments::defaultEnvironment()

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // One environment's four base addresses: the API, search and LTI bases end in "/", the instructor
 // web address in "#/".
 struct ServerEnvironment {
@@ -57,6 +59,8 @@ extern const QString DEFAULT_INSTRUCTOR_WEB_SERVER;
 inline constexpr char kKeloServerVariable[] = "KELO_SERVER";
 // The LTI operations' path under an API base.
 inline constexpr char kLtiPath[] = "kelo/lti/";
+// The support web site (help, the about window's support link): the same in every environment.
+inline constexpr char kSupportSiteUrl[] = "https://support.kelo.invalid/";
 
 class ServerEnvironments {
 public:
@@ -68,4 +72,8 @@ public:
     static ServerEnvironment launchEnvironment(const QString &serverOverride);
     // The four DEFAULT_ addresses.
     static ServerEnvironment defaultEnvironment();
+    // The text as a base address the requests can be made under: an http or https address with a host
+    // and no user, query or fragment, ending in "/" (added when it lacks one); nothing for any other text.
+    // Surrounding blanks are dropped.
+    static std::optional<QString> serviceBaseAddress(const QString &text);
 };

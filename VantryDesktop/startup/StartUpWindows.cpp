@@ -1,8 +1,10 @@
 #include "startup/StartUpWindows.h"
 
+#include "about/TWAboutMenuWindowController.h"
 #include "account/TWLoginWindowController.h"
 #include "dashboard/TWDashboardWindowController.h"
 #include "frame/TWDependencyResolver.h"
+#include "preferences/TWPreferencesWindowController.h"
 #include "startup/KeloLaunchArguments.h"
 #include "startup/StartUpWarmUp.h"
 #include "startup/TWAppDelegate.h"
@@ -10,39 +12,9 @@
 #include "update/TWSoftwareUpdateWindowController.h"
 #include "widgets/ApplicationMenu.h"
 
-#include "bundle/BundleInfo.h"
 #include "defaults/UserDefaults.h"
 
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-namespace {
-
-// A small window with a text and, when given, one button.
-std::unique_ptr<QWidget> plainWindow(const QString &title, const QString &text, const QString &objectName,
-    const QString &buttonTitle = {}, const std::function<void()> &onButton = {})
-{
-    auto window = std::make_unique<QWidget>();
-    window->setObjectName(objectName);
-    window->setWindowTitle(title);
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(24, 24, 24, 24);
-    auto *label = new QLabel(text, window.get());
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    if (!buttonTitle.isEmpty()) {
-        auto *button = new QPushButton(buttonTitle, window.get());
-        button->setDefault(true);
-        QObject::connect(button, &QPushButton::clicked, window.get(), onButton);
-        layout->addWidget(button, 0, Qt::AlignRight);
-    }
-    window->resize(380, 140);
-    return window;
-}
-
-} // namespace
 
 StartUpWindowFactories StartUpWindowFactories::standard(
     TWAppDelegate *delegate, const std::function<void()> &quit)
@@ -84,15 +56,11 @@ StartUpWindowFactories StartUpWindowFactories::standard(
         return std::make_unique<TWSoftwareUpdateWindowController>(
             reply, isTest, updateDelegate, std::move(context));
     };
-    factories.preferences = [] {
-        return plainWindow(QStringLiteral("Preferences"), QStringLiteral("Preferences"),
-            QStringLiteral("TWPreferencesWindow"));
+    factories.preferences = [](TWDependencyResolver &resolver, UserDefaults &defaults) {
+        return std::make_unique<TWPreferencesWindowController>(resolver, defaults);
     };
-    factories.about = [] {
-        return plainWindow(QStringLiteral("About KELO"),
-            QStringLiteral("KELO Version %1\n%2")
-                .arg(BundleInfo::shortVersionString(), BundleInfo::humanReadableCopyright()),
-            QStringLiteral("TWAboutMenuWindow"));
+    factories.about = [](TWDependencyResolver &resolver) {
+        return std::make_unique<TWAboutMenuWindowController>(resolver);
     };
     return factories;
 }

@@ -12,6 +12,8 @@
 #include <memory>
 
 class TWAppDelegate;
+class TWDependencyResolver;
+class UserDefaults;
 
 struct StartUpWindowFactories {
     std::function<std::unique_ptr<QWidget>()> splash;
@@ -20,10 +22,13 @@ struct StartUpWindowFactories {
     std::function<std::unique_ptr<QWidget>(
         const KeloUpdateCheckResponseV2Ptr &reply, bool isTest, SoftwareUpdateWindowDelegate *delegate)>
         update;
-    std::function<std::unique_ptr<QWidget>()> preferences;
-    std::function<std::unique_ptr<QWidget>()> about;
+    // The windows that change or read the server environment get the delegate's resolver, and the
+    // preferences its user defaults.
+    std::function<std::unique_ptr<QWidget>(TWDependencyResolver &resolver, UserDefaults &defaults)>
+        preferences;
+    std::function<std::unique_ptr<QWidget>(TWDependencyResolver &resolver)> about;
 
-    // The splash window, the stand-ins and plain windows for preferences and about; the login window's
-    // menu goes to delegate, and its Quit to quit.
+    // The splash, login, preferences and about windows and the update stand-in; the login window's menu
+    // goes to delegate, and its Quit to quit.
     static StartUpWindowFactories standard(TWAppDelegate *delegate, const std::function<void()> &quit);
 };

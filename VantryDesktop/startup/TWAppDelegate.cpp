@@ -25,6 +25,7 @@
 #include "dispatch/MainQueue.h"
 #include "dispatch/SoftAssert.h"
 #include "gateway/GatewayPort.h"
+#include "modal/ModalSession.h"
 #include "notifications/NotificationCenter.h"
 #include "usb/UsbDeviceWatch.h"
 
@@ -36,8 +37,6 @@
 #include <QUrl>
 
 namespace {
-
-constexpr char kSupportUrl[] = "https://support.kelo.invalid/";
 
 // The requests in flight: the process's network managers belong to the application object.
 QList<QNetworkReply *> networkReplies()
@@ -388,39 +387,45 @@ void TWAppDelegate::openPreferences()
 {
     if (m_preferences != nullptr || !m_factories.preferences)
         return;
-    m_preferences = m_factories.preferences();
+    m_preferences = m_factories.preferences(resolver(), defaults());
     if (m_preferences == nullptr)
         return;
-    m_preferences->setWindowModality(Qt::ApplicationModal);
-    m_preferences->show();
+    ModalSession::showApplicationModal(m_preferences.get());
 }
 
 void TWAppDelegate::openAboutMenu()
 {
     if (!m_factories.about)
         return;
-    replaceWindow(m_about, m_factories.about());
-    if (m_about == nullptr)
+    std::unique_ptr<QWidget> about = m_factories.about(resolver());
+    if (about == nullptr)
         return;
-    m_about->setWindowModality(Qt::ApplicationModal);
+    // One about window at a time; the one open closes, and puts the levels back, first.
+    if (m_about != nullptr)
+        m_about->close();
+    m_about = std::move(about);
+    // The floating session windows drop to the normal level before the window shows, so that they never
+    // cover it.
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowLevelsShouldChange), this,
-        QVariantMap { { QStringLiteral("level"), kNormalWindowLevel } });
+        QVariantMap { { QString::fromLatin1(kWindowLevelKey), kNormalWindowLevel } });
+    ModalSession::showApplicationModal(m_about.get());
 }
 
 void TWAppDelegate::windowWillClose(QObject *window)
 {
+    // Each is released once its close has been delivered.
     if (window == m_about.get()) {
         NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowLevelsShouldChange), this,
-            QVariantMap { { QStringLiteral("level"), kStatusWindowLevel } });
+            QVariantMap { { QString::fromLatin1(kWindowLevelKey), kStatusWindowLevel } });
+        m_about.release()->deleteLater();
     } else if (window == m_preferences.get()) {
-        // Released once the close has been delivered.
         m_preferences.release()->deleteLater();
     }
 }
 
 QUrl TWAppDelegate::supportUrl()
 {
-    return QUrl(QString::fromLatin1(kSupportUrl));
+    return QUrl(QString::fromLatin1(kSupportSiteUrl));
 }
 
 void TWAppDelegate::help()

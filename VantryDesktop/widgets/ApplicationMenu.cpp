@@ -41,7 +41,10 @@ QMenu *ApplicationMenu::addTo(QMenuBar *bar, const ApplicationMenuActions &actio
             QObject::connect(item, &QAction::triggered, menu, [action] { action(); });
     };
     add(QStringLiteral("About KELO"), QStringLiteral("aboutMenuItem"), actions.about, {});
-    add(QStringLiteral("Preferences…"), QStringLiteral("preferencesMenuItem"), actions.preferences, {});
+    // The preferences key is the application's own (released Ctrl+Shift+P, with any other modifiers): the
+    // item only names it, so that one press never opens the window twice.
+    add(QStringLiteral("Preferences…\tCtrl+Shift+P"), QStringLiteral("preferencesMenuItem"),
+        actions.preferences, {});
     add(QStringLiteral("KELO Help"), QStringLiteral("helpMenuItem"), actions.help,
         QKeySequence::HelpContents);
     menu->addSeparator();

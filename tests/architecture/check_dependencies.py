@@ -10,7 +10,8 @@ ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__)
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 CLIENT_FOLDERS = ("core/", "records/", "service/", "realtime/", "websocket/")
-FEATURES = ("session/", "results/", "quizzing/", "courses/", "dashboard/", "account/", "update/")
+FEATURES = ("session/", "results/", "quizzing/", "courses/", "dashboard/", "account/", "update/", "preferences/",
+            "about/")
 DESKTOP_FOLDERS = ("startup/", "frame/", "widgets/", "gallery/", "resources/") + FEATURES
 WIDGET_HEADERS = re.compile(r"^(QtWidgets|QtSvg|QtSvgWidgets)/|^Q(Widget|Application|MainWindow|Dialog|Label|"
                             r"PushButton|MessageBox|LineEdit|TableView|ListView|Menu|MenuBar|Action|"
@@ -26,6 +27,8 @@ FEATURE_MAY_USE = {
     "courses/": (),
     "account/": (),
     "update/": (),
+    "preferences/": (),
+    "about/": (),
 }
 
 

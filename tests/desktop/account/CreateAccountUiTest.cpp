@@ -10,9 +10,9 @@
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWScrollListViewController.h"
 
+#include "defaults/UserDefaults.h"
 #include "doubles/RecordingUrlOpener.h"
 #include "doubles/ScriptedAlertPresenter.h"
-#include "defaults/UserDefaults.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,15 +1,18 @@
 // Start-up as the application delegate runs it: launch arguments and addresses, the update-check
-// decision, which way the login window signs in, the base-station watch, the preferences key and the
-// splash window. Windows come from recording factories; settings and credentials live in a temporary
-// folder.
+// decision, which way the login window signs in, the base-station watch, the preferences key, the menu's
+// preferences and about windows and the splash window. Windows come from recording factories; settings and
+// credentials live in a temporary folder.
+#include "about/TWAboutMenuWindowController.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWWebLaunchService.h"
+#include "preferences/TWPreferencesWindowController.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 #include "startup/KeloLaunchArguments.h"
 #include "startup/SplashSpinner.h"
 #include "startup/TWAppDelegate.h"
 #include "startup/TWSplashScreenWindowController.h"
+#include "widgets/ApplicationMenu.h"
 #include "widgets/TWColor.h"
 
 #include "ScopedClock.h"
@@ -17,11 +20,14 @@
 #include "defaults/UserDefaults.h"
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/ScriptedAlertPresenter.h"
+#include "notifications/NotificationCenter.h"
 #include "observation/Observation.h"
 #include "usb/UsbDeviceWatch.h"
 
 #include <QKeyEvent>
 #include <QNetworkReply>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,7 +99,7 @@ protected:
             offeredAsTest = isTest;
             return std::make_unique<QWidget>();
         };
-        factories.preferences = [this] {
+        factories.preferences = [this](TWDependencyResolver &, UserDefaults &) {
             ++preferencesOpened;
             return std::make_unique<QWidget>();
         };
@@ -480,6 +486,91 @@ TEST_F(StartUpTest, PreferencesKeyOpensThePreferencesOnce)
     QTest::keyRelease(&window, Qt::Key_P, Qt::ControlModifier);
     QTest::keyPress(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(preferencesOpened, 2);
+}
+
+// The menu's windows as start-up makes them, over the delegate's resolver and defaults.
+class MenuWindowsTest : public StartUpTest {
+protected:
+    void SetUp() override
+    {
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        delegate.applicationDidFinishLaunching({ QStringLiteral("keloLaunchArgs") });
+        StartUpWindowFactories standard = StartUpWindowFactories::standard(&delegate, {});
+        // The menu's actions are the process's; this test's delegate does not keep them.
+        ApplicationMenu::setActions({});
+        delegate.setWindowFactories(standard);
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qputenv("XDG_DATA_HOME", m_oldDataHome);
+    }
+    QByteArray m_oldDataHome;
+};
+
+TEST_F(MenuWindowsTest, ThePreferencesKeyOpensThePreferencesOverTheDelegatesResolver)
+{
+    QWidget window;
+    window.show();
+    QTest::keyRelease(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    auto *preferences = qobject_cast<TWPreferencesWindowController *>(delegate.preferencesWindow());
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(preferences->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(preferences->model()->serverSetting(), kEnvironment.server);
+
+    preferences->findChild<QRadioButton *>(QStringLiteral("developmentButton"))->click();
+    preferences->saveButton()->click();
+    EXPECT_EQ(resolver.currentServerString(), DEV_SERVER_PATH);
+    EXPECT_EQ(resolver.currentSearchServerString(), DEV_SERVER_SEARCH_PATH);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("skipVersion")), QStringLiteral("210"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(delegate.preferencesWindow(), nullptr) << "let go once closed";
+
+    // Escape: the next opening is a new window that saves nothing.
+    QTest::keyRelease(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    preferences = qobject_cast<TWPreferencesWindowController *>(delegate.preferencesWindow());
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_TRUE(preferences->findChild<QRadioButton *>(QStringLiteral("developmentButton"))->isChecked());
+    preferences->findChild<QRadioButton *>(QStringLiteral("qaButton"))->click();
+    QTest::keyClick(preferences, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(delegate.preferencesWindow(), nullptr);
+    EXPECT_EQ(resolver.currentServerString(), DEV_SERVER_PATH);
+}
+
+TEST_F(MenuWindowsTest, TheAboutWindowSendsTheSessionWindowsDownWhileItShows)
+{
+    // Posted by the delegate itself: the live toolbar takes its levels from the delegate only.
+    QObject observer;
+    QList<int> levels;
+    bool visibleAtFirstPost = true;
+    NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(kWindowLevelsShouldChange),
+        &delegate, [&](const Notification &notification) {
+            if (levels.isEmpty())
+                visibleAtFirstPost = delegate.aboutWindow() != nullptr && delegate.aboutWindow()->isVisible();
+            levels.append(notification.userInfo.value(QString::fromLatin1(kWindowLevelKey), -1).toInt());
+        });
+
+    delegate.openAboutMenu();
+    auto *about = qobject_cast<TWAboutMenuWindowController *>(delegate.aboutWindow());
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(levels, QList<int> { kNormalWindowLevel });
+    EXPECT_FALSE(visibleAtFirstPost) << "the session windows go down before the about window shows";
+
+    about->close();
+    EXPECT_EQ(levels, (QList<int> { kNormalWindowLevel, kStatusWindowLevel }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(delegate.aboutWindow(), nullptr) << "let go once closed";
+
+    // A second opening makes a new window and posts the same pair again.
+    delegate.openAboutMenu();
+    ASSERT_NE(delegate.aboutWindow(), nullptr);
+    delegate.aboutWindow()->close();
+    EXPECT_EQ(levels,
+        (QList<int> { kNormalWindowLevel, kStatusWindowLevel, kNormalWindowLevel, kStatusWindowLevel }));
 }
 
 TEST_F(StartUpTest, QuitAndReopenAskTheLoginWindow)

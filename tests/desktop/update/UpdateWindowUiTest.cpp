@@ -18,10 +18,10 @@
 #include "widgets/TWColoredProgressIndicatorBar.h"
 #include "widgets/TWProgressIndicatorView.h"
 
-#include "doubles/ScriptedAlertPresenter.h"
 #include "bundle/BundleInfo.h"
 #include "defaults/UserDefaults.h"
 #include "doubles/FakeGatewayPort.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QDialog>

@@ -1,0 +1,3 @@
+#include "about/AboutLog.h"
+
+Q_LOGGING_CATEGORY(lcKeloAbout, "kelo.about", QtInfoMsg)

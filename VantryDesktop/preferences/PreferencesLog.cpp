@@ -1,0 +1,3 @@
+#include "preferences/PreferencesLog.h"
+
+Q_LOGGING_CATEGORY(lcKeloPreferences, "kelo.preferences", QtInfoMsg)
