@@ -1,0 +1,1004 @@
+#include "courses/form/TWCreateCourseView.h"
+
+#include "courses/CourseImages.h"
+#include "courses/CoursesLog.h"
+#include "courses/form/CourseFormNotifications.h"
+#include "courses/form/TWCreateCourseViewModel.h"
+#include "courses/form/TWScrollListView.h"
+
+#include "widgets/TWClickableTextField.h"
+#include "widgets/TWColor.h"
+#include "widgets/TWCustomBox.h"
+#include "widgets/TWCustomTextFieldFormatter.h"
+#include "widgets/TWDate.h"
+#include "widgets/TWDateFormatter.h"
+#include "widgets/TWWindowControllerBase.h"
+
+#include "core/VantryDate.h"
+#include "records/KeloCourse.h"
+#include "records/KeloCourseSettings.h"
+
+#include "bundle/Localizer.h"
+#include "gateway/GatewayPort.h"
+#include "notifications/NotificationCenter.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace {
+
+QString latin1(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QString localized(const char *text)
+{
+    return Localizer::localizedString(QString::fromUtf8(text));
+}
+
+QFont systemFont(qreal size)
+{
+    return TWWindowControllerBase::systemFont(size);
+}
+
+constexpr char kStartDateInvalidMessage[] = "Start date must be a valid date.";
+constexpr char kEndDateInvalidMessage[] = "End date must be a valid date.";
+constexpr char kEndDateBeforeStartMessage[] = "End date must be after start date.";
+
+const char *const kWeekdayNames[7] = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
+
+// Layout, from the top of the form down.
+constexpr int kLabelX = 20;
+constexpr int kLabelWidth = 150;
+constexpr int kFieldX = 180;
+constexpr int kFieldWidth = 310;
+constexpr int kFieldHeight = 24;
+constexpr int kDateFieldWidth = 100;
+constexpr int kEndDateOffset = 210;
+constexpr int kCalendarWidth = 230;
+constexpr int kCalendarHeight = 170;
+constexpr int kMeetingRowSpacing = 30;
+constexpr int kButtonWidth = 125;
+constexpr int kButtonHeight = 32;
+constexpr int kButtonBottomMargin = 17;
+constexpr int kButtonOverlap = 5;
+constexpr int kCompletionListHeight = 350;
+
+// The polling options' frame, as wide and high as the smallest settings window.
+constexpr int kPollingOptionsWidth = 596;
+constexpr int kPollingOptionsHeight = 688;
+constexpr QRect kPollingOptionsBox(31, 43, 535, 523);
+constexpr QRect kPollingOptionsTabs(200, 29, 200, 30);
+constexpr QSize kToolbarIconSize(32, 32);
+
+// A meeting time picker's first value: eight in the morning in the central time zone, shown in local time.
+QDateTime initialMeetingTime()
+{
+    return QDateTime(QDate(1990, 1, 1), QTime(14, 0), Qt::UTC).toLocalTime();
+}
+
+} // namespace
+
+TWDateLinkField::TWDateLinkField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setEnabledAndColor(true);
+}
+
+void TWDateLinkField::setEnabledAndColor(bool flag)
+{
+    m_linkEnabled = flag;
+    setReadOnly(!flag);
+    setFocusPolicy(flag ? Qt::StrongFocus : Qt::NoFocus);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Text, flag ? QColor(0, 104, 218) : QColor(Qt::black));
+    setPalette(colors);
+    setCursor(flag ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void TWDateLinkField::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_linkEnabled) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewModel *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_courseDateFormatter(TWDateFormatter::courseDateFormatter())
+{
+    qCDebug(lcKeloCourses, "%d %s %s", __LINE__, "TWCreateCourseView", "initWithFrame:andModel:");
+    setGeometry(frame);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    m_formatter = new TWCustomTextFieldFormatter(kCourseFormTextFieldMaxLength, this);
+
+    int y = 15;
+    m_descriptionLabel1 = createLabelWithText(latin1(DESCRIPTION_LABEL_1_TEXT), QRect(kLabelX, y, 560, 18));
+    m_descriptionLabel2
+        = createLabelWithText(latin1(DESCRIPTION_LABEL_2_TEXT), QRect(kLabelX, y + 18, 560, 18));
+
+    // Institution.
+    y = 70;
+    m_institutionNameField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 1);
+    createLabelWithText(QStringLiteral("Your Institution:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    requiredLabel(QRect(kLabelX, y + 21, kLabelWidth, 14));
+    m_cannotFindYourInstitutionLabel = TWWindowControllerBase::clickableLabel(
+        localized("Can't find your institution?"), [this](TWClickableTextField *) { findCourseLink(); }, this,
+        QRect(kFieldX, y + kFieldHeight + 3, kFieldWidth, 16));
+    m_cannotFindYourInstitutionLabel->setParent(this);
+    m_cannotFindYourInstitutionLabel->setFont(systemFont(11));
+    m_cannotFindYourInstitutionLabel->setTextColor(QColor(0, 104, 218));
+
+    // Course name.
+    y = 130;
+    m_courseNameField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
+    m_courseNameField->setValidator(m_formatter);
+    createLabelWithText(QStringLiteral("Course Name:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    requiredLabel(QRect(kLabelX, y + 21, kLabelWidth, 14));
+
+    // Dates: today and 180 days on, each no later than a year from today.
+    y = 185;
+    const QDateTime now = today();
+    m_pickerMaxDate = TWDate::calculateOneYearFromDate(now);
+    m_startPickerDate = now;
+    m_endPickerDate = TWDate::calculateDaysFromDate(kCourseFormDefaultCourseLengthDays, now);
+    m_endPickerMinDate = now;
+
+    m_startDateField = static_cast<TWDateLinkField *>(
+        createFieldWithFrame(QRect(kFieldX, y, kDateFieldWidth, kFieldHeight), 2));
+    m_startDateField->setText(textFromDate(m_startPickerDate));
+    createLabelWithText(QStringLiteral("Start Date:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    requiredLabel(QRect(kLabelX, y + 21, kLabelWidth, 14));
+    m_startDatePicker = createCalendarWithFrame(
+        QRect(kFieldX, y + kFieldHeight, kCalendarWidth, kCalendarHeight));
+
+    m_endDateField = static_cast<TWDateLinkField *>(
+        createFieldWithFrame(QRect(kFieldX + kEndDateOffset, y, kDateFieldWidth, kFieldHeight), 2));
+    m_endDateField->setText(textFromDate(m_endPickerDate));
+    createLabelWithText(QStringLiteral("End Date:"), QRect(kFieldX + 110, y + 3, 95, 18))
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    requiredLabel(QRect(kFieldX + 110, y + 21, 95, 14));
+    m_endDatePicker = createCalendarWithFrame(
+        QRect(kFieldX + kEndDateOffset, y + kFieldHeight, kCalendarWidth, kCalendarHeight));
+    if (m_model) {
+        m_model->setStartDateString(m_startDateField->text());
+        m_model->setEndDateString(m_endDateField->text());
+    }
+
+    // Divider.
+    y = 240;
+    auto *leftLine = new QWidget(this);
+    leftLine->setGeometry(kLabelX, y + 8, 240, 1);
+    leftLine->setAutoFillBackground(true);
+    QPalette lineColors = leftLine->palette();
+    lineColors.setColor(QPalette::Window, TWColor::createCourseLineColor());
+    leftLine->setPalette(lineColors);
+    auto *rightLine = new QWidget(this);
+    rightLine->setGeometry(kLabelX + 320, y + 8, 230, 1);
+    rightLine->setAutoFillBackground(true);
+    rightLine->setPalette(lineColors);
+    QLabel *optional = createLabelWithText(QStringLiteral("optional"), QRect(kLabelX + 240, y, 80, 16));
+    optional->setAlignment(Qt::AlignCenter);
+    optional->setFont(systemFont(11));
+    QPalette optionalColors = optional->palette();
+    optionalColors.setColor(QPalette::WindowText, TWColor::createCourseOptionalLabelColor());
+    optional->setPalette(optionalColors);
+
+    // Course ID and term.
+    y = 265;
+    m_courseIdField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
+    m_courseIdField->setValidator(m_formatter);
+    createLabelWithText(QStringLiteral("Course ID:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    y = 300;
+    m_termField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
+    m_termField->setValidator(m_formatter);
+    m_termField->setPlaceholderText(localized("ex. Spring 2014"));
+    createLabelWithText(QStringLiteral("Term:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // Meeting times, Monday first.
+    y = 340;
+    createLabelWithText(QStringLiteral("Meeting Times:"), QRect(kLabelX, y + 1, kLabelWidth, 18))
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (int day = 0; day < 7; ++day) {
+        const int rowY = y + day * kMeetingRowSpacing;
+        QCheckBox *box = createMeetingTimeButtonWithFrame(QRect(kFieldX, rowY, 20, 20));
+        m_meetingTimeButtons[size_t(day)] = box;
+        m_weekdayLabels[size_t(day)] = createLabelWithText(
+            latin1(kWeekdayNames[day]), QRect(kFieldX + 25, rowY + 1, 80, 18));
+        QDateTimeEdit *picker = createMeetingTimePickerWithFrame(QRect(kFieldX + 110, rowY - 3, 90, 25));
+        m_meetingTimePickers[size_t(day)] = picker;
+        connect(box, &QCheckBox::toggled, this, [this, day] { meetingTimeButtonToggled(day); });
+        connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this, picker] { meetingTimeWasChanged(picker); });
+        // The calendars lie over the rows below their fields.
+        if (day == 0) {
+            m_startDatePicker->raise();
+            m_endDatePicker->raise();
+        }
+    }
+    m_startDatePicker->raise();
+    m_endDatePicker->raise();
+
+    // The completion list opens downwards from the institution field.
+    const QRect institution = m_institutionNameField->geometry();
+    m_institutionCompletionScrollListView = new TWScrollListView(
+        QRect(institution.left(), institution.bottom() + 1, institution.width(), kCompletionListHeight), this);
+    m_institutionCompletionScrollListView->hide();
+    m_institutionCompletionScrollListView->raise();
+    NotificationCenter::defaultCenter().addObserver(this, latin1(kCreateCourseScrollListRowClickedNotification),
+        m_institutionCompletionScrollListView,
+        [this](const Notification &notification) { scrollListRowClicked(notification.userInfo); });
+
+    // Cancel and Create; Create overlaps Cancel by a few points, as push buttons sit side by side.
+    const int buttonY = frame.height() - kButtonBottomMargin - kButtonHeight;
+    const int cancelX = frame.width() - 2 * kButtonWidth + kButtonOverlap - 20;
+    m_cancelButton = createButtonWithTitle(QStringLiteral("Cancel"), QRect(cancelX, buttonY, kButtonWidth, kButtonHeight));
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    m_createButton = createButtonWithTitle(QStringLiteral("Create"),
+        QRect(cancelX + kButtonWidth - kButtonOverlap, buttonY, kButtonWidth, kButtonHeight));
+    m_createButton->setEnabled(false);
+    m_createButton->setDefault(true);
+    connect(m_createButton, &QPushButton::clicked, this, [this] { create(); });
+
+    // The form follows its own fields; the institution field's searching is the window's.
+    for (QLineEdit *field : { static_cast<QLineEdit *>(m_startDateField), static_cast<QLineEdit *>(m_endDateField),
+             m_courseNameField, m_courseIdField, m_termField }) {
+        connect(field, &QLineEdit::textEdited, this, [this, field] { fieldTextChanged(field); });
+        connect(field, &QLineEdit::editingFinished, this, [this, field] { fieldEditingFinished(field); });
+    }
+    connect(m_startDateField, &TWDateLinkField::clicked, this, [this] { clickableTextFieldClicked(m_startDateField); });
+    connect(m_endDateField, &TWDateLinkField::clicked, this, [this] { clickableTextFieldClicked(m_endDateField); });
+    connect(m_startDatePicker, &QCalendarWidget::clicked, this,
+        [this](const QDate &date) { datePicked(m_startDatePicker, date); });
+    connect(m_endDatePicker, &QCalendarWidget::clicked, this,
+        [this](const QDate &date) { datePicked(m_endDatePicker, date); });
+
+    // The keyboard loop through the meeting times and the buttons back to the top.
+    for (int day = 0; day < 6; ++day)
+        setTabOrder(m_meetingTimeButtons[size_t(day)], m_meetingTimeButtons[size_t(day) + 1]);
+    setTabOrder(m_meetingTimeButtons[6], m_cancelButton);
+    setTabOrder(m_cancelButton, m_createButton);
+    setTabOrder(m_createButton, m_institutionNameField);
+}
+
+TWCreateCourseView::~TWCreateCourseView()
+{
+    qCDebug(lcKeloCourses, "%d %s %s", __LINE__, "TWCreateCourseView", "dealloc");
+    NotificationCenter::defaultCenter().removeObserver(this);
+    // The window takes the toolbar and the polling options' frame; those it never took go with the form.
+    if (m_toolbar && !m_toolbar->parent())
+        delete m_toolbar;
+    if (m_containerViewForPollingOptions && !m_containerViewForPollingOptions->parent())
+        delete m_containerViewForPollingOptions;
+}
+
+void TWCreateCourseView::clearReferences()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QDateTime TWCreateCourseView::today()
+{
+    return VantryDate::now().toQDateTime().toLocalTime();
+}
+
+QDateTime TWCreateCourseView::dateFromText(const QString &text) const
+{
+    return m_courseDateFormatter->dateFromString(text.trimmed());
+}
+
+QString TWCreateCourseView::textFromDate(const QDateTime &date) const
+{
+    return m_courseDateFormatter->stringFromDate(date);
+}
+
+bool TWCreateCourseView::dateStringIsValid(const QString &text)
+{
+    return TWDateFormatter::nonLocalizedStringFromDateFormatter()->dateFromString(text.trimmed()).isValid();
+}
+
+bool TWCreateCourseView::textIsAcceptedDate(const QString &text) const
+{
+    const QDateTime date = dateFromText(text);
+    return date.isValid()
+        && dateStringIsValid(TWDateFormatter::nonLocalizedStringFromDateFormatter()->stringFromDate(date));
+}
+
+// Controls.
+
+QLabel *TWCreateCourseView::createLabelWithText(const QString &text, const QRect &frame)
+{
+    auto *label = new QLabel(Localizer::localizedString(text), this);
+    label->setGeometry(frame);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setFrameShape(QFrame::NoFrame);
+    label->setAutoFillBackground(false);
+    label->setFont(systemFont(13));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+void TWCreateCourseView::requiredLabel(const QRect &frame)
+{
+    QLabel *label = createLabelWithText(QStringLiteral("Required"), frame);
+    label->setFont(systemFont(11));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, TWColor::createCourseWindowRequiredLabelColor());
+    label->setPalette(colors);
+}
+
+QLineEdit *TWCreateCourseView::createFieldWithFrame(const QRect &frame, int type)
+{
+    QLineEdit *field = nullptr;
+    switch (type) {
+    case 0:
+    case 1:
+        // A line edit ends a token at Return rather than adding a line, as the institution field wants.
+        field = new QLineEdit(this);
+        break;
+    case 2:
+        field = new TWDateLinkField(this);
+        break;
+    default:
+        Q_ASSERT_X(false, "createFieldWithFrame", "Invalid type.");
+        return nullptr;
+    }
+    field->setGeometry(frame);
+    field->setFont(systemFont(14));
+    field->setFrame(true);
+    return field;
+}
+
+QCalendarWidget *TWCreateCourseView::createCalendarWithFrame(const QRect &frame)
+{
+    auto *calendar = new QCalendarWidget(this);
+    calendar->setGeometry(frame);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setGridVisible(false);
+    calendar->setAutoFillBackground(true);
+    calendar->setFont(systemFont(10));
+    calendar->hide();
+    return calendar;
+}
+
+QDateTimeEdit *TWCreateCourseView::createMeetingTimePickerWithFrame(const QRect &frame)
+{
+    auto *picker = new QDateTimeEdit(this);
+    picker->setGeometry(frame);
+    picker->setTimeSpec(Qt::LocalTime);
+    picker->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    picker->setDateTime(initialMeetingTime());
+    picker->setFont(systemFont(13));
+    picker->hide();
+    return picker;
+}
+
+QCheckBox *TWCreateCourseView::createMeetingTimeButtonWithFrame(const QRect &frame)
+{
+    auto *box = new QCheckBox(this);
+    box->setGeometry(frame);
+    box->setEnabled(true);
+    return box;
+}
+
+QPushButton *TWCreateCourseView::createButtonWithTitle(const QString &title, const QRect &frame)
+{
+    auto *button = new QPushButton(Localizer::localizedString(title), this);
+    button->setGeometry(frame);
+    button->setFont(systemFont(13));
+    return button;
+}
+
+// The Create button and the form's own fields.
+
+bool TWCreateCourseView::createButtonShouldBeEnabled() const
+{
+    return !m_institutionNameField->text().isEmpty() && !m_courseNameField->text().isEmpty() && m_model
+        && !m_model->startDateString().isEmpty() && !m_model->endDateString().isEmpty();
+}
+
+void TWCreateCourseView::updateCreateButton()
+{
+    m_createButton->setEnabled(createButtonShouldBeEnabled());
+}
+
+void TWCreateCourseView::fieldTextChanged(QLineEdit *field)
+{
+    if (field == m_startDateField && m_startDatePicker->isVisible()) {
+        showStartCalendar(false);
+        showAppropriateViewsToDisplayDatePicker();
+    } else if (field == m_endDateField && m_endDatePicker->isVisible()) {
+        showEndCalendar(false);
+    }
+    updateCreateButton();
+}
+
+void TWCreateCourseView::fieldEditingFinished(QLineEdit *field)
+{
+    if (field == m_startDateField || field == m_endDateField) {
+        if (!validateDateFields())
+            return;
+        if (field == m_startDateField)
+            setEndDatePickerMinValue();
+    }
+    updateCreateButton();
+}
+
+void TWCreateCourseView::endEditing()
+{
+    QWidget *focused = window() ? window()->focusWidget() : nullptr;
+    if (focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+void TWCreateCourseView::scrollListRowClicked(const QVariantMap &userInfo)
+{
+    if (userInfo.isEmpty())
+        return;
+    m_institutionNameField->setText(userInfo.value(latin1(kScrollListInstitutionNameKey)).toString());
+    m_institutionNameField->clearFocus();
+    m_institutionCompletionScrollListView->hide();
+    updateCreateButton();
+}
+
+void TWCreateCourseView::create()
+{
+    if (!validateDateFields())
+        return;
+    endEditing();
+    NotificationCenter::defaultCenter().post(latin1(kCreateCourseCreateWasPressedNotification), this);
+}
+
+void TWCreateCourseView::cancel()
+{
+    NotificationCenter::defaultCenter().post(latin1(kCreateCourseCancelWasPressedNotification), this);
+}
+
+void TWCreateCourseView::findCourseLink()
+{
+    NotificationCenter::defaultCenter().post(latin1(kCreateCourseFindCourseLinkNotification), this);
+}
+
+void TWCreateCourseView::controlsShouldBeEnabled(bool flag)
+{
+    m_createButton->setEnabled(flag);
+    m_cancelButton->setEnabled(flag);
+    for (int day = 0; day < 7; ++day) {
+        m_weekdayLabels[size_t(day)]->setEnabled(flag);
+        m_meetingTimeButtons[size_t(day)]->setEnabled(flag);
+        m_meetingTimePickers[size_t(day)]->setEnabled(flag);
+    }
+    m_institutionNameField->setEnabled(flag);
+    m_courseNameField->setEnabled(flag);
+    m_startDatePicker->setEnabled(flag);
+    m_endDatePicker->setEnabled(flag);
+    m_courseIdField->setEnabled(flag);
+    m_termField->setEnabled(flag);
+    if (m_tabControls)
+        for (QAbstractButton *tab : m_tabControls->buttons())
+            tab->setEnabled(flag);
+    m_startDateField->setEnabledAndColor(flag);
+    m_endDateField->setEnabledAndColor(flag);
+    m_cannotFindYourInstitutionLabel->setEnabledAndColor(flag);
+    baseFrequencyControlsShouldBeEnabled(flag);
+}
+
+// Dates.
+
+void TWCreateCourseView::setStartPickerDate(const QDateTime &date)
+{
+    m_startPickerDate = date;
+    const QSignalBlocker blocker(m_startDatePicker);
+    m_startDatePicker->setSelectedDate(date.date());
+}
+
+void TWCreateCourseView::setEndPickerDate(const QDateTime &date)
+{
+    m_endPickerDate = date;
+    const QSignalBlocker blocker(m_endDatePicker);
+    m_endDatePicker->setSelectedDate(date.date());
+}
+
+void TWCreateCourseView::showStartCalendar(bool shown)
+{
+    if (shown) {
+        m_startDatePicker->setMaximumDate(m_pickerMaxDate.date());
+        const QSignalBlocker blocker(m_startDatePicker);
+        m_startDatePicker->setSelectedDate(m_startPickerDate.date());
+        m_startDatePicker->raise();
+    }
+    m_startDatePicker->setVisible(shown);
+}
+
+void TWCreateCourseView::showEndCalendar(bool shown)
+{
+    if (shown) {
+        m_endDatePicker->setDateRange(m_endPickerMinDate.date(), m_pickerMaxDate.date());
+        const QSignalBlocker blocker(m_endDatePicker);
+        m_endDatePicker->setSelectedDate(m_endPickerDate.date());
+        m_endDatePicker->raise();
+    }
+    m_endDatePicker->setVisible(shown);
+}
+
+void TWCreateCourseView::hideAppropriateViewsToDisplayStartDatePicker()
+{
+    m_meetingTimeButtons[0]->hide();
+    m_weekdayLabels[0]->hide();
+    m_meetingTimePickers[0]->hide();
+}
+
+void TWCreateCourseView::showAppropriateViewsToDisplayDatePicker()
+{
+    m_meetingTimeButtons[0]->show();
+    m_weekdayLabels[0]->show();
+    m_meetingTimePickers[0]->setVisible(m_meetingTimeButtons[0]->isChecked());
+}
+
+void TWCreateCourseView::clickableTextFieldClicked(QObject *sender)
+{
+    if (sender == m_startDateField) {
+        hideAppropriateViewsToDisplayStartDatePicker();
+        if (!m_startPickerDate.isValid() || m_startDateField->text().isEmpty()) {
+            setDateForCalendar(m_startDatePicker, today(), true);
+            if (m_model)
+                m_model->setStartDateString(textFromDate(today()));
+        }
+        showStartCalendar(true);
+    } else if (sender == m_endDateField) {
+        if (!m_endPickerDate.isValid() || m_endDateField->text().isEmpty()) {
+            const QDateTime end = TWDate::calculateDaysFromDate(kCourseFormDefaultCourseLengthDays, m_startPickerDate);
+            setDateForCalendar(m_endDatePicker, end, true);
+            if (m_model)
+                m_model->setEndDateString(textFromDate(end));
+        }
+        showEndCalendar(true);
+    }
+}
+
+void TWCreateCourseView::datePicked(QCalendarWidget *calendar, const QDate &date)
+{
+    const QDateTime previous = calendar == m_startDatePicker ? m_startPickerDate : m_endPickerDate;
+    const QTime timeOfDay = previous.isValid() ? previous.time() : QTime(0, 0);
+    setDateForCalendar(calendar, QDateTime(date, timeOfDay), false);
+}
+
+void TWCreateCourseView::setDateForCalendar(QCalendarWidget *calendar, const QDateTime &date, bool init)
+{
+    const QString text = textFromDate(date);
+    if (calendar == m_startDatePicker) {
+        setStartPickerDate(date);
+        m_startDateField->setText(text);
+        if (m_model)
+            m_model->setStartDateString(text);
+        const QDateTime end = dateFromText(m_endDateField->text());
+        if (end.isValid() && date > end) {
+            m_endPickerMinDate = date;
+            m_pickerMaxDate = TWDate::calculateOneYearFromDate(today());
+            setEndPickerDate(date);
+            m_endDateField->setText(m_startDateField->text());
+            if (m_model)
+                m_model->setEndDateString(m_startDateField->text());
+        }
+        if (!init) {
+            showAppropriateViewsToDisplayDatePicker();
+            showStartCalendar(false);
+        }
+    } else if (calendar == m_endDatePicker) {
+        setEndPickerDate(date);
+        m_endDateField->setText(text);
+        if (m_model)
+            m_model->setEndDateString(text);
+        showEndCalendar(false);
+    }
+}
+
+void TWCreateCourseView::setEndDatePickerMinValue()
+{
+    m_endPickerMinDate = m_startPickerDate;
+    if (!textIsAcceptedDate(m_endDateField->text())) {
+        m_endDateField->clear();
+        if (m_model)
+            m_model->setEndDateString(QString());
+    }
+}
+
+bool TWCreateCourseView::validateDateFields()
+{
+    if (!startDateFieldIsValid())
+        return false;
+    const QDateTime start = dateFromText(m_startDateField->text());
+    if (start.isValid()) {
+        setStartPickerDate(start);
+        if (m_model)
+            m_model->setStartDateString(textFromDate(start));
+    } else if (m_model) {
+        m_model->setStartDateString(QString());
+    }
+    if (m_startDatePicker->isVisible()) {
+        showStartCalendar(false);
+        showAppropriateViewsToDisplayDatePicker();
+    }
+
+    if (!endDateFieldIsValid())
+        return false;
+    const QDateTime end = dateFromText(m_endDateField->text());
+    if (end.isValid()) {
+        setEndPickerDate(end);
+        m_endDateField->setText(textFromDate(end));
+        if (m_model)
+            m_model->setEndDateString(textFromDate(end));
+    } else if (m_model) {
+        m_model->setEndDateString(QString());
+    }
+    if (m_endDatePicker->isVisible())
+        showEndCalendar(false);
+    return true;
+}
+
+bool TWCreateCourseView::startDateFieldIsValid()
+{
+    const QString text = m_startDateField->text();
+    if (text.isEmpty()) {
+        if (m_model)
+            m_model->setStartDateString(QString());
+        return true;
+    }
+    if (!textIsAcceptedDate(text)) {
+        TWWindowControllerBase::showErrorWithMessage(localized(kStartDateInvalidMessage));
+        setDateForCalendar(m_startDatePicker, today(), false);
+        return false;
+    }
+    const QDateTime typed = dateFromText(text);
+    const bool answer = typed < m_pickerMaxDate;
+    if (!answer && m_model) {
+        const QDateTime kept = dateFromText(m_model->startDateString());
+        if (kept.isValid())
+            setStartPickerDate(kept);
+    }
+    const QDateTime endBefore = m_endPickerDate;
+    if (m_endPickerDate >= m_pickerMaxDate) {
+        setEndPickerDate(m_pickerMaxDate);
+        m_endDateField->setText(textFromDate(m_pickerMaxDate));
+        if (m_model)
+            m_model->setEndDateString(m_endDateField->text());
+    }
+    if (endBefore < typed) {
+        setEndPickerDate(typed);
+        m_endDateField->setText(textFromDate(typed));
+        if (m_model)
+            m_model->setEndDateString(m_endDateField->text());
+    }
+    return answer;
+}
+
+bool TWCreateCourseView::endDateFieldIsValid()
+{
+    const QString text = m_endDateField->text();
+    if (text.isEmpty()) {
+        if (m_model)
+            m_model->setEndDateString(QString());
+        return true;
+    }
+    if (!textIsAcceptedDate(text)) {
+        TWWindowControllerBase::showErrorWithMessage(localized(kEndDateInvalidMessage));
+        setDateForCalendar(m_endDatePicker, today(), false);
+        return false;
+    }
+    const QDateTime typed = dateFromText(text);
+    const QDateTime start = dateFromText(m_startDateField->text());
+    if (start.isValid() && typed < start) {
+        TWWindowControllerBase::showErrorWithMessage(localized(kEndDateBeforeStartMessage));
+        setEndPickerDate(m_startPickerDate);
+        m_endDateField->setText(textFromDate(m_startPickerDate));
+        return false;
+    }
+    if (typed < m_pickerMaxDate)
+        return true;
+    if (m_model) {
+        const QDateTime kept = dateFromText(m_model->endDateString());
+        if (kept.isValid())
+            setEndPickerDate(kept);
+    }
+    return false;
+}
+
+// Meeting times.
+
+void TWCreateCourseView::meetingTimeButtonToggled(int weekday)
+{
+    const bool checked = m_meetingTimeButtons[size_t(weekday)]->isChecked();
+    // Monday's picker stays out of sight under an open start calendar.
+    const bool rowShown = weekday != 0 || m_meetingTimeButtons[0]->isVisible();
+    m_meetingTimePickers[size_t(weekday)]->setVisible(checked && rowShown);
+}
+
+void TWCreateCourseView::meetingTimeWasChanged(QDateTimeEdit *picker)
+{
+    setDateForHiddenTimePickers(picker->dateTime());
+}
+
+void TWCreateCourseView::setDateForHiddenTimePickers(const QDateTime &date)
+{
+    for (int day = 0; day < 7; ++day) {
+        if (m_meetingTimeButtons[size_t(day)]->isChecked())
+            continue;
+        QDateTimeEdit *picker = m_meetingTimePickers[size_t(day)];
+        const QSignalBlocker blocker(picker);
+        picker->setDateTime(date);
+    }
+}
+
+// Editing.
+
+void TWCreateCourseView::initDataForCourseEditing()
+{
+    const JsonDictPtr course = m_model ? m_model->courseMap() : JsonDictPtr();
+    m_createButton->setText(localized("Save"));
+    m_createButton->setEnabled(true);
+    if (!course) {
+        setInitialBaseFrequencySettings();
+        return;
+    }
+    m_institutionNameField->setText(course->value(latin1(COURSE_INSTITUTION_NAME_KEY)).toString());
+    m_courseNameField->setText(course->value(latin1(COURSE_NAME_KEY)).toString());
+    m_courseIdField->setText(course->value(latin1(COURSE_COURSE_ID_KEY)).toString());
+    m_termField->setText(course->value(latin1(COURSE_TERM_KEY)).toString());
+
+    // Whole seconds since 1970, read in 64 bits: dates from 2038 on do not fit in 32.
+    const qint64 startSeconds = course->value(latin1(COURSE_START_DATE_KEY)).toInt64();
+    if (startSeconds != 0) {
+        setStartPickerDate(QDateTime::fromSecsSinceEpoch(startSeconds));
+        m_startDateField->setText(textFromDate(m_startPickerDate));
+        setEndDatePickerMinValue();
+    } else {
+        m_startDateField->clear();
+    }
+    const qint64 endSeconds = course->value(latin1(COURSE_END_DATE_KEY)).toInt64();
+    if (endSeconds != 0) {
+        setEndPickerDate(QDateTime::fromSecsSinceEpoch(endSeconds));
+        m_endDateField->setText(textFromDate(m_endPickerDate));
+    } else {
+        m_endDateField->clear();
+    }
+    // The saves that skip the date checks read the model's dates: they must be the course's, not the
+    // defaults of a new form.
+    if (m_model) {
+        m_model->setStartDateString(m_startDateField->text());
+        m_model->setEndDateString(m_endDateField->text());
+    }
+
+    if (const JsonListPtr moments = course->value(latin1(COURSE_MEETING_TIMES_KEY)).toList()) {
+        for (const JsonValue &moment : *moments) {
+            if (!moment.isNumber())
+                continue;
+            const QDateTime time = QDateTime::fromSecsSinceEpoch(moment.toInt64());
+            const int day = time.date().dayOfWeek() - 1;
+            if (day < 0 || day > 6)
+                continue;
+            m_meetingTimeButtons[size_t(day)]->setChecked(true);
+            QDateTimeEdit *picker = m_meetingTimePickers[size_t(day)];
+            const QSignalBlocker blocker(picker);
+            picker->setDateTime(time);
+            picker->setVisible(true);
+        }
+    }
+    setInitialBaseFrequencySettings();
+}
+
+void TWCreateCourseView::initViewsForCourseEditing()
+{
+    makeToolbar();
+    m_descriptionLabel1->hide();
+    m_descriptionLabel2->hide();
+
+    m_containerViewForPollingOptions = new QWidget();
+    m_containerViewForPollingOptions->setGeometry(0, 0, kPollingOptionsWidth, kPollingOptionsHeight);
+    m_containerViewForPollingOptions->setAttribute(Qt::WA_TranslucentBackground);
+    auto *box = new TWCustomBox(m_containerViewForPollingOptions);
+    box->setGeometry(kPollingOptionsBox);
+    box->setColor(TWColor::keloPollingCourseOptionsBackground());
+    auto *border = new QFrame(m_containerViewForPollingOptions);
+    border->setGeometry(kPollingOptionsBox);
+    border->setFrameShape(QFrame::Box);
+    border->setLineWidth(1);
+    QPalette borderColors = border->palette();
+    borderColors.setColor(QPalette::WindowText, TWColor::keloPollingCourseOptionsBorderColor());
+    border->setPalette(borderColors);
+
+    m_tabControlsView = new QWidget(m_containerViewForPollingOptions);
+    m_tabControlsView->setGeometry(kPollingOptionsTabs);
+    m_tabControls = new QButtonGroup(m_tabControlsView);
+    m_tabControls->setExclusive(true);
+    const char *const titles[3] = { "Polling", "Scoring", "Toolbar" };
+    const int segmentWidth = kPollingOptionsTabs.width() / 3;
+    for (int tag = 0; tag < 3; ++tag) {
+        auto *segment = new QPushButton(localized(titles[tag]), m_tabControlsView);
+        segment->setCheckable(true);
+        segment->setGeometry(tag * segmentWidth, 0, segmentWidth, kPollingOptionsTabs.height());
+        segment->setFont(systemFont(11));
+        m_tabControls->addButton(segment, tag);
+    }
+    m_tabControls->button(0)->setChecked(true);
+    connect(m_tabControls, &QButtonGroup::idClicked, this, [this](int tag) { tabWasPressed(tag); });
+    m_containerViewForPollingOptions->setVisible(true);
+}
+
+void TWCreateCourseView::makeToolbar()
+{
+    m_toolbar = new QToolBar();
+    m_toolbar->setObjectName(QStringLiteral("toolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setIconSize(kToolbarIconSize);
+    m_toolbarItems = new QActionGroup(m_toolbar);
+    m_toolbarItems->setExclusive(true);
+
+    const QString courseName = m_courseNameField->text();
+    struct Item {
+        const char *identifier;
+        QString label;
+        QString toolTip;
+        const char *image;
+        void (TWCreateCourseView::*action)();
+    };
+    const Item items[] = {
+        { COURSE_DETAILS_TOOLBAR_ITEM_ID, localized(COURSE_DETAILS_TOOLBAR_TITLE),
+            QStringLiteral("%1 %2").arg(localized(COURSE_DETAILS_TOOLBAR_TOOLTIP), courseName), "course_icon_mac",
+            &TWCreateCourseView::toggleCourseDetails },
+        { LMS_SYNC_TOOLBAR_ITEM_ID, localized("LMS Sync"),
+            QStringLiteral("%1 %2").arg(localized(LMS_SYNC_TOOLBAR_TOOLTIP), courseName), "LMSSync",
+            &TWCreateCourseView::toggleLmsSync },
+        { CLICKERS_TOOLBAR_ITEM_ID, localized("Clickers"), localized("View Movira options %1").arg(courseName),
+            "movira_icon", &TWCreateCourseView::toggleClickersOptions },
+        { KELO_POLLING_TOOLBAR_ITEM_ID, localized(KELO_POLLING_TOOLBAR_TITLE),
+            QStringLiteral("%1 %2").arg(localized(KELO_POLLING_TOOLBAR_TOOLTIP), courseName), "KeloPolling",
+            &TWCreateCourseView::togglePollingOptions },
+        { KELO_QUIZZING_TOOLBAR_ITEM_ID, localized(KELO_QUIZZING_TOOLBAR_TITLE),
+            QStringLiteral("%1 %2").arg(localized(KELO_QUIZZING_TOOLBAR_TOOLTIP), courseName), "KeloQuizzing",
+            &TWCreateCourseView::toggleQuizzingOptions },
+    };
+    for (const Item &item : items) {
+        QAction *action = m_toolbar->addAction(CourseImages::icon(item.image, kToolbarIconSize), item.label);
+        action->setObjectName(latin1(item.identifier));
+        action->setData(latin1(item.identifier));
+        action->setToolTip(item.toolTip);
+        action->setCheckable(true);
+        action->setActionGroup(m_toolbarItems);
+        const auto method = item.action;
+        connect(action, &QAction::triggered, this, [this, method] { (this->*method)(); });
+    }
+    m_toolbarItems->actions().first()->setChecked(true);
+    // Every item is usable exactly while the form is not frozen.
+    auto follow = [this] { m_toolbarItems->setEnabled(!m_model || m_model->isControlsEnabled()); };
+    follow();
+    if (m_model)
+        connect(m_model, &TWCreateCourseViewModel::isControlsEnabledChanged, this, follow);
+}
+
+void TWCreateCourseView::moveButtonsInto(QWidget *parent)
+{
+    if (!parent)
+        return;
+    for (QPushButton *button : { m_cancelButton, m_createButton }) {
+        const QRect frame = button->geometry();
+        button->setParent(parent);
+        button->setGeometry(frame);
+        button->show();
+    }
+}
+
+void TWCreateCourseView::toggleCourseDetails()
+{
+    moveButtonsInto(this);
+    NotificationCenter::defaultCenter().post(latin1(kCreateCourseToggleCourseDetailsNotification), this);
+}
+
+void TWCreateCourseView::toggleLmsSync()
+{
+    NotificationCenter::defaultCenter().post(latin1(kCreateCourseToggleLmsSyncNotification), this);
+}
+
+void TWCreateCourseView::toggleClickersOptions()
+{
+    NotificationCenter::defaultCenter().post(latin1(kCreateCourseToggleClickersOptionsNotification), this);
+}
+
+void TWCreateCourseView::togglePollingOptions()
+{
+    moveButtonsInto(m_containerViewForPollingOptions);
+    NotificationCenter::defaultCenter().post(latin1(kCreateCourseTogglePollingOptionsNotification), this);
+}
+
+void TWCreateCourseView::toggleQuizzingOptions()
+{
+    NotificationCenter::defaultCenter().post(latin1(kToggleQuizzingTabNotification), this);
+}
+
+void TWCreateCourseView::tabWasPressed(int tag)
+{
+    if (!m_model || tag < 0 || tag > 2)
+        return;
+    m_model->setIsPollingSettingsViewHidden(tag != 0);
+    m_model->setIsScoringViewHidden(tag != 1);
+    m_model->setIsToolbarViewHidden(tag != 2);
+}
+
+// Base frequency.
+
+void TWCreateCourseView::setInitialBaseFrequencySettings()
+{
+    if (!m_model)
+        return;
+    QString code1 = latin1(SUBFREQUENCY_CODE_A);
+    QString code2 = latin1(SUBFREQUENCY_CODE_A);
+    if (const JsonDictPtr course = m_model->courseMap()) {
+        const JsonDictPtr settings = course->value(latin1(COURSE_SETTINGS_KEY)).toDictionary();
+        if (settings && settings->contains(latin1(COURSE_SETTINGS_BASE_FREQUENCY_CODE_1_KEY)))
+            code1 = settings->value(latin1(COURSE_SETTINGS_BASE_FREQUENCY_CODE_1_KEY)).toString();
+        if (settings && settings->contains(latin1(COURSE_SETTINGS_BASE_FREQUENCY_CODE_2_KEY)))
+            code2 = settings->value(latin1(COURSE_SETTINGS_BASE_FREQUENCY_CODE_2_KEY)).toString();
+    }
+    using Setter = void (TWCreateCourseViewModel::*)(qint64);
+    const Setter group1[4] = { &TWCreateCourseViewModel::setSubfrequency1AButtonState,
+        &TWCreateCourseViewModel::setSubfrequency1BButtonState, &TWCreateCourseViewModel::setSubfrequency1CButtonState,
+        &TWCreateCourseViewModel::setSubfrequency1DButtonState };
+    const Setter group2[4] = { &TWCreateCourseViewModel::setSubfrequency2AButtonState,
+        &TWCreateCourseViewModel::setSubfrequency2BButtonState, &TWCreateCourseViewModel::setSubfrequency2CButtonState,
+        &TWCreateCourseViewModel::setSubfrequency2DButtonState };
+    const char *const letters[4] = { SUBFREQUENCY_CODE_A, SUBFREQUENCY_CODE_B, SUBFREQUENCY_CODE_C, SUBFREQUENCY_CODE_D };
+    for (int letter = 0; letter < 4; ++letter) {
+        if (code1 == latin1(letters[letter]))
+            (m_model->*group1[letter])(1);
+        if (code2 == latin1(letters[letter]))
+            (m_model->*group2[letter])(1);
+    }
+
+    const bool sessionRunning = !m_model->isNotCurrentSession();
+    if (!GatewayPort::current().isGatewayConnected() || sessionRunning) {
+        baseFrequencyControlsShouldBeEnabled(false);
+        m_model->setIsGatewayFirmwareContainerViewIsHidden(true);
+    }
+    if (sessionRunning)
+        NotificationCenter::defaultCenter().post(latin1(kPollingSettingsControlsShouldBeEnabledNotification), this,
+            { { latin1(kPollingSettingsEnabledKey), false } });
+}
+
+void TWCreateCourseView::baseFrequencyControlsShouldBeEnabled(bool flag)
+{
+    if (!m_model)
+        return;
+    m_model->setIsSubfrequency1AButtonEnabled(flag);
+    m_model->setIsSubfrequency1BButtonEnabled(flag);
+    m_model->setIsSubfrequency1CButtonEnabled(flag);
+    m_model->setIsSubfrequency1DButtonEnabled(flag);
+    m_model->setIsSubfrequency2AButtonEnabled(flag);
+    m_model->setIsSubfrequency2BButtonEnabled(flag);
+    m_model->setIsSubfrequency2CButtonEnabled(flag);
+    m_model->setIsSubfrequency2DButtonEnabled(flag);
+}
+
+void TWCreateCourseView::gatewayConnectionChanged(bool connected)
+{
+    baseFrequencyControlsShouldBeEnabled(connected);
+}
