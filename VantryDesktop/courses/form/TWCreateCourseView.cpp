@@ -803,6 +803,7 @@ void TWCreateCourseView::initDataForCourseEditing()
             picker->setVisible(true);
         }
     }
+    updateToolbarToolTips();
     setInitialBaseFrequencySettings();
 }
 
@@ -854,46 +855,52 @@ void TWCreateCourseView::makeToolbar()
     m_toolbarItems = new QActionGroup(m_toolbar);
     m_toolbarItems->setExclusive(true);
 
-    const QString courseName = m_courseNameField->text();
     struct Item {
         const char *identifier;
-        QString label;
-        QString toolTip;
+        const char *label;
         const char *image;
         void (TWCreateCourseView::*action)();
     };
     const Item items[] = {
-        { COURSE_DETAILS_TOOLBAR_ITEM_ID, localized(COURSE_DETAILS_TOOLBAR_TITLE),
-            QStringLiteral("%1 %2").arg(localized(COURSE_DETAILS_TOOLBAR_TOOLTIP), courseName), "course_icon_mac",
+        { COURSE_DETAILS_TOOLBAR_ITEM_ID, COURSE_DETAILS_TOOLBAR_TITLE, "course_icon_mac",
             &TWCreateCourseView::toggleCourseDetails },
-        { LMS_SYNC_TOOLBAR_ITEM_ID, localized("LMS Sync"),
-            QStringLiteral("%1 %2").arg(localized(LMS_SYNC_TOOLBAR_TOOLTIP), courseName), "LMSSync",
-            &TWCreateCourseView::toggleLmsSync },
-        { CLICKERS_TOOLBAR_ITEM_ID, localized("Clickers"), localized("View Movira options %1").arg(courseName),
-            "movira_icon", &TWCreateCourseView::toggleClickersOptions },
-        { KELO_POLLING_TOOLBAR_ITEM_ID, localized(KELO_POLLING_TOOLBAR_TITLE),
-            QStringLiteral("%1 %2").arg(localized(KELO_POLLING_TOOLBAR_TOOLTIP), courseName), "KeloPolling",
+        { LMS_SYNC_TOOLBAR_ITEM_ID, "LMS Sync", "LMSSync", &TWCreateCourseView::toggleLmsSync },
+        { CLICKERS_TOOLBAR_ITEM_ID, "Clickers", "movira_icon", &TWCreateCourseView::toggleClickersOptions },
+        { KELO_POLLING_TOOLBAR_ITEM_ID, KELO_POLLING_TOOLBAR_TITLE, "KeloPolling",
             &TWCreateCourseView::togglePollingOptions },
-        { KELO_QUIZZING_TOOLBAR_ITEM_ID, localized(KELO_QUIZZING_TOOLBAR_TITLE),
-            QStringLiteral("%1 %2").arg(localized(KELO_QUIZZING_TOOLBAR_TOOLTIP), courseName), "KeloQuizzing",
+        { KELO_QUIZZING_TOOLBAR_ITEM_ID, KELO_QUIZZING_TOOLBAR_TITLE, "KeloQuizzing",
             &TWCreateCourseView::toggleQuizzingOptions },
     };
     for (const Item &item : items) {
-        QAction *action = m_toolbar->addAction(CourseImages::icon(item.image, kToolbarIconSize), item.label);
+        QAction *action = m_toolbar->addAction(CourseImages::icon(item.image, kToolbarIconSize), localized(item.label));
         action->setObjectName(latin1(item.identifier));
         action->setData(latin1(item.identifier));
-        action->setToolTip(item.toolTip);
         action->setCheckable(true);
         action->setActionGroup(m_toolbarItems);
         const auto method = item.action;
         connect(action, &QAction::triggered, this, [this, method] { (this->*method)(); });
     }
+    updateToolbarToolTips();
     m_toolbarItems->actions().first()->setChecked(true);
     // Every item is usable exactly while the form is not frozen.
     auto follow = [this] { m_toolbarItems->setEnabled(!m_model || m_model->isControlsEnabled()); };
     follow();
     if (m_model)
         connect(m_model, &TWCreateCourseViewModel::isControlsEnabledChanged, this, follow);
+}
+
+void TWCreateCourseView::updateToolbarToolTips()
+{
+    if (!m_toolbar)
+        return;
+    // The tooltips name the course; the window shows the toolbar once the course is loaded.
+    const QString courseName = m_courseNameField->text();
+    const QList<QAction *> items = m_toolbar->actions();
+    const char *const tips[] = { COURSE_DETAILS_TOOLBAR_TOOLTIP, LMS_SYNC_TOOLBAR_TOOLTIP, nullptr,
+        KELO_POLLING_TOOLBAR_TOOLTIP, KELO_QUIZZING_TOOLBAR_TOOLTIP };
+    for (int i = 0; i < int(items.size()) && i < 5; ++i)
+        items[i]->setToolTip(tips[i] ? QStringLiteral("%1 %2").arg(localized(tips[i]), courseName)
+                                     : localized("View Movira options %1").arg(courseName));
 }
 
 void TWCreateCourseView::moveButtonsInto(QWidget *parent)

@@ -184,6 +184,7 @@ private:
     void setDateForHiddenTimePickers(const QDateTime &date);
     void moveButtonsInto(QWidget *parent);
     void makeToolbar();
+    void updateToolbarToolTips();
 
     // The date a text reads as in the course date format, invalid when it reads as none.
     QDateTime dateFromText(const QString &text) const;

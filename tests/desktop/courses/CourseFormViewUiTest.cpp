@@ -1,0 +1,534 @@
+// The course form, offscreen, with today fixed, the zone and the language pinned: its new-form values and
+// field limits, the date checks with their alerts, the calendars, the meeting times, the edit load, freezing,
+// and in editing mode the settings toolbar, the polling tabs and the base-frequency buttons.
+#include "courses/form/CourseFormNotifications.h"
+#include "courses/form/TWCreateCourseView.h"
+#include "courses/form/TWCreateCourseViewModel.h"
+#include "courses/form/TWScrollListView.h"
+
+#include "records/KeloCourse.h"
+#include "records/KeloCourseSettings.h"
+#include "widgets/TWClickableTextField.h"
+
+#include "ScopedClock.h"
+#include "alerts/CurrentInstance.h"
+#include "doubles/FakeGatewayPort.h"
+#include "doubles/ScriptedAlertPresenter.h"
+#include "notifications/NotificationCenter.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+QString text(const char *latin1)
+{
+    return QString::fromLatin1(latin1);
+}
+
+QDateTime local(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute));
+}
+
+// Records the notifications of the given names.
+struct Posts : QObject {
+    QList<Notification> seen;
+    explicit Posts(const QStringList &names)
+    {
+        for (const QString &name : names)
+            NotificationCenter::defaultCenter().addObserver(
+                this, name, nullptr, [this](const Notification &n) { seen << n; });
+    }
+    ~Posts() override { NotificationCenter::defaultCenter().removeObserver(this); }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const Notification &n : seen)
+            list << n.name;
+        return list;
+    }
+};
+
+// Today is Tuesday 10 March 2026, 10:00 in New York; the language is American English.
+class CourseForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_hadTz = qEnvironmentVariableIsSet("TZ");
+        m_oldTz = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        m_oldLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_clock = std::make_unique<ScopedClock>(VantryDate::fromQDateTime(local(2026, 3, 10, 10, 0)));
+        gateway.setGatewayConnected(true);
+        GatewayPort::setCurrent(&gateway);
+        host.resize(596, 688);
+        view = new TWCreateCourseView(QRect(0, 0, 596, 688), &model, &host);
+        host.show();
+    }
+
+    void TearDown() override
+    {
+        view->clearReferences();
+        delete view;
+        GatewayPort::setCurrent(nullptr);
+        m_clock.reset();
+        QLocale::setDefault(m_oldLocale);
+        if (m_hadTz)
+            qputenv("TZ", m_oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+    // Types a whole text into a field and leaves it, as the user does.
+    static void type(QLineEdit *field, const QString &value)
+    {
+        field->setText(value);
+        emit field->textEdited(value);
+        emit field->editingFinished();
+    }
+
+    QStringList alertMessages() const
+    {
+        QStringList messages;
+        for (const Alert &alert : alerts.alerts())
+            messages << alert.messageText;
+        return messages;
+    }
+
+    void openForEditing(const JsonDictPtr &course)
+    {
+        model.initForCourseEditing(course);
+        view->initViewsForCourseEditing();
+        view->initDataForCourseEditing();
+    }
+
+    static JsonDictPtr course(std::initializer_list<JsonDict::Entry> entries)
+    {
+        JsonDictPtr dictionary = JsonDict::create({ { text(COURSE_ID_KEY), QStringLiteral("c-1") },
+            { text(COURSE_NAME_KEY), QStringLiteral("Astronomy") },
+            { text(COURSE_INSTITUTION_NAME_KEY), QStringLiteral("Northfield State") } });
+        for (const auto &entry : entries)
+            dictionary->insert(entry.first, entry.second);
+        return dictionary;
+    }
+
+    FakeGatewayPort gateway;
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> scopedAlerts { &alerts };
+    TWCreateCourseViewModel model;
+    QWidget host;
+    TWCreateCourseView *view = nullptr;
+
+private:
+    bool m_hadTz = false;
+    QByteArray m_oldTz;
+    QLocale m_oldLocale;
+    std::unique_ptr<ScopedClock> m_clock;
+};
+
+TEST_F(CourseForm, ANewFormShowsTodayAndHalfAYearOnAndWaitsForItsRequiredFields)
+{
+    EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Mar 10, 2026"));
+    EXPECT_EQ(view->endDateField()->text(), QStringLiteral("Sep 6, 2026"));
+    EXPECT_EQ(model.startDateString(), QStringLiteral("Mar 10, 2026"));
+    EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+    EXPECT_EQ(view->createButton()->text(), QStringLiteral("Create"));
+    EXPECT_TRUE(view->descriptionLabel1()->isVisibleTo(view));
+    EXPECT_EQ(view->toolbar(), nullptr);
+
+    // Filled by the window, the institution does not enable Create until the next re-evaluation.
+    view->institutionNameField()->setText(QStringLiteral("Northfield State"));
+    EXPECT_FALSE(view->createButton()->isEnabled());
+    type(view->courseNameField(), QStringLiteral("Astronomy"));
+    EXPECT_TRUE(view->createButton()->isEnabled());
+
+    // The default dates pass the checks unchanged.
+    EXPECT_TRUE(view->validateDateFields());
+    EXPECT_TRUE(alerts.alerts().isEmpty());
+    EXPECT_EQ(view->endDateField()->text(), QStringLiteral("Sep 6, 2026"));
+}
+
+TEST_F(CourseForm, NameCourseIdAndTermRefuseTheFiftyFirstCharacter)
+{
+    const QString fifty(50, QLatin1Char('x'));
+    for (QLineEdit *field : { view->courseNameField(), view->courseIdField(), view->termField() }) {
+        QTest::keyClicks(field, fifty + QStringLiteral("yz"));
+        EXPECT_EQ(field->text(), fifty);
+    }
+    const QString long_(80, QLatin1Char('i'));
+    QTest::keyClicks(view->institutionNameField(), long_);
+    EXPECT_EQ(view->institutionNameField()->text(), long_);
+}
+
+TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessagesOrSilently)
+{
+    struct Case {
+        const char *name;
+        const char *start;
+        const char *end;
+        bool leaveStart; // which field the user leaves
+        bool passes;
+        QStringList alerts;
+        const char *startAfter;
+        const char *endAfter;
+        QDate startCalendarAfter;
+        QDate endCalendarAfter;
+    };
+    const Case cases[] = {
+        { "not a start date", "foo", "Sep 6, 2026", true, false, { QStringLiteral("Start date must be a valid date.") },
+            "Mar 10, 2026", "Sep 6, 2026", QDate(2026, 3, 10), QDate(2026, 9, 6) },
+        { "not an end date", "Mar 10, 2026", "someday", false, false, { QStringLiteral("End date must be a valid date.") },
+            "Mar 10, 2026", "Mar 10, 2026", QDate(2026, 3, 10), QDate(2026, 3, 10) },
+        { "end a day before start", "Mar 10, 2026", "Mar 9, 2026", false, false,
+            { QStringLiteral("End date must be after start date.") }, "Mar 10, 2026", "Mar 10, 2026",
+            QDate(2026, 3, 10), QDate(2026, 3, 10) },
+        { "end on the start day", "Mar 10, 2026", "Mar 10, 2026", false, true, {}, "Mar 10, 2026", "Mar 10, 2026",
+            QDate(2026, 3, 10), QDate(2026, 3, 10) },
+        { "start a year and a day on", "Mar 11, 2027", "Sep 6, 2026", true, false, {}, "Mar 11, 2027",
+            "Mar 11, 2027", QDate(2026, 3, 10), QDate(2027, 3, 11) },
+        { "end beyond a year", "Mar 10, 2026", "Mar 11, 2027", false, false, {}, "Mar 10, 2026", "Mar 11, 2027",
+            QDate(2026, 3, 10), QDate(2026, 9, 6) },
+        { "start after the end", "Oct 1, 2026", "Sep 6, 2026", true, true, {}, "Oct 1, 2026", "Oct 1, 2026",
+            QDate(2026, 10, 1), QDate(2026, 10, 1) },
+        { "end a year on", "Mar 10, 2026", "Mar 10, 2027", false, true, {}, "Mar 10, 2026", "Mar 10, 2027",
+            QDate(2026, 3, 10), QDate(2027, 3, 10) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAlertPresenter caseAlerts;
+        ScopedCurrent<AlertPresenter> scoped(&caseAlerts);
+        TWCreateCourseViewModel caseModel;
+        TWCreateCourseView form(QRect(0, 0, 596, 688), &caseModel);
+        form.startDateField()->setText(text(c.start));
+        form.endDateField()->setText(text(c.end));
+        EXPECT_EQ(form.validateDateFields(), c.passes);
+        QStringList messages;
+        for (const Alert &alert : caseAlerts.alerts())
+            messages << alert.messageText;
+        EXPECT_EQ(messages, c.alerts);
+        EXPECT_EQ(form.startDateField()->text(), text(c.startAfter));
+        EXPECT_EQ(form.endDateField()->text(), text(c.endAfter));
+        EXPECT_EQ(form.startPickerDate().date(), c.startCalendarAfter);
+        EXPECT_EQ(form.endPickerDate().date(), c.endCalendarAfter);
+        form.clearReferences();
+    }
+}
+
+TEST_F(CourseForm, LeavingADateFieldChecksItAndAFailedCheckStopsCreate)
+{
+    Posts posts({ text(kCreateCourseCreateWasPressedNotification) });
+    view->institutionNameField()->setText(QStringLiteral("Northfield State"));
+    type(view->courseNameField(), QStringLiteral("Astronomy"));
+
+    type(view->endDateField(), QStringLiteral("Mar 9, 2026"));
+    EXPECT_EQ(alertMessages(), QStringList { QStringLiteral("End date must be after start date.") });
+    view->endDateField()->setText(QStringLiteral("Mar 11, 2027"));
+    view->create();
+    EXPECT_TRUE(posts.seen.isEmpty());
+
+    view->endDateField()->setText(QStringLiteral("Dec 1, 2026"));
+    view->create();
+    ASSERT_EQ(posts.seen.size(), 1);
+    EXPECT_EQ(posts.seen.first().object, view);
+    EXPECT_TRUE(posts.seen.first().userInfo.isEmpty());
+    EXPECT_EQ(model.endDateString(), QStringLiteral("Dec 1, 2026"));
+
+    // A start typed in a later month moves the end along; emptied, it is the window's to report.
+    type(view->startDateField(), QStringLiteral("Dec 20, 2026"));
+    EXPECT_EQ(view->endDateField()->text(), QStringLiteral("Dec 20, 2026"));
+    EXPECT_EQ(model.endDateString(), QStringLiteral("Dec 20, 2026"));
+    type(view->startDateField(), QString());
+    EXPECT_EQ(model.startDateString(), QString());
+    EXPECT_FALSE(view->createButton()->isEnabled());
+}
+
+TEST_F(CourseForm, TheStartCalendarCoversTheMondayRowUntilADateIsPicked)
+{
+    view->meetingTimeButton(0)->setChecked(true);
+    QTest::mouseClick(view->startDateField(), Qt::LeftButton);
+    EXPECT_TRUE(view->startDatePicker()->isVisible());
+    EXPECT_FALSE(view->meetingTimeButton(0)->isVisible());
+    EXPECT_FALSE(view->weekdayLabel(0)->isVisible());
+    EXPECT_FALSE(view->meetingTimeSelectionDatePicker(0)->isVisible());
+
+    emit view->startDatePicker()->clicked(QDate(2026, 4, 2));
+    EXPECT_FALSE(view->startDatePicker()->isVisible());
+    EXPECT_TRUE(view->meetingTimeButton(0)->isVisible());
+    EXPECT_TRUE(view->meetingTimeSelectionDatePicker(0)->isVisible());
+    EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Apr 2, 2026"));
+    EXPECT_EQ(model.startDateString(), QStringLiteral("Apr 2, 2026"));
+
+    QTest::mouseClick(view->endDateField(), Qt::LeftButton);
+    EXPECT_TRUE(view->endDatePicker()->isVisible());
+    EXPECT_TRUE(view->meetingTimeButton(0)->isVisible());
+    EXPECT_EQ(view->endDatePicker()->maximumDate(), QDate(2027, 3, 10));
+    emit view->endDatePicker()->clicked(QDate(2026, 6, 30));
+    EXPECT_FALSE(view->endDatePicker()->isVisible());
+    EXPECT_EQ(model.endDateString(), QStringLiteral("Jun 30, 2026"));
+
+    // Typing into the start field closes its calendar.
+    QTest::mouseClick(view->startDateField(), Qt::LeftButton);
+    emit view->startDateField()->textEdited(QStringLiteral("Apr"));
+    EXPECT_FALSE(view->startDatePicker()->isVisible());
+    EXPECT_TRUE(view->meetingTimeButton(0)->isVisible());
+}
+
+TEST_F(CourseForm, MeetingTimesFollowTheirBoxesAndUncheckedDaysTakeTheLastTimeSet)
+{
+    constexpr int tuesday = 1;
+    constexpr int thursday = 3;
+    for (int day = 0; day < 7; ++day)
+        EXPECT_FALSE(view->meetingTimeSelectionDatePicker(day)->isVisible());
+    EXPECT_EQ(view->meetingTimeSelectionDatePicker(0)->time(), QTime(9, 0)); // 8:00 central, in New York
+
+    view->meetingTimeButton(tuesday)->setChecked(true);
+    EXPECT_TRUE(view->meetingTimeSelectionDatePicker(tuesday)->isVisible());
+    view->meetingTimeSelectionDatePicker(tuesday)->setTime(QTime(10, 30));
+    view->meetingTimeButton(thursday)->setChecked(true);
+    EXPECT_EQ(view->meetingTimeSelectionDatePicker(thursday)->time(), QTime(10, 30));
+    view->meetingTimeSelectionDatePicker(thursday)->setTime(QTime(13, 15));
+    EXPECT_EQ(view->meetingTimeSelectionDatePicker(tuesday)->time(), QTime(10, 30));
+    EXPECT_EQ(view->meetingTimeSelectionDatePicker(6)->time(), QTime(13, 15));
+
+    view->meetingTimeButton(tuesday)->setChecked(false);
+    EXPECT_FALSE(view->meetingTimeSelectionDatePicker(tuesday)->isVisible());
+}
+
+TEST_F(CourseForm, TheEditLoadFillsTheFormAndTheModelsDates)
+{
+    const qint64 wednesdayEarly = local(2026, 3, 11, 9, 0).toSecsSinceEpoch();
+    const qint64 wednesdayLate = local(2026, 3, 18, 14, 45).toSecsSinceEpoch();
+    const qint64 friday = local(2026, 3, 13, 11, 0).toSecsSinceEpoch();
+    openForEditing(course({ { text(COURSE_START_DATE_KEY), local(2026, 1, 12).toSecsSinceEpoch() },
+        { text(COURSE_END_DATE_KEY), local(2026, 5, 8).toSecsSinceEpoch() },
+        { text(COURSE_MEETING_TIMES_KEY), JsonList::create({ wednesdayEarly, friday, wednesdayLate }) } }));
+
+    EXPECT_EQ(view->createButton()->text(), QStringLiteral("Save"));
+    EXPECT_TRUE(view->createButton()->isEnabled());
+    EXPECT_FALSE(view->descriptionLabel1()->isVisibleTo(view));
+    EXPECT_EQ(view->institutionNameField()->text(), QStringLiteral("Northfield State"));
+    EXPECT_EQ(view->courseNameField()->text(), QStringLiteral("Astronomy"));
+    EXPECT_EQ(view->courseIdField()->text(), QString());
+    EXPECT_EQ(view->termField()->text(), QString());
+    EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Jan 12, 2026"));
+    EXPECT_EQ(view->endDateField()->text(), QStringLiteral("May 8, 2026"));
+    // A save that skips the date checks reads these: they are the course's, not a new form's.
+    EXPECT_EQ(model.startDateString(), QStringLiteral("Jan 12, 2026"));
+    EXPECT_EQ(model.endDateString(), QStringLiteral("May 8, 2026"));
+
+    const QList<int> checked = { 2, 4 };
+    for (int day = 0; day < 7; ++day) {
+        EXPECT_EQ(view->meetingTimeButton(day)->isChecked(), checked.contains(day)) << day;
+        EXPECT_EQ(view->meetingTimeSelectionDatePicker(day)->isVisible(), checked.contains(day)) << day;
+    }
+    EXPECT_EQ(view->meetingTimeSelectionDatePicker(2)->dateTime().toSecsSinceEpoch(), wednesdayLate);
+    EXPECT_EQ(view->meetingTimeSelectionDatePicker(4)->dateTime().toSecsSinceEpoch(), friday);
+}
+
+TEST_F(CourseForm, TheEditLoadReadsDatesPast2038)
+{
+    const qint64 start = local(2038, 9, 1).toSecsSinceEpoch();
+    const qint64 end = local(2039, 1, 20).toSecsSinceEpoch();
+    ASSERT_GT(start, qint64(INT32_MAX));
+    openForEditing(course({ { text(COURSE_START_DATE_KEY), start }, { text(COURSE_END_DATE_KEY), end },
+        { text(COURSE_MEETING_TIMES_KEY), JsonList::create({ local(2039, 1, 21, 8, 0).toSecsSinceEpoch() }) } }));
+    EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Sep 1, 2038"));
+    EXPECT_EQ(view->endDateField()->text(), QStringLiteral("Jan 20, 2039"));
+    EXPECT_EQ(view->startPickerDate().toSecsSinceEpoch(), start);
+    EXPECT_TRUE(view->meetingTimeButton(4)->isChecked()); // a Friday
+}
+
+TEST_F(CourseForm, ACourseWithoutDatesLoadsEmptyDatesThatTheChecksPass)
+{
+    openForEditing(course({ { text(COURSE_COURSE_ID_KEY), QStringLiteral("AST-101") },
+        { text(COURSE_TERM_KEY), QStringLiteral("Fall 2026") }, { text(COURSE_END_DATE_KEY), 0 } }));
+    EXPECT_EQ(view->courseIdField()->text(), QStringLiteral("AST-101"));
+    EXPECT_EQ(view->termField()->text(), QStringLiteral("Fall 2026"));
+    EXPECT_EQ(view->startDateField()->text(), QString());
+    EXPECT_EQ(view->endDateField()->text(), QString());
+    EXPECT_EQ(model.startDateString(), QString());
+    EXPECT_EQ(model.endDateString(), QString());
+    EXPECT_TRUE(view->validateDateFields());
+    EXPECT_TRUE(alerts.alerts().isEmpty());
+
+    // A click on an empty date fills it with the default again.
+    QTest::mouseClick(view->startDateField(), Qt::LeftButton);
+    EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Mar 10, 2026"));
+    EXPECT_EQ(model.startDateString(), QStringLiteral("Mar 10, 2026"));
+    QTest::mouseClick(view->endDateField(), Qt::LeftButton);
+    EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+}
+
+TEST_F(CourseForm, FreezingDisablesEveryControlAndTurnsTheLinksBlack)
+{
+    openForEditing(course({}));
+    view->controlsShouldBeEnabled(false);
+    QList<QWidget *> controls = { view->createButton(), view->cancelButton(), view->institutionNameField(),
+        view->courseNameField(), view->courseIdField(), view->termField(), view->startDatePicker(),
+        view->endDatePicker() };
+    for (int day = 0; day < 7; ++day)
+        controls << view->meetingTimeButton(day) << view->meetingTimeSelectionDatePicker(day)
+                 << view->weekdayLabel(day);
+    for (QAbstractButton *tab : view->keloPollingCourseOptionsTabControls()->buttons())
+        controls << tab;
+    for (QWidget *control : controls)
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_FALSE(view->startDateField()->isLinkEnabled());
+    EXPECT_FALSE(view->endDateField()->isLinkEnabled());
+    EXPECT_EQ(view->startDateField()->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_FALSE(view->cannotFindYourInstitutionLabel()->isEnabled());
+    EXPECT_FALSE(model.isSubfrequency1AButtonEnabled());
+    QTest::mouseClick(view->startDateField(), Qt::LeftButton);
+    EXPECT_FALSE(view->startDatePicker()->isVisible());
+
+    model.setIsControlsEnabled(false);
+    for (QAction *item : view->toolbar()->actions())
+        EXPECT_FALSE(item->isEnabled());
+    model.setIsControlsEnabled(true);
+    view->controlsShouldBeEnabled(true);
+    for (QWidget *control : controls)
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_TRUE(view->startDateField()->isLinkEnabled());
+    EXPECT_NE(view->startDateField()->palette().color(QPalette::Text), QColor(Qt::black));
+    for (QAction *item : view->toolbar()->actions())
+        EXPECT_TRUE(item->isEnabled());
+}
+
+TEST_F(CourseForm, TheButtonsAndTheLinkPostTheirPresses)
+{
+    Posts posts({ text(kCreateCourseCancelWasPressedNotification), text(kCreateCourseFindCourseLinkNotification) });
+    QTest::mouseClick(view->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(view->cannotFindYourInstitutionLabel(), Qt::LeftButton);
+    EXPECT_EQ(posts.names(),
+        (QStringList { text(kCreateCourseCancelWasPressedNotification), text(kCreateCourseFindCourseLinkNotification) }));
+    for (const Notification &n : posts.seen)
+        EXPECT_EQ(n.object, view);
+}
+
+TEST_F(CourseForm, APickedInstitutionFillsTheFieldAndHidesTheList)
+{
+    TWScrollListView *list = view->institutionCompletionScrollListView();
+    EXPECT_FALSE(list->isVisible());
+    type(view->courseNameField(), QStringLiteral("Astronomy"));
+    list->show();
+    NotificationCenter::defaultCenter().post(text(kCreateCourseScrollListRowClickedNotification), list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(view->institutionNameField()->text(), QString());
+
+    NotificationCenter::defaultCenter().post(text(kCreateCourseScrollListRowClickedNotification), list,
+        { { text(kScrollListInstitutionNameKey), QStringLiteral("Northfield State") } });
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(view->institutionNameField()->text(), QStringLiteral("Northfield State"));
+    EXPECT_TRUE(view->createButton()->isEnabled());
+}
+
+TEST_F(CourseForm, TheSettingsToolbarPostsItsPanesAndTakesTheButtonsAlong)
+{
+    openForEditing(course({}));
+    QStringList identifiers;
+    for (QAction *item : view->toolbar()->actions())
+        identifiers << item->data().toString();
+    EXPECT_EQ(identifiers,
+        (QStringList { QStringLiteral("Course Details"), QStringLiteral("LMS Sync"),
+            QStringLiteral("clickersSettingsTab"), QStringLiteral("KELO Polling"), QStringLiteral("KELO Quizzing") }));
+    EXPECT_EQ(view->toolbar()->actions().at(0)->toolTip(), QStringLiteral("View course details Astronomy"));
+    EXPECT_EQ(view->toolbar()->actions().at(2)->toolTip(), QStringLiteral("View Movira options Astronomy"));
+
+    Posts posts({ text(kCreateCourseToggleCourseDetailsNotification), text(kCreateCourseToggleLmsSyncNotification),
+        text(kCreateCourseToggleClickersOptionsNotification), text(kCreateCourseTogglePollingOptionsNotification),
+        text(kToggleQuizzingTabNotification) });
+    QWidget *polling = view->containerViewForPollingOptions();
+    view->toolbar()->actions().at(3)->trigger();
+    EXPECT_EQ(view->createButton()->parentWidget(), polling);
+    EXPECT_EQ(view->cancelButton()->parentWidget(), polling);
+    for (int i : { 1, 2, 4, 0 })
+        view->toolbar()->actions().at(i)->trigger();
+    EXPECT_EQ(view->createButton()->parentWidget(), view);
+    EXPECT_EQ(view->cancelButton()->parentWidget(), view);
+    EXPECT_EQ(posts.names(),
+        (QStringList { text(kCreateCourseTogglePollingOptionsNotification), text(kCreateCourseToggleLmsSyncNotification),
+            text(kCreateCourseToggleClickersOptionsNotification), text(kToggleQuizzingTabNotification),
+            text(kCreateCourseToggleCourseDetailsNotification) }));
+    for (const Notification &n : posts.seen)
+        EXPECT_EQ(n.object, view);
+}
+
+TEST_F(CourseForm, ThePollingTabsShowOnePaneEach)
+{
+    openForEditing(course({}));
+    QButtonGroup *tabs = view->keloPollingCourseOptionsTabControls();
+    EXPECT_EQ(tabs->checkedId(), 0);
+    struct Row {
+        int tag;
+        bool polling, scoring, toolbar;
+    };
+    for (const Row &row : { Row { 1, true, false, true }, Row { 2, true, true, false }, Row { 0, false, true, true } }) {
+        tabs->button(row.tag)->click();
+        EXPECT_EQ(model.isPollingSettingsViewHidden(), row.polling) << row.tag;
+        EXPECT_EQ(model.isScoringViewHidden(), row.scoring) << row.tag;
+        EXPECT_EQ(model.isToolbarViewHidden(), row.toolbar) << row.tag;
+    }
+    view->tabWasPressed(7);
+    EXPECT_FALSE(model.isPollingSettingsViewHidden());
+}
+
+TEST_F(CourseForm, TheBaseFrequencyStartsFromTheCourseAndFollowsTheStation)
+{
+    openForEditing(course({ { text(COURSE_SETTINGS_KEY),
+        JsonDict::create({ { text(COURSE_SETTINGS_BASE_FREQUENCY_CODE_1_KEY), QStringLiteral("C") } }) } }));
+    EXPECT_EQ(model.subfrequency1CButtonState(), 1);
+    EXPECT_EQ(model.subfrequency1AButtonState(), 0);
+    EXPECT_EQ(model.subfrequency2AButtonState(), 1);
+    EXPECT_TRUE(model.isSubfrequency2DButtonEnabled());
+    EXPECT_FALSE(model.isGatewayFirmwareContainerViewIsHidden());
+
+    view->gatewayConnectionChanged(false);
+    for (bool enabled : { model.isSubfrequency1AButtonEnabled(), model.isSubfrequency1DButtonEnabled(),
+             model.isSubfrequency2AButtonEnabled(), model.isSubfrequency2DButtonEnabled() })
+        EXPECT_FALSE(enabled);
+    view->gatewayConnectionChanged(true);
+    EXPECT_TRUE(model.isSubfrequency1BButtonEnabled());
+    EXPECT_TRUE(model.isSubfrequency2CButtonEnabled());
+}
+
+TEST_F(CourseForm, OpenedFromARunningSessionTheFrequencyAndPollingSettingsAreLocked)
+{
+    Posts posts({ text(kPollingSettingsControlsShouldBeEnabledNotification) });
+    model.setIsNotCurrentSession(false);
+    openForEditing(course({ { text(COURSE_SETTINGS_KEY),
+        JsonDict::create({ { text(COURSE_SETTINGS_BASE_FREQUENCY_CODE_1_KEY), QStringLiteral("Z") },
+            { text(COURSE_SETTINGS_BASE_FREQUENCY_CODE_2_KEY), QStringLiteral("B") } }) } }));
+    const qint64 group1[] = { model.subfrequency1AButtonState(), model.subfrequency1BButtonState(),
+        model.subfrequency1CButtonState(), model.subfrequency1DButtonState() };
+    for (qint64 state : group1)
+        EXPECT_EQ(state, 0);
+    EXPECT_EQ(model.subfrequency2BButtonState(), 1);
+    const bool enabled[] = { model.isSubfrequency1AButtonEnabled(), model.isSubfrequency1BButtonEnabled(),
+        model.isSubfrequency1CButtonEnabled(), model.isSubfrequency1DButtonEnabled(),
+        model.isSubfrequency2AButtonEnabled(), model.isSubfrequency2BButtonEnabled(),
+        model.isSubfrequency2CButtonEnabled(), model.isSubfrequency2DButtonEnabled() };
+    for (bool flag : enabled)
+        EXPECT_FALSE(flag);
+    EXPECT_TRUE(model.isGatewayFirmwareContainerViewIsHidden());
+    ASSERT_EQ(posts.seen.size(), 1);
+    EXPECT_EQ(posts.seen.first().object, view);
+    EXPECT_EQ(posts.seen.first().userInfo.value(text(kPollingSettingsEnabledKey)), QVariant(false));
+}
+
+} // namespace
