@@ -54,7 +54,8 @@ constexpr char kStartDateInvalidMessage[] = "Start date must be a valid date.";
 constexpr char kEndDateInvalidMessage[] = "End date must be a valid date.";
 constexpr char kEndDateBeforeStartMessage[] = "End date must be after start date.";
 
-const char *const kWeekdayNames[7] = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
+const char *const kWeekdayNames[7]
+    = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
 
 // Layout, from the top of the form down.
 constexpr int kLabelX = 20;
@@ -167,8 +168,8 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     createLabelWithText(QStringLiteral("Start Date:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     requiredLabel(QRect(kLabelX, y + 21, kLabelWidth, 14));
-    m_startDatePicker = createCalendarWithFrame(
-        QRect(kFieldX, y + kFieldHeight, kCalendarWidth, kCalendarHeight));
+    m_startDatePicker
+        = createCalendarWithFrame(QRect(kFieldX, y + kFieldHeight, kCalendarWidth, kCalendarHeight));
 
     m_endDateField = static_cast<TWDateLinkField *>(
         createFieldWithFrame(QRect(kFieldX + kEndDateOffset, y, kDateFieldWidth, kFieldHeight), 2));
@@ -223,12 +224,13 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
         const int rowY = y + day * kMeetingRowSpacing;
         QCheckBox *box = createMeetingTimeButtonWithFrame(QRect(kFieldX, rowY, 20, 20));
         m_meetingTimeButtons[size_t(day)] = box;
-        m_weekdayLabels[size_t(day)] = createLabelWithText(
-            latin1(kWeekdayNames[day]), QRect(kFieldX + 25, rowY + 1, 80, 18));
+        m_weekdayLabels[size_t(day)]
+            = createLabelWithText(latin1(kWeekdayNames[day]), QRect(kFieldX + 25, rowY + 1, 80, 18));
         QDateTimeEdit *picker = createMeetingTimePickerWithFrame(QRect(kFieldX + 110, rowY - 3, 90, 25));
         m_meetingTimePickers[size_t(day)] = picker;
         connect(box, &QCheckBox::toggled, this, [this, day] { meetingTimeButtonToggled(day); });
-        connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this, picker] { meetingTimeWasChanged(picker); });
+        connect(
+            picker, &QDateTimeEdit::dateTimeChanged, this, [this, picker] { meetingTimeWasChanged(picker); });
         // The calendars lie over the rows below their fields.
         if (day == 0) {
             m_startDatePicker->raise();
@@ -241,17 +243,19 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     // The completion list opens downwards from the institution field.
     const QRect institution = m_institutionNameField->geometry();
     m_institutionCompletionScrollListView = new TWScrollListView(
-        QRect(institution.left(), institution.bottom() + 1, institution.width(), kCompletionListHeight), this);
+        QRect(institution.left(), institution.bottom() + 1, institution.width(), kCompletionListHeight),
+        this);
     m_institutionCompletionScrollListView->hide();
     m_institutionCompletionScrollListView->raise();
-    NotificationCenter::defaultCenter().addObserver(this, latin1(kCreateCourseScrollListRowClickedNotification),
-        m_institutionCompletionScrollListView,
+    NotificationCenter::defaultCenter().addObserver(this,
+        latin1(kCreateCourseScrollListRowClickedNotification), m_institutionCompletionScrollListView,
         [this](const Notification &notification) { scrollListRowClicked(notification.userInfo); });
 
     // Cancel and Create; Create overlaps Cancel by a few points, as push buttons sit side by side.
     const int buttonY = frame.height() - kButtonBottomMargin - kButtonHeight;
     const int cancelX = frame.width() - 2 * kButtonWidth + kButtonOverlap - 20;
-    m_cancelButton = createButtonWithTitle(QStringLiteral("Cancel"), QRect(cancelX, buttonY, kButtonWidth, kButtonHeight));
+    m_cancelButton = createButtonWithTitle(
+        QStringLiteral("Cancel"), QRect(cancelX, buttonY, kButtonWidth, kButtonHeight));
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     m_createButton = createButtonWithTitle(QStringLiteral("Create"),
         QRect(cancelX + kButtonWidth - kButtonOverlap, buttonY, kButtonWidth, kButtonHeight));
@@ -260,13 +264,15 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     connect(m_createButton, &QPushButton::clicked, this, [this] { create(); });
 
     // The form follows its own fields; the institution field's searching is the window's.
-    for (QLineEdit *field : { static_cast<QLineEdit *>(m_startDateField), static_cast<QLineEdit *>(m_endDateField),
-             m_courseNameField, m_courseIdField, m_termField }) {
+    for (QLineEdit *field : { static_cast<QLineEdit *>(m_startDateField),
+             static_cast<QLineEdit *>(m_endDateField), m_courseNameField, m_courseIdField, m_termField }) {
         connect(field, &QLineEdit::textEdited, this, [this, field] { fieldTextChanged(field); });
         connect(field, &QLineEdit::editingFinished, this, [this, field] { fieldEditingFinished(field); });
     }
-    connect(m_startDateField, &TWDateLinkField::clicked, this, [this] { clickableTextFieldClicked(m_startDateField); });
-    connect(m_endDateField, &TWDateLinkField::clicked, this, [this] { clickableTextFieldClicked(m_endDateField); });
+    connect(m_startDateField, &TWDateLinkField::clicked, this,
+        [this] { clickableTextFieldClicked(m_startDateField); });
+    connect(m_endDateField, &TWDateLinkField::clicked, this,
+        [this] { clickableTextFieldClicked(m_endDateField); });
     connect(m_startDatePicker, &QCalendarWidget::clicked, this,
         [this](const QDate &date) { datePicked(m_startDatePicker, date); });
     connect(m_endDatePicker, &QCalendarWidget::clicked, this,
@@ -386,7 +392,10 @@ QDateTimeEdit *TWCreateCourseView::createMeetingTimePickerWithFrame(const QRect 
     auto *picker = new QDateTimeEdit(this);
     picker->setGeometry(frame);
     picker->setTimeSpec(Qt::LocalTime);
-    picker->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    // Hours and minutes only, whatever the language's short time shows.
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    picker->setDisplayFormat(format);
     picker->setDateTime(initialMeetingTime());
     picker->setFont(systemFont(13));
     picker->hide();
@@ -567,7 +576,8 @@ void TWCreateCourseView::clickableTextFieldClicked(QObject *sender)
         showStartCalendar(true);
     } else if (sender == m_endDateField) {
         if (!m_endPickerDate.isValid() || m_endDateField->text().isEmpty()) {
-            const QDateTime end = TWDate::calculateDaysFromDate(kCourseFormDefaultCourseLengthDays, m_startPickerDate);
+            const QDateTime end
+                = TWDate::calculateDaysFromDate(kCourseFormDefaultCourseLengthDays, m_startPickerDate);
             setDateForCalendar(m_endDatePicker, end, true);
             if (m_model)
                 m_model->setEndDateString(textFromDate(end));
@@ -872,7 +882,8 @@ void TWCreateCourseView::makeToolbar()
             &TWCreateCourseView::toggleQuizzingOptions },
     };
     for (const Item &item : items) {
-        QAction *action = m_toolbar->addAction(CourseImages::icon(item.image, kToolbarIconSize), localized(item.label));
+        QAction *action
+            = m_toolbar->addAction(CourseImages::icon(item.image, kToolbarIconSize), localized(item.label));
         action->setObjectName(latin1(item.identifier));
         action->setData(latin1(item.identifier));
         action->setCheckable(true);
@@ -968,12 +979,15 @@ void TWCreateCourseView::setInitialBaseFrequencySettings()
     }
     using Setter = void (TWCreateCourseViewModel::*)(qint64);
     const Setter group1[4] = { &TWCreateCourseViewModel::setSubfrequency1AButtonState,
-        &TWCreateCourseViewModel::setSubfrequency1BButtonState, &TWCreateCourseViewModel::setSubfrequency1CButtonState,
+        &TWCreateCourseViewModel::setSubfrequency1BButtonState,
+        &TWCreateCourseViewModel::setSubfrequency1CButtonState,
         &TWCreateCourseViewModel::setSubfrequency1DButtonState };
     const Setter group2[4] = { &TWCreateCourseViewModel::setSubfrequency2AButtonState,
-        &TWCreateCourseViewModel::setSubfrequency2BButtonState, &TWCreateCourseViewModel::setSubfrequency2CButtonState,
+        &TWCreateCourseViewModel::setSubfrequency2BButtonState,
+        &TWCreateCourseViewModel::setSubfrequency2CButtonState,
         &TWCreateCourseViewModel::setSubfrequency2DButtonState };
-    const char *const letters[4] = { SUBFREQUENCY_CODE_A, SUBFREQUENCY_CODE_B, SUBFREQUENCY_CODE_C, SUBFREQUENCY_CODE_D };
+    const char *const letters[4]
+        = { SUBFREQUENCY_CODE_A, SUBFREQUENCY_CODE_B, SUBFREQUENCY_CODE_C, SUBFREQUENCY_CODE_D };
     for (int letter = 0; letter < 4; ++letter) {
         if (code1 == latin1(letters[letter]))
             (m_model->*group1[letter])(1);
@@ -987,8 +1001,8 @@ void TWCreateCourseView::setInitialBaseFrequencySettings()
         m_model->setIsGatewayFirmwareContainerViewIsHidden(true);
     }
     if (sessionRunning)
-        NotificationCenter::defaultCenter().post(latin1(kPollingSettingsControlsShouldBeEnabledNotification), this,
-            { { latin1(kPollingSettingsEnabledKey), false } });
+        NotificationCenter::defaultCenter().post(latin1(kPollingSettingsControlsShouldBeEnabledNotification),
+            this, { { latin1(kPollingSettingsEnabledKey), false } });
 }
 
 void TWCreateCourseView::baseFrequencyControlsShouldBeEnabled(bool flag)

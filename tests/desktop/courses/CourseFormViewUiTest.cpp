@@ -191,19 +191,21 @@ TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessagesOrSilently)
         QDate endCalendarAfter;
     };
     const Case cases[] = {
-        { "not a start date", "foo", "Sep 6, 2026", true, false, { QStringLiteral("Start date must be a valid date.") },
-            "Mar 10, 2026", "Sep 6, 2026", QDate(2026, 3, 10), QDate(2026, 9, 6) },
-        { "not an end date", "Mar 10, 2026", "someday", false, false, { QStringLiteral("End date must be a valid date.") },
-            "Mar 10, 2026", "Mar 10, 2026", QDate(2026, 3, 10), QDate(2026, 3, 10) },
+        { "not a start date", "foo", "Sep 6, 2026", true, false,
+            { QStringLiteral("Start date must be a valid date.") }, "Mar 10, 2026", "Sep 6, 2026",
+            QDate(2026, 3, 10), QDate(2026, 9, 6) },
+        { "not an end date", "Mar 10, 2026", "someday", false, false,
+            { QStringLiteral("End date must be a valid date.") }, "Mar 10, 2026", "Mar 10, 2026",
+            QDate(2026, 3, 10), QDate(2026, 3, 10) },
         { "end a day before start", "Mar 10, 2026", "Mar 9, 2026", false, false,
             { QStringLiteral("End date must be after start date.") }, "Mar 10, 2026", "Mar 10, 2026",
             QDate(2026, 3, 10), QDate(2026, 3, 10) },
-        { "end on the start day", "Mar 10, 2026", "Mar 10, 2026", false, true, {}, "Mar 10, 2026", "Mar 10, 2026",
-            QDate(2026, 3, 10), QDate(2026, 3, 10) },
+        { "end on the start day", "Mar 10, 2026", "Mar 10, 2026", false, true, {}, "Mar 10, 2026",
+            "Mar 10, 2026", QDate(2026, 3, 10), QDate(2026, 3, 10) },
         { "start a year and a day on", "Mar 11, 2027", "Sep 6, 2026", true, false, {}, "Mar 11, 2027",
             "Mar 11, 2027", QDate(2026, 3, 10), QDate(2027, 3, 11) },
-        { "end beyond a year", "Mar 10, 2026", "Mar 11, 2027", false, false, {}, "Mar 10, 2026", "Mar 11, 2027",
-            QDate(2026, 3, 10), QDate(2026, 9, 6) },
+        { "end beyond a year", "Mar 10, 2026", "Mar 11, 2027", false, false, {}, "Mar 10, 2026",
+            "Mar 11, 2027", QDate(2026, 3, 10), QDate(2026, 9, 6) },
         { "start after the end", "Oct 1, 2026", "Sep 6, 2026", true, true, {}, "Oct 1, 2026", "Oct 1, 2026",
             QDate(2026, 10, 1), QDate(2026, 10, 1) },
         { "end a year on", "Mar 10, 2026", "Mar 10, 2027", false, true, {}, "Mar 10, 2026", "Mar 10, 2027",
@@ -347,7 +349,8 @@ TEST_F(CourseForm, TheEditLoadReadsDatesPast2038)
     const qint64 end = local(2039, 1, 20).toSecsSinceEpoch();
     ASSERT_GT(start, qint64(INT32_MAX));
     openForEditing(course({ { text(COURSE_START_DATE_KEY), start }, { text(COURSE_END_DATE_KEY), end },
-        { text(COURSE_MEETING_TIMES_KEY), JsonList::create({ local(2039, 1, 21, 8, 0).toSecsSinceEpoch() }) } }));
+        { text(COURSE_MEETING_TIMES_KEY),
+            JsonList::create({ local(2039, 1, 21, 8, 0).toSecsSinceEpoch() }) } }));
     EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Sep 1, 2038"));
     EXPECT_EQ(view->endDateField()->text(), QStringLiteral("Jan 20, 2039"));
     EXPECT_EQ(view->startPickerDate().toSecsSinceEpoch(), start);
@@ -379,9 +382,9 @@ TEST_F(CourseForm, FreezingDisablesEveryControlAndTurnsTheLinksBlack)
 {
     openForEditing(course({}));
     view->controlsShouldBeEnabled(false);
-    QList<QWidget *> controls = { view->createButton(), view->cancelButton(), view->institutionNameField(),
-        view->courseNameField(), view->courseIdField(), view->termField(), view->startDatePicker(),
-        view->endDatePicker() };
+    QList<QWidget *> controls
+        = { view->createButton(), view->cancelButton(), view->institutionNameField(), view->courseNameField(),
+              view->courseIdField(), view->termField(), view->startDatePicker(), view->endDatePicker() };
     for (int day = 0; day < 7; ++day)
         controls << view->meetingTimeButton(day) << view->meetingTimeSelectionDatePicker(day)
                  << view->weekdayLabel(day);
@@ -412,11 +415,13 @@ TEST_F(CourseForm, FreezingDisablesEveryControlAndTurnsTheLinksBlack)
 
 TEST_F(CourseForm, TheButtonsAndTheLinkPostTheirPresses)
 {
-    Posts posts({ text(kCreateCourseCancelWasPressedNotification), text(kCreateCourseFindCourseLinkNotification) });
+    Posts posts(
+        { text(kCreateCourseCancelWasPressedNotification), text(kCreateCourseFindCourseLinkNotification) });
     QTest::mouseClick(view->cancelButton(), Qt::LeftButton);
     QTest::mouseClick(view->cannotFindYourInstitutionLabel(), Qt::LeftButton);
     EXPECT_EQ(posts.names(),
-        (QStringList { text(kCreateCourseCancelWasPressedNotification), text(kCreateCourseFindCourseLinkNotification) }));
+        (QStringList { text(kCreateCourseCancelWasPressedNotification),
+            text(kCreateCourseFindCourseLinkNotification) }));
     for (const Notification &n : posts.seen)
         EXPECT_EQ(n.object, view);
 }
@@ -446,13 +451,14 @@ TEST_F(CourseForm, TheSettingsToolbarPostsItsPanesAndTakesTheButtonsAlong)
         identifiers << item->data().toString();
     EXPECT_EQ(identifiers,
         (QStringList { QStringLiteral("Course Details"), QStringLiteral("LMS Sync"),
-            QStringLiteral("clickersSettingsTab"), QStringLiteral("KELO Polling"), QStringLiteral("KELO Quizzing") }));
+            QStringLiteral("clickersSettingsTab"), QStringLiteral("KELO Polling"),
+            QStringLiteral("KELO Quizzing") }));
     EXPECT_EQ(view->toolbar()->actions().at(0)->toolTip(), QStringLiteral("View course details Astronomy"));
     EXPECT_EQ(view->toolbar()->actions().at(2)->toolTip(), QStringLiteral("View Movira options Astronomy"));
 
-    Posts posts({ text(kCreateCourseToggleCourseDetailsNotification), text(kCreateCourseToggleLmsSyncNotification),
-        text(kCreateCourseToggleClickersOptionsNotification), text(kCreateCourseTogglePollingOptionsNotification),
-        text(kToggleQuizzingTabNotification) });
+    Posts posts({ text(kCreateCourseToggleCourseDetailsNotification),
+        text(kCreateCourseToggleLmsSyncNotification), text(kCreateCourseToggleClickersOptionsNotification),
+        text(kCreateCourseTogglePollingOptionsNotification), text(kToggleQuizzingTabNotification) });
     QWidget *polling = view->containerViewForPollingOptions();
     view->toolbar()->actions().at(3)->trigger();
     EXPECT_EQ(view->createButton()->parentWidget(), polling);
@@ -462,7 +468,8 @@ TEST_F(CourseForm, TheSettingsToolbarPostsItsPanesAndTakesTheButtonsAlong)
     EXPECT_EQ(view->createButton()->parentWidget(), view);
     EXPECT_EQ(view->cancelButton()->parentWidget(), view);
     EXPECT_EQ(posts.names(),
-        (QStringList { text(kCreateCourseTogglePollingOptionsNotification), text(kCreateCourseToggleLmsSyncNotification),
+        (QStringList { text(kCreateCourseTogglePollingOptionsNotification),
+            text(kCreateCourseToggleLmsSyncNotification),
             text(kCreateCourseToggleClickersOptionsNotification), text(kToggleQuizzingTabNotification),
             text(kCreateCourseToggleCourseDetailsNotification) }));
     for (const Notification &n : posts.seen)
@@ -478,7 +485,8 @@ TEST_F(CourseForm, ThePollingTabsShowOnePaneEach)
         int tag;
         bool polling, scoring, toolbar;
     };
-    for (const Row &row : { Row { 1, true, false, true }, Row { 2, true, true, false }, Row { 0, false, true, true } }) {
+    for (const Row &row :
+        { Row { 1, true, false, true }, Row { 2, true, true, false }, Row { 0, false, true, true } }) {
         tabs->button(row.tag)->click();
         EXPECT_EQ(model.isPollingSettingsViewHidden(), row.polling) << row.tag;
         EXPECT_EQ(model.isScoringViewHidden(), row.scoring) << row.tag;
