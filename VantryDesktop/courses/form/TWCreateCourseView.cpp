@@ -277,6 +277,10 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
         [this](const QDate &date) { datePicked(m_startDatePicker, date); });
     connect(m_endDatePicker, &QCalendarWidget::clicked, this,
         [this](const QDate &date) { datePicked(m_endDatePicker, date); });
+    connect(m_startDatePicker, &QCalendarWidget::activated, this,
+        [this](const QDate &date) { datePicked(m_startDatePicker, date); });
+    connect(m_endDatePicker, &QCalendarWidget::activated, this,
+        [this](const QDate &date) { datePicked(m_endDatePicker, date); });
 
     // The keyboard loop through the meeting times and the buttons back to the top.
     for (int day = 0; day < 6; ++day)
@@ -445,7 +449,14 @@ void TWCreateCourseView::fieldTextChanged(QLineEdit *field)
 void TWCreateCourseView::fieldEditingFinished(QLineEdit *field)
 {
     if (field == m_startDateField || field == m_endDateField) {
-        if (!validateDateFields())
+        // The alert of a failed check takes the focus, which ends the field's editing again: one check is
+        // enough.
+        if (m_checkingDates)
+            return;
+        m_checkingDates = true;
+        const bool valid = validateDateFields();
+        m_checkingDates = false;
+        if (!valid)
             return;
         if (field == m_startDateField)
             setEndDatePickerMinValue();

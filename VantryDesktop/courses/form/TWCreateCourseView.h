@@ -224,4 +224,5 @@ private:
     QDateTime m_endPickerDate;
     QDateTime m_endPickerMinDate;
     QDateTime m_pickerMaxDate;
+    bool m_checkingDates = false;
 };
