@@ -11,7 +11,8 @@ bool isMultipleChoice(const KeloQuestionV5Ptr &question)
 
 void fillChoices(const JsonDictPtr &dictionary)
 {
-    for (const char *choice : { kVantryChoiceA, kVantryChoiceB, kVantryChoiceC, kVantryChoiceD, kVantryChoiceE }) {
+    for (const char *choice :
+        { kVantryChoiceA, kVantryChoiceB, kVantryChoiceC, kVantryChoiceD, kVantryChoiceE }) {
         const QString key = QString::fromLatin1(choice);
         if (!dictionary->contains(key))
             dictionary->insert(key, 0.0f);

@@ -118,7 +118,8 @@ void TWQuizzingSessionModel::post(const char *name, const QVariantMap &userInfo)
 
 QString TWQuizzingSessionModel::sessionIdText() const
 {
-    return m_sessionId ? m_sessionId->description() : QString::fromLatin1(KeloFennicPayloadIdentifiers::kMissing);
+    return m_sessionId ? m_sessionId->description()
+                       : QString::fromLatin1(KeloFennicPayloadIdentifiers::kMissing);
 }
 
 // ---- Set-up from the session info ----
@@ -130,6 +131,7 @@ void TWQuizzingSessionModel::setSessionInfo(const KeloSessionInfoV2Ptr &sessionI
         return;
     setupQuestionsFromQuestions(
         sessionInfo->questionList() ? sessionInfo->questionList()->questions() : QuizQuestionList {});
+    setupParticipantsFromParticipants(sessionInfo->participantList());
     const KeloSessionV2Ptr session = sessionInfo->session();
     if (session) {
         m_isStudentResultsViewable = session->resultsViewable();
@@ -174,6 +176,21 @@ void TWQuizzingSessionModel::setupQuestionsFromQuestions(const QuizQuestionList 
     }
 }
 
+void TWQuizzingSessionModel::setupParticipantsFromParticipants(
+    const KeloParticipantInfoListV2Ptr &participants)
+{
+    if (!participants)
+        return;
+    for (const KeloParticipantInfoV2Ptr &participant : participants->participants()) {
+        if (!participant || !participant->userId())
+            continue;
+        const QString userId = participant->userId()->description().toLower();
+        m_participantProgress.insert(userId, qint64(participant->questionsAnswered()));
+        if (participant->assessmentSubmitted() && !m_submittedParticipants.contains(userId))
+            m_submittedParticipants.append(userId);
+    }
+}
+
 QuestionAnswerAdapterPtr TWQuizzingSessionModel::adapterForQuestion(const KeloQuestionV5Ptr &question) const
 {
     return question ? m_answers.value(idText(question->identifier())) : nullptr;
@@ -197,7 +214,8 @@ void TWQuizzingSessionModel::updateQuestionAnswerBuckets(const QList<KeloAnswerU
                 it.value()->setQuestionAnswerBuckets(update->questionAnswerBuckets());
                 break;
             }
-        if (m_selectedQuestion && idText(m_selectedQuestion->identifier()).compare(id, Qt::CaseInsensitive) == 0)
+        if (m_selectedQuestion
+            && idText(m_selectedQuestion->identifier()).compare(id, Qt::CaseInsensitive) == 0)
             m_selectedQuestion->setQuestionAnswerBuckets(update->questionAnswerBuckets());
     }
     post(kQuizzingDidReceiveResponseNotification);
@@ -431,7 +449,8 @@ void TWQuizzingSessionModel::setFeedbackTextCount(qint64 count)
 
 void TWQuizzingSessionModel::logFailure(const VantryError &error, int line, const char *operation) const
 {
-    qCWarning(lcKeloQuizzing) << operation << "failed:" << error.code() << error.message().value_or(QString());
+    qCWarning(lcKeloQuizzing) << operation << "failed:" << error.code()
+                              << error.message().value_or(QString());
     KeloFennicHttpErrorPayload payload(error);
     payload.setLogInfo(failureContext(line, operation));
     payload.setSessionId(sessionIdText());
@@ -450,7 +469,8 @@ void TWQuizzingSessionModel::reportFailure(
 void TWQuizzingSessionModel::loadSessionInfo()
 {
     if (!m_restApi || !m_sessionId) {
-        qCWarning(lcKeloQuizzing) << "The session information cannot be loaded without a service or a session";
+        qCWarning(lcKeloQuizzing)
+            << "The session information cannot be loaded without a service or a session";
         return;
     }
     beginRequest();
@@ -464,7 +484,8 @@ void TWQuizzingSessionModel::loadSessionInfo()
                 } else {
                     m_isSessionJoined = false;
                     post(kQuizzingSessionErrorNotification,
-                        { { QString::fromLatin1(kQuizzingSessionErrorKey), QString::fromLatin1(kGetSessionInfoError) } });
+                        { { QString::fromLatin1(kQuizzingSessionErrorKey),
+                            QString::fromLatin1(kGetSessionInfoError) } });
                 }
                 return;
             }
@@ -512,7 +533,8 @@ void TWQuizzingSessionModel::updateQuestionScoresWithAnswer(const QString &answe
     sendGrades(question, adapter);
 }
 
-void TWQuizzingSessionModel::sendGrades(const KeloQuestionV5Ptr &question, const QuestionAnswerAdapterPtr &adapter)
+void TWQuizzingSessionModel::sendGrades(
+    const KeloQuestionV5Ptr &question, const QuestionAnswerAdapterPtr &adapter)
 {
     if (!question->identifier()) {
         qCWarning(lcKeloQuizzing) << "A grade of a question without an identifier is not sent";
@@ -522,14 +544,15 @@ void TWQuizzingSessionModel::sendGrades(const KeloQuestionV5Ptr &question, const
     const JsonListPtr correct = adapter->correctAnswers();
     const JsonDictPtr scores = adapter->scores();
     auto request = std::make_shared<QuestionGradeUpdateRequest>(correct, false, scores);
-    auto completion = MainQueue::bound(this, [this, questionId, correct, scores](const RestResult &, const VantryError &error) {
-        endRequest();
-        if (error) {
-            reportFailure(error, __LINE__, "updateQuestionGrades", kCouldNotChangeAnswerMessage);
-            return;
-        }
-        questionGradesDidUpdate(questionId, correct, scores);
-    });
+    auto completion = MainQueue::bound(
+        this, [this, questionId, correct, scores](const RestResult &, const VantryError &error) {
+            endRequest();
+            if (error) {
+                reportFailure(error, __LINE__, "updateQuestionGrades", kCouldNotChangeAnswerMessage);
+                return;
+            }
+            questionGradesDidUpdate(questionId, correct, scores);
+        });
     if (const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock()) {
         beginRequest();
         socketApi->gradeQuestion(request, questionId, completion);
@@ -560,8 +583,8 @@ void TWQuizzingSessionModel::updateQuestionFeedback(const QString &feedback, qin
 {
     if (m_sortedQuestions.empty() || questionIndex < 0 || !m_restApi)
         return;
-    const KeloQuestionV5Ptr question
-        = m_sortedQuestions[std::size_t(std::min<qint64>(questionIndex, qint64(m_sortedQuestions.size()) - 1))];
+    const KeloQuestionV5Ptr question = m_sortedQuestions[std::size_t(
+        std::min<qint64>(questionIndex, qint64(m_sortedQuestions.size()) - 1))];
     const QString trimmed = feedback.trimmed();
     beginRequest();
     m_restApi->addQuestionFeedback(trimmed, question,
@@ -583,7 +606,8 @@ void TWQuizzingSessionModel::updateQuizResultsViewable()
     auto completion = MainQueue::bound(this, [this](const RestResult &, const VantryError &error) {
         endRequest();
         if (error)
-            reportFailure(error, __LINE__, "updateQuizResultsViewable", kCouldNotUpdateResultsViewableMessage);
+            reportFailure(
+                error, __LINE__, "updateQuizResultsViewable", kCouldNotUpdateResultsViewableMessage);
     });
     if (const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock()) {
         beginRequest();
@@ -647,5 +671,30 @@ void TWQuizzingSessionModel::updateQuizSettings()
                 setSessionInfo(info);
             post(kQuizSettingsUpdateRequestDidEndNotification,
                 { { QString::fromLatin1(kQuizSettingsIsErrorKey), failed } });
+        }));
+}
+
+void TWQuizzingSessionModel::updateUserSettings()
+{
+    if (!m_warningMessageCheckBoxState) {
+        m_isWarningMessageHidden = true;
+        emit displayChanged();
+        return;
+    }
+    if (!m_restApi)
+        return;
+    const JsonDictPtr dictionary = JsonDict::create();
+    dictionary->insert(QStringLiteral("resultsWarningMessageHidden"), true);
+    const KeloAllUserSettingsV1Ptr settings
+        = KeloAllUserSettingsV1::allUserSettingsFromDictionary(dictionary);
+    beginRequest();
+    m_restApi->updateUserSettingsWithUserSettings(
+        settings, MainQueue::bound(this, [this, settings](const RestResult &, const VantryError &error) {
+            endRequest();
+            if (error) {
+                reportFailure(error, __LINE__, "updateUserSettings", kCouldNotUpdateUserSettingsMessage);
+                return;
+            }
+            setAllUserSettings(settings);
         }));
 }

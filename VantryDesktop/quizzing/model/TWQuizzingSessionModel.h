@@ -20,6 +20,7 @@
 #include "records/KeloAllUserSettingsV1.h"
 #include "records/KeloAnswerUpdate.h"
 #include "records/KeloCourse.h"
+#include "records/KeloParticipantInfoListV2.h"
 #include "records/KeloQuestionV5.h"
 #include "records/KeloQuizUpdateRequestV1.h"
 #include "records/KeloQuizV1.h"
@@ -58,10 +59,12 @@ inline constexpr char kLiveStudentFeedbackMessage[]
 inline constexpr char kPastStudentFeedbackMessage[] = "Allow students to view graded results and feedback";
 inline constexpr char kCouldNotChangeAnswerMessage[] = "Could not change answer.";
 inline constexpr char kCouldNotUpdateFeedbackMessage[] = "Could not update question feedback.";
-inline constexpr char kCouldNotUpdateResultsViewableMessage[] = "Could not update student feedback preference.";
+inline constexpr char kCouldNotUpdateResultsViewableMessage[]
+    = "Could not update student feedback preference.";
 inline constexpr char kCouldNotAddQuestionMessage[] = "Could not add question.";
 inline constexpr char kCouldNotDeleteQuestionMessage[] = "Could not delete question.";
 inline constexpr char kCouldNotUpdateQuizMessage[] = "Could not update quiz details.";
+inline constexpr char kCouldNotUpdateUserSettingsMessage[] = "Could not update user settings.";
 
 // Limits.
 inline constexpr qsizetype kMaximumQuizQuestions = 200;
@@ -134,6 +137,13 @@ public:
     // New answer counts pushed for questions, matched by identifier in any case.
     void updateQuestionAnswerBuckets(const QList<KeloAnswerUpdatePtr> &updates);
 
+    // ---- Participants ----
+    // User identifier text, lower-cased, to the number of questions answered (from the session info).
+    const QHash<QString, qint64> &participantProgress() const { return m_participantProgress; }
+    // Lower-cased user identifier texts of those who submitted: every source of submissions compares
+    // the same way, so nobody is counted twice.
+    const QStringList &submittedParticipants() const { return m_submittedParticipants; }
+
     // ---- Graded state ----
     bool isQuestionGraded(const KeloQuestionV5Ptr &question) const;
     bool isAllQuestionsGraded() const;
@@ -177,7 +187,10 @@ public:
     bool isDeleteQuestionButtonEnabled() const { return m_isDeleteQuestionButtonEnabled; }
     bool isPreviousQuestionButtonEnabled() const { return m_isPreviousQuestionButtonEnabled; }
     bool isNextQuestionButtonEnabled() const { return m_isNextQuestionButtonEnabled; }
-    bool isQuestionTableToolbarContainerViewHidden() const { return m_isQuestionTableToolbarContainerViewHidden; }
+    bool isQuestionTableToolbarContainerViewHidden() const
+    {
+        return m_isQuestionTableToolbarContainerViewHidden;
+    }
     bool isExportButtonHidden() const { return m_isExportButtonHidden; }
     bool isCurrentlySelectedQuestionGraded() const { return m_isCurrentlySelectedQuestionGraded; }
     void setIsCurrentlySelectedQuestionGraded(bool graded);
@@ -202,6 +215,9 @@ public:
     QString feedbackCounterString() const { return m_feedbackCounterString; }
     bool isFeedbackCounterTextfieldHidden() const { return m_isFeedbackCounterTextfieldHidden; }
 
+    bool warningMessageCheckBoxState() const { return m_warningMessageCheckBoxState; }
+    void setWarningMessageCheckBoxState(bool state) { m_warningMessageCheckBoxState = state; }
+
     // ---- Service operations ----
     void loadSessionInfo();
     // Marks the answer of the current question correct, or no longer correct, and sends the grade.
@@ -215,6 +231,8 @@ public:
     void deleteQuestion();
     // Sends quizUpdateRequest().
     void updateQuizSettings();
+    // With the warning's check box on, keeps the warning hidden for good; otherwise only hides it now.
+    void updateUserSettings();
 
 signals:
     void isSessionSettingsWindowVisibleChanged();
@@ -232,6 +250,7 @@ signals:
 private:
     void commonSetUp();
     void setupQuestionsFromQuestions(const QuizQuestionList &questions);
+    void setupParticipantsFromParticipants(const KeloParticipantInfoListV2Ptr &participants);
     void updateAddDeleteQuestionButtonsEnabledState();
     void setNetworkRequestCount(qint64 count);
     void beginRequest();
@@ -265,6 +284,9 @@ private:
     qint64 m_currentQuestionIndex = 0;
     qint64 m_totalQuestions = 0;
     QString m_questionNumberLabel;
+
+    QHash<QString, qint64> m_participantProgress;
+    QStringList m_submittedParticipants;
 
     bool m_isSavedSession = false;
     bool m_isSessionJoined = false;
@@ -301,6 +323,7 @@ private:
     qint64 m_studentFeedbackButtonState = 0;
     QString m_studentFeedbackMessage;
     bool m_isWarningMessageHidden = false;
+    bool m_warningMessageCheckBoxState = false;
     QString m_answerAndResultsWindowTitle;
 
     QString m_feedbackString;

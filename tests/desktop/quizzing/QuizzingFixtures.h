@@ -15,8 +15,8 @@
 inline KeloQuestionV5Ptr quizQuestion(int number, const QStringList &correct = {})
 {
     KeloQuestionV5Ptr q = KeloQuestionV5::question();
-    q->setIdentifier(VantryID::identifierFromString(QStringLiteral("30000000-0000-4000-8000-%1")
-                                                        .arg(number, 12, 10, QLatin1Char('0'))));
+    q->setIdentifier(VantryID::identifierFromString(
+        QStringLiteral("30000000-0000-4000-8000-%1").arg(number, 12, 10, QLatin1Char('0'))));
     q->setQuestionNumber(uint64_t(number));
     q->setQuestionType(kQuestionTypeMulti);
     const JsonListPtr list = JsonList::create();

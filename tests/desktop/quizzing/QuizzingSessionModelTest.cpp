@@ -49,7 +49,8 @@ TEST(QuizzingSessionModelTest, MultipleChoiceAnswersGetEveryChoiceAndShareTheQue
     QObject listener;
     int updates = 0;
     NotificationCenter::defaultCenter().addObserver(&listener,
-        QString::fromLatin1(kQuizzingUpdateStateNotification), model.get(), [&](const Notification &) { ++updates; });
+        QString::fromLatin1(kQuizzingUpdateStateNotification), model.get(),
+        [&](const Notification &) { ++updates; });
 
     model->setSessionInfo(info);
     NotificationCenter::defaultCenter().removeObserver(&listener);
@@ -129,7 +130,8 @@ TEST(QuizzingSessionModelTest, AddAndDeleteFollowTheQuestionCountTheQuizAndReque
     for (const Case &c : { Case { 1, false, false, true, false }, Case { 200, false, false, false, true },
              Case { 5, false, false, true, true }, Case { 5, true, false, false, false },
              Case { 5, false, true, false, false } }) {
-        SCOPED_TRACE(testing::Message() << c.questions << " active " << c.active << " complete " << c.complete);
+        SCOPED_TRACE(
+            testing::Message() << c.questions << " active " << c.active << " complete " << c.complete);
         auto model = pastModel();
         model->setSessionInfo(quizSessionInfo(c.questions));
         model->setIsQuizActive(c.active);
@@ -148,8 +150,9 @@ TEST(QuizzingSessionModelTest, QuizClockRoundsToWholeSecondsAndStopsAt5959)
     model->setIsQuizActive(true);
     EXPECT_TRUE(model->isQuizTimerRunning());
     EXPECT_EQ(model->time(), u"0:00"_s) << "the first tick comes at once";
-    for (const auto &[elapsed, shown] : { std::pair { 0.0, u"0:00"_s }, std::pair { 599.4, u"9:59"_s },
-             std::pair { 599.6, u"10:00"_s }, std::pair { 3599.0, u"59:59"_s }, std::pair { 5000.0, u"59:59"_s } }) {
+    for (const auto &[elapsed, shown] :
+        { std::pair { 0.0, u"0:00"_s }, std::pair { 599.4, u"9:59"_s }, std::pair { 599.6, u"10:00"_s },
+            std::pair { 3599.0, u"59:59"_s }, std::pair { 5000.0, u"59:59"_s } }) {
         clock.set(VantryDate(1'000'000 + elapsed));
         model->updateTime();
         EXPECT_EQ(model->time(), shown) << elapsed;
