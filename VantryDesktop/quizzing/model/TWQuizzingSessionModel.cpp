@@ -1,0 +1,700 @@
+#include "quizzing/model/TWQuizzingSessionModel.h"
+
+#include "quizzing/QuizzingLog.h"
+
+#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
+#include "frame/telemetry/KeloFennicPayloadIdentifiers.h"
+#include "widgets/TWWindowControllerBase.h"
+
+#include "dispatch/MainQueue.h"
+#include "notifications/NotificationCenter.h"
+#include "realtime/FacilitatorSocketApi.h"
+#include "records/KeloQuestionListV5.h"
+#include "records/KeloSessionV2.h"
+#include "records/QuestionGradeUpdateRequest.h"
+#include "service/FacilitatorCredentialedRestApi.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kNetworkIconIntervalMs = 250;
+constexpr int kQuizClockIntervalMs = 1000;
+constexpr qint64 kLastQuestionIndex = kMaximumQuizQuestions - 1;
+constexpr qint64 kFeedbackCounterThreshold = 100;
+
+QString idText(const std::optional<VantryID> &id)
+{
+    return id ? id->description() : QString();
+}
+
+QString failureContext(int line, const char *operation)
+{
+    return QString::asprintf("%d %s\n", line, operation);
+}
+
+// The index of the key in the list, compared without regard to case: the service keeps correct
+// answers lower-cased while the views hand them as shown.
+qsizetype indexOfAnswer(const JsonListPtr &answers, const QString &answer)
+{
+    if (!answers)
+        return -1;
+    for (qsizetype i = 0; i < answers->size(); ++i)
+        if (answers->at(i).toString().compare(answer, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TWQuizzingSessionModel::TWQuizzingSessionModel(const KeloQuizV1Ptr &quiz, const KeloCoursePtr &course,
+    const JsonDictPtr &courseDictionary, const KeloAllUserSettingsV1Ptr &allUserSettings,
+    const VantryID &sessionId, const std::shared_ptr<FacilitatorSocketApi> &socketApi,
+    const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi, QObject *parent)
+    : QObject(parent)
+    , m_restApi(restApi)
+{
+    commonSetUp();
+    // Stored directly: the live model keeps the warning as it is until the user settings change.
+    if (quiz)
+        m_quiz = quiz;
+    m_course = course;
+    m_courseDictionary = courseDictionary;
+    m_allUserSettings = allUserSettings;
+    m_sessionId = sessionId;
+    m_socketApi = socketApi;
+    m_isSavedSession = false;
+    m_studentFeedbackMessage = QString::fromLatin1(kLiveStudentFeedbackMessage);
+}
+
+TWQuizzingSessionModel::TWQuizzingSessionModel(const VantryID &sessionId, const KeloCoursePtr &course,
+    const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi, QObject *parent)
+    : QObject(parent)
+    , m_restApi(restApi)
+{
+    commonSetUp();
+    m_isSavedSession = true;
+    m_isQuestionTableToolbarContainerViewHidden = true;
+    m_sessionId = sessionId;
+    m_course = course;
+    m_studentFeedbackMessage = QString::fromLatin1(kPastStudentFeedbackMessage);
+}
+
+TWQuizzingSessionModel::~TWQuizzingSessionModel()
+{
+    cleanup();
+}
+
+void TWQuizzingSessionModel::commonSetUp()
+{
+    m_networkIconFrameCount = 0;
+    m_networkIconTimer.setInterval(kNetworkIconIntervalMs);
+    connect(&m_networkIconTimer, &QTimer::timeout, this, &TWQuizzingSessionModel::animateNetworkIcon);
+    m_networkIconTimer.start();
+    m_timer.setInterval(kQuizClockIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &TWQuizzingSessionModel::updateTime);
+    m_answerAndResultsWindowTitle = QString::fromLatin1(kAnswersAndResultsTitle);
+    m_time = formattedQuizTime(0);
+    m_isStartQuizButtonEnabled = true;
+    m_isEndQuizButtonHidden = true;
+    m_isQuizzingEditCourseSettingsEnabled = true;
+    m_feedbackString = QStringLiteral("");
+    m_isSessionSettingsButtonEnabled = true;
+    setIsSessionSettingsWindowVisible(false);
+    setIsQuizActive(false);
+    setIsCurrentlySelectedQuestionGraded(false);
+}
+
+void TWQuizzingSessionModel::cleanup()
+{
+    m_networkIconTimer.stop();
+    m_timer.stop();
+}
+
+void TWQuizzingSessionModel::post(const char *name, const QVariantMap &userInfo)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), this, userInfo);
+}
+
+QString TWQuizzingSessionModel::sessionIdText() const
+{
+    return m_sessionId ? m_sessionId->description()
+                       : QString::fromLatin1(KeloFennicPayloadIdentifiers::kMissing);
+}
+
+// ---- Set-up from the session info ----
+
+void TWQuizzingSessionModel::setSessionInfo(const KeloSessionInfoV2Ptr &sessionInfo)
+{
+    m_sessionInfo = sessionInfo;
+    if (!sessionInfo)
+        return;
+    setupQuestionsFromQuestions(
+        sessionInfo->questionList() ? sessionInfo->questionList()->questions() : QuizQuestionList {});
+    setupParticipantsFromParticipants(sessionInfo->participantList());
+    const KeloSessionV2Ptr session = sessionInfo->session();
+    if (session) {
+        m_isStudentResultsViewable = session->resultsViewable();
+        m_studentFeedbackButtonState = session->resultsViewable() ? 1 : 0;
+    }
+    m_isStudentFeedbackButtonEnabled = isAllQuestionsGraded();
+    if (!m_sortedQuestions.empty()) {
+        m_selectedQuestion = m_sortedQuestions.front();
+        m_isExportButtonHidden = !m_isSavedSession;
+        emit selectedQuestionChanged();
+    }
+    if (session) {
+        m_quiz->setName(session->sessionName());
+        m_quiz->setCourseId(session->courseId());
+        m_quiz->setEndDate(session->endDate());
+        m_quiz->setNumberOfQuestions(int64_t(session->questionCount()));
+        m_quiz->setPointsPerQuestion(session->defaultPointsPerQuestion());
+        m_quiz->setDefaultQuestionType(int64_t(session->defaultQuestionType()));
+    }
+    if (m_isSavedSession)
+        m_answerAndResultsWindowTitle = m_quiz->name();
+    m_totalQuestions = qint64(m_sortedQuestions.size());
+    updateAddDeleteQuestionButtonsEnabledState();
+    emit displayChanged();
+    post(kQuizzingUpdateStateNotification);
+}
+
+void TWQuizzingSessionModel::setupQuestionsFromQuestions(const QuizQuestionList &questions)
+{
+    m_sortedQuestions.clear();
+    for (const KeloQuestionV5Ptr &question : questions)
+        if (question)
+            m_sortedQuestions.push_back(question);
+    if (m_sortedQuestions.empty())
+        return;
+    m_questions.clear();
+    m_answers.clear();
+    for (const KeloQuestionV5Ptr &question : m_sortedQuestions) {
+        const QString key = idText(question->identifier());
+        m_questions.insert(key, question);
+        m_answers.insert(key, QuestionAnswerAdapter::adapterWithQuestion(question));
+    }
+}
+
+void TWQuizzingSessionModel::setupParticipantsFromParticipants(
+    const KeloParticipantInfoListV2Ptr &participants)
+{
+    if (!participants)
+        return;
+    for (const KeloParticipantInfoV2Ptr &participant : participants->participants()) {
+        if (!participant || !participant->userId())
+            continue;
+        const QString userId = participant->userId()->description().toLower();
+        m_participantProgress.insert(userId, qint64(participant->questionsAnswered()));
+        if (participant->assessmentSubmitted() && !m_submittedParticipants.contains(userId))
+            m_submittedParticipants.append(userId);
+    }
+}
+
+QuestionAnswerAdapterPtr TWQuizzingSessionModel::adapterForQuestion(const KeloQuestionV5Ptr &question) const
+{
+    return question ? m_answers.value(idText(question->identifier())) : nullptr;
+}
+
+void TWQuizzingSessionModel::updateQuestionAnswerBuckets(const QList<KeloAnswerUpdatePtr> &updates)
+{
+    if (updates.isEmpty())
+        return;
+    for (const KeloAnswerUpdatePtr &update : updates) {
+        if (!update || !update->questionId())
+            continue;
+        const QString id = update->questionId()->description();
+        for (auto it = m_answers.begin(); it != m_answers.end(); ++it)
+            if (it.key().compare(id, Qt::CaseInsensitive) == 0) {
+                it.value()->setAnswersFromBuckets(update->questionAnswerBuckets());
+                break;
+            }
+        for (auto it = m_questions.begin(); it != m_questions.end(); ++it)
+            if (it.key().compare(id, Qt::CaseInsensitive) == 0) {
+                it.value()->setQuestionAnswerBuckets(update->questionAnswerBuckets());
+                break;
+            }
+        if (m_selectedQuestion
+            && idText(m_selectedQuestion->identifier()).compare(id, Qt::CaseInsensitive) == 0)
+            m_selectedQuestion->setQuestionAnswerBuckets(update->questionAnswerBuckets());
+    }
+    post(kQuizzingDidReceiveResponseNotification);
+}
+
+// ---- Selection and controls ----
+
+void TWQuizzingSessionModel::setCurrentQuestionIndex(qint64 index)
+{
+    m_currentQuestionIndex = std::clamp<qint64>(index, 0, kLastQuestionIndex);
+    const qint64 count = qint64(m_sortedQuestions.size());
+    if (count == 0)
+        m_selectedQuestion = nullptr;
+    else
+        m_selectedQuestion = m_sortedQuestions[std::size_t(std::min(m_currentQuestionIndex, count - 1))];
+    toggleIsCurrentlySelectedQuestionGraded();
+    m_questionNumberLabel = m_selectedQuestion
+        ? QString::fromLatin1(kQuestionNumberFormat).arg(m_selectedQuestion->questionNumber())
+        : QString();
+    m_isPreviousQuestionButtonEnabled = m_currentQuestionIndex != 0;
+    m_isNextQuestionButtonEnabled = m_currentQuestionIndex < count - 1;
+    updateAddDeleteQuestionButtonsEnabledState();
+    emit currentQuestionIndexChanged();
+    emit selectedQuestionChanged();
+    emit displayChanged();
+}
+
+KeloQuestionV5Ptr TWQuizzingSessionModel::currentQuestion() const
+{
+    if (m_currentQuestionIndex < 0 || m_currentQuestionIndex >= qint64(m_sortedQuestions.size()))
+        return nullptr;
+    return m_sortedQuestions[std::size_t(m_currentQuestionIndex)];
+}
+
+void TWQuizzingSessionModel::updateAddDeleteQuestionButtonsEnabledState()
+{
+    const qsizetype count = qsizetype(m_sortedQuestions.size());
+    if (m_networkRequestCount >= 1) {
+        m_isAddQuestionButtonEnabled = false;
+        m_isDeleteQuestionButtonEnabled = false;
+    } else {
+        m_isAddQuestionButtonEnabled = count != kMaximumQuizQuestions && !m_isQuizActive && !m_isQuizComplete;
+        m_isDeleteQuestionButtonEnabled = count != 1 && !m_isQuizActive && !m_isQuizComplete;
+    }
+    emit displayChanged();
+}
+
+void TWQuizzingSessionModel::setNetworkRequestCount(qint64 count)
+{
+    m_networkRequestCount = count;
+    updateAddDeleteQuestionButtonsEnabledState();
+    emit networkRequestCountChanged();
+}
+
+void TWQuizzingSessionModel::beginRequest()
+{
+    setNetworkRequestCount(m_networkRequestCount + 1);
+}
+
+void TWQuizzingSessionModel::endRequest()
+{
+    setNetworkRequestCount(std::max<qint64>(0, m_networkRequestCount - 1));
+}
+
+void TWQuizzingSessionModel::setIsSessionSettingsWindowVisible(bool visible)
+{
+    m_isSessionSettingsWindowVisible = visible;
+    m_isModalSessionOverlayHidden = !visible;
+    emit isSessionSettingsWindowVisibleChanged();
+    emit displayChanged();
+}
+
+void TWQuizzingSessionModel::setIsCurrentlySelectedQuestionGraded(bool graded)
+{
+    m_isCurrentlySelectedQuestionGraded = graded;
+    m_isAnswerScoresViewHidden = !graded;
+    m_isGradedBadgeHidden = !graded;
+    emit isCurrentlySelectedQuestionGradedChanged();
+    emit displayChanged();
+}
+
+void TWQuizzingSessionModel::setIsStudentResultsViewable(bool viewable)
+{
+    m_isStudentResultsViewable = viewable;
+    emit displayChanged();
+}
+
+void TWQuizzingSessionModel::setStudentFeedbackButtonState(qint64 state)
+{
+    m_studentFeedbackButtonState = state;
+    emit displayChanged();
+}
+
+void TWQuizzingSessionModel::setAnswerAndResultsWindowTitle(const QString &title)
+{
+    m_answerAndResultsWindowTitle = title;
+    emit displayChanged();
+}
+
+void TWQuizzingSessionModel::setAllUserSettings(const KeloAllUserSettingsV1Ptr &settings)
+{
+    m_allUserSettings = settings;
+    m_isWarningMessageHidden = settings && settings->resultsWarningMessageHidden();
+    emit displayChanged();
+}
+
+void TWQuizzingSessionModel::setIsOpenedFromSessionHistory(bool opened)
+{
+    m_isOpenedFromSessionHistory = opened;
+    if (opened)
+        m_isWarningMessageHidden = true;
+    emit displayChanged();
+}
+
+// ---- Graded state ----
+
+bool TWQuizzingSessionModel::isQuestionGraded(const KeloQuestionV5Ptr &question) const
+{
+    const QuestionAnswerAdapterPtr adapter = adapterForQuestion(question);
+    return adapter && adapter->correctAnswers() && adapter->correctAnswers()->size() > 0;
+}
+
+bool TWQuizzingSessionModel::isAllQuestionsGraded() const
+{
+    qsizetype graded = 0;
+    for (const QuestionAnswerAdapterPtr &adapter : m_answers)
+        if (adapter->correctAnswers() && adapter->correctAnswers()->size() > 0)
+            ++graded;
+    return graded == m_questions.size();
+}
+
+bool TWQuizzingSessionModel::isAnyQuestionGraded() const
+{
+    for (const QuestionAnswerAdapterPtr &adapter : m_answers)
+        if (adapter->correctAnswers() && adapter->correctAnswers()->size() > 0)
+            return true;
+    return false;
+}
+
+bool TWQuizzingSessionModel::isAnyQuestionHaveFeedback() const
+{
+    return std::any_of(m_sortedQuestions.cbegin(), m_sortedQuestions.cend(),
+        [](const KeloQuestionV5Ptr &q) { return !q->instructorFeedback().isEmpty(); });
+}
+
+void TWQuizzingSessionModel::toggleIsCurrentlySelectedQuestionGraded()
+{
+    const bool graded = isQuestionGraded(m_selectedQuestion);
+    if (graded != m_isCurrentlySelectedQuestionGraded)
+        setIsCurrentlySelectedQuestionGraded(graded);
+}
+
+// ---- Quiz state and clock ----
+
+void TWQuizzingSessionModel::setIsQuizActive(bool active)
+{
+    m_isQuizActive = active;
+    updateAddDeleteQuestionButtonsEnabledState();
+    m_isQuizzingEditCourseSettingsEnabled = !active;
+    m_isStartQuizButtonHidden = active;
+    m_isEndQuizButtonHidden = !active;
+    m_isSettingsButtonEnabled = !active;
+    if (active) {
+        m_isSessionSettingsButtonEnabled = false;
+        m_isQuestionTableToolbarContainerViewHidden = true;
+        m_interval = VantryDate::now().timeIntervalSince1970();
+        m_timer.stop();
+        m_timer.start();
+        updateTime();
+    } else {
+        m_timer.stop();
+    }
+    emit isQuizActiveChanged();
+    emit displayChanged();
+}
+
+void TWQuizzingSessionModel::setIsQuizComplete(bool complete)
+{
+    m_isQuizComplete = complete;
+    m_isSettingsButtonEnabled = !complete;
+    updateAddDeleteQuestionButtonsEnabledState();
+    emit isQuizCompleteChanged();
+    emit displayChanged();
+}
+
+QString TWQuizzingSessionModel::formattedQuizTime(double elapsedSeconds)
+{
+    const double elapsed = std::clamp(elapsedSeconds, 0.0, kQuizClockCapSeconds);
+    int minutes = int(std::floor(elapsed / 60.0));
+    int seconds = int(std::floor(elapsed - 60.0 * minutes + 0.5));
+    if (seconds > 59) {
+        ++minutes;
+        seconds = 0;
+    }
+    return minutes > 9 ? QString::asprintf("%2d:%02d", minutes, seconds)
+                       : QString::asprintf("%1d:%02d", minutes, seconds);
+}
+
+void TWQuizzingSessionModel::updateTime()
+{
+    m_time = formattedQuizTime(VantryDate::now().timeIntervalSince1970() - m_interval);
+    emit timeChanged();
+}
+
+void TWQuizzingSessionModel::animateNetworkIcon()
+{
+    m_networkIconFrameCount = (m_networkIconFrameCount + 1) % 4;
+    emit networkIconFrameCountChanged();
+}
+
+// ---- Feedback editing ----
+
+void TWQuizzingSessionModel::setFeedbackString(const QString &feedback)
+{
+    m_feedbackString = feedback;
+    setFeedbackTextCount(feedback.size());
+}
+
+void TWQuizzingSessionModel::setFeedbackTextCount(qint64 count)
+{
+    m_feedbackTextCount = count;
+    const qint64 remaining = std::max<qint64>(0, kFeedbackCharacterLimit - count);
+    m_isFeedbackCounterTextfieldHidden = remaining > kFeedbackCounterThreshold;
+    if (!m_isFeedbackCounterTextfieldHidden)
+        m_feedbackCounterString = QString::asprintf("%lu %s left", static_cast<unsigned long>(remaining),
+            remaining == 1 ? "character" : "characters");
+    emit displayChanged();
+}
+
+// ---- Failures ----
+
+void TWQuizzingSessionModel::logFailure(const VantryError &error, int line, const char *operation) const
+{
+    qCWarning(lcKeloQuizzing) << operation << "failed:" << error.code()
+                              << error.message().value_or(QString());
+    KeloFennicHttpErrorPayload payload(error);
+    payload.setLogInfo(failureContext(line, operation));
+    payload.setSessionId(sessionIdText());
+    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+}
+
+void TWQuizzingSessionModel::reportFailure(
+    const VantryError &error, int line, const char *operation, const char *message)
+{
+    logFailure(error, line, operation);
+    TWWindowControllerBase::showErrorWithMessage(QString::fromLatin1(message));
+}
+
+// ---- Loading ----
+
+void TWQuizzingSessionModel::loadSessionInfo()
+{
+    if (!m_restApi || !m_sessionId) {
+        qCWarning(lcKeloQuizzing)
+            << "The session information cannot be loaded without a service or a session";
+        return;
+    }
+    beginRequest();
+    m_restApi->sessionInfoWithSessionId(*m_sessionId,
+        MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
+            endRequest();
+            if (error || !info) {
+                logFailure(error, __LINE__, "loadSessionInfo");
+                if (m_isSavedSession) {
+                    post(kQuizzingSessionInfoDidFailToLoadNotification);
+                } else {
+                    m_isSessionJoined = false;
+                    post(kQuizzingSessionErrorNotification,
+                        { { QString::fromLatin1(kQuizzingSessionErrorKey),
+                            QString::fromLatin1(kGetSessionInfoError) } });
+                }
+                return;
+            }
+            setSessionInfo(info);
+            if (m_isSavedSession) {
+                post(kQuizzingSessionInfoDidLoadNotification);
+            } else {
+                m_isSessionJoined = true;
+                post(kQuizzingSessionStartedNotification);
+            }
+        }));
+}
+
+// ---- Grading ----
+
+void TWQuizzingSessionModel::updateQuestionGradesWithAnswer(const QString &answer)
+{
+    const KeloQuestionV5Ptr question = currentQuestion();
+    const QuestionAnswerAdapterPtr adapter = adapterForQuestion(question);
+    if (!question || !adapter)
+        return;
+    const JsonListPtr correct = adapter->correctAnswers();
+    const JsonDictPtr scores = adapter->scores();
+    const float points = m_quiz->pointsPerQuestion().toFloat();
+    const qsizetype found = indexOfAnswer(correct, answer);
+    if (found >= 0) {
+        correct->removeAt(found);
+        if (scores->contains(answer) && scores->value(answer).toFloat() == points)
+            scores->insert(answer, 0.0f);
+    } else {
+        correct->append(answer);
+        if (!scores->contains(answer) || scores->value(answer).toDouble() == 0.0)
+            scores->insert(answer, points);
+    }
+    sendGrades(question, adapter);
+}
+
+void TWQuizzingSessionModel::updateQuestionScoresWithAnswer(const QString &answer, const JsonValue &points)
+{
+    const KeloQuestionV5Ptr question = currentQuestion();
+    const QuestionAnswerAdapterPtr adapter = adapterForQuestion(question);
+    if (!question || !adapter)
+        return;
+    adapter->scores()->insert(answer, points);
+    sendGrades(question, adapter);
+}
+
+void TWQuizzingSessionModel::sendGrades(
+    const KeloQuestionV5Ptr &question, const QuestionAnswerAdapterPtr &adapter)
+{
+    if (!question->identifier()) {
+        qCWarning(lcKeloQuizzing) << "A grade of a question without an identifier is not sent";
+        return;
+    }
+    const VantryID questionId = *question->identifier();
+    const JsonListPtr correct = adapter->correctAnswers();
+    const JsonDictPtr scores = adapter->scores();
+    auto request = std::make_shared<QuestionGradeUpdateRequest>(correct, false, scores);
+    auto completion = MainQueue::bound(
+        this, [this, questionId, correct, scores](const RestResult &, const VantryError &error) {
+            endRequest();
+            if (error) {
+                reportFailure(error, __LINE__, "updateQuestionGrades", kCouldNotChangeAnswerMessage);
+                return;
+            }
+            questionGradesDidUpdate(questionId, correct, scores);
+        });
+    if (const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock()) {
+        beginRequest();
+        socketApi->gradeQuestion(request, questionId, completion);
+    } else if (m_restApi) {
+        beginRequest();
+        m_restApi->gradeQuestion(request, questionId, completion);
+    } else {
+        qCWarning(lcKeloQuizzing) << "A grade cannot be sent without a service";
+    }
+}
+
+void TWQuizzingSessionModel::questionGradesDidUpdate(
+    const VantryID &questionId, const JsonListPtr &correctAnswers, const JsonDictPtr &scores)
+{
+    if (const QuestionAnswerAdapterPtr adapter = m_answers.value(questionId.description())) {
+        adapter->setCorrectAnswers(correctAnswers);
+        adapter->setScores(scores);
+    }
+    m_isStudentFeedbackButtonEnabled = isAllQuestionsGraded();
+    toggleIsCurrentlySelectedQuestionGraded();
+    emit displayChanged();
+    post(kQuizzingGraphShouldUpdateNotification);
+}
+
+// ---- Feedback, results option and quiz edits ----
+
+void TWQuizzingSessionModel::updateQuestionFeedback(const QString &feedback, qint64 questionIndex)
+{
+    if (m_sortedQuestions.empty() || questionIndex < 0 || !m_restApi)
+        return;
+    const KeloQuestionV5Ptr question = m_sortedQuestions[std::size_t(
+        std::min<qint64>(questionIndex, qint64(m_sortedQuestions.size()) - 1))];
+    const QString trimmed = feedback.trimmed();
+    beginRequest();
+    m_restApi->addQuestionFeedback(trimmed, question,
+        MainQueue::bound(this, [this, question, trimmed](const RestResult &, const VantryError &error) {
+            endRequest();
+            if (error) {
+                reportFailure(error, __LINE__, "updateQuestionFeedback", kCouldNotUpdateFeedbackMessage);
+                return;
+            }
+            question->setInstructorFeedback(trimmed);
+            qCInfo(lcKeloQuizzing, "Question Feedback updated for question %ld",
+                long(m_selectedQuestion ? m_selectedQuestion->questionNumber() : 0));
+        }));
+}
+
+void TWQuizzingSessionModel::updateQuizResultsViewable()
+{
+    const bool viewable = m_studentFeedbackButtonState != 0;
+    auto completion = MainQueue::bound(this, [this](const RestResult &, const VantryError &error) {
+        endRequest();
+        if (error)
+            reportFailure(
+                error, __LINE__, "updateQuizResultsViewable", kCouldNotUpdateResultsViewableMessage);
+    });
+    if (const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock()) {
+        beginRequest();
+        socketApi->updateQuizResultsOptionsWithResultsViewable(viewable, completion);
+    } else if (m_restApi && m_sessionId) {
+        beginRequest();
+        m_restApi->updateQuizResultsOptionsWithResultsViewable(viewable, *m_sessionId, completion);
+    }
+}
+
+void TWQuizzingSessionModel::addQuestion()
+{
+    if (qsizetype(m_sortedQuestions.size()) >= kMaximumQuizQuestions || !m_restApi || !m_sessionId
+        || !m_selectedQuestion)
+        return;
+    beginRequest();
+    m_restApi->addQuizQuestionWithReferenceQuestion(m_selectedQuestion, *m_sessionId,
+        MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
+            endRequest();
+            if (error || !info) {
+                reportFailure(error, __LINE__, "addQuestion", kCouldNotAddQuestionMessage);
+                return;
+            }
+            const qint64 last = qint64(m_sortedQuestions.size()) - 1;
+            setCurrentQuestionIndex(m_currentQuestionIndex + (m_currentQuestionIndex == last ? 2 : 1));
+            setSessionInfo(info);
+        }));
+}
+
+void TWQuizzingSessionModel::deleteQuestion()
+{
+    if (m_sortedQuestions.size() == 1 || !m_restApi || !m_sessionId || !m_selectedQuestion)
+        return;
+    const KeloQuestionV5Ptr question = m_selectedQuestion;
+    beginRequest();
+    m_restApi->deleteQuizQuestion(question, *m_sessionId,
+        MainQueue::bound(this, [this, question](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
+            endRequest();
+            if (error || !info) {
+                reportFailure(error, __LINE__, "deleteQuestion", kCouldNotDeleteQuestionMessage);
+                return;
+            }
+            if (question->questionNumber() == uint64_t(m_sortedQuestions.size()))
+                setCurrentQuestionIndex(m_currentQuestionIndex - 1);
+            setSessionInfo(info);
+        }));
+}
+
+void TWQuizzingSessionModel::updateQuizSettings()
+{
+    if (!m_restApi || !m_sessionId)
+        return;
+    beginRequest();
+    m_restApi->updateQuizSessionSettingsWithQuizUpdate(m_quizUpdateRequest, *m_sessionId,
+        MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
+            endRequest();
+            const bool failed = error || !info;
+            if (failed)
+                reportFailure(error, __LINE__, "updateQuizSettings", kCouldNotUpdateQuizMessage);
+            else
+                setSessionInfo(info);
+            post(kQuizSettingsUpdateRequestDidEndNotification,
+                { { QString::fromLatin1(kQuizSettingsIsErrorKey), failed } });
+        }));
+}
+
+void TWQuizzingSessionModel::updateUserSettings()
+{
+    if (!m_warningMessageCheckBoxState) {
+        m_isWarningMessageHidden = true;
+        emit displayChanged();
+        return;
+    }
+    if (!m_restApi)
+        return;
+    const JsonDictPtr dictionary = JsonDict::create();
+    dictionary->insert(QStringLiteral("resultsWarningMessageHidden"), true);
+    const KeloAllUserSettingsV1Ptr settings
+        = KeloAllUserSettingsV1::allUserSettingsFromDictionary(dictionary);
+    beginRequest();
+    m_restApi->updateUserSettingsWithUserSettings(
+        settings, MainQueue::bound(this, [this, settings](const RestResult &, const VantryError &error) {
+            endRequest();
+            if (error) {
+                reportFailure(error, __LINE__, "updateUserSettings", kCouldNotUpdateUserSettingsMessage);
+                return;
+            }
+            setAllUserSettings(settings);
+        }));
+}

@@ -1,0 +1,333 @@
+#pragma once
+// The state of one quizzing session, live or past: the quiz, the session's questions with one
+// answer adapter each, the selection, the clock, the enabled and hidden states of the quizzing
+// windows' controls, and the service operations that grade, comment on and edit the quiz.
+//
+// A live model holds the session window's socket API weakly: grades and the results option go over
+// the socket while it exists, over REST otherwise. A past model has no socket API. Every other
+// request goes over the REST facade handed in. Failures are logged to telemetry and shown through
+// the alert presenter; nothing is rolled back (a mark the service refused stays as clicked).
+//
+// Main thread only. The owner calls cleanup() before letting the model go.
+
+#include "quizzing/QuizzingWindows.h"
+#include "quizzing/model/QuestionAnswerAdapter.h"
+#include "results/ResultsAdapter.h"
+
+#include "core/JsonValue.h"
+#include "core/VantryError.h"
+#include "core/VantryID.h"
+#include "records/KeloAllUserSettingsV1.h"
+#include "records/KeloAnswerUpdate.h"
+#include "records/KeloCourse.h"
+#include "records/KeloParticipantInfoListV2.h"
+#include "records/KeloQuestionV5.h"
+#include "records/KeloQuizUpdateRequestV1.h"
+#include "records/KeloQuizV1.h"
+#include "records/KeloSessionInfoV2.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FacilitatorCredentialedRestApi;
+class FacilitatorSocketApi;
+class QuestionGradeUpdateRequest;
+
+// Posted by the model (object: the model); "quizzingSessionStarted" and "quizzingSessionError"
+// (QuizzingWindows.h) too, for a live model.
+inline constexpr char kQuizzingUpdateStateNotification[] = "updateState";
+inline constexpr char kQuizzingDidReceiveResponseNotification[] = "didReceiveResponse";
+inline constexpr char kQuizzingGraphShouldUpdateNotification[] = "graphShouldUpdate";
+inline constexpr char kQuizzingSessionInfoDidLoadNotification[] = "quizzingSessionInfoDidLoad";
+inline constexpr char kQuizzingSessionInfoDidFailToLoadNotification[] = "quizzingSessionInfoDidFailToLoad";
+inline constexpr char kQuizSettingsUpdateRequestDidEndNotification[] = "quizSettingsUpdateRequestDidEnd";
+inline constexpr char kQuizSettingsIsErrorKey[] = "isError"; // bool
+inline constexpr char kGetSessionInfoError[] = "getSessionInfoError";
+
+// Texts.
+inline constexpr char kAnswersAndResultsTitle[] = "Answers & Results";
+inline constexpr char kLiveStudentFeedbackMessage[]
+    = "Allow students to view graded results and feedback after the quiz has ended";
+inline constexpr char kPastStudentFeedbackMessage[] = "Allow students to view graded results and feedback";
+inline constexpr char kCouldNotChangeAnswerMessage[] = "Could not change answer.";
+inline constexpr char kCouldNotUpdateFeedbackMessage[] = "Could not update question feedback.";
+inline constexpr char kCouldNotUpdateResultsViewableMessage[]
+    = "Could not update student feedback preference.";
+inline constexpr char kCouldNotAddQuestionMessage[] = "Could not add question.";
+inline constexpr char kCouldNotDeleteQuestionMessage[] = "Could not delete question.";
+inline constexpr char kCouldNotUpdateQuizMessage[] = "Could not update quiz details.";
+inline constexpr char kCouldNotUpdateUserSettingsMessage[] = "Could not update user settings.";
+
+// Limits.
+inline constexpr qsizetype kMaximumQuizQuestions = 200;
+inline constexpr qint64 kFeedbackCharacterLimit = 1000;
+inline constexpr double kQuizClockCapSeconds = 3599.0;
+
+using QuizQuestionList = std::vector<KeloQuestionV5Ptr>;
+
+class TWQuizzingSessionModel : public QObject {
+    Q_OBJECT
+    // Observed in code by the quizzing windows; the other display states share displayChanged().
+    Q_PROPERTY(bool isSessionSettingsWindowVisible READ isSessionSettingsWindowVisible WRITE
+            setIsSessionSettingsWindowVisible NOTIFY isSessionSettingsWindowVisibleChanged)
+    Q_PROPERTY(qint64 networkIconFrameCount READ networkIconFrameCount NOTIFY networkIconFrameCountChanged)
+    Q_PROPERTY(qint64 networkRequestCount READ networkRequestCount NOTIFY networkRequestCountChanged)
+    Q_PROPERTY(bool isQuizActive READ isQuizActive WRITE setIsQuizActive NOTIFY isQuizActiveChanged)
+    Q_PROPERTY(bool isQuizComplete READ isQuizComplete WRITE setIsQuizComplete NOTIFY isQuizCompleteChanged)
+    Q_PROPERTY(bool isCurrentlySelectedQuestionGraded READ isCurrentlySelectedQuestionGraded WRITE
+            setIsCurrentlySelectedQuestionGraded NOTIFY isCurrentlySelectedQuestionGradedChanged)
+    Q_PROPERTY(QString time READ time NOTIFY timeChanged)
+    Q_PROPERTY(qint64 currentQuestionIndex READ currentQuestionIndex WRITE setCurrentQuestionIndex NOTIFY
+            currentQuestionIndexChanged)
+    Q_PROPERTY(QString feedbackString READ feedbackString WRITE setFeedbackString NOTIFY displayChanged)
+    Q_PROPERTY(QString feedbackCounterString READ feedbackCounterString NOTIFY displayChanged)
+    Q_PROPERTY(QString questionNumberLabel READ questionNumberLabel NOTIFY displayChanged)
+    Q_PROPERTY(QString answerAndResultsWindowTitle READ answerAndResultsWindowTitle WRITE
+            setAnswerAndResultsWindowTitle NOTIFY displayChanged)
+
+public:
+    // The live model: the quiz as created, the course, its dictionary, the user settings, the session
+    // and the session window's socket API (held weakly).
+    TWQuizzingSessionModel(const KeloQuizV1Ptr &quiz, const KeloCoursePtr &course,
+        const JsonDictPtr &courseDictionary, const KeloAllUserSettingsV1Ptr &allUserSettings,
+        const VantryID &sessionId, const std::shared_ptr<FacilitatorSocketApi> &socketApi,
+        const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi, QObject *parent = nullptr);
+    // The past model: every request over REST.
+    TWQuizzingSessionModel(const VantryID &sessionId, const KeloCoursePtr &course,
+        const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi, QObject *parent = nullptr);
+    ~TWQuizzingSessionModel() override;
+
+    // Stops both timers; safe to call twice.
+    void cleanup();
+
+    // ---- Records ----
+    std::optional<VantryID> sessionId() const { return m_sessionId; }
+    KeloQuizV1Ptr quiz() const { return m_quiz; }
+    KeloCoursePtr course() const { return m_course; }
+    JsonDictPtr courseDictionary() const { return m_courseDictionary; }
+    void setCourseDictionary(const JsonDictPtr &dictionary) { m_courseDictionary = dictionary; }
+    KeloSessionInfoV2Ptr sessionInfo() const { return m_sessionInfo; }
+    // Sets the questions, the selection's first question, the quiz fields and the title up from it.
+    void setSessionInfo(const KeloSessionInfoV2Ptr &sessionInfo);
+    KeloAllUserSettingsV1Ptr allUserSettings() const { return m_allUserSettings; }
+    void setAllUserSettings(const KeloAllUserSettingsV1Ptr &settings);
+    std::shared_ptr<FacilitatorSocketApi> socketApi() const { return m_socketApi.lock(); }
+    KeloQuizUpdateRequestV1Ptr quizUpdateRequest() const { return m_quizUpdateRequest; }
+
+    // ---- Questions ----
+    const QuizQuestionList &sortedQuestions() const { return m_sortedQuestions; }
+    // By the question identifier's text.
+    const QHash<QString, KeloQuestionV5Ptr> &questions() const { return m_questions; }
+    const QHash<QString, QuestionAnswerAdapterPtr> &answers() const { return m_answers; }
+    QuestionAnswerAdapterPtr adapterForQuestion(const KeloQuestionV5Ptr &question) const;
+    KeloQuestionV5Ptr selectedQuestion() const { return m_selectedQuestion; }
+    qint64 currentQuestionIndex() const { return m_currentQuestionIndex; }
+    // Clamped to 0..199; selects the question there, or the last one past the list.
+    void setCurrentQuestionIndex(qint64 index);
+    qint64 totalQuestions() const { return m_totalQuestions; }
+    QString questionNumberLabel() const { return m_questionNumberLabel; }
+    // New answer counts pushed for questions, matched by identifier in any case.
+    void updateQuestionAnswerBuckets(const QList<KeloAnswerUpdatePtr> &updates);
+
+    // ---- Participants ----
+    // User identifier text, lower-cased, to the number of questions answered (from the session info).
+    const QHash<QString, qint64> &participantProgress() const { return m_participantProgress; }
+    // Lower-cased user identifier texts of those who submitted: every source of submissions compares
+    // the same way, so nobody is counted twice.
+    const QStringList &submittedParticipants() const { return m_submittedParticipants; }
+
+    // ---- Graded state ----
+    bool isQuestionGraded(const KeloQuestionV5Ptr &question) const;
+    bool isAllQuestionsGraded() const;
+    bool isAnyQuestionGraded() const;
+    bool isAnyQuestionHaveFeedback() const;
+    void toggleIsCurrentlySelectedQuestionGraded();
+
+    // ---- Session state ----
+    bool isSavedSession() const { return m_isSavedSession; }
+    bool isSessionJoined() const { return m_isSessionJoined; }
+    bool isQuizActive() const { return m_isQuizActive; }
+    // Starts the clock (YES) or stops it; sets the controls that a running quiz turns off.
+    void setIsQuizActive(bool active);
+    bool isQuizComplete() const { return m_isQuizComplete; }
+    void setIsQuizComplete(bool complete);
+    bool isOpenedFromSessionHistory() const { return m_isOpenedFromSessionHistory; }
+    void setIsOpenedFromSessionHistory(bool opened);
+
+    // ---- Clock and network activity ----
+    QString time() const { return m_time; }
+    // One tick of the quiz clock: the time since the quiz started, capped at 59:59.
+    void updateTime();
+    // The clock's formatting of elapsed seconds ("m:ss", "mm:ss").
+    static QString formattedQuizTime(double elapsedSeconds);
+    qint64 networkRequestCount() const { return m_networkRequestCount; }
+    qint64 networkIconFrameCount() const { return m_networkIconFrameCount; }
+    void animateNetworkIcon();
+    bool isQuizTimerRunning() const { return m_timer.isActive(); }
+
+    // ---- Windows, controls and labels ----
+    bool isSessionSettingsWindowVisible() const { return m_isSessionSettingsWindowVisible; }
+    void setIsSessionSettingsWindowVisible(bool visible);
+    bool isModalSessionOverlayHidden() const { return m_isModalSessionOverlayHidden; }
+    bool isStartQuizButtonHidden() const { return m_isStartQuizButtonHidden; }
+    bool isStartQuizButtonEnabled() const { return m_isStartQuizButtonEnabled; }
+    bool isEndQuizButtonHidden() const { return m_isEndQuizButtonHidden; }
+    bool isSettingsButtonEnabled() const { return m_isSettingsButtonEnabled; }
+    bool isSessionSettingsButtonEnabled() const { return m_isSessionSettingsButtonEnabled; }
+    bool isQuizzingEditCourseSettingsEnabled() const { return m_isQuizzingEditCourseSettingsEnabled; }
+    bool isAddQuestionButtonEnabled() const { return m_isAddQuestionButtonEnabled; }
+    bool isDeleteQuestionButtonEnabled() const { return m_isDeleteQuestionButtonEnabled; }
+    bool isPreviousQuestionButtonEnabled() const { return m_isPreviousQuestionButtonEnabled; }
+    bool isNextQuestionButtonEnabled() const { return m_isNextQuestionButtonEnabled; }
+    bool isQuestionTableToolbarContainerViewHidden() const
+    {
+        return m_isQuestionTableToolbarContainerViewHidden;
+    }
+    bool isExportButtonHidden() const { return m_isExportButtonHidden; }
+    bool isCurrentlySelectedQuestionGraded() const { return m_isCurrentlySelectedQuestionGraded; }
+    void setIsCurrentlySelectedQuestionGraded(bool graded);
+    bool isAnswerScoresViewHidden() const { return m_isAnswerScoresViewHidden; }
+    bool isGradedBadgeHidden() const { return m_isGradedBadgeHidden; }
+    bool isStudentFeedbackButtonEnabled() const { return m_isStudentFeedbackButtonEnabled; }
+    bool isStudentResultsViewable() const { return m_isStudentResultsViewable; }
+    void setIsStudentResultsViewable(bool viewable);
+    qint64 studentFeedbackButtonState() const { return m_studentFeedbackButtonState; }
+    void setStudentFeedbackButtonState(qint64 state);
+    QString studentFeedbackMessage() const { return m_studentFeedbackMessage; }
+    bool isWarningMessageHidden() const { return m_isWarningMessageHidden; }
+    QString answerAndResultsWindowTitle() const { return m_answerAndResultsWindowTitle; }
+    void setAnswerAndResultsWindowTitle(const QString &title);
+
+    // ---- Feedback editing ----
+    QString feedbackString() const { return m_feedbackString; }
+    // Also sets the count, in UTF-16 units.
+    void setFeedbackString(const QString &feedback);
+    qint64 feedbackTextCount() const { return m_feedbackTextCount; }
+    void setFeedbackTextCount(qint64 count);
+    QString feedbackCounterString() const { return m_feedbackCounterString; }
+    bool isFeedbackCounterTextfieldHidden() const { return m_isFeedbackCounterTextfieldHidden; }
+
+    bool warningMessageCheckBoxState() const { return m_warningMessageCheckBoxState; }
+    void setWarningMessageCheckBoxState(bool state) { m_warningMessageCheckBoxState = state; }
+
+    // ---- Service operations ----
+    void loadSessionInfo();
+    // Marks the answer of the current question correct, or no longer correct, and sends the grade.
+    void updateQuestionGradesWithAnswer(const QString &answer);
+    void updateQuestionScoresWithAnswer(const QString &answer, const JsonValue &points);
+    // The question at the index (the last one past the list); the text is sent trimmed.
+    void updateQuestionFeedback(const QString &feedback, qint64 questionIndex);
+    // Sends studentFeedbackButtonState.
+    void updateQuizResultsViewable();
+    void addQuestion();
+    void deleteQuestion();
+    // Sends quizUpdateRequest().
+    void updateQuizSettings();
+    // With the warning's check box on, keeps the warning hidden for good; otherwise only hides it now.
+    void updateUserSettings();
+
+signals:
+    void isSessionSettingsWindowVisibleChanged();
+    void networkIconFrameCountChanged();
+    void networkRequestCountChanged();
+    void isQuizActiveChanged();
+    void isQuizCompleteChanged();
+    void isCurrentlySelectedQuestionGradedChanged();
+    void timeChanged();
+    void currentQuestionIndexChanged();
+    void selectedQuestionChanged();
+    // Any other display state, label or control state.
+    void displayChanged();
+
+private:
+    void commonSetUp();
+    void setupQuestionsFromQuestions(const QuizQuestionList &questions);
+    void setupParticipantsFromParticipants(const KeloParticipantInfoListV2Ptr &participants);
+    void updateAddDeleteQuestionButtonsEnabledState();
+    void setNetworkRequestCount(qint64 count);
+    void beginRequest();
+    void endRequest();
+    // The current question, when the index lies in the list.
+    KeloQuestionV5Ptr currentQuestion() const;
+    // Sends the adapter's grades of the question, over the socket while there is one.
+    void sendGrades(const KeloQuestionV5Ptr &question, const QuestionAnswerAdapterPtr &adapter);
+    void questionGradesDidUpdate(
+        const VantryID &questionId, const JsonListPtr &correctAnswers, const JsonDictPtr &scores);
+    // Telemetry first, then the alert.
+    void reportFailure(const VantryError &error, int line, const char *operation, const char *message);
+    void logFailure(const VantryError &error, int line, const char *operation) const;
+    QString sessionIdText() const;
+    void post(const char *name, const QVariantMap &userInfo = {});
+
+    std::optional<VantryID> m_sessionId;
+    KeloQuizV1Ptr m_quiz = KeloQuizV1::quiz();
+    KeloCoursePtr m_course;
+    JsonDictPtr m_courseDictionary;
+    KeloSessionInfoV2Ptr m_sessionInfo;
+    KeloAllUserSettingsV1Ptr m_allUserSettings;
+    std::weak_ptr<FacilitatorSocketApi> m_socketApi;
+    std::shared_ptr<FacilitatorCredentialedRestApi> m_restApi;
+    KeloQuizUpdateRequestV1Ptr m_quizUpdateRequest = KeloQuizUpdateRequestV1::quizUpdateRequest();
+
+    QuizQuestionList m_sortedQuestions;
+    QHash<QString, KeloQuestionV5Ptr> m_questions;
+    QHash<QString, QuestionAnswerAdapterPtr> m_answers;
+    KeloQuestionV5Ptr m_selectedQuestion;
+    qint64 m_currentQuestionIndex = 0;
+    qint64 m_totalQuestions = 0;
+    QString m_questionNumberLabel;
+
+    QHash<QString, qint64> m_participantProgress;
+    QStringList m_submittedParticipants;
+
+    bool m_isSavedSession = false;
+    bool m_isSessionJoined = false;
+    bool m_isQuizActive = false;
+    bool m_isQuizComplete = false;
+    bool m_isOpenedFromSessionHistory = false;
+
+    QString m_time;
+    QTimer m_timer;
+    double m_interval = 0;
+    qint64 m_networkRequestCount = 0;
+    qint64 m_networkIconFrameCount = 0;
+    QTimer m_networkIconTimer;
+
+    bool m_isSessionSettingsWindowVisible = false;
+    bool m_isModalSessionOverlayHidden = true;
+    bool m_isStartQuizButtonHidden = false;
+    bool m_isStartQuizButtonEnabled = true;
+    bool m_isEndQuizButtonHidden = true;
+    bool m_isSettingsButtonEnabled = true;
+    bool m_isSessionSettingsButtonEnabled = true;
+    bool m_isQuizzingEditCourseSettingsEnabled = true;
+    bool m_isAddQuestionButtonEnabled = false;
+    bool m_isDeleteQuestionButtonEnabled = false;
+    bool m_isPreviousQuestionButtonEnabled = false;
+    bool m_isNextQuestionButtonEnabled = false;
+    bool m_isQuestionTableToolbarContainerViewHidden = false;
+    bool m_isExportButtonHidden = true;
+    bool m_isCurrentlySelectedQuestionGraded = false;
+    bool m_isAnswerScoresViewHidden = true;
+    bool m_isGradedBadgeHidden = true;
+    bool m_isStudentFeedbackButtonEnabled = false;
+    bool m_isStudentResultsViewable = false;
+    qint64 m_studentFeedbackButtonState = 0;
+    QString m_studentFeedbackMessage;
+    bool m_isWarningMessageHidden = false;
+    bool m_warningMessageCheckBoxState = false;
+    QString m_answerAndResultsWindowTitle;
+
+    QString m_feedbackString;
+    qint64 m_feedbackTextCount = 0;
+    QString m_feedbackCounterString;
+    bool m_isFeedbackCounterTextfieldHidden = true;
+};
