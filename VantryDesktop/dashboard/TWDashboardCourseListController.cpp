@@ -2,11 +2,11 @@
 
 #include "dashboard/CourseDictionary.h"
 #include "dashboard/DashboardLog.h"
+#include "dashboard/DashboardWindowHost.h"
 #include "dashboard/LastSelectedCourseStore.h"
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWDashboardModel.h"
-#include "dashboard/TWDashboardWindowController.h"
 
 #include "courses/TWCourseView.h"
 #include "frame/TWDependencyResolver.h"
@@ -53,7 +53,7 @@ qsizetype indexOfCourse(const CourseDictionaryList &list, const QString &identif
 } // namespace
 
 TWDashboardCourseListController::TWDashboardCourseListController(
-    TWDashboardWindowController &dashboard, TWDependencyResolver &resolver)
+    DashboardWindowHost &dashboard, TWDependencyResolver &resolver)
     : m_dashboard(dashboard)
     , m_resolver(resolver)
 {
@@ -70,7 +70,7 @@ TWDashboardCourseListController::~TWDashboardCourseListController()
 
 void TWDashboardCourseListController::getAllCourses()
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
     const auto credentialsService = m_resolver.getCredentialService();
     const auto credentials = credentialsService != nullptr ? credentialsService->credentials() : nullptr;
@@ -125,7 +125,7 @@ void TWDashboardCourseListController::coursesDidLoad(
 void TWDashboardCourseListController::replaceLists(
     const JsonListPtr &records, const VantryID &userId, int indexAtRequestTime)
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     CourseDictionaryList active;
     CourseDictionaryList archived;
     for (const JsonValue &entry : *records) {
@@ -171,7 +171,7 @@ void TWDashboardCourseListController::replaceLists(
 
 void TWDashboardCourseListController::startFromWebLaunch()
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     const bool poll = m_startPollCourseId.has_value();
     const std::optional<VantryID> id = poll ? std::exchange(m_startPollCourseId, std::nullopt)
                                             : std::exchange(m_startQuizCourseId, std::nullopt);
@@ -191,16 +191,15 @@ void TWDashboardCourseListController::startFromWebLaunch()
 
 void TWDashboardCourseListController::rebuildTables()
 {
-    TWDashboardModel *model = m_dashboard.model();
-    m_dashboard.dashboardLeftViewController()->setupCoursesTableAdapters(
-        model->activeCourses(), model->archivedCourses());
+    TWDashboardModel *model = m_model;
+    m_dashboard.setupCoursesTableAdapters(model->activeCourses(), model->archivedCourses());
 }
 
 // ---- Selection ----
 
 void TWDashboardCourseListController::updateAfterTableRowSelected(int row)
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     // The attendance indications and the round robin follow the selection once the attendance check
     // exists.
     model->setSelectedCourseIndex(row);
@@ -211,7 +210,7 @@ void TWDashboardCourseListController::updateAfterTableRowSelected(int row)
 
 void TWDashboardCourseListController::selectCourseByID(const QString &identifier)
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     const CourseDictionaryList list = model->isActiveCourseSelected() ? model->activeCourses()
         : model->isArchivedCourseSelected()                           ? model->archivedCourses()
                                                                       : CourseDictionaryList();
@@ -220,7 +219,7 @@ void TWDashboardCourseListController::selectCourseByID(const QString &identifier
 
 void TWDashboardCourseListController::editCourseWithDictionary(const JsonDictPtr &course)
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     const bool active = model->isActiveCourseSelected();
     if (!active && !model->isArchivedCourseSelected())
         return;
@@ -243,7 +242,7 @@ bool TWDashboardCourseListController::keyUp(int keyCode)
 {
     if (keyCode != Qt::Key_Down && keyCode != Qt::Key_Up)
         return false;
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     const int count = model->coursesCount();
     // An empty list has no row to move to; moving would bring the course panel back for no course.
     if (count == 0)
@@ -257,7 +256,7 @@ bool TWDashboardCourseListController::keyUp(int keyCode)
 
 bool TWDashboardCourseListController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyRelease && m_dashboard.model() != nullptr) {
+    if (event->type() == QEvent::KeyRelease && m_model != nullptr) {
         const auto *keyEvent = static_cast<QKeyEvent *>(event);
         if (!keyEvent->isAutoRepeat() && keyUp(keyEvent->key()))
             return true;
@@ -269,7 +268,7 @@ bool TWDashboardCourseListController::eventFilter(QObject *watched, QEvent *even
 
 void TWDashboardCourseListController::coursesTableRowWasPressed(const Notification &notification)
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     TWCourseView *courseView = m_dashboard.courseView();
     const QString table = notification.userInfo.value(key(kCoursesTableIdKey)).toString();
     const int row = notification.userInfo.value(key(kCoursesTableRowKey), -1).toInt();
@@ -294,7 +293,7 @@ void TWDashboardCourseListController::coursesTableRowWasPressed(const Notificati
 
 void TWDashboardCourseListController::courseWasCreatedOrEdited(const Notification &notification)
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     const auto settleViewMode = [model] {
         model->setSelectedViewMode(model->coursesCount() > 0 ? COURSE_VIEW_MODE : ADD_COURSE_VIEW_MODE);
     };
@@ -328,13 +327,13 @@ void TWDashboardCourseListController::courseWasCreatedOrEdited(const Notificatio
 
 void TWDashboardCourseListController::activeCoursesDrawerDidToggle(const Notification &notification)
 {
-    m_dashboard.model()->setIsActiveDrawerCollapsed(
+    m_model->setIsActiveDrawerCollapsed(
         notification.userInfo.value(key(kDrawerIsCollapsedKey), false).toBool());
 }
 
 void TWDashboardCourseListController::archivedCoursesDrawerDidToggle(const Notification &notification)
 {
-    m_dashboard.model()->setIsArchivedDrawerCollapsed(
+    m_model->setIsArchivedDrawerCollapsed(
         notification.userInfo.value(key(kDrawerIsCollapsedKey), false).toBool());
 }
 
@@ -352,7 +351,7 @@ void TWDashboardCourseListController::unarchiveCourse(const JsonDictPtr &course)
 
 void TWDashboardCourseListController::moveCourse(const JsonDictPtr &course, bool toArchive)
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     CourseDictionaryList from = toArchive ? model->activeCourses() : model->archivedCourses();
     CourseDictionaryList to = toArchive ? model->archivedCourses() : model->activeCourses();
     const qsizetype index = indexOfCourse(from, CourseDictionary::identifier(course));
@@ -368,7 +367,7 @@ void TWDashboardCourseListController::moveCourse(const JsonDictPtr &course, bool
 
 void TWDashboardCourseListController::unarchiveCourseBannerNotification()
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
     m_dashboard.startSpinnerAnimationWithDelay();
     if (api == nullptr) {
@@ -382,7 +381,7 @@ void TWDashboardCourseListController::unarchiveCourseBannerNotification()
 
 void TWDashboardCourseListController::unarchiveCourseDidSucceed(const Notification &notification)
 {
-    TWDashboardModel *model = m_dashboard.model();
+    TWDashboardModel *model = m_model;
     const JsonDictPtr course = courseOf(notification.userInfo, kUnarchivedCourseKey);
     if (course == nullptr)
         return;
@@ -417,7 +416,7 @@ void TWDashboardCourseListController::createObservers()
     const auto observe = [this, &center](const char *name,
                              void (TWDashboardCourseListController::*handler)(const Notification &)) {
         center.addObserver(this, key(name), nullptr, [this, handler](const Notification &notification) {
-            if (m_dashboard.model() != nullptr)
+            if (m_model != nullptr)
                 (this->*handler)(notification);
         });
     };
@@ -429,19 +428,19 @@ void TWDashboardCourseListController::createObservers()
     observe(kArchivedCoursesDrawerDidToggleNotification,
         &TWDashboardCourseListController::archivedCoursesDrawerDidToggle);
     center.addObserver(this, key(kUnarchiveCourseNotification), nullptr, [this](const Notification &) {
-        if (m_dashboard.model() != nullptr)
+        if (m_model != nullptr)
             unarchiveCourseBannerNotification();
     });
 }
 
-void TWDashboardCourseListController::observeModel(QObject *model)
+void TWDashboardCourseListController::setModel(TWDashboardModel *model)
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    if (m_observedModel != nullptr) {
-        center.removeObserver(this, key(kUnarchiveCourseDidSucceedNotification), m_observedModel);
-        center.removeObserver(this, key(kUnarchiveCourseDidFailNotification), m_observedModel);
+    if (m_model != nullptr) {
+        center.removeObserver(this, key(kUnarchiveCourseDidSucceedNotification), m_model);
+        center.removeObserver(this, key(kUnarchiveCourseDidFailNotification), m_model);
     }
-    m_observedModel = model;
+    m_model = model;
     if (model == nullptr)
         return;
     center.addObserver(this, key(kUnarchiveCourseDidSucceedNotification), model,
@@ -453,5 +452,4 @@ void TWDashboardCourseListController::observeModel(QObject *model)
 void TWDashboardCourseListController::removeObservers()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    m_observedModel = nullptr;
 }

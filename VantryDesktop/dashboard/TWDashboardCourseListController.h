@@ -2,17 +2,19 @@
 // The dashboard's course lists: loads them from the service, splits them into active and archived,
 // keeps the selection current (rows, arrow keys, ids, created and edited courses, drawers), moves
 // courses between the lists and drives the unarchive request; reports the first load and a web launch's
-// course to the dashboard window that owns it.
+// course to the dashboard window that owns it, and asks that window only what its host interface offers.
 
 #include "core/JsonValue.h"
 #include "core/VantryID.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
-class TWDashboardWindowController;
+class DashboardWindowHost;
+class TWDashboardModel;
 class TWDependencyResolver;
 struct Notification;
 
@@ -29,7 +31,7 @@ inline constexpr char kUnarchiveFailedMessage[]
 class TWDashboardCourseListController : public QObject {
     Q_OBJECT
 public:
-    TWDashboardCourseListController(TWDashboardWindowController &dashboard, TWDependencyResolver &resolver);
+    TWDashboardCourseListController(DashboardWindowHost &dashboard, TWDependencyResolver &resolver);
     ~TWDashboardCourseListController() override;
 
     // NO until the first load succeeded.
@@ -63,10 +65,13 @@ public:
     void unarchiveCourseDidSucceed(const Notification &notification);
     void unarchiveCourseDidFail();
 
-    // The observers of the lists' notifications; the model's outcome notifications are observed with the
-    // model as their sender, again whenever the window changes its model.
+    // The dashboard's model, or none (nothing is handled then); its outcome notifications are observed with
+    // the model as their sender, again whenever the window changes its model.
+    TWDashboardModel *model() const { return m_model; }
+    void setModel(TWDashboardModel *model);
+
+    // The observers of the lists' notifications.
     void createObservers();
-    void observeModel(QObject *model);
     void removeObservers();
 
 signals:
@@ -88,10 +93,10 @@ private:
     void setArchivedBannersShown(bool shown);
     void rebuildTables();
 
-    TWDashboardWindowController &m_dashboard;
+    DashboardWindowHost &m_dashboard;
     TWDependencyResolver &m_resolver;
+    QPointer<TWDashboardModel> m_model;
     bool m_isInitialized = false;
     std::optional<VantryID> m_startPollCourseId;
     std::optional<VantryID> m_startQuizCourseId;
-    QObject *m_observedModel = nullptr;
 };

@@ -2,8 +2,8 @@
 
 #include "dashboard/CourseDictionary.h"
 #include "dashboard/DashboardLog.h"
-#include "dashboard/TWDashboardCourseListController.h"
-#include "dashboard/TWDashboardWindowController.h"
+#include "dashboard/DashboardWindowHost.h"
+#include "dashboard/TWDashboardModel.h"
 
 #include "courses/TWCourseView.h"
 #include "frame/TWDependencyResolver.h"
@@ -55,8 +55,9 @@ template <class Controller> void releaseLater(std::unique_ptr<Controller> &contr
 } // namespace
 
 TWDashboardSessions::TWDashboardSessions(
-    TWDashboardWindowController &dashboard, TWDependencyResolver &resolver)
+    DashboardWindowHost &dashboard, TWDashboardModel *model, TWDependencyResolver &resolver)
     : m_dashboard(dashboard)
+    , m_model(model)
     , m_resolver(resolver)
     , m_factories(SessionWindowFactories::current())
 {
@@ -195,7 +196,7 @@ void TWDashboardSessions::displayCreateQuizzingSessionWindowForCourse(const Json
                     fail(error);
                     return;
                 }
-                if (TWDashboardModel *model = m_dashboard.model())
+                if (TWDashboardModel *model = m_model)
                     model->setIsCreateQuizWindowVisible(true);
                 if (m_createQuizzingSessionController != nullptr)
                     createQuizzingSessionWindowWillClose();
@@ -204,9 +205,8 @@ void TWDashboardSessions::displayCreateQuizzingSessionWindowForCourse(const Json
                 window->installEventFilter(this);
                 m_createQuizzingSessionController->updateQuizCount(reply->count());
                 // The selected course's settings: a web launch selects its course before it gets here.
-                const JsonDictPtr selected = m_dashboard.model() && m_dashboard.model()->selectedCourse()
-                    ? m_dashboard.model()->selectedCourse()
-                    : course;
+                const JsonDictPtr selected
+                    = m_model && m_model->selectedCourse() ? m_model->selectedCourse() : course;
                 const JsonDictPtr quizSettings
                     = selected->value(QStringLiteral("quizSettings")).toDictionary();
                 m_createQuizzingSessionController->updatePointsPerQuestion(quizSettings
@@ -222,7 +222,7 @@ void TWDashboardSessions::createQuizzingSession()
     if (!KELO_SOFT_ASSERT(lcKeloDashboard(), m_createQuizzingSessionController != nullptr))
         return;
     const KeloQuizV1Ptr quiz = m_createQuizzingSessionController->getQuizFromModel();
-    const JsonDictPtr selected = m_dashboard.model() ? m_dashboard.model()->selectedCourse() : nullptr;
+    const JsonDictPtr selected = m_model ? m_model->selectedCourse() : nullptr;
     quiz->setCourseId(VantryID::identifierFromString(CourseDictionary::identifier(selected)));
     const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
     if (!KELO_SOFT_ASSERT(lcKeloDashboard(), api != nullptr)) {
@@ -245,12 +245,10 @@ void TWDashboardSessions::createQuizzingSession()
                 }
                 if (m_quizzingSessionWindowController != nullptr)
                     cleanupQuizzingSessionWindow();
-                const JsonDictPtr course
-                    = m_dashboard.model() ? m_dashboard.model()->selectedCourse() : nullptr;
+                const JsonDictPtr course = m_model ? m_model->selectedCourse() : nullptr;
                 QuizzingSessionWindowArguments arguments { quiz,
                     KeloCourse::setupCourseFromDictionary(course), course,
-                    m_dashboard.model() ? m_dashboard.model()->allUserSettings() : nullptr,
-                    reply->identifier() };
+                    m_model ? m_model->allUserSettings() : nullptr, reply->identifier() };
                 m_quizzingSessionWindowController = m_factories.quizzingSessionWindow(arguments, m_resolver);
                 QuizzingSessionWindow *controller = m_quizzingSessionWindowController.get();
                 m_dashboard.setQuizzingSessionWindowController(controller->object());
@@ -304,7 +302,7 @@ void TWDashboardSessions::quizzingSessionError(const Notification &notification)
     if (m_createQuizzingSessionController != nullptr)
         m_createQuizzingSessionController->blockUI(false);
     // An error in a running session comes after the dashboard was closed: without it nothing would be left.
-    if (m_dashboard.window()->isHidden() || (m_dashboard.model() && !m_dashboard.model()->isWindowVisible()))
+    if (m_dashboard.window()->isHidden() || (m_model && !m_model->isWindowVisible()))
         returnToDashboard();
     showCreateFailure();
 }
@@ -335,7 +333,7 @@ void TWDashboardSessions::cleanupQuizzingSessionWindow()
 
 void TWDashboardSessions::createQuizzingSessionWindowWillClose()
 {
-    if (TWDashboardModel *model = m_dashboard.model())
+    if (TWDashboardModel *model = m_model)
         model->setIsCreateQuizWindowVisible(false);
     if (QWidget *window = m_createQuizzingSessionController->window())
         window->removeEventFilter(this);
@@ -376,8 +374,7 @@ bool TWDashboardSessions::eventFilter(QObject *watched, QEvent *event)
 
 void TWDashboardSessions::prepareAttendeesWindowForSession()
 {
-    const bool attendanceForCourse
-        = m_dashboard.model() && m_dashboard.model()->isAttendanceActiveForSelectedCourse();
+    const bool attendanceForCourse = m_model && m_model->isAttendanceActiveForSelectedCourse();
     // The rows of an attendance session stay only while one runs for this very course.
     if (!(attendanceForCourse && m_attendeesWindowController->getIsAttendanceSessionActive()))
         m_attendeesWindowController->cleanupAttendanceSessionAttendees();
@@ -386,7 +383,7 @@ void TWDashboardSessions::prepareAttendeesWindowForSession()
 
 bool TWDashboardSessions::isAttendanceRunning() const
 {
-    return (m_dashboard.model() && m_dashboard.model()->isAttendanceActiveForSelectedCourse())
+    return (m_model && m_model->isAttendanceActiveForSelectedCourse())
         || m_attendeesWindowController->getIsAttendanceSessionActive();
 }
 
@@ -409,7 +406,7 @@ void TWDashboardSessions::closeDashboard()
 
 void TWDashboardSessions::bringDashboardToFront()
 {
-    if (TWDashboardModel *model = m_dashboard.model())
+    if (TWDashboardModel *model = m_model)
         model->setIsWindowVisible(true);
     QWidget *window = m_dashboard.window();
     window->show();
@@ -422,9 +419,8 @@ void TWDashboardSessions::returnToDashboard()
     bringDashboardToFront();
     if (!isAttendanceRunning())
         m_attendeesWindowController->updateIsWindowVisible(false);
-    TWDashboardModel *model = m_dashboard.model();
-    if (model != nullptr && m_dashboard.courseListController() != nullptr)
-        m_dashboard.courseListController()->updateAfterTableRowSelected(model->selectedCourseIndex());
+    if (m_model != nullptr)
+        m_dashboard.updateAfterTableRowSelected(m_model->selectedCourseIndex());
 }
 
 void TWDashboardSessions::showCreateFailure() const

@@ -2,7 +2,7 @@
 // The dashboard's share of its live sessions: it starts a polling session on the course panel's request and
 // a quizzing session through the create-quizzing-session window, hides the dashboard once the session runs,
 // owns the session windows and the one attendees window, and brings the dashboard back when a session ends
-// or fails.
+// or fails. It asks the dashboard window only what its host interface offers.
 
 #include "dashboard/SessionWindowFactories.h"
 #include "widgets/TWStrings.h"
@@ -15,7 +15,8 @@
 
 #include <memory>
 
-class TWDashboardWindowController;
+class DashboardWindowHost;
+class TWDashboardModel;
 class TWDependencyResolver;
 struct Notification;
 
@@ -33,8 +34,13 @@ class TWDashboardSessions : public QObject {
     Q_OBJECT
 public:
     // Makes the attendees window with the factories current now and observes the session requests.
-    TWDashboardSessions(TWDashboardWindowController &dashboard, TWDependencyResolver &resolver);
+    TWDashboardSessions(
+        DashboardWindowHost &dashboard, TWDashboardModel *model, TWDependencyResolver &resolver);
     ~TWDashboardSessions() override;
+
+    // The dashboard's model, or none; the window hands over a new one when it changes its own.
+    TWDashboardModel *model() const { return m_model; }
+    void setModel(TWDashboardModel *model) { m_model = model; }
 
     // Polling: the toolbar gets its own shallow copy of the course dictionary.
     void startCourseSessionWithCourse(const JsonDictPtr &course);
@@ -84,7 +90,8 @@ private:
     void showCreateFailure() const;
     void runLostConnectionAlert() const;
 
-    TWDashboardWindowController &m_dashboard;
+    DashboardWindowHost &m_dashboard;
+    QPointer<TWDashboardModel> m_model;
     TWDependencyResolver &m_resolver;
     SessionWindowFactories m_factories;
     std::unique_ptr<AttendeesWindow> m_attendeesWindowController;

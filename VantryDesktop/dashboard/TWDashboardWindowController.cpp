@@ -165,7 +165,7 @@ TWDashboardWindowController::TWDashboardWindowController(
 {
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
     buildWindow();
-    m_sessions = std::make_unique<TWDashboardSessions>(*this, m_resolver);
+    m_sessions = std::make_unique<TWDashboardSessions>(*this, m_model, m_resolver);
 }
 
 TWDashboardWindowController::TWDashboardWindowController(
@@ -473,6 +473,11 @@ bool TWDashboardWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void TWDashboardWindowController::setModel(TWDashboardModel *model)
 {
+    // The helpers let the old model go while it still exists.
+    if (m_courseList != nullptr)
+        m_courseList->setModel(model);
+    if (m_sessions != nullptr)
+        m_sessions->setModel(model);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     if (m_model != nullptr) {
         for (const char *name : { "didCheckAttendanceSessionStatus", "didLoadAttendanceInfo" })
@@ -483,8 +488,6 @@ void TWDashboardWindowController::setModel(TWDashboardModel *model)
             delete m_model.data();
     }
     m_model = model;
-    if (m_courseList != nullptr)
-        m_courseList->observeModel(m_model);
     if (m_model == nullptr)
         return;
     // The attendance handlers arrive with the issue that builds them; registering them here keeps the
@@ -782,6 +785,17 @@ void TWDashboardWindowController::controlsShouldBeEnabled(bool enabled)
     m_blockingOverlay->setVisible(!enabled);
     if (!enabled)
         m_blockingOverlay->raise();
+}
+
+void TWDashboardWindowController::setupCoursesTableAdapters(
+    const CourseDictionaryList &activeCourses, const CourseDictionaryList &archivedCourses)
+{
+    m_dashboardLeftViewController->setupCoursesTableAdapters(activeCourses, archivedCourses);
+}
+
+void TWDashboardWindowController::updateAfterTableRowSelected(int row)
+{
+    m_courseList->updateAfterTableRowSelected(row);
 }
 
 void TWDashboardWindowController::toggleSlidePanel()

@@ -4,6 +4,7 @@
 // session windows while they run and asks before quitting over a running session.
 
 #include "account/DashboardWindow.h"
+#include "dashboard/DashboardWindowHost.h"
 #include "dashboard/TWDashboardModel.h"
 
 #include "records/KeloRoster.h"
@@ -39,7 +40,7 @@ inline constexpr char kQuitAlertQuit[] = "Quit KELO Dedezeraz";
 inline constexpr char kQuitAlertInformative[]
     = "Quitting KELO Dedezeraz will end the current session. All unsaved data will be lost.";
 
-class TWDashboardWindowController : public QObject, public DashboardWindow {
+class TWDashboardWindowController : public QObject, public DashboardWindow, public DashboardWindowHost {
     Q_OBJECT
 public:
     TWDashboardWindowController(DashboardWindowDelegate *delegate, TWDependencyResolver &resolver);
@@ -67,13 +68,13 @@ public:
     void setStartQuizCourseId(const std::optional<VantryID> &id);
     bool isInitialized() const;
     QString instructorEmail() const { return m_instructorEmail; }
-    QString instructorRemoteID() const { return m_instructorRemoteID; }
+    QString instructorRemoteID() const override { return m_instructorRemoteID; }
 
     // What the session windows leave here while they run: their presence is what counts.
     QObject *courseSessionToolbar() const { return m_courseSessionToolbar; }
-    void setCourseSessionToolbar(QObject *toolbar) { m_courseSessionToolbar = toolbar; }
+    void setCourseSessionToolbar(QObject *toolbar) override { m_courseSessionToolbar = toolbar; }
     QObject *quizzingSessionWindowController() const { return m_quizzingSessionWindowController; }
-    void setQuizzingSessionWindowController(QObject *controller)
+    void setQuizzingSessionWindowController(QObject *controller) override
     {
         m_quizzingSessionWindowController = controller;
     }
@@ -82,7 +83,7 @@ public:
 
     // Starts the sessions and owns their windows and the attendees window.
     TWDashboardSessions *sessions() const { return m_sessions.get(); }
-    TWCourseView *courseView() const { return m_courseView; }
+    TWCourseView *courseView() const override { return m_courseView; }
     TWAddCourseView *addCourseView() const { return m_addCourseView; }
     QWidget *manageProfileView() const { return m_manageProfileView; }
     QWidget *sessionHistoryView() const { return m_sessionHistoryView; }
@@ -105,9 +106,9 @@ public:
     // While the dashboard is disabled the history panel is told so (its own flag is the negation).
     bool isHistoryControlsDisabled() const { return m_isHistoryControlsDisabled; }
 
-    void startSpinnerAnimationWithDelay();
-    void endSpinnerAnimation();
-    void controlsShouldBeEnabled(bool enabled);
+    void startSpinnerAnimationWithDelay() override;
+    void endSpinnerAnimation() override;
+    void controlsShouldBeEnabled(bool enabled) override;
     void toggleSlidePanel();
     // The account menu's Sign Out: drops the credentials and hands back to the login window.
     void signOut();
@@ -129,7 +130,7 @@ public:
     // when a session is live.
     void windowCloseRequestedByUser();
     bool windowShouldClose() const;
-    void windowWillClose(QWidget *closingWindow);
+    void windowWillClose(QWidget *closingWindow) override;
 
     void createObservers();
     void removeObservers();
@@ -142,6 +143,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What only the helpers ask for: the course column's tables, and the course list's selection of a row.
+    void setupCoursesTableAdapters(
+        const CourseDictionaryList &activeCourses, const CourseDictionaryList &archivedCourses) override;
+    void updateAfterTableRowSelected(int row) override;
+
     void buildWindow();
     void buildTopBar(QWidget *frameView);
     void observeModelKeys();
