@@ -4,7 +4,6 @@
 #include "account/TWCreateAccountWindowController.h"
 #include "account/TWLoginWindowController.h"
 
-#include "frame/TWDependencyResolver.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QCheckBox>
@@ -12,17 +11,11 @@
 
 namespace {
 
-TWDependencyResolver &galleryResolver()
-{
-    static TWDependencyResolver resolver;
-    return resolver;
-}
-
 std::unique_ptr<TWLoginWindowController> loginWindow(
     const std::function<void(TWLoginWindowController &)> &state)
 {
     auto window = std::make_unique<TWLoginWindowController>(LoginWindowMode::Form, QString(),
-        TWLoginWindowController::MenuActions {}, DashboardWindowFactory {}, galleryResolver());
+        TWLoginWindowController::MenuActions {}, DashboardWindowFactory {}, ScreenGallery::resolver());
     if (state)
         state(*window);
     return window;
@@ -73,7 +66,7 @@ const ScreenGallery::Registration tokenFailed(
 std::unique_ptr<TWCreateAccountWindowController> createAccountWindow(
     const std::function<void(TWCreateAccountWindowController &)> &state)
 {
-    auto window = std::make_unique<TWCreateAccountWindowController>(galleryResolver());
+    auto window = std::make_unique<TWCreateAccountWindowController>(ScreenGallery::resolver());
     if (state)
         state(*window);
     return window;

@@ -48,7 +48,7 @@ std::unique_ptr<QWidget> courseColumn(bool withCourses, bool archivedOpen)
 
 std::unique_ptr<QWidget> toolbar(void (TWDashboardToolbarViewController::*press)())
 {
-    auto *controller = new TWDashboardToolbarViewController(nullptr);
+    auto *controller = new TWDashboardToolbarViewController(nullptr, ScreenGallery::resolver());
     if (press != nullptr)
         (controller->*press)();
     auto *frame = new QWidget;

@@ -6,7 +6,6 @@
 #include "dashboard/TWDashboardToolbarViewController.h"
 #include "dashboard/TWDashboardWindowController.h"
 
-#include "frame/TWDependencyResolver.h"
 #include "gallery/ScreenGallery.h"
 
 #include "notifications/NotificationCenter.h"
@@ -14,12 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TWDependencyResolver &galleryResolver()
-{
-    static TWDependencyResolver resolver;
-    return resolver;
-}
 
 JsonDictPtr course(const QString &id, const QString &name, const QString &term)
 {
@@ -35,7 +28,7 @@ JsonDictPtr course(const QString &id, const QString &name, const QString &term)
 class DashboardGalleryFrame : public QWidget {
 public:
     DashboardGalleryFrame()
-        : m_controller(std::make_unique<TWDashboardWindowController>(nullptr, galleryResolver()))
+        : m_controller(std::make_unique<TWDashboardWindowController>(nullptr, ScreenGallery::resolver()))
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -27,7 +27,8 @@ PastSessionV3Ptr session(const QString &name, uint64_t type, uint64_t questions,
 
 std::unique_ptr<QWidget> panel(bool withSessions, bool exporting)
 {
-    auto view = std::make_unique<TWSessionHistoryViewController>(QRect(0, 0, 824, 520));
+    auto view
+        = std::make_unique<TWSessionHistoryViewController>(QRect(0, 0, 824, 520), ScreenGallery::resolver());
     if (withSessions) {
         view->updateSessions({
             session(QStringLiteral("Lecture 12: Thermodynamics"), 2, 6, 2, 1778500000, std::nullopt),

@@ -1,6 +1,5 @@
 #include "dashboard/SessionWindowFactories.h"
 
-#include "frame/TWDependencyResolver.h"
 #include "frame/TWReachability.h"
 #include "quizzing/StandInCreateQuizzingSessionWindowController.h"
 #include "quizzing/StandInQuizzingSessionWindowController.h"
@@ -21,9 +20,9 @@ SessionWindowFactories SessionWindowFactories::standard()
 {
     SessionWindowFactories factories;
     factories.masterToolbarWindow = TWMasterToolbarWindowController::factory();
-    factories.attendeesWindow = []() -> std::unique_ptr<AttendeesWindow> {
-        return std::make_unique<TWAttendeesWindowController>(nullptr, nullptr, false,
-            std::weak_ptr<FacilitatorSocketApi>(), TWDependencyResolver::sharedInstance());
+    factories.attendeesWindow = [](TWDependencyResolver &resolver) -> std::unique_ptr<AttendeesWindow> {
+        return std::make_unique<TWAttendeesWindowController>(
+            nullptr, nullptr, false, std::weak_ptr<FacilitatorSocketApi>(), resolver);
     };
     factories.createQuizzingSessionWindow = StandInCreateQuizzingSessionWindowController::factory();
     factories.quizzingSessionWindow = StandInQuizzingSessionWindowController::factory();

@@ -1,6 +1,7 @@
 #pragma once
 // The windows the dashboard makes for its sessions (the polling toolbar, the attendees window, the quizzing
-// windows) and the network probe it asks after a failed request. Tests replace them for a scope.
+// windows) and the network probe it asks after a failed request. Tests replace them for a scope. The windows
+// get the dashboard's resolver.
 
 #include "quizzing/QuizzingWindows.h"
 #include "session/attendees/AttendeesWindow.h"
@@ -9,9 +10,11 @@
 #include <functional>
 #include <memory>
 
+class TWDependencyResolver;
+
 struct SessionWindowFactories {
     MasterToolbarWindowFactory masterToolbarWindow;
-    std::function<std::unique_ptr<AttendeesWindow>()> attendeesWindow;
+    std::function<std::unique_ptr<AttendeesWindow>(TWDependencyResolver &resolver)> attendeesWindow;
     CreateQuizzingSessionWindowFactory createQuizzingSessionWindow;
     QuizzingSessionWindowFactory quizzingSessionWindow;
     // Whether the service's network can be reached: chooses the offline text after a failure.

@@ -61,7 +61,7 @@ TWDashboardSessions::TWDashboardSessions(
     , m_resolver(resolver)
     , m_factories(SessionWindowFactories::current())
 {
-    m_attendeesWindowController = m_factories.attendeesWindow();
+    m_attendeesWindowController = m_factories.attendeesWindow(m_resolver);
     if (QWidget *window = m_attendeesWindowController->window())
         window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(this, window, m_dashboard.window()));
 

@@ -56,10 +56,10 @@ QPushButton *toolbarButton(const QString &title, QWidget *parent, int x)
 } // namespace
 
 TWDashboardToolbarViewController::TWDashboardToolbarViewController(
-    TWDashboardModel *dashboardModel, QObject *parent)
+    TWDashboardModel *dashboardModel, TWDependencyResolver &resolver, QObject *parent)
     : QObject(parent)
     , m_model(new TWDashboardToolbarModel(dashboardModel, this))
-    , m_resolver(&TWDependencyResolver::sharedInstance())
+    , m_resolver(resolver)
 {
     buildView();
     connect(m_model, &TWDashboardToolbarModel::buttonStatesChanged, this,
@@ -166,11 +166,11 @@ void TWDashboardToolbarViewController::updateCourseButtonState(int state)
 void TWDashboardToolbarViewController::loadAutologinToken()
 {
     const std::shared_ptr<FacilitatorCredentialedRestApi> api
-        = m_resolver != nullptr ? m_resolver->getFacilitatorCredentialedRestApiService() : nullptr;
+        = m_resolver.getFacilitatorCredentialedRestApiService();
     if (!api) {
         qCWarning(lcKeloDashboard, "The gradebook cannot open while signed out");
         m_model->showGradebookErrorAlert();
         return;
     }
-    m_model->loadAutologinToken(*api, m_resolver->currentWebInstructorLaunchString());
+    m_model->loadAutologinToken(*api, m_resolver.currentWebInstructorLaunchString());
 }

@@ -27,8 +27,10 @@ inline constexpr char kLaunchGradebookLabel[] = "Launch Gradebook";
 class TWDashboardToolbarViewController : public QObject {
     Q_OBJECT
 public:
-    // dashboardModel: the dashboard's model, whose selection names the gradebook's course.
-    explicit TWDashboardToolbarViewController(TWDashboardModel *dashboardModel, QObject *parent = nullptr);
+    // dashboardModel: the dashboard's model, whose selection names the gradebook's course; resolver: where
+    // the signed-in service and the web application's address come from (not owned).
+    TWDashboardToolbarViewController(
+        TWDashboardModel *dashboardModel, TWDependencyResolver &resolver, QObject *parent = nullptr);
     ~TWDashboardToolbarViewController() override;
 
     TWDashboardToolbarModel *model() const { return m_model; }
@@ -38,10 +40,6 @@ public:
     QPushButton *sessionHistoryButton() const { return m_sessionHistoryButton; }
     QPushButton *rosterButton() const { return m_rosterButton; }
     TWClickableTextField *launchGradebookLabel() const { return m_launchGradebookLabel; }
-
-    // Where the signed-in service and the web application's address come from (the shared resolver
-    // unless a test hands its own; not owned).
-    void setDependencyResolver(TWDependencyResolver *resolver) { m_resolver = resolver; }
 
     void updateDashboardController(TWDashboardModel *dashboardModel);
     // The buttons' actions: turn their own state on and post their notification, also when already on.
@@ -61,7 +59,7 @@ private:
         QPushButton *button, void (TWDashboardToolbarModel::*setState)(int), const char *notification);
 
     TWDashboardToolbarModel *m_model;
-    TWDependencyResolver *m_resolver;
+    TWDependencyResolver &m_resolver;
     QPointer<QWidget> m_rootView;
     QPushButton *m_courseButton = nullptr;
     QPushButton *m_sessionHistoryButton = nullptr;

@@ -246,8 +246,7 @@ void TWDashboardWindowController::buildWindow()
     m_containerView->setPalette(white);
     m_containerView->setAutoFillBackground(true);
 
-    m_toolbarViewController = new TWDashboardToolbarViewController(nullptr);
-    m_toolbarViewController->setDependencyResolver(&m_resolver);
+    m_toolbarViewController = new TWDashboardToolbarViewController(nullptr, m_resolver);
     QWidget *strip = m_toolbarViewController->rootView();
     strip->setParent(m_containerView);
     const QSize containerSize(kStartWidth - kExpandedDividerPosition, kStartHeight - kTopBarHeight);
@@ -263,7 +262,7 @@ void TWDashboardWindowController::buildWindow()
     m_courseView = new TWCourseView(QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView);
     m_courseView->resize(containerSize.width(), belowStripHeight);
     m_sessionHistoryController = new TWSessionHistoryViewController(
-        QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView, &m_resolver);
+        QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_resolver, m_containerView);
     m_sessionHistoryController->resize(containerSize.width(), belowStripHeight);
     m_sessionHistoryView = m_sessionHistoryController;
     m_rosterView = placeholderPanel(

@@ -48,7 +48,7 @@ void logSessionFailure(
 
 } // namespace
 
-TWSessionHistoryModel::TWSessionHistoryModel(TWDependencyResolver *resolver, QObject *parent)
+TWSessionHistoryModel::TWSessionHistoryModel(TWDependencyResolver &resolver, QObject *parent)
     : QAbstractTableModel(parent)
     , m_resolver(resolver)
     , m_exportModel(new TWExportModel(resolver, this))
@@ -61,11 +61,6 @@ TWSessionHistoryModel::TWSessionHistoryModel(TWDependencyResolver *resolver, QOb
 }
 
 TWSessionHistoryModel::~TWSessionHistoryModel() = default;
-
-TWDependencyResolver &TWSessionHistoryModel::resolver() const
-{
-    return m_resolver != nullptr ? *m_resolver : TWDependencyResolver::sharedInstance();
-}
 
 void TWSessionHistoryModel::cleanup()
 {
@@ -176,7 +171,7 @@ int TWSessionHistoryModel::rowOfIdentifier(const VantryID &identifier) const
 
 void TWSessionHistoryModel::deleteSession(const PastSessionV3Ptr &session)
 {
-    const auto api = resolver().getFacilitatorCredentialedRestApiService();
+    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
     if (!KELO_SOFT_ASSERT(lcKeloDashboard(), session != nullptr && session->identifier() && api != nullptr))
         return;
     const VantryID identifier = *session->identifier();
@@ -206,7 +201,7 @@ void TWSessionHistoryModel::deleteSession(const PastSessionV3Ptr &session)
 
 void TWSessionHistoryModel::endSession(const PastSessionV3Ptr &session)
 {
-    const auto api = resolver().getFacilitatorCredentialedRestApiService();
+    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
     if (!KELO_SOFT_ASSERT(lcKeloDashboard(), session != nullptr && session->identifier() && api != nullptr))
         return;
     const VantryID identifier = *session->identifier();

@@ -42,7 +42,7 @@ public:
     // give no display text that would show through them.
     static constexpr int TextRole = Qt::UserRole + 2;
 
-    explicit TWSessionHistoryModel(TWDependencyResolver *resolver = nullptr, QObject *parent = nullptr);
+    explicit TWSessionHistoryModel(TWDependencyResolver &resolver, QObject *parent = nullptr);
     ~TWSessionHistoryModel() override;
 
     const QList<PastSessionV3Ptr> &sessions() const { return m_sessions; }
@@ -93,9 +93,8 @@ private:
     void setupSessionsDictionary();
     void updateFlags(bool exportEnabled, bool tableEnabled);
     int rowOfIdentifier(const VantryID &identifier) const;
-    TWDependencyResolver &resolver() const;
 
-    TWDependencyResolver *m_resolver;
+    TWDependencyResolver &m_resolver;
     QList<PastSessionV3Ptr> m_sessions;
     TWSessionHistoryTableAdapterList m_sessionAdapters;
     TWExportModel *m_exportModel;

@@ -71,7 +71,7 @@ TWIndexButton *imageButton(const QString &image, const QString &toolTip, int row
 } // namespace
 
 TWSessionHistoryViewController::TWSessionHistoryViewController(
-    const QRect &frame, QWidget *parent, TWDependencyResolver *resolver)
+    const QRect &frame, TWDependencyResolver &resolver, QWidget *parent)
     : QWidget(parent)
     , m_model(new TWSessionHistoryModel(resolver, this))
 {

@@ -41,8 +41,8 @@ class TWSessionHistoryViewController : public QWidget {
     Q_OBJECT
 public:
     // frame is the panel's Qt frame in parent; it follows the parent's size. Starts hidden.
-    explicit TWSessionHistoryViewController(
-        const QRect &frame, QWidget *parent = nullptr, TWDependencyResolver *resolver = nullptr);
+    TWSessionHistoryViewController(
+        const QRect &frame, TWDependencyResolver &resolver, QWidget *parent = nullptr);
     ~TWSessionHistoryViewController() override;
 
     TWSessionHistoryModel *model() const { return m_model; }

@@ -46,7 +46,7 @@ public:
     using DependencyMap = QHash<QString, std::shared_ptr<void>>;
 
     // The application's one resolver, made empty on first use: no addresses, no services until an
-    // environment is set up.
+    // environment is set up. Only start-up asks for it; every window and model is handed the resolver.
     static TWDependencyResolver &sharedInstance();
 
     // An empty resolver of its own (tests); the application uses sharedInstance().

@@ -1,5 +1,7 @@
 #include "gallery/ScreenGallery.h"
 
+#include "frame/TWDependencyResolver.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -13,6 +15,12 @@ ScreenGallery &ScreenGallery::shared()
 {
     static ScreenGallery gallery;
     return gallery;
+}
+
+TWDependencyResolver &ScreenGallery::resolver()
+{
+    static TWDependencyResolver resolver;
+    return resolver;
 }
 
 void ScreenGallery::add(const QString &name, const QString &state, Factory make)

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class TWDependencyResolver;
+
 class ScreenGallery {
 public:
     // Builds the widget in its state; a fixed size set here is kept, else the widget's preferred one.
@@ -33,6 +35,9 @@ public:
     };
 
     static ScreenGallery &shared();
+    // The resolver the gallery hands the windows it builds: signed in nowhere, so none of them sends a
+    // request.
+    static TWDependencyResolver &resolver();
 
     void add(const QString &name, const QString &state, Factory make);
     const std::vector<Entry> &entries() const { return m_entries; }

@@ -38,7 +38,7 @@ void logExportFailure(const VantryError &error, const char *operation, int line)
 
 } // namespace
 
-TWExportModel::TWExportModel(TWDependencyResolver *resolver, QObject *parent)
+TWExportModel::TWExportModel(TWDependencyResolver &resolver, QObject *parent)
     : QObject(parent)
     , m_resolver(resolver)
 {
@@ -48,11 +48,6 @@ TWExportModel::~TWExportModel()
 {
     qCDebug(lcKeloResults, "TWExportModel released");
     cleanup();
-}
-
-TWDependencyResolver &TWExportModel::resolver() const
-{
-    return m_resolver != nullptr ? *m_resolver : TWDependencyResolver::sharedInstance();
 }
 
 void TWExportModel::cleanup()
@@ -130,7 +125,7 @@ void TWExportModel::getSupportedFormatsAndExportWithExportFilters(const QStringL
         exportWithExportFilters(exportFilters, defaultFileName, courseId, sessionIds, sessionDate);
         return;
     }
-    const auto api = resolver().getFacilitatorCredentialedRestApiService();
+    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
     if (api == nullptr) {
         showExportErrorString(localized(kExportFormatsFailedMessage));
         return;
@@ -204,11 +199,11 @@ KeloProgressDownloadPtr TWExportModel::saveDialog(const FormatList &formats)
 void TWExportModel::downloadExport(const KeloProgressDownloadPtr &format, const QString &courseId,
     const QStringList &sessionIds, const std::optional<VantryDate> &sessionDate)
 {
-    if (sessionIds.isEmpty() || format == nullptr || resolver().getRestRequestService() == nullptr) {
+    if (sessionIds.isEmpty() || format == nullptr || m_resolver.getRestRequestService() == nullptr) {
         showExportErrorString(localized(kExportFailedNetworkMessage));
         return;
     }
-    std::unique_ptr<KeloProgressDownloadService> owned = resolver().createProgressDownloadService();
+    std::unique_ptr<KeloProgressDownloadService> owned = m_resolver.createProgressDownloadService();
     KeloProgressDownloadService *download = owned.get();
     addProgressDownload(std::move(owned));
 

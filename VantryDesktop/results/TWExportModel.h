@@ -46,8 +46,8 @@ class TWExportModel : public QObject {
 public:
     using FormatList = std::vector<KeloProgressDownloadPtr>;
 
-    // The services come from the resolver when an export starts (the shared one when none is given).
-    explicit TWExportModel(TWDependencyResolver *resolver = nullptr, QObject *parent = nullptr);
+    // The services come from the resolver when an export starts.
+    explicit TWExportModel(TWDependencyResolver &resolver, QObject *parent = nullptr);
     ~TWExportModel() override;
 
     quint64 totalBytes() const { return m_totalBytes; }
@@ -110,12 +110,11 @@ signals:
     void progressIndeterminateChanged(bool progressIndeterminate);
 
 private:
-    TWDependencyResolver &resolver() const;
     void setDownloadInProgress(bool inProgress);
     void downloadFinished(KeloProgressDownloadService *download, const QString &fileUrl,
         const QByteArray &bytes, const VantryError &error);
 
-    TWDependencyResolver *m_resolver;
+    TWDependencyResolver &m_resolver;
     quint64 m_totalBytes = 0;
     quint64 m_processedBytes = 0;
     double m_progressPercent = 0.0;

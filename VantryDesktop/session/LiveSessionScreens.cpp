@@ -4,8 +4,6 @@
 #include "session/toolbar/TWMasterToolbarViewModel.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
 
-#include "frame/TWDependencyResolver.h"
-
 #include "gallery/ScreenGallery.h"
 #include "notifications/NotificationCenter.h"
 
@@ -16,12 +14,11 @@ enum class PanelState { Running, Collapsed, Ending };
 std::unique_ptr<QWidget> panel(PanelState state)
 {
     // Signed in nowhere: the session is built but never connects.
-    static TWDependencyResolver resolver;
     auto holder = std::make_unique<QWidget>();
     auto *controller = new TWMasterToolbarWindowController(
         JsonDict::create({ { QStringLiteral("id"), QStringLiteral("6b1f0c1e-3a52-4c8b-9e57-0d5a4f1b2c3d") },
             { QStringLiteral("name"), QStringLiteral("Introduction to Physics") } }),
-        QString(), resolver, holder.get());
+        QString(), ScreenGallery::resolver(), holder.get());
     controller->model()->stopNetworkIconTimer();
     controller->model()->setNetworkIconFrameCounter(1);
     NotificationCenter::defaultCenter().post(

@@ -1,6 +1,7 @@
 #include "startup/DesktopApplication.h"
 
 #include "frame/FrameLog.h"
+#include "frame/TWDependencyResolver.h"
 #include "startup/SingleInstance.h"
 #include "startup/StartUpWarmUp.h"
 #include "startup/TWAppDelegate.h"
@@ -42,7 +43,8 @@ bool DesktopApplication::launch(const QStringList &arguments)
     connect(m_singleInstance, &SingleInstance::launched, this, &DesktopApplication::receiveLaunch);
     // The first windows' fonts and pictures are read beside the steps before them.
     m_warmUp = std::make_unique<StartUpWarmUp>();
-    m_appDelegate = new TWAppDelegate(this);
+    // The process's one resolver: the delegate starts its services and hands it to every window.
+    m_appDelegate = new TWAppDelegate(TWDependencyResolver::sharedInstance(), this);
     m_appDelegate->setWindowFactories(StartUpWindowFactories::standard(m_appDelegate, [this] { quit(); }));
     connect(m_appDelegate, &TWAppDelegate::terminateRequested, this, &DesktopApplication::terminate);
     m_appDelegate->applicationWillFinishLaunching();

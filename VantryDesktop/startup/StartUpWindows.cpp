@@ -3,7 +3,6 @@
 #include "about/TWAboutMenuWindowController.h"
 #include "account/TWLoginWindowController.h"
 #include "dashboard/TWDashboardWindowController.h"
-#include "frame/TWDependencyResolver.h"
 #include "preferences/TWPreferencesWindowController.h"
 #include "startup/KeloLaunchArguments.h"
 #include "startup/StartUpWarmUp.h"
@@ -38,16 +37,18 @@ StartUpWindowFactories StartUpWindowFactories::standard(
         call(&TWAppDelegate::openPreferences), call(&TWAppDelegate::help), quit };
     // Every main window's menu does what the login window's does.
     ApplicationMenu::setActions(actions);
-    factories.login = [actions](LoginWindowMode mode, const QString &token) -> std::unique_ptr<LoginWindow> {
+    factories.login = [actions](LoginWindowMode mode, const QString &token,
+                          TWDependencyResolver &resolver) -> std::unique_ptr<LoginWindow> {
         // The first window when the updater's relaunch skips the splash.
         StartUpWarmUp::waitForFonts();
-        return std::make_unique<TWLoginWindowController>(mode, token, actions,
-            TWDashboardWindowController::factory(), TWDependencyResolver::sharedInstance());
+        return std::make_unique<TWLoginWindowController>(
+            mode, token, actions, TWDashboardWindowController::factory(), resolver);
     };
     factories.update = [quit](const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
-                           SoftwareUpdateWindowDelegate *updateDelegate) -> std::unique_ptr<QWidget> {
+                           SoftwareUpdateWindowDelegate *updateDelegate,
+                           TWDependencyResolver &resolver) -> std::unique_ptr<QWidget> {
         SoftwareUpdateWindowContext context;
-        context.resolver = &TWDependencyResolver::sharedInstance();
+        context.resolver = &resolver;
         context.defaults = &UserDefaults::standardUserDefaults();
         context.installation = UpdateInstallation::standard();
         // The reader of the relaunch argument is start-up's: both sides agree through it.

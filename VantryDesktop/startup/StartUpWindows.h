@@ -15,15 +15,16 @@ class TWAppDelegate;
 class TWDependencyResolver;
 class UserDefaults;
 
+// Every window but the splash gets the delegate's resolver, and the preferences its user defaults.
 struct StartUpWindowFactories {
     std::function<std::unique_ptr<QWidget>()> splash;
     // The token is given in the web-launch mode only.
-    std::function<std::unique_ptr<LoginWindow>(LoginWindowMode mode, const QString &token)> login;
-    std::function<std::unique_ptr<QWidget>(
-        const KeloUpdateCheckResponseV2Ptr &reply, bool isTest, SoftwareUpdateWindowDelegate *delegate)>
+    std::function<std::unique_ptr<LoginWindow>(
+        LoginWindowMode mode, const QString &token, TWDependencyResolver &resolver)>
+        login;
+    std::function<std::unique_ptr<QWidget>(const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
+        SoftwareUpdateWindowDelegate *delegate, TWDependencyResolver &resolver)>
         update;
-    // The windows that change or read the server environment get the delegate's resolver, and the
-    // preferences its user defaults.
     std::function<std::unique_ptr<QWidget>(TWDependencyResolver &resolver, UserDefaults &defaults)>
         preferences;
     std::function<std::unique_ptr<QWidget>(TWDependencyResolver &resolver)> about;

@@ -47,8 +47,9 @@ QList<QNetworkReply *> networkReplies()
 
 } // namespace
 
-TWAppDelegate::TWAppDelegate(QObject *parent)
+TWAppDelegate::TWAppDelegate(TWDependencyResolver &resolver, QObject *parent)
     : QObject(parent)
+    , m_resolver(resolver)
 {
 }
 
@@ -58,11 +59,6 @@ TWAppDelegate::~TWAppDelegate()
         TWAlertViewModel::setInstructorWebAppUrlProvider(nullptr);
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->removeEventFilter(this);
-}
-
-TWDependencyResolver &TWAppDelegate::resolver() const
-{
-    return m_resolver != nullptr ? *m_resolver : TWDependencyResolver::sharedInstance();
 }
 
 UserDefaults &TWAppDelegate::defaults() const
@@ -109,13 +105,13 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
         = m_launchEnvironment.value_or(ServerEnvironments::defaultEnvironment());
     const QString host = QUrl(environment.server).host();
     getKeloCommandlineLaunchArgs(arguments);
-    resolver().initWithKeloServicesWithCurrentServer(environment.server, environment.searchServer,
+    m_resolver.initWithKeloServicesWithCurrentServer(environment.server, environment.searchServer,
         environment.ltiServer, environment.webInstructorLaunch,
         KeloCache::fullAccountCredentialsPathWithEnvironment(host), m_webLaunchUrl);
     // The alerts ask through this delegate, which may be gone (with the resolver it was given)
     // before the next alert is made; the destructor takes the provider back as well.
     TWAlertViewModel::setInstructorWebAppUrlProvider([self = QPointer<TWAppDelegate>(this)] {
-        return self ? self->resolver().currentWebInstructorLaunchString() : QString();
+        return self ? self->m_resolver.currentWebInstructorLaunchString() : QString();
     });
     m_providesAlertAddress = true;
     if (m_didAutoUpdate) {
@@ -140,7 +136,7 @@ void TWAppDelegate::getKeloCommandlineLaunchArgs(const QStringList &arguments)
 
 void TWAppDelegate::checkIfSoftwareUpdateIsAvailable()
 {
-    const auto api = resolver().getFacilitatorUncredentialedRestApiService();
+    const auto api = m_resolver.getFacilitatorUncredentialedRestApiService();
     if (!KELO_SOFT_ASSERT(lcKeloFrame(), api != nullptr))
         return;
     qCInfo(lcKeloFrame, "Checking for an update");
@@ -191,7 +187,7 @@ void TWAppDelegate::updateCheckDidFinish(const KeloUpdateCheckResponseV2Ptr &rep
         && !userOptedToSkipMostRecentSoftwareUpdate(response->version())) {
         qCInfo(lcKeloFrame, "Offering the update to %s", qPrintable(response->version()));
         setSoftwareUpdateWindowController(
-            m_factories.update ? m_factories.update(response, isTest, this) : nullptr);
+            m_factories.update ? m_factories.update(response, isTest, this, m_resolver) : nullptr);
         return;
     }
     didCheckForUpdate();
@@ -244,16 +240,16 @@ void TWAppDelegate::didCheckForUpdate()
 {
     LoginWindowMode mode = LoginWindowMode::Form;
     QString token;
-    const auto webLaunch = resolver().getWebLaunchService();
+    const auto webLaunch = m_resolver.getWebLaunchService();
     if (const auto loginToken = webLaunch != nullptr ? webLaunch->consumeLoginToken() : std::nullopt) {
         mode = LoginWindowMode::WebLaunchToken;
         token = *loginToken;
     } else if (shouldAutoLogin()) {
         VantryError error;
-        const auto storage = resolver().getCredentialStorageService();
+        const auto storage = m_resolver.getCredentialStorageService();
         const auto credentials = storage != nullptr ? storage->loadLoginFromKeychain(&error) : nullptr;
         if (credentials != nullptr && !error) {
-            resolver().startCredentialsServiceWithCredentials(credentials);
+            m_resolver.startCredentialsServiceWithCredentials(credentials);
             mode = LoginWindowMode::AutoSignin;
         }
     }
@@ -261,7 +257,7 @@ void TWAppDelegate::didCheckForUpdate()
         mode == LoginWindowMode::WebLaunchToken   ? "web-launch token"
             : mode == LoginWindowMode::AutoSignin ? "remembered credentials"
                                                   : "sign-in form");
-    setLoginWindow(m_factories.login ? m_factories.login(mode, token) : nullptr);
+    setLoginWindow(m_factories.login ? m_factories.login(mode, token, m_resolver) : nullptr);
 }
 
 void TWAppDelegate::replaceWindow(std::unique_ptr<QWidget> &held, std::unique_ptr<QWidget> next)
@@ -387,7 +383,7 @@ void TWAppDelegate::openPreferences()
 {
     if (m_preferences != nullptr || !m_factories.preferences)
         return;
-    m_preferences = m_factories.preferences(resolver(), defaults());
+    m_preferences = m_factories.preferences(m_resolver, defaults());
     if (m_preferences == nullptr)
         return;
     ModalSession::showApplicationModal(m_preferences.get());
@@ -397,7 +393,7 @@ void TWAppDelegate::openAboutMenu()
 {
     if (!m_factories.about)
         return;
-    std::unique_ptr<QWidget> about = m_factories.about(resolver());
+    std::unique_ptr<QWidget> about = m_factories.about(m_resolver);
     if (about == nullptr)
         return;
     // One about window at a time; the one open closes, and puts the levels back, first.

@@ -37,12 +37,11 @@ class TWAppDelegate : public QObject, public SoftwareUpdateWindowDelegate {
     Q_PROPERTY(bool IsMoviraGatewayConnected READ isMoviraGatewayConnected WRITE setIsMoviraGatewayConnected
             NOTIFY isMoviraGatewayConnectedChanged)
 public:
-    // Uses the shared resolver, the standard user defaults and the launch environment unless told
-    // otherwise (tests).
-    explicit TWAppDelegate(QObject *parent = nullptr);
+    // Starts the services of resolver and hands it to the windows it makes; uses the standard user defaults
+    // and the launch environment unless told otherwise (tests).
+    explicit TWAppDelegate(TWDependencyResolver &resolver, QObject *parent = nullptr);
     ~TWAppDelegate() override;
 
-    void setResolver(TWDependencyResolver *resolver) { m_resolver = resolver; }
     void setUserDefaults(UserDefaults *defaults) { m_defaults = defaults; }
     void setLaunchEnvironment(const ServerEnvironment &environment) { m_launchEnvironment = environment; }
     void setWindowFactories(StartUpWindowFactories factories) { m_factories = std::move(factories); }
@@ -122,10 +121,9 @@ private:
     // Asks the gateway whether a base station is attached, then follows the USB bus.
     void startBaseStationWatch();
     void windowWillClose(QObject *window);
-    TWDependencyResolver &resolver() const;
     UserDefaults &defaults() const;
 
-    TWDependencyResolver *m_resolver = nullptr;
+    TWDependencyResolver &m_resolver;
     bool m_providesAlertAddress = false;
     UserDefaults *m_defaults = nullptr;
     std::optional<ServerEnvironment> m_launchEnvironment;

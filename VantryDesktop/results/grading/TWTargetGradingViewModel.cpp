@@ -2,7 +2,6 @@
 
 #include "results/ResultsLog.h"
 
-#include "frame/TWDependencyResolver.h"
 #include "frame/TWReachability.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "records/GeometryV1.h"
@@ -287,9 +286,7 @@ void TWTargetGradingViewModel::gradeTargetQuestion()
     const TargetGradedRequestV1Ptr request
         = TargetGradedRequestV1::targetGradedRequestFromTargetGradeLocations(
             m_targetData->correctLocations());
-    std::shared_ptr<FacilitatorCredentialedRestApi> api = m_restApi
-        ? m_restApi
-        : TWDependencyResolver::sharedInstance().getFacilitatorCredentialedRestApiService();
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = m_restApi;
     setNetworkRequestCount(m_networkRequestCount + 1);
     // What goes out is what the question keeps when the service takes it.
     const TargetDataV1Ptr saved = m_targetData;

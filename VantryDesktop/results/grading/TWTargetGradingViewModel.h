@@ -73,7 +73,7 @@ public:
     // Takes the title and a working copy of the question's target data.
     void setPollingSessionModel(const TWResultsSessionSourcePtr &model);
 
-    // The service the save goes to; the shared resolver's facade unless set.
+    // The service the save goes to: the signed-in facade the opener was handed; without one a save fails.
     void setRestApi(const std::shared_ptr<FacilitatorCredentialedRestApi> &api) { m_restApi = api; }
     // Asked after a failed save to choose the offline message; the shared probe unless set.
     void setNetworkReachableCheck(std::function<bool()> check) { m_isNetworkReachable = std::move(check); }

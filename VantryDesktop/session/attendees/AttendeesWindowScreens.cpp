@@ -4,7 +4,6 @@
 #include "session/attendees/TWAttendeesWindowController.h"
 #include "session/attendees/TWProgressViewController.h"
 
-#include "frame/TWDependencyResolver.h"
 #include "gallery/ScreenGallery.h"
 
 #include "notifications/NotificationCenter.h"
@@ -75,15 +74,14 @@ std::unique_ptr<QWidget> attendeesWindow(State state)
 {
     // The holder owns the window's content and its controller; the gallery's resolver has no services.
     auto holder = std::make_unique<QWidget>();
-    static TWDependencyResolver resolver;
     TWPollingSessionModel *polling = nullptr;
     if (state != State::Quizzing) {
         KeloCoursePtr course = KeloCourse::course();
         course->setIdentifier(QString::fromLatin1(kGalleryCourseId));
         polling = new TWPollingSessionModel(nullptr, nullptr, course, QString(), nullptr, holder.get());
     }
-    auto *controller = new TWAttendeesWindowController(
-        polling, nullptr, false, std::weak_ptr<FacilitatorSocketApi>(), resolver, holder.get());
+    auto *controller = new TWAttendeesWindowController(polling, nullptr, false,
+        std::weak_ptr<FacilitatorSocketApi>(), ScreenGallery::resolver(), holder.get());
     controller->updateCourseId(QString::fromLatin1(kGalleryCourseId));
     if (state == State::Quizzing)
         controller->updateQuizzingSessionModel(std::make_shared<GalleryQuizzingSession>());

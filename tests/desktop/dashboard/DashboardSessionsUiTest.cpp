@@ -196,7 +196,7 @@ protected:
             m_toolbar = toolbar.get();
             return toolbar;
         };
-        factories.attendeesWindow = [this]() -> std::unique_ptr<AttendeesWindow> {
+        factories.attendeesWindow = [this](TWDependencyResolver &) -> std::unique_ptr<AttendeesWindow> {
             auto attendees = std::make_unique<AttendeesDouble>(m_journal);
             m_attendees = attendees.get();
             return attendees;

@@ -122,7 +122,7 @@ TEST_F(DashboardStripTest, TheGradebookLinkOpensTheSelectedCoursesGradebookAndOn
     EXPECT_TRUE(m_controller->overlayView()->isHidden());
 
     // Another strip's request is not this dashboard's to answer.
-    TWDashboardToolbarViewController otherStrip(model());
+    TWDashboardToolbarViewController otherStrip(model(), m_resolver);
     post(kAskDashboardForCredentialsNotification, &otherStrip);
     post(kAskDashboardForCredentialsNotification);
     QTest::qWait(100);

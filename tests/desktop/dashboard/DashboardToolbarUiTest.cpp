@@ -53,7 +53,8 @@ private:
 
 TEST(DashboardToolbarTest, TheThreeButtonsAreExclusiveAndAPressOfTheOneOnPostsAgain)
 {
-    TWDashboardToolbarViewController toolbar(nullptr);
+    TWDependencyResolver resolver;
+    TWDashboardToolbarViewController toolbar(nullptr, resolver);
     Posted posted({ kCourseToolbarCourseButtonPressedNotification,
         kCourseToolbarSessionHistoryButtonPressedNotification,
         kCourseToolbarRosterButtonPressedNotification });
@@ -88,7 +89,8 @@ TEST(DashboardToolbarTest, TheThreeButtonsAreExclusiveAndAPressOfTheOneOnPostsAg
 
 TEST(DashboardToolbarTest, TheGradebookLinkAsksTheDashboardForCredentials)
 {
-    TWDashboardToolbarViewController toolbar(nullptr);
+    TWDependencyResolver resolver;
+    TWDashboardToolbarViewController toolbar(nullptr, resolver);
     Posted posted({ kAskDashboardForCredentialsNotification });
     toolbar.rootView()->show();
     QTest::mouseClick(toolbar.launchGradebookLabel(), Qt::LeftButton);
@@ -108,7 +110,6 @@ protected:
         m_resolver.initWithKeloServicesWithCurrentServer(service().baseUrl(), service().url(u"search/"_s),
             service().url(u"lti/"_s), kWeb, m_dir.filePath(u"keloAccount.credentials.test"_s), std::nullopt);
         m_resolver.startCredentialsServiceWithCredentials(credentials);
-        m_toolbar.setDependencyResolver(&m_resolver);
         m_dashboard.setActiveCourses(
             { JsonDict::create({ { u"id"_s, u"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"_s } }),
                 JsonDict::create({ { u"id"_s, u"AB-Second-COURSE"_s } }) });
@@ -138,7 +139,7 @@ protected:
     QTemporaryDir m_dir;
     TWDependencyResolver m_resolver;
     TWDashboardModel m_dashboard;
-    TWDashboardToolbarViewController m_toolbar { &m_dashboard };
+    TWDashboardToolbarViewController m_toolbar { &m_dashboard, m_resolver };
     RecordingUrlOpener m_opener;
     ScopedCurrent<UrlOpener> m_scopedOpener { &m_opener };
 };
@@ -238,8 +239,7 @@ TEST_F(GradebookLaunchTest, AReplyAfterTheToolbarIsGoneIsDropped)
 {
     scriptToken("9A0B1C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D");
     {
-        TWDashboardToolbarViewController toolbar(&m_dashboard);
-        toolbar.setDependencyResolver(&m_resolver);
+        TWDashboardToolbarViewController toolbar(&m_dashboard, m_resolver);
         toolbar.loadAutologinToken();
     }
     ASSERT_TRUE(waitUntil([&] { return !service().requests(u"POST"_s, kTokenPath).isEmpty(); }));

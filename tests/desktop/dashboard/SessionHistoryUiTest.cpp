@@ -126,7 +126,8 @@ private:
 
 TEST(SessionHistoryModelTest, RowsAreReusedAndRefilledInTheServicesOrder)
 {
-    TWSessionHistoryModel model;
+    TWDependencyResolver resolver;
+    TWSessionHistoryModel model(resolver);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_FALSE(model.isExportAllButtonEnabled());
     EXPECT_TRUE(model.isTableViewEnabled());
@@ -161,7 +162,8 @@ TEST(SessionHistoryModelTest, RowsAreReusedAndRefilledInTheServicesOrder)
 
 TEST(SessionHistoryModelTest, GradedMarksTintAndClosedIds)
 {
-    TWSessionHistoryModel model;
+    TWDependencyResolver resolver;
+    TWSessionHistoryModel model(resolver);
     const QList<PastSessionV3Ptr> sessions {
         session(u"no questions"_s, 0, 0),
         session(u"all graded"_s, 4, 4),
@@ -201,7 +203,8 @@ TEST(SessionHistoryModelTest, TheDateIsTheEndDateInTheLocalZone)
     EXPECT_EQ(
         TWSessionHistoryModel::sessionHistoryDateText(VantryDate(1732075200)), u"Nov. 19, 2024 (11:00 PM)"_s);
 
-    TWSessionHistoryModel model;
+    TWDependencyResolver resolver;
+    TWSessionHistoryModel model(resolver);
     PastSessionV3Ptr ended = session(u"s"_s);
     ended->setDateAdded(local(2024, 5, 1, 8, 0));
     ended->setEndDate(local(2024, 5, 3, 14, 7));
@@ -211,7 +214,8 @@ TEST(SessionHistoryModelTest, TheDateIsTheEndDateInTheLocalZone)
 
 TEST(SessionHistoryModelTest, TheDashboardsControlsDecideTheFlagsAndTheDownloadTheIndicator)
 {
-    TWSessionHistoryModel model;
+    TWDependencyResolver resolver;
+    TWSessionHistoryModel model(resolver);
     model.setIsControlsEnabled(true);
     EXPECT_FALSE(model.isExportAllButtonEnabled());
     EXPECT_FALSE(model.isTableViewEnabled());
@@ -234,7 +238,7 @@ class SessionHistoryPanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        panel = std::make_unique<TWSessionHistoryViewController>(QRect(0, 0, 800, 500));
+        panel = std::make_unique<TWSessionHistoryViewController>(QRect(0, 0, 800, 500), resolver);
         panel->show();
     }
     void load(const QList<PastSessionV3Ptr> &sessions)
@@ -244,6 +248,8 @@ protected:
         panel->updateTable();
     }
 
+    // Signed in nowhere.
+    TWDependencyResolver resolver;
     ScriptedAlertPresenter alerts;
     ScopedCurrent<AlertPresenter> alertsInPlace { &alerts };
     std::unique_ptr<TWSessionHistoryViewController> panel;
@@ -392,7 +398,7 @@ protected:
         FakeServiceTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
         signInResolver(service(), m_resolver, kUser, QDir(m_dir.path()));
-        panel = std::make_unique<TWSessionHistoryViewController>(QRect(0, 0, 800, 500), nullptr, &m_resolver);
+        panel = std::make_unique<TWSessionHistoryViewController>(QRect(0, 0, 800, 500), m_resolver);
         sessions = { session(u"closed"_s), session(u"Lab \"B\""_s, 2, 0, std::nullopt) };
         panel->updateSessions(sessions);
         panel->updateTable();

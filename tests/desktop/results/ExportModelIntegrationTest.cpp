@@ -81,7 +81,7 @@ QString alertText(const ScriptedAlertPresenter &alerts)
 
 TEST_F(ExportModelTest, SessionsExportSavesTheServicesBytesUnchangedAndRevealsTheFile)
 {
-    TWExportModel model(&m_resolver);
+    TWExportModel model(m_resolver);
     QList<bool> activity;
     QObject::connect(
         &model, &TWExportModel::downloadInProgressChanged, [&](bool on) { activity.append(on); });
@@ -116,7 +116,7 @@ TEST_F(ExportModelTest, SessionsExportSavesTheServicesBytesUnchangedAndRevealsTh
 
 TEST_F(ExportModelTest, TheFormatsAreAskedForOncePerModelAndTheSecondChoiceTakesItsOwnFormat)
 {
-    TWExportModel model(&m_resolver);
+    TWExportModel model(m_resolver);
     m_panel.chooseFile(target(u"first.json"_s), 0);
     exportSessions(model, { u"kelo"_s, u"lms"_s }, { kFirst });
     m_panel.chooseFile(target(u"second.csv"_s), 1);
@@ -130,7 +130,7 @@ TEST_F(ExportModelTest, TheFormatsAreAskedForOncePerModelAndTheSecondChoiceTakes
     EXPECT_TRUE(QFile::exists(target(u"second.csv"_s)));
 
     // Another owner has a model of its own, which asks again.
-    TWExportModel other(&m_resolver);
+    TWExportModel other(m_resolver);
     m_panel.cancel();
     exportSessions(other, { u"kelo"_s }, { kFirst });
     EXPECT_EQ(service().requests(u"GET"_s, kFormatsPath).size(), 2);
@@ -138,7 +138,7 @@ TEST_F(ExportModelTest, TheFormatsAreAskedForOncePerModelAndTheSecondChoiceTakes
 
 TEST_F(ExportModelTest, AGradebookExportAsksForTheFirstSessionWithTheZoneOffsetOfTheSessionDate)
 {
-    TWExportModel model(&m_resolver);
+    TWExportModel model(m_resolver);
     m_panel.chooseFile(target(u"grades.csv"_s), 0);
     const VantryDate date(1778243600);
     exportSessions(model, { u"gradebooks"_s, u"kelo"_s, u"lms"_s }, { kSecond, kFirst }, date);
@@ -201,7 +201,7 @@ TEST_F(ExportModelTest, FailuresShowTheirMessageRevealNothingAndEndTheDownload)
         ScopedCurrent<SavePanel> panelInPlace(&panel);
         ScriptedAlertPresenter alerts;
         ScopedCurrent<AlertPresenter> alertsInPlace(&alerts);
-        TWExportModel model(&m_resolver);
+        TWExportModel model(m_resolver);
         QList<bool> activity;
         QObject::connect(
             &model, &TWExportModel::downloadInProgressChanged, [&](bool on) { activity.append(on); });
@@ -251,7 +251,8 @@ TEST(ExportModelProgressTest, TheRunningDownloadsAreSummedAndAnUnknownSizeIsInde
 
 TEST(ExportModelNamesTest, SlashesAndBackslashesBecomeHyphensAndTheFormatsDefaultNameFollows)
 {
-    TWExportModel model;
+    TWDependencyResolver resolver;
+    TWExportModel model(resolver);
     const auto format = [](const QString &defaultName) {
         auto f = std::make_shared<KeloProgressDownload>();
         f->setDefaultFileName(defaultName);

@@ -578,7 +578,7 @@ TEST_F(FakeGatewaySessionTest, AConnectionDropDuringTheEndRequestStillCloses)
 TEST_F(FakeGatewaySessionTest, OnlyTheApplicationDelegateMovesTheWindowLevels)
 {
     TWMasterToolbarWindowController &controller = start();
-    TWAppDelegate delegate;
+    TWAppDelegate delegate(m_resolver);
     QObject other;
     const QString name = QString::fromLatin1(kWindowLevelsShouldChange);
     const QVariantMap normal { { u"level"_s, kNormalWindowLevel } };

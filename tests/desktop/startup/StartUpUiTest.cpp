@@ -80,7 +80,6 @@ protected:
             { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1.0") },
                 { QStringLiteral("CFBundleVersion"), QStringLiteral("210") },
                 { QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.kelo.test") } });
-        delegate.setResolver(&resolver);
         delegate.setUserDefaults(&defaults);
         delegate.setLaunchEnvironment(kEnvironment);
         delegate.setRunsProcessServices(false);
@@ -89,14 +88,18 @@ protected:
             ++splashes;
             return std::make_unique<QWidget>();
         };
-        factories.login = [this](LoginWindowMode mode, const QString &token) -> std::unique_ptr<LoginWindow> {
+        factories.login = [this](LoginWindowMode mode, const QString &token,
+                              TWDependencyResolver &given) -> std::unique_ptr<LoginWindow> {
             log.append(QStringLiteral("login"));
+            windowResolvers.append(&given);
             return std::make_unique<RecordingLoginWindow>(mode, token, &log);
         };
-        factories.update = [this](const KeloUpdateCheckResponseV2Ptr &reply, bool isTest,
-                               SoftwareUpdateWindowDelegate *) -> std::unique_ptr<QWidget> {
+        factories.update
+            = [this](const KeloUpdateCheckResponseV2Ptr &reply, bool isTest, SoftwareUpdateWindowDelegate *,
+                  TWDependencyResolver &given) -> std::unique_ptr<QWidget> {
             offered = reply;
             offeredAsTest = isTest;
+            windowResolvers.append(&given);
             return std::make_unique<QWidget>();
         };
         factories.preferences = [this](TWDependencyResolver &, UserDefaults &) {
@@ -147,12 +150,14 @@ protected:
     FakeGatewayPort gateway;
     ScriptedAlertPresenter presenter;
     ScopedCurrent<AlertPresenter> alerts;
-    TWAppDelegate delegate;
+    TWAppDelegate delegate { resolver };
     QStringList log;
     int splashes = 0;
     int preferencesOpened = 0;
     KeloUpdateCheckResponseV2Ptr offered;
     bool offeredAsTest = false;
+    // What the login and update windows were given to sign in and reach the service with.
+    QList<TWDependencyResolver *> windowResolvers;
 };
 
 } // namespace
@@ -341,6 +346,9 @@ TEST_F(StartUpTest, UpdateCheckDecisionTable)
         EXPECT_EQ(delegate.loginWindow() != nullptr, !c.offersUpdate);
         delegate.setSoftwareUpdateWindowController(nullptr);
     }
+    // Both windows work over the resolver whose services start-up started, not one of their own.
+    ASSERT_FALSE(windowResolvers.isEmpty());
+    EXPECT_EQ(windowResolvers.count(&resolver), windowResolvers.size());
 }
 
 TEST_F(StartUpTest, TestUpdateSwitchesOverwriteTheReply)

@@ -458,15 +458,15 @@ TEST_F(UpdateWindowTest, DownloadNowInstallsThroughTheScriptAndTheRelaunchSkipsT
     FakeGatewayPort gateway;
     GatewayPort::setCurrent(&gateway);
     TWDependencyResolver relaunchedResolver;
-    TWAppDelegate relaunched;
-    relaunched.setResolver(&relaunchedResolver);
+    TWAppDelegate relaunched(relaunchedResolver);
     relaunched.setUserDefaults(&defaults);
     relaunched.setRunsProcessServices(false);
     relaunched.setLaunchEnvironment({ service().baseUrl(), service().baseUrl(),
         service().baseUrl() + u"lti/"_s, u"https://web.example.invalid/#/"_s });
     StartUpWindowFactories factories;
     std::optional<QString> loginToken;
-    factories.login = [&loginToken](LoginWindowMode, const QString &token) -> std::unique_ptr<LoginWindow> {
+    factories.login = [&loginToken](LoginWindowMode, const QString &token,
+                          TWDependencyResolver &) -> std::unique_ptr<LoginWindow> {
         loginToken = token;
         return nullptr;
     };
