@@ -472,6 +472,9 @@ bool TWDashboardWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void TWDashboardWindowController::setModel(TWDashboardModel *model)
 {
+    // Handing in the model already held would otherwise clean it up and delete it under the window.
+    if (model == m_model)
+        return;
     // The helpers let the old model go while it still exists.
     if (m_courseList != nullptr)
         m_courseList->setModel(model);
