@@ -3,8 +3,8 @@
 #include "ui_TWLoginWindow.h"
 
 #include "account/AccountLog.h"
-#include "account/TWPasswordRecoveryWindowController.h"
 #include "account/TWCreateAccountWindowController.h"
+#include "account/TWPasswordRecoveryWindowController.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWWebLaunchService.h"
 #include "widgets/TWBlockingOverlay.h"

@@ -61,8 +61,8 @@ void TWPasswordEditModel::changePassword()
     if (!KELO_SOFT_ASSERT(lcKeloAccount(), api != nullptr))
         return;
     qCInfo(lcKeloAccount, "Changing the password");
-    api->passwordUpdateWithOldPassword(m_old, m_new, m_confirm,
-        MainQueue::bound(this, [this](const RestResult &, const VantryError &error) {
+    api->passwordUpdateWithOldPassword(
+        m_old, m_new, m_confirm, MainQueue::bound(this, [this](const RestResult &, const VantryError &error) {
             if (!error) {
                 qCInfo(lcKeloAccount, "Password changed");
                 emit passwordUpdated();

@@ -26,6 +26,7 @@ constexpr int kRowGap = 15;
 constexpr int kButtonRowWidth = 305;
 constexpr int kButtonRowHeight = 50;
 constexpr int kButtonRowBottom = 30;
+constexpr int kMessageAreaHeight = 40;
 
 QString localized(const char *text)
 {
@@ -34,7 +35,8 @@ QString localized(const char *text)
 
 } // namespace
 
-TWPasswordEditWindowController::TWPasswordEditWindowController(TWDependencyResolver &resolver, QObject *parent)
+TWPasswordEditWindowController::TWPasswordEditWindowController(
+    TWDependencyResolver &resolver, QObject *parent)
     : TWWindowControllerBase(parent)
     , m_model(std::make_unique<TWPasswordEditModel>(resolver))
 {
@@ -70,20 +72,21 @@ TWPasswordEditWindowController::TWPasswordEditWindowController(TWDependencyResol
         *fields[row] = field;
     }
 
+    // Between the form and the buttons, tall enough for the toolkit's message line.
     auto *messageArea = new QWidget(dialog);
-    messageArea->setGeometry(
-        kFormLeft, kHeight - kButtonRowBottom - kButtonRowHeight - 40 - 30, kFormWidth, kRowHeight);
+    messageArea->setGeometry(kFormLeft, kFormTop + kFormHeight + 5, kFormWidth, kMessageAreaHeight);
     addErrorMessageToView(messageArea);
     addErrorBoxToView(m_fieldColumn);
 
     auto *buttons = new QWidget(dialog);
     buttons->setGeometry(kWidth - kButtonRowWidth, kHeight - kButtonRowBottom - kButtonRowHeight,
         kButtonRowWidth, kButtonRowHeight);
-    m_cancelButton = button(localized("Cancel"), [this] { cancel(); }, QRect(0, 9, 115, 32));
+    m_cancelButton = button(
+        localized("Cancel"), [this] { cancel(); }, QRect(0, 9, 115, 32));
     m_cancelButton->setParent(buttons);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_changePasswordButton
-        = button(localized(kChangePasswordTitle), [this] { changePassword(); }, QRect(121, 9, 145, 32));
+    m_changePasswordButton = button(
+        localized(kChangePasswordTitle), [this] { changePassword(); }, QRect(121, 9, 145, 32));
     m_changePasswordButton->setParent(buttons);
     m_changePasswordButton->setObjectName(QStringLiteral("changePasswordButton"));
     m_changePasswordButton->setDefault(true);

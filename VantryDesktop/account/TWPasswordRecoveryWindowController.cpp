@@ -56,8 +56,7 @@ TWPasswordRecoveryWindowController::TWPasswordRecoveryWindowController(
         line(m_preSentView, localized(text), top);
         top += kLineGap;
     }
-    top += 45 - kLineGap;
-    QLabel *emailLabel = line(m_preSentView, localized("Email"), top + kLineGap);
+    QLabel *emailLabel = line(m_preSentView, localized("Email"), top - kLineGap + 45);
     m_emailField = new QLineEdit(m_preSentView);
     m_emailField->setObjectName(QStringLiteral("emailField"));
     m_emailField->setFont(TWWindowControllerBase::systemFont(13.5));
@@ -74,9 +73,9 @@ TWPasswordRecoveryWindowController::TWPasswordRecoveryWindowController(
     m_postSentView = page(this);
     m_postSentView->setObjectName(QStringLiteral("postSentView"));
     top = kFirstLineTop;
-    for (const char *text : { "An email has been sent with instructions on",
-             "how to reset your password. If you don't receive", "an email shortly, please check your Spam or",
-             "Junk mail folders." }) {
+    for (const char *text :
+        { "An email has been sent with instructions on", "how to reset your password. If you don't receive",
+            "an email shortly, please check your Spam or", "Junk mail folders." }) {
         line(m_postSentView, localized(text), top);
         top += kLineGap;
     }
@@ -86,7 +85,8 @@ TWPasswordRecoveryWindowController::TWPasswordRecoveryWindowController(
     // The error display lies over both pages.
     m_errorRect = new QFrame(this);
     m_errorRect->setObjectName(QStringLiteral("errorRect"));
-    m_errorRect->setStyleSheet(QStringLiteral("QFrame#errorRect { border: 1px solid red; background: transparent; }"));
+    m_errorRect->setStyleSheet(
+        QStringLiteral("QFrame#errorRect { border: 1px solid red; background: transparent; }"));
     m_errorRect->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_errorRect->setGeometry(m_emailField->geometry());
     m_errorRectErrorIndicator = new QLabel(this);
@@ -136,7 +136,8 @@ QLabel *TWPasswordRecoveryWindowController::line(QWidget *page, const QString &t
 {
     auto *label = new QLabel(text, page);
     label->setFont(TWWindowControllerBase::systemFont(13));
-    label->setGeometry(kTextLeft, top, kWidth - kTextLeft, kLineHeight);
+    // The distances down from the top are to the text's lower edge.
+    label->setGeometry(kTextLeft, top - kLineHeight, kWidth - kTextLeft, kLineHeight);
     return label;
 }
 
@@ -153,7 +154,8 @@ QPushButton *TWPasswordRecoveryWindowController::pushButton(
 bool TWPasswordRecoveryWindowController::errorMessageIsVisible() const
 {
     for (const QWidget *item : { static_cast<QWidget *>(m_errorRect), static_cast<QWidget *>(m_errorLabel),
-             static_cast<QWidget *>(m_errorRectErrorIndicator), static_cast<QWidget *>(m_errorLabelErrorIndicator) })
+             static_cast<QWidget *>(m_errorRectErrorIndicator),
+             static_cast<QWidget *>(m_errorLabelErrorIndicator) })
         if (!item->isHidden())
             return true;
     return false;
@@ -169,7 +171,8 @@ void TWPasswordRecoveryWindowController::updateFromModel()
     const bool shown = m_model->isErrorShown() && !sent;
     m_errorLabel->setText(shown ? m_model->errorMessage() : QString());
     for (QWidget *item : { static_cast<QWidget *>(m_errorRect), static_cast<QWidget *>(m_errorLabel),
-             static_cast<QWidget *>(m_errorRectErrorIndicator), static_cast<QWidget *>(m_errorLabelErrorIndicator) }) {
+             static_cast<QWidget *>(m_errorRectErrorIndicator),
+             static_cast<QWidget *>(m_errorLabelErrorIndicator) }) {
         item->setVisible(shown);
         if (shown)
             item->raise();

@@ -389,7 +389,8 @@ void TWDashboardWindowController::buildTopBar(QWidget *frameView)
             m_model->setSelectedViewMode(PROFILE_VIEW_MODE);
     });
     // Until the profile editor is built its password change is reached from here.
-    m_accountMenu->addAction(localized("Change Password..."), this, &TWDashboardWindowController::changePassword);
+    m_accountMenu->addAction(
+        localized("Change Password..."), this, &TWDashboardWindowController::changePassword);
     m_accountMenu->addAction(localized("Sign Out"), this, &TWDashboardWindowController::signOut);
     m_accountButton->setMenu(m_accountMenu);
     // The open menu takes the pointer's events, so the button never hears the pointer leave and would

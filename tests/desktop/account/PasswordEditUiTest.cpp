@@ -122,11 +122,13 @@ TEST_F(PasswordEditTest, TheServicesAnswersShowWhereTheyBelong)
     const Case cases[] = {
         { "wrong old password", FakeReply::json(422, R"({"old":"The current password is wrong."})"),
             u"The current password is wrong."_s, 0, 0 },
-        { "refused new password", FakeReply::json(422, R"({"new":"Password must be at least 8 characters."})"),
+        { "refused new password",
+            FakeReply::json(422, R"({"new":"Password must be at least 8 characters."})"),
             u"Password must be at least 8 characters."_s, 1, 0 },
         { "both named: the old one wins", FakeReply::json(422, R"({"new":"n","old":"o"})"), u"o"_s, 0, 0 },
         { "neither named", FakeReply::json(422, R"({"other":"x"})"), QString(), -1, 0 },
-        { "server error", FakeReply::json(500, R"({"error":{"desc":"boom"}})"), u"Could not connect"_s, -1, 1 },
+        { "server error", FakeReply::json(500, R"({"error":{"desc":"boom"}})"), u"Could not connect"_s, -1,
+            1 },
         { "connection dropped", FakeReply::dropped(), u"Could not connect"_s, -1, 1 },
     };
     for (const Case &c : cases) {
@@ -150,9 +152,11 @@ TEST_F(PasswordEditTest, TheServicesAnswersShowWhereTheyBelong)
         EXPECT_TRUE(m_controller->window()->isVisible());
     }
     EXPECT_EQ(m_updates, 0);
-    const QJsonObject body = QJsonDocument::fromJson(service().lastRequest(u"PUT"_s, kPasswordPath).body).object();
+    const QJsonObject body
+        = QJsonDocument::fromJson(service().lastRequest(u"PUT"_s, kPasswordPath).body).object();
     EXPECT_EQ(body,
-        QJsonObject({ { u"old"_s, u"old-secret"_s }, { u"new"_s, u"new-secret"_s }, { u"confirm"_s, u"new-secret"_s } }));
+        QJsonObject({ { u"old"_s, u"old-secret"_s }, { u"new"_s, u"new-secret"_s },
+            { u"confirm"_s, u"new-secret"_s } }));
 }
 
 TEST_F(PasswordEditTest, AnAcceptedChangeTellsTheOpenerOnceClosesAndKeepsTheRememberedSignIn)
@@ -173,7 +177,8 @@ TEST_F(PasswordEditTest, AnAcceptedChangeTellsTheOpenerOnceClosesAndKeepsTheReme
     ASSERT_NE(remembered, nullptr);
     EXPECT_EQ(remembered->userID().description(), kUser);
     bool fetched = false;
-    service().script(u"GET"_s, u"/vantry/v3/profile"_s, FakeReply::json(200, R"({"userid":")" + kUser.toUtf8() + "\"}"));
+    service().script(
+        u"GET"_s, u"/vantry/v3/profile"_s, FakeReply::json(200, R"({"userid":")" + kUser.toUtf8() + "\"}"));
     m_signedIn.resolver().getFacilitatorCredentialedRestApiService()->getProfileWithHandler(
         [&](const KeloProfileV2Ptr &, const RestResult &, const VantryError &) { fetched = true; });
     ASSERT_TRUE(waitUntil([&] { return fetched; }));

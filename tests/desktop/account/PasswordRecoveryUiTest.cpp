@@ -97,7 +97,8 @@ TEST_F(PasswordRecoveryTest, AnAddressWithCapitalsIsSentAsTypedAndTheConfirmatio
     ASSERT_TRUE(waitUntil([&] { return m_window->postSentView()->isVisible(); }));
     EXPECT_FALSE(m_window->preSentView()->isVisible());
     EXPECT_FALSE(m_window->errorMessageIsVisible());
-    const QJsonObject body = QJsonDocument::fromJson(service().lastRequest(u"PUT"_s, kResetPath).body).object();
+    const QJsonObject body
+        = QJsonDocument::fromJson(service().lastRequest(u"PUT"_s, kResetPath).body).object();
     EXPECT_EQ(body, QJsonObject({ { u"email"_s, u"Ada.Lovelace@Example.EDU"_s } }));
 
     QTest::mouseClick(m_window->closeButton(), Qt::LeftButton);

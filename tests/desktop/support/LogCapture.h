@@ -21,7 +21,10 @@ public:
         qInstallMessageHandler(m_previous);
         s_lines = nullptr;
     }
-    int telemetryEvents() const { return int(m_lines.filter(QStringLiteral("Fennic network error log:")).size()); }
+    int telemetryEvents() const
+    {
+        return int(m_lines.filter(QStringLiteral("Fennic network error log:")).size());
+    }
     const QStringList &lines() const { return m_lines; }
 
 private:
