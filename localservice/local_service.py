@@ -78,6 +78,8 @@ CREATE TABLE IF NOT EXISTS answers (id INTEGER PRIMARY KEY AUTOINCREMENT, questi
     session_id TEXT NOT NULL, user_id TEXT NOT NULL, clicker_id TEXT, answer TEXT, date_added INTEGER);
 CREATE TABLE IF NOT EXISTS attachments (id TEXT PRIMARY KEY, question_id TEXT NOT NULL, data BLOB);
 CREATE TABLE IF NOT EXISTS exports (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, request TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS password_resets (id INTEGER PRIMARY KEY AUTOINCREMENT, email TEXT NOT NULL,
+    date_requested INTEGER);
 """
 
 # Columns added after the first stores were made: (table, column, declaration). A store from before gets them at
@@ -110,12 +112,17 @@ def canonical(text):
 
 
 class ServiceError(Exception):
-    """A request the service refuses: becomes {"error": {"desc": ...}} with the status."""
+    """A request the service refuses: becomes {"error": {"desc": ...}} with the status, or the reply body given
+    (the password change names the field it refuses: {"old": text} or {"new": text})."""
 
-    def __init__(self, status, desc):
+    def __init__(self, status, desc, body=None):
         super().__init__(desc)
         self.status = status
         self.desc = desc
+        self.body = body
+
+    def reply(self):
+        return self.body if self.body is not None else error_body(self.desc)
 
 
 def error_body(desc):
@@ -778,7 +785,14 @@ async def update_download(service, request, user, body):
 
 
 async def password_reset(service, request, user, body):
-    need_text(body, "email")
+    """Records the request and prints it, in place of the e-mail the online service sends."""
+    email = need_text(body, "email").strip()
+    if not EMAIL_PATTERN.fullmatch(email.lower()):
+        raise ServiceError(400, "Not a valid email address.")
+    service.store.run("INSERT INTO password_resets (email, date_requested) VALUES (?, ?)", email, now_ms())
+    known = service.store.one("SELECT id FROM users WHERE email = ?", email.lower()) is not None
+    print(f"local service: password reset requested for {email}" + ("" if known else " (no such account)"),
+          flush=True)
     return {}
 
 
@@ -842,13 +856,15 @@ async def profile_update(service, request, user, body):
 
 async def password_update(service, request, user, body):
     row = user_row(service, user)
+    # The refusals name the field at fault, as the password window shows them there. The secret key stays, so a
+    # signed-in client and its remembered credentials keep working with the new password.
     if body.get("old") != row["password"]:
-        raise ServiceError(422, "The current password is wrong", ) from None
+        raise ServiceError(422, "The current password is wrong", {"old": "The current password is wrong."})
     new = body.get("new")
-    if not isinstance(new, str) or len(new) < 6:
-        raise ServiceError(422, "The new password needs at least 6 characters")
+    if not isinstance(new, str) or len(new) < 8:
+        raise ServiceError(422, "The new password is too short", {"new": "Password must be at least 8 characters."})
     if new != body.get("confirm"):
-        raise ServiceError(422, "The new passwords differ")
+        raise ServiceError(422, "The new passwords differ", {"new": "Passwords do not match."})
     service.store.run("UPDATE users SET password = ? WHERE id = ?", new, user)
     return {}
 
@@ -1385,7 +1401,7 @@ async def error_replies(request, handler):
     try:
         return await handler(request)
     except ServiceError as e:
-        return web.json_response(error_body(e.desc), status=e.status)
+        return web.json_response(e.reply(), status=e.status)
     except web.HTTPException as e:
         if e.status < 400:
             raise
@@ -1510,7 +1526,7 @@ async def socket_reply(service, live, user, ws, data):
             raise ServiceError(404, f"Unknown resource {method} {'/'.join(resource)}")
         status, reply = 200, await operation(service, live, user, resource, body)
     except ServiceError as e:
-        status, reply = e.status, error_body(e.desc)
+        status, reply = e.status, e.reply()
     except Exception as e:  # a fault of the service itself: the request fails, the socket stays
         print(f"local service: socket {method} {resource}: {type(e).__name__}: {e}", file=sys.stderr)
         status, reply = 500, error_body(f"Internal error: {type(e).__name__}")

@@ -1,13 +1,18 @@
 // The account windows' entries in the screenshot gallery. The login window: the empty form, filled in,
 // at work with the spinner and overlay, with each inline error. The account-creation window: empty, with
-// the institution list open, filled in, with two passwords that differ, with a typed institution.
+// the institution list open, filled in, with two passwords that differ, with a typed institution. The
+// password-recovery window: empty, with each message, and its confirmation page. The change-password window:
+// empty, filled in, with the passwords that differ, with the service's refusal at a field, and offline.
 #include "account/TWCreateAccountWindowController.h"
 #include "account/TWLoginWindowController.h"
+#include "account/TWPasswordEditWindowController.h"
+#include "account/TWPasswordRecoveryWindowController.h"
 
 #include "gallery/ScreenGallery.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -129,5 +134,87 @@ const ScreenGallery::Registration createTypedInstitution(
             window.model()->validate();
             window.model()->updateCreateButtonEnabledState();
         });
+    });
+
+// The recovery window with the address typed and then, if given, one step.
+std::unique_ptr<QWidget> recoveryWindow(
+    const QString &email, const std::function<void(TWPasswordRecoveryWindowController &)> &state)
+{
+    auto window = std::make_unique<TWPasswordRecoveryWindowController>(galleryResolver());
+    window->emailField()->setText(email);
+    emit window->emailField()->textEdited(email);
+    if (state)
+        state(*window);
+    return window;
+}
+
+void validate(TWPasswordRecoveryWindowController &window)
+{
+    window.model()->validateEmail();
+}
+
+const ScreenGallery::Registration recoveryEmpty(QStringLiteral("TWPasswordRecoveryWindow"),
+    QStringLiteral("empty"), [] { return recoveryWindow(QString(), {}); });
+const ScreenGallery::Registration recoveryRequired(QStringLiteral("TWPasswordRecoveryWindow"),
+    QStringLiteral("email-required"), [] { return recoveryWindow(QString(), validate); });
+const ScreenGallery::Registration recoveryInvalid(QStringLiteral("TWPasswordRecoveryWindow"),
+    QStringLiteral("not-a-valid-address"),
+    [] { return recoveryWindow(QStringLiteral("ada@example"), validate); });
+const ScreenGallery::Registration recoverySent(
+    QStringLiteral("TWPasswordRecoveryWindow"), QStringLiteral("sent"), [] {
+        return recoveryWindow(
+            QStringLiteral("ada@example.edu"), [](TWPasswordRecoveryWindowController &window) {
+                window.preSentView()->hide();
+                window.postSentView()->show();
+            });
+    });
+
+// The change-password window, typed into; its controller goes with the window.
+std::unique_ptr<QWidget> passwordWindow(const QString &old, const QString &updated, const QString &confirm,
+    const std::function<void(TWPasswordEditWindowController &)> &state)
+{
+    auto *controller = new TWPasswordEditWindowController(galleryResolver());
+    for (const auto &[field, text] :
+        { std::pair { controller->password(), old }, std::pair { controller->updatedPassword(), updated },
+            std::pair { controller->confirmPassword(), confirm } }) {
+        field->setText(text);
+        emit field->textEdited(text);
+    }
+    if (state)
+        state(*controller);
+    std::unique_ptr<QWidget> window(controller->window());
+    QObject::connect(window.get(), &QObject::destroyed, controller, &QObject::deleteLater);
+    return window;
+}
+
+const ScreenGallery::Registration passwordEmpty(QStringLiteral("TWPasswordEditWindow"),
+    QStringLiteral("empty"), [] { return passwordWindow(QString(), QString(), QString(), {}); });
+const ScreenGallery::Registration passwordFilled(
+    QStringLiteral("TWPasswordEditWindow"), QStringLiteral("filled"), [] {
+        return passwordWindow(
+            QStringLiteral("kelo-local"), QStringLiteral("new-secret"), QStringLiteral("new-secret"), {});
+    });
+const ScreenGallery::Registration passwordsDiffer(
+    QStringLiteral("TWPasswordEditWindow"), QStringLiteral("passwords-differ"), [] {
+        return passwordWindow(QStringLiteral("kelo-local"), QStringLiteral("new-secret"),
+            QStringLiteral("new-secreT"),
+            [](TWPasswordEditWindowController &controller) { controller.changePassword(); });
+    });
+const ScreenGallery::Registration passwordWrongOld(
+    QStringLiteral("TWPasswordEditWindow"), QStringLiteral("wrong-old-password"), [] {
+        return passwordWindow(QStringLiteral("kelo"), QStringLiteral("new-secret"),
+            QStringLiteral("new-secret"), [](TWPasswordEditWindowController &controller) {
+                controller.moveErrorRectToFrame(
+                    controller.password()->geometry(), QStringLiteral("The current password is wrong."));
+                controller.changePasswordButton()->setEnabled(false);
+            });
+    });
+const ScreenGallery::Registration passwordOffline(
+    QStringLiteral("TWPasswordEditWindow"), QStringLiteral("could-not-connect"), [] {
+        return passwordWindow(QStringLiteral("kelo-local"), QStringLiteral("new-secret"),
+            QStringLiteral("new-secret"), [](TWPasswordEditWindowController &controller) {
+                controller.setError(QString::fromLatin1(kPasswordChangeCouldNotConnectMessage));
+                controller.changePasswordButton()->setEnabled(false);
+            });
     });
 } // namespace

@@ -4,8 +4,6 @@
 #include "account/TWInstructorRemoteFormatter.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWReachability.h"
-#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
-#include "frame/telemetry/TWFennic.h"
 
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
@@ -24,13 +22,6 @@ constexpr qsizetype kMinimumPasswordLength = 8;
 QString localized(const char *text)
 {
     return Localizer::localizedString(QString::fromUtf8(text));
-}
-
-void logHttpError(const VantryError &error, int line, const char *function)
-{
-    KeloFennicHttpErrorPayload payload(error);
-    payload.setLogInfo(fennicApplicationContext(line, function));
-    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
 }
 
 // A reply that names no account: nothing can be signed with it, so it is no success.
@@ -192,7 +183,7 @@ void TWCreateAccountViewModel::institutionSearch(const QString &text)
                 return;
             }
             if (error) {
-                logHttpError(error, __LINE__, "institutionSearch");
+                logAccountHttpError(error, __LINE__, "institutionSearch");
                 return;
             }
             takeSearchReply(result.dictionary());
@@ -274,7 +265,7 @@ void TWCreateAccountViewModel::accountCreationFailed(const VantryError &error)
     qCInfo(lcKeloAccount, "Account creation failed: %lld", static_cast<long long>(error.code()));
     setError(field, message);
     updateCreateButtonEnabledState();
-    logHttpError(error, __LINE__, "createAccount");
+    logAccountHttpError(error, __LINE__, "createAccount");
 }
 
 void TWCreateAccountViewModel::fetchProfile()
@@ -290,7 +281,7 @@ void TWCreateAccountViewModel::fetchProfile()
                     isNetworkReachable() ? localized(kProfileFetchFailedMessage)
                                          : localized(kOfflineMessage));
                 updateCreateButtonEnabledState();
-                logHttpError(replyError, __LINE__, "getProfile");
+                logAccountHttpError(replyError, __LINE__, "getProfile");
                 return;
             }
             m_profileInfo = profile;

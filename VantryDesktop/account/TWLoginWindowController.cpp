@@ -3,8 +3,8 @@
 #include "ui_TWLoginWindow.h"
 
 #include "account/AccountLog.h"
-#include "account/StandInAccountWindow.h"
 #include "account/TWCreateAccountWindowController.h"
+#include "account/TWPasswordRecoveryWindowController.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWWebLaunchService.h"
 #include "widgets/TWBlockingOverlay.h"
@@ -420,9 +420,7 @@ void TWLoginWindowController::forgotPasswordPressed()
         m_forgotPasswordWindow->raise();
         return;
     }
-    m_forgotPasswordWindow = new StandInAccountWindow(QStringLiteral("Forgot Password"),
-        QStringLiteral("Password recovery: this window will let you reset your password by e-mail."));
-    m_forgotPasswordWindow->setObjectName(QStringLiteral("TWForgotPasswordWindow"));
+    m_forgotPasswordWindow = new TWPasswordRecoveryWindowController(m_resolver);
     m_forgotPasswordWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_forgotPasswordWindow->setWindowModality(Qt::ApplicationModal);
     m_forgotPasswordWindow->setGeometry(

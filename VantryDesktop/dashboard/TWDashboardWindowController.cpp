@@ -11,6 +11,7 @@
 #include "dashboard/TWDashboardToolbarViewController.h"
 #include "dashboard/TWSessionHistoryViewController.h"
 
+#include "account/TWPasswordEditWindowController.h"
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "courses/TWCourseViewModel.h"
@@ -386,6 +387,9 @@ void TWDashboardWindowController::buildTopBar(QWidget *frameView)
         if (m_model != nullptr)
             m_model->setSelectedViewMode(PROFILE_VIEW_MODE);
     });
+    // Until the profile editor is built its password change is reached from here.
+    m_accountMenu->addAction(
+        localized("Change Password..."), this, &TWDashboardWindowController::changePassword);
     m_accountMenu->addAction(localized("Sign Out"), this, &TWDashboardWindowController::signOut);
     m_accountButton->setMenu(m_accountMenu);
     // The open menu takes the pointer's events, so the button never hears the pointer leave and would
@@ -895,6 +899,26 @@ void TWDashboardWindowController::isMoviraGatewayConnectedUpdated(bool connected
 {
     // The course panel follows the base station through the gateway port itself.
     Q_UNUSED(connected);
+}
+
+void TWDashboardWindowController::changePassword()
+{
+    if (m_passwordEditWindowController != nullptr)
+        return;
+    auto *controller = new TWPasswordEditWindowController(m_resolver, this);
+    m_passwordEditWindowController = controller;
+    controller->setEmail(m_instructorEmail);
+    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kPasswordUpdatedNotification),
+        controller, [](const Notification &) { qCInfo(lcKeloDashboard, "Password changed"); });
+    controller->setOnClose([this, controller] {
+        NotificationCenter::defaultCenter().removeObserver(
+            this, QString::fromLatin1(kPasswordUpdatedNotification), controller);
+        controller->deleteLater();
+    });
+    QWidget *window = controller->window();
+    window->setWindowModality(Qt::ApplicationModal);
+    window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(controller, window, m_window));
+    window->show();
 }
 
 void TWDashboardWindowController::initializeWithProfile(const KeloProfileV2Ptr &profile)

@@ -112,6 +112,8 @@ public:
     void toggleSlidePanel();
     // The account menu's Sign Out: drops the credentials and hands back to the login window.
     void signOut();
+    // The password change of the account menu, in an application-modal window.
+    void changePassword();
     // Reloads the history or the roster in view, then the course list.
     void refresh();
     // Asks the service for the selected course's sessions and hands them to the history panel.
@@ -175,6 +177,7 @@ private:
     QPointer<QObject> m_courseSessionToolbar;
     QPointer<QObject> m_quizzingSessionWindowController;
     QPointer<QObject> m_resultsCollectionController;
+    QPointer<QObject> m_passwordEditWindowController;
 
     QPointer<QWidget> m_window;
     QWidget *m_topToolbarView = nullptr;

@@ -345,6 +345,40 @@ class LocalServiceTest(ServiceTestCase):
                                   {"email": "grace@kelo.local", "password": "compiler"}, signed=False)
         self.assertEqual((status, login["userid"]), (200, created["userid"]))
 
+    def test_a_password_reset_is_recorded_and_printed(self):
+        self.assertEqual(self.call("PUT", "vantry/v1/account/password/reset", {"email": "not-an-address"},
+                                   signed=False), (400, {"error": {"desc": "Not a valid email address."}}))
+        self.assertEqual(self.call("PUT", "vantry/v1/account/password/reset", {"email": "Instructor@Kelo.local"},
+                                   signed=False), (200, {}))
+        out, _ = self.service.stop()
+        self.assertIn("password reset requested for Instructor@Kelo.local", out)
+        with sqlite3.connect(self.service.db) as db:
+            self.assertEqual(db.execute("SELECT email FROM password_resets").fetchall(), [("Instructor@Kelo.local",)])
+
+    def test_a_changed_password_signs_in_and_the_old_one_no_longer_does(self):
+        def change(old, new, confirm=None):
+            return self.call("PUT", "vantry/v1/password",
+                             {"old": old, "new": new, "confirm": new if confirm is None else confirm})
+        refusals = [
+            ("wrong old password", ("wrong", "new-secret"), {"old": "The current password is wrong."}),
+            ("short new password", ("kelo-local", "short"), {"new": "Password must be at least 8 characters."}),
+            ("differing confirmation", ("kelo-local", "new-secret", "other"), {"new": "Passwords do not match."}),
+        ]
+        for name, args, reply in refusals:
+            with self.subTest(name):
+                self.assertEqual(change(*args), (422, reply))
+        self.assertEqual(change("kelo-local", "new-secret"), (200, {}))
+
+        def login(password):
+            return self.call("PUT", "vantry/v2/account/login", {"email": "instructor@kelo.local", "password": password},
+                             signed=False)
+        self.assertEqual(login("kelo-local")[0], 400)
+        status, reply = login("new-secret")
+        self.assertEqual(status, 200, reply)
+        # The remembered credentials stay good: the key did not change.
+        self.assertEqual((reply["userid"], reply["seckey"]), (self.credentials["userid"], self.credentials["seckey"]))
+        self.assertEqual(self.call("GET", "vantry/v3/profile")[0], 200)
+
     def test_a_web_launch_token_signs_in_once(self):
         status, issued = self.call("POST", "vantry/v1/account/autologintoken", body={})
         self.assertEqual(status, 200, issued)

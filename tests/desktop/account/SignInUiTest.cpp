@@ -3,6 +3,7 @@
 // the spinner and overlay that follow the running requests, the profile-failure alert's answers, the
 // hand-over to the window after sign-in and signing out back to an empty form.
 #include "FakeService.h"
+#include "LogCapture.h"
 
 #include "SignedInWindowDouble.h"
 #include "account/TWLoginWindowController.h"
@@ -47,31 +48,6 @@ QByteArray loginReply(const QString &userId = kUser, const QString &key = kKey)
 const QByteArray kProfile
     = R"({"userid":"0F4C2A9E-6B1D-4E3F-8A57-2C9D0B1E4F6A","firstName":"Ada","lastName":"Lovelace",
          "email":"ada@kelo.local","institutionName":"Uni"})";
-
-// Every message the program logs during one test.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &context, const QString &message) {
-                s_lines->append(QString::fromLatin1(context.category) + u": "_s + message);
-            });
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    int telemetryEvents() const { return int(m_lines.filter(u"Fennic network error log:"_s).size()); }
-    const QStringList &lines() const { return m_lines; }
-
-private:
-    static inline QStringList *s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 class SignInTest : public FakeServiceTest {
 protected:

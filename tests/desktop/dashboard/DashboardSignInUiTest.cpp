@@ -8,8 +8,11 @@
 #include "dashboard/LastSelectedCourseStore.h"
 #include "widgets/TWProgressIndicatorView.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -74,13 +77,33 @@ TEST_F(DashboardSignInTest, SignOutDropsTheCredentialsAndHandsBack)
 {
     service().script(u"GET"_s, kCoursesPath, FakeReply::json(200, R"({"courses":[]})"));
     signIn();
-    QAction *signOut = m_controller->accountMenu()->actions().value(1);
+    const QList<QAction *> items = m_controller->accountMenu()->actions();
+    QAction *signOut = items.value(items.size() - 1);
     ASSERT_NE(signOut, nullptr);
     EXPECT_EQ(signOut->text(), u"Sign Out"_s);
     signOut->trigger();
     EXPECT_EQ(m_delegate.m_calls.last(), u"logout"_s);
     EXPECT_EQ(m_resolver.getCredentialService(), nullptr);
     EXPECT_FALSE(m_controller->window()->isVisible());
+}
+
+TEST_F(DashboardSignInTest, TheAccountMenuOpensTheChangePasswordWindow)
+{
+    service().script(u"GET"_s, kCoursesPath, FakeReply::json(200, R"({"courses":[]})"));
+    signIn();
+    const QList<QAction *> items = m_controller->accountMenu()->actions();
+    const auto change = std::find_if(
+        items.begin(), items.end(), [](QAction *item) { return item->text() == u"Change Password..."_s; });
+    ASSERT_NE(change, items.end());
+    (*change)->trigger();
+    auto *window = QApplication::topLevelWidgets().value(0);
+    for (QWidget *candidate : QApplication::topLevelWidgets())
+        if (candidate->objectName() == u"TWPasswordEditWindow"_s)
+            window = candidate;
+    ASSERT_EQ(window->objectName(), u"TWPasswordEditWindow"_s);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+    window->close();
 }
 
 } // namespace
