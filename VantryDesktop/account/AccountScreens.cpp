@@ -140,7 +140,7 @@ const ScreenGallery::Registration createTypedInstitution(
 std::unique_ptr<QWidget> recoveryWindow(
     const QString &email, const std::function<void(TWPasswordRecoveryWindowController &)> &state)
 {
-    auto window = std::make_unique<TWPasswordRecoveryWindowController>(galleryResolver());
+    auto window = std::make_unique<TWPasswordRecoveryWindowController>(ScreenGallery::resolver());
     window->emailField()->setText(email);
     emit window->emailField()->textEdited(email);
     if (state)
@@ -173,7 +173,7 @@ const ScreenGallery::Registration recoverySent(
 std::unique_ptr<QWidget> passwordWindow(const QString &old, const QString &updated, const QString &confirm,
     const std::function<void(TWPasswordEditWindowController &)> &state)
 {
-    auto *controller = new TWPasswordEditWindowController(galleryResolver());
+    auto *controller = new TWPasswordEditWindowController(ScreenGallery::resolver());
     for (const auto &[field, text] :
         { std::pair { controller->password(), old }, std::pair { controller->updatedPassword(), updated },
             std::pair { controller->confirmPassword(), confirm } }) {
