@@ -25,7 +25,6 @@ inline constexpr char kDisplayCreateQuizzingSessionWindowNotification[]
     = "displayCreateQuizzingSessionWindow";
 inline constexpr char kDisplayAttendeesWindowNotification[] = "displayAttendeesWindow";
 inline constexpr char kUnarchiveCourseNotification[] = "unarchiveCourse";
-inline constexpr char kSessionStartedNotification[] = "SessionStarted";
 inline constexpr char kNotSpecified[] = "Not Specified";
 inline constexpr char kMoviraEnabled[] = "Movira enabled";
 
@@ -100,7 +99,8 @@ public:
     void moveEditMeetingTimesToField(const QString &weekdayKey);
 
     void startCourseSession(QObject *sender);
-    // The session's toolbar reports it running: the controls come back.
+    // The session's toolbar reports it running: the controls come back. The name is the toolbar's, which
+    // courses/ may not include: the dashboard registers the panel for it from the toolbar it starts.
     void sessionStarted(const Notification &notification);
     void controlsShouldBeEnabled(bool enabled);
     static void resizeTextFieldIdealWidth(QLabel *field);

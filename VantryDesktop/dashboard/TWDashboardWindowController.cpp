@@ -19,6 +19,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/TWFennic.h"
+#include "session/attendees/AttendeesWindow.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/TWBlockingOverlay.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -124,8 +125,8 @@ void reportCourseLoadFailure(
 // Sends the floating session windows to a level while an alert of the dashboard shows.
 void postWindowLevel(QObject *sender, int level)
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowLevelsShouldChange), sender,
-        { { QString::fromLatin1(kWindowLevelKey), level } });
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowLevelsShouldChangeNotification),
+        sender, { { QString::fromLatin1(kWindowLevelKey), level } });
 }
 
 // Keeps the course strip across the container's top and the plain panels filling the rest below it: a
@@ -486,7 +487,8 @@ void TWDashboardWindowController::setModel(TWDashboardModel *model)
         m_sessions->setModel(model);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     if (m_model != nullptr) {
-        for (const char *name : { "didCheckAttendanceSessionStatus", "didLoadAttendanceInfo" })
+        for (const char *name :
+            { kDidCheckAttendanceSessionStatusNotification, kDidLoadAttendanceInfoNotification })
             center.removeObserver(this, QString::fromLatin1(name), m_model);
         disconnect(m_model, nullptr, this, nullptr);
         m_model->cleanup();
@@ -498,7 +500,8 @@ void TWDashboardWindowController::setModel(TWDashboardModel *model)
         return;
     // The attendance handlers arrive with the issue that builds them; registering them here keeps the
     // sender filter in one place.
-    for (const char *name : { "didCheckAttendanceSessionStatus", "didLoadAttendanceInfo" })
+    for (const char *name :
+        { kDidCheckAttendanceSessionStatusNotification, kDidLoadAttendanceInfoNotification })
         center.addObserver(this, QString::fromLatin1(name), m_model, [](const Notification &) {});
     observeModelKeys();
 }

@@ -4,6 +4,6 @@
 
 // Posted with {"level": window level} when a window that must stay above the floating session windows
 // opens (the level to take) and closes (the level to go back to).
-inline constexpr char kWindowLevelsShouldChange[] = "windowLevelsShouldChange";
-// The user information key of kWindowLevelsShouldChange.
+inline constexpr char kWindowLevelsShouldChangeNotification[] = "windowLevelsShouldChange";
+// The user information key of kWindowLevelsShouldChangeNotification.
 inline constexpr char kWindowLevelKey[] = "level";

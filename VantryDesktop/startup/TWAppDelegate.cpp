@@ -402,7 +402,7 @@ void TWAppDelegate::openAboutMenu()
     m_about = std::move(about);
     // The floating session windows drop to the normal level before the window shows, so that they never
     // cover it.
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowLevelsShouldChange), this,
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowLevelsShouldChangeNotification), this,
         QVariantMap { { QString::fromLatin1(kWindowLevelKey), kNormalWindowLevel } });
     ModalSession::showApplicationModal(m_about.get());
 }
@@ -411,8 +411,8 @@ void TWAppDelegate::windowWillClose(QObject *window)
 {
     // Each is released once its close has been delivered.
     if (window == m_about.get()) {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowLevelsShouldChange), this,
-            QVariantMap { { QString::fromLatin1(kWindowLevelKey), kStatusWindowLevel } });
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowLevelsShouldChangeNotification),
+            this, QVariantMap { { QString::fromLatin1(kWindowLevelKey), kStatusWindowLevel } });
         m_about.release()->deleteLater();
     } else if (window == m_preferences.get()) {
         m_preferences.release()->deleteLater();

@@ -12,6 +12,11 @@
 class QWidget;
 class TWPollingSessionModel;
 
+// The attendance news of a course, posted by the attendees window's model and by the dashboard's model,
+// which may both include this interface; the attendees window takes those of its own course.
+inline constexpr char kDidCheckAttendanceSessionStatusNotification[] = "didCheckAttendanceSessionStatus";
+inline constexpr char kDidLoadAttendanceInfoNotification[] = "didLoadAttendanceInfo";
+
 class AttendeesWindow {
 public:
     virtual ~AttendeesWindow() = default;

@@ -28,8 +28,6 @@ class TWDependencyResolver;
 class TWProgressViewController;
 struct Notification;
 
-inline constexpr char kDidCheckAttendanceSessionStatusNotification[] = "didCheckAttendanceSessionStatus";
-inline constexpr char kDidLoadAttendanceInfoNotification[] = "didLoadAttendanceInfo";
 inline constexpr char kQuizzingParticipantsCountShouldUpdateNotification[]
     = "quizzingParticipantsCountShouldUpdateAfterAttendanceInfoDidUpdate";
 inline constexpr char kAttendanceIsActiveKey[] = "isActive"; // bool

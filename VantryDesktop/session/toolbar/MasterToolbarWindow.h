@@ -16,7 +16,8 @@ class QWidget;
 class TWDependencyResolver;
 class TWPollingSessionModel;
 
-// The name is the course panel's too, which listens for it from the same toolbar.
+// The dashboard also registers the course panel for it from the same toolbar (TWCourseView::sessionStarted),
+// since the course panel may not include the session's headers.
 inline constexpr char kMasterToolbarSessionStartedNotification[] = "SessionStarted";
 
 class MasterToolbarWindow {

@@ -238,8 +238,8 @@ void TWMasterToolbarWindowController::createObservers()
     observeFromAnyone(kIsTargetGradingModeEnabledNotification,
         [this](const Notification &notification) { isTargetGradingModeEnabled(notification); });
     observeFromAnyone(kOpenPollingWindowNotification, [this](const Notification &) { openPollWindow(); });
-    observeFromAnyone(kWindowLevelsShouldChange, [this](const Notification &notification) {
-        const QVariant level = notification.userInfo.value(u"level"_s);
+    observeFromAnyone(kWindowLevelsShouldChangeNotification, [this](const Notification &notification) {
+        const QVariant level = notification.userInfo.value(QString::fromLatin1(kWindowLevelKey));
         // Only the application delegate moves the session's windows.
         if (notification.object != nullptr && notification.object->inherits("TWAppDelegate")
             && level.isValid())

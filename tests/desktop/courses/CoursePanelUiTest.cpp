@@ -4,6 +4,7 @@
 #include "courses/TWCourseView.h"
 #include "courses/TWCourseViewCourseTitleViewController.h"
 #include "courses/TWCourseViewModel.h"
+#include "session/toolbar/MasterToolbarWindow.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomPopUpButton.h"
@@ -177,8 +178,9 @@ TEST_F(CoursePanel, TheStartButtonPostsAndDisablesTheControlsUntilTheSessionStar
 {
     panel->setCourseInfoForIndex(course());
     QObject toolbar;
-    NotificationCenter::defaultCenter().addObserver(panel, QString::fromUtf8(kSessionStartedNotification),
-        &toolbar, [this](const Notification &n) { panel->sessionStarted(n); });
+    NotificationCenter::defaultCenter().addObserver(panel,
+        QString::fromUtf8(kMasterToolbarSessionStartedNotification), &toolbar,
+        [this](const Notification &n) { panel->sessionStarted(n); });
 
     Posts posts(kPanelNotifications);
     bool disabledBeforePost = false;
@@ -199,9 +201,11 @@ TEST_F(CoursePanel, TheStartButtonPostsAndDisablesTheControlsUntilTheSessionStar
 
     // Another toolbar's start changes nothing; this session's does.
     QObject otherToolbar;
-    NotificationCenter::defaultCenter().post(QString::fromUtf8(kSessionStartedNotification), &otherToolbar);
+    NotificationCenter::defaultCenter().post(
+        QString::fromUtf8(kMasterToolbarSessionStartedNotification), &otherToolbar);
     expectControlsEnabled(false);
-    NotificationCenter::defaultCenter().post(QString::fromUtf8(kSessionStartedNotification), &toolbar);
+    NotificationCenter::defaultCenter().post(
+        QString::fromUtf8(kMasterToolbarSessionStartedNotification), &toolbar);
     expectControlsEnabled(true);
     QTest::mouseClick(panel->endDateField(), Qt::LeftButton);
     EXPECT_EQ(posts.posts.back().name, QString::fromUtf8(kEditCourseNotification));

@@ -320,7 +320,8 @@ protected:
     {
         DashboardWindowTest::SetUp();
         NotificationCenter::defaultCenter().addObserver(&m_listener,
-            QString::fromLatin1(kWindowLevelsShouldChange), nullptr, [this](const Notification &n) {
+            QString::fromLatin1(kWindowLevelsShouldChangeNotification), nullptr,
+            [this](const Notification &n) {
                 m_levels.append(n.userInfo.value(QString::fromLatin1(kWindowLevelKey)).toInt());
             });
     }

@@ -580,7 +580,7 @@ TEST_F(FakeGatewaySessionTest, OnlyTheApplicationDelegateMovesTheWindowLevels)
     TWMasterToolbarWindowController &controller = start();
     TWAppDelegate delegate(m_resolver);
     QObject other;
-    const QString name = QString::fromLatin1(kWindowLevelsShouldChange);
+    const QString name = QString::fromLatin1(kWindowLevelsShouldChangeNotification);
     const QVariantMap normal { { u"level"_s, kNormalWindowLevel } };
     NotificationCenter::defaultCenter().post(name, &other, normal);
     NotificationCenter::defaultCenter().post(name, &delegate);

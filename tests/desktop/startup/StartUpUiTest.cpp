@@ -553,8 +553,9 @@ TEST_F(MenuWindowsTest, TheAboutWindowSendsTheSessionWindowsDownWhileItShows)
     QObject observer;
     QList<int> levels;
     bool visibleAtFirstPost = true;
-    NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(kWindowLevelsShouldChange),
-        &delegate, [&](const Notification &notification) {
+    NotificationCenter::defaultCenter().addObserver(&observer,
+        QString::fromLatin1(kWindowLevelsShouldChangeNotification), &delegate,
+        [&](const Notification &notification) {
             if (levels.isEmpty())
                 visibleAtFirstPost = delegate.aboutWindow() != nullptr && delegate.aboutWindow()->isVisible();
             levels.append(notification.userInfo.value(QString::fromLatin1(kWindowLevelKey), -1).toInt());
