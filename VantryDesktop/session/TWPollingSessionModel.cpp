@@ -67,8 +67,6 @@ TWPollingSessionModel::~TWPollingSessionModel()
 void TWPollingSessionModel::createObservers()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(kOnPollingStartedNotification), nullptr,
-        [this](const Notification &n) { onPollingStarted(n); });
     center.addObserver(this, QString::fromLatin1(kToggleCorrectResponseNotification), nullptr,
         [this](const Notification &n) { onToggleCorrectResponse(n); });
     center.addObserver(this, QString::fromLatin1(kToggleResponseOtherNotification), nullptr,
@@ -77,6 +75,15 @@ void TWPollingSessionModel::createObservers()
         [this](const Notification &n) { onScoreResponse(n); });
     center.addObserver(this, QString::fromLatin1(kScoreTargetResponseNotification), nullptr,
         [this](const Notification &n) { onScoreTargetResponse(n); });
+}
+
+void TWPollingSessionModel::observeQuestionStarts(QObject *pollModel)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString name = QString::fromLatin1(kOnPollingStartedNotification);
+    center.removeObserver(this, name);
+    if (pollModel != nullptr)
+        center.addObserver(this, name, pollModel, [this](const Notification &n) { onPollingStarted(n); });
 }
 
 void TWPollingSessionModel::cleanup()
@@ -149,7 +156,6 @@ QString TWPollingSessionModel::sessionIdText() const
 
 void TWPollingSessionModel::onPollingStarted(const Notification &notification)
 {
-    // Our own re-post carries no question.
     const QVariant value = notification.userInfo.value(QString::fromLatin1(kQuestionKey));
     if (!value.isValid())
         return;

@@ -40,7 +40,8 @@ class ResponsesAdapter;
 struct Notification;
 
 // Posted by the model (object: the model), besides the refresh notifications of
-// results/ResultsRefreshNotifications.h ("onPollingStarted" is also observed from anyone).
+// results/ResultsRefreshNotifications.h ("onPollingStarted" is also observed, from the session's poll
+// window). The session's windows take these from their own session model only.
 inline constexpr char kUpdateVotesNotification[] = "updateVotes";
 inline constexpr char kPollingSessionAttendeesCountDidUpdateNotification[]
     = "pollingSessionAttendeesCountDidUpdate";
@@ -102,9 +103,11 @@ public:
         QObject *parent = nullptr);
     ~TWPollingSessionModel() override;
 
-    // Observes "onPollingStarted" and the grading notifications from any sender; the constructor
-    // calls it.
+    // Observes the grading notifications from any sender; the constructor calls it.
     void createObservers();
+    // Takes the questions started in this session's poll window ("onPollingStarted" from its model)
+    // and no other: none before, none for a past session.
+    void observeQuestionStarts(QObject *pollModel);
     // Ends every observation; safe to call twice.
     void cleanup();
 

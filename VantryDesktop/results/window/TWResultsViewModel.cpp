@@ -23,17 +23,40 @@ TWResultsViewModel::~TWResultsViewModel()
 
 void TWResultsViewModel::createObservers()
 {
+    m_observing = true;
+    observeSession();
+}
+
+void TWResultsViewModel::observeSession()
+{
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification),
-        nullptr, [this](const Notification &n) { updateResultsViewModelPropertyBindings(n); });
-    // Every window follows a question start, whichever session model posts it.
-    center.addObserver(this, QString::fromLatin1(kOnPollingStartedNotification), nullptr,
-        [this](const Notification &) { onPollingStarted(); });
+    const QString refresh = QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification);
+    const QString started = QString::fromLatin1(kOnPollingStartedNotification);
+    center.removeObserver(this, refresh);
+    center.removeObserver(this, started);
+    if (!m_observing)
+        return;
+    QObject *session = m_pollingSessionModel ? m_pollingSessionModel->notificationSender() : nullptr;
+    for (QObject *sender : { session, m_collection.data() })
+        if (sender != nullptr)
+            center.addObserver(this, refresh, sender,
+                [this](const Notification &n) { updateResultsViewModelPropertyBindings(n); });
+    if (session != nullptr)
+        center.addObserver(this, started, session, [this](const Notification &) { onPollingStarted(); });
 }
 
 void TWResultsViewModel::removeObservers()
 {
+    m_observing = false;
     NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void TWResultsViewModel::setCollection(QObject *collection)
+{
+    if (m_collection == collection)
+        return;
+    m_collection = collection;
+    observeSession();
 }
 
 void TWResultsViewModel::cleanup()
@@ -47,6 +70,7 @@ void TWResultsViewModel::setPollingSessionModel(const TWResultsSessionSourcePtr 
     if (m_pollingSessionModel == model)
         return;
     m_pollingSessionModel = model;
+    observeSession();
     emit pollingSessionModelChanged();
     emit isSessionScreenshotShareButtonHiddenChanged();
     emit isSessionResultsShareButtonHiddenChanged();
@@ -240,6 +264,7 @@ std::unique_ptr<TWResultsViewModel> TWResultsViewModel::mutableCopy() const
 {
     auto copy = std::make_unique<TWResultsViewModel>();
     copy->setPollingSessionModel(m_pollingSessionModel);
+    copy->setCollection(m_collection);
     copy->setSelectedQuestion(m_selectedQuestion);
     copy->setSelectedQuestionIndex(m_selectedQuestionIndex);
     copy->setIsSlidePanelToggled(m_isSlidePanelToggled);

@@ -1,9 +1,10 @@
 #pragma once
 // The plain model of one results window: which question of the session it shows, its header texts,
 // which response view is visible, which controls are enabled or hidden, and a few layout memories the
-// window keeps here. It recomputes on every "updateResultsViewModelPropertyBindings" from anyone and
-// jumps to the newest question on every "onPollingStarted"; the response views refresh on the
-// notifications it posts. Main thread only.
+// window keeps here. It recomputes on every "updateResultsViewModelPropertyBindings" of its session (the
+// session model's and the collection's) and jumps to the newest question on every "onPollingStarted" of
+// its session model; another session's never reach it. The response views refresh on the notifications
+// it posts. Main thread only.
 
 #include "results/ResultsRefreshNotifications.h"
 #include "results/window/TWResultsSessionSource.h"
@@ -11,6 +12,7 @@
 #include "records/KeloQuestionV5.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -102,6 +104,8 @@ public:
     explicit TWResultsViewModel(QObject *parent = nullptr);
     ~TWResultsViewModel() override;
 
+    // Observes its session's news, again whenever the session or the collection changes; the
+    // constructor calls it.
     void createObservers();
     void removeObservers();
     // Ends the observations and drops the session; safe to call twice.
@@ -109,6 +113,9 @@ public:
 
     TWResultsSessionSourcePtr pollingSessionModel() const { return m_pollingSessionModel; }
     void setPollingSessionModel(const TWResultsSessionSourcePtr &model);
+    // The collection of the window, whose refreshes it takes too (null: none).
+    QObject *collection() const { return m_collection; }
+    void setCollection(QObject *collection);
     bool isPastSession() const { return m_pollingSessionModel && m_pollingSessionModel->isPastSession(); }
 
     KeloQuestionV5Ptr selectedQuestion() const { return m_selectedQuestion; }
@@ -374,11 +381,14 @@ private:
         emit(this->*changed)();
     }
     void post(const char *name);
+    void observeSession();
     // The recompute; the response view is refreshed only with refreshViews, or when the shown
     // question changed on the way.
     void recompute(bool refreshViews);
 
     TWResultsSessionSourcePtr m_pollingSessionModel;
+    QPointer<QObject> m_collection;
+    bool m_observing = false;
     KeloQuestionV5Ptr m_selectedQuestion;
     qint64 m_selectedQuestionIndex = 0;
     bool m_isSlidePanelToggled = false;

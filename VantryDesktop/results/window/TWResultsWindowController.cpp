@@ -410,13 +410,42 @@ void TWResultsWindowController::bindModel()
 
 void TWResultsWindowController::createObservers()
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(kUpdateQuestionImagesCollectionViewSelectionNotification),
-        nullptr, [this](const Notification &) { reloadStripSelection(); });
-    center.addObserver(this, QString::fromLatin1(kUpdateBlockingOverlayAlphaNotification), nullptr,
-        [this](const Notification &) { updateBlockingOverlayAlpha(); });
-    center.addObserver(this, QString::fromLatin1(kUpdateTargetResultsUINotification), m_targetTable->model(),
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kUpdateTargetResultsUINotification), m_targetTable->model(),
         [this](const Notification &) { updateTargetResultsUI(); });
+    m_observing = true;
+    observeSession();
+    connect(m_model.get(), &TWResultsViewModel::pollingSessionModelChanged, this,
+        &TWResultsWindowController::observeSession);
+}
+
+void TWResultsWindowController::setCollection(QObject *collection, QObject *sessionOwner)
+{
+    m_collection = collection;
+    m_sessionOwner = sessionOwner;
+    m_model->setCollection(collection);
+    observeSession();
+}
+
+void TWResultsWindowController::observeSession()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString selection = QString::fromLatin1(kUpdateQuestionImagesCollectionViewSelectionNotification);
+    const QString alpha = QString::fromLatin1(kUpdateBlockingOverlayAlphaNotification);
+    center.removeObserver(this, selection);
+    center.removeObserver(this, alpha);
+    if (!m_observing || m_cleanedUp)
+        return;
+    const TWResultsSessionSourcePtr source = m_model->pollingSessionModel();
+    QObject *session = source ? source->notificationSender() : nullptr;
+    for (QObject *sender : { session, m_collection.data(), static_cast<QObject *>(m_model.get()) })
+        if (sender != nullptr)
+            center.addObserver(
+                this, selection, sender, [this](const Notification &) { reloadStripSelection(); });
+    for (QObject *sender : { session, m_sessionOwner.data() })
+        if (sender != nullptr)
+            center.addObserver(
+                this, alpha, sender, [this](const Notification &) { updateBlockingOverlayAlpha(); });
 }
 
 void TWResultsWindowController::cleanup()

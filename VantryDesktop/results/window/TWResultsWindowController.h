@@ -79,6 +79,9 @@ public:
     void endEditing();
     // Ends every observation and lets the response views go; safe twice.
     void cleanup();
+    // The window's collection and the session's owner (the live toolbar, or null): with the session
+    // model and the window's own view model, the only senders of the session news it takes.
+    void setCollection(QObject *collection, QObject *sessionOwner);
 
     // The toolbar's and the question toolbar's actions.
     void close();
@@ -153,6 +156,7 @@ private:
     void buildResponses(QWidget *responses);
     void bindModel();
     void createObservers();
+    void observeSession();
     void layoutTargetPanes();
     void reloadStripSelection();
     void scrollStripToCell(quint64 index);
@@ -161,6 +165,9 @@ private:
 
     std::unique_ptr<TWResultsViewModel> m_model;
     bool m_isActiveSession;
+    QPointer<QObject> m_collection;
+    QPointer<QObject> m_sessionOwner;
+    bool m_observing = false;
     QPointer<QWidget> m_window;
     TWCustomWindowFrameView *m_view = nullptr;
     QWidget *m_blockingOverlay = nullptr;

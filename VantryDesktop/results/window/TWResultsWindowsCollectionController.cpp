@@ -61,11 +61,15 @@ int TWResultsWindowsCollectionController::sessionWindowLevel() const
 void TWResultsWindowsCollectionController::createObservers()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(kResultsWindowControlsShouldBeEnabledNotification), nullptr,
-        [this](const Notification &n) { resultsWindowControlsShouldBeEnabled(n); });
     const TWResultsSessionSourcePtr session = m_model->pollingSessionModel();
-    if (QObject *sender = session ? session->notificationSender() : nullptr)
-        center.addObserver(this, QString::fromLatin1(kOnQuestionDeletedNotification), sender,
+    QObject *sessionSender = session ? session->notificationSender() : nullptr;
+    // The session's requests, from its model and its owner: another session's leave these windows be.
+    for (QObject *sender : { sessionSender, m_model->parentController() })
+        if (sender != nullptr)
+            center.addObserver(this, QString::fromLatin1(kResultsWindowControlsShouldBeEnabledNotification),
+                sender, [this](const Notification &n) { resultsWindowControlsShouldBeEnabled(n); });
+    if (sessionSender != nullptr)
+        center.addObserver(this, QString::fromLatin1(kOnQuestionDeletedNotification), sessionSender,
             [this](const Notification &n) { onQuestionDeleted(n); });
     center.addObserver(this, QString::fromLatin1(kIsTargetGradingModeEnabledNotification), nullptr,
         [this](const Notification &n) { isTargetGradingModeEnabled(n); });
@@ -85,6 +89,7 @@ void TWResultsWindowsCollectionController::createObserversForResultsWindowContro
     NotificationCenter::defaultCenter().addObserver(this,
         QString::fromLatin1(kCreateResultsWindowNotification), controller,
         [this, controller](const Notification &) { createResultsWindow(controller); });
+    controller->setCollection(this, m_model->parentController());
     connect(controller, &TWResultsWindowController::windowWillClose, this,
         &TWResultsWindowsCollectionController::resultsWindowWillClose);
 }

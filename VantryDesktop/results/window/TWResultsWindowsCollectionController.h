@@ -50,6 +50,8 @@ public:
     // The blocking modal run by default; tests show the window and return.
     void setModalRunner(ModalRunner runner) { m_runModal = std::move(runner); }
 
+    // Observes the session's news from its model and its owner (the model's parent controller) alone, and
+    // hands both to each results window it makes, so that two sessions' windows never hear each other.
     void createObservers();
     // Stops observing and drops the session; safe twice.
     void cleanup();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+class QObject;
 class QWidget;
 class TWPollingSessionModel;
 
@@ -21,6 +22,8 @@ class AttendeesWindow {
 public:
     virtual ~AttendeesWindow() = default;
     virtual QWidget *window() const = 0;
+    // The sender of its notifications (the attendee count the toolbar shows); null for one that posts none.
+    virtual QObject *object() { return nullptr; }
 
     // Lays out the drawers and counts for the current session kind; called before it shows.
     virtual void setupUIState() = 0;

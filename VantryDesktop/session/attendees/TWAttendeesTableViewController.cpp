@@ -62,12 +62,7 @@ TWAttendeesTableViewController::TWAttendeesTableViewController(TWPollingSessionM
     });
     m_layout->addWidget(m_tableView);
 
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(kOnPollingStartedNotification), nullptr,
-        [this](const Notification &) { updatePollingAttendeesRespondedStatusAfterPollDidStart(); });
-    center.addObserver(this, QString::fromLatin1(kPollingSessionAttendeesResponsesDidUpdateNotification),
-        nullptr,
-        [this](const Notification &) { updateAttendeesRespondedStatusAfterPollingResponsesDidUpdate(); });
+    observePollingSession(pollingSessionModel);
 
     updateRightColumn();
     setupSortDescriptors();
@@ -158,10 +153,26 @@ qsizetype TWAttendeesTableViewController::getNotAttendingCount() const
     return m_model ? m_model->notAttendingCount() : 0;
 }
 
+void TWAttendeesTableViewController::observePollingSession(TWPollingSessionModel *model)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (const char *name :
+        { kOnPollingStartedNotification, kPollingSessionAttendeesResponsesDidUpdateNotification })
+        center.removeObserver(this, QString::fromLatin1(name));
+    if (model == nullptr)
+        return;
+    center.addObserver(this, QString::fromLatin1(kOnPollingStartedNotification), model,
+        [this](const Notification &) { updatePollingAttendeesRespondedStatusAfterPollDidStart(); });
+    center.addObserver(this, QString::fromLatin1(kPollingSessionAttendeesResponsesDidUpdateNotification),
+        model,
+        [this](const Notification &) { updateAttendeesRespondedStatusAfterPollingResponsesDidUpdate(); });
+}
+
 void TWAttendeesTableViewController::updatePollingSessionModel(TWPollingSessionModel *model)
 {
     if (m_model)
         m_model->setPollingSessionModel(model);
+    observePollingSession(m_model ? model : nullptr);
     updateRightColumn();
     setupSortDescriptors();
     reloadData();

@@ -40,7 +40,8 @@ public:
         std::optional<QColor> color;
     };
 
-    // Observes "onPollingStarted" and "pollingSessionAttendeesResponsesDidUpdate" from anyone.
+    // Observes "onPollingStarted" and "pollingSessionAttendeesResponsesDidUpdate" of the polling session
+    // attached, and of no other: the window is shared by the sessions started one after the other.
     TWAttendeesTableViewController(TWPollingSessionModel *pollingSessionModel,
         const TWAttendeesQuizzingSessionPtr &quizzingSessionModel, bool isAttendanceSessionActive,
         QObject *parent = nullptr);
@@ -99,6 +100,7 @@ public:
     void sortDescriptorsDidChange();
 
 private:
+    void observePollingSession(TWPollingSessionModel *model);
     void updateRightColumn();
     std::optional<QColor> quizzingColor(const TWQuizzingSessionAttendeeAdapter &attendee) const;
     CellContent rightCellContent(const TWAttendeesTableRow &row) const;

@@ -90,6 +90,7 @@ public:
 
     // ---- AttendeesWindow ----
     QWidget *window() const override;
+    QObject *object() override { return this; }
     void setupUIState() override;
     void updateIsWindowVisible(bool visible) override;
     bool getIsWindowVisible() const override;

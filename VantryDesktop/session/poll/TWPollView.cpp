@@ -90,6 +90,33 @@ TWPollView::~TWPollView()
     clearReferences();
 }
 
+void TWPollView::observeSession(QObject *sessionModel, QObject *sessionOwner)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString name = QString::fromLatin1(kUpdateBlockingOverlayAlphaNotification);
+    center.removeObserver(this, name);
+    for (QObject *sender : { sessionModel, sessionOwner }) {
+        if (sender == nullptr)
+            continue;
+        center.addObserver(
+            this, name, sender, [this](const Notification &n) { updateBlockingOverlayAlpha(n); });
+        m_observing = true;
+    }
+}
+
+void TWPollView::updateBlockingOverlayAlpha(const Notification &notification)
+{
+    const QVariant alpha = notification.userInfo.value(QString::fromLatin1(kAlphaKey));
+    if (!alpha.isValid() || m_blockingOverlay == nullptr)
+        return;
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_blockingOverlay->graphicsEffect());
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(m_blockingOverlay);
+        m_blockingOverlay->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha.toDouble());
+}
+
 void TWPollView::createObservers()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -97,18 +124,6 @@ void TWPollView::createObservers()
         [this](const Notification &) {
             if (m_questionTypePopupButton != nullptr)
                 m_questionTypePopupButton->hidePopup();
-        });
-    center.addObserver(this, QString::fromLatin1(kUpdateBlockingOverlayAlphaNotification), nullptr,
-        [this](const Notification &notification) {
-            const QVariant alpha = notification.userInfo.value(QString::fromLatin1(kAlphaKey));
-            if (!alpha.isValid() || m_blockingOverlay == nullptr)
-                return;
-            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_blockingOverlay->graphicsEffect());
-            if (effect == nullptr) {
-                effect = new QGraphicsOpacityEffect(m_blockingOverlay);
-                m_blockingOverlay->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(alpha.toDouble());
         });
     m_observing = true;
     if (!m_model)

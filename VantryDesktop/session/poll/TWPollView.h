@@ -17,6 +17,7 @@ class QLabel;
 class TWPollViewModel;
 class TWSpinningProgressIndicator;
 class TWToolbarButtons;
+struct Notification;
 
 // The actions' notifications.
 inline constexpr char kOnPollCloseWindowButtonNotification[] = "onPollCloseWindowButton";
@@ -61,6 +62,9 @@ public:
     void controlsShouldBeEnabled(bool flag);
     // Ends the observations, cleans the model up and lets it go; safe to call twice.
     void clearReferences();
+    // Takes "updateBlockingOverlayAlpha" from this session's model and from its owner alone (none before):
+    // another session's dialogue never veils this window.
+    void observeSession(QObject *sessionModel, QObject *sessionOwner);
     // The controls for the model's state: idle, busy or with a question open.
     void setUIState();
 
@@ -74,6 +78,7 @@ public:
 
 private:
     void createObservers();
+    void updateBlockingOverlayAlpha(const Notification &notification);
     void buildLayout(const QColor &background);
     void showQuestionType(int type);
     void showVoteCount(qint64 count);

@@ -47,11 +47,18 @@ TWPollViewModel::TWPollViewModel(QObject *parent)
     POLL_TIMER_DISPLAY = QStringLiteral("pollingTimerDisplay");
     POLL_BACKGROUND_TASK_COUNT = QStringLiteral("backgroundTaskCount");
     POLL_ACTIVE = QStringLiteral("pollingActive");
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QString::fromLatin1(kUpdateVotesNotification), nullptr,
-        [this](const Notification &n) { onUpdateVotes(n); });
-    center.addObserver(this, QString::fromLatin1(kBlockingOverlayHiddenDidChangeNotification), nullptr,
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kBlockingOverlayHiddenDidChangeNotification), nullptr,
         [this](const Notification &n) { onBlockingOverlayHiddenDidChange(n); });
+}
+
+void TWPollViewModel::observeSession(QObject *sessionModel)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString name = QString::fromLatin1(kUpdateVotesNotification);
+    center.removeObserver(this, name);
+    if (sessionModel != nullptr)
+        center.addObserver(this, name, sessionModel, [this](const Notification &n) { onUpdateVotes(n); });
 }
 
 TWPollViewModel::~TWPollViewModel()

@@ -48,9 +48,13 @@ class TWPollViewModel : public QObject {
             isHotKeyHeldElsewhereChanged)
 
 public:
-    // The initial values, "updateVotes" and "blockingOverlayHiddenDidChange" observed.
+    // The initial values, "blockingOverlayHiddenDidChange" observed.
     explicit TWPollViewModel(QObject *parent = nullptr);
     ~TWPollViewModel() override;
+
+    // Takes "updateVotes" from this session model alone (none before, none for null): the counts of
+    // another session never reach this window.
+    void observeSession(QObject *sessionModel);
 
     // Ends the observations and stops the timer; safe to call twice.
     void cleanup();

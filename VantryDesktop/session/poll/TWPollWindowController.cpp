@@ -143,9 +143,20 @@ void TWPollWindowController::createObservers()
     observe(kOnDecrementPollingTimerTimeNotification,
         [this](const Notification &) { m_model->decrementPollingTimerTime(); });
     observe(kOnPollQuestionTypeButtonNotification, [this](const Notification &n) { selectQuestionType(n); });
-    observe(kOnQuestionDeletedNotification, [this](const Notification &n) { onQuestionDeleted(n); });
     observe(
         kCountdownTimerCompletedNotification, [this](const Notification &) { countdownTimerCompleted(); });
+}
+
+void TWPollWindowController::observeSession(QObject *sessionModel, QObject *sessionOwner)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString name = QString::fromLatin1(kOnQuestionDeletedNotification);
+    center.removeObserver(this, name);
+    if (sessionModel != nullptr)
+        center.addObserver(this, name, sessionModel, [this](const Notification &n) { onQuestionDeleted(n); });
+    m_model->observeSession(sessionModel);
+    if (m_pollView)
+        m_pollView->observeSession(sessionModel, sessionOwner);
 }
 
 void TWPollWindowController::clearReferences()

@@ -5,7 +5,8 @@
 // uploaded as its attachment; with a base station attached the station takes votes while it is open.
 //
 // Main thread only. The owner registers and releases the hot key, and calls clearReferences() before
-// letting the controller go. Its observers take posts from any sender: one poll window per process.
+// letting the controller go. Its controls' and the hot key's news it takes from any sender (one poll
+// window per process); its session's news only from that session (observeSession).
 
 #include "core/VantryID.h"
 #include "session/poll/TWPollViewModel.h"
@@ -68,6 +69,9 @@ public:
     void updatePollingTimerButtonsHiddenState(bool hidden);
     // Ends the observations and the view's; safe to call twice.
     void clearReferences();
+    // Takes the news of this session alone, for the window, its model and its view: "onQuestionDeleted"
+    // and "updateVotes" from the session model, "updateBlockingOverlayAlpha" from it and from its owner.
+    void observeSession(QObject *sessionModel, QObject *sessionOwner);
 
     // The handlers of the observed notifications.
     void startPoll();

@@ -31,8 +31,11 @@ std::unique_ptr<QWidget> toolbar(const Setup &setup)
     view->hide();
     view->enableParticipants();
     model->setNetworkIconFrameCounter(2);
+    // The count as the view's session posts it.
+    auto *session = new QObject(host.get());
+    view->observeSession(session, nullptr);
     NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification), model,
+        QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification), session,
         { { QString::fromLatin1(kAttendeesCountKey), 24 } });
     if (setup.questionStarted) {
         view->pollingButton()->setState(1);

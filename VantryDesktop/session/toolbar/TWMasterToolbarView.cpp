@@ -311,26 +311,60 @@ void TWMasterToolbarView::createObservers()
             },
             ObservingOption::New, this);
     }
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const auto enableResults = [this](const Notification &) {
-        m_resultsButton->setEnabled(true);
-        m_resultsButtonCollapsed->setEnabled(true);
-    };
-    center.addObserver(this, QString::fromLatin1(kOnPollingStartedNotification), nullptr, enableResults);
-    center.addObserver(this, QString::fromLatin1(kOnPollingStoppedNotification), nullptr, enableResults);
-    center.addObserver(this, QString::fromLatin1(kInProgressChangedEventNotification), nullptr,
-        [this](const Notification &n) {
-            if (n.userInfo.isEmpty())
-                return;
-            setSettingsButtonsEnabled(!n.userInfo.value(QString::fromLatin1(kInProgressChangedKey)).toBool());
-        });
-    center.addObserver(this, QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification), nullptr,
-        [this](const Notification &n) {
-            m_participantsCounter->setText(
-                n.userInfo.value(QString::fromLatin1(kAttendeesCountKey)).toString());
-        });
-    center.addObserver(this, QString::fromLatin1(kAllResultsWindowsDidCloseNotification), nullptr,
+    // A past session's collection says so in its news, which leaves the live buttons as they are.
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kAllResultsWindowsDidCloseNotification), nullptr,
         [this](const Notification &n) { allResultsWindowsDidClose(n); });
+}
+
+void TWMasterToolbarView::observeSession(QObject *sessionModel, QObject *pollModel)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (const char *name :
+        { kOnPollingStartedNotification, kOnPollingStoppedNotification, kInProgressChangedEventNotification })
+        center.removeObserver(this, QString::fromLatin1(name));
+    if (m_sessionModel != nullptr)
+        center.removeObserver(
+            this, QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification), m_sessionModel);
+    m_sessionModel = sessionModel;
+    if (pollModel != nullptr) {
+        const auto enableResults = [this](const Notification &) {
+            m_resultsButton->setEnabled(true);
+            m_resultsButtonCollapsed->setEnabled(true);
+        };
+        center.addObserver(
+            this, QString::fromLatin1(kOnPollingStartedNotification), pollModel, enableResults);
+        center.addObserver(
+            this, QString::fromLatin1(kOnPollingStoppedNotification), pollModel, enableResults);
+        center.addObserver(this, QString::fromLatin1(kInProgressChangedEventNotification), pollModel,
+            [this](const Notification &n) {
+                if (n.userInfo.isEmpty())
+                    return;
+                setSettingsButtonsEnabled(
+                    !n.userInfo.value(QString::fromLatin1(kInProgressChangedKey)).toBool());
+            });
+    }
+    if (sessionModel != nullptr)
+        center.addObserver(this, QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification),
+            sessionModel, [this](const Notification &n) { updateAttendeesCount(n); });
+}
+
+void TWMasterToolbarView::observeAttendeesWindow(QObject *attendeesWindow)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString name = QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification);
+    // Registered again for both: the session model and the window now handed over.
+    center.removeObserver(this, name);
+    for (QObject *sender : { m_sessionModel.data(), attendeesWindow })
+        if (sender != nullptr)
+            center.addObserver(
+                this, name, sender, [this](const Notification &n) { updateAttendeesCount(n); });
+}
+
+void TWMasterToolbarView::updateAttendeesCount(const Notification &notification)
+{
+    m_participantsCounter->setText(
+        notification.userInfo.value(QString::fromLatin1(kAttendeesCountKey)).toString());
 }
 
 void TWMasterToolbarView::toolbarIsCollapsedChanged(const KeyValueChange &change)

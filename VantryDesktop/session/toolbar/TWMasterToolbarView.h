@@ -79,6 +79,11 @@ public:
     void disableResults();
     // Ends every observation, then the model's; safe to call twice.
     void clearReferences();
+    // Takes the news of this session alone (none before): the question's start, stop and requests from its
+    // poll window's model, the attendee count from its session model. Another session's never reach it.
+    void observeSession(QObject *sessionModel, QObject *pollModel);
+    // The attendee count also comes from the attendees window handed to the session (null: none).
+    void observeAttendeesWindow(QObject *attendeesWindow);
 
     // Switching columns: the buttons of the column left hand their states to their twins.
     void setCollapsedButtons();
@@ -92,10 +97,12 @@ private:
     TWToolbarButtons *makeButton(const QRect &frame, QWidget *parent, const char *normal, const char *hover,
         const char *selected, const char *pressed, const char *disabled, const char *notification);
     void createObservers();
+    void updateAttendeesCount(const Notification &notification);
     void allResultsWindowsDidClose(const Notification &notification);
     void toolbarIsCollapsedChanged(const KeyValueChange &change);
 
     QPointer<TWMasterToolbarViewModel> m_model;
+    QPointer<QObject> m_sessionModel;
     Observation m_collapsedObservation;
     Observation m_frameCounterObservation;
     Observation m_overlayBinding;

@@ -31,7 +31,6 @@ TWMasterToolbarViewModel::TWMasterToolbarViewModel(QObject *parent)
     m_networkIconTimer->setInterval(kNetworkIconIntervalMs);
     connect(m_networkIconTimer, &QTimer::timeout, this, &TWMasterToolbarViewModel::animateNetworkIcon);
     m_networkIconTimer->start();
-    createObservers();
 }
 
 TWMasterToolbarViewModel::~TWMasterToolbarViewModel()
@@ -39,10 +38,13 @@ TWMasterToolbarViewModel::~TWMasterToolbarViewModel()
     clearReferences();
 }
 
-void TWMasterToolbarViewModel::createObservers()
+void TWMasterToolbarViewModel::observePollModel(QObject *pollModel)
 {
-    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kOnPollingStartedNotification),
-        nullptr, [this](const Notification &n) { pollingStarted(n); });
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString name = QString::fromLatin1(kOnPollingStartedNotification);
+    center.removeObserver(this, name);
+    if (pollModel != nullptr)
+        center.addObserver(this, name, pollModel, [this](const Notification &n) { pollingStarted(n); });
 }
 
 void TWMasterToolbarViewModel::clearReferences()
@@ -103,10 +105,6 @@ void TWMasterToolbarViewModel::animateNetworkIcon()
 
 void TWMasterToolbarViewModel::pollingStarted(const Notification &notification)
 {
-    // The polling session model passes the start on with no question of its own; that is not a
-    // new question and must not forget the one just started.
-    if (qobject_cast<const TWPollingSessionModel *>(notification.object))
-        return;
     const KeloQuestionV5Ptr question
         = notification.userInfo.value(QString::fromLatin1(kQuestionKey)).value<KeloQuestionV5Ptr>();
     m_questionId = question ? question->identifier() : std::nullopt;

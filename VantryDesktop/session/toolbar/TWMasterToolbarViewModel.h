@@ -47,14 +47,17 @@ class TWMasterToolbarViewModel : public QObject, public TWCourseProvider {
             NOTIFY isBlockingOverlayHiddenChanged)
 
 public:
-    // Its icon timer running (four ticks a second) and "onPollingStarted" observed.
+    // Its icon timer running (four ticks a second).
     explicit TWMasterToolbarViewModel(QObject *parent = nullptr);
     ~TWMasterToolbarViewModel() override;
 
     // The course-provider operation: the course dictionary of the session.
     JsonDictPtr getCourse() const override { return m_currentCourseMap; }
 
-    void createObservers();
+    // Takes "onPollingStarted" from the session's poll window model alone (none before): the question
+    // kept is the one started there. The session model passes each start on without a question, which
+    // is not heard here.
+    void observePollModel(QObject *pollModel);
     // Ends every observation; safe to call twice.
     void clearReferences();
     void removeObservers();

@@ -116,6 +116,13 @@ TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictP
         TWPollingSessionResultsSource::sourceFor(m_pollingSessionModel));
     m_resultsCollectionController->setRestApi(resolver.getFacilitatorCredentialedRestApiService());
     m_resultsCollectionController->createObservers();
+    // This session's windows take its news from its own objects only: another session's windows (a past
+    // session's results) may be open beside them.
+    TWPollViewModel *pollModel = m_pollingController->model();
+    m_pollingSessionModel->observeQuestionStarts(pollModel);
+    m_model->observePollModel(pollModel);
+    m_masterToolbarView->observeSession(m_pollingSessionModel, pollModel);
+    m_pollingController->observeSession(m_pollingSessionModel, this);
     buildPanel();
     m_resultsCollectionController->model()->setParentWindow(m_panel);
     createObservers();
@@ -250,6 +257,7 @@ void TWMasterToolbarWindowController::createObservers()
 void TWMasterToolbarWindowController::updateAttendeesWindowController(AttendeesWindow *attendeesWindow)
 {
     m_attendeesWindowController = attendeesWindow;
+    m_masterToolbarView->observeAttendeesWindow(attendeesWindow ? attendeesWindow->object() : nullptr);
     if (attendeesWindow == nullptr)
         return;
     if (QWidget *window = attendeesWindow->window())

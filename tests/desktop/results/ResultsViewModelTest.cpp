@@ -42,10 +42,11 @@ std::shared_ptr<FakeResultsSession> session(std::initializer_list<KeloQuestionV5
     return s;
 }
 
-void recomputeEveryWindow()
+// As the session model posts its refresh.
+void recomputeEveryWindow(FakeResultsSession &session)
 {
     NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification));
+        QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification), &session.sender);
 }
 
 } // namespace
@@ -107,13 +108,13 @@ TEST(ResultsViewModelTest, DeleteAndGradeWaitForRequestsAndForTheQuestionToStop)
     EXPECT_TRUE(model.isSelectedQuestionGradable());
 
     s->activity = 1;
-    recomputeEveryWindow();
+    recomputeEveryWindow(*s);
     EXPECT_FALSE(model.isSelectedQuestionDeletable());
     EXPECT_FALSE(model.isSelectedQuestionGradable());
 
     s->activity = 0;
     s->questions.back()->setEndDate(std::nullopt);
-    recomputeEveryWindow();
+    recomputeEveryWindow(*s);
     EXPECT_FALSE(model.isSelectedQuestionDeletable());
     EXPECT_FALSE(model.isSelectedQuestionGradable());
 }
@@ -174,12 +175,48 @@ TEST(ResultsViewModelTest, QuestionStartMovesEveryWindowToTheNewestQuestion)
     EXPECT_EQ(compare->selectedQuestionIndex(), 0);
 
     s->questions.push_back(question(kQuestionTypeMulti, 3, false));
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingStartedNotification));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingStartedNotification), &s->sender);
     for (const TWResultsViewModel *window : { &model, compare.get() }) {
         EXPECT_EQ(window->selectedQuestionIndex(), 2);
         EXPECT_EQ(window->selectedQuestion(), s->questions.back());
         EXPECT_FALSE(window->isSelectedQuestionGradable());
     }
+}
+
+TEST(ResultsViewModelTest, OnlyItsOwnSessionsAndCollectionsNewsReachTheWindow)
+{
+    // A past session's window beside a live one: the live session's question start and refresh leave
+    // the past window where it is; its own session's and its collection's refresh reach it.
+    auto past = session({ question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) }, true);
+    auto live = session({ question(kQuestionTypeMulti, 1) }, false);
+    QObject pastCollection;
+    TWResultsViewModel window;
+    window.setPollingSessionModel(past);
+    window.setCollection(&pastCollection);
+    window.updateResultsViewModelPropertyBindings();
+    PostRecorder posts(&window);
+
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kOnPollingStartedNotification), &live->sender);
+    recomputeEveryWindow(*live);
+    EXPECT_EQ(window.selectedQuestionIndex(), 0);
+    EXPECT_TRUE(posts.names.isEmpty());
+
+    recomputeEveryWindow(*past);
+    EXPECT_FALSE(posts.names.isEmpty());
+    posts.names.clear();
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification), &pastCollection);
+    EXPECT_FALSE(posts.names.isEmpty());
+
+    // A compare copy keeps both senders.
+    const std::unique_ptr<TWResultsViewModel> compare = window.mutableCopy();
+    EXPECT_EQ(compare->collection(), &pastCollection);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kOnPollingStartedNotification), &past->sender);
+    EXPECT_EQ(compare->selectedQuestionIndex(), 1);
+    window.cleanup();
+    compare->cleanup();
 }
 
 TEST(ResultsViewModelTest, IndexPastTheEndAfterADeletionShowsTheLastQuestion)
@@ -193,14 +230,14 @@ TEST(ResultsViewModelTest, IndexPastTheEndAfterADeletionShowsTheLastQuestion)
     model.setSelectedQuestionIndex(2);
 
     s->questions.erase(s->questions.begin());
-    recomputeEveryWindow();
+    recomputeEveryWindow(*s);
     EXPECT_EQ(model.selectedQuestionIndex(), 1);
     EXPECT_EQ(model.selectedQuestion(), s->questions.back());
     EXPECT_FALSE(model.isNextQuestionSelectable());
 
     // Emptied: nothing changes.
     s->questions.clear();
-    recomputeEveryWindow();
+    recomputeEveryWindow(*s);
     EXPECT_EQ(model.selectedQuestionIndex(), 1);
 }
 

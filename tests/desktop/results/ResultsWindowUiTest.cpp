@@ -403,13 +403,19 @@ TEST_F(ResultsWindowUiTest, dimsTheWindowWhileTheEndRequestRuns)
     open({ question(kQuestionTypeMulti, 1) });
     EXPECT_EQ(m_controller->blockingOverlayAlpha(), 0.0);
     EXPECT_TRUE(m_controller->blockingOverlay()->isHidden());
+    // The session's owner posts at the start of the end request; another session's post is not heard.
+    QObject owner;
+    QObject otherSession;
+    m_controller->setCollection(nullptr, &owner);
     m_session->endRequest = true;
-    NotificationCenter::defaultCenter().post(u"updateBlockingOverlayAlpha"_qs);
+    NotificationCenter::defaultCenter().post(u"updateBlockingOverlayAlpha"_qs, &otherSession);
+    EXPECT_EQ(m_controller->blockingOverlayAlpha(), 0.0);
+    NotificationCenter::defaultCenter().post(u"updateBlockingOverlayAlpha"_qs, &owner);
     EXPECT_EQ(m_controller->blockingOverlayAlpha(), 0.7);
     EXPECT_FALSE(m_controller->blockingOverlay()->isHidden());
     EXPECT_EQ(m_controller->blockingOverlay()->size(), window()->size());
     m_session->endRequest = false;
-    NotificationCenter::defaultCenter().post(u"updateBlockingOverlayAlpha"_qs);
+    NotificationCenter::defaultCenter().post(u"updateBlockingOverlayAlpha"_qs, &m_session->sender);
     EXPECT_EQ(m_controller->blockingOverlayAlpha(), 0.0);
     EXPECT_TRUE(m_controller->blockingOverlay()->isHidden());
 }

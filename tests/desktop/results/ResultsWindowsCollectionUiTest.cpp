@@ -23,15 +23,13 @@ using namespace results_fixtures;
 
 namespace {
 
-// A session the collection can act on: it records what it was asked and names itself as sender.
+// A session the collection can act on: it records what it was asked.
 class CollectionSession : public FakeResultsSession {
 public:
-    QObject sender;
     KeloScoreSettingsPtr storedSettings;
     int historyLoads = 0;
     bool anyGraded = false;
 
-    QObject *notificationSender() const override { return const_cast<QObject *>(&sender); }
     bool isAnyQuestionGraded() const override { return anyGraded; }
     void setScoreSettings(const KeloScoreSettingsPtr &scoreSettings) override
     {
@@ -92,6 +90,7 @@ protected:
         m_collection = std::make_unique<TWResultsWindowsCollectionController>(live);
         m_collection->model()->setPollingSessionModel(m_session);
         m_collection->model()->setParentWindow(&m_parent);
+        m_collection->model()->setParentController(&m_owner);
         m_collection->setModalRunner([](QWidget *window) { window->show(); });
         m_collection->createObservers();
     }
@@ -108,6 +107,8 @@ protected:
     RecordingWindowLevels m_levels;
     ScopedCurrent<WindowLevels> m_scopedLevels { &m_levels };
     QWidget m_parent;
+    // The live toolbar that owns the session.
+    QObject m_owner;
     std::shared_ptr<CollectionSession> m_session = std::make_shared<CollectionSession>();
     std::unique_ptr<TWResultsWindowsCollectionController> m_collection;
 };
@@ -238,15 +239,22 @@ TEST_F(ResultsWindowsCollectionUiTest, blocksAndFreesEveryWindowsControls)
     make(true, { question(kQuestionTypeMulti, 1) });
     m_collection->unhideWithWindowLevel(kStatusWindowLevel);
     windows().first()->compare();
-    const auto post = [](const QVariantMap &info) {
+    const auto post = [](QObject *sender, const QVariantMap &info) {
         NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(kResultsWindowControlsShouldBeEnabledNotification), nullptr, info);
+            QString::fromLatin1(kResultsWindowControlsShouldBeEnabledNotification), sender, info);
     };
-    post({ { QString::fromLatin1(kEnabledKey), false } });
+    const QString enabled = QString::fromLatin1(kEnabledKey);
+    // The owner's request (the end of the session) blocks them; another session's request frees
+    // nothing; the session model's own reply does.
+    post(&m_owner, { { enabled, false } });
     for (TWResultsWindowController *window : windows())
         EXPECT_FALSE(window->model()->isBlockingOverlayHidden());
-    post({});
-    post({ { QString::fromLatin1(kEnabledKey), true } });
+    QObject otherSession;
+    post(&otherSession, { { enabled, true } });
+    post(&m_session->sender, {});
+    for (TWResultsWindowController *window : windows())
+        EXPECT_FALSE(window->model()->isBlockingOverlayHidden());
+    post(&m_session->sender, { { enabled, true } });
     for (TWResultsWindowController *window : windows())
         EXPECT_TRUE(window->model()->isBlockingOverlayHidden());
 }

@@ -71,8 +71,15 @@ TEST_F(AttendeesTableUiTest, PollingCellsShowTheNameAndACentredMarkOrNothing)
         table.viewForTableColumn(TWAttendeesTableViewController::NameColumn, 1));
     EXPECT_EQ(name->nameLabel()->text(), u"Ben"_s);
 
-    // A question starts: the marks go, through the notification any sender posts.
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingStartedNotification));
+    // Another session's question start leaves the marks; a start of the attached session (which its
+    // model passes on) takes them away.
+    QObject otherSession;
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kOnPollingStartedNotification), &otherSession);
+    EXPECT_EQ(
+        column(table, TWAttendeesTableViewController::RightColumn), (QStringList { kCheckMark, u""_s }));
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kOnPollingStartedNotification), polling.get());
     EXPECT_EQ(column(table, TWAttendeesTableViewController::RightColumn), (QStringList { u""_s, u""_s }));
 
     table.updateAfterPollingSessionAttendeesDidLeave({ attendee(u"A"_s, u"Ana"_s) });

@@ -65,21 +65,31 @@ TEST_F(MasterToolbarViewModelTest, OverlayFlagPostsEvenWhenUnchanged)
     EXPECT_EQ(m_posted[1].object, &model);
 }
 
-TEST_F(MasterToolbarViewModelTest, QuestionStartedLastIsKept)
+TEST_F(MasterToolbarViewModelTest, QuestionStartedLastInItsOwnPollWindowIsKept)
 {
     TWMasterToolbarViewModel model;
+    QObject poll;
+    model.observePollModel(&poll);
     KeloQuestionV5Ptr question = KeloQuestionV5::question();
     question->setIdentifier(VantryID::randomVantryID());
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.post(QString::fromLatin1(kOnPollingStartedNotification), nullptr,
+    center.post(QString::fromLatin1(kOnPollingStartedNotification), &poll,
         { { u"question"_s, QVariant::fromValue(question) } });
     EXPECT_EQ(model.questionId(), question->identifier());
 
-    // The session model passes the start on without a question: the question stays.
+    // The session model passes the start on without a question, and another session's poll window
+    // starts its own: the question stays.
     TWPollingSessionModel session(nullptr, nullptr, KeloCourse::course(), QString(), nullptr);
+    session.observeQuestionStarts(&poll);
     center.post(QString::fromLatin1(kOnPollingStartedNotification), &session);
     EXPECT_EQ(model.questionId(), question->identifier());
+    QObject otherPoll;
+    KeloQuestionV5Ptr other = KeloQuestionV5::question();
+    other->setIdentifier(VantryID::randomVantryID());
+    center.post(QString::fromLatin1(kOnPollingStartedNotification), &otherPoll,
+        { { u"question"_s, QVariant::fromValue(other) } });
+    EXPECT_EQ(model.questionId(), question->identifier());
 
-    center.post(QString::fromLatin1(kOnPollingStartedNotification));
+    center.post(QString::fromLatin1(kOnPollingStartedNotification), &poll);
     EXPECT_FALSE(model.questionId().has_value());
 }

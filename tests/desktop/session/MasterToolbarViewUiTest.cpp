@@ -40,9 +40,9 @@ protected:
     }
     ~MasterToolbarViewUiTest() override { view.clearReferences(); }
 
-    void post(const char *name, const QVariantMap &userInfo = {})
+    void post(const char *name, const QVariantMap &userInfo = {}, QObject *from = nullptr)
     {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), &sender, userInfo);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), from ? from : &sender, userInfo);
     }
 
     // Every button of both columns.
@@ -154,31 +154,52 @@ TEST_F(MasterToolbarViewUiTest, SwitchingColumnsCopiesTwinStates)
 
 TEST_F(MasterToolbarViewUiTest, SessionNotificationsEnableResultsAndSettingsAndCountAttendees)
 {
+    // This session's poll window model, session model and attendees window; another session's news
+    // (from the fixture's sender) changes nothing.
+    QObject poll;
+    QObject session;
+    QObject attendees;
+    view.observeSession(&session, &poll);
+    view.observeAttendeesWindow(&attendees);
     for (const char *name : { kOnPollingStartedNotification, kOnPollingStoppedNotification }) {
         SCOPED_TRACE(name);
         view.disableResults();
         post(name);
+        EXPECT_FALSE(view.resultsButton()->isEnabled());
+        post(name, {}, &poll);
         EXPECT_TRUE(view.resultsButton()->isEnabled());
         EXPECT_TRUE(view.resultsButtonCollapsed()->isEnabled());
     }
 
     const QString inProgress = QString::fromLatin1(kInProgressChangedKey);
     post(kInProgressChangedEventNotification, { { inProgress, true } });
+    EXPECT_TRUE(view.settingsButton()->isEnabled());
+    post(kInProgressChangedEventNotification, { { inProgress, true } }, &poll);
     EXPECT_FALSE(view.settingsButton()->isEnabled());
     EXPECT_FALSE(view.settingsButtonCollapsed()->isEnabled());
-    post(kInProgressChangedEventNotification);
+    post(kInProgressChangedEventNotification, {}, &poll);
     EXPECT_FALSE(view.settingsButton()->isEnabled());
-    post(kInProgressChangedEventNotification, { { inProgress, false } });
+    post(kInProgressChangedEventNotification, { { inProgress, false } }, &poll);
     EXPECT_TRUE(view.settingsButton()->isEnabled());
     EXPECT_TRUE(view.settingsButtonCollapsed()->isEnabled());
 
-    post(kPollingSessionAttendeesCountDidUpdateNotification,
-        { { QString::fromLatin1(kAttendeesCountKey), 37 } });
+    const QString count = QString::fromLatin1(kAttendeesCountKey);
+    post(kPollingSessionAttendeesCountDidUpdateNotification, { { count, 37 } }, &session);
     EXPECT_EQ(view.participantsCounter()->text(), u"37"_s);
+    post(kPollingSessionAttendeesCountDidUpdateNotification, { { count, 99 } });
+    EXPECT_EQ(view.participantsCounter()->text(), u"37"_s);
+    post(kPollingSessionAttendeesCountDidUpdateNotification, { { count, 12 } }, &attendees);
+    EXPECT_EQ(view.participantsCounter()->text(), u"12"_s);
+    // The attendees window handed over again keeps the session model's count coming.
+    view.observeAttendeesWindow(nullptr);
+    post(kPollingSessionAttendeesCountDidUpdateNotification, { { count, 13 } }, &attendees);
+    EXPECT_EQ(view.participantsCounter()->text(), u"12"_s);
+    post(kPollingSessionAttendeesCountDidUpdateNotification, { { count, 14 } }, &session);
+    EXPECT_EQ(view.participantsCounter()->text(), u"14"_s);
 
     // After clearReferences nothing reaches the view.
     view.clearReferences();
-    post(kInProgressChangedEventNotification, { { inProgress, true } });
+    post(kInProgressChangedEventNotification, { { inProgress, true } }, &poll);
     EXPECT_TRUE(view.settingsButton()->isEnabled());
     model.setToolbarIsCollapsed(true);
     EXPECT_FALSE(view.expandedToolbarView()->isHidden());

@@ -30,6 +30,7 @@
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -458,6 +459,48 @@ TEST_F(FakeGatewaySessionTest, EmptyAnswersAndUnknownLeavesChangeNothing)
     controller.sessionLeaveEvent({ VantryID::randomVantryID() });
     EXPECT_TRUE(m_attendees.left.isEmpty());
     NotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+TEST_F(FakeGatewaySessionTest, AnotherSessionsNewsDoesNotReachThisSessionsWindows)
+{
+    // A past session's model beside the live one (its results open from the history) posts the same
+    // names; the live session's windows take only their own session's.
+    TWMasterToolbarWindowController &controller = start();
+    TWPollingSessionModel *own = controller.pollingSessionModel();
+    TWPollingSessionModel other(
+        PastSessionV3::pastSession(), nullptr, KeloCourse::course(), QString(), nullptr);
+    TWPollViewModel *pollModel = controller.pollingController()->model();
+    QLabel *counter = controller.masterToolbarView()->participantsCounter();
+    const auto post = [](QObject *sender, const char *name, const QVariantMap &userInfo) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), sender, userInfo);
+    };
+    const auto votes = [](int count) {
+        return QVariantMap { { QString::fromLatin1(kVotesKey),
+            QVariant::fromValue(JsonDict::create({ { u"a"_s, count } })) } };
+    };
+    const QString attendees = QString::fromLatin1(kAttendeesCountKey);
+
+    post(&other, kUpdateVotesNotification, votes(9));
+    post(&other, kPollingSessionAttendeesCountDidUpdateNotification, { { attendees, 40 } });
+    EXPECT_NE(pollModel->votes() ? pollModel->votes()->value(u"a"_s).toInt64() : 0, 9);
+    EXPECT_NE(counter->text(), u"40"_s);
+
+    post(own, kUpdateVotesNotification, votes(3));
+    post(own, kPollingSessionAttendeesCountDidUpdateNotification, { { attendees, 4 } });
+    ASSERT_TRUE(pollModel->votes());
+    EXPECT_EQ(pollModel->votes()->value(u"a"_s).toInt64(), 3);
+    EXPECT_EQ(counter->text(), u"4"_s);
+
+    // Another poll window's question start is not this session's question.
+    QObject otherPoll;
+    KeloQuestionV5Ptr question = KeloQuestionV5::question();
+    question->setIdentifier(VantryID::randomVantryID());
+    post(&otherPoll, kOnPollingStartedNotification,
+        { { QString::fromLatin1(kQuestionKey), QVariant::fromValue(question) } });
+    EXPECT_TRUE(own->sortedQuestions().empty());
+    post(pollModel, kOnPollingStartedNotification,
+        { { QString::fromLatin1(kQuestionKey), QVariant::fromValue(question) } });
+    EXPECT_EQ(own->sortedQuestions().size(), 1u);
 }
 
 TEST_F(FakeGatewaySessionTest, LateAnswersForAStoppedQuestionChangeNothing)

@@ -49,7 +49,9 @@ TEST_F(PollDisplayTest, ShortAnswerKeysAlternateOnTheStationEverySecond)
     EXPECT_EQ(stationValue(MOVIRA_CONFIG_DISPLAY_LINE_2), "No votes");
 
     m_model.setVoteCount(40000);
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateVotesNotification), nullptr,
+    QObject session;
+    m_model.observeSession(&session);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateVotesNotification), &session,
         { { u"votes"_s,
             QVariant::fromValue(JsonDict::create({ { u"paris"_s, 40000 }, { u"rome"_s, 1 } })) } });
 

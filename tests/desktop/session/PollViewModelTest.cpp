@@ -26,6 +26,7 @@ class PollViewModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_model.observeSession(&m_session);
         for (const char *name : { kCountdownTimerCompletedNotification, kInProgressChangedEventNotification })
             NotificationCenter::defaultCenter().addObserver(&m_listener, QString::fromLatin1(name), nullptr,
                 [this](const Notification &n) { m_posted.append(n); });
@@ -62,15 +63,17 @@ protected:
         }));
     }
 
-    void postVotes(const JsonDictPtr &votes)
+    // As the session model posts them, or another session's.
+    void postVotes(const JsonDictPtr &votes, QObject *session = nullptr)
     {
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateVotesNotification), nullptr,
-            { { u"votes"_s, QVariant::fromValue(votes) } });
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateVotesNotification),
+            session != nullptr ? session : &m_session, { { u"votes"_s, QVariant::fromValue(votes) } });
     }
 
     ScopedClock m_clock { VantryDate(kStart) };
     FakeGatewayPort m_gateway;
     GatewayInPlace m_gatewayInPlace { &m_gateway };
+    QObject m_session;
     TWPollViewModel m_model;
     QObject m_listener;
     QList<Notification> m_posted;
@@ -196,6 +199,9 @@ TEST_F(PollViewModelTest, ChoicesLabelledInUpperCaseReachTheStationAsTheirChoice
 {
     // Answer pushes keep the labels the votes came with ("A"); the station shows them under a.
     TWPollingSessionModel session(nullptr, nullptr, KeloCourse::course(), QString(), nullptr);
+    // Wired as the live toolbar wires them.
+    session.observeQuestionStarts(&m_model);
+    m_model.observeSession(&session);
     KeloQuestionV5Ptr question = KeloQuestionV5::question();
     question->setIdentifier(VantryID::identifierFromString(u"3f2504e0-4f89-41d3-9a0c-0305e82c3301"_s));
     question->setQuestionType(kQuestionTypeMulti);
@@ -237,6 +243,20 @@ TEST_F(PollViewModelTest, VotesWithoutPayloadAreIgnored)
 {
     open(kQuestionTypeMulti, false, 0);
     postVotes(JsonDict::create({ { u"b"_s, 2 } }));
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateVotesNotification));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateVotesNotification), &m_session);
+    EXPECT_EQ(m_model.votes()->value(u"b"_s).toInt64(), 2);
+}
+
+TEST_F(PollViewModelTest, OnlyItsOwnSessionsVotesAreTaken)
+{
+    open(kQuestionTypeMulti, false, 0);
+    postVotes(JsonDict::create({ { u"b"_s, 2 } }));
+    QObject otherSession;
+    postVotes(JsonDict::create({ { u"b"_s, 9 } }), &otherSession);
+    EXPECT_EQ(m_model.votes()->value(u"b"_s).toInt64(), 2);
+
+    // Without a session it takes none.
+    m_model.observeSession(nullptr);
+    postVotes(JsonDict::create({ { u"b"_s, 5 } }));
     EXPECT_EQ(m_model.votes()->value(u"b"_s).toInt64(), 2);
 }

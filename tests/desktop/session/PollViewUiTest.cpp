@@ -181,13 +181,24 @@ TEST(PollView, TheOverlayShownSwallowsClicksAndTakesItsAlpha)
     f.clickAt(QPoint(11, 12));
     EXPECT_TRUE(f.posted.isEmpty());
 
+    // The alpha comes from the session's model or its owner, never from another session.
+    QObject session;
+    QObject owner;
+    QObject otherSession;
+    f.view->observeSession(&session, &owner);
     const QString alpha = QStringLiteral("updateBlockingOverlayAlpha");
-    NotificationCenter::defaultCenter().post(alpha, nullptr, { { QStringLiteral("alpha"), 0.25 } });
+    NotificationCenter::defaultCenter().post(alpha, &otherSession, { { QStringLiteral("alpha"), 0.5 } });
+    EXPECT_EQ(f.view->blockingOverlay()->graphicsEffect(), nullptr);
+    NotificationCenter::defaultCenter().post(alpha, &owner, { { QStringLiteral("alpha"), 0.25 } });
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(f.view->blockingOverlay()->graphicsEffect());
     ASSERT_NE(effect, nullptr);
     EXPECT_DOUBLE_EQ(effect->opacity(), 0.25);
-    NotificationCenter::defaultCenter().post(alpha, nullptr, {});
+    NotificationCenter::defaultCenter().post(alpha, &session, {});
     EXPECT_DOUBLE_EQ(effect->opacity(), 0.25);
+    NotificationCenter::defaultCenter().post(alpha, &session, { { QStringLiteral("alpha"), 0.5 } });
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
+    NotificationCenter::defaultCenter().post(alpha, &otherSession, { { QStringLiteral("alpha"), 0.0 } });
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
 
     f.model->setIsBlockingOverlayHidden(true);
     f.clickAt(QPoint(47, 25));

@@ -71,9 +71,9 @@ QByteArray questionReply(int type, const QString &sessionId)
         .toUtf8();
 }
 
-void post(const char *name, const QVariantMap &userInfo = {})
+void post(const char *name, const QVariantMap &userInfo = {}, QObject *sender = nullptr)
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, userInfo);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), sender, userInfo);
 }
 
 class PollWindowTest : public SessionSocketTest {
@@ -104,6 +104,7 @@ protected:
 
         m_controller = std::make_unique<TWPollWindowController>(&m_course, m_api,
             [](const QByteArray &jpeg, const VantryID &id) { KeloCache::saveImageDataToCache(jpeg, id); });
+        m_controller->observeSession(&m_session, nullptr);
         m_controller->setScreenshotProvider([this](QScreen *) {
             ++m_screenshots;
             return m_screenshot;
@@ -157,6 +158,8 @@ protected:
     VantryID m_sessionId;
     std::shared_ptr<FacilitatorSessionSocket> m_socket;
     std::shared_ptr<FacilitatorSocketApi> m_api;
+    // The session model whose news the window takes.
+    QObject m_session;
     std::unique_ptr<TWPollWindowController> m_controller;
     QByteArray m_screenshot = jpegBytes();
     int m_screenshots = 0;
@@ -348,7 +351,7 @@ TEST_F(PollWindowTest, RequestsThatChangeNothing)
     // No question: stopping, the countdown's end and a deletion send nothing.
     post(kOnPollingStopButtonNotification);
     post(kCountdownTimerCompletedNotification);
-    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), true } });
+    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), true } }, &m_session);
     // Unknown titles, or none, keep the type.
     post(kOnPollQuestionTypeButtonNotification, { { QString::fromLatin1(kQuestionTypeKey), u"Essay"_s } });
     post(kOnPollQuestionTypeButtonNotification);
@@ -364,13 +367,16 @@ TEST_F(PollWindowTest, RequestsThatChangeNothing)
     openQuestion();
     post(kOnPollQuestionTypeButtonNotification, { { QString::fromLatin1(kQuestionTypeKey), u"Target"_s } });
     EXPECT_EQ(model()->selectedQuestionType(), kQuestionTypeMulti);
-    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), false } });
-    post(kOnQuestionDeletedNotification);
+    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), false } }, &m_session);
+    post(kOnQuestionDeletedNotification, {}, &m_session);
+    // Nor does another session's deletion, whatever it says.
+    QObject otherSession;
+    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), true } }, &otherSession);
     SessionSocketTest::settle(200ms);
     EXPECT_TRUE(messages(u"endQuestion"_s).isEmpty());
-    // A deletion that says so ends it.
+    // A deletion of its session that says so ends it.
     service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
-    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), true } });
+    post(kOnQuestionDeletedNotification, { { QString::fromLatin1(kStopPollKey), true } }, &m_session);
     ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
     EXPECT_EQ(messages(u"endQuestion"_s).size(), 1);
 }

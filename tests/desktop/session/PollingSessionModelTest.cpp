@@ -25,6 +25,7 @@ class PollingSessionModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_model.observeQuestionStarts(&m_poll);
         for (const char *name :
             { kUpdateVotesNotification, kUpdateResultsViewModelPropertyBindingsNotification,
                 kPollingSessionAttendeesCountDidUpdateNotification,
@@ -119,6 +120,27 @@ TEST_F(PollingSessionModelTest, StartedQuestionIsAppendedWithAnAdapterAndAnnounc
     EXPECT_EQ(m_model.sortedResultsAdapters().front()->question(), q);
     ASSERT_EQ(postedNames(), QStringList { QString::fromLatin1(kOnPollingStartedNotification) });
     EXPECT_TRUE(m_posted.front().userInfo.isEmpty());
+}
+
+TEST_F(PollingSessionModelTest, OnlyItsOwnPollWindowStartsQuestions)
+{
+    // Another session's poll window (a second model beside this one) starts a question: not ours.
+    QObject otherPoll;
+    KeloQuestionV5Ptr other = KeloQuestionV5::question();
+    other->setIdentifier(VantryID::identifierFromString(kSecondId));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingStartedNotification), &otherPoll,
+        { { QString::fromLatin1(kQuestionKey), QVariant::fromValue(other) } });
+    EXPECT_TRUE(m_model.sortedQuestions().empty());
+    EXPECT_TRUE(m_posted.isEmpty());
+
+    start(kQuestionId);
+    EXPECT_EQ(m_model.sortedQuestions().size(), 1u);
+
+    // A past session's model has no poll window and takes no start at all.
+    TWPollingSessionModel past(
+        PastSessionV3::pastSession(), nullptr, KeloCourse::course(), QString(), nullptr);
+    start(kSecondId);
+    EXPECT_TRUE(past.sortedQuestions().empty());
 }
 
 TEST_F(PollingSessionModelTest, EmptyUpdatesOrNoQuestionsPostNothing)

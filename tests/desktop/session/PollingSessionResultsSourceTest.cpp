@@ -56,6 +56,7 @@ TEST(PollingSessionResultsSourceTest, ResultsOfALiveSessionShowTheNewestQuestion
     compare->setSelectedQuestionIndex(0);
 
     QObject pollWindow;
+    session.observeQuestionStarts(&pollWindow);
     const KeloQuestionV5Ptr third = stoppedQuestion(3, kQuestionTypeShort);
     startQuestion(&pollWindow, third);
     ASSERT_EQ(session.sortedQuestions().size(), 3u);

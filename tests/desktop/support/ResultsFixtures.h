@@ -93,9 +93,10 @@ public:
     QList<QVariantMap> posts;
 };
 
-// A session whose questions, activity and kind the test sets directly.
+// A session whose questions, activity and kind the test sets directly; its news come from sender.
 class FakeResultsSession : public TWResultsSessionSource {
 public:
+    QObject sender;
     std::vector<KeloQuestionV5Ptr> questions;
     PastSessionV3Ptr past;
     qint64 activity = 0;
@@ -113,6 +114,7 @@ public:
     PastSessionV3Ptr pastSession() const override { return past; }
     qint64 networkActivityCount() const override { return activity; }
     KeloScoreSettingsPtr scoreSettings() const override { return settings; }
+    QObject *notificationSender() const override { return const_cast<QObject *>(&sender); }
 };
 
 } // namespace results_fixtures
