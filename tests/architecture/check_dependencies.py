@@ -116,7 +116,7 @@ NAME_WRAPPERS = ("fromLatin1", "fromUtf8", "key", "QString", "QStringLiteral", "
 POSTING = re.compile(r"^post")
 OBSERVING = re.compile(r"^(addObserver|observe)")
 REMOVING = re.compile(r"^removeObserver")
-NOTIFICATION_CALL = re.compile(r"(?<![\w])(post\w*|addObserver|observe\w*)\s*\(")
+NOTIFICATION_CALL = re.compile(r"(?<![\w])(post\w*|addObserver|observe\w*|removeObserver)\s*\(")
 
 RULE_DEFINED_ONCE = "a notification name is defined once"
 RULE_POSTED_OBSERVED = "a notification posted is observed"
@@ -284,6 +284,10 @@ def kinds_in(body):
             kinds.add("post")
         elif OBSERVING.match(callee):
             kinds.add("observe")
+        elif REMOVING.match(callee):
+            kinds.add("remove")
+    if len(kinds) > 1:
+        kinds.discard("remove")
     return kinds
 
 
