@@ -311,7 +311,14 @@ def use_kind(text, pos, depth=0):
             if callee in ("for", "if", "while", "switch", ""):
                 return None
             body = helper_body(text, callee)
-            kinds = kinds_in(body) if body is not None else set()
+            if body is None:
+                return None
+            kinds = kinds_in(body)
+            if not kinds:
+                # A helper of this file that posts and observes nothing only turns the name into a
+                # string: what counts is the call it is handed to.
+                pos = at
+                continue
             return kinds.pop() if len(kinds) == 1 else None
         if bracket == "{" and is_braced_list(text, at):
             list_end = matching_forward(text, at)
@@ -341,6 +348,28 @@ def use_kind(text, pos, depth=0):
             scope_end = matching_forward(text, scope_at) if scope_at >= 0 else len(text)
             return kind_of_variable(text, assigned.group(1), end, scope_end, depth)
         return None
+
+
+def accessor_of(text, pos):
+    """The name of the function whose whole body returns the name at pos (the name handed out by a
+    model's accessor), or None."""
+    at, bracket = opener(text, pos)
+    while bracket == "(" and callee_before(text, at) in NAME_WRAPPERS:
+        pos = at
+        at, bracket = opener(text, pos)
+    if bracket != "{" or not re.match(r"\s*return\b", text[at + 1:pos]):
+        return None
+    signature = re.search(r"([A-Za-z_]\w*)\s*\(\s*\)\s*(?:const\s*)?(?:override\s*)?(?:noexcept\s*)?$", text[:at])
+    if signature is None or signature.group(1) in ("if", "for", "while", "switch", "return"):
+        return None
+    return signature.group(1)
+
+
+def accessor_calls(files, accessor):
+    """Each call of accessor in files, as (file, position of the call)."""
+    for relative, text in files.items():
+        for match in re.finditer(rf"(?:->|\.)\s*{accessor}\s*\(\s*\)", text):
+            yield relative, match.start()
 
 
 def kind_of_variable(text, variable, start, end, depth):
@@ -416,11 +445,17 @@ def notification_violations(root, waiting, outside):
                 continue
             where = f"{relative}:{line_of(text, match.start())}"
             kind = use_kind(text, match.start())
-            if kind is None:
-                broken.append(f"{where}: cannot tell whether {match.group(1)} is posted or observed here: "
-                              f"{RULE_TELLABLE}")
-            for value, _ in constants[match.group(1)]:
-                uses.append((value, kind, where, relative))
+            accessor = accessor_of(text, match.start()) if kind is None else None
+            # A name handed out by an accessor counts as what each caller does with it.
+            places = [(relative, where, kind)] if accessor is None else [
+                (caller, f"{caller}:{line_of(files[caller], at)}", use_kind(files[caller], at))
+                for caller, at in accessor_calls(files, accessor)]
+            for place_file, place, place_kind in places or [(relative, where, None)]:
+                if place_kind is None:
+                    broken.append(f"{place}: cannot tell whether {match.group(1)} is posted or observed here: "
+                                  f"{RULE_TELLABLE}")
+                for value, _ in constants[match.group(1)]:
+                    uses.append((value, place_kind, place, place_file))
     posted, observed = {}, {}
     for value, kind, where, relative in uses:
         if kind in ("post", "observe") and counts_as_application(relative):

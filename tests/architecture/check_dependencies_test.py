@@ -144,6 +144,26 @@ CASES = [
              "    NotificationCenter::defaultCenter().removeObserver(this, QString::fromLatin1(name));",
              "}",
              "void Poster::run() { announce(kSessionNewsNotification); }")}),
+    # Handed out by a model's accessor, turned into a string by a helper of the file.
+    Case("a notification observed is posted",
+         {"VantryDesktop/about/AboutModel.h": names(kLinkWasPressedNotification="linkWasPressed"),
+          "VantryDesktop/about/AboutModel.cpp": source(
+              "QString AboutModel::linkNotificationName() const",
+              "{",
+              "    return QString::fromLatin1(kLinkWasPressedNotification);",
+              "}"),
+          "VantryDesktop/about/AboutView.cpp": source(
+              "void AboutView::linkWasPressed() {",
+              "    NotificationCenter::defaultCenter().post(m_model->linkNotificationName(), this);",
+              "}"),
+          "VantryDesktop/about/AboutWindow.cpp": source(
+              "QString latin1(const char *text) { return QString::fromLatin1(text); }",
+              "void AboutWindow::start() {",
+              "    NotificationCenter::defaultCenter().addObserver(this, m_model->linkNotificationName(),",
+              "        m_view, [](const Notification &) {});",
+              "    NotificationCenter::defaultCenter().removeObserver(this, latin1(kLinkWasPressedNotification));",
+              "}")},
+         {"VantryDesktop/about/AboutView.cpp": source("void AboutView::linkWasPressed() {}")}),
     Case("a notification name is posted or observed in a way the check can follow", SESSION_NEWS,
          {"VantryDesktop/session/Poster.cpp": source(
              "void Poster::run() {",
