@@ -137,6 +137,17 @@ WAITING_NOTIFICATIONS = {
     "editCourse": "observed by the dashboard to open the create and edit course window for the selected course",
     "openSettingsWindowWasPressed": "observed by the live toolbar to open the create and edit course window "
                                     "as the session's course settings",
+    # What the course form view tells its window.
+    "createCourseCreateWasPressed": "observed by the create and edit course window (save)",
+    "createCourseCancelWasPressed": "observed by the create and edit course window (close)",
+    "findCourseLinkPressed": "observed by the create and edit course window (the institution request page)",
+    "createCourseToggleCourseDetails": "observed by the create and edit course window (its panes)",
+    "createCourseToggleLmsSync": "observed by the create and edit course window (its panes)",
+    "createCourseToggleClickersOptions": "observed by the create and edit course window (its panes)",
+    "createCourseTogglePollingOptions": "observed by the create and edit course window (its panes)",
+    "toggleQuizzingTab": "observed by the create and edit course window (its panes)",
+    "pollingSettingsControlsShouldBeEnabled": "observed by the create and edit course window (the polling "
+                                              "settings' buttons)",
     # The course roster panel (the dashboard shows a plain panel in its place).
     "dashboardWindowDidResize": "observed by the course roster panel, which lays itself out from it",
     # The dashboard's course deletion: its confirmation and the service's delete.
@@ -154,13 +165,18 @@ WAITING_NOTIFICATIONS = {
     "dismissQuestionTypePopUpMenu": "posted by the instructor remote's key A",
     "openPollingWindow": "posted by the instructor remote's keys A, up and down",
     "onPollingToggle": "posted by the instructor remote's key A",
-    # The quizzing windows (stand-ins so far).
-    "quizzingSessionError": "posted by the quizzing session window and its model when the session fails",
+    # The quizzing windows (stand-ins so far) and what their model tells them.
     "quizzingSessionReconnectDidFail": "posted by the quizzing session window when the reconnect is given up",
     "quizzingParticipantsCountShouldUpdateAfterAttendanceInfoDidUpdate": "observed by the quizzing session "
                                                                          "window's model",
     "userSettingsUpdated": "posted by the quizzing session window's model when the results warning is turned "
                            "off for good",
+    "updateState": "observed by the quizzing answers-and-results window",
+    "didReceiveResponse": "observed by the quizzing answers-and-results window",
+    "graphShouldUpdate": "observed by the quizzing answers-and-results window",
+    "quizSettingsUpdateRequestDidEnd": "observed by the quiz settings sheet",
+    "quizzingSessionInfoDidLoad": "observed by the dashboard to open a past quiz's answers-and-results window",
+    "quizzingSessionInfoDidFailToLoad": "observed by the dashboard while a past quiz it opens loads",
 }
 
 # Names whose other side is not in the application: each says who it is. They stay posted because their
