@@ -82,6 +82,26 @@ def include_violations(root):
     for folder in ("VantryClient", "VantryDesktop", "Platform"):
         forbid(folder, "only the gateway port and the gateway monitor call the gateway", calls_gateway)
 
+    for folder in ("VantryClient", "VantryDesktop", "Platform", "KeloGateway"):
+        forbid(folder, "production code never includes the tests' doubles or support",
+               lambda p, n: n.startswith(("doubles/", "tests/")) or "/tests/" in n or n.startswith("../"))
+        for path in sorted((root / folder).rglob("CMakeLists.txt")):
+            for number, line in enumerate(path.read_text().splitlines(), 1):
+                if re.search(r"\bkelo_(test_doubles|test_support|desktop_test_support)\b", line.split("#")[0]):
+                    broken.append(f"{path.relative_to(root)}:{number}: links a test library: production code "
+                                  "never includes the tests' doubles or support")
+
+    # The resolver is handed in; only start-up looks the application's one up.
+    lookup = re.compile(r"\bTWDependencyResolver::sharedInstance\s*\(")
+    for path in sources(root, "VantryDesktop"):
+        relative = path.relative_to(root).as_posix()
+        if relative.startswith("VantryDesktop/startup/") or path.stem == "TWDependencyResolver":
+            continue
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            if lookup.search(line.split("//")[0]):
+                broken.append(f"{relative}:{number}: looks the resolver up: the resolver is handed in; "
+                              "only start-up calls TWDependencyResolver::sharedInstance()")
+
     for folder in ("VantryClient", "KeloGateway"):
         for path in sorted((root / folder).rglob("CMakeLists.txt")):
             for number, line in enumerate(path.read_text().splitlines(), 1):

@@ -58,6 +58,16 @@ SESSION_NEWS = {
 
 CASES = [
     # ---- Includes and links ----
+    Case("production code never includes the tests' doubles or support",
+         {"VantryDesktop/session/A.cpp": source(includes=["alerts/AlertPresenter.h"])},
+         {"VantryDesktop/session/A.cpp": source(includes=["doubles/ScriptedAlertPresenter.h"])}),
+    Case("production code never includes the tests' doubles or support",
+         {"Platform/CMakeLists.txt": "target_link_libraries(platform_alerts PUBLIC Qt6::Core)\n"},
+         {"Platform/CMakeLists.txt": "target_link_libraries(platform_alerts PUBLIC kelo_test_doubles)\n"}),
+    Case("only start-up calls TWDependencyResolver::sharedInstance()",
+         {"VantryDesktop/startup/A.cpp": source("void f() { TWDependencyResolver::sharedInstance(); }"),
+          "VantryDesktop/results/B.cpp": source("void g(TWDependencyResolver &resolver) { use(resolver); }")},
+         {"VantryDesktop/results/B.cpp": source("void g() { use(TWDependencyResolver::sharedInstance()); }")}),
     Case("the client never includes Qt Widgets or Qt Svg",
          {"VantryClient/core/A.cpp": source(includes=["QString"])},
          {"VantryClient/core/A.cpp": source(includes=["QWidget"])}),
