@@ -24,6 +24,15 @@ void NotificationCenter::addObserver(
     m_registrations.append(registration);
 }
 
+void NotificationCenter::observeOnlyFrom(
+    QObject *observer, const QString &name, std::initializer_list<const QObject *> senders, Handler handler)
+{
+    removeObserver(observer, name);
+    for (const QObject *sender : senders)
+        if (sender != nullptr)
+            addObserver(observer, name, sender, handler);
+}
+
 void NotificationCenter::removeObserver(const QObject *observer)
 {
     removeIf([observer](const Registration &r) { return r.observerKey == observer; });

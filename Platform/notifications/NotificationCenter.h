@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 // One posted notification as its observers receive it.
@@ -33,6 +34,11 @@ public:
     // sender is null. The registration ends with removeObserver(observer), or by itself
     // when the observer or the filtered sender is destroyed. Main thread only.
     void addObserver(QObject *observer, const QString &name, const QObject *sender, Handler handler);
+    // Ends the registrations of observer for name, then calls handler for each post of name by one of
+    // senders. A null sender here is skipped, never any sender: with none left, nothing is observed.
+    // For an observer that takes its news from the objects of its own session or window only.
+    void observeOnlyFrom(QObject *observer, const QString &name,
+        std::initializer_list<const QObject *> senders, Handler handler);
     // Ends every registration of observer, for every name and sender.
     void removeObserver(const QObject *observer);
     // Ends the registrations of observer for name (and sender, when given).

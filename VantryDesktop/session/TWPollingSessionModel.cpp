@@ -79,11 +79,9 @@ void TWPollingSessionModel::createObservers()
 
 void TWPollingSessionModel::observeQuestionStarts(QObject *pollModel)
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kOnPollingStartedNotification);
-    center.removeObserver(this, name);
-    if (pollModel != nullptr)
-        center.addObserver(this, name, pollModel, [this](const Notification &n) { onPollingStarted(n); });
+    NotificationCenter::defaultCenter().observeOnlyFrom(this,
+        QString::fromLatin1(kOnPollingStartedNotification), { pollModel },
+        [this](const Notification &n) { onPollingStarted(n); });
 }
 
 void TWPollingSessionModel::cleanup()

@@ -104,6 +104,27 @@ TEST_F(NotificationCenterTest, RemoveObserverEndsEveryNameOrOneName)
     EXPECT_EQ(center.observerCount(), 0);
 }
 
+TEST_F(NotificationCenterTest, ObservingOnlyFromSendersReplacesTheNamesRegistrationsAndNeverTakesAnyone)
+{
+    record(&first, "other name", "other");
+    record(&first, "before", "n");
+    const auto handler = [this](const Notification &n) { calls << (n.object == &senderA ? "A" : "B"); };
+    center.observeOnlyFrom(&first, "n", { &senderA, nullptr, &senderB }, handler);
+    center.post("n", &senderA);
+    center.post("n", &second);
+    center.post("n");
+    center.post("n", &senderB);
+    center.post("other");
+    EXPECT_EQ(calls, (QStringList { "A", "B", "other name" }));
+
+    // No sender left: nothing of that name, and not everything.
+    calls.clear();
+    center.observeOnlyFrom(&first, "n", { nullptr }, handler);
+    center.post("n", &senderA);
+    center.post("n");
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(NotificationCenterTest, DestroyedObserverOrSenderIsNeverCalled)
 {
     auto observer = std::make_unique<QObject>();

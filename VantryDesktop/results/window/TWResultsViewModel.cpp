@@ -30,19 +30,14 @@ void TWResultsViewModel::createObservers()
 void TWResultsViewModel::observeSession()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString refresh = QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification);
-    const QString started = QString::fromLatin1(kOnPollingStartedNotification);
-    center.removeObserver(this, refresh);
-    center.removeObserver(this, started);
-    if (!m_observing)
-        return;
-    QObject *session = m_pollingSessionModel ? m_pollingSessionModel->notificationSender() : nullptr;
-    for (QObject *sender : { session, m_collection.data() })
-        if (sender != nullptr)
-            center.addObserver(this, refresh, sender,
-                [this](const Notification &n) { updateResultsViewModelPropertyBindings(n); });
-    if (session != nullptr)
-        center.addObserver(this, started, session, [this](const Notification &) { onPollingStarted(); });
+    QObject *session
+        = m_observing && m_pollingSessionModel ? m_pollingSessionModel->notificationSender() : nullptr;
+    QObject *collection = m_observing ? m_collection.data() : nullptr;
+    center.observeOnlyFrom(this, QString::fromLatin1(kUpdateResultsViewModelPropertyBindingsNotification),
+        { session, collection },
+        [this](const Notification &n) { updateResultsViewModelPropertyBindings(n); });
+    center.observeOnlyFrom(this, QString::fromLatin1(kOnPollingStartedNotification), { session },
+        [this](const Notification &) { onPollingStarted(); });
 }
 
 void TWResultsViewModel::removeObservers()

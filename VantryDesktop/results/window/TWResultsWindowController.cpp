@@ -429,23 +429,19 @@ void TWResultsWindowController::setCollection(QObject *collection, QObject *sess
 
 void TWResultsWindowController::observeSession()
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString selection = QString::fromLatin1(kUpdateQuestionImagesCollectionViewSelectionNotification);
-    const QString alpha = QString::fromLatin1(kUpdateBlockingOverlayAlphaNotification);
-    center.removeObserver(this, selection);
-    center.removeObserver(this, alpha);
-    if (!m_observing || m_cleanedUp)
-        return;
-    const TWResultsSessionSourcePtr source = m_model->pollingSessionModel();
+    // Nothing before the window is built or after it is cleaned up.
+    const bool observing = m_observing && !m_cleanedUp;
+    const TWResultsSessionSourcePtr source = observing ? m_model->pollingSessionModel() : nullptr;
     QObject *session = source ? source->notificationSender() : nullptr;
-    for (QObject *sender : { session, m_collection.data(), static_cast<QObject *>(m_model.get()) })
-        if (sender != nullptr)
-            center.addObserver(
-                this, selection, sender, [this](const Notification &) { reloadStripSelection(); });
-    for (QObject *sender : { session, m_sessionOwner.data() })
-        if (sender != nullptr)
-            center.addObserver(
-                this, alpha, sender, [this](const Notification &) { updateBlockingOverlayAlpha(); });
+    QObject *collection = observing ? m_collection.data() : nullptr;
+    QObject *model = observing ? m_model.get() : nullptr;
+    QObject *owner = observing ? m_sessionOwner.data() : nullptr;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.observeOnlyFrom(this,
+        QString::fromLatin1(kUpdateQuestionImagesCollectionViewSelectionNotification),
+        { session, collection, model }, [this](const Notification &) { reloadStripSelection(); });
+    center.observeOnlyFrom(this, QString::fromLatin1(kUpdateBlockingOverlayAlphaNotification),
+        { session, owner }, [this](const Notification &) { updateBlockingOverlayAlpha(); });
 }
 
 void TWResultsWindowController::cleanup()

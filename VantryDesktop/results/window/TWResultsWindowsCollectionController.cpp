@@ -64,10 +64,9 @@ void TWResultsWindowsCollectionController::createObservers()
     const TWResultsSessionSourcePtr session = m_model->pollingSessionModel();
     QObject *sessionSender = session ? session->notificationSender() : nullptr;
     // The session's requests, from its model and its owner: another session's leave these windows be.
-    for (QObject *sender : { sessionSender, m_model->parentController() })
-        if (sender != nullptr)
-            center.addObserver(this, QString::fromLatin1(kResultsWindowControlsShouldBeEnabledNotification),
-                sender, [this](const Notification &n) { resultsWindowControlsShouldBeEnabled(n); });
+    center.observeOnlyFrom(this, QString::fromLatin1(kResultsWindowControlsShouldBeEnabledNotification),
+        { sessionSender, m_model->parentController() },
+        [this](const Notification &n) { resultsWindowControlsShouldBeEnabled(n); });
     if (sessionSender != nullptr)
         center.addObserver(this, QString::fromLatin1(kOnQuestionDeletedNotification), sessionSender,
             [this](const Notification &n) { onQuestionDeleted(n); });

@@ -156,15 +156,10 @@ qsizetype TWAttendeesTableViewController::getNotAttendingCount() const
 void TWAttendeesTableViewController::observePollingSession(TWPollingSessionModel *model)
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (const char *name :
-        { kOnPollingStartedNotification, kPollingSessionAttendeesResponsesDidUpdateNotification })
-        center.removeObserver(this, QString::fromLatin1(name));
-    if (model == nullptr)
-        return;
-    center.addObserver(this, QString::fromLatin1(kOnPollingStartedNotification), model,
+    center.observeOnlyFrom(this, QString::fromLatin1(kOnPollingStartedNotification), { model },
         [this](const Notification &) { updatePollingAttendeesRespondedStatusAfterPollDidStart(); });
-    center.addObserver(this, QString::fromLatin1(kPollingSessionAttendeesResponsesDidUpdateNotification),
-        model,
+    center.observeOnlyFrom(this, QString::fromLatin1(kPollingSessionAttendeesResponsesDidUpdateNotification),
+        { model },
         [this](const Notification &) { updateAttendeesRespondedStatusAfterPollingResponsesDidUpdate(); });
 }
 

@@ -92,16 +92,10 @@ TWPollView::~TWPollView()
 
 void TWPollView::observeSession(QObject *sessionModel, QObject *sessionOwner)
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kUpdateBlockingOverlayAlphaNotification);
-    center.removeObserver(this, name);
-    for (QObject *sender : { sessionModel, sessionOwner }) {
-        if (sender == nullptr)
-            continue;
-        center.addObserver(
-            this, name, sender, [this](const Notification &n) { updateBlockingOverlayAlpha(n); });
-        m_observing = true;
-    }
+    NotificationCenter::defaultCenter().observeOnlyFrom(this,
+        QString::fromLatin1(kUpdateBlockingOverlayAlphaNotification), { sessionModel, sessionOwner },
+        [this](const Notification &n) { updateBlockingOverlayAlpha(n); });
+    m_observing = true;
 }
 
 void TWPollView::updateBlockingOverlayAlpha(const Notification &notification)

@@ -54,11 +54,8 @@ TWPollViewModel::TWPollViewModel(QObject *parent)
 
 void TWPollViewModel::observeSession(QObject *sessionModel)
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kUpdateVotesNotification);
-    center.removeObserver(this, name);
-    if (sessionModel != nullptr)
-        center.addObserver(this, name, sessionModel, [this](const Notification &n) { onUpdateVotes(n); });
+    NotificationCenter::defaultCenter().observeOnlyFrom(this, QString::fromLatin1(kUpdateVotesNotification),
+        { sessionModel }, [this](const Notification &n) { onUpdateVotes(n); });
 }
 
 TWPollViewModel::~TWPollViewModel()

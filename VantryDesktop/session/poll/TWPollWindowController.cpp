@@ -149,11 +149,9 @@ void TWPollWindowController::createObservers()
 
 void TWPollWindowController::observeSession(QObject *sessionModel, QObject *sessionOwner)
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kOnQuestionDeletedNotification);
-    center.removeObserver(this, name);
-    if (sessionModel != nullptr)
-        center.addObserver(this, name, sessionModel, [this](const Notification &n) { onQuestionDeleted(n); });
+    NotificationCenter::defaultCenter().observeOnlyFrom(this,
+        QString::fromLatin1(kOnQuestionDeletedNotification), { sessionModel },
+        [this](const Notification &n) { onQuestionDeleted(n); });
     m_model->observeSession(sessionModel);
     if (m_pollView)
         m_pollView->observeSession(sessionModel, sessionOwner);

@@ -320,45 +320,36 @@ void TWMasterToolbarView::createObservers()
 void TWMasterToolbarView::observeSession(QObject *sessionModel, QObject *pollModel)
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (const char *name :
-        { kOnPollingStartedNotification, kOnPollingStoppedNotification, kInProgressChangedEventNotification })
-        center.removeObserver(this, QString::fromLatin1(name));
-    if (m_sessionModel != nullptr)
-        center.removeObserver(
-            this, QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification), m_sessionModel);
+    const auto enableResults = [this](const Notification &) {
+        m_resultsButton->setEnabled(true);
+        m_resultsButtonCollapsed->setEnabled(true);
+    };
+    center.observeOnlyFrom(
+        this, QString::fromLatin1(kOnPollingStartedNotification), { pollModel }, enableResults);
+    center.observeOnlyFrom(
+        this, QString::fromLatin1(kOnPollingStoppedNotification), { pollModel }, enableResults);
+    center.observeOnlyFrom(this, QString::fromLatin1(kInProgressChangedEventNotification), { pollModel },
+        [this](const Notification &n) {
+            if (n.userInfo.isEmpty())
+                return;
+            setSettingsButtonsEnabled(!n.userInfo.value(QString::fromLatin1(kInProgressChangedKey)).toBool());
+        });
     m_sessionModel = sessionModel;
-    if (pollModel != nullptr) {
-        const auto enableResults = [this](const Notification &) {
-            m_resultsButton->setEnabled(true);
-            m_resultsButtonCollapsed->setEnabled(true);
-        };
-        center.addObserver(
-            this, QString::fromLatin1(kOnPollingStartedNotification), pollModel, enableResults);
-        center.addObserver(
-            this, QString::fromLatin1(kOnPollingStoppedNotification), pollModel, enableResults);
-        center.addObserver(this, QString::fromLatin1(kInProgressChangedEventNotification), pollModel,
-            [this](const Notification &n) {
-                if (n.userInfo.isEmpty())
-                    return;
-                setSettingsButtonsEnabled(
-                    !n.userInfo.value(QString::fromLatin1(kInProgressChangedKey)).toBool());
-            });
-    }
-    if (sessionModel != nullptr)
-        center.addObserver(this, QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification),
-            sessionModel, [this](const Notification &n) { updateAttendeesCount(n); });
+    observeAttendeesCount();
 }
 
 void TWMasterToolbarView::observeAttendeesWindow(QObject *attendeesWindow)
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification);
-    // Registered again for both: the session model and the window now handed over.
-    center.removeObserver(this, name);
-    for (QObject *sender : { m_sessionModel.data(), attendeesWindow })
-        if (sender != nullptr)
-            center.addObserver(
-                this, name, sender, [this](const Notification &n) { updateAttendeesCount(n); });
+    m_attendeesWindow = attendeesWindow;
+    observeAttendeesCount();
+}
+
+void TWMasterToolbarView::observeAttendeesCount()
+{
+    NotificationCenter::defaultCenter().observeOnlyFrom(this,
+        QString::fromLatin1(kPollingSessionAttendeesCountDidUpdateNotification),
+        { m_sessionModel.data(), m_attendeesWindow.data() },
+        [this](const Notification &n) { updateAttendeesCount(n); });
 }
 
 void TWMasterToolbarView::updateAttendeesCount(const Notification &notification)

@@ -97,12 +97,14 @@ private:
     TWToolbarButtons *makeButton(const QRect &frame, QWidget *parent, const char *normal, const char *hover,
         const char *selected, const char *pressed, const char *disabled, const char *notification);
     void createObservers();
+    void observeAttendeesCount();
     void updateAttendeesCount(const Notification &notification);
     void allResultsWindowsDidClose(const Notification &notification);
     void toolbarIsCollapsedChanged(const KeyValueChange &change);
 
     QPointer<TWMasterToolbarViewModel> m_model;
     QPointer<QObject> m_sessionModel;
+    QPointer<QObject> m_attendeesWindow;
     Observation m_collapsedObservation;
     Observation m_frameCounterObservation;
     Observation m_overlayBinding;

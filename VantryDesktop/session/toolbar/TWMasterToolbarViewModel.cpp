@@ -40,11 +40,9 @@ TWMasterToolbarViewModel::~TWMasterToolbarViewModel()
 
 void TWMasterToolbarViewModel::observePollModel(QObject *pollModel)
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kOnPollingStartedNotification);
-    center.removeObserver(this, name);
-    if (pollModel != nullptr)
-        center.addObserver(this, name, pollModel, [this](const Notification &n) { pollingStarted(n); });
+    NotificationCenter::defaultCenter().observeOnlyFrom(this,
+        QString::fromLatin1(kOnPollingStartedNotification), { pollModel },
+        [this](const Notification &n) { pollingStarted(n); });
 }
 
 void TWMasterToolbarViewModel::clearReferences()
