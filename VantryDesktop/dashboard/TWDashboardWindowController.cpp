@@ -14,6 +14,7 @@
 #include "account/TWPasswordEditWindowController.h"
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
+#include "courses/TWCourseViewCourseTitleViewController.h"
 #include "courses/TWCourseViewModel.h"
 #include "frame/ApplicationNotifications.h"
 #include "frame/TWDependencyResolver.h"
@@ -21,6 +22,7 @@
 #include "frame/telemetry/TWFennic.h"
 #include "session/attendees/AttendeesWindow.h"
 #include "widgets/ApplicationMenu.h"
+#include "widgets/StandInWindow.h"
 #include "widgets/TWBlockingOverlay.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -186,6 +188,7 @@ TWDashboardWindowController::~TWDashboardWindowController()
     if (m_window != nullptr)
         m_window->removeEventFilter(this);
     removeObservers();
+    delete m_notBuiltYetWindow.data();
     if (m_courseView != nullptr)
         m_courseView->cleanup();
     delete m_courseList;
@@ -752,6 +755,33 @@ void TWDashboardWindowController::createObservers()
         if (enabled.isValid())
             controlsShouldBeEnabled(enabled.toBool());
     });
+    // Controls whose windows are not built yet say so rather than do nothing.
+    const auto notBuiltYet = [this](const char *what) {
+        return [this, what](const Notification &) { showNotBuiltYet(QString::fromLatin1(what)); };
+    };
+    observe(kAddCourseLeftViewButtonWasPressedNotification, notBuiltYet("The course window"));
+    observe(kCourseSettingsButtonWasPressedNotification, notBuiltYet("The course window"));
+    observe(kEditCourseNotification, notBuiltYet("The course window"));
+    observe(kDeleteCourseButtonWasPressedNotification, notBuiltYet("Deleting a course"));
+    observe(kCourseSessionNameWasClickedNotification, notBuiltYet("Opening a past session"));
+    observe(kCourseSessionHistoryRowWasDoubleClickedNotification, notBuiltYet("Opening a past session"));
+    observe(kDisplayAttendeesWindowNotification, notBuiltYet("The attendance session's attendees window"));
+}
+
+void TWDashboardWindowController::showNotBuiltYet(const QString &what)
+{
+    if (m_notBuiltYetWindow != nullptr) {
+        m_notBuiltYetWindow->setText(what + QStringLiteral(" is not built yet."));
+        m_notBuiltYetWindow->raise();
+        m_notBuiltYetWindow->activateWindow();
+        return;
+    }
+    auto *window = new StandInWindow(QStringLiteral("Not built yet"),
+        what + QStringLiteral(" is not built yet."), QStringLiteral("Close"));
+    window->setObjectName(QStringLiteral("NotBuiltYetWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_notBuiltYetWindow = window;
+    window->show();
 }
 
 void TWDashboardWindowController::removeObservers()

@@ -18,6 +18,7 @@ class QMenu;
 class QSplitter;
 class QToolButton;
 class QWidget;
+class StandInWindow;
 class TWAddCourseView;
 class TWDashboardCourseListController;
 class TWCourseView;
@@ -136,6 +137,8 @@ public:
 
     void createObservers();
     void removeObservers();
+    // A stand-in for a window that is not built yet, one at a time.
+    void showNotBuiltYet(const QString &what);
 
 signals:
     // A roster the service sent for the course of that id (for the roster panel).
@@ -176,6 +179,7 @@ private:
     bool m_isHistoryControlsDisabled = false;
     QPointer<QObject> m_courseSessionToolbar;
     QPointer<QObject> m_quizzingSessionWindowController;
+    QPointer<StandInWindow> m_notBuiltYetWindow;
     QPointer<QObject> m_resultsCollectionController;
     QPointer<QObject> m_passwordEditWindowController;
 

@@ -150,11 +150,6 @@ RULE_LISTS = "the lists of waiting and outside notification names are current"
 WAITING_NOTIFICATIONS = {
     # The create and edit course window.
     "courseWasEdited": "posted by the create and edit course window when the service saved a course",
-    "addCourseLeftViewButtonWasPressed": "observed by the dashboard to open the create and edit course window "
-                                         "for a new course",
-    "courseSettingsButtonWasPressed": "observed by the dashboard to open the create and edit course window "
-                                      "for the selected course",
-    "editCourse": "observed by the dashboard to open the create and edit course window for the selected course",
     "openSettingsWindowWasPressed": "observed by the live toolbar to open the create and edit course window "
                                     "as the session's course settings",
     # What the course form view tells its window.
@@ -170,14 +165,7 @@ WAITING_NOTIFICATIONS = {
                                               "settings' buttons)",
     # The course roster panel (the dashboard shows a plain panel in its place).
     "dashboardWindowDidResize": "observed by the course roster panel, which lays itself out from it",
-    # The dashboard's course deletion: its confirmation and the service's delete.
-    "deleteCourseButtonWasPressed": "observed by the dashboard to confirm and delete the selected course",
-    # The dashboard's attendance check of the active courses, which finds the running attendance sessions.
-    "displayAttendeesWindow": "observed by the dashboard to show the attendees window of the selected course's "
-                              "running attendance session",
     # Opening a past session from the history (the past quiz's answers window is not built either).
-    "courseSessionNameWasClicked": "observed by the dashboard to open the past session of the row",
-    "courseSessionHistoryRowWasDoubleClicked": "observed by the dashboard to open the past session of the row",
     "pollingPastSessionInfoDidLoad": "observed by the dashboard while a past polling session it opened loads",
     "pollingPastSessionInfoDidFailToLoad": "observed by the dashboard while a past polling session it opened "
                                            "loads",

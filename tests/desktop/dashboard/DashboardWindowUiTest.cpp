@@ -3,13 +3,16 @@
 // question over a running session, and a tear-down that leaves no observer behind.
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
+#include "courses/TWCourseViewCourseTitleViewController.h"
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWDashboardToolbarModel.h"
 #include "dashboard/TWDashboardToolbarViewController.h"
 #include "dashboard/TWDashboardWindowController.h"
+#include "dashboard/TWSessionHistoryViewController.h"
 #include "frame/TWDependencyResolver.h"
 #include "startup/TWAppDelegate.h"
+#include "widgets/StandInWindow.h"
 #include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWProgressIndicatorView.h"
 
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -383,3 +387,35 @@ TEST(DashboardWindowTeardown, LeavesNoObserverBehind)
 }
 
 } // namespace
+
+// Controls whose windows are not built yet open one stand-in that names what is missing, never nothing.
+TEST_F(DashboardWindowTest, ControlsWhoseWindowsAreNotBuiltYetOpenOneStandInSayingSo)
+{
+    const struct {
+        const char *name;
+        const char *text;
+    } cases[] = {
+        { kAddCourseLeftViewButtonWasPressedNotification, "The course window is not built yet." },
+        { kCourseSettingsButtonWasPressedNotification, "The course window is not built yet." },
+        { kEditCourseNotification, "The course window is not built yet." },
+        { kDeleteCourseButtonWasPressedNotification, "Deleting a course is not built yet." },
+        { kCourseSessionNameWasClickedNotification, "Opening a past session is not built yet." },
+        { kCourseSessionHistoryRowWasDoubleClickedNotification, "Opening a past session is not built yet." },
+        { kDisplayAttendeesWindowNotification,
+            "The attendance session's attendees window is not built yet." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(c.name), nullptr);
+        QList<StandInWindow *> shown;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *standIn = qobject_cast<StandInWindow *>(widget);
+                standIn != nullptr && standIn->isVisible())
+                shown.append(standIn);
+        ASSERT_EQ(shown.size(), 1);
+        QStringList texts;
+        for (QLabel *label : shown.first()->findChildren<QLabel *>())
+            texts.append(label->text());
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(c.text))) << texts.join(u" | ").toStdString();
+    }
+}
