@@ -150,8 +150,6 @@ RULE_LISTS = "the lists of waiting and outside notification names are current"
 WAITING_NOTIFICATIONS = {
     # The create and edit course window.
     "courseWasEdited": "posted by the create and edit course window when the service saved a course",
-    "openSettingsWindowWasPressed": "observed by the live toolbar to open the create and edit course window "
-                                    "as the session's course settings",
     # What the course form view tells its window.
     "createCourseCreateWasPressed": "observed by the create and edit course window (save)",
     "createCourseCancelWasPressed": "observed by the create and edit course window (close)",

@@ -19,6 +19,7 @@
 #include "results/grading/TWTargetGradingViewModel.h"
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
+#include "widgets/StandInWindow.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWCustomWindowFrameView.h"
@@ -153,6 +154,7 @@ TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictP
 TWMasterToolbarWindowController::~TWMasterToolbarWindowController()
 {
     cleanup();
+    delete m_notBuiltYetWindow.data();
     delete m_panel.data();
 }
 
@@ -245,6 +247,19 @@ void TWMasterToolbarWindowController::createObservers()
     observeFromAnyone(kIsTargetGradingModeEnabledNotification,
         [this](const Notification &notification) { isTargetGradingModeEnabled(notification); });
     observeFromAnyone(kOpenPollingWindowNotification, [this](const Notification &) { openPollWindow(); });
+    // The course settings window is not built yet: its button says so rather than do nothing.
+    observeFromView(kOpenSettingsWindowWasPressedNotification, [this](const Notification &) {
+        if (m_notBuiltYetWindow != nullptr) {
+            m_notBuiltYetWindow->raise();
+            return;
+        }
+        auto *window = new StandInWindow(QStringLiteral("Not built yet"),
+            QStringLiteral("The course settings window is not built yet."), QStringLiteral("Close"));
+        window->setObjectName(QStringLiteral("NotBuiltYetWindow"));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        m_notBuiltYetWindow = window;
+        window->show();
+    });
     observeFromAnyone(kWindowLevelsShouldChangeNotification, [this](const Notification &notification) {
         const QVariant level = notification.userInfo.value(QString::fromLatin1(kWindowLevelKey));
         // Only the application delegate moves the session's windows.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class StandInWindow;
 class FacilitatorSessionSocket;
 class FacilitatorSocketApi;
 class TWAlertWindowController;
@@ -180,6 +181,7 @@ private:
     std::unique_ptr<TWResultsWindowsCollectionController> m_resultsCollectionController;
     QPointer<TWCustomWindowFrameView> m_panel;
     QPointer<TWMasterToolbarView> m_masterToolbarView;
+    QPointer<StandInWindow> m_notBuiltYetWindow;
     std::unique_ptr<TWAlertWindowController> m_alertWindowController;
     AttendeesWindow *m_attendeesWindowController = nullptr;
 };

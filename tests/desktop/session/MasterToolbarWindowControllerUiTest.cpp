@@ -30,6 +30,7 @@
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -714,4 +715,21 @@ TEST_F(FakeGatewaySessionTest, CollapsingKeepsThePanelsTopRightCorner)
     EXPECT_EQ(panel->geometry(),
         QRect(expanded.topLeft(),
             QSize(expanded.width(), controller.masterToolbarView()->getExpandedHeight())));
+}
+
+// The settings button's window is not built yet: one stand-in says so, however often it is pressed.
+TEST_F(FakeGatewaySessionTest, TheSettingsButtonOpensOneStandInUntilTheCourseSettingsWindowIsBuilt)
+{
+    TWMasterToolbarWindowController &controller = start();
+    const QString name = QString::fromLatin1(kOpenSettingsWindowWasPressedNotification);
+    const auto shown = [] {
+        int count = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            count += widget->objectName() == u"NotBuiltYetWindow"_s && widget->isVisible();
+        return count;
+    };
+    NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());
+    NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());
+    EXPECT_EQ(shown(), 1);
+    controller.cleanup();
 }
