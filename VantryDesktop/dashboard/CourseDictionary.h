@@ -2,14 +2,11 @@
 // The course as the application hands it around: a dictionary built from the service's course record, with
 // its dates in seconds and its score and quiz settings reduced to the values the windows read.
 
+#include "courses/CourseDictionaryKeys.h"
+
 #include "core/JsonValue.h"
 
 #include <QString>
-
-// Keys of the course dictionary that the service's course record does not export a name for.
-inline constexpr char kCourseQdrGatewayDataKey[] = "qdrGatewayData";
-inline constexpr char kCourseScoreSettingsKey[] = "scoreSettings";
-inline constexpr char kCourseQuizSettingsKey[] = "quizSettings";
 
 class CourseDictionary {
 public:

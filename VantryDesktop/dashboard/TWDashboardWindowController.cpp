@@ -757,7 +757,9 @@ void TWDashboardWindowController::createObservers()
     });
     // Controls whose windows are not built yet say so rather than do nothing.
     const auto notBuiltYet = [this](const char *what) {
-        return [this, what](const Notification &) { showNotBuiltYet(QString::fromLatin1(what)); };
+        return [this, what](const Notification &) {
+            StandInWindow::showNotBuiltYet(m_notBuiltYetWindow, QString::fromLatin1(what));
+        };
     };
     observe(kAddCourseLeftViewButtonWasPressedNotification, notBuiltYet("The course window"));
     observe(kCourseSettingsButtonWasPressedNotification, notBuiltYet("The course window"));
@@ -766,22 +768,6 @@ void TWDashboardWindowController::createObservers()
     observe(kCourseSessionNameWasClickedNotification, notBuiltYet("Opening a past session"));
     observe(kCourseSessionHistoryRowWasDoubleClickedNotification, notBuiltYet("Opening a past session"));
     observe(kDisplayAttendeesWindowNotification, notBuiltYet("The attendance session's attendees window"));
-}
-
-void TWDashboardWindowController::showNotBuiltYet(const QString &what)
-{
-    if (m_notBuiltYetWindow != nullptr) {
-        m_notBuiltYetWindow->setText(what + QStringLiteral(" is not built yet."));
-        m_notBuiltYetWindow->raise();
-        m_notBuiltYetWindow->activateWindow();
-        return;
-    }
-    auto *window = new StandInWindow(QStringLiteral("Not built yet"),
-        what + QStringLiteral(" is not built yet."), QStringLiteral("Close"));
-    window->setObjectName(QStringLiteral("NotBuiltYetWindow"));
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    m_notBuiltYetWindow = window;
-    window->show();
 }
 
 void TWDashboardWindowController::removeObservers()

@@ -137,8 +137,6 @@ public:
 
     void createObservers();
     void removeObservers();
-    // A stand-in for a window that is not built yet, one at a time.
-    void showNotBuiltYet(const QString &what);
 
 signals:
     // A roster the service sent for the course of that id (for the roster panel).

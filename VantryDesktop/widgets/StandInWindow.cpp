@@ -39,3 +39,17 @@ std::unique_ptr<QWidget> StandInWindow::framedWithOwner(QObject *owner, QWidget 
     owner->setParent(frame.get());
     return frame;
 }
+
+void StandInWindow::showNotBuiltYet(QPointer<StandInWindow> &slot, const QString &what)
+{
+    const QString text = what + QStringLiteral(" is not built yet.");
+    if (slot == nullptr) {
+        slot = new StandInWindow(QStringLiteral("Not built yet"), text, QStringLiteral("Close"));
+        slot->setObjectName(QStringLiteral("NotBuiltYetWindow"));
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    slot->setText(text);
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+}

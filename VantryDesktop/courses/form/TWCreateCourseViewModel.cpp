@@ -103,16 +103,16 @@ void TWCreateCourseViewModel::initForCourseEditing(const JsonDictPtr &course)
             : kDefaultPollingTimerSecs;
         setPollingTimerSecsString(timerText(seconds));
     }
-    const JsonDictPtr gatewayData = course->value(latin1(kCourseFormQdrGatewayDataKey)).toDictionary();
+    const JsonDictPtr gatewayData = course->value(latin1(kCourseQdrGatewayDataKey)).toDictionary();
     if (gatewayData && gatewayData->contains(latin1(kCourseFormNotifyStudentsWithInvalidGRTKey)))
         setNotifyStudentsWithInvalidGRT(
             gatewayData->value(latin1(kCourseFormNotifyStudentsWithInvalidGRTKey)).toBool());
 
     // Into the records the opener may have put in place. A course without some of these settings keeps
     // the current values: a zero or empty value here would make every save of the course fail.
-    m_scoreSettings->setValuesFromDictionary(course->value(latin1(kCourseFormScoreSettingsKey)));
+    m_scoreSettings->setValuesFromDictionary(course->value(latin1(kCourseScoreSettingsKey)));
     updateTotalPossiblePointsPerQuestion();
-    const JsonDictPtr quizSettings = course->value(latin1(kCourseFormQuizSettingsKey)).toDictionary();
+    const JsonDictPtr quizSettings = course->value(latin1(kCourseQuizSettingsKey)).toDictionary();
     const QString pointsKey = RecordConventions::keyFromConstant(kQuizSettingsDefaultPointsPerQuestion);
     if (quizSettings && quizSettings->contains(pointsKey)) {
         m_quizSettings->setDefaultPointsPerQuestion(quizSettings->value(pointsKey).toFloat());

@@ -7,6 +7,7 @@
 // window and its form view follow its properties. Several setters change related properties too.
 
 #include "core/JsonValue.h"
+#include "courses/CourseDictionaryKeys.h"
 #include "records/KeloQuizSettingsV1.h"
 #include "records/KeloScoreSettings.h"
 
@@ -28,11 +29,9 @@ inline constexpr char SUBFREQUENCY_CODE_D[] = "D";
 inline constexpr char kCourseSettingsResultsViewableKey[] = "resultsViewable";
 inline constexpr char kCourseSettingsPollingTimerTypeKey[] = "pollingTimerType";
 inline constexpr char kCourseSettingsPollingTimerSecsKey[] = "pollingTimerSecs";
-// Keys of a course dictionary that the course record does not name.
-inline constexpr char kCourseFormQdrGatewayDataKey[] = "qdrGatewayData";
+// Keys of a course dictionary that the course record does not name (the others are in
+// courses/CourseDictionaryKeys.h).
 inline constexpr char kCourseFormNotifyStudentsWithInvalidGRTKey[] = "notifyStudentsWithInvalidGRT";
-inline constexpr char kCourseFormScoreSettingsKey[] = "scoreSettings";
-inline constexpr char kCourseFormQuizSettingsKey[] = "quizSettings";
 
 // The keys of an institution search entry.
 inline constexpr char kInstitutionNameKey[] = "name";

@@ -249,16 +249,7 @@ void TWMasterToolbarWindowController::createObservers()
     observeFromAnyone(kOpenPollingWindowNotification, [this](const Notification &) { openPollWindow(); });
     // The course settings window is not built yet: its button says so rather than do nothing.
     observeFromView(kOpenSettingsWindowWasPressedNotification, [this](const Notification &) {
-        if (m_notBuiltYetWindow != nullptr) {
-            m_notBuiltYetWindow->raise();
-            return;
-        }
-        auto *window = new StandInWindow(QStringLiteral("Not built yet"),
-            QStringLiteral("The course settings window is not built yet."), QStringLiteral("Close"));
-        window->setObjectName(QStringLiteral("NotBuiltYetWindow"));
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        m_notBuiltYetWindow = window;
-        window->show();
+        StandInWindow::showNotBuiltYet(m_notBuiltYetWindow, QStringLiteral("The course settings window"));
     });
     observeFromAnyone(kWindowLevelsShouldChangeNotification, [this](const Notification &notification) {
         const QVariant level = notification.userInfo.value(QString::fromLatin1(kWindowLevelKey));

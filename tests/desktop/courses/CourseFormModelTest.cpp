@@ -231,7 +231,7 @@ TEST(CourseFormModel, TheEditLoadTakesTheCoursesSettingsAndKeepsWhatItLacks)
             JsonDict::create({ { text(COURSE_SETTINGS_BASE_FREQUENCY_CODE_1_KEY), QStringLiteral("C") },
                 { text(COURSE_SETTINGS_SCREENSHOT_VISIBILITY_KEY), QStringLiteral("SHOW_NEVER") },
                 { text(kCourseSettingsResultsViewableKey), QStringLiteral("SHOW_NEVER") } }) },
-        { text(kCourseFormQdrGatewayDataKey),
+        { text(kCourseQdrGatewayDataKey),
             JsonDict::create({ { text(kCourseFormNotifyStudentsWithInvalidGRTKey), true } }) },
     });
     TWCreateCourseViewModel model;
@@ -272,18 +272,18 @@ TEST(CourseFormModel, AbsentScoreAndQuizSettingsKeepTheirValues)
     const Case cases[] = {
         { "no settings", courseWithSettings(JsonDict::create()), 1.0, 2, 1.0, 0.0, 1.0f },
         { "empty settings",
-            JsonDict::create({ { text(kCourseFormScoreSettingsKey), JsonDict::create() },
-                { text(kCourseFormQuizSettingsKey), JsonDict::create() } }),
+            JsonDict::create({ { text(kCourseScoreSettingsKey), JsonDict::create() },
+                { text(kCourseQuizSettingsKey), JsonDict::create() } }),
             1.0, 2, 1.0, 0.0, 1.0f },
         { "some keys",
-            JsonDict::create({ { text(kCourseFormScoreSettingsKey),
+            JsonDict::create({ { text(kCourseScoreSettingsKey),
                                    JsonDict::create({ { text(SCORE_SETTINGS_POINTS_RESPONDING_KEY), 0.5 },
                                        { text(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY), 4 } }) },
-                { text(kCourseFormQuizSettingsKey), JsonDict::create({ { pointsKey, 2.5 } }) } }),
+                { text(kCourseQuizSettingsKey), JsonDict::create({ { pointsKey, 2.5 } }) } }),
             1.0, 4, 1.0, 0.5, 2.5f },
         { "settings that are no dictionaries",
-            JsonDict::create({ { text(kCourseFormScoreSettingsKey), QStringLiteral("none") },
-                { text(kCourseFormQuizSettingsKey), 3 } }),
+            JsonDict::create({ { text(kCourseScoreSettingsKey), QStringLiteral("none") },
+                { text(kCourseQuizSettingsKey), 3 } }),
             1.0, 2, 1.0, 0.0, 1.0f },
     };
     for (const Case &c : cases) {
@@ -306,7 +306,7 @@ TEST(CourseFormModel, AbsentScoreAndQuizSettingsKeepTheirValues)
     quiz->setDefaultPointsPerQuestion(5.0f);
     model.setScoreSettings(score);
     model.setQuizSettings(quiz);
-    model.initForCourseEditing(JsonDict::create({ { text(kCourseFormScoreSettingsKey),
+    model.initForCourseEditing(JsonDict::create({ { text(kCourseScoreSettingsKey),
         JsonDict::create({ { text(SCORE_SETTINGS_POINTS_RESPONDING_KEY), 1.5 } }) } }));
     EXPECT_EQ(model.scoreSettings(), score);
     EXPECT_EQ(model.quizSettings(), quiz);
