@@ -7,6 +7,8 @@
 // the value stays the same (the window sets `selectedCourseIndex` again after changing a list, to refresh
 // whoever shows the selected course). A derived value emits its signal whenever one of its sources is set.
 
+#include "quizzing/QuizzingWindows.h"
+
 #include "core/JsonValue.h"
 #include "core/VantryError.h"
 #include "core/VantryID.h"
@@ -37,8 +39,6 @@ inline constexpr char kUnarchiveCourseDidSucceedNotification[] = "unarchiveCours
 inline constexpr char kUnarchiveCourseDidFailNotification[] = "unarchiveCourseDidFail";
 // The service's record of the unarchived course, dates in milliseconds (a JsonDictPtr).
 inline constexpr char kUnarchivedCourseKey[] = "course";
-// Posted when the instructor changed a user setting; the user information is the settings dictionary.
-inline constexpr char kUserSettingsUpdatedNotification[] = "userSettingsUpdated";
 
 using CourseDictionaryList = QList<JsonDictPtr>;
 

@@ -28,6 +28,9 @@ inline constexpr char kQuizzingSessionStartedNotification[] = "quizzingSessionSt
 inline constexpr char kQuizzingSessionErrorNotification[] = "quizzingSessionError";
 inline constexpr char kQuizzingSessionErrorKey[] = "error";
 inline constexpr char kQuizzingSessionReconnectDidFailNotification[] = "quizzingSessionReconnectDidFail";
+// Posted by a quizzing session model (no object) when the instructor turned the results warning off for
+// good; the user information is the user settings dictionary that was saved.
+inline constexpr char kUserSettingsUpdatedNotification[] = "userSettingsUpdated";
 
 class CreateQuizzingSessionWindow {
 public:

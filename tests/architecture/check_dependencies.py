@@ -11,7 +11,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 CLIENT_FOLDERS = ("core/", "records/", "service/", "realtime/", "websocket/")
 FEATURES = ("session/", "results/", "quizzing/", "courses/", "dashboard/", "account/", "update/", "preferences/",
-            "about/")
+            "about/", "participants/")
 DESKTOP_FOLDERS = ("startup/", "frame/", "widgets/", "gallery/", "resources/") + FEATURES
 WIDGET_HEADERS = re.compile(r"^(QtWidgets|QtSvg|QtSvgWidgets)/|^Q(Widget|Application|MainWindow|Dialog|Label|"
                             r"PushButton|MessageBox|LineEdit|TableView|ListView|Menu|MenuBar|Action|"
@@ -20,15 +20,16 @@ WIDGET_HEADERS = re.compile(r"^(QtWidgets|QtSvg|QtSvgWidgets)/|^Q(Widget|Applica
 
 # What each feature may include of the other features (downward only).
 FEATURE_MAY_USE = {
-    "dashboard/": ("session/", "quizzing/", "courses/", "results/", "account/"),
-    "session/": ("results/",),
-    "quizzing/": ("results/",),
+    "dashboard/": ("session/", "quizzing/", "courses/", "results/", "account/", "participants/"),
+    "session/": ("results/", "participants/"),
+    "quizzing/": ("results/", "participants/"),
     "results/": (),
     "courses/": (),
     "account/": (),
     "update/": (),
     "preferences/": (),
     "about/": (),
+    "participants/": (),
 }
 
 
@@ -173,10 +174,6 @@ WAITING_NOTIFICATIONS = {
     "onPollingToggle": "posted by the instructor remote's key A",
     # The quizzing windows (stand-ins so far) and what their model tells them.
     "quizzingSessionReconnectDidFail": "posted by the quizzing session window when the reconnect is given up",
-    "quizzingParticipantsCountShouldUpdateAfterAttendanceInfoDidUpdate": "observed by the quizzing session "
-                                                                         "window's model",
-    "userSettingsUpdated": "posted by the quizzing session window's model when the results warning is turned "
-                           "off for good",
     "updateState": "observed by the quizzing answers-and-results window",
     "didReceiveResponse": "observed by the quizzing answers-and-results window",
     "graphShouldUpdate": "observed by the quizzing answers-and-results window",

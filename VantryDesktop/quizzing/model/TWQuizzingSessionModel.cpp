@@ -1,7 +1,12 @@
 #include "quizzing/model/TWQuizzingSessionModel.h"
 
 #include "quizzing/QuizzingLog.h"
+#include "quizzing/model/QuizzingAttendeesSession.h"
 
+#include "participants/ParticipantNotifications.h"
+#include "results/TWExportModel.h"
+
+#include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/KeloFennicPayloadIdentifiers.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -50,11 +55,10 @@ qsizetype indexOfAnswer(const JsonListPtr &answers, const QString &answer)
 TWQuizzingSessionModel::TWQuizzingSessionModel(const KeloQuizV1Ptr &quiz, const KeloCoursePtr &course,
     const JsonDictPtr &courseDictionary, const KeloAllUserSettingsV1Ptr &allUserSettings,
     const VantryID &sessionId, const std::shared_ptr<FacilitatorSocketApi> &socketApi,
-    const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi, QObject *parent)
+    TWDependencyResolver &resolver, QObject *parent)
     : QObject(parent)
-    , m_restApi(restApi)
 {
-    commonSetUp();
+    commonSetUp(resolver);
     // Stored directly: the live model keeps the warning as it is until the user settings change.
     if (quiz)
         m_quiz = quiz;
@@ -67,12 +71,11 @@ TWQuizzingSessionModel::TWQuizzingSessionModel(const KeloQuizV1Ptr &quiz, const 
     m_studentFeedbackMessage = QString::fromLatin1(kLiveStudentFeedbackMessage);
 }
 
-TWQuizzingSessionModel::TWQuizzingSessionModel(const VantryID &sessionId, const KeloCoursePtr &course,
-    const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi, QObject *parent)
+TWQuizzingSessionModel::TWQuizzingSessionModel(
+    const VantryID &sessionId, const KeloCoursePtr &course, TWDependencyResolver &resolver, QObject *parent)
     : QObject(parent)
-    , m_restApi(restApi)
 {
-    commonSetUp();
+    commonSetUp(resolver);
     m_isSavedSession = true;
     m_isQuestionTableToolbarContainerViewHidden = true;
     m_sessionId = sessionId;
@@ -85,8 +88,9 @@ TWQuizzingSessionModel::~TWQuizzingSessionModel()
     cleanup();
 }
 
-void TWQuizzingSessionModel::commonSetUp()
+void TWQuizzingSessionModel::commonSetUp(TWDependencyResolver &resolver)
 {
+    m_resolver = &resolver;
     m_networkIconFrameCount = 0;
     m_networkIconTimer.setInterval(kNetworkIconIntervalMs);
     connect(&m_networkIconTimer, &QTimer::timeout, this, &TWQuizzingSessionModel::animateNetworkIcon);
@@ -100,15 +104,49 @@ void TWQuizzingSessionModel::commonSetUp()
     m_isQuizzingEditCourseSettingsEnabled = true;
     m_feedbackString = QStringLiteral("");
     m_isSessionSettingsButtonEnabled = true;
+    m_exportModel = new TWExportModel(resolver, this);
+    connect(m_exportModel, &TWExportModel::downloadInProgressChanged, this, [this](bool inProgress) {
+        m_isExportProgressIndicatorHidden = !inProgress;
+        emit displayChanged();
+    });
     setIsSessionSettingsWindowVisible(false);
     setIsQuizActive(false);
     setIsCurrentlySelectedQuestionGraded(false);
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kQuizzingParticipantsCountShouldUpdateNotification), nullptr,
+        [this](const Notification &notification) { participantsCountShouldUpdate(notification); });
 }
 
 void TWQuizzingSessionModel::cleanup()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_exportModel) {
+        m_exportModel->cleanup();
+        m_exportModel->disconnect(this);
+        m_exportModel->deleteLater();
+        m_exportModel = nullptr;
+    }
     m_networkIconTimer.stop();
     m_timer.stop();
+}
+
+std::shared_ptr<FacilitatorCredentialedRestApi> TWQuizzingSessionModel::restApi() const
+{
+    std::shared_ptr<FacilitatorCredentialedRestApi> api
+        = m_resolver ? m_resolver->getFacilitatorCredentialedRestApiService() : nullptr;
+    if (!api)
+        qCWarning(lcKeloQuizzing) << "No signed-in service: the request is not sent";
+    return api;
+}
+
+void TWQuizzingSessionModel::courseWasEdited(const QVariantMap &userInfo)
+{
+    if (userInfo.value(QString::fromLatin1(kCourseEditActionKey)).toString()
+        != QLatin1String(kCourseEditedAction))
+        return;
+    if (const auto dictionary
+        = qvariant_cast<JsonDictPtr>(userInfo.value(QString::fromLatin1(kCourseEditDictionaryKey))))
+        m_courseDictionary = dictionary;
 }
 
 void TWQuizzingSessionModel::post(const char *name, const QVariantMap &userInfo)
@@ -189,6 +227,160 @@ void TWQuizzingSessionModel::setupParticipantsFromParticipants(
         if (participant->assessmentSubmitted() && !m_submittedParticipants.contains(userId))
             m_submittedParticipants.append(userId);
     }
+    // The count follows the list it counts, so a session loaded again (a reconnect) shows its submissions
+    // at once rather than after the next one.
+    setSubmittedQuizzes(m_submittedParticipants.size());
+}
+
+// ---- Participants ----
+
+bool TWQuizzingSessionModel::addSubmittedParticipant(const QString &userId)
+{
+    const QString id = userId.toLower();
+    if (id.isEmpty() || m_submittedParticipants.contains(id))
+        return false;
+    m_submittedParticipants.append(id);
+    setSubmittedQuizzes(m_submittedParticipants.size());
+    return true;
+}
+
+void TWQuizzingSessionModel::setSubmittedQuizzes(qint64 count)
+{
+    m_submittedQuizzes = count;
+    emit participantsChanged();
+}
+
+qint64 TWQuizzingSessionModel::remainingQuizzes() const
+{
+    return std::max<qint64>(0, m_allParticipantsCount - m_submittedQuizzes);
+}
+
+void TWQuizzingSessionModel::setCurrentParticipants(const QuizParticipantList &participants)
+{
+    m_currentParticipants = participants;
+    m_currentParticipantCount = participants.size();
+    emit participantsChanged();
+}
+
+void TWQuizzingSessionModel::setAllParticipants(const QuizParticipantList &participants)
+{
+    m_allParticipants = participants;
+    m_allParticipantsCount = participants.size();
+    emit participantsChanged();
+}
+
+void TWQuizzingSessionModel::setAllParticipantsCount(qint64 count)
+{
+    m_allParticipantsCount = count;
+    emit participantsChanged();
+}
+
+void TWQuizzingSessionModel::setEffectiveTotalQuestions(qint64 total)
+{
+    m_effectiveTotalQuestions = total;
+    emit participantsChanged();
+}
+
+void TWQuizzingSessionModel::setEffectiveAnsweredQuestions(qint64 answered)
+{
+    m_effectiveAnsweredQuestions = answered;
+    emit participantsChanged();
+}
+
+void TWQuizzingSessionModel::participantsCountShouldUpdate(const Notification &notification)
+{
+    setAllParticipantsCount(
+        notification.userInfo.value(QString::fromLatin1(kQuizzingAttendeesCountKey)).toLongLong());
+}
+
+void TWQuizzingSessionModel::updateParticipantIsClickerState(const QList<KeloAnswerUpdatePtr> &updates)
+{
+    for (const KeloAnswerUpdatePtr &update : updates) {
+        if (!update)
+            continue;
+        const JsonListPtr userAnswers = update->userAnswers();
+        if (!userAnswers)
+            continue;
+        for (const TWQuizzingSessionAttendeeAdapterPtr &participant : std::as_const(m_allParticipants)) {
+            for (const JsonValue &entry : *userAnswers) {
+                const JsonDictPtr answer = entry.toDictionary();
+                if (answer
+                    && answer->value(QStringLiteral("userId"))
+                            .toString()
+                            .compare(participant->userId(), Qt::CaseInsensitive)
+                        == 0) {
+                    participant->setIsClicker(answer->value(QStringLiteral("isClicker")).toBool());
+                    break;
+                }
+            }
+        }
+    }
+    updateAllParticipantsDictionaries();
+}
+
+void TWQuizzingSessionModel::updateQuizSubmittedCountAfterResponseWasReceived()
+{
+    const int64_t questions = m_quiz->numberOfQuestions();
+    for (const TWQuizzingSessionAttendeeAdapterPtr &participant : std::as_const(m_allParticipants)) {
+        if (!participant->isClicker())
+            continue;
+        const QString id = participant->userId().toLower();
+        if (participant->answerCount() == questions) {
+            if (!m_submittedParticipants.contains(id)) {
+                m_submittedParticipants.append(id);
+                setSubmittedQuizzes(m_submittedParticipants.size());
+            }
+        } else if (m_submittedParticipants.removeAll(id) > 0) {
+            setSubmittedQuizzes(m_submittedParticipants.size());
+        }
+    }
+}
+
+void TWQuizzingSessionModel::updateAllParticipantsDictionaries()
+{
+    for (const TWQuizzingSessionAttendeeAdapterPtr &participant : std::as_const(m_allParticipants)) {
+        const JsonDictPtr dictionary
+            = JsonDict::create({ { QString::fromLatin1(kParticipantUserIdKey), participant->userId() },
+                { QString::fromLatin1(kParticipantNameKey), participant->name() },
+                { QString::fromLatin1(kParticipantAnswerCountKey), participant->answerCount() },
+                { QString::fromLatin1(kParticipantIsQuizSubmittedKey), participant->isQuizSubmitted() },
+                { QString::fromLatin1(kParticipantProgressInfoKey),
+                    participant->progressInfo() ? participant->progressInfo() : JsonDict::create() },
+                { QString::fromLatin1(kParticipantIsClickerKey), participant->isClicker() } });
+        bool replaced = false;
+        for (qsizetype i = 0; i < m_allParticipantsDictionaries->size(); ++i) {
+            const JsonDictPtr existing = m_allParticipantsDictionaries->at(i).toDictionary();
+            if (existing
+                && existing->value(QString::fromLatin1(kParticipantUserIdKey)).toString()
+                    == participant->userId()) {
+                (*m_allParticipantsDictionaries)[i] = dictionary;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            m_allParticipantsDictionaries->append(dictionary);
+    }
+    emit participantsChanged();
+}
+
+double TWQuizzingSessionModel::getSumOfAllAnswers() const
+{
+    const int64_t questions = m_quiz->numberOfQuestions();
+    double sum = 0;
+    for (const TWQuizzingSessionAttendeeAdapterPtr &participant : m_allParticipants) {
+        const bool submitted = m_submittedParticipants.contains(participant->userId().toLower())
+            || (participant->isClicker() && participant->answerCount() == questions);
+        sum += submitted ? double(questions + 1) : double(participant->answerCount());
+    }
+    return sum;
+}
+
+TWAttendeesQuizzingSessionPtr TWQuizzingSessionModel::attendeesSession()
+{
+    if (!m_attendeesSession)
+        m_attendeesSession = std::make_shared<QuizzingAttendeesSession>(this);
+    return m_attendeesSession;
 }
 
 QuestionAnswerAdapterPtr TWQuizzingSessionModel::adapterForQuestion(const KeloQuestionV5Ptr &question) const
@@ -468,13 +660,14 @@ void TWQuizzingSessionModel::reportFailure(
 
 void TWQuizzingSessionModel::loadSessionInfo()
 {
-    if (!m_restApi || !m_sessionId) {
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
+    if (!api || !m_sessionId) {
         qCWarning(lcKeloQuizzing)
             << "The session information cannot be loaded without a service or a session";
         return;
     }
     beginRequest();
-    m_restApi->sessionInfoWithSessionId(*m_sessionId,
+    api->sessionInfoWithSessionId(*m_sessionId,
         MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
             endRequest();
             if (error || !info) {
@@ -536,6 +729,7 @@ void TWQuizzingSessionModel::updateQuestionScoresWithAnswer(const QString &answe
 void TWQuizzingSessionModel::sendGrades(
     const KeloQuestionV5Ptr &question, const QuestionAnswerAdapterPtr &adapter)
 {
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
     if (!question->identifier()) {
         qCWarning(lcKeloQuizzing) << "A grade of a question without an identifier is not sent";
         return;
@@ -556,9 +750,9 @@ void TWQuizzingSessionModel::sendGrades(
     if (const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock()) {
         beginRequest();
         socketApi->gradeQuestion(request, questionId, completion);
-    } else if (m_restApi) {
+    } else if (api) {
         beginRequest();
-        m_restApi->gradeQuestion(request, questionId, completion);
+        api->gradeQuestion(request, questionId, completion);
     } else {
         qCWarning(lcKeloQuizzing) << "A grade cannot be sent without a service";
     }
@@ -581,13 +775,14 @@ void TWQuizzingSessionModel::questionGradesDidUpdate(
 
 void TWQuizzingSessionModel::updateQuestionFeedback(const QString &feedback, qint64 questionIndex)
 {
-    if (m_sortedQuestions.empty() || questionIndex < 0 || !m_restApi)
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
+    if (m_sortedQuestions.empty() || questionIndex < 0 || !api)
         return;
     const KeloQuestionV5Ptr question = m_sortedQuestions[std::size_t(
         std::min<qint64>(questionIndex, qint64(m_sortedQuestions.size()) - 1))];
     const QString trimmed = feedback.trimmed();
     beginRequest();
-    m_restApi->addQuestionFeedback(trimmed, question,
+    api->addQuestionFeedback(trimmed, question,
         MainQueue::bound(this, [this, question, trimmed](const RestResult &, const VantryError &error) {
             endRequest();
             if (error) {
@@ -602,6 +797,7 @@ void TWQuizzingSessionModel::updateQuestionFeedback(const QString &feedback, qin
 
 void TWQuizzingSessionModel::updateQuizResultsViewable()
 {
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
     const bool viewable = m_studentFeedbackButtonState != 0;
     auto completion = MainQueue::bound(this, [this](const RestResult &, const VantryError &error) {
         endRequest();
@@ -612,19 +808,20 @@ void TWQuizzingSessionModel::updateQuizResultsViewable()
     if (const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock()) {
         beginRequest();
         socketApi->updateQuizResultsOptionsWithResultsViewable(viewable, completion);
-    } else if (m_restApi && m_sessionId) {
+    } else if (api && m_sessionId) {
         beginRequest();
-        m_restApi->updateQuizResultsOptionsWithResultsViewable(viewable, *m_sessionId, completion);
+        api->updateQuizResultsOptionsWithResultsViewable(viewable, *m_sessionId, completion);
     }
 }
 
 void TWQuizzingSessionModel::addQuestion()
 {
-    if (qsizetype(m_sortedQuestions.size()) >= kMaximumQuizQuestions || !m_restApi || !m_sessionId
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
+    if (qsizetype(m_sortedQuestions.size()) >= kMaximumQuizQuestions || !api || !m_sessionId
         || !m_selectedQuestion)
         return;
     beginRequest();
-    m_restApi->addQuizQuestionWithReferenceQuestion(m_selectedQuestion, *m_sessionId,
+    api->addQuizQuestionWithReferenceQuestion(m_selectedQuestion, *m_sessionId,
         MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
             endRequest();
             if (error || !info) {
@@ -639,11 +836,12 @@ void TWQuizzingSessionModel::addQuestion()
 
 void TWQuizzingSessionModel::deleteQuestion()
 {
-    if (m_sortedQuestions.size() == 1 || !m_restApi || !m_sessionId || !m_selectedQuestion)
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
+    if (m_sortedQuestions.size() == 1 || !api || !m_sessionId || !m_selectedQuestion)
         return;
     const KeloQuestionV5Ptr question = m_selectedQuestion;
     beginRequest();
-    m_restApi->deleteQuizQuestion(question, *m_sessionId,
+    api->deleteQuizQuestion(question, *m_sessionId,
         MainQueue::bound(this, [this, question](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
             endRequest();
             if (error || !info) {
@@ -658,10 +856,11 @@ void TWQuizzingSessionModel::deleteQuestion()
 
 void TWQuizzingSessionModel::updateQuizSettings()
 {
-    if (!m_restApi || !m_sessionId)
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
+    if (!api || !m_sessionId)
         return;
     beginRequest();
-    m_restApi->updateQuizSessionSettingsWithQuizUpdate(m_quizUpdateRequest, *m_sessionId,
+    api->updateQuizSessionSettingsWithQuizUpdate(m_quizUpdateRequest, *m_sessionId,
         MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
             endRequest();
             const bool failed = error || !info;
@@ -676,19 +875,20 @@ void TWQuizzingSessionModel::updateQuizSettings()
 
 void TWQuizzingSessionModel::updateUserSettings()
 {
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
     if (!m_warningMessageCheckBoxState) {
         m_isWarningMessageHidden = true;
         emit displayChanged();
         return;
     }
-    if (!m_restApi)
+    if (!api)
         return;
     const JsonDictPtr dictionary = JsonDict::create();
     dictionary->insert(QStringLiteral("resultsWarningMessageHidden"), true);
     const KeloAllUserSettingsV1Ptr settings
         = KeloAllUserSettingsV1::allUserSettingsFromDictionary(dictionary);
     beginRequest();
-    m_restApi->updateUserSettingsWithUserSettings(
+    api->updateUserSettingsWithUserSettings(
         settings, MainQueue::bound(this, [this, settings](const RestResult &, const VantryError &error) {
             endRequest();
             if (error) {
@@ -696,5 +896,7 @@ void TWQuizzingSessionModel::updateUserSettings()
                 return;
             }
             setAllUserSettings(settings);
+            NotificationCenter::defaultCenter().post(QString::fromLatin1(kUserSettingsUpdatedNotification),
+                nullptr, { { QString::fromLatin1(kResultsWarningMessageHiddenKey), true } });
         }));
 }

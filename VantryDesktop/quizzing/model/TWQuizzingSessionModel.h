@@ -5,11 +5,15 @@
 //
 // A live model holds the session window's socket API weakly: grades and the results option go over
 // the socket while it exists, over REST otherwise. A past model has no socket API. Every other
-// request goes over the REST facade handed in. Failures are logged to telemetry and shown through
-// the alert presenter; nothing is rolled back (a mark the service refused stays as clicked).
+// request goes over the signed-in REST facade of the resolver handed in, looked up at each call (a
+// sign-out between two calls leaves the later one without a service, which is logged). Failures are logged to
+// telemetry and shown through the alert presenter; nothing is rolled back (a mark the service refused stays
+// as clicked).
 //
 // Main thread only. The owner calls cleanup() before letting the model go.
 
+#include "participants/TWAttendeesQuizzingSession.h"
+#include "participants/TWQuizzingSessionAttendeeAdapter.h"
 #include "quizzing/QuizzingWindows.h"
 #include "quizzing/model/QuestionAnswerAdapter.h"
 #include "results/ResultsAdapter.h"
@@ -40,6 +44,9 @@
 class FacilitatorCredentialedRestApi;
 class FacilitatorSocketApi;
 class QuestionGradeUpdateRequest;
+class TWDependencyResolver;
+class TWExportModel;
+struct Notification;
 
 // Posted by the model (object: the model); "quizzingSessionStarted" and "quizzingSessionError"
 // (QuizzingWindows.h) too, for a live model.
@@ -51,6 +58,13 @@ inline constexpr char kQuizzingSessionInfoDidFailToLoadNotification[] = "quizzin
 inline constexpr char kQuizSettingsUpdateRequestDidEndNotification[] = "quizSettingsUpdateRequestDidEnd";
 inline constexpr char kQuizSettingsIsErrorKey[] = "isError"; // bool
 inline constexpr char kGetSessionInfoError[] = "getSessionInfoError";
+// The user information of "userSettingsUpdated" (QuizzingWindows.h), which the model posts without an
+// object.
+inline constexpr char kResultsWarningMessageHiddenKey[] = "resultsWarningMessageHidden";
+// What "courseWasEdited" carries, read by courseWasEdited().
+inline constexpr char kCourseEditActionKey[] = "action";
+inline constexpr char kCourseEditedAction[] = "edited";
+inline constexpr char kCourseEditDictionaryKey[] = "courseDictionary";
 
 // Texts.
 inline constexpr char kAnswersAndResultsTitle[] = "Answers & Results";
@@ -72,6 +86,7 @@ inline constexpr qint64 kFeedbackCharacterLimit = 1000;
 inline constexpr double kQuizClockCapSeconds = 3599.0;
 
 using QuizQuestionList = std::vector<KeloQuestionV5Ptr>;
+using QuizParticipantList = QList<TWQuizzingSessionAttendeeAdapterPtr>;
 
 class TWQuizzingSessionModel : public QObject {
     Q_OBJECT
@@ -92,6 +107,15 @@ class TWQuizzingSessionModel : public QObject {
     Q_PROPERTY(QString questionNumberLabel READ questionNumberLabel NOTIFY displayChanged)
     Q_PROPERTY(QString answerAndResultsWindowTitle READ answerAndResultsWindowTitle WRITE
             setAnswerAndResultsWindowTitle NOTIFY displayChanged)
+    // Observed by the attendees window (the names of TWAttendeesQuizzingSession.h).
+    Q_PROPERTY(qint64 allParticipantsCount READ allParticipantsCount WRITE setAllParticipantsCount NOTIFY
+            participantsChanged)
+    Q_PROPERTY(qint64 currentParticipantCount READ currentParticipantCount NOTIFY participantsChanged)
+    Q_PROPERTY(qint64 submittedQuizzes READ submittedQuizzes NOTIFY participantsChanged)
+    Q_PROPERTY(qint64 effectiveTotalQuestions READ effectiveTotalQuestions WRITE setEffectiveTotalQuestions
+            NOTIFY participantsChanged)
+    Q_PROPERTY(qint64 effectiveAnsweredQuestions READ effectiveAnsweredQuestions WRITE
+            setEffectiveAnsweredQuestions NOTIFY participantsChanged)
 
 public:
     // The live model: the quiz as created, the course, its dictionary, the user settings, the session
@@ -99,13 +123,13 @@ public:
     TWQuizzingSessionModel(const KeloQuizV1Ptr &quiz, const KeloCoursePtr &course,
         const JsonDictPtr &courseDictionary, const KeloAllUserSettingsV1Ptr &allUserSettings,
         const VantryID &sessionId, const std::shared_ptr<FacilitatorSocketApi> &socketApi,
-        const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi, QObject *parent = nullptr);
+        TWDependencyResolver &resolver, QObject *parent = nullptr);
     // The past model: every request over REST.
     TWQuizzingSessionModel(const VantryID &sessionId, const KeloCoursePtr &course,
-        const std::shared_ptr<FacilitatorCredentialedRestApi> &restApi, QObject *parent = nullptr);
+        TWDependencyResolver &resolver, QObject *parent = nullptr);
     ~TWQuizzingSessionModel() override;
 
-    // Stops both timers; safe to call twice.
+    // Removes the observers, stops both timers and lets the export model go; safe to call twice.
     void cleanup();
 
     // ---- Records ----
@@ -114,6 +138,9 @@ public:
     KeloCoursePtr course() const { return m_course; }
     JsonDictPtr courseDictionary() const { return m_courseDictionary; }
     void setCourseDictionary(const JsonDictPtr &dictionary) { m_courseDictionary = dictionary; }
+    // The course window's "courseWasEdited" news, which the session window routes here while its course
+    // settings window is open: only an "edited" course replaces the dictionary.
+    void courseWasEdited(const QVariantMap &userInfo);
     KeloSessionInfoV2Ptr sessionInfo() const { return m_sessionInfo; }
     // Sets the questions, the selection's first question, the quiz fields and the title up from it.
     void setSessionInfo(const KeloSessionInfoV2Ptr &sessionInfo);
@@ -143,6 +170,36 @@ public:
     // Lower-cased user identifier texts of those who submitted: every source of submissions compares
     // the same way, so nobody is counted twice.
     const QStringList &submittedParticipants() const { return m_submittedParticipants; }
+    // A submission of the user (a pushed submit event); false when it was already counted.
+    bool addSubmittedParticipant(const QString &userId);
+    // Those joined now, and everyone who joined this session; each setter also sets its count.
+    const QuizParticipantList &currentParticipants() const { return m_currentParticipants; }
+    void setCurrentParticipants(const QuizParticipantList &participants);
+    const QuizParticipantList &allParticipants() const { return m_allParticipants; }
+    void setAllParticipants(const QuizParticipantList &participants);
+    // One dictionary a participant ("userId", "name", "answerCount", "isQuizSubmitted",
+    // "progressInfo", "isClicker"), as the attendees window reads them.
+    JsonListPtr allParticipantsDictionaries() const { return m_allParticipantsDictionaries; }
+    qint64 currentParticipantCount() const { return m_currentParticipantCount; }
+    qint64 allParticipantsCount() const { return m_allParticipantsCount; }
+    void setAllParticipantsCount(qint64 count);
+    qint64 submittedQuizzes() const { return m_submittedQuizzes; }
+    // Participants who have not submitted yet; never below zero, even when the attendance count that
+    // may replace allParticipantsCount is smaller than the submissions.
+    qint64 remainingQuizzes() const;
+    qint64 effectiveTotalQuestions() const { return m_effectiveTotalQuestions; }
+    void setEffectiveTotalQuestions(qint64 total);
+    qint64 effectiveAnsweredQuestions() const { return m_effectiveAnsweredQuestions; }
+    void setEffectiveAnsweredQuestions(qint64 answered);
+    // Whether each participant named in the answers answered with a clicker.
+    void updateParticipantIsClickerState(const QList<KeloAnswerUpdatePtr> &updates);
+    // A clicker participant counts as submitted while it has answered every question.
+    void updateQuizSubmittedCountAfterResponseWasReceived();
+    void updateAllParticipantsDictionaries();
+    // The class's progress: a submitted quiz counts one step past its last answer.
+    double getSumOfAllAnswers() const;
+    // The attendees window's view of this session (it reads the participants through it).
+    TWAttendeesQuizzingSessionPtr attendeesSession();
 
     // ---- Graded state ----
     bool isQuestionGraded(const KeloQuestionV5Ptr &question) const;
@@ -192,6 +249,9 @@ public:
         return m_isQuestionTableToolbarContainerViewHidden;
     }
     bool isExportButtonHidden() const { return m_isExportButtonHidden; }
+    bool isExportProgressIndicatorHidden() const { return m_isExportProgressIndicatorHidden; }
+    // The model's own export of the session; null after cleanup().
+    TWExportModel *exportModel() const { return m_exportModel; }
     bool isCurrentlySelectedQuestionGraded() const { return m_isCurrentlySelectedQuestionGraded; }
     void setIsCurrentlySelectedQuestionGraded(bool graded);
     bool isAnswerScoresViewHidden() const { return m_isAnswerScoresViewHidden; }
@@ -244,11 +304,15 @@ signals:
     void timeChanged();
     void currentQuestionIndexChanged();
     void selectedQuestionChanged();
+    void participantsChanged();
     // Any other display state, label or control state.
     void displayChanged();
 
 private:
-    void commonSetUp();
+    void commonSetUp(TWDependencyResolver &resolver);
+    std::shared_ptr<FacilitatorCredentialedRestApi> restApi() const;
+    void participantsCountShouldUpdate(const Notification &notification);
+    void setSubmittedQuizzes(qint64 count);
     void setupQuestionsFromQuestions(const QuizQuestionList &questions);
     void setupParticipantsFromParticipants(const KeloParticipantInfoListV2Ptr &participants);
     void updateAddDeleteQuestionButtonsEnabledState();
@@ -274,7 +338,8 @@ private:
     KeloSessionInfoV2Ptr m_sessionInfo;
     KeloAllUserSettingsV1Ptr m_allUserSettings;
     std::weak_ptr<FacilitatorSocketApi> m_socketApi;
-    std::shared_ptr<FacilitatorCredentialedRestApi> m_restApi;
+    TWDependencyResolver *m_resolver = nullptr;
+    TWExportModel *m_exportModel = nullptr;
     KeloQuizUpdateRequestV1Ptr m_quizUpdateRequest = KeloQuizUpdateRequestV1::quizUpdateRequest();
 
     QuizQuestionList m_sortedQuestions;
@@ -287,6 +352,15 @@ private:
 
     QHash<QString, qint64> m_participantProgress;
     QStringList m_submittedParticipants;
+    QuizParticipantList m_currentParticipants;
+    QuizParticipantList m_allParticipants;
+    JsonListPtr m_allParticipantsDictionaries = JsonList::create();
+    qint64 m_currentParticipantCount = 0;
+    qint64 m_allParticipantsCount = 0;
+    qint64 m_submittedQuizzes = 0;
+    qint64 m_effectiveTotalQuestions = 0;
+    qint64 m_effectiveAnsweredQuestions = 0;
+    TWAttendeesQuizzingSessionPtr m_attendeesSession;
 
     bool m_isSavedSession = false;
     bool m_isSessionJoined = false;
@@ -315,6 +389,7 @@ private:
     bool m_isNextQuestionButtonEnabled = false;
     bool m_isQuestionTableToolbarContainerViewHidden = false;
     bool m_isExportButtonHidden = true;
+    bool m_isExportProgressIndicatorHidden = true;
     bool m_isCurrentlySelectedQuestionGraded = false;
     bool m_isAnswerScoresViewHidden = true;
     bool m_isGradedBadgeHidden = true;

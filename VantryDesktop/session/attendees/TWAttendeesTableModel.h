@@ -6,10 +6,10 @@
 //
 // Main thread only; owned by the attendees table's controller.
 
+#include "participants/TWAttendeesQuizzingSession.h"
 #include "session/TWPollingSessionModel.h"
 #include "session/attendees/TWAttendanceSessionAttendeeAdapter.h"
 #include "session/attendees/TWAttendanceSessionAttendeesAdaptersContainer.h"
-#include "session/attendees/TWAttendeesQuizzingSession.h"
 
 #include "records/TWAttendanceSessionParticipantV1.h"
 

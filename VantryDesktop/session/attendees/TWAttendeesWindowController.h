@@ -7,6 +7,7 @@
 // The dashboard makes exactly one and keeps it; the live sessions are handed it and feed it. Main thread
 // only; the owner calls cleanup() before letting it go.
 
+#include "participants/ParticipantNotifications.h"
 #include "session/attendees/AttendeesWindow.h"
 #include "session/attendees/TWAttendeesWindowModel.h"
 
@@ -28,8 +29,6 @@ class TWDependencyResolver;
 class TWProgressViewController;
 struct Notification;
 
-inline constexpr char kQuizzingParticipantsCountShouldUpdateNotification[]
-    = "quizzingParticipantsCountShouldUpdateAfterAttendanceInfoDidUpdate";
 inline constexpr char kAttendanceIsActiveKey[] = "isActive"; // bool
 inline constexpr char kAttendanceCourseIdKey[] = "courseId"; // QString
 // A QList<TWAttendanceSessionParticipantV1Ptr>.

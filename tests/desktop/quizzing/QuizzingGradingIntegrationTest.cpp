@@ -1,6 +1,7 @@
 // Grading a quiz against the fake service on loopback: over the live session's socket while there is
 // one, over REST otherwise; a refused grade keeps the mark as clicked, says so once and logs once.
 #include "../../realtime/RealtimeTestSupport.h"
+#include "CredentialedApi.h"
 #include "QuizzingFixtures.h"
 #include "TelemetryTestSupport.h"
 
@@ -53,15 +54,8 @@ protected:
     {
         FakeServiceTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        auto credentials = VantryCredentials::vantryCredentialsWithUserID(
-            VantryID::randomVantryID(), VantryID::randomVantryID());
-        service().addUser(credentials->userID().description(), credentials->secKey().description());
-        auto storage = std::make_shared<CredentialStorageService>(
-            m_dir.filePath(u"keloAccount.credentials.test"_s), service().baseUrl());
-        m_credentialsService = std::make_shared<CredentialsService>(credentials, storage);
-        m_rest = std::make_shared<FacilitatorCredentialedRestApi>(
-            std::make_shared<RestRequestService>(service().baseUrl(), service().url(u"search/"_s),
-                service().url(u"lti/"_s), m_credentialsService));
+        signInResolver(service(), m_resolver, VantryID::randomVantryID().description(), QDir(m_dir.path()));
+        m_credentialsService = m_resolver.getCredentialService();
     }
 
     void TearDown() override
@@ -87,7 +81,7 @@ protected:
     void makeLiveModel()
     {
         m_model = std::make_unique<TWQuizzingSessionModel>(KeloQuizV1::quiz(), KeloCourse::course(),
-            JsonDict::create(), KeloAllUserSettingsV1::allUserSettings(), m_sessionId, m_api, m_rest);
+            JsonDict::create(), KeloAllUserSettingsV1::allUserSettings(), m_sessionId, m_api, m_resolver);
         m_model->setSessionInfo(quizSessionInfo(2, 2.0f));
     }
 
@@ -113,7 +107,7 @@ protected:
     ScriptedAlertPresenter m_alerts;
     ScopedCurrent<AlertPresenter> m_alertsInPlace { &m_alerts };
     std::shared_ptr<CredentialsService> m_credentialsService;
-    std::shared_ptr<FacilitatorCredentialedRestApi> m_rest;
+    TWDependencyResolver m_resolver;
     std::shared_ptr<FacilitatorSessionSocket> m_socket;
     std::shared_ptr<FacilitatorSocketApi> m_api;
     VantryID m_sessionId = VantryID::randomVantryID();
@@ -211,10 +205,11 @@ protected:
     void SetUp() override
     {
         QuizzingGradingTest::SetUp();
-        m_model = std::make_unique<TWQuizzingSessionModel>(m_sessionId, KeloCourse::course(), m_rest);
-        for (const char *name : { kQuizzingSessionInfoDidLoadNotification,
-                 kQuizzingSessionInfoDidFailToLoadNotification, kQuizSettingsUpdateRequestDidEndNotification,
-                 kQuizzingSessionStartedNotification, kQuizzingSessionErrorNotification })
+        m_model = std::make_unique<TWQuizzingSessionModel>(m_sessionId, KeloCourse::course(), m_resolver);
+        for (const char *name :
+            { kQuizzingSessionInfoDidLoadNotification, kQuizzingSessionInfoDidFailToLoadNotification,
+                kQuizSettingsUpdateRequestDidEndNotification, kQuizzingSessionStartedNotification,
+                kQuizzingSessionErrorNotification, kUserSettingsUpdatedNotification })
             NotificationCenter::defaultCenter().addObserver(&m_listener, QString::fromLatin1(name), nullptr,
                 [this](const Notification &n) { m_posted.append(n); });
     }
@@ -388,6 +383,7 @@ TEST_F(QuizzingPastSessionTest, UserSettingsAreSentOnlyWithTheCheckBoxOn)
     m_model->updateUserSettings();
     EXPECT_TRUE(m_model->isWarningMessageHidden());
     EXPECT_EQ(m_model->networkRequestCount(), 0);
+    EXPECT_TRUE(m_posted.isEmpty());
 
     m_model->setWarningMessageCheckBoxState(true);
     m_model->updateUserSettings();
@@ -398,4 +394,9 @@ TEST_F(QuizzingPastSessionTest, UserSettingsAreSentOnlyWithTheCheckBoxOn)
     EXPECT_TRUE(
         body->value(u"allUserSettings"_s).toDictionary()->value(u"resultsWarningMessageHidden"_s).toBool());
     EXPECT_TRUE(m_model->allUserSettings()->resultsWarningMessageHidden());
+    // The dashboard keeps the instructor's settings from this news, which comes without a sender.
+    ASSERT_EQ(m_posted.size(), 1);
+    EXPECT_EQ(m_posted[0].name, QString::fromLatin1(kUserSettingsUpdatedNotification));
+    EXPECT_EQ(m_posted[0].object, nullptr);
+    EXPECT_EQ(m_posted[0].userInfo, (QVariantMap { { u"resultsWarningMessageHidden"_s, true } }));
 }

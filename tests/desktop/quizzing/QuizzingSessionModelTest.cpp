@@ -6,6 +6,8 @@
 
 #include "quizzing/model/TWQuizzingSessionModel.h"
 
+#include "frame/TWDependencyResolver.h"
+
 #include "notifications/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -20,7 +22,8 @@ const VantryID kSession = *VantryID::identifierFromString(u"10000000-0000-4000-8
 
 std::unique_ptr<TWQuizzingSessionModel> pastModel()
 {
-    return std::make_unique<TWQuizzingSessionModel>(kSession, KeloCourse::course(), nullptr);
+    static TWDependencyResolver resolver; // signed out: nothing is sent
+    return std::make_unique<TWQuizzingSessionModel>(kSession, KeloCourse::course(), resolver);
 }
 
 JsonDictPtr buckets(const QList<QPair<QString, int>> &counts)

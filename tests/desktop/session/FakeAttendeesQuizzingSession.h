@@ -2,7 +2,7 @@
 // A live quizzing session as the attendees table reads it, with the quiz state and participants a
 // test sets.
 
-#include "session/attendees/TWAttendeesQuizzingSession.h"
+#include "participants/TWAttendeesQuizzingSession.h"
 
 class FakeAttendeesQuizzingSession : public TWAttendeesQuizzingSession {
 public:

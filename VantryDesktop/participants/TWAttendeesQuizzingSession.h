@@ -13,11 +13,12 @@
 #include <memory>
 
 // The keys of a participant dictionary of allParticipantsDictionaries(), the last components of
-// "p.userId", "p.name", "p.answerCount", "p.isQuizSubmitted" and "p.isClicker".
+// "p.userId", "p.name", "p.answerCount", "p.isQuizSubmitted", "p.progressInfo" and "p.isClicker".
 inline constexpr char kParticipantUserIdKey[] = "userId";
 inline constexpr char kParticipantNameKey[] = "name";
 inline constexpr char kParticipantAnswerCountKey[] = "answerCount";
 inline constexpr char kParticipantIsQuizSubmittedKey[] = "isQuizSubmitted";
+inline constexpr char kParticipantProgressInfoKey[] = "progressInfo";
 inline constexpr char kParticipantIsClickerKey[] = "isClicker";
 // The keys of a quizzing row's progress value.
 inline constexpr char kProgressSubmittedKey[] = "submitted";
