@@ -11,7 +11,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 CLIENT_FOLDERS = ("core/", "records/", "service/", "realtime/", "websocket/")
 FEATURES = ("session/", "results/", "quizzing/", "courses/", "dashboard/", "account/", "update/", "preferences/",
-            "about/", "participants/")
+            "about/", "live/")
 DESKTOP_FOLDERS = ("startup/", "frame/", "widgets/", "gallery/", "resources/") + FEATURES
 WIDGET_HEADERS = re.compile(r"^(QtWidgets|QtSvg|QtSvgWidgets)/|^Q(Widget|Application|MainWindow|Dialog|Label|"
                             r"PushButton|MessageBox|LineEdit|TableView|ListView|Menu|MenuBar|Action|"
@@ -20,16 +20,16 @@ WIDGET_HEADERS = re.compile(r"^(QtWidgets|QtSvg|QtSvgWidgets)/|^Q(Widget|Applica
 
 # What each feature may include of the other features (downward only).
 FEATURE_MAY_USE = {
-    "dashboard/": ("session/", "quizzing/", "courses/", "results/", "account/", "participants/"),
-    "session/": ("results/", "participants/"),
-    "quizzing/": ("results/", "participants/"),
+    "dashboard/": ("session/", "quizzing/", "courses/", "results/", "account/", "live/"),
+    "session/": ("results/", "live/"),
+    "quizzing/": ("results/", "live/"),
     "results/": (),
     "courses/": (),
     "account/": (),
     "update/": (),
     "preferences/": (),
     "about/": (),
-    "participants/": (),
+    "live/": (),
 }
 
 

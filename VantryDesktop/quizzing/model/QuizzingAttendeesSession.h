@@ -2,7 +2,7 @@
 // The attendees window's view of a live quizzing session model. The window outlives no session, but
 // it may hold this view a moment after the model is gone: then it reads an empty, idle session.
 
-#include "participants/TWAttendeesQuizzingSession.h"
+#include "live/TWAttendeesQuizzingSession.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "quizzing/QuizzingLog.h"
 #include "quizzing/model/QuizzingAttendeesSession.h"
 
-#include "participants/ParticipantNotifications.h"
+#include "live/ParticipantNotifications.h"
 #include "results/TWExportModel.h"
 
 #include "frame/TWDependencyResolver.h"

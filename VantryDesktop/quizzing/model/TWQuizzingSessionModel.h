@@ -12,8 +12,8 @@
 //
 // Main thread only. The owner calls cleanup() before letting the model go.
 
-#include "participants/TWAttendeesQuizzingSession.h"
-#include "participants/TWQuizzingSessionAttendeeAdapter.h"
+#include "live/TWAttendeesQuizzingSession.h"
+#include "live/TWQuizzingSessionAttendeeAdapter.h"
 #include "quizzing/QuizzingWindows.h"
 #include "quizzing/model/QuestionAnswerAdapter.h"
 #include "results/ResultsAdapter.h"

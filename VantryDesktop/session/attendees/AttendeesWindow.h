@@ -2,7 +2,7 @@
 // The dashboard's one attendees window, as the dashboard and the live sessions use it: the dashboard makes
 // it once and hands it to each session it starts.
 
-#include "participants/TWAttendeesQuizzingSession.h"
+#include "live/TWAttendeesQuizzingSession.h"
 #include "records/TWAttendanceSessionCheckinEventV1.h"
 #include "session/attendees/TWPollingSessionAttendeeAdapter.h"
 

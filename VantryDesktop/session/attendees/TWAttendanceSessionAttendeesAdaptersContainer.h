@@ -2,7 +2,7 @@
 // One row of the attendees table: the row adapter of each kind of session that knows the
 // student; the cells show the one of the kind that runs. Any of the three may be absent.
 
-#include "participants/TWQuizzingSessionAttendeeAdapter.h"
+#include "live/TWQuizzingSessionAttendeeAdapter.h"
 #include "session/attendees/TWPollingSessionAttendeeAdapter.h"
 
 #include <memory>

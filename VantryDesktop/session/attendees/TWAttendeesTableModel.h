@@ -6,7 +6,7 @@
 //
 // Main thread only; owned by the attendees table's controller.
 
-#include "participants/TWAttendeesQuizzingSession.h"
+#include "live/TWAttendeesQuizzingSession.h"
 #include "session/TWPollingSessionModel.h"
 #include "session/attendees/TWAttendanceSessionAttendeeAdapter.h"
 #include "session/attendees/TWAttendanceSessionAttendeesAdaptersContainer.h"

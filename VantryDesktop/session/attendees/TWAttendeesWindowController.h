@@ -7,7 +7,7 @@
 // The dashboard makes exactly one and keeps it; the live sessions are handed it and feed it. Main thread
 // only; the owner calls cleanup() before letting it go.
 
-#include "participants/ParticipantNotifications.h"
+#include "live/ParticipantNotifications.h"
 #include "session/attendees/AttendeesWindow.h"
 #include "session/attendees/TWAttendeesWindowModel.h"
 

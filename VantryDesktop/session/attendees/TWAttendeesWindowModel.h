@@ -4,7 +4,7 @@
 //
 // Main thread only. Every property tells its observers through its change signal.
 
-#include "participants/TWAttendeesQuizzingSession.h"
+#include "live/TWAttendeesQuizzingSession.h"
 
 #include <QObject>
 #include <QPointer>

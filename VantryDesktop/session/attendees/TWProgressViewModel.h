@@ -2,7 +2,7 @@
 // What the attendees window's "Class Progress" bar shows: the quizzing session whose answered questions it
 // measures, its label and background. Without a session it holds an empty one and stays hidden.
 
-#include "participants/TWAttendeesQuizzingSession.h"
+#include "live/TWAttendeesQuizzingSession.h"
 
 #include <QColor>
 #include <QString>

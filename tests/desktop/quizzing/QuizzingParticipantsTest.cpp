@@ -3,7 +3,7 @@
 // view, and the attendance count that replaces the participant count.
 #include "QuizzingFixtures.h"
 
-#include "participants/ParticipantNotifications.h"
+#include "live/ParticipantNotifications.h"
 #include "quizzing/model/TWQuizzingSessionModel.h"
 
 #include "frame/TWDependencyResolver.h"
@@ -43,8 +43,8 @@ protected:
     static KeloAnswerUpdatePtr answerFrom(const QString &userId, bool clicker)
     {
         KeloAnswerUpdatePtr update = KeloAnswerUpdate::answerUpdate();
-        update->setUserAnswers(JsonList::create(
-            { JsonDict::create({ { u"userId"_s, userId }, { u"isClicker"_s, clicker } }) }));
+        update->setUserAnswers(
+            JsonList::create({ JsonDict::create({ { u"userId"_s, userId }, { u"isClicker"_s, clicker } }) }));
         return update;
     }
 
@@ -94,22 +94,24 @@ TEST_F(QuizzingParticipantsTest, RemainingNeverFallsBelowZeroWhenAttendanceLower
     m_model->setAllParticipants({ participant(kAda, 10), participant(kBen, 10) });
     m_model->addSubmittedParticipant(kAda);
     m_model->addSubmittedParticipant(kBen);
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kQuizzingParticipantsCountShouldUpdateNotification),
-        nullptr, { { u"attendeesCount"_s, 1 } });
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kQuizzingParticipantsCountShouldUpdateNotification), nullptr,
+        { { u"attendeesCount"_s, 1 } });
     EXPECT_EQ(m_model->allParticipantsCount(), 1);
     EXPECT_EQ(m_model->remainingQuizzes(), 0);
 
     // After clean-up the model no longer listens.
     m_model->cleanup();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kQuizzingParticipantsCountShouldUpdateNotification),
-        nullptr, { { u"attendeesCount"_s, 7 } });
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kQuizzingParticipantsCountShouldUpdateNotification), nullptr,
+        { { u"attendeesCount"_s, 7 } });
     EXPECT_EQ(m_model->allParticipantsCount(), 1);
 }
 
 TEST_F(QuizzingParticipantsTest, ClickerFlagsComeFromTheAnswersInAnyCaseAndTheSumCountsSubmissionsOneStepOn)
 {
-    m_model->setAllParticipants({ participant(kAda, 10), participant(kBen, 4), participant(u"c"_s, 7),
-        participant(u"d"_s, 10) });
+    m_model->setAllParticipants(
+        { participant(kAda, 10), participant(kBen, 4), participant(u"c"_s, 7), participant(u"d"_s, 10) });
     m_model->addSubmittedParticipant(u"D"_s);
     m_model->updateParticipantIsClickerState({ answerFrom(kAda.toUpper(), true), answerFrom(kBen, false) });
     EXPECT_TRUE(m_model->allParticipants()[0]->isClicker());
@@ -165,9 +167,11 @@ TEST_F(QuizzingParticipantsTest, OnlyAnEditedCourseReplacesTheCourseDictionary)
 {
     const JsonDictPtr before = m_model->courseDictionary();
     const JsonDictPtr edited = JsonDict::create({ { u"name"_s, u"Physics"_s } });
-    m_model->courseWasEdited({ { u"action"_s, u"deleted"_s }, { u"courseDictionary"_s, QVariant::fromValue(edited) } });
+    m_model->courseWasEdited(
+        { { u"action"_s, u"deleted"_s }, { u"courseDictionary"_s, QVariant::fromValue(edited) } });
     m_model->courseWasEdited({ { u"courseDictionary"_s, QVariant::fromValue(edited) } });
     EXPECT_EQ(m_model->courseDictionary(), before);
-    m_model->courseWasEdited({ { u"action"_s, u"edited"_s }, { u"courseDictionary"_s, QVariant::fromValue(edited) } });
+    m_model->courseWasEdited(
+        { { u"action"_s, u"edited"_s }, { u"courseDictionary"_s, QVariant::fromValue(edited) } });
     EXPECT_EQ(m_model->courseDictionary(), edited);
 }

@@ -2,7 +2,7 @@
 // A live quizzing session as the attendees table reads it, with the quiz state and participants a
 // test sets.
 
-#include "participants/TWAttendeesQuizzingSession.h"
+#include "live/TWAttendeesQuizzingSession.h"
 
 class FakeAttendeesQuizzingSession : public TWAttendeesQuizzingSession {
 public:
