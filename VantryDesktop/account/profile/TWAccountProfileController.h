@@ -5,6 +5,7 @@
 // editor (the avatar service's site, the find-clicker-ID page). The window shows what it reports and hands
 // the institution changes to its own model.
 
+#include "account/profile/TWProfileEditWindowController.h"
 #include "records/KeloProfileV2.h"
 
 #include "core/VantryID.h"
@@ -21,7 +22,7 @@ class AvatarDownload;
 class QRect;
 class QWidget;
 class TWDependencyResolver;
-class TWProfileEditWindowController;
+
 class TWProfileView;
 
 class TWAccountProfileController : public QObject {
