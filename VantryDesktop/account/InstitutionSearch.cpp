@@ -48,7 +48,8 @@ std::optional<QString> InstitutionSearch::idForName(const JsonListPtr &instituti
     return id;
 }
 
-bool InstitutionSearch::handleFieldKey(const QKeyEvent &event, TWScrollListViewController &list, bool listShown)
+bool InstitutionSearch::handleFieldKey(
+    const QKeyEvent &event, TWScrollListViewController &list, bool listShown)
 {
     switch (event.key()) {
     case Qt::Key_Up:

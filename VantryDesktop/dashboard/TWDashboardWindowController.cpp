@@ -347,7 +347,8 @@ void TWDashboardWindowController::buildWindow()
 
 void TWDashboardWindowController::connectProfile()
 {
-    connect(m_profile, &TWAccountProfileController::accountTitleChanged, m_accountButton, &QToolButton::setText);
+    connect(
+        m_profile, &TWAccountProfileController::accountTitleChanged, m_accountButton, &QToolButton::setText);
     connect(m_profile, &TWAccountProfileController::avatarChanged, m_accountAvatarImageView,
         [this](const QImage &image) { m_accountAvatarImageView->setPixmap(QPixmap::fromImage(image)); });
     connect(m_profile, &TWAccountProfileController::modelInstitutionIdChanged, this,
@@ -355,10 +356,11 @@ void TWDashboardWindowController::connectProfile()
             if (m_model != nullptr)
                 m_model->setInstitutionId(id);
         });
-    connect(m_profile, &TWAccountProfileController::modelInstitutionNameChanged, this, [this](const QString &name) {
-        if (m_model != nullptr)
-            m_model->setInstitutionName(name);
-    });
+    connect(m_profile, &TWAccountProfileController::modelInstitutionNameChanged, this,
+        [this](const QString &name) {
+            if (m_model != nullptr)
+                m_model->setInstitutionName(name);
+        });
     connect(m_profile, &TWAccountProfileController::profileRequestStarted, this,
         &TWDashboardWindowController::startSpinnerAnimationWithDelay);
     connect(m_profile, &TWAccountProfileController::profileRequestFinished, this,
@@ -422,7 +424,8 @@ void TWDashboardWindowController::buildTopBar(QWidget *frameView)
     m_accountButton->setMenu(m_accountMenu);
     // Whatever was chosen, the attendees window steps aside.
     connect(m_accountMenu, &QMenu::triggered, this, [this] {
-        if (AttendeesWindow *attendees = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr)
+        if (AttendeesWindow *attendees
+            = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr)
             attendees->updateIsWindowVisible(false);
     });
     m_accountAvatarImageView = new QLabel(m_topToolbarView);
@@ -1008,7 +1011,8 @@ bool TWDashboardWindowController::isInitialized() const
 
 void TWDashboardWindowController::signOut()
 {
-    AccountSignOut::instructorSignedOut(m_resolver, std::exchange(m_delegate, nullptr), [this] { m_window->hide(); });
+    AccountSignOut::instructorSignedOut(
+        m_resolver, std::exchange(m_delegate, nullptr), [this] { m_window->hide(); });
 }
 
 QString TWDashboardWindowController::instructorEmail() const

@@ -9,8 +9,8 @@
 
 #include "bundle/BundleInfo.h"
 
-void AccountSignOut::instructorSignedOut(
-    TWDependencyResolver &resolver, DashboardWindowDelegate *delegate, const std::function<void()> &closeWindow)
+void AccountSignOut::instructorSignedOut(TWDependencyResolver &resolver, DashboardWindowDelegate *delegate,
+    const std::function<void()> &closeWindow)
 {
     qCInfo(lcKeloAccount, "Signing out");
     if (const auto storage = resolver.getCredentialStorageService())

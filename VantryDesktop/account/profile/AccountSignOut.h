@@ -12,6 +12,6 @@ class AccountSignOut {
 public:
     // closeWindow puts the signed-in window away before the login window hears onLogout (which may let that
     // window go); a missing delegate skips only that call.
-    static void instructorSignedOut(
-        TWDependencyResolver &resolver, DashboardWindowDelegate *delegate, const std::function<void()> &closeWindow);
+    static void instructorSignedOut(TWDependencyResolver &resolver, DashboardWindowDelegate *delegate,
+        const std::function<void()> &closeWindow);
 };

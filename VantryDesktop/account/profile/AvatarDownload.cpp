@@ -65,8 +65,9 @@ void AvatarDownload::downloadAvatarImageForInstructorEmail(const QString &email,
         // Only a transfer that brought no answer is a failure; a status without a picture is the
         // service saying it has none.
         if (!status.isValid()) {
-            logAccountHttpError(VantryError(QStringLiteral("QNetworkReply"), reply->error(), reply->errorString()),
-                __LINE__, "downloadAvatarImageForInstructorEmail");
+            logAccountHttpError(
+                VantryError(QStringLiteral("QNetworkReply"), reply->error(), reply->errorString()), __LINE__,
+                "downloadAvatarImageForInstructorEmail");
         }
         const QImage image = QImage::fromData(reply->readAll());
         if (!image.isNull()) {

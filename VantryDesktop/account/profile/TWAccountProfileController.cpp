@@ -115,8 +115,8 @@ void TWAccountProfileController::editProfile()
         m_editor->window()->activateWindow();
         return;
     }
-    auto *editor = new TWProfileEditWindowController(m_resolver, m_institutionName, m_institutionId, m_firstName,
-        m_lastName, m_instructorEmail, m_instructorRemoteID);
+    auto *editor = new TWProfileEditWindowController(m_resolver, m_institutionName, m_institutionId,
+        m_firstName, m_lastName, m_instructorEmail, m_instructorRemoteID);
     m_editor = editor;
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.addObserver(this, QString::fromLatin1(kProfileUpdatedNotification), editor,
@@ -124,8 +124,10 @@ void TWAccountProfileController::editProfile()
     center.addObserver(this, QString::fromLatin1(kFindIDLinkNotification), editor,
         [this](const Notification &) { findIDLink(); });
     editor->setOnClose([this, editor] {
-        NotificationCenter::defaultCenter().removeObserver(this, QString::fromLatin1(kProfileUpdatedNotification), editor);
-        NotificationCenter::defaultCenter().removeObserver(this, QString::fromLatin1(kFindIDLinkNotification), editor);
+        NotificationCenter::defaultCenter().removeObserver(
+            this, QString::fromLatin1(kProfileUpdatedNotification), editor);
+        NotificationCenter::defaultCenter().removeObserver(
+            this, QString::fromLatin1(kFindIDLinkNotification), editor);
         editor->deleteLater();
     });
     QWidget *window = editor->window();
@@ -137,7 +139,8 @@ void TWAccountProfileController::editProfile()
 void TWAccountProfileController::profileUpdated(const QVariantMap &userInfo)
 {
     const auto has = [&userInfo](const char *key) { return userInfo.contains(QString::fromLatin1(key)); };
-    const auto text = [&userInfo](const char *key) { return userInfo.value(QString::fromLatin1(key)).toString(); };
+    const auto text
+        = [&userInfo](const char *key) { return userInfo.value(QString::fromLatin1(key)).toString(); };
     if (has(kProfileEmailKey)) {
         const QString email = text(kProfileEmailKey);
         if (email != m_instructorEmail)
@@ -163,8 +166,8 @@ void TWAccountProfileController::profileUpdated(const QVariantMap &userInfo)
 
 void TWAccountProfileController::downloadAvatarImageForInstructorEmail(const QString &email)
 {
-    m_avatarDownload->downloadAvatarImageForInstructorEmail(email,
-        MainQueue::bound(this, [this](const QImage &image) { setAvatar(image); }));
+    m_avatarDownload->downloadAvatarImageForInstructorEmail(
+        email, MainQueue::bound(this, [this](const QImage &image) { setAvatar(image); }));
 }
 
 void TWAccountProfileController::setAvatar(const QImage &image)

@@ -65,7 +65,8 @@ TWProfileEditWindowController::TWProfileEditWindowController(TWDependencyResolve
         [this](const Notification &) { profileUpdate(); });
     center.addObserver(this, QString::fromLatin1(kProfileUpdateErrorNotification), m_model.get(),
         [this](const Notification &notification) { profileUpdateFailed(notification); });
-    connect(m_model.get(), &TWSProfileEditModel::stateChanged, this, &TWProfileEditWindowController::updateFromModel);
+    connect(m_model.get(), &TWSProfileEditModel::stateChanged, this,
+        &TWProfileEditWindowController::updateFromModel);
     connect(m_model.get(), &TWSProfileEditModel::institutionSearchListChanged, this, [this] {
         const QStringList names = m_model->institutionSearchNameList();
         showInstitutionList(!names.isEmpty());
@@ -139,10 +140,10 @@ void TWProfileEditWindowController::buildWindow()
     m_searchLensImage->setObjectName(QStringLiteral("searchLensImage"));
     m_searchLensImage->setGeometry(
         kFieldWidth - kLensSide - 6, (kFieldHeight - kLensSide) / 2, kLensSide, kLensSide);
-    m_searchLensImage->setPixmap(
-        TWImages::pixmapFromSvg(QStringLiteral(":/account/InstitutionSearchLens.svg"), QSize(kLensSide, kLensSide)));
-    m_cantFindYourInstitutionLink = link(
-        "Can't find your institution?", "cantFindYourInstitutionLink", 30, [this] { cantFindYourInstitution(); });
+    m_searchLensImage->setPixmap(TWImages::pixmapFromSvg(
+        QStringLiteral(":/account/InstitutionSearchLens.svg"), QSize(kLensSide, kLensSide)));
+    m_cantFindYourInstitutionLink = link("Can't find your institution?", "cantFindYourInstitutionLink", 30,
+        [this] { cantFindYourInstitution(); });
 
     title("First Name:", 60);
     m_firstNameField = field("firstNameField", 60);
@@ -156,8 +157,8 @@ void TWProfileEditWindowController::buildWindow()
     m_emailField = field("emailField", 140);
     m_emailField->setText(m_model->email());
     title("Password:", 180);
-    m_editPasswordButton = button(localized("Change Password..."), [this] { changePassword(); },
-        QRect(0, 179, 170, 28));
+    m_editPasswordButton = button(
+        localized("Change Password..."), [this] { changePassword(); }, QRect(0, 179, 170, 28));
     m_editPasswordButton->setParent(m_fieldColumn);
     m_editPasswordButton->setObjectName(QStringLiteral("editPasswordButton"));
     m_editPasswordButton->setAutoDefault(false);
@@ -174,13 +175,17 @@ void TWProfileEditWindowController::buildWindow()
     errorView->setObjectName(QStringLiteral("errorView"));
     errorView->setGeometry(kLabelLeft, kColumnTop + kColumnHeight + 10, kWidth - 2 * kLabelLeft, 40);
     addErrorMessageToView(errorView);
+    // The institution's message is long: it takes the area's second line.
+    errorMessage()->setWordWrap(true);
     addErrorBoxToView(m_fieldColumn);
 
-    m_cancelButton = button(localized("Cancel"), [this] { cancel(); }, QRect(kWidth - 250, kHeight - 60, 110, 32));
+    m_cancelButton = button(
+        localized("Cancel"), [this] { cancel(); }, QRect(kWidth - 250, kHeight - 60, 110, 32));
     m_cancelButton->setParent(dialog);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setAutoDefault(false);
-    m_saveButton = button(localized("Save"), [this] { save(); }, QRect(kWidth - 130, kHeight - 60, 110, 32));
+    m_saveButton = button(
+        localized("Save"), [this] { save(); }, QRect(kWidth - 130, kHeight - 60, 110, 32));
     m_saveButton->setParent(dialog);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setDefault(true);
@@ -189,8 +194,7 @@ void TWProfileEditWindowController::buildWindow()
     const QSize listSize(kFieldWidth, kHeight - kColumnTop - kFieldHeight - 12);
     m_institutionListView = new QWidget(dialog);
     m_institutionListView->setObjectName(QStringLiteral("institutionListView"));
-    m_institutionListView->setGeometry(
-        QRect(QPoint(kColumnLeft, kColumnTop + kFieldHeight + 2), listSize));
+    m_institutionListView->setGeometry(QRect(QPoint(kColumnLeft, kColumnTop + kFieldHeight + 2), listSize));
     m_list = std::make_unique<TWScrollListViewController>(
         kListTextSize, kListRowHeight, kListMaxRows, listSize.width(), listSize.height());
     m_list->setDelegate(this);
@@ -202,8 +206,8 @@ void TWProfileEditWindowController::buildWindow()
     m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
     m_progressIndicator->hide();
 
-    for (QLineEdit *edit :
-        { m_institutionNameField, m_firstNameField, m_lastNameField, m_emailField, m_instructorRemoteIDField })
+    for (QLineEdit *edit : { m_institutionNameField, m_firstNameField, m_lastNameField, m_emailField,
+             m_instructorRemoteIDField })
         connect(edit, &QLineEdit::textEdited, this,
             [this, edit](const QString &text) { controlTextDidChange(edit, text); });
     connect(m_instructorRemoteIDField, &QLineEdit::editingFinished, this,
@@ -211,6 +215,8 @@ void TWProfileEditWindowController::buildWindow()
     m_institutionNameField->installEventFilter(this);
     dialog->installEventFilter(this);
     connect(dialog, &QDialog::finished, this, &TWProfileEditWindowController::windowWillClose);
+    // A window taken away without closing leaves no search to run on its fields.
+    connect(dialog, &QObject::destroyed, &m_searchTimer, &QTimer::stop);
 }
 
 void TWProfileEditWindowController::controlTextDidChange(QLineEdit *field, const QString &text)
@@ -256,6 +262,8 @@ void TWProfileEditWindowController::showInstitutionList(bool shown)
 
 void TWProfileEditWindowController::institutionSearch()
 {
+    if (m_dialog == nullptr)
+        return;
     m_model->institutionSearch(m_institutionNameField->text());
 }
 
@@ -355,8 +363,8 @@ void TWProfileEditWindowController::blockUI(bool flag)
 
 void TWProfileEditWindowController::controlsShouldBeEnabled(bool enabled)
 {
-    for (QWidget *control : std::initializer_list<QWidget *> { m_firstNameField, m_lastNameField, m_emailField,
-             m_instructorRemoteIDField, m_editPasswordButton, m_cancelButton })
+    for (QWidget *control : std::initializer_list<QWidget *> { m_firstNameField, m_lastNameField,
+             m_emailField, m_instructorRemoteIDField, m_editPasswordButton, m_cancelButton })
         control->setEnabled(enabled);
     m_model->setIsSaveButtonEnabled(enabled);
     m_findIDLink->setIsEnabled(enabled);
@@ -364,7 +372,8 @@ void TWProfileEditWindowController::controlsShouldBeEnabled(bool enabled)
 
 void TWProfileEditWindowController::cantFindYourInstitution()
 {
-    UrlOpener::current().openUrl(TWCreateAccountWindowController::sitePage(m_resolver, kInstitutionRequestPath));
+    UrlOpener::current().openUrl(
+        TWCreateAccountWindowController::sitePage(m_resolver, kInstitutionRequestPath));
 }
 
 void TWProfileEditWindowController::changePassword()
@@ -374,8 +383,8 @@ void TWProfileEditWindowController::changePassword()
     auto *controller = new TWPasswordEditWindowController(m_resolver);
     m_passwordEdit = controller;
     controller->setEmail(m_model->email());
-    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kPasswordUpdatedNotification),
-        controller, [this](const Notification &) {
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(kPasswordUpdatedNotification), controller, [this](const Notification &) {
             NotificationCenter::defaultCenter().post(QString::fromLatin1(kProfileUpdatedNotification), this);
         });
     controller->setOnClose([this, controller] {
@@ -385,7 +394,8 @@ void TWProfileEditWindowController::changePassword()
     });
     QWidget *passwordWindow = controller->window();
     passwordWindow->setWindowModality(Qt::ApplicationModal);
-    passwordWindow->setGeometry(TWWindowFrameMemory::frameBasedFromParent(controller, passwordWindow, m_dialog));
+    passwordWindow->setGeometry(
+        TWWindowFrameMemory::frameBasedFromParent(controller, passwordWindow, m_dialog));
     passwordWindow->show();
 }
 

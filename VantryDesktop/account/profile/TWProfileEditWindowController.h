@@ -5,8 +5,8 @@
 // (object: this controller) with the saved values when the service took them, and with no values after a
 // password change; the opener runs it application-modally and lets it go as it closes.
 
-#include "account/profile/TWSProfileEditModel.h"
 #include "account/TWPasswordEditWindowController.h"
+#include "account/profile/TWSProfileEditModel.h"
 #include "widgets/TWScrollListViewController.h"
 #include "widgets/TWWindowControllerBase.h"
 

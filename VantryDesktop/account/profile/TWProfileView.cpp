@@ -59,7 +59,8 @@ TWProfileView::TWProfileView(const QRect &frame, QWidget *parent)
     TWColor::setTextColor(m_instructorNameField, TWColor::instructorProfileInstructorNameColor());
 
     m_editProfileButton = TWWindowControllerBase::button(
-        localized("Edit"), this, [this] { editProfile(); }, QRect(QPoint(0, kEditButtonTop), kEditButtonSize));
+        localized("Edit"), this, [this] { editProfile(); },
+        QRect(QPoint(0, kEditButtonTop), kEditButtonSize));
     m_editProfileButton->setObjectName(QStringLiteral("editProfileButton"));
     m_editProfileButton->setParent(this);
 
@@ -71,14 +72,15 @@ TWProfileView::TWProfileView(const QRect &frame, QWidget *parent)
         TWImages::pixmapFromSvg(QString::fromLatin1(kProfileAvatarPlaceholderImage), kAvatarFrame.size()));
 
     m_changePictureButton = TWWindowControllerBase::button(
-        localized("Change Picture"), Qt::white, QString(), this, [this] { changePicture(); }, kChangePictureFrame);
+        localized("Change Picture"), Qt::white, QString(), this, [this] { changePicture(); },
+        kChangePictureFrame);
     m_changePictureButton->setObjectName(QStringLiteral("changePictureButton"));
     m_changePictureButton->setParent(this);
     // A dark strip over the avatar's lower edge, the white title on it.
-    m_changePictureButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgba(40, 48, 54, 170); color: white; border: none; }"
-        "QPushButton:pressed { background-color: rgba(40, 48, 54, 220); }"
-        "QPushButton:disabled { color: rgba(255, 255, 255, 120); }"));
+    m_changePictureButton->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgba(40, 48, 54, 170); color: white; border: none; }"
+                       "QPushButton:pressed { background-color: rgba(40, 48, 54, 220); }"
+                       "QPushButton:disabled { color: rgba(255, 255, 255, 120); }"));
     m_changePictureButton->raise();
 
     const char *titles[] = { "Primary Institution:", "Email:", "Password:", "Instructor Remote ID:" };
@@ -104,8 +106,9 @@ TWProfileView::TWProfileView(const QRect &frame, QWidget *parent)
             valueLabel(14, valueFrame, this)->setText(QString::fromLatin1(kMaskedPassword));
             break;
         default:
-            m_instructorRemoteIDField = TWWindowControllerBase::clickableLabel(localized(kNotSpecifiedRemoteId),
-                [this](TWClickableTextField *) { editProfile(); }, this, valueFrame, TWColor::hyperlinkTextColor());
+            m_instructorRemoteIDField = TWWindowControllerBase::clickableLabel(
+                localized(kNotSpecifiedRemoteId), [this](TWClickableTextField *) { editProfile(); }, this,
+                valueFrame, TWColor::hyperlinkTextColor());
             m_instructorRemoteIDField->setObjectName(QStringLiteral("instructorRemoteIDField"));
             m_instructorRemoteIDField->setParent(this);
             break;
@@ -162,7 +165,8 @@ void TWProfileView::resizeEvent(QResizeEvent *event)
 
 void TWProfileView::placeEditButton()
 {
-    // At the top right, beside the name, wherever the panel's right edge goes; never left of the name's start.
+    // At the top right, beside the name, wherever the panel's right edge goes; never left of the name's
+    // start.
     const int left = std::max(kNameFrame.left(), width() - kMargin - kEditButtonSize.width());
     m_editProfileButton->move(left, kEditButtonTop);
     m_editProfileButton->raise();

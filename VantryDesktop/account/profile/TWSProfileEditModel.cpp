@@ -64,7 +64,8 @@ QStringList TWSProfileEditModel::institutionSearchNameList() const
     QStringList names;
     for (const JsonValue &entry : *m_institutionSearchList) {
         const JsonDictPtr institution = entry.toDictionary();
-        const JsonValue name = institution != nullptr ? institution->value(QStringLiteral("name")) : JsonValue();
+        const JsonValue name
+            = institution != nullptr ? institution->value(QStringLiteral("name")) : JsonValue();
         if (name.isString())
             names.append(name.toString());
     }
@@ -131,7 +132,8 @@ void TWSProfileEditModel::updateProfile()
             // The editor shows the failure at once; the institution's refusal comes after it, as an alert.
             center.post(QString::fromLatin1(kProfileUpdateErrorNotification), this,
                 { { QString::fromLatin1(kProfileUpdateErrorCodeKey), QVariant::fromValue(error.code()) },
-                    { QString::fromLatin1(kProfileUpdateErrorUserInfoKey), fieldMessages(error.userInfo()) } });
+                    { QString::fromLatin1(kProfileUpdateErrorUserInfoKey),
+                        fieldMessages(error.userInfo()) } });
             if (error.code() != kUnprocessable) {
                 logAccountHttpError(error, __LINE__, "updateProfile");
                 return;

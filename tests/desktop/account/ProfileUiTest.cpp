@@ -100,8 +100,8 @@ protected:
     {
         if (editor->errorBox()->isHidden())
             return nullptr;
-        for (QLineEdit *field : { editor->institutionNameField(), editor->firstNameField(), editor->lastNameField(),
-                 editor->emailField(), editor->instructorRemoteIDField() })
+        for (QLineEdit *field : { editor->institutionNameField(), editor->firstNameField(),
+                 editor->lastNameField(), editor->emailField(), editor->instructorRemoteIDField() })
             if (editor->errorBox()->geometry().contains(field->geometry().center()))
                 return field;
         return nullptr;
@@ -110,13 +110,17 @@ protected:
     {
         service().script(u"POST"_s, kSearchPath,
             FakeReply::json(200,
-                u"{\"institutions\":[{\"name\":\"University of Oslo\",\"id\":\"%1\"}]}"_s.arg(kOsloId).toUtf8()));
+                u"{\"institutions\":[{\"name\":\"University of Oslo\",\"id\":\"%1\"}]}"_s.arg(kOsloId)
+                    .toUtf8()));
         editor->institutionNameField()->clear();
         QTest::keyClicks(editor->institutionNameField(), typed);
         ASSERT_TRUE(waitUntil([&] { return editor->institutionListView()->isVisible(); }));
         QTest::keyClick(editor->institutionNameField(), Qt::Key_Return);
     }
-    bool closed() { return waitUntil([this] { return m_profile->profileEditWindowController() == nullptr; }); }
+    bool closed()
+    {
+        return waitUntil([this] { return m_profile->profileEditWindowController() == nullptr; });
+    }
 
     SignedInResolver m_signedIn;
     std::unique_ptr<TWAccountProfileController> m_profile;
@@ -143,7 +147,8 @@ TEST(AvatarAddress, IsTheHashOfTheTrimmedLowerCasedAddress)
 TEST_F(ProfileTest, EachAvatarAnswerLeavesItsPicture)
 {
     const QByteArray red = png(Qt::red);
-    // A picture shows; no picture (404) brings the default; 200 with bytes that are no picture changes nothing.
+    // A picture shows; no picture (404) brings the default; 200 with bytes that are no picture changes
+    // nothing.
     service().script(u"GET"_s, u"/avatar/*"_s,
         { FakeReply::text(200, red, u"image/png"_s), FakeReply::text(404, "none", u"text/plain"_s),
             FakeReply::text(200, "<html>not a picture</html>", u"text/html"_s) });
@@ -192,8 +197,10 @@ TEST_F(ProfileTest, ARefetchUpdatesTheNamesAndTheWindowsInstitutionButNotItsOwn)
     m_profile->initializeWithProfile(adaProfile());
     service().script(u"GET"_s, kProfilePath,
         FakeReply::json(200,
-            u"{\"firstName\":\"Augusta\",\"lastName\":\"King\",\"email\":\"ada@kelo.local\",\"institutionName\":"
-            "\"University of Oslo\",\"institutionId\":\"%1\",\"instructorRemote\":\"0A0B0C0D\"}"_s.arg(kOsloId)
+            u"{\"firstName\":\"Augusta\",\"lastName\":\"King\",\"email\":\"ada@kelo.local\","
+            u"\"institutionName\":"
+            "\"University of Oslo\",\"institutionId\":\"%1\",\"instructorRemote\":\"0A0B0C0D\"}"_s
+                .arg(kOsloId)
                 .toUtf8()));
     QStringList titles;
     QStringList modelNames;
@@ -202,8 +209,10 @@ TEST_F(ProfileTest, ARefetchUpdatesTheNamesAndTheWindowsInstitutionButNotItsOwn)
         [&](const QString &title) { titles.append(title); });
     QObject::connect(m_profile.get(), &TWAccountProfileController::modelInstitutionNameChanged, &m_context,
         [&](const QString &name) { modelNames.append(name); });
-    QObject::connect(m_profile.get(), &TWAccountProfileController::profileRequestStarted, &m_context, [&] { ++busy; });
-    QObject::connect(m_profile.get(), &TWAccountProfileController::profileRequestFinished, &m_context, [&] { --busy; });
+    QObject::connect(
+        m_profile.get(), &TWAccountProfileController::profileRequestStarted, &m_context, [&] { ++busy; });
+    QObject::connect(
+        m_profile.get(), &TWAccountProfileController::profileRequestFinished, &m_context, [&] { --busy; });
     m_profile->getProfile();
     EXPECT_EQ(busy, 1);
     ASSERT_TRUE(waitUntil([&] { return busy == 0; }));
@@ -285,13 +294,15 @@ TEST_F(ProfileTest, TheInstitutionMustBePickedOrUnchanged)
     pick(editor, u"Os"_s);
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     QVariantMap saved;
-    NotificationCenter::defaultCenter().addObserver(&m_context, QString::fromLatin1(kProfileUpdatedNotification),
-        editor, [&](const Notification &notification) { saved = notification.userInfo; });
+    NotificationCenter::defaultCenter().addObserver(&m_context,
+        QString::fromLatin1(kProfileUpdatedNotification), editor,
+        [&](const Notification &notification) { saved = notification.userInfo; });
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(closed());
     const RecordedRequest update = service().lastRequest(u"PUT"_s, kUpdatePath);
     EXPECT_TRUE(update.signatureValid());
-    EXPECT_TRUE(update.body.contains(u"\"institutionId\":\"%1\""_s.arg(kOsloId).toUtf8())) << update.body.toStdString();
+    EXPECT_TRUE(update.body.contains(u"\"institutionId\":\"%1\""_s.arg(kOsloId).toUtf8()))
+        << update.body.toStdString();
     EXPECT_EQ(saved.value(u"institutionName"_s).toString(), u"University of Oslo"_s);
     EXPECT_EQ(saved.value(u"email"_s).toString(), u"ada@kelo.local"_s);
     EXPECT_EQ(saved.value(u"instructorRemote"_s).toString(), u""_s);
@@ -350,15 +361,16 @@ TEST_F(ProfileTest, TheServicesRefusalsShowWhereTheyBelong)
     };
     const Case cases[] = {
         { "both fields: the remote ID's message",
-            FakeReply::json(422, R"({"email":"Email address already in use.","instructorRemote":"Not a valid remote ID"})"),
+            FakeReply::json(422,
+                R"({"email":"Email address already in use.","instructorRemote":"Not a valid remote ID"})"),
             u"Not a valid remote ID"_s, 1, false, QString(), 0 },
         { "e-mail", FakeReply::json(422, R"({"email":"Email address already in use."})"),
             u"Email address already in use."_s, 0, false, QString(), 0 },
         { "institution: the alert, Save stays enabled",
             FakeReply::json(422, R"({"institutionId":"This institution is closed."})"), QString(), -1, true,
             u"This institution is closed."_s, 0 },
-        { "any other failure", FakeReply::json(500, R"({"error":{"desc":"down"}})"), u"Could not connect."_s, -1,
-            false, QString(), 1 },
+        { "any other failure", FakeReply::json(500, R"({"error":{"desc":"down"}})"), u"Could not connect."_s,
+            -1, false, QString(), 1 },
     };
     m_profile->initializeWithProfile(adaProfile());
     for (const Case &c : cases) {

@@ -12,10 +12,10 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
-#include <QToolButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
