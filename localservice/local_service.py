@@ -24,6 +24,7 @@ writing its process id to $KELO_LOCAL_UPDATE_PID_FILE), or only prints them.
 import argparse
 import asyncio
 import csv
+import hashlib
 import io
 import json
 import os
@@ -31,9 +32,11 @@ import random
 import re
 import signal
 import sqlite3
+import struct
 import sys
 import time
 import uuid
+import zlib
 
 from aiohttp import WSMsgType, web
 
@@ -845,13 +848,66 @@ async def profile(service, request, user, body):
             "seckey": row["seckey"], "courseCount": courses, "registeredClickers": []}
 
 
+def profile_refusals(service, user, body):
+    """The fields a profile edit may not take, each with the message the editor shows at it."""
+    refused = {}
+    email = str(body.get("email", "")).strip().lower()
+    if "email" in body:
+        if not EMAIL_PATTERN.fullmatch(email):
+            refused["email"] = "Not a valid email address."
+        elif service.store.one("SELECT id FROM users WHERE email = ? AND id != ?", email, user):
+            refused["email"] = "Email address already in use. Please try a different email."
+    remote = str(body.get("instructorRemote", ""))
+    if remote and not remote_id_valid(remote):
+        refused["instructorRemote"] = "Not a valid remote ID"
+    institution = str(body.get("institutionId", ""))
+    if institution and institution.upper() not in INSTITUTIONS_BY_ID:
+        refused["institutionId"] = "This institution cannot be chosen."
+    return refused
+
+
 async def profile_update(service, request, user, body):
+    refused = profile_refusals(service, user, body)
+    if refused:
+        raise ServiceError(422, "The profile was refused", refused)
+    if "email" in body:
+        body = dict(body, email=str(body["email"]).strip().lower())
+    if "instructorRemote" in body:
+        body = dict(body, instructorRemote=str(body["instructorRemote"]).upper())
     columns = {"firstName": "first_name", "lastName": "last_name", "email": "email",
                "instructorRemote": "instructor_remote", "institutionId": "institution_id"}
     for key, column in columns.items():
         if key in body:
             service.store.run(f"UPDATE users SET {column} = ? WHERE id = ?", str(body[key]), user)
     return await profile(service, request, user, body)
+
+
+def avatar_png(digest):
+    """A 5 x 5 pattern in a colour of the hash, mirrored left to right, as a 200 x 200 PNG."""
+    colour = bytes.fromhex(digest[:6])
+    cells = [[int(digest[6 + row * 3 + min(col, 4 - col)], 16) % 2 for col in range(5)] for row in range(5)]
+    rows = []
+    for y in range(200):
+        line = bytearray(b"\0")
+        for x in range(200):
+            line += colour if cells[y // 40][x // 40] else b"\xf0\xf0\xf0"
+        rows.append(bytes(line))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+
+    header = struct.pack(">IIBBBBB", 200, 200, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows)))
+            + chunk(b"IEND", b""))
+
+
+async def handle_avatar(request):
+    """The avatar service: a picture for the hash of an instructor's e-mail address, 404 for any other."""
+    digest = request.match_info["hash"].lower()
+    for row in request.app["service"].store.all("SELECT email FROM users"):
+        if hashlib.md5(row["email"].strip().lower().encode()).hexdigest() == digest:
+            return web.Response(body=avatar_png(digest), content_type="image/png")
+    return web.Response(status=404, text="No picture for this address")
 
 
 async def password_update(service, request, user, body):
@@ -1604,6 +1660,7 @@ def make_app(service):
     app.router.add_get("/vantry/v1/session/{kind:reopen}/{id}", handle_socket)
     app.router.add_get("/vantry/v1/session/quizadmin/{kind:join}/{id}", handle_socket)
     app.router.add_post("/prod.event.osx", handle_telemetry)
+    app.router.add_get("/avatar/{hash}", handle_avatar)
     return app
 
 

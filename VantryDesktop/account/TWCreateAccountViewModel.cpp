@@ -1,6 +1,7 @@
 #include "account/TWCreateAccountViewModel.h"
 
 #include "account/AccountLog.h"
+#include "account/InstitutionSearch.h"
 #include "account/TWInstructorRemoteFormatter.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWReachability.h"
@@ -52,11 +53,8 @@ QString TWCreateAccountViewModel::couldNotConnectMessage() const
 void TWCreateAccountViewModel::setInstitutionInField(const QString &text)
 {
     m_institutionInField = text;
-    for (const JsonValue &entry : *m_institutions) {
-        const JsonDictPtr institution = entry.toDictionary();
-        if (institution != nullptr && institution->value(QStringLiteral("name")).toString() == text)
-            m_institutionId = institution->value(QStringLiteral("id")).toString();
-    }
+    if (const std::optional<QString> id = InstitutionSearch::idForName(m_institutions, text))
+        m_institutionId = *id;
 }
 
 void TWCreateAccountViewModel::setIAgreeCheckboxState(bool checked)
@@ -171,23 +169,9 @@ void TWCreateAccountViewModel::validateInstructorRemoteId(const QString &remoteI
 
 void TWCreateAccountViewModel::institutionSearch(const QString &text)
 {
-    const auto api = m_resolver.getFacilitatorUncredentialedRestApiService();
-    if (!KELO_SOFT_ASSERT(lcKeloAccount(), api != nullptr))
-        return;
-    api->searchWithSearchType(QString::fromLatin1(kInstitutionSearchType), text, std::nullopt, std::nullopt,
-        kInstitutionSearchMaxResults,
-        MainQueue::bound(this, [this, text](const RestResult &result, const VantryError &error) {
-            // Only the answer for what the field holds now may fill the list.
-            if (text != m_institutionInField) {
-                qCDebug(lcKeloAccount, "Institution search answer for an earlier text dropped");
-                return;
-            }
-            if (error) {
-                logAccountHttpError(error, __LINE__, "institutionSearch");
-                return;
-            }
-            takeSearchReply(result.dictionary());
-        }));
+    InstitutionSearch::search(
+        m_resolver, text, this, [this] { return m_institutionInField; }, "institutionSearch",
+        [this](const JsonDictPtr &reply) { takeSearchReply(reply); });
 }
 
 void TWCreateAccountViewModel::takeSearchReply(const JsonDictPtr &reply)

@@ -41,10 +41,6 @@ inline constexpr char kOfflineMessage[] = "The internet connection appears to be
 inline constexpr char kProfileFetchFailedMessage[]
     = "Failed to get profile. Please check your network connection and try again.";
 
-// The search the institution field sends.
-inline constexpr char kInstitutionSearchType[] = "institute";
-inline constexpr int kInstitutionSearchMaxResults = 25;
-
 class TWCreateAccountViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isError READ isError NOTIFY stateChanged)

@@ -3,6 +3,7 @@
 #include "ui_TWCreateAccountWindow.h"
 
 #include "account/AccountLog.h"
+#include "account/InstitutionSearch.h"
 #include "account/TWInstructorRemoteFormatter.h"
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWClickableTextField.h"
@@ -240,33 +241,10 @@ void TWCreateAccountWindowController::scrollListViewHeightDidResize(double heigh
 
 bool TWCreateAccountWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_ui->institutionField || event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    const bool listShown = !m_institutionSearchListViewContainer->isHidden();
-    switch (static_cast<QKeyEvent *>(event)->key()) {
-    case Qt::Key_Up:
-        m_list->decrementSelection();
+    if (watched == m_ui->institutionField && event->type() == QEvent::KeyPress
+        && InstitutionSearch::handleFieldKey(
+            *static_cast<QKeyEvent *>(event), *m_list, !m_institutionSearchListViewContainer->isHidden()))
         return true;
-    case Qt::Key_Down:
-        m_list->incrementSelection();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // With the list showing Return picks its row; else it goes on to the Create button.
-        if (listShown) {
-            m_list->selectCurrentRow();
-            return true;
-        }
-        break;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        // While the list shows, the keyboard stays with the field and the list.
-        if (listShown)
-            return true;
-        break;
-    default:
-        break;
-    }
     return QDialog::eventFilter(watched, event);
 }
 

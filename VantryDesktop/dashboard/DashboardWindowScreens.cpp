@@ -8,6 +8,9 @@
 
 #include "gallery/ScreenGallery.h"
 
+#include <QLabel>
+#include <QMenu>
+
 #include "notifications/NotificationCenter.h"
 
 #include <QVBoxLayout>
@@ -91,6 +94,17 @@ const ScreenGallery::Registration rosterMode(QStringLiteral("TWDashboardWindow")
     [] { return dashboard(ROSTER_VIEW_MODE); });
 const ScreenGallery::Registration profileMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("profile"),
     [] { return dashboard(PROFILE_VIEW_MODE); });
+// The account button's menu as it drops down.
+const ScreenGallery::Registration accountMenu(
+    QStringLiteral("TWDashboardWindow"), QStringLiteral("account-menu"), [] {
+        auto frame = dashboard(PROFILE_VIEW_MODE);
+        QMenu *menu = static_cast<DashboardGalleryFrame &>(*frame).controller().accountMenu();
+        menu->adjustSize();
+        auto picture = std::make_unique<QLabel>();
+        picture->setPixmap(menu->grab());
+        picture->adjustSize();
+        return std::unique_ptr<QWidget>(std::move(picture));
+    });
 // The archived course chosen in its table: its banner offers to unarchive it, and no session starts.
 const ScreenGallery::Registration archivedCourse(
     QStringLiteral("TWDashboardWindow"), QStringLiteral("archived-course"), [] {

@@ -11,7 +11,10 @@
 #include "dashboard/TWDashboardToolbarViewController.h"
 #include "dashboard/TWSessionHistoryViewController.h"
 
-#include "account/TWPasswordEditWindowController.h"
+#include "account/profile/AccountSignOut.h"
+#include "account/profile/AvatarDownload.h"
+#include "account/profile/TWAccountProfileController.h"
+#include "account/profile/TWProfileView.h"
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "courses/TWCourseViewCourseTitleViewController.h"
@@ -24,6 +27,7 @@
 #include "widgets/ApplicationMenu.h"
 #include "widgets/StandInWindow.h"
 #include "widgets/TWBlockingOverlay.h"
+#include "widgets/TWImages.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
@@ -66,6 +70,7 @@ static void initDashboardResources()
 namespace {
 
 constexpr int kTopBarHeight = 59;
+constexpr int kAvatarSide = 25;
 constexpr int kCourseToolbarHeight = 30;
 constexpr int kPanelsMinimumWidth = 640;
 constexpr int kMinimumHeight = 480;
@@ -225,6 +230,8 @@ void TWDashboardWindowController::buildWindow()
     palette.setColor(QPalette::Window, kTopToolbarColor);
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
+    m_profile = new TWAccountProfileController(m_resolver, AvatarDownload::serviceBaseAddress(), this);
+    m_profile->setParentWindow(m_window);
 
     auto *frameLayout = new QVBoxLayout(m_window);
     frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -262,8 +269,7 @@ void TWDashboardWindowController::buildWindow()
     m_addCourseView
         = new TWAddCourseView(QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView);
     m_addCourseView->resize(containerSize.width(), belowStripHeight);
-    m_manageProfileView = placeholderPanel(
-        QStringLiteral("manageProfileView"), localized("Your profile is shown here."), m_containerView);
+    m_manageProfileView = m_profile->createProfileView(QRect(QPoint(0, 0), containerSize), m_containerView);
     m_courseView = new TWCourseView(QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_containerView);
     m_courseView->resize(containerSize.width(), belowStripHeight);
     m_sessionHistoryController = new TWSessionHistoryViewController(
@@ -325,6 +331,7 @@ void TWDashboardWindowController::buildWindow()
     createObservers();
     setModel(new TWDashboardModel(this));
     m_toolbarViewController->updateDashboardController(m_model);
+    connectProfile();
 
     m_blockingOverlay = TWBlockingOverlay::createBlockingOverlayWithFrame(m_window->rect());
     m_blockingOverlay->setObjectName(QStringLiteral("blockingOverlay"));
@@ -336,6 +343,28 @@ void TWDashboardWindowController::buildWindow()
     m_blockingOverlay->hide();
     layoutOverlays();
     splitViewDidResizeSubviews();
+}
+
+void TWDashboardWindowController::connectProfile()
+{
+    connect(
+        m_profile, &TWAccountProfileController::accountTitleChanged, m_accountButton, &QToolButton::setText);
+    connect(m_profile, &TWAccountProfileController::avatarChanged, m_accountAvatarImageView,
+        [this](const QImage &image) { m_accountAvatarImageView->setPixmap(QPixmap::fromImage(image)); });
+    connect(m_profile, &TWAccountProfileController::modelInstitutionIdChanged, this,
+        [this](const std::optional<VantryID> &id) {
+            if (m_model != nullptr)
+                m_model->setInstitutionId(id);
+        });
+    connect(m_profile, &TWAccountProfileController::modelInstitutionNameChanged, this,
+        [this](const QString &name) {
+            if (m_model != nullptr)
+                m_model->setInstitutionName(name);
+        });
+    connect(m_profile, &TWAccountProfileController::profileRequestStarted, this,
+        &TWDashboardWindowController::startSpinnerAnimationWithDelay);
+    connect(m_profile, &TWAccountProfileController::profileRequestFinished, this,
+        &TWDashboardWindowController::endSpinnerAnimation);
 }
 
 void TWDashboardWindowController::buildTopBar(QWidget *frameView)
@@ -391,11 +420,20 @@ void TWDashboardWindowController::buildTopBar(QWidget *frameView)
         if (m_model != nullptr)
             m_model->setSelectedViewMode(PROFILE_VIEW_MODE);
     });
-    // Until the profile editor is built its password change is reached from here.
-    m_accountMenu->addAction(
-        localized("Change Password..."), this, &TWDashboardWindowController::changePassword);
     m_accountMenu->addAction(localized("Sign Out"), this, &TWDashboardWindowController::signOut);
     m_accountButton->setMenu(m_accountMenu);
+    // Whatever was chosen, the attendees window steps aside.
+    connect(m_accountMenu, &QMenu::triggered, this, [this] {
+        if (AttendeesWindow *attendees
+            = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr)
+            attendees->updateIsWindowVisible(false);
+    });
+    m_accountAvatarImageView = new QLabel(m_topToolbarView);
+    m_accountAvatarImageView->setObjectName(QStringLiteral("accountAvatarImageView"));
+    m_accountAvatarImageView->setFixedSize(kAvatarSide, kAvatarSide);
+    m_accountAvatarImageView->setScaledContents(true);
+    m_accountAvatarImageView->setPixmap(TWImages::pixmapFromSvg(
+        QString::fromLatin1(kProfileAvatarPlaceholderImage), QSize(kAvatarSide, kAvatarSide)));
     // The open menu takes the pointer's events, so the button never hears the pointer leave and would
     // keep its pressed frame after the menu closes; it is told once the menu is gone.
     connect(m_accountMenu, &QMenu::aboutToHide, m_accountButton, [button = m_accountButton] {
@@ -411,6 +449,7 @@ void TWDashboardWindowController::buildTopBar(QWidget *frameView)
     layout->addWidget(m_addCourseButton);
     layout->addWidget(m_refreshButton);
     layout->addStretch(1);
+    layout->addWidget(m_accountAvatarImageView);
     layout->addWidget(m_accountButton);
 
     auto *line = new QWidget(m_topToolbarView);
@@ -630,6 +669,7 @@ void TWDashboardWindowController::selectedViewModeChanged()
     case PROFILE_VIEW_MODE:
         m_model->setSelectedCourseIndex(-1);
         m_manageProfileView->show();
+        m_profile->refreshProfile();
         break;
     default:
         break;
@@ -920,40 +960,9 @@ void TWDashboardWindowController::isMoviraGatewayConnectedUpdated(bool connected
     Q_UNUSED(connected);
 }
 
-void TWDashboardWindowController::changePassword()
-{
-    if (m_passwordEditWindowController != nullptr)
-        return;
-    auto *controller = new TWPasswordEditWindowController(m_resolver, this);
-    m_passwordEditWindowController = controller;
-    controller->setEmail(m_instructorEmail);
-    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kPasswordUpdatedNotification),
-        controller, [](const Notification &) { qCInfo(lcKeloDashboard, "Password changed"); });
-    controller->setOnClose([this, controller] {
-        NotificationCenter::defaultCenter().removeObserver(
-            this, QString::fromLatin1(kPasswordUpdatedNotification), controller);
-        controller->deleteLater();
-    });
-    QWidget *window = controller->window();
-    window->setWindowModality(Qt::ApplicationModal);
-    window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(controller, window, m_window));
-    window->show();
-}
-
 void TWDashboardWindowController::initializeWithProfile(const KeloProfileV2Ptr &profile)
 {
-    if (profile != nullptr) {
-        m_firstName = profile->firstName();
-        m_lastName = profile->lastName();
-        const std::optional<VantryID> institutionId = profile->institutionId().toIdentifier();
-        m_institutionId = institutionId ? institutionId->description() : QString();
-        m_institutionName = profile->institutionName();
-        m_accountButton->setText(QStringLiteral("%1 %2").arg(m_firstName, m_lastName));
-        m_instructorEmail = profile->email();
-        m_model->setInstitutionId(institutionId);
-        m_model->setInstitutionName(m_institutionName);
-        m_instructorRemoteID = profile->instructorRemote();
-    }
+    m_profile->initializeWithProfile(profile);
     if (const auto api = m_resolver.getFacilitatorCredentialedRestApiService())
         m_model->getUserSettings(*api);
     getAllCourses();
@@ -962,6 +971,8 @@ void TWDashboardWindowController::initializeWithProfile(const KeloProfileV2Ptr &
 void TWDashboardWindowController::refresh()
 {
     loadSelectedCoursePanel();
+    if (m_model != nullptr && m_model->selectedViewMode() == PROFILE_VIEW_MODE)
+        m_profile->getProfile();
     getAllCourses();
 }
 
@@ -1000,17 +1011,16 @@ bool TWDashboardWindowController::isInitialized() const
 
 void TWDashboardWindowController::signOut()
 {
-    qCInfo(lcKeloDashboard, "Signing out");
-    if (const auto storage = m_resolver.getCredentialStorageService())
-        storage->removeLoginCredentialsFromKeychain();
-    m_resolver.endCredentialsService();
-    DashboardWindowDelegate *delegate = std::exchange(m_delegate, nullptr);
-    m_window->hide();
-    if (TWFennic::sessionID()) {
-        TWFennic::end();
-        TWFennic::startSession(BundleInfo::shortVersionString());
-    }
-    // Last: the login window lets this controller go when told.
-    if (delegate != nullptr)
-        delegate->onLogout();
+    AccountSignOut::instructorSignedOut(
+        m_resolver, std::exchange(m_delegate, nullptr), [this] { m_window->hide(); });
+}
+
+QString TWDashboardWindowController::instructorEmail() const
+{
+    return m_profile->instructorEmail();
+}
+
+QString TWDashboardWindowController::instructorRemoteID() const
+{
+    return m_profile->instructorRemoteID();
 }

@@ -14,6 +14,8 @@
 #include <QString>
 
 class QAction;
+class QLabel;
+class TWAccountProfileController;
 class QMenu;
 class QSplitter;
 class QToolButton;
@@ -68,8 +70,10 @@ public:
     std::optional<VantryID> startQuizCourseId() const;
     void setStartQuizCourseId(const std::optional<VantryID> &id);
     bool isInitialized() const;
-    QString instructorEmail() const { return m_instructorEmail; }
-    QString instructorRemoteID() const override { return m_instructorRemoteID; }
+    QString instructorEmail() const;
+    QString instructorRemoteID() const override;
+    // The instructor's profile: the account button's title, the avatar, the profile panel and its editor.
+    TWAccountProfileController *profileController() const { return m_profile; }
 
     // What the session windows leave here while they run: their presence is what counts.
     QObject *courseSessionToolbar() const { return m_courseSessionToolbar; }
@@ -96,6 +100,7 @@ public:
     QToolButton *addCourseButton() const { return m_addCourseButton; }
     QToolButton *refreshButton() const { return m_refreshButton; }
     QToolButton *accountButton() const { return m_accountButton; }
+    QLabel *accountAvatarImageView() const { return m_accountAvatarImageView; }
     QMenu *viewMenu() const { return m_viewMenu; }
     QMenu *accountMenu() const { return m_accountMenu; }
     QSplitter *splitView() const { return m_splitView; }
@@ -113,8 +118,6 @@ public:
     void toggleSlidePanel();
     // The account menu's Sign Out: drops the credentials and hands back to the login window.
     void signOut();
-    // The password change of the account menu, in an application-modal window.
-    void changePassword();
     // Reloads the history or the roster in view, then the course list.
     void refresh();
     // Asks the service for the selected course's sessions and hands them to the history panel.
@@ -153,6 +156,7 @@ private:
 
     void buildWindow();
     void buildTopBar(QWidget *frameView);
+    void connectProfile();
     void observeModelKeys();
     void sidebarExpandedChanged();
     void selectedCourseIndexChanged();
@@ -168,18 +172,12 @@ private:
     DashboardWindowDelegate *m_delegate;
     TWDependencyResolver &m_resolver;
     QPointer<TWDashboardModel> m_model;
-    QString m_instructorEmail;
-    QString m_firstName;
-    QString m_lastName;
-    QString m_instructorRemoteID;
-    QString m_institutionId;
-    QString m_institutionName;
+    TWAccountProfileController *m_profile = nullptr;
     bool m_isHistoryControlsDisabled = false;
     QPointer<QObject> m_courseSessionToolbar;
     QPointer<QObject> m_quizzingSessionWindowController;
     QPointer<StandInWindow> m_notBuiltYetWindow;
     QPointer<QObject> m_resultsCollectionController;
-    QPointer<QObject> m_passwordEditWindowController;
 
     QPointer<QWidget> m_window;
     QWidget *m_topToolbarView = nullptr;
@@ -187,6 +185,7 @@ private:
     QToolButton *m_addCourseButton = nullptr;
     QToolButton *m_refreshButton = nullptr;
     QToolButton *m_accountButton = nullptr;
+    QLabel *m_accountAvatarImageView = nullptr;
     QMenu *m_viewMenu = nullptr;
     QMenu *m_accountMenu = nullptr;
     QAction *m_showCoursesAction = nullptr;

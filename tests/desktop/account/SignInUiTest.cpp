@@ -177,6 +177,8 @@ TEST_F(SignInTest, PasswordSignInSendsTheFormUnsignedThenFetchesTheProfileAndHan
     EXPECT_EQ(m_window->dashboardWindowController(), nullptr);
     EXPECT_FALSE(QFile::exists(credentialsPath()));
     EXPECT_EQ(m_resolver.getCredentialService(), nullptr);
+    EXPECT_EQ(m_resolver.getRestRequestService(), nullptr);
+    EXPECT_EQ(m_resolver.getFacilitatorCredentialedRestApiService(), nullptr);
     EXPECT_EQ(child<QLineEdit>("emailField")->text(), u""_s);
     EXPECT_FALSE(child<QPushButton>("signInButton")->isEnabled());
 }

@@ -1,5 +1,7 @@
 #include "SignedInWindowDouble.h"
 
+#include "account/profile/AccountSignOut.h"
+
 #include "account/AccountLog.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/TWFennic.h"
@@ -97,18 +99,5 @@ QString SignedInWindowDouble::text() const
 
 void SignedInWindowDouble::signOut()
 {
-    qCInfo(lcKeloAccount, "Signing out");
-    if (const auto storage = m_resolver.getCredentialStorageService())
-        storage->removeLoginCredentialsFromKeychain();
-    m_resolver.endCredentialsService();
-    DashboardWindowDelegate *delegate = std::exchange(m_delegate, nullptr);
-    hide();
-    // A run without telemetry stays without; otherwise the next instructor gets a session of their own.
-    if (TWFennic::sessionID()) {
-        TWFennic::end();
-        TWFennic::startSession(BundleInfo::shortVersionString());
-    }
-    // Last: the login window lets this window go when told.
-    if (delegate != nullptr)
-        delegate->onLogout();
+    AccountSignOut::instructorSignedOut(m_resolver, std::exchange(m_delegate, nullptr), [this] { hide(); });
 }

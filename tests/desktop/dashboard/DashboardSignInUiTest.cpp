@@ -3,14 +3,19 @@
 // credentials and hands back.
 #include "SignedInDashboardFixture.h"
 
+#include "account/profile/TWAccountProfileController.h"
+#include "account/profile/TWProfileView.h"
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "dashboard/LastSelectedCourseStore.h"
 #include "widgets/TWProgressIndicatorView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -87,23 +92,24 @@ TEST_F(DashboardSignInTest, SignOutDropsTheCredentialsAndHandsBack)
     EXPECT_FALSE(m_controller->window()->isVisible());
 }
 
-TEST_F(DashboardSignInTest, TheAccountMenuOpensTheChangePasswordWindow)
+TEST_F(DashboardSignInTest, MyProfileShowsThePanelAndEditOpensTheEditor)
 {
     service().script(u"GET"_s, kCoursesPath, FakeReply::json(200, R"({"courses":[]})"));
     signIn();
     const QList<QAction *> items = m_controller->accountMenu()->actions();
-    const auto change = std::find_if(
-        items.begin(), items.end(), [](QAction *item) { return item->text() == u"Change Password..."_s; });
-    ASSERT_NE(change, items.end());
-    (*change)->trigger();
-    auto *window = QApplication::topLevelWidgets().value(0);
-    for (QWidget *candidate : QApplication::topLevelWidgets())
-        if (candidate->objectName() == u"TWPasswordEditWindow"_s)
-            window = candidate;
-    ASSERT_EQ(window->objectName(), u"TWPasswordEditWindow"_s);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
-    window->close();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0)->text(), u"My Profile"_s);
+    items.at(0)->trigger();
+    EXPECT_EQ(m_controller->model()->selectedViewMode(), PROFILE_VIEW_MODE);
+    EXPECT_TRUE(m_controller->manageProfileView()->isVisibleTo(m_controller->window()));
+    auto *panel = static_cast<TWProfileView *>(m_controller->manageProfileView());
+    EXPECT_EQ(panel->instructorNameField()->text(), m_controller->accountButton()->text());
+    QTest::mouseClick(panel->editProfileButton(), Qt::LeftButton);
+    TWProfileEditWindowController *editor = m_controller->profileController()->profileEditWindowController();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->window()->isVisible());
+    EXPECT_EQ(editor->window()->windowModality(), Qt::ApplicationModal);
+    editor->cancel();
 }
 
 } // namespace
