@@ -2,7 +2,7 @@
 
 #include "frame/TWReachability.h"
 #include "quizzing/StandInCreateQuizzingSessionWindowController.h"
-#include "quizzing/StandInQuizzingSessionWindowController.h"
+#include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
 #include "session/attendees/TWAttendeesWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
 
@@ -25,7 +25,7 @@ SessionWindowFactories SessionWindowFactories::standard()
             nullptr, nullptr, false, std::weak_ptr<FacilitatorSocketApi>(), resolver);
     };
     factories.createQuizzingSessionWindow = StandInCreateQuizzingSessionWindowController::factory();
-    factories.quizzingSessionWindow = StandInQuizzingSessionWindowController::factory();
+    factories.quizzingSessionWindow = TWQuizzingSessionWindowController::factory();
     factories.isNetworkReachable = [] { return TWReachability::sharedInstance().isReachable(); };
     return factories;
 }

@@ -2,6 +2,8 @@
 // The quizzing windows as the dashboard uses them: the create-quizzing-session form, shown in an
 // application-modal session, and the live quizzing session's window.
 
+#include "live/LiveAttendeesWindow.h"
+
 #include "core/JsonValue.h"
 #include "core/VantryID.h"
 #include "records/KeloAllUserSettingsV1.h"
@@ -11,8 +13,6 @@
 #include <functional>
 #include <memory>
 
-// The dashboard's attendees window (a live session's window); the quizzing window only passes it along.
-class AttendeesWindow;
 class QObject;
 class QWidget;
 class TWDependencyResolver;
@@ -63,7 +63,8 @@ public:
     virtual QWidget *window() const = 0;
     // Connects the quizzing socket; "quizzingSessionStarted" or "quizzingSessionError" follows.
     virtual void initialize() = 0;
-    virtual void updateAttendeesWindowController(AttendeesWindow *attendeesWindow) = 0;
+    // The dashboard's attendees window, lent for the session's life.
+    virtual void updateAttendeesWindowController(LiveAttendeesWindow *attendeesWindow) = 0;
     virtual void updateIsQuizzingSessionWindowVisible(bool visible) = 0;
     // Places the companion windows relative to the toolbar window.
     virtual void updateWindowFrameOrigins() = 0;

@@ -618,6 +618,32 @@ void TWQuizzingSessionModel::animateNetworkIcon()
     emit networkIconFrameCountChanged();
 }
 
+// ---- The live session's windows ----
+
+void TWQuizzingSessionModel::setWindowLevel(int level)
+{
+    m_windowLevel = level;
+    emit windowLevelChanged(level);
+}
+
+void TWQuizzingSessionModel::setIsStartQuizWindowVisible(bool visible)
+{
+    m_isStartQuizWindowVisible = visible;
+    emit isStartQuizWindowVisibleChanged(visible);
+}
+
+void TWQuizzingSessionModel::setIsAnswersAndResultsWindowVisible(bool visible)
+{
+    m_isAnswersAndResultsWindowVisible = visible;
+    emit isAnswersAndResultsWindowVisibleChanged(visible);
+}
+
+void TWQuizzingSessionModel::setIsQuizzingSessionWindowVisible(bool visible)
+{
+    m_isQuizzingSessionWindowVisible = visible;
+    emit isQuizzingSessionWindowVisibleChanged(visible);
+}
+
 // ---- Feedback editing ----
 
 void TWQuizzingSessionModel::setFeedbackString(const QString &feedback)

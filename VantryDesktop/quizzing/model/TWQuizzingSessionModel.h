@@ -18,6 +18,7 @@
 #include "quizzing/model/QuestionAnswerAdapter.h"
 #include "results/ResultsAdapter.h"
 
+#include "alerts/WindowLevels.h"
 #include "core/JsonValue.h"
 #include "core/VantryError.h"
 #include "core/VantryID.h"
@@ -181,6 +182,12 @@ public:
     // "progressInfo", "isClicker"), as the attendees window reads them.
     JsonListPtr allParticipantsDictionaries() const { return m_allParticipantsDictionaries; }
     qint64 currentParticipantCount() const { return m_currentParticipantCount; }
+    // Kept as it was when participants leave after the quiz is complete.
+    void setCurrentParticipantCount(qint64 count)
+    {
+        m_currentParticipantCount = count;
+        emit participantsChanged();
+    }
     qint64 allParticipantsCount() const { return m_allParticipantsCount; }
     void setAllParticipantsCount(qint64 count);
     qint64 submittedQuizzes() const { return m_submittedQuizzes; }
@@ -266,6 +273,51 @@ public:
     QString answerAndResultsWindowTitle() const { return m_answerAndResultsWindowTitle; }
     void setAnswerAndResultsWindowTitle(const QString &title);
 
+    // ---- The live session's windows (the toolbar sets them, the windows follow) ----
+    // The level every floating window of the session shares (kStatusWindowLevel, or kNormalWindowLevel
+    // while an alert must cover them).
+    int windowLevel() const { return m_windowLevel; }
+    void setWindowLevel(int level);
+    bool isStartQuizWindowVisible() const { return m_isStartQuizWindowVisible; }
+    void setIsStartQuizWindowVisible(bool visible);
+    bool isAnswersAndResultsWindowVisible() const { return m_isAnswersAndResultsWindowVisible; }
+    void setIsAnswersAndResultsWindowVisible(bool visible);
+    bool isParticipantsWindowVisible() const { return m_isParticipantsWindowVisible; }
+    void setIsParticipantsWindowVisible(bool visible) { setFlag(m_isParticipantsWindowVisible, visible); }
+    bool isSettingsWindowVisible() const { return m_isSettingsWindowVisible; }
+    void setIsSettingsWindowVisible(bool visible) { setFlag(m_isSettingsWindowVisible, visible); }
+    bool isQuizzingSessionWindowVisible() const { return m_isQuizzingSessionWindowVisible; }
+    void setIsQuizzingSessionWindowVisible(bool visible);
+    bool isCollapsed() const { return m_isCollapsed; }
+    void setIsCollapsed(bool collapsed) { setFlag(m_isCollapsed, collapsed); }
+    bool isReconnecting() const { return m_isReconnecting; }
+    void setIsReconnecting(bool reconnecting) { setFlag(m_isReconnecting, reconnecting); }
+    bool isReconnectFailed() const { return m_isReconnectFailed; }
+    void setIsReconnectFailed(bool failed) { setFlag(m_isReconnectFailed, failed); }
+    // The names ("startQuiz", "answerAndResults", "participants") of the windows a reconnect hid.
+    QStringList windowsHiddenDuringReconnect() const { return m_windowsHiddenDuringReconnect; }
+    void setWindowsHiddenDuringReconnect(const QStringList &names) { m_windowsHiddenDuringReconnect = names; }
+    bool isSessionEndAlertHidden() const { return m_isSessionEndAlertHidden; }
+    void setIsSessionEndAlertHidden(bool hidden) { setFlag(m_isSessionEndAlertHidden, hidden); }
+    bool isQuizEndAlertHidden() const { return m_isQuizEndAlertHidden; }
+    void setIsQuizEndAlertHidden(bool hidden) { setFlag(m_isQuizEndAlertHidden, hidden); }
+    void setIsStartQuizButtonEnabled(bool enabled) { setFlag(m_isStartQuizButtonEnabled, enabled); }
+    bool isEndQuizButtonEnabled() const { return m_isEndQuizButtonEnabled; }
+    void setIsEndQuizButtonEnabled(bool enabled) { setFlag(m_isEndQuizButtonEnabled, enabled); }
+    bool isActiveSubmittedParticipantsLabelsHidden() const { return m_isActiveSubmittedParticipantsLabelsHidden; }
+    void setIsActiveSubmittedParticipantsLabelsHidden(bool hidden)
+    {
+        setFlag(m_isActiveSubmittedParticipantsLabelsHidden, hidden);
+    }
+    bool isCompletedSubmittedParticipantsLabelsHidden() const
+    {
+        return m_isCompletedSubmittedParticipantsLabelsHidden;
+    }
+    void setIsCompletedSubmittedParticipantsLabelsHidden(bool hidden)
+    {
+        setFlag(m_isCompletedSubmittedParticipantsLabelsHidden, hidden);
+    }
+
     // ---- Feedback editing ----
     QString feedbackString() const { return m_feedbackString; }
     // Also sets the count, in UTF-16 units.
@@ -307,8 +359,17 @@ signals:
     void participantsChanged();
     // Any other display state, label or control state.
     void displayChanged();
+    void windowLevelChanged(int level);
+    void isStartQuizWindowVisibleChanged(bool visible);
+    void isAnswersAndResultsWindowVisibleChanged(bool visible);
+    void isQuizzingSessionWindowVisibleChanged(bool visible);
 
 private:
+    void setFlag(bool &flag, bool value)
+    {
+        flag = value;
+        emit displayChanged();
+    }
     void commonSetUp(TWDependencyResolver &resolver);
     std::shared_ptr<FacilitatorCredentialedRestApi> restApi() const;
     void participantsCountShouldUpdate(const Notification &notification);
@@ -400,6 +461,22 @@ private:
     bool m_isWarningMessageHidden = false;
     bool m_warningMessageCheckBoxState = false;
     QString m_answerAndResultsWindowTitle;
+
+    int m_windowLevel = kStatusWindowLevel;
+    bool m_isStartQuizWindowVisible = false;
+    bool m_isAnswersAndResultsWindowVisible = false;
+    bool m_isParticipantsWindowVisible = false;
+    bool m_isSettingsWindowVisible = false;
+    bool m_isQuizzingSessionWindowVisible = false;
+    bool m_isCollapsed = false;
+    bool m_isReconnecting = false;
+    bool m_isReconnectFailed = false;
+    QStringList m_windowsHiddenDuringReconnect;
+    bool m_isSessionEndAlertHidden = true;
+    bool m_isQuizEndAlertHidden = true;
+    bool m_isEndQuizButtonEnabled = false;
+    bool m_isActiveSubmittedParticipantsLabelsHidden = true;
+    bool m_isCompletedSubmittedParticipantsLabelsHidden = true;
 
     QString m_feedbackString;
     qint64 m_feedbackTextCount = 0;

@@ -2,8 +2,7 @@
 // The dashboard's one attendees window, as the dashboard and the live sessions use it: the dashboard makes
 // it once and hands it to each session it starts.
 
-#include "live/TWAttendeesQuizzingSession.h"
-#include "records/TWAttendanceSessionCheckinEventV1.h"
+#include "live/LiveAttendeesWindow.h"
 #include "session/attendees/TWPollingSessionAttendeeAdapter.h"
 
 #include <QList>
@@ -18,21 +17,15 @@ class TWPollingSessionModel;
 inline constexpr char kDidCheckAttendanceSessionStatusNotification[] = "didCheckAttendanceSessionStatus";
 inline constexpr char kDidLoadAttendanceInfoNotification[] = "didLoadAttendanceInfo";
 
-class AttendeesWindow {
+class AttendeesWindow : public LiveAttendeesWindow {
 public:
-    virtual ~AttendeesWindow() = default;
-    virtual QWidget *window() const = 0;
     // The sender of its notifications (the attendee count the toolbar shows); null for one that posts none.
     virtual QObject *object() { return nullptr; }
 
     // Lays out the drawers and counts for the current session kind; called before it shows.
     virtual void setupUIState() = 0;
-    virtual void updateIsWindowVisible(bool visible) = 0;
-    virtual bool getIsWindowVisible() const = 0;
     // "" when no course is selected.
     virtual void updateCourseId(const QString &courseId) = 0;
-    virtual void updateIsAttendanceSessionActiveState(bool active, const QString &attendanceSessionId) = 0;
-    virtual bool getIsAttendanceSessionActive() const = 0;
     // Attaches a live polling session's model (nil detaches).
     virtual void updatePollingSessionModel(TWPollingSessionModel *model) = 0;
     // Fetches the course's attendance status and, when one runs, its attendees.
@@ -41,15 +34,7 @@ public:
     virtual void cleanupAttendanceSessionAttendees() = 0;
     virtual void cleanup() = 0;
 
-    // ---- What a running session tells the window; a window that shows none of it may ignore them ----
-    // Loads the running attendance session's attendees over the session socket, when the window has one.
-    virtual void loadAttendanceInfo() { }
-    // Merges check-ins pushed by the service into the attendance rows.
-    virtual void updateAfterAttendanceSessionCheckinEventsDidOccur(
-        const QList<TWAttendanceSessionCheckinEventV1Ptr> &checkIns)
-    {
-        Q_UNUSED(checkIns)
-    }
+    // ---- What a running polling session tells the window (LiveAttendeesWindow has the rest) ----
     virtual void updateAfterPollingSessionAttendeeDidJoin(const TWPollingSessionAttendeeAdapterPtr &attendee)
     {
         Q_UNUSED(attendee)
@@ -61,13 +46,4 @@ public:
     }
     // Detaches the polling session at its end: its rows become attendance rows.
     virtual void cleanupPollingSessionState() { }
-    virtual void updateQuizzingSessionModel(const TWAttendeesQuizzingSessionPtr &model) { Q_UNUSED(model) }
-    virtual void updateQuizzingSessionAttendees() { }
-    virtual void refreshTable() { }
-    // Detaches the quizzing session at its end.
-    virtual void cleanupQuizzingSessionState() { }
-    // The grey veil while another window of the session asks the instructor something.
-    virtual void updateIsBlockingOverlayHidden(bool hidden) { Q_UNUSED(hidden) }
-    virtual void updateBlockingOverlayAlpha(double alpha) { Q_UNUSED(alpha) }
-    virtual void updateIsWindowMovable(bool movable) { Q_UNUSED(movable) }
 };

@@ -133,7 +133,7 @@ public:
     QObject *object() override { return this; }
     QWidget *window() const override { return m_window.get(); }
     void initialize() override { m_initialized = true; }
-    void updateAttendeesWindowController(AttendeesWindow *) override { }
+    void updateAttendeesWindowController(LiveAttendeesWindow *) override { }
     void updateIsQuizzingSessionWindowVisible(bool visible) override { m_window->setVisible(visible); }
     void updateWindowFrameOrigins() override { }
     bool getIsReconnecting() const override { return m_reconnecting; }

@@ -1,0 +1,177 @@
+#pragma once
+// Runs one live quizzing session from the dashboard's start until its socket closes: it owns the
+// session socket and its API, the session model, the start-quiz window and the answers-and-results
+// window, and while they are up the reconnect panel and the end-session alert. The attendees window is
+// the dashboard's, lent for the session. It is the socket's delegate: it follows the socket's states,
+// turns the pushed events into the model's participants and progress, and starts and stops the base
+// station's quizzing session.
+//
+// The base station's session it started is stopped on every way out (closed, lost, a reconnect given
+// up, a session that never loaded, the clean-up), so the next session's start is not refused.
+//
+// Main thread only. The dashboard calls cleanup() when the toolbar closed or the session failed, before
+// letting the controller go.
+
+#include "quizzing/QuizzingWindows.h"
+#include "quizzing/toolbar/QuizzingAnswersAndResultsWindow.h"
+
+#include "core/VantryError.h"
+#include "realtime/FacilitatorSessionSocketDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class FacilitatorSessionSocket;
+class FacilitatorSocketApi;
+class QLabel;
+class TWAlertWindowController;
+class TWCustomWindowFrameView;
+class TWQuizzingSessionModel;
+class TWReconnectSessionWindowController;
+class TWStartQuizWindowController;
+class TWToolbarButtons;
+class StandInWindow;
+struct Notification;
+
+inline constexpr char kCouldNotEstablishConnectionError[] = "Could not establish connection";
+inline constexpr char kLostSocketConnectionError[] = "Lost socket connection";
+inline constexpr char kQuizzingWelcomeMessage[] = "QUIZZING";
+// The base station's session type of a quizzing session.
+inline constexpr int kGatewayQuizzingSessionType = 3;
+// The names of windowsHiddenDuringReconnect.
+inline constexpr char kHiddenStartQuizWindow[] = "startQuiz";
+inline constexpr char kHiddenAnswerAndResultsWindow[] = "answerAndResults";
+inline constexpr char kHiddenParticipantsWindow[] = "participants";
+// Ending the session.
+inline constexpr char kEndingSessionQuizRunningMessage[]
+    = "Ending your session will stop the quiz and disconnect you from the server. Quizzes cannot be restarted.";
+inline constexpr char kEndingSessionMessage[] = "Ending your session will disconnect you from the server.";
+inline constexpr char kTroubleClosingQuizzingSessionMessage[] = "KELO is having trouble closing the session";
+inline constexpr char kTroubleClosingQuizzingSessionInformative[]
+    = "Sessions that are left open will not appear in the Session History until another session is started. "
+      "Would you like to try closing the session again?";
+inline constexpr char kTryAgainButton[] = "Try Again";
+inline constexpr char kNoButton[] = "No";
+
+class TWQuizzingSessionWindowController : public QObject,
+                                          public QuizzingSessionWindow,
+                                          public FacilitatorSessionSocketDelegate {
+    Q_OBJECT
+public:
+    TWQuizzingSessionWindowController(const QuizzingSessionWindowArguments &arguments,
+        TWDependencyResolver &resolver,
+        const QuizzingAnswersAndResultsWindowFactory &answersAndResultsFactory = {}, QObject *parent = nullptr);
+    ~TWQuizzingSessionWindowController() override;
+
+    static QuizzingSessionWindowFactory factory();
+
+    // ---- QuizzingSessionWindow ----
+    QObject *object() override { return this; }
+    QWidget *window() const override;
+    void initialize() override;
+    void updateAttendeesWindowController(LiveAttendeesWindow *attendeesWindow) override;
+    void updateIsQuizzingSessionWindowVisible(bool visible) override;
+    void updateWindowFrameOrigins() override;
+    bool getIsReconnecting() const override;
+    bool getReconnectFailed() const override;
+    void cleanup() override;
+
+    TWQuizzingSessionModel *model() const { return m_model; }
+    std::shared_ptr<FacilitatorSessionSocket> socket() const { return m_socket; }
+    TWStartQuizWindowController *startQuizController() const { return m_startQuizController.get(); }
+    QuizzingAnswersAndResultsWindow *answersAndResultsController() const
+    {
+        return m_answersAndResultsController.get();
+    }
+    TWReconnectSessionWindowController *reconnectingWindow() const { return m_reconnectingWindow.get(); }
+    TWAlertWindowController *alertWindowController() const { return m_alertWindowController.get(); }
+    bool hasConnectedOnce() const { return m_hasConnectedOnce; }
+    bool isGatewaySessionStarted() const { return m_isGatewaySessionStarted; }
+    TWToolbarButtons *button(const QString &objectName) const;
+    QLabel *participantsCountLabel() const { return m_participantsCountLabel; }
+
+    // ---- Toolbar actions ----
+    void quizzingToggle();
+    void answerAndResultsToggle();
+    void participantsToggle();
+    void settingsToggle();
+    void collapse();
+    void expand();
+    // Asks to end the session (confirmation, then the end request).
+    void closeButton();
+    void endSession();
+
+    // ---- FacilitatorSessionSocketDelegate ----
+    void socketDidChangeState(VantrySocketState newState, VantrySocketState oldState) override;
+    void sessionEvent(const VantryID &sessionId) override;
+    void sessionJoinedEvent(const QList<ParticipantJoinEventPtr> &participants) override;
+    void sessionLeaveEvent(const QList<VantryID> &userIds) override;
+    void answerEvent(const QList<KeloAnswerUpdatePtr> &answers) override;
+    void submitQuizEvent(const QList<VantryID> &userIds) override;
+    void attendanceSessionCreateEvent(const VantryID &attendanceId) override;
+    void attendanceSessionEndEvent(const VantryID &attendanceId) override;
+    void attendanceSessionCheckInEvent(const QList<TWAttendanceSessionCheckinEventV1Ptr> &checkIns) override;
+    // The progress totals recomputed and the attendees window refreshed.
+    void updateParticipantsState();
+
+    // The base station's server text: the server address's host and port ("h:443"); the scheme's
+    // port when the address names none.
+    static QString gatewayServerText(const QString &serverString);
+    // The display name of a joining student and the first and last names it splits into.
+    struct SplitName {
+        QString firstName;
+        QString lastName;
+        QString displayName;
+    };
+    static SplitName splitName(const QString &name);
+    // Where the window goes when its content changes size with its top-right corner fixed.
+    static QRect frameKeepingTopRight(const QRect &oldFrame, const QSize &newSize);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPanel();
+    QWidget *buildContentView(bool collapsed);
+    void createObservers();
+    void setButtonsState(const char *name, bool on);
+    void updateWindowLevels(int level);
+    void updateNetworkIcon();
+    void hideWindows();
+    void displayWindows();
+    void showReconnectPanel();
+    void closeReconnectPanel();
+    void cancelReconnect();
+    void postError(const char *error);
+    void cleanupGatewayQuizAndQuizzingSession();
+    void stopStartedGatewaySession();
+    void showEndSessionAlert(const QString &message);
+    void dontEndPressed();
+    void endSessionPressed();
+    void setAttendeesOverlay(bool shown);
+    void showContent(bool collapsed);
+
+    TWDependencyResolver &m_resolver;
+    QString m_courseId;
+    bool m_hasConnectedOnce = false;
+    bool m_isGatewaySessionStarted = false;
+    bool m_isCleanedUp = false;
+    std::shared_ptr<FacilitatorSessionSocket> m_socket;
+    std::shared_ptr<FacilitatorSocketApi> m_socketApi;
+    TWQuizzingSessionModel *m_model = nullptr;
+    std::unique_ptr<TWStartQuizWindowController> m_startQuizController;
+    std::unique_ptr<QuizzingAnswersAndResultsWindow> m_answersAndResultsController;
+    LiveAttendeesWindow *m_attendeesWindowController = nullptr;
+    std::unique_ptr<TWReconnectSessionWindowController> m_reconnectingWindow;
+    std::unique_ptr<TWAlertWindowController> m_alertWindowController;
+    QPointer<TWCustomWindowFrameView> m_panel;
+    QPointer<QWidget> m_expandedView;
+    QPointer<QWidget> m_collapsedView;
+    QPointer<QLabel> m_participantsCountLabel;
+    QList<QPointer<QLabel>> m_networkActivityViews;
+    QList<QPixmap> m_networkImages;
+    QPointer<StandInWindow> m_settingsStandIn;
+};

@@ -1,0 +1,376 @@
+// The live quizzing toolbar against the fake service's quizadmin socket and a recording gateway: the
+// session started once, the pushed events turning into participants and progress, starting and ending the
+// quiz, the socket's state table, and the base station's session stopped on every way out.
+#include "../../realtime/RealtimeTestSupport.h"
+#include "CredentialedApi.h"
+#include "TelemetryTestSupport.h"
+
+#include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "quizzing/model/TWQuizzingSessionModel.h"
+#include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
+#include "quizzing/toolbar/TWStartQuizWindowController.h"
+#include "widgets/TWAlertWindowController.h"
+#include "widgets/TWToolbarButtons.h"
+
+#include "doubles/FakeGatewayPort.h"
+#include "doubles/RecordingWindowLevels.h"
+#include "doubles/ScriptedAlertPresenter.h"
+#include "notifications/NotificationCenter.h"
+#include "realtime/FacilitatorSessionSocket.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCourseId = u"3f2a1b0c-4d5e-4f60-8a7b-9c0d1e2f3a4b"_s;
+
+QString userId(int i)
+{
+    return u"4B2A0C11-0000-4000-8000-%1"_s.arg(i, 12, 10, QLatin1Char('0'));
+}
+
+// What the session tells the dashboard's attendees window.
+class RecordingAttendees : public LiveAttendeesWindow {
+public:
+    QWidget *window() const override { return m_window.get(); }
+    void updateIsWindowVisible(bool visible) override { visibleNow = visible; }
+    bool getIsWindowVisible() const override { return visibleNow; }
+    void updateIsAttendanceSessionActiveState(bool active, const QString &) override { attendance = active; }
+    bool getIsAttendanceSessionActive() const override { return attendance; }
+    void refreshTable() override { ++refreshes; }
+    void cleanupQuizzingSessionState() override { ++cleanups; }
+    bool visibleNow = false;
+    bool attendance = false;
+    int refreshes = 0;
+    int cleanups = 0;
+
+private:
+    std::unique_ptr<QWidget> m_window = std::make_unique<QWidget>();
+};
+
+class QuizzingToolbarTest : public SessionSocketTest {
+protected:
+    void SetUp() override
+    {
+        SessionSocketTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        signInResolver(service(), m_resolver, VantryID::randomVantryID().description(), QDir(m_dir.path()));
+        GatewayPort::setCurrent(&m_gateway);
+        service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+            FakeReply::json(200, R"({"session":{"sessionName":"Quiz 1","questionCount":10},"questions":[]})"));
+    }
+
+    void TearDown() override
+    {
+        if (m_controller)
+            m_controller->cleanup();
+        m_controller.reset();
+        GatewayPort::setCurrent(nullptr);
+    }
+
+    TWQuizzingSessionWindowController &start(int questions = 10)
+    {
+        QuizzingSessionWindowArguments arguments;
+        arguments.quiz = KeloQuizV1::quiz();
+        arguments.quiz->setNumberOfQuestions(questions);
+        arguments.courseDictionary = JsonDict::create({ { u"id"_s, kCourseId },
+            { u"settings"_s,
+                JsonDict::create({ { u"baseFrequencyCode1"_s, u"B"_s }, { u"baseFrequencyCode2"_s, u"D"_s } }) } });
+        arguments.course = KeloCourse::setupCourseFromDictionary(JsonValue(arguments.courseDictionary));
+        arguments.sessionId = VantryID::randomVantryID();
+        m_controller = std::make_unique<TWQuizzingSessionWindowController>(arguments, m_resolver);
+        for (const char *name :
+            { kQuizzingSessionStartedNotification, kQuizzingSessionErrorNotification,
+                kQuizzingSessionReconnectDidFailNotification })
+            NotificationCenter::defaultCenter().addObserver(m_controller.get(), QString::fromLatin1(name),
+                m_controller.get(), [this, name](const Notification &n) {
+                    m_posts.append(QString::fromLatin1(name) + u' '
+                        + n.userInfo.value(QString::fromLatin1(kQuizzingSessionErrorKey)).toString());
+                });
+        return *m_controller;
+    }
+
+    TWQuizzingSessionWindowController &open(int questions = 10)
+    {
+        TWQuizzingSessionWindowController &controller = start(questions);
+        controller.initialize();
+        EXPECT_TRUE(waitUntil([&] { return m_posts.contains(u"quizzingSessionStarted "_s); }));
+        controller.updateAttendeesWindowController(&m_attendees);
+        return controller;
+    }
+
+    QString sessionText() const { return m_controller->socket()->sessionId().description(); }
+
+    void push(const QString &resource, const QString &body)
+    {
+        ASSERT_EQ(service().pushSocketEvents({ FakeSocketEvent::push({ resource }, body.toUtf8()) }), 1);
+    }
+
+    int gatewayCalls(const QString &prefix) const
+    {
+        return int(std::count_if(m_gateway.calls().begin(), m_gateway.calls().end(),
+            [&](const QString &call) { return call.startsWith(prefix); }));
+    }
+
+    QTemporaryDir m_dir;
+    ScopedEnvironment m_cacheHome { "XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(u"cache"_s)) };
+    ScopedEnvironment m_telemetryHost { "KELO_TELEMETRY_HOST", "127.0.0.1:9" };
+    TWDependencyResolver m_resolver;
+    FakeGatewayPort m_gateway;
+    RecordingAttendees m_attendees;
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_alertsInPlace { &m_alerts };
+    RecordingWindowLevels m_levels;
+    ScopedCurrent<WindowLevels> m_levelsInPlace { &m_levels };
+    std::unique_ptr<TWQuizzingSessionWindowController> m_controller;
+    QStringList m_posts;
+};
+
+} // namespace
+
+TEST_F(QuizzingToolbarTest, AWholeQuizOverTheQuizadminSocket)
+{
+    TWQuizzingSessionWindowController &controller = open(10);
+    ASSERT_FALSE(service().socketRecords().opens.isEmpty());
+    EXPECT_TRUE(service().socketRecords().opens.first().path.startsWith(u"/vantry/v1/session/quizadmin/join/"_s))
+        << service().socketRecords().opens.first().path.toStdString();
+    settle(100ms);
+    EXPECT_EQ(service().requests(u"GET"_s, u"/vantry/v2/session/info/"_s + sessionText()).size(), 1);
+
+    push(u"session"_s, u"{\"id\":\"%1\"}"_s.arg(sessionText()));
+    ASSERT_TRUE(waitUntil([&] { return gatewayCalls(u"sessionStart"_s) == 1; }));
+    const QUrl server(m_resolver.currentServerString());
+    EXPECT_TRUE(m_gateway.calls().filter(u"sessionStart"_s).first().startsWith(
+        u"sessionStart 3 %1 %2 BD %3:%4"_s.arg(sessionText(), kCourseId, server.host()).arg(server.port())))
+        << m_gateway.calls().join(u'|').toStdString();
+    const qsizetype at = m_gateway.calls().indexOf(m_gateway.calls().filter(u"sessionStart"_s).first());
+    ASSERT_GE(m_gateway.calls().size(), at + 3);
+    EXPECT_EQ(m_gateway.calls().at(at + 1), u"quizzingUpdateDisplay"_s);
+    EXPECT_EQ(m_gateway.calls().at(at + 2), u"setWelcomeMessage QUIZZING"_s);
+
+    // Four students join; two answer (the last answer of a batch per student counts), one submits.
+    QStringList joins;
+    for (int i = 1; i <= 4; ++i)
+        joins.append(u"{\"userId\":\"%1\",\"name\":\"Student %2 Jones\"}"_s.arg(userId(i)).arg(i));
+    push(u"sessionJoin"_s, u"[%1]"_s.arg(joins.join(u',')));
+    TWQuizzingSessionModel *model = controller.model();
+    ASSERT_TRUE(waitUntil([&] { return model->allParticipantsCount() == 4; }));
+    EXPECT_EQ(model->effectiveTotalQuestions(), 44);
+    EXPECT_EQ(model->allParticipants().first()->name(), u"1 Jones, Student"_s);
+    EXPECT_EQ(controller.participantsCountLabel()->text(), u"4"_s);
+
+    push(u"answer"_s,
+        uR"([{"questionId":"%3","userAnswers":[{"userId":"%1","userAnswerCount":2},{"userId":"%1","userAnswerCount":5},{"userId":"%2"}]}])"_s
+            .arg(userId(1).toLower(), userId(2), VantryID::randomVantryID().description()));
+    ASSERT_TRUE(waitUntil([&] { return model->allParticipants().first()->answerCount() == 5; }));
+    EXPECT_EQ(model->allParticipants().at(1)->answerCount(), 0) << "no userAnswerCount reads as 0";
+    EXPECT_EQ(model->effectiveAnsweredQuestions(), 5);
+
+    push(u"submitQuiz"_s, u"[\"%1\",\"%2\"]"_s.arg(userId(3), userId(3).toLower()));
+    ASSERT_TRUE(waitUntil([&] { return model->submittedQuizzes() == 1; }));
+    EXPECT_EQ(model->allParticipants().at(2)->progressInfo()->value(u"answerCount"_s).toInt64(), 10);
+    EXPECT_EQ(model->effectiveAnsweredQuestions(), 5 + 11);
+
+    // Start: the request, then the station.
+    controller.quizzingToggle();
+    TWStartQuizWindowController *startWindow = controller.startQuizController();
+    ASSERT_TRUE(startWindow->window()->isVisible());
+    startWindow->startQuizButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model->isQuizActive(); }));
+    ASSERT_EQ(messages(u"startQuiz"_s).size(), 1);
+    EXPECT_EQ(messages(u"startQuiz"_s).first().resource(), QStringList({ u"startQuiz"_s, sessionText() }));
+    EXPECT_EQ(messages(u"startQuiz"_s).first().method(), u"POST"_s);
+    EXPECT_EQ(gatewayCalls(u"quizStart  10"_s), 1) << m_gateway.calls().join(u'|').toStdString();
+
+    // End: the confirmation counts those who have not submitted, then the request, then the station.
+    startWindow->endQuizButton()->click();
+    ASSERT_NE(startWindow->alertWindowController(), nullptr);
+    EXPECT_EQ(model->windowLevel(), kNormalWindowLevel);
+    EXPECT_EQ(startWindow->alertWindowController()->model()->messageString(),
+        u"Quizzes cannot be restarted. There are 3 students who have not yet submitted a quiz."_s);
+    startWindow->alertWindowController()->alternateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model->isQuizComplete(); }));
+    EXPECT_EQ(messages(u"endQuiz"_s).size(), 1);
+    EXPECT_EQ(gatewayCalls(u"quizStop"_s), 1);
+    EXPECT_EQ(model->windowLevel(), kStatusWindowLevel);
+    EXPECT_FALSE(model->isQuizActive());
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+TEST_F(QuizzingToolbarTest, AFailedStartTouchesNoStationAndSaysSo)
+{
+    TWQuizzingSessionWindowController &controller = open();
+    service().scriptSocket(u"POST"_s, u"startQuiz/*"_s, FakeSocketReply::withStatus(500));
+    controller.startQuizController()->startQuizButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !m_alerts.alerts().isEmpty(); }));
+    EXPECT_EQ(m_alerts.alerts().first().messageText, QString::fromLatin1(kCouldNotStartQuizMessage));
+    EXPECT_TRUE(controller.model()->isStartQuizButtonEnabled());
+    EXPECT_FALSE(controller.model()->isQuizActive());
+    EXPECT_EQ(gatewayCalls(u"quiz"_s), 0);
+}
+
+TEST_F(QuizzingToolbarTest, JoinsAndLeavesBeforeAndAfterTheStart)
+{
+    TWQuizzingSessionWindowController &controller = start();
+    TWQuizzingSessionModel *model = controller.model();
+    const VantryID ada = *VantryID::identifierFromString(userId(1));
+    const auto join = [&] {
+        auto event = std::make_shared<ParticipantJoinEvent>();
+        event->setUserId(ada);
+        event->setName(u"Ada"_s);
+        controller.sessionJoinedEvent({ event });
+    };
+    join();
+    controller.sessionLeaveEvent({ ada });
+    join();
+    EXPECT_EQ(model->allParticipants().size(), 1);
+    EXPECT_EQ(model->allParticipants().first()->name(), u"Ada"_s);
+    EXPECT_TRUE(model->allParticipants().first()->lastName().isEmpty());
+
+    const TWQuizzingSessionAttendeeAdapterPtr first = model->allParticipants().first();
+    first->setAnswerCount(3);
+    model->setIsQuizActive(true);
+    controller.sessionLeaveEvent({ ada });
+    join();
+    ASSERT_EQ(model->allParticipants().size(), 1);
+    EXPECT_EQ(model->allParticipants().first(), first) << "the first record and its progress are kept";
+
+    model->setIsQuizActive(false);
+    model->setIsQuizComplete(true);
+    const qint64 count = model->currentParticipantCount();
+    controller.sessionLeaveEvent({ ada });
+    EXPECT_EQ(model->currentParticipantCount(), count);
+    EXPECT_EQ(model->currentParticipants().size(), count - 1);
+}
+
+// The base station's session stops on every way out of the session, and the reconnect panel never outlives it.
+TEST_F(QuizzingToolbarTest, StationSessionStopsOnEveryWayOut)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TWQuizzingSessionWindowController &)> leave;
+    };
+    const QList<Case> cases = {
+        { "closed",
+            [](TWQuizzingSessionWindowController &c) {
+                c.socketDidChangeState(VantrySocketState::Closed, VantrySocketState::Open);
+            } },
+        { "lost",
+            [](TWQuizzingSessionWindowController &c) {
+                c.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+                c.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
+            } },
+        { "reconnect cancelled",
+            [](TWQuizzingSessionWindowController &c) {
+                c.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+                ASSERT_NE(c.reconnectingWindow(), nullptr);
+                c.reconnectingWindow()->cancel();
+                settle(50ms);
+            } },
+        { "clean-up after an error",
+            [](TWQuizzingSessionWindowController &c) {
+                c.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+                c.cleanup();
+            } },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        m_gateway.clearCalls();
+        m_posts.clear();
+        TWQuizzingSessionWindowController &controller = start();
+        controller.sessionEvent(*VantryID::identifierFromString(userId(9)));
+        test.leave(controller);
+        EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1) << m_gateway.calls().join(u'|').toStdString();
+        EXPECT_EQ(controller.reconnectingWindow(), nullptr) << "the panel closes with the session";
+        controller.cleanup();
+        EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1) << "stopped once";
+        m_controller.reset();
+    }
+}
+
+TEST_F(QuizzingToolbarTest, ASessionThatNeverLoadsStopsTheStation)
+{
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s, FakeReply::json(500, "{}"));
+    TWQuizzingSessionWindowController &controller = start();
+    controller.sessionEvent(VantryID::randomVantryID());
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Connecting);
+    ASSERT_TRUE(waitUntil([&] { return !m_posts.isEmpty(); }));
+    EXPECT_EQ(m_posts.first(), u"quizzingSessionError getSessionInfoError"_s);
+    EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1);
+}
+
+TEST_F(QuizzingToolbarTest, SocketStateTable)
+{
+    TWQuizzingSessionWindowController &controller = start();
+    controller.socketDidChangeState(VantrySocketState::Closed, VantrySocketState::NotStarted);
+    EXPECT_EQ(m_posts, QStringList { u"quizzingSessionError Could not establish connection"_s });
+    EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 0) << "a session that never started stops nothing";
+
+    // A reconnect hides exactly the windows shown and brings back exactly those, at the status level.
+    m_posts.clear();
+    TWQuizzingSessionModel *model = controller.model();
+    controller.updateAttendeesWindowController(&m_attendees);
+    controller.quizzingToggle();
+    controller.participantsToggle();
+    model->setWindowLevel(kNormalWindowLevel);
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    EXPECT_TRUE(model->isReconnecting());
+    EXPECT_EQ(model->windowsHiddenDuringReconnect(), QStringList({ u"startQuiz"_s, u"participants"_s }));
+    EXPECT_FALSE(model->isStartQuizWindowVisible());
+    EXPECT_FALSE(m_attendees.visibleNow);
+    ASSERT_NE(controller.reconnectingWindow(), nullptr);
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
+    EXPECT_FALSE(model->isReconnecting());
+    EXPECT_EQ(controller.reconnectingWindow(), nullptr);
+    EXPECT_TRUE(model->isStartQuizWindowVisible());
+    EXPECT_FALSE(model->isAnswersAndResultsWindowVisible());
+    EXPECT_TRUE(m_attendees.visibleNow);
+    EXPECT_EQ(model->windowLevel(), kStatusWindowLevel);
+    EXPECT_EQ(service().requests(u"GET"_s, u"/vantry/v2/session/info/"_s + sessionText()).size(), 0)
+        << "only the first Open loads";
+
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    controller.reconnectingWindow()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !m_posts.isEmpty(); }));
+    EXPECT_EQ(m_posts, QStringList { u"quizzingSessionReconnectDidFail "_s });
+    EXPECT_TRUE(controller.getReconnectFailed());
+    EXPECT_FALSE(controller.getIsReconnecting());
+}
+
+TEST(QuizzingToolbarTexts, ConfirmationMessages)
+{
+    const QString base = QString::fromLatin1(kQuizzesCannotBeRestartedMessage);
+    struct Case {
+        qint64 participants, submitted;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        { 7, 5, base + u" There are 2 students who have not yet submitted a quiz."_s },
+        { 5, 4, base + u" There is 1 student who has not yet submitted a quiz."_s },
+        { 7, 7, base + u" All students have submitted their work."_s },
+        { 3, 4, base + u" All students have submitted their work."_s },
+        { 0, 0, base },
+    };
+    for (const Case &test : cases)
+        EXPECT_EQ(TWStartQuizWindowController::confirmationMessage(base, test.participants, test.submitted),
+            test.expected);
+}
+
+TEST(QuizzingToolbarTexts, NamesServersAndFrames)
+{
+    const auto three = TWQuizzingSessionWindowController::splitName(u"A B C"_s);
+    EXPECT_EQ(three.firstName, u"A"_s);
+    EXPECT_EQ(three.lastName, u"B C"_s);
+    EXPECT_EQ(three.displayName, u"B C, A"_s);
+    EXPECT_EQ(TWQuizzingSessionWindowController::gatewayServerText(u"https://h:443/"_s), u"h:443"_s);
+    EXPECT_EQ(TWQuizzingSessionWindowController::gatewayServerText(u"http://127.0.0.1:8080/api/"_s),
+        u"127.0.0.1:8080"_s);
+    const QRect frame = TWQuizzingSessionWindowController::frameKeepingTopRight(QRect(100, 50, 300, 48), QSize(48, 260));
+    EXPECT_EQ(frame.topRight(), QRect(100, 50, 300, 48).topRight());
+    EXPECT_EQ(frame.size(), QSize(48, 260));
+}
