@@ -173,7 +173,6 @@ WAITING_NOTIFICATIONS = {
     "openPollingWindow": "posted by the instructor remote's keys A, up and down",
     "onPollingToggle": "posted by the instructor remote's key A",
     # The quizzing windows (stand-ins so far) and what their model tells them.
-    "quizzingSessionReconnectDidFail": "posted by the quizzing session window when the reconnect is given up",
     "updateState": "observed by the quizzing answers-and-results window",
     "didReceiveResponse": "observed by the quizzing answers-and-results window",
     "graphShouldUpdate": "observed by the quizzing answers-and-results window",

@@ -304,7 +304,10 @@ public:
     void setIsStartQuizButtonEnabled(bool enabled) { setFlag(m_isStartQuizButtonEnabled, enabled); }
     bool isEndQuizButtonEnabled() const { return m_isEndQuizButtonEnabled; }
     void setIsEndQuizButtonEnabled(bool enabled) { setFlag(m_isEndQuizButtonEnabled, enabled); }
-    bool isActiveSubmittedParticipantsLabelsHidden() const { return m_isActiveSubmittedParticipantsLabelsHidden; }
+    bool isActiveSubmittedParticipantsLabelsHidden() const
+    {
+        return m_isActiveSubmittedParticipantsLabelsHidden;
+    }
     void setIsActiveSubmittedParticipantsLabelsHidden(bool hidden)
     {
         setFlag(m_isActiveSubmittedParticipantsLabelsHidden, hidden);

@@ -40,8 +40,8 @@ QPixmap QuizzingImages::pixmap(Glyph glyph, const QSize &size, bool hover)
     case AnswersAndResults: {
         for (int i = 0; i < 3; ++i) {
             const qreal barHeight = h * (0.35 + 0.3 * ((i * 2) % 3));
-            painter.fillRect(QRectF(box.left() + w * (0.1 + 0.3 * i), box.bottom() - barHeight, w * 0.2, barHeight),
-                ink);
+            painter.fillRect(
+                QRectF(box.left() + w * (0.1 + 0.3 * i), box.bottom() - barHeight, w * 0.2, barHeight), ink);
         }
         break;
     }
@@ -65,13 +65,17 @@ QPixmap QuizzingImages::pixmap(Glyph glyph, const QSize &size, bool hover)
     case Expand: {
         const qreal dir = glyph == Collapse ? 1 : -1;
         const QPointF c = box.center();
-        painter.drawLine(QPointF(c.x() - dir * w * 0.15, c.y() - h * 0.3), QPointF(c.x() + dir * w * 0.15, c.y()));
-        painter.drawLine(QPointF(c.x() + dir * w * 0.15, c.y()), QPointF(c.x() - dir * w * 0.15, c.y() + h * 0.3));
+        painter.drawLine(
+            QPointF(c.x() - dir * w * 0.15, c.y() - h * 0.3), QPointF(c.x() + dir * w * 0.15, c.y()));
+        painter.drawLine(
+            QPointF(c.x() + dir * w * 0.15, c.y()), QPointF(c.x() - dir * w * 0.15, c.y() + h * 0.3));
         break;
     }
     case Close:
-        painter.drawLine(box.topLeft() + QPointF(w * 0.2, h * 0.2), box.bottomRight() - QPointF(w * 0.2, h * 0.2));
-        painter.drawLine(box.topRight() + QPointF(-w * 0.2, h * 0.2), box.bottomLeft() + QPointF(w * 0.2, -h * 0.2));
+        painter.drawLine(
+            box.topLeft() + QPointF(w * 0.2, h * 0.2), box.bottomRight() - QPointF(w * 0.2, h * 0.2));
+        painter.drawLine(
+            box.topRight() + QPointF(-w * 0.2, h * 0.2), box.bottomLeft() + QPointF(w * 0.2, -h * 0.2));
         break;
     }
     return result;

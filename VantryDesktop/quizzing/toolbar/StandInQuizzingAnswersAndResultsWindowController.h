@@ -8,7 +8,8 @@
 
 class StandInWindow;
 
-class StandInQuizzingAnswersAndResultsWindowController : public QObject, public QuizzingAnswersAndResultsWindow {
+class StandInQuizzingAnswersAndResultsWindowController : public QObject,
+                                                         public QuizzingAnswersAndResultsWindow {
     Q_OBJECT
 public:
     explicit StandInQuizzingAnswersAndResultsWindowController(TWQuizzingSessionModel *model);
@@ -16,7 +17,10 @@ public:
     static QuizzingAnswersAndResultsWindowFactory factory();
 
     QWidget *window() const override;
-    void setWindowWillCloseHandler(std::function<void()> handler) override { m_closeHandler = std::move(handler); }
+    void setWindowWillCloseHandler(std::function<void()> handler) override
+    {
+        m_closeHandler = std::move(handler);
+    }
     void cleanup() override;
 
 protected:

@@ -84,9 +84,9 @@ JsonDictPtr progressInfo(const TWQuizzingSessionAttendeeAdapterPtr &participant,
 
 } // namespace
 
-TWQuizzingSessionWindowController::TWQuizzingSessionWindowController(const QuizzingSessionWindowArguments &arguments,
-    TWDependencyResolver &resolver, const QuizzingAnswersAndResultsWindowFactory &answersAndResultsFactory,
-    QObject *parent)
+TWQuizzingSessionWindowController::TWQuizzingSessionWindowController(
+    const QuizzingSessionWindowArguments &arguments, TWDependencyResolver &resolver,
+    const QuizzingAnswersAndResultsWindowFactory &answersAndResultsFactory, QObject *parent)
     : QObject(parent)
     , m_resolver(resolver)
 {
@@ -101,8 +101,9 @@ TWQuizzingSessionWindowController::TWQuizzingSessionWindowController(const Quizz
     m_model = new TWQuizzingSessionModel(arguments.quiz, arguments.course, arguments.courseDictionary,
         arguments.userSettings, sessionId, m_socketApi, resolver, this);
     m_startQuizController = std::make_unique<TWStartQuizWindowController>(m_socketApi, m_model);
-    const QuizzingAnswersAndResultsWindowFactory factory
-        = answersAndResultsFactory ? answersAndResultsFactory : StandInQuizzingAnswersAndResultsWindowController::factory();
+    const QuizzingAnswersAndResultsWindowFactory factory = answersAndResultsFactory
+        ? answersAndResultsFactory
+        : StandInQuizzingAnswersAndResultsWindowController::factory();
     m_answersAndResultsController = factory(m_model);
     m_networkImages = QuizzingImages::networkActivityAnimationImageArray(kNetworkIconSize);
     buildPanel();
@@ -252,15 +253,15 @@ void TWQuizzingSessionWindowController::createObservers()
     center.addObserver(this, key(kQuizzingSessionStartedNotification), m_model, [this](const Notification &) {
         NotificationCenter::defaultCenter().post(key(kQuizzingSessionStartedNotification), this);
     });
-    center.addObserver(this, key(kQuizzingSessionErrorNotification), m_model,
-        [this](const Notification &notification) {
+    center.addObserver(
+        this, key(kQuizzingSessionErrorNotification), m_model, [this](const Notification &notification) {
             // The session never loaded: a station session started meanwhile must not outlive it.
             stopStartedGatewaySession();
             NotificationCenter::defaultCenter().post(
                 key(kQuizzingSessionErrorNotification), this, notification.userInfo);
         });
-    center.addObserver(this, key(kWindowLevelsShouldChangeNotification), nullptr,
-        [this](const Notification &notification) {
+    center.addObserver(
+        this, key(kWindowLevelsShouldChangeNotification), nullptr, [this](const Notification &notification) {
             const QVariant level = notification.userInfo.value(key(kWindowLevelKey));
             if (level.isValid() && !level.isNull() && m_model)
                 m_model->setWindowLevel(level.toInt());
@@ -273,16 +274,17 @@ void TWQuizzingSessionWindowController::createObservers()
         if (m_participantsCountLabel && m_model)
             m_participantsCountLabel->setText(QString::number(m_model->currentParticipantCount()));
     });
-    connect(m_model, &TWQuizzingSessionModel::isQuizzingSessionWindowVisibleChanged, this, [this](bool visible) {
-        if (!m_panel)
-            return;
-        if (visible) {
-            m_panel->show();
-            m_panel->raise();
-        } else {
-            m_panel->hide();
-        }
-    });
+    connect(
+        m_model, &TWQuizzingSessionModel::isQuizzingSessionWindowVisibleChanged, this, [this](bool visible) {
+            if (!m_panel)
+                return;
+            if (visible) {
+                m_panel->show();
+                m_panel->raise();
+            } else {
+                m_panel->hide();
+            }
+        });
 }
 
 // ---- QuizzingSessionWindow ----
@@ -325,7 +327,8 @@ void TWQuizzingSessionWindowController::updateWindowFrameOrigins()
     };
     moveTo(m_startQuizController.get(), m_startQuizController->window());
     if (m_answersAndResultsController)
-        moveTo(dynamic_cast<QObject *>(m_answersAndResultsController.get()), m_answersAndResultsController->window());
+        moveTo(dynamic_cast<QObject *>(m_answersAndResultsController.get()),
+            m_answersAndResultsController->window());
     if (m_attendeesWindowController && !m_attendeesWindowController->getIsWindowVisible())
         moveTo(m_panel, m_attendeesWindowController->window());
 }
@@ -386,7 +389,8 @@ void TWQuizzingSessionWindowController::postError(const char *error)
         key(kQuizzingSessionErrorNotification), this, { { key(kQuizzingSessionErrorKey), key(error) } });
 }
 
-void TWQuizzingSessionWindowController::socketDidChangeState(VantrySocketState newState, VantrySocketState oldState)
+void TWQuizzingSessionWindowController::socketDidChangeState(
+    VantrySocketState newState, VantrySocketState oldState)
 {
     if (m_isCleanedUp || !m_model)
         return;
@@ -540,10 +544,12 @@ void TWQuizzingSessionWindowController::participantsToggle()
         return;
     bool visible = false;
     if (m_attendeesWindowController) {
-        m_attendeesWindowController->updateIsWindowVisible(!m_attendeesWindowController->getIsWindowVisible());
+        m_attendeesWindowController->updateIsWindowVisible(
+            !m_attendeesWindowController->getIsWindowVisible());
         visible = m_attendeesWindowController->getIsWindowVisible();
         if (visible && m_attendeesWindowController->window())
-            WindowLevels::current().setWindowLevel(m_attendeesWindowController->window(), m_model->windowLevel());
+            WindowLevels::current().setWindowLevel(
+                m_attendeesWindowController->window(), m_model->windowLevel());
     }
     m_model->setIsParticipantsWindowVisible(visible);
     setButtonsState("ParticipantsButton", visible);
@@ -591,10 +597,10 @@ void TWQuizzingSessionWindowController::expand()
 void TWQuizzingSessionWindowController::updateWindowLevels(int level)
 {
     WindowLevels &levels = WindowLevels::current();
-    for (QWidget *window : { static_cast<QWidget *>(m_panel),
-             m_startQuizController ? m_startQuizController->window() : nullptr,
-             m_answersAndResultsController ? m_answersAndResultsController->window() : nullptr,
-             m_attendeesWindowController ? m_attendeesWindowController->window() : nullptr })
+    for (QWidget *window :
+        { static_cast<QWidget *>(m_panel), m_startQuizController ? m_startQuizController->window() : nullptr,
+            m_answersAndResultsController ? m_answersAndResultsController->window() : nullptr,
+            m_attendeesWindowController ? m_attendeesWindowController->window() : nullptr })
         if (window != nullptr)
             levels.setWindowLevel(window, level);
 }
@@ -689,7 +695,8 @@ void TWQuizzingSessionWindowController::sessionJoinedEvent(const QList<Participa
             continue;
         const QString userId = event->userId()->description().toLower();
         const SplitName name = splitName(event->name());
-        TWQuizzingSessionAttendeeAdapterPtr record = TWQuizzingSessionAttendeeAdapter::quizzingSessionAttendeeAdapter();
+        TWQuizzingSessionAttendeeAdapterPtr record
+            = TWQuizzingSessionAttendeeAdapter::quizzingSessionAttendeeAdapter();
         record->setUserId(userId);
         record->setFirstName(name.firstName);
         record->setLastName(name.lastName);
@@ -734,7 +741,9 @@ void TWQuizzingSessionWindowController::sessionLeaveEvent(const QList<VantryID> 
             for (qsizetype i = 0; dictionaries && i < dictionaries->size(); ++i) {
                 const JsonDictPtr dictionary = dictionaries->at(i).toDictionary();
                 if (dictionary
-                    && dictionary->value(key(kParticipantUserIdKey)).toString().compare(id, Qt::CaseInsensitive)
+                    && dictionary->value(key(kParticipantUserIdKey))
+                            .toString()
+                            .compare(id, Qt::CaseInsensitive)
                         == 0) {
                     dictionaries->removeAt(i);
                     break;
@@ -782,7 +791,8 @@ void TWQuizzingSessionWindowController::submitQuizEvent(const QList<VantryID> &u
         const QString id = userId.description();
         // Counted once per student, whatever the case of the id or whether the clicker counted it first.
         m_model->addSubmittedParticipant(id);
-        if (const TWQuizzingSessionAttendeeAdapterPtr record = firstWithId(m_model->currentParticipants(), id))
+        if (const TWQuizzingSessionAttendeeAdapterPtr record
+            = firstWithId(m_model->currentParticipants(), id))
             record->setIsQuizSubmitted(true);
         if (const TWQuizzingSessionAttendeeAdapterPtr record = firstWithId(m_model->allParticipants(), id)) {
             record->setIsQuizSubmitted(true);
@@ -846,7 +856,7 @@ void TWQuizzingSessionWindowController::closeButton()
     setAttendeesOverlay(true);
     const QString message = m_model->isQuizActive()
         ? TWStartQuizWindowController::confirmationMessage(localized(kEndingSessionQuizRunningMessage),
-              m_model->allParticipantsCount(), m_model->submittedQuizzes())
+            m_model->allParticipantsCount(), m_model->submittedQuizzes())
         : localized(kEndingSessionMessage);
     showEndSessionAlert(message);
 }
@@ -901,8 +911,8 @@ void TWQuizzingSessionWindowController::endSession()
             if (!m_panel || m_isCleanedUp)
                 return;
             if (error) {
-                qCWarning(lcKeloQuizzing) << "The session was not ended:" << error.code()
-                                          << error.message().value_or(QString());
+                qCWarning(lcKeloQuizzing)
+                    << "The session was not ended:" << error.code() << error.message().value_or(QString());
                 KeloFennicSocketErrorPayload payload(error);
                 payload.setApplicationContext(QString::asprintf("%d %s\n", __LINE__, "endSession"));
                 payload.setSessionId(sessionId.description());

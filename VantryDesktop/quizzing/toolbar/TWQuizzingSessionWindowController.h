@@ -47,7 +47,8 @@ inline constexpr char kHiddenAnswerAndResultsWindow[] = "answerAndResults";
 inline constexpr char kHiddenParticipantsWindow[] = "participants";
 // Ending the session.
 inline constexpr char kEndingSessionQuizRunningMessage[]
-    = "Ending your session will stop the quiz and disconnect you from the server. Quizzes cannot be restarted.";
+    = "Ending your session will stop the quiz and disconnect you from the server. Quizzes cannot be "
+      "restarted.";
 inline constexpr char kEndingSessionMessage[] = "Ending your session will disconnect you from the server.";
 inline constexpr char kTroubleClosingQuizzingSessionMessage[] = "KELO is having trouble closing the session";
 inline constexpr char kTroubleClosingQuizzingSessionInformative[]
@@ -63,7 +64,8 @@ class TWQuizzingSessionWindowController : public QObject,
 public:
     TWQuizzingSessionWindowController(const QuizzingSessionWindowArguments &arguments,
         TWDependencyResolver &resolver,
-        const QuizzingAnswersAndResultsWindowFactory &answersAndResultsFactory = {}, QObject *parent = nullptr);
+        const QuizzingAnswersAndResultsWindowFactory &answersAndResultsFactory = {},
+        QObject *parent = nullptr);
     ~TWQuizzingSessionWindowController() override;
 
     static QuizzingSessionWindowFactory factory();

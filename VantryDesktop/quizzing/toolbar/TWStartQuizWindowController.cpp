@@ -62,20 +62,22 @@ TWStartQuizWindowController::TWStartQuizWindowController(
             &TWStartQuizWindowController::updateControls);
         connect(m_model, &TWQuizzingSessionModel::participantsChanged, this,
             &TWStartQuizWindowController::updateControls);
-        connect(m_model, &TWQuizzingSessionModel::timeChanged, this, &TWStartQuizWindowController::updateControls);
-        connect(m_model, &TWQuizzingSessionModel::isStartQuizWindowVisibleChanged, this, [this](bool visible) {
-            if (m_closeButton)
-                m_closeButton->setState(0);
-            if (!m_window)
-                return;
-            if (visible) {
-                WindowLevels::current().setWindowLevel(m_window, m_model->windowLevel());
-                m_window->show();
-                m_window->raise();
-            } else if (m_window->isVisible()) {
-                m_window->close();
-            }
-        });
+        connect(m_model, &TWQuizzingSessionModel::timeChanged, this,
+            &TWStartQuizWindowController::updateControls);
+        connect(
+            m_model, &TWQuizzingSessionModel::isStartQuizWindowVisibleChanged, this, [this](bool visible) {
+                if (m_closeButton)
+                    m_closeButton->setState(0);
+                if (!m_window)
+                    return;
+                if (visible) {
+                    WindowLevels::current().setWindowLevel(m_window, m_model->windowLevel());
+                    m_window->show();
+                    m_window->raise();
+                } else if (m_window->isVisible()) {
+                    m_window->close();
+                }
+            });
     }
     updateControls();
 }
@@ -172,7 +174,8 @@ void TWStartQuizWindowController::showProgress(bool shown)
 
 void TWStartQuizWindowController::logFailure(const VantryError &error, int line, const char *operation) const
 {
-    qCWarning(lcKeloQuizzing) << operation << "failed:" << error.code() << error.message().value_or(QString());
+    qCWarning(lcKeloQuizzing) << operation << "failed:" << error.code()
+                              << error.message().value_or(QString());
     KeloFennicHttpErrorPayload payload(error);
     payload.setLogInfo(QString::asprintf("%d %s\n", line, operation));
     const std::optional<VantryID> sessionId = m_model ? m_model->sessionId() : std::nullopt;
@@ -187,26 +190,27 @@ void TWStartQuizWindowController::startQuiz()
     const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
     m_model->setIsStartQuizButtonEnabled(false);
     showProgress(true);
-    const auto completion = MainQueue::bound(this, [this](const VantryResponsePtr &, const VantryError &error) {
-        showProgress(false);
-        if (!m_model)
-            return;
-        if (error) {
-            m_model->setIsStartQuizButtonEnabled(true);
-            logFailure(error, __LINE__, "startQuiz");
-            TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotStartQuizMessage));
-            return;
-        }
-        m_model->setIsQuizActive(true);
-        m_model->setIsEndQuizButtonEnabled(true);
-        m_model->setIsActiveSubmittedParticipantsLabelsHidden(false);
-        m_model->setIsCompletedSubmittedParticipantsLabelsHidden(true);
-        const int64_t questions = m_model->quiz() ? m_model->quiz()->numberOfQuestions() : 0;
-        GatewayPort &gateway = GatewayPort::current();
-        gateway.quizStart(QString(),
-            static_cast<unsigned short>(std::clamp<int64_t>(questions, 0, kGatewayMaximumQuizQuestions)));
-        gateway.quizzingUpdateDisplay();
-    });
+    const auto completion = MainQueue::bound(
+        this, [this](const VantryResponsePtr &, const VantryError &error) {
+            showProgress(false);
+            if (!m_model)
+                return;
+            if (error) {
+                m_model->setIsStartQuizButtonEnabled(true);
+                logFailure(error, __LINE__, "startQuiz");
+                TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotStartQuizMessage));
+                return;
+            }
+            m_model->setIsQuizActive(true);
+            m_model->setIsEndQuizButtonEnabled(true);
+            m_model->setIsActiveSubmittedParticipantsLabelsHidden(false);
+            m_model->setIsCompletedSubmittedParticipantsLabelsHidden(true);
+            const int64_t questions = m_model->quiz() ? m_model->quiz()->numberOfQuestions() : 0;
+            GatewayPort &gateway = GatewayPort::current();
+            gateway.quizStart(QString(),
+                static_cast<unsigned short>(std::clamp<int64_t>(questions, 0, kGatewayMaximumQuizQuestions)));
+            gateway.quizzingUpdateDisplay();
+        });
     if (!api) {
         completion(nullptr, VantryError(u"KeloQuizzing"_s, 100, u"No session socket"_s));
         return;
@@ -277,21 +281,22 @@ void TWStartQuizWindowController::endSessionPressed()
     m_model->setIsEndQuizButtonEnabled(false);
     showProgress(true);
     m_model->setWindowLevel(kStatusWindowLevel);
-    const auto completion = MainQueue::bound(this, [this](const VantryResponsePtr &, const VantryError &error) {
-        showProgress(false);
-        if (!m_model)
-            return;
-        if (error) {
-            m_model->setIsEndQuizButtonEnabled(true);
-            logFailure(error, __LINE__, "endQuiz");
-            TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotEndQuizMessage));
-            return;
-        }
-        m_model->setIsQuizActive(false);
-        m_model->setIsStartQuizButtonEnabled(false);
-        m_model->setIsQuizComplete(true);
-        GatewayPort::current().quizStop();
-    });
+    const auto completion
+        = MainQueue::bound(this, [this](const VantryResponsePtr &, const VantryError &error) {
+              showProgress(false);
+              if (!m_model)
+                  return;
+              if (error) {
+                  m_model->setIsEndQuizButtonEnabled(true);
+                  logFailure(error, __LINE__, "endQuiz");
+                  TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotEndQuizMessage));
+                  return;
+              }
+              m_model->setIsQuizActive(false);
+              m_model->setIsStartQuizButtonEnabled(false);
+              m_model->setIsQuizComplete(true);
+              GatewayPort::current().quizStop();
+          });
     const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
     if (!api) {
         completion(nullptr, VantryError(u"KeloQuizzing"_s, 100, u"No session socket"_s));

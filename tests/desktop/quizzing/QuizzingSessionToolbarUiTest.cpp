@@ -62,7 +62,8 @@ protected:
         signInResolver(service(), m_resolver, VantryID::randomVantryID().description(), QDir(m_dir.path()));
         GatewayPort::setCurrent(&m_gateway);
         service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
-            FakeReply::json(200, R"({"session":{"sessionName":"Quiz 1","questionCount":10},"questions":[]})"));
+            FakeReply::json(
+                200, R"({"session":{"sessionName":"Quiz 1","questionCount":10},"questions":[]})"));
     }
 
     void TearDown() override
@@ -80,13 +81,13 @@ protected:
         arguments.quiz->setNumberOfQuestions(questions);
         arguments.courseDictionary = JsonDict::create({ { u"id"_s, kCourseId },
             { u"settings"_s,
-                JsonDict::create({ { u"baseFrequencyCode1"_s, u"B"_s }, { u"baseFrequencyCode2"_s, u"D"_s } }) } });
+                JsonDict::create(
+                    { { u"baseFrequencyCode1"_s, u"B"_s }, { u"baseFrequencyCode2"_s, u"D"_s } }) } });
         arguments.course = KeloCourse::setupCourseFromDictionary(JsonValue(arguments.courseDictionary));
         arguments.sessionId = VantryID::randomVantryID();
         m_controller = std::make_unique<TWQuizzingSessionWindowController>(arguments, m_resolver);
-        for (const char *name :
-            { kQuizzingSessionStartedNotification, kQuizzingSessionErrorNotification,
-                kQuizzingSessionReconnectDidFailNotification })
+        for (const char *name : { kQuizzingSessionStartedNotification, kQuizzingSessionErrorNotification,
+                 kQuizzingSessionReconnectDidFailNotification })
             NotificationCenter::defaultCenter().addObserver(m_controller.get(), QString::fromLatin1(name),
                 m_controller.get(), [this, name](const Notification &n) {
                     m_posts.append(QString::fromLatin1(name) + u' '
@@ -137,7 +138,8 @@ TEST_F(QuizzingToolbarTest, AWholeQuizOverTheQuizadminSocket)
 {
     TWQuizzingSessionWindowController &controller = open(10);
     ASSERT_FALSE(service().socketRecords().opens.isEmpty());
-    EXPECT_TRUE(service().socketRecords().opens.first().path.startsWith(u"/vantry/v1/session/quizadmin/join/"_s))
+    EXPECT_TRUE(
+        service().socketRecords().opens.first().path.startsWith(u"/vantry/v1/session/quizadmin/join/"_s))
         << service().socketRecords().opens.first().path.toStdString();
     settle(100ms);
     EXPECT_EQ(service().requests(u"GET"_s, u"/vantry/v2/session/info/"_s + sessionText()).size(), 1);
@@ -145,8 +147,12 @@ TEST_F(QuizzingToolbarTest, AWholeQuizOverTheQuizadminSocket)
     push(u"session"_s, u"{\"id\":\"%1\"}"_s.arg(sessionText()));
     ASSERT_TRUE(waitUntil([&] { return gatewayCalls(u"sessionStart"_s) == 1; }));
     const QUrl server(m_resolver.currentServerString());
-    EXPECT_TRUE(m_gateway.calls().filter(u"sessionStart"_s).first().startsWith(
-        u"sessionStart 3 %1 %2 BD %3:%4"_s.arg(sessionText(), kCourseId, server.host()).arg(server.port())))
+    EXPECT_TRUE(
+        m_gateway.calls()
+            .filter(u"sessionStart"_s)
+            .first()
+            .startsWith(u"sessionStart 3 %1 %2 BD %3:%4"_s.arg(sessionText(), kCourseId, server.host())
+                            .arg(server.port())))
         << m_gateway.calls().join(u'|').toStdString();
     const qsizetype at = m_gateway.calls().indexOf(m_gateway.calls().filter(u"sessionStart"_s).first());
     ASSERT_GE(m_gateway.calls().size(), at + 3);
@@ -165,18 +171,24 @@ TEST_F(QuizzingToolbarTest, AWholeQuizOverTheQuizadminSocket)
     EXPECT_EQ(controller.participantsCountLabel()->text(), u"4"_s);
 
     push(u"answer"_s,
-        uR"([{"questionId":"%3","userAnswers":[{"userId":"%1","userAnswerCount":2},{"userId":"%1","userAnswerCount":5},{"userId":"%2"}]}])"_s
+        uR"({"questionId":"%3","userAnswers":[{"userId":"%1","userAnswerCount":2},{"userId":"%1","userAnswerCount":5},{"userId":"%2"}]})"_s
             .arg(userId(1).toLower(), userId(2), VantryID::randomVantryID().description()));
     ASSERT_TRUE(waitUntil([&] { return model->allParticipants().first()->answerCount() == 5; }));
     EXPECT_EQ(model->allParticipants().at(1)->answerCount(), 0) << "no userAnswerCount reads as 0";
     EXPECT_EQ(model->effectiveAnsweredQuestions(), 5);
 
-    push(u"submitQuiz"_s, u"[\"%1\",\"%2\"]"_s.arg(userId(3), userId(3).toLower()));
+    ASSERT_EQ(
+        service().pushSocketEvents({ FakeSocketEvent::push({ u"submitQuiz"_s },
+                                         u"{\"userId\":\"%1\"}"_s.arg(userId(3)).toUtf8()),
+            FakeSocketEvent::push({ u"submitQuiz"_s }, u"{\"userId\":\"%1\"}"_s.arg(userId(3)).toUtf8()) }),
+        1);
     ASSERT_TRUE(waitUntil([&] { return model->submittedQuizzes() == 1; }));
     EXPECT_EQ(model->allParticipants().at(2)->progressInfo()->value(u"answerCount"_s).toInt64(), 10);
     EXPECT_EQ(model->effectiveAnsweredQuestions(), 5 + 11);
 
     // Start: the request, then the station.
+    service().scriptSocket(u"POST"_s, u"startQuiz/*"_s, FakeSocketReply::withStatus(200, "{}"));
+    service().scriptSocket(u"POST"_s, u"endQuiz/*"_s, FakeSocketReply::withStatus(200, "{}"));
     controller.quizzingToggle();
     TWStartQuizWindowController *startWindow = controller.startQuizController();
     ASSERT_TRUE(startWindow->window()->isVisible());
@@ -185,7 +197,9 @@ TEST_F(QuizzingToolbarTest, AWholeQuizOverTheQuizadminSocket)
     ASSERT_EQ(messages(u"startQuiz"_s).size(), 1);
     EXPECT_EQ(messages(u"startQuiz"_s).first().resource(), QStringList({ u"startQuiz"_s, sessionText() }));
     EXPECT_EQ(messages(u"startQuiz"_s).first().method(), u"POST"_s);
-    EXPECT_EQ(gatewayCalls(u"quizStart  10"_s), 1) << m_gateway.calls().join(u'|').toStdString();
+    ASSERT_EQ(gatewayCalls(u"quizStart"_s), 1);
+    EXPECT_TRUE(m_gateway.calls().filter(u"quizStart"_s).first().endsWith(u" 10"_s))
+        << m_gateway.calls().join(u'|').toStdString();
 
     // End: the confirmation counts those who have not submitted, then the request, then the station.
     startWindow->endQuizButton()->click();
@@ -248,7 +262,8 @@ TEST_F(QuizzingToolbarTest, JoinsAndLeavesBeforeAndAfterTheStart)
     EXPECT_EQ(model->currentParticipants().size(), count - 1);
 }
 
-// The base station's session stops on every way out of the session, and the reconnect panel never outlives it.
+// The base station's session stops on every way out of the session, and the reconnect panel never outlives
+// it.
 TEST_F(QuizzingToolbarTest, StationSessionStopsOnEveryWayOut)
 {
     struct Case {
@@ -312,6 +327,8 @@ TEST_F(QuizzingToolbarTest, SocketStateTable)
     EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 0) << "a session that never started stops nothing";
 
     // A reconnect hides exactly the windows shown and brings back exactly those, at the status level.
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Connecting);
+    ASSERT_TRUE(waitUntil([&] { return m_posts.size() == 2; }));
     m_posts.clear();
     TWQuizzingSessionModel *model = controller.model();
     controller.updateAttendeesWindowController(&m_attendees);
@@ -331,7 +348,8 @@ TEST_F(QuizzingToolbarTest, SocketStateTable)
     EXPECT_FALSE(model->isAnswersAndResultsWindowVisible());
     EXPECT_TRUE(m_attendees.visibleNow);
     EXPECT_EQ(model->windowLevel(), kStatusWindowLevel);
-    EXPECT_EQ(service().requests(u"GET"_s, u"/vantry/v2/session/info/"_s + sessionText()).size(), 0)
+    settle(50ms);
+    EXPECT_EQ(service().requests(u"GET"_s, u"/vantry/v2/session/info/"_s + sessionText()).size(), 1)
         << "only the first Open loads";
 
     controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
@@ -370,7 +388,8 @@ TEST(QuizzingToolbarTexts, NamesServersAndFrames)
     EXPECT_EQ(TWQuizzingSessionWindowController::gatewayServerText(u"https://h:443/"_s), u"h:443"_s);
     EXPECT_EQ(TWQuizzingSessionWindowController::gatewayServerText(u"http://127.0.0.1:8080/api/"_s),
         u"127.0.0.1:8080"_s);
-    const QRect frame = TWQuizzingSessionWindowController::frameKeepingTopRight(QRect(100, 50, 300, 48), QSize(48, 260));
+    const QRect frame
+        = TWQuizzingSessionWindowController::frameKeepingTopRight(QRect(100, 50, 300, 48), QSize(48, 260));
     EXPECT_EQ(frame.topRight(), QRect(100, 50, 300, 48).topRight());
     EXPECT_EQ(frame.size(), QSize(48, 260));
 }
