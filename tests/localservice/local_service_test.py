@@ -345,6 +345,34 @@ class LocalServiceTest(ServiceTestCase):
                                   {"email": "grace@kelo.local", "password": "compiler"}, signed=False)
         self.assertEqual((status, login["userid"]), (200, created["userid"]))
 
+    def test_profile_edits_are_kept_or_refused_by_field_and_the_avatar_follows_the_email(self):
+        status, before = self.call("GET", "vantry/v3/profile")
+        self.assertEqual(status, 200, before)
+        refusals = [
+            ("bad e-mail", {"email": "nobody"}, "email"),
+            ("bad remote id", {"instructorRemote": "ZZZZZZZZ"}, "instructorRemote"),
+            ("unknown institution", {"institutionId": str(uuid.uuid4())}, "institutionId"),
+        ]
+        for name, body, field in refusals:
+            with self.subTest(name):
+                status, reply = self.call("PUT", "vantry/v2/profile", body)
+                self.assertEqual(status, 422, reply)
+                self.assertIn(field, reply)
+        self.assertEqual(self.call("GET", "vantry/v3/profile")[1]["email"], before["email"])
+
+        status, after = self.call("PUT", "vantry/v2/profile", {"firstName": "Ada", "email": " Ada@Kelo.Local "})
+        self.assertEqual(status, 200, after)
+        self.assertEqual((after["firstName"], after["email"]), ("Ada", "ada@kelo.local"))
+        self.assertEqual(self.call("GET", "vantry/v3/profile")[1]["firstName"], "Ada")
+
+        def avatar(email):
+            digest = hashlib.md5(email.encode()).hexdigest()
+            return self.call("GET", f"avatar/{digest}?s=200&d=404", signed=False)
+        status, picture = avatar("ada@kelo.local")
+        self.assertEqual(status, 200)
+        self.assertTrue(picture.startswith(b"\x89PNG"))
+        self.assertEqual(avatar(before["email"])[0], 404)
+
     def test_a_password_reset_is_recorded_and_printed(self):
         self.assertEqual(self.call("PUT", "vantry/v1/account/password/reset", {"email": "not-an-address"},
                                    signed=False), (400, {"error": {"desc": "Not a valid email address."}}))
