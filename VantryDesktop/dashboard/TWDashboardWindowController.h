@@ -21,6 +21,7 @@ class QWidget;
 class StandInWindow;
 class TWAddCourseView;
 class TWDashboardCourseListController;
+class TWCourseRosterViewController;
 class TWCourseView;
 class TWDashboardLeftViewController;
 class TWDashboardSessions;
@@ -90,6 +91,7 @@ public:
     QWidget *sessionHistoryView() const { return m_sessionHistoryView; }
     TWSessionHistoryViewController *sessionHistoryController() const { return m_sessionHistoryController; }
     QWidget *rosterView() const { return m_rosterView; }
+    TWCourseRosterViewController *rosterViewController() const { return m_rosterViewController; }
     TWProgressIndicatorView *overlayView() const { return m_overlayView; }
     QWidget *blockingOverlay() const { return m_blockingOverlay; }
     QToolButton *viewButton() const { return m_viewButton; }
@@ -162,6 +164,8 @@ private:
     // The history or the roster of the selected course, whichever is in view.
     void loadSelectedCoursePanel();
     bool isSelectedCourse(const QString &courseId) const;
+    // The roster panel's conflict icon of a row was pressed: the clicker conflict window for that row.
+    void openClickerConflictWindow(const QVariantMap &userInfo);
     void getAllCourses();
     void layoutOverlays();
 
@@ -178,6 +182,7 @@ private:
     QPointer<QObject> m_courseSessionToolbar;
     QPointer<QObject> m_quizzingSessionWindowController;
     QPointer<StandInWindow> m_notBuiltYetWindow;
+    QPointer<QWidget> m_clickerConflictWindow;
     QPointer<QObject> m_resultsCollectionController;
     QPointer<QObject> m_passwordEditWindowController;
 
@@ -200,6 +205,7 @@ private:
     QWidget *m_sessionHistoryView = nullptr;
     TWSessionHistoryViewController *m_sessionHistoryController = nullptr;
     QWidget *m_rosterView = nullptr;
+    TWCourseRosterViewController *m_rosterViewController = nullptr;
     TWProgressIndicatorView *m_overlayView = nullptr;
     QWidget *m_blockingOverlay = nullptr;
     QObject m_modelContext;
