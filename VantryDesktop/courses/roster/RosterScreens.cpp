@@ -57,14 +57,17 @@ KeloRosterPtr sampleRoster()
 {
     std::vector<KeloParticipantPtr> people {
         student(1, QStringLiteral("Ada"), QStringLiteral("Berg"), { QStringLiteral("0A1B2C3D") }),
-        student(2, QStringLiteral("Chen"), QStringLiteral("Costa"), { QStringLiteral("1122334F"), QStringLiteral("0A1B2C3D") }),
-        student(3, QStringLiteral("Dana"), QStringLiteral("Dahl"), { QStringLiteral("55AA7711") }, false, true),
+        student(2, QStringLiteral("Chen"), QStringLiteral("Costa"),
+            { QStringLiteral("1122334F"), QStringLiteral("0A1B2C3D") }),
+        student(
+            3, QStringLiteral("Dana"), QStringLiteral("Dahl"), { QStringLiteral("55AA7711") }, false, true),
         student(4, QStringLiteral("Eli"), QStringLiteral("Evans"), { QStringLiteral("0A1B2C3D") }),
         student(5, QStringLiteral("Fay"), QStringLiteral("Frey"), { QStringLiteral("99887766") }),
         student(6, QStringLiteral("Gus"), QStringLiteral("Grant"), { QStringLiteral("12ABCD34") }, true),
         student(7, QStringLiteral("Hana"), QStringLiteral("Hale"), {}, true, true),
         student(8, QStringLiteral("Ivo"), QStringLiteral("Ito"), { QStringLiteral("4455AA01") }),
-        student(9, QStringLiteral("Jun"), QStringLiteral("Jones"), { QStringLiteral("77BB3301"), QStringLiteral("44CC0A02") }),
+        student(9, QStringLiteral("Jun"), QStringLiteral("Jones"),
+            { QStringLiteral("77BB3301"), QStringLiteral("44CC0A02") }),
         student(10, QString(), QString(), {}),
     };
     // Ada owns 0A1B2C3D; Chen and Eli claim it too.
@@ -95,8 +98,8 @@ std::unique_ptr<QWidget> rosterPanel(
 const ScreenGallery::Registration withConflicts(QStringLiteral("TWCourseRosterViewController"),
     QStringLiteral("conflicts-and-dropped"), [] { return rosterPanel(sampleRoster()); });
 
-const ScreenGallery::Registration empty(QStringLiteral("TWCourseRosterViewController"), QStringLiteral("empty"),
-    [] { return rosterPanel(std::make_shared<KeloRoster>()); });
+const ScreenGallery::Registration empty(QStringLiteral("TWCourseRosterViewController"),
+    QStringLiteral("empty"), [] { return rosterPanel(std::make_shared<KeloRoster>()); });
 
 const ScreenGallery::Registration checked(
     QStringLiteral("TWCourseRosterViewController"), QStringLiteral("checked-rows"), [] {
@@ -109,7 +112,8 @@ const ScreenGallery::Registration checked(
 const ScreenGallery::Registration removed(
     QStringLiteral("TWCourseRosterViewController"), QStringLiteral("removed-tab"), [] {
         return rosterPanel(sampleRoster(), [](TWCourseRosterViewController *panel) {
-            panel->activeAndRemovedStudentsTabView()->setCurrentIndex(TWCourseRosterViewController::RemovedStudentsTab);
+            panel->activeAndRemovedStudentsTabView()->setCurrentIndex(
+                TWCourseRosterViewController::RemovedStudentsTab);
         });
     });
 

@@ -58,7 +58,8 @@ int TWClickerConflictViewModel::compareNames(const QString &a, const QString &b,
                 ++iEnd;
             while (jEnd < b.size() && isDigit(b.at(jEnd)))
                 ++jEnd;
-            const int runs = compareDigitRuns(QStringView(a).mid(i, iEnd - i), QStringView(b).mid(j, jEnd - j));
+            const int runs
+                = compareDigitRuns(QStringView(a).mid(i, iEnd - i), QStringView(b).mid(j, jEnd - j));
             if (runs != 0)
                 return runs;
             i = iEnd;
@@ -82,15 +83,18 @@ QList<TWClickerConflictRow> TWClickerConflictViewModel::setupConflictedStudents(
 {
     const auto rowWithId = [&rosterModel](const QString &id) -> TWCourseRosterTableAdapterPtr {
         const QString lowered = id.toLower();
-        const auto found = std::find_if(rosterModel.cbegin(), rosterModel.cend(),
-            [&lowered](const TWCourseRosterTableAdapterPtr &row) { return row->participantId.toLower() == lowered; });
+        const auto found = std::find_if(
+            rosterModel.cbegin(), rosterModel.cend(), [&lowered](const TWCourseRosterTableAdapterPtr &row) {
+                return row->participantId.toLower() == lowered;
+            });
         return found != rosterModel.cend() ? *found : nullptr;
     };
 
     QString ownerId;
     QStringList claimants;
     const TWCourseRosterTableAdapterPtr clicked = rowWithId(participantId);
-    if (clicked != nullptr && !clicked->clickerConflicts.empty() && clicked->clickerConflicts.front() != nullptr) {
+    if (clicked != nullptr && !clicked->clickerConflicts.empty()
+        && clicked->clickerConflicts.front() != nullptr) {
         const KeloClickerConflictPtr &conflict = clicked->clickerConflicts.front();
         m_remoteId = conflict->remoteId();
         ownerId = conflict->curOwner();
@@ -117,9 +121,10 @@ QList<TWClickerConflictRow> TWClickerConflictViewModel::setupConflictedStudents(
     // Without an owner on show there is no one to name: the sentence says so, and only claimants are listed.
     if (m_hasOwner)
         rows.append(conflictRow(m_firstName, m_lastName, 0));
-    std::stable_sort(rows.begin(), rows.end(), [](const TWClickerConflictRow &a, const TWClickerConflictRow &b) {
-        return compareNames(a.name, b.name, true) < 0;
-    });
+    std::stable_sort(
+        rows.begin(), rows.end(), [](const TWClickerConflictRow &a, const TWClickerConflictRow &b) {
+            return compareNames(a.name, b.name, true) < 0;
+        });
     return rows;
 }
 

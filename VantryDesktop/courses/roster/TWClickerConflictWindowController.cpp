@@ -36,7 +36,8 @@ QString localized(const char *text)
 TWClickerConflictWindowController::TWClickerConflictWindowController(
     std::unique_ptr<TWClickerConflictViewModel> viewModel, QWidget *parent)
     : QWidget(parent, Qt::Dialog)
-    , m_viewModel(viewModel != nullptr ? std::move(viewModel) : std::make_unique<TWClickerConflictViewModel>())
+    , m_viewModel(
+          viewModel != nullptr ? std::move(viewModel) : std::make_unique<TWClickerConflictViewModel>())
 {
     setObjectName(QStringLiteral("TWClickerConflictWindow"));
     setWindowTitle(localized("Clicker ID Conflict"));
@@ -55,7 +56,8 @@ TWClickerConflictWindowController::TWClickerConflictWindowController(
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->setGeometry(kMargin, y, kWidth - 2 * kMargin, kTableHeight);
     m_tableView->setHorizontalHeaderLabels({ localized("Name"), QString() });
-    m_tableView->horizontalHeaderItem(NameColumn)->setData(Qt::UserRole, QString::fromLatin1(kCourseRosterNameColumnID));
+    m_tableView->horizontalHeaderItem(NameColumn)
+        ->setData(Qt::UserRole, QString::fromLatin1(kCourseRosterNameColumnID));
     m_tableView->horizontalHeaderItem(ConflictColumn)
         ->setData(Qt::UserRole, QString::fromLatin1(kCourseRosterConflictColumnID));
     m_tableView->verticalHeader()->hide();
@@ -75,7 +77,8 @@ TWClickerConflictWindowController::TWClickerConflictWindowController(
         if (section != NameColumn)
             return;
         QHeaderView *header = m_tableView->horizontalHeader();
-        const Qt::SortOrder order = header->isSortIndicatorShown() && header->sortIndicatorOrder() == Qt::AscendingOrder
+        const Qt::SortOrder order
+            = header->isSortIndicatorShown() && header->sortIndicatorOrder() == Qt::AscendingOrder
             ? Qt::DescendingOrder
             : Qt::AscendingOrder;
         sortByName(order);
@@ -111,7 +114,8 @@ void TWClickerConflictWindowController::setup()
     reloadTable();
     const QString sentence = m_viewModel->conflictDescription();
     m_conflictDescription->setText(sentence);
-    const int needed = qCeil(TWWindowControllerBase::getHeightOfRowAtIndex(0, m_conflictDescription->width(), sentence));
+    const int needed
+        = qCeil(TWWindowControllerBase::getHeightOfRowAtIndex(0, m_conflictDescription->width(), sentence));
     m_heightDelta = kDescriptionHeight - needed;
     m_conflictDescription->resize(m_conflictDescription->width(), needed);
     for (QWidget *below : { static_cast<QWidget *>(m_tableView), static_cast<QWidget *>(m_okButton) })
@@ -146,17 +150,19 @@ void TWClickerConflictWindowController::reloadTable()
         mark->setData(Qt::UserRole, student.conflict);
         m_tableView->setItem(row, ConflictColumn, mark);
         const qreal height = TWWindowControllerBase::getHeightOfRowAtIndex(row, nameWidth, student.name);
-        m_tableView->setRowHeight(row, height > 0 ? qMax(qCeil(height) + 8, 22) : m_tableView->verticalHeader()->defaultSectionSize());
+        m_tableView->setRowHeight(row,
+            height > 0 ? qMax(qCeil(height) + 8, 22) : m_tableView->verticalHeader()->defaultSectionSize());
     }
 }
 
 void TWClickerConflictWindowController::sortByName(Qt::SortOrder order)
 {
     QList<TWClickerConflictRow> rows = m_viewModel->conflictedStudents();
-    std::stable_sort(rows.begin(), rows.end(), [order](const TWClickerConflictRow &a, const TWClickerConflictRow &b) {
-        const int compared = TWClickerConflictViewModel::compareNames(a.name, b.name, false);
-        return order == Qt::AscendingOrder ? compared < 0 : compared > 0;
-    });
+    std::stable_sort(
+        rows.begin(), rows.end(), [order](const TWClickerConflictRow &a, const TWClickerConflictRow &b) {
+            const int compared = TWClickerConflictViewModel::compareNames(a.name, b.name, false);
+            return order == Qt::AscendingOrder ? compared < 0 : compared > 0;
+        });
     m_viewModel->setConflictedStudents(rows);
     m_tableView->horizontalHeader()->setSortIndicatorShown(true);
     m_tableView->horizontalHeader()->setSortIndicator(NameColumn, order);

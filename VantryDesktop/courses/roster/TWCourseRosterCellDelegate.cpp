@@ -21,10 +21,20 @@ TWCourseRosterCellDelegate::TWCourseRosterCellDelegate(TWCourseRosterViewModel *
 {
 }
 
+QRect TWCourseRosterCellDelegate::checkboxRect(const QStyleOptionViewItem &option)
+{
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget != nullptr ? widget->style() : QApplication::style();
+    const int width = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
+    const int height = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
+    return QRect(option.rect.x() + (option.rect.width() - width) / 2,
+        option.rect.y() + (option.rect.height() - height) / 2, width, height);
+}
+
 QRect TWCourseRosterCellDelegate::conflictIconRect(const QRect &cell)
 {
-    return QRect(cell.x() + (cell.width() - kIconSide) / 2, cell.y() + (cell.height() - kIconSide) / 2, kIconSide,
-        kIconSide);
+    return QRect(cell.x() + (cell.width() - kIconSide) / 2, cell.y() + (cell.height() - kIconSide) / 2,
+        kIconSide, kIconSide);
 }
 
 void TWCourseRosterCellDelegate::paint(
@@ -38,6 +48,17 @@ void TWCourseRosterCellDelegate::paint(
         if (!index.data(TWCourseRosterViewModel::ConflictIconHiddenRole).toBool())
             painter->drawPixmap(conflictIconRect(option.rect), m_conflictIcon);
         return;
+    case TWCourseRosterViewModel::CheckboxColumn: {
+        // Centred, under the header's select-all box.
+        QStyleOptionViewItem box = option;
+        box.rect = checkboxRect(option);
+        box.state
+            |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        const QWidget *widget = option.widget;
+        QStyle *style = widget != nullptr ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+        return;
+    }
     default:
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -45,7 +66,8 @@ void TWCourseRosterCellDelegate::paint(
 }
 
 // The runs one after the other, in their colours, the last one that does not fit ending in an ellipsis.
-void TWCourseRosterCellDelegate::paintClickerIds(QPainter *painter, const QStyleOptionViewItem &option, int row) const
+void TWCourseRosterCellDelegate::paintClickerIds(
+    QPainter *painter, const QStyleOptionViewItem &option, int row) const
 {
     if (row < 0 || row >= m_model->participants().size())
         return;
@@ -60,7 +82,8 @@ void TWCourseRosterCellDelegate::paintClickerIds(QPainter *painter, const QStyle
     int x = area.x();
     qsizetype at = 0;
     const QString &string = text.string();
-    // Pieces between run boundaries, by where they start: coloured runs and the plain delimiters between them.
+    // Pieces between run boundaries, by where they start: coloured runs and the plain delimiters between
+    // them.
     QList<QPair<qsizetype, QColor>> pieces;
     for (const TWAttributedString::Run &run : text.runs()) {
         if (run.start > at)
@@ -95,12 +118,25 @@ bool TWCourseRosterCellDelegate::editorEvent(
         if (event->type() != QEvent::MouseButtonRelease)
             return false;
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && !index.data(TWCourseRosterViewModel::ConflictIconHiddenRole).toBool()
+        if (mouse->button() == Qt::LeftButton
+            && !index.data(TWCourseRosterViewModel::ConflictIconHiddenRole).toBool()
             && conflictIconRect(option.rect).contains(mouse->position().toPoint())) {
             emit clickerConflictPressed(index.row());
             return true;
         }
         return false;
+    }
+    if (index.column() == TWCourseRosterViewModel::CheckboxColumn) {
+        // The whole cell is the check box's target.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+            return false;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

@@ -13,7 +13,10 @@ class TWCourseRosterCellDelegate : public QStyledItemDelegate {
 public:
     TWCourseRosterCellDelegate(TWCourseRosterViewModel *model, QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(
+        QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Where a row's check box is drawn.
+    static QRect checkboxRect(const QStyleOptionViewItem &option);
     // Where the conflict icon of a cell is drawn.
     static QRect conflictIconRect(const QRect &cell);
 

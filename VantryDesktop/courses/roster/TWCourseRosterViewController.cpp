@@ -103,7 +103,7 @@ TWCourseRosterViewController::TWCourseRosterViewController(TWDependencyResolver 
     columns->setSectionResizeMode(TWCourseRosterViewModel::ClickerConflictColumn, QHeaderView::Fixed);
     columns->setSectionResizeMode(TWCourseRosterViewModel::EmailColumn, QHeaderView::Stretch);
     m_tableView->setColumnWidth(TWCourseRosterViewModel::CheckboxColumn, kCheckboxColumnWidth);
-    m_tableView->setColumnWidth(TWCourseRosterViewModel::NameColumn, 180);
+    m_tableView->setColumnWidth(TWCourseRosterViewModel::NameColumn, 170);
     m_tableView->setColumnWidth(TWCourseRosterViewModel::StudentIdColumn, 100);
     m_tableView->setColumnWidth(TWCourseRosterViewModel::ClickerIdColumn, 150);
     m_tableView->setColumnWidth(TWCourseRosterViewModel::ClickerConflictColumn, kConflictColumnWidth);
@@ -233,7 +233,8 @@ void TWCourseRosterViewController::sortNameColumn()
 {
     {
         const QSignalBlocker quiet(m_tableView->horizontalHeader());
-        m_tableView->horizontalHeader()->setSortIndicator(TWCourseRosterViewModel::NameColumn, Qt::DescendingOrder);
+        m_tableView->horizontalHeader()->setSortIndicator(
+            TWCourseRosterViewModel::NameColumn, Qt::DescendingOrder);
     }
     sortIndicatorChanged(TWCourseRosterViewModel::NameColumn, Qt::DescendingOrder);
 }
@@ -283,8 +284,8 @@ void TWCourseRosterViewController::setBannerHeight(int height)
     m_bannerView->setFixedHeight(height);
 }
 
-void TWCourseRosterViewController::updateBannerWithLabelText(const QString &labelText, const QString &buttonText,
-    const QColor &backgroundColor, std::function<void()> buttonActionBlock)
+void TWCourseRosterViewController::updateBannerWithLabelText(const QString &labelText,
+    const QString &buttonText, const QColor &backgroundColor, std::function<void()> buttonActionBlock)
 {
     m_bannerViewController->updateLabelText(labelText);
     m_bannerViewController->updateButtonText(buttonText);
@@ -297,7 +298,8 @@ void TWCourseRosterViewController::updateIsAttendanceSessionActiveState(bool act
     m_model->setIsAttendanceSessionActive(active);
     if (active)
         updateBannerWithLabelText(TWStrings::attendanceBannerLabel(), TWStrings::attendanceBannerButtonText(),
-            TWColor::attendanceBannerBackgroundColor(), [this] { post(kDisplayAttendeesWindowNotification, this); });
+            TWColor::attendanceBannerBackgroundColor(),
+            [this] { post(kDisplayAttendeesWindowNotification, this); });
     setBannerHeight(active ? kDashboardBannerHeight : 0);
     // An inactive report hides whatever the banner was showing, the archived message included.
     m_bannerViewController->updateIsViewHiddenState(!active);
@@ -305,8 +307,9 @@ void TWCourseRosterViewController::updateIsAttendanceSessionActiveState(bool act
 
 void TWCourseRosterViewController::showArchivedCoursesBanner()
 {
-    updateBannerWithLabelText(TWStrings::archivedCourseBannerLabel(), TWStrings::archivedCourseBannerButtonText(),
-        TWColor::archivedCourseBannerBackgroundColor(), [this] { post(kUnarchiveCourseNotification, this); });
+    updateBannerWithLabelText(TWStrings::archivedCourseBannerLabel(),
+        TWStrings::archivedCourseBannerButtonText(), TWColor::archivedCourseBannerBackgroundColor(),
+        [this] { post(kUnarchiveCourseNotification, this); });
     setBannerHeight(kDashboardBannerHeight);
     m_bannerViewController->updateIsViewHiddenState(false);
 }

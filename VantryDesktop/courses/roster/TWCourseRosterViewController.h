@@ -30,7 +30,7 @@ public:
     TWCourseRosterViewModel *model() const { return m_model; }
     QTableView *tableView() const { return m_tableView; }
     QTabBar *activeAndRemovedStudentsTabView() const { return m_tabView; }
-    QPushButton *activateRemoveButton() const { return m_activateRemoveButton; }
+    QPushButton *activateRemoveButtonWidget() const { return m_activateRemoveButton; }
     QCheckBox *checkboxTableColumnHeaderButton() const { return m_headerCheckBox; }
     TWProgressIndicatorView *progressIndicator() const { return m_progressIndicator; }
     QWidget *blockingOverlay() const { return m_blockingOverlay; }
@@ -63,8 +63,8 @@ private:
     void sortIndicatorChanged(int column, Qt::SortOrder order);
     void placeHeaderCheckBox();
     void setBannerHeight(int height);
-    void updateBannerWithLabelText(const QString &labelText, const QString &buttonText, const QColor &backgroundColor,
-        std::function<void()> buttonActionBlock);
+    void updateBannerWithLabelText(const QString &labelText, const QString &buttonText,
+        const QColor &backgroundColor, std::function<void()> buttonActionBlock);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     TWCourseRosterViewModel *m_model = nullptr;

@@ -32,9 +32,11 @@ const QColor kConflictColor = QColor::fromRgbF(1.0f, 0.0f, 0.0f);
 const QString kDelimiter = QStringLiteral(", ");
 
 // The conflicting ids in red, then ", " when both lists have ids, then the plain ids in the row's colour.
-TWAttributedString clickerIdsText(const QStringList &conflicting, const QStringList &plain, const QColor &color)
+TWAttributedString clickerIdsText(
+    const QStringList &conflicting, const QStringList &plain, const QColor &color)
 {
-    TWAttributedString text = TWAttributedString::formatStringWithColor(kConflictColor, conflicting, kDelimiter);
+    TWAttributedString text
+        = TWAttributedString::formatStringWithColor(kConflictColor, conflicting, kDelimiter);
     if (plain.isEmpty())
         return text;
     const TWAttributedString rest = TWAttributedString::formatStringWithColor(color, plain, kDelimiter);
@@ -56,8 +58,10 @@ TWAttributedString clickerIdsText(const QStringList &conflicting, const QStringL
 void moveUnregisteredLast(QList<TWCourseRosterTableAdapterPtr> &rows)
 {
     const QString unregistered = QString::fromUtf8(kNotRegisteredName);
-    std::stable_partition(rows.begin(), rows.end(),
-        [&unregistered](const TWCourseRosterTableAdapterPtr &row) { return !row->name.contains(unregistered); });
+    std::stable_partition(
+        rows.begin(), rows.end(), [&unregistered](const TWCourseRosterTableAdapterPtr &row) {
+            return !row->name.contains(unregistered);
+        });
 }
 
 QString sortText(const TWCourseRosterTableAdapter &row, int column)
@@ -129,7 +133,8 @@ QVariant TWCourseRosterViewModel::data(const QModelIndex &index, int role) const
             return row.remoteIdsString.string();
         return {};
     case Qt::ForegroundRole:
-        return column == CheckboxColumn || column == ClickerConflictColumn ? QVariant() : QVariant(row.textColor);
+        return column == CheckboxColumn || column == ClickerConflictColumn ? QVariant()
+                                                                           : QVariant(row.textColor);
     case Qt::CheckStateRole:
         if (column == CheckboxColumn)
             return row.checkboxState == 1 ? Qt::Checked : Qt::Unchecked;
@@ -185,8 +190,8 @@ bool TWCourseRosterViewModel::setData(const QModelIndex &index, const QVariant &
 
 bool TWCourseRosterViewModel::isSortableColumn(int column)
 {
-    return column == NameColumn || column == EmailColumn || column == StudentIdColumn || column == ClickerIdColumn
-        || column == StatusColumn;
+    return column == NameColumn || column == EmailColumn || column == StudentIdColumn
+        || column == ClickerIdColumn || column == StatusColumn;
 }
 
 void TWCourseRosterViewModel::sort(int column, Qt::SortOrder order)
@@ -216,7 +221,8 @@ void TWCourseRosterViewModel::sort(int column, Qt::SortOrder order)
 
 // ---- Rows ----
 
-TWCourseRosterTableAdapterPtr TWCourseRosterViewModel::rowForParticipant(const KeloParticipantPtr &participant)
+TWCourseRosterTableAdapterPtr TWCourseRosterViewModel::rowForParticipant(
+    const KeloParticipantPtr &participant)
 {
     auto row = std::make_shared<TWCourseRosterTableAdapter>();
     row->participant = participant;
@@ -357,8 +363,10 @@ void TWCourseRosterViewModel::setupAdapterCheckboxStateWithState(int state, int 
     row->checkboxState = state;
     const QString id = row->participantId.toLower();
     for (const QList<TWCourseRosterTableAdapterPtr> *list : { &m_activeStudents, &m_removedStudents }) {
-        const auto same = std::find_if(list->cbegin(), list->cend(),
-            [&id](const TWCourseRosterTableAdapterPtr &other) { return other->participantId.toLower() == id; });
+        const auto same
+            = std::find_if(list->cbegin(), list->cend(), [&id](const TWCourseRosterTableAdapterPtr &other) {
+                  return other->participantId.toLower() == id;
+              });
         if (same != list->cend())
             (*same)->checkboxState = state;
     }
@@ -447,7 +455,8 @@ void TWCourseRosterViewModel::changeBlocking(bool block)
 void TWCourseRosterViewModel::handleCourseBlockingRequestDidSucceed()
 {
     setCheckboxTableColumnHeaderButtonState(0);
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), this);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), this);
 }
 
 void TWCourseRosterViewModel::handleCourseBlockingRequestDidFailWithMessage(
@@ -455,7 +464,8 @@ void TWCourseRosterViewModel::handleCourseBlockingRequestDidFailWithMessage(
 {
     qCWarning(lcKeloCourses) << "Blocking or unblocking students failed:" << error.localizedDescription();
     KeloFennicHttpErrorPayload payload(error);
-    payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "handleCourseBlockingRequestDidFailWithMessage"));
+    payload.setLogInfo(
+        QString::asprintf("%d %s\n", __LINE__, "handleCourseBlockingRequestDidFailWithMessage"));
     payload.setCourseId(m_courseId.isEmpty() ? QStringLiteral("missing") : m_courseId);
     KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
     const bool reachable

@@ -29,7 +29,8 @@ inline constexpr char kFailedToUnblockStudentsMessage[]
 class TWCourseRosterViewModel : public QAbstractTableModel {
     Q_OBJECT
     Q_PROPERTY(QString activeStudentsTabViewItemTitle READ activeStudentsTabViewItemTitle NOTIFY stateChanged)
-    Q_PROPERTY(QString removedStudentsTabViewItemTitle READ removedStudentsTabViewItemTitle NOTIFY stateChanged)
+    Q_PROPERTY(
+        QString removedStudentsTabViewItemTitle READ removedStudentsTabViewItemTitle NOTIFY stateChanged)
     Q_PROPERTY(bool isActiveStudentsTabSelected READ isActiveStudentsTabSelected WRITE
             setIsActiveStudentsTabSelected NOTIFY stateChanged)
     Q_PROPERTY(bool isRemovedStudentsTabSelected READ isRemovedStudentsTabSelected WRITE
@@ -39,10 +40,11 @@ class TWCourseRosterViewModel : public QAbstractTableModel {
             setCheckboxTableColumnHeaderButtonState NOTIFY stateChanged)
     Q_PROPERTY(bool isProgressIndicatorHidden READ isProgressIndicatorHidden NOTIFY stateChanged)
     Q_PROPERTY(bool isBlockingOverlayHidden READ isBlockingOverlayHidden NOTIFY stateChanged)
-    Q_PROPERTY(int networkRequestCount READ networkRequestCount WRITE setNetworkRequestCount NOTIFY stateChanged)
+    Q_PROPERTY(
+        int networkRequestCount READ networkRequestCount WRITE setNetworkRequestCount NOTIFY stateChanged)
     Q_PROPERTY(bool isActivateRemoveButtonEnabled READ isActivateRemoveButtonEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool isAttendanceSessionActive READ isAttendanceSessionActive WRITE setIsAttendanceSessionActive
-            NOTIFY stateChanged)
+    Q_PROPERTY(bool isAttendanceSessionActive READ isAttendanceSessionActive WRITE
+            setIsAttendanceSessionActive NOTIFY stateChanged)
 public:
     enum Column {
         CheckboxColumn,
@@ -93,7 +95,8 @@ public:
 
     // ---- Own steps ----
     // One row per participant, in order.
-    static QList<TWCourseRosterTableAdapterPtr> setupWithRoster(const std::vector<KeloParticipantPtr> &participants);
+    static QList<TWCourseRosterTableAdapterPtr> setupWithRoster(
+        const std::vector<KeloParticipantPtr> &participants);
     static TWCourseRosterTableAdapterPtr rowForParticipant(const KeloParticipantPtr &participant);
     void setActiveStudents(const QList<TWCourseRosterTableAdapterPtr> &rows);
     void setRemovedStudents(const QList<TWCourseRosterTableAdapterPtr> &rows);
