@@ -22,7 +22,8 @@ TEST(CourseTitleBar, StartsEmptyAndEnabledAndFollowsItsModel)
     EXPECT_TRUE(title.model()->isEditButtonEnabled());
     EXPECT_TRUE(title.editButton()->isEnabled());
     EXPECT_TRUE(title.titleLabel()->text().isEmpty());
-    EXPECT_EQ(title.titleLabel()->palette().color(QPalette::WindowText), TWColor::accountDashboardTabViewTitleColor());
+    EXPECT_EQ(title.titleLabel()->palette().color(QPalette::WindowText),
+        TWColor::accountDashboardTabViewTitleColor());
 
     title.updateCourseTitleString(u"Physics 101"_s);
     EXPECT_EQ(title.model()->courseTitle(), u"Physics 101"_s);
@@ -37,8 +38,8 @@ TEST(CourseTitleBar, EditPostsOncePerPressAndNothingWhileDisabled)
     title.show();
     QObject listener;
     std::vector<QObject *> senders;
-    NotificationCenter::defaultCenter().addObserver(&listener, QString::fromUtf8(kEditCourseNotification), nullptr,
-        [&senders](const Notification &n) { senders.push_back(n.object); });
+    NotificationCenter::defaultCenter().addObserver(&listener, QString::fromUtf8(kEditCourseNotification),
+        nullptr, [&senders](const Notification &n) { senders.push_back(n.object); });
     QTest::mouseClick(title.editButton(), Qt::LeftButton);
     ASSERT_EQ(senders.size(), 1u);
     EXPECT_EQ(senders.front(), title.editButton());

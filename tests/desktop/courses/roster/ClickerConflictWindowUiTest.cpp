@@ -24,14 +24,16 @@ QList<TWCourseRosterTableAdapterPtr> rows(const QString &ownerLast = u"Owner"_s)
     auto owner = rosterStudent(1, u"Olga"_s, ownerLast, { u"AB12"_s });
     auto two = rosterStudent(2, u"Kim"_s, u"Student 10"_s, { u"AB12"_s });
     auto twelve = rosterStudent(12, u"Lee"_s, u"Student 9"_s, { u"ab12"_s });
-    rosterConflict(two, u"ab12"_s, rosterId(1).toLower(), { rosterId(12).toLower(), rosterId(3), rosterId(2) });
+    rosterConflict(
+        two, u"ab12"_s, rosterId(1).toLower(), { rosterId(12).toLower(), rosterId(3), rosterId(2) });
     QList<TWCourseRosterTableAdapterPtr> out;
     for (const auto &p : { two, owner, twelve })
         out.append(TWCourseRosterViewModel::rowForParticipant(p));
     return out;
 }
 
-std::unique_ptr<TWClickerConflictWindowController> window(const QString &clicked, const QList<TWCourseRosterTableAdapterPtr> &list)
+std::unique_ptr<TWClickerConflictWindowController> window(
+    const QString &clicked, const QList<TWCourseRosterTableAdapterPtr> &list)
 {
     auto viewModel = std::make_unique<TWClickerConflictViewModel>();
     viewModel->setConflictedStudents(viewModel->setupConflictedStudents(clicked, list));
@@ -45,7 +47,8 @@ QStringList shown(const TWClickerConflictWindowController &w)
 {
     QStringList out;
     for (int row = 0; row < w.tableView()->rowCount(); ++row) {
-        const bool marked = !w.tableView()->item(row, TWClickerConflictWindowController::ConflictColumn)->icon().isNull();
+        const bool marked
+            = !w.tableView()->item(row, TWClickerConflictWindowController::ConflictColumn)->icon().isNull();
         out.append(w.tableView()->item(row, 0)->text() + (marked ? u" !"_s : QString()));
     }
     return out;

@@ -50,7 +50,10 @@ protected:
         FakeServiceTest::TearDown();
     }
 
-    static QString path(const char *action) { return u"/vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), kCourse); }
+    static QString path(const char *action)
+    {
+        return u"/vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), kCourse);
+    }
 
     QTemporaryDir m_cache;
     SignedInResolver m_signedIn;
@@ -84,7 +87,8 @@ TEST_F(RosterBlocking, BlockSendsTheCheckedIdsInDisplayOrderThenAsksForTheRoster
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent.front().signatureValid());
     EXPECT_EQ(sent.front().header("Content-Type").value_or(QByteArray()), "application/json");
-    const JsonListPtr ids = VantryJSON::loadFromJSON(sent.front().body).toDictionary()->value(u"ids"_s).toList();
+    const JsonListPtr ids
+        = VantryJSON::loadFromJSON(sent.front().body).toDictionary()->value(u"ids"_s).toList();
     ASSERT_NE(ids, nullptr);
     ASSERT_EQ(ids->size(), 2);
     EXPECT_EQ(ids->at(0).toString(), rosterId(1));
@@ -101,7 +105,12 @@ TEST_F(RosterBlocking, UnblockGoesToItsOwnPath)
     ASSERT_TRUE(waitUntil([&] { return m_reloads == 1; }));
     const QList<RecordedRequest> sent = service().requests(u"POST"_s, path("unblock"));
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(VantryJSON::loadFromJSON(sent.front().body).toDictionary()->value(u"ids"_s).toList()->at(0).toString(),
+    EXPECT_EQ(VantryJSON::loadFromJSON(sent.front().body)
+                  .toDictionary()
+                  ->value(u"ids"_s)
+                  .toList()
+                  ->at(0)
+                  .toString(),
         rosterId(4));
     EXPECT_TRUE(service().requests(u"POST"_s, path("block")).isEmpty());
 }
@@ -115,7 +124,8 @@ TEST_F(RosterBlocking, RefusalKeepsTheChecksAndSaysWhy)
         QString message;
     };
     for (const Case &c : {
-             Case { true, true, u"Failed to block students, please check your network connection and try again."_s },
+             Case { true, true,
+                 u"Failed to block students, please check your network connection and try again."_s },
              Case { false, true,
                  u"Failed to unblock students, please check your network connection and try again."_s },
              Case { false, false, u"The internet connection appears to be offline."_s },
@@ -126,7 +136,8 @@ TEST_F(RosterBlocking, RefusalKeepsTheChecksAndSaysWhy)
         m_model->setIsRemovedStudentsTabSelected(!c.block);
         m_model->setupAdapterCheckboxStateWithState(1, 0);
         m_model->setCheckboxTableColumnHeaderButtonState(1);
-        service().script(u"POST"_s, path(c.block ? "block" : "unblock"), FakeReply::json(500, R"({"error":"no"})"));
+        service().script(
+            u"POST"_s, path(c.block ? "block" : "unblock"), FakeReply::json(500, R"({"error":"no"})"));
         if (c.block)
             m_model->blockStudents();
         else
@@ -139,7 +150,8 @@ TEST_F(RosterBlocking, RefusalKeepsTheChecksAndSaysWhy)
         EXPECT_EQ(m_model->checkboxTableColumnHeaderButtonState(), 1);
         EXPECT_EQ(m_reloads, 0);
     }
-    const QString sessionFile = QDir(fennic::session::eventlog_folder()).filePath(TWFennic::sessionID()->toString() + u".json"_s);
+    const QString sessionFile
+        = QDir(fennic::session::eventlog_folder()).filePath(TWFennic::sessionID()->toString() + u".json"_s);
     TWFennic::end();
     QFile file(sessionFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -82,14 +82,16 @@ TEST(RosterRows, NamesStatusColoursAndClickerIds)
     rosterConflict(onlyRed, u"AA"_s, rosterId(2), {});
 
     const Case cases[] = {
-        { "first name only", rosterStudent(1, u"Ada"_s, QString()), u"-- Not Registered --"_s, QString(), true },
-        { "last name only", rosterStudent(1, QString(), u"Berg"_s), u"-- Not Registered --"_s, QString(), true },
-        { "dropped: grey", dropped, u"Dahl, Dana"_s, u"55AA[#999999]"_s, true },
-        { "unregistered clicker alone, no icon", unregisteredClicker, u"-- Not Registered --"_s, u"3C3C[#000000]"_s,
+        { "first name only", rosterStudent(1, u"Ada"_s, QString()), u"-- Not Registered --"_s, QString(),
             true },
+        { "last name only", rosterStudent(1, QString(), u"Berg"_s), u"-- Not Registered --"_s, QString(),
+            true },
+        { "dropped: grey", dropped, u"Dahl, Dana"_s, u"55AA[#999999]"_s, true },
+        { "unregistered clicker alone, no icon", unregisteredClicker, u"-- Not Registered --"_s,
+            u"3C3C[#000000]"_s, true },
         { "owned by this student: plain", ownsIt, u"Berg, Ada"_s, u"0a1b[#000000]"_s, true },
-        { "two red then plain", twoRedOnePlain, u"Costa, Chen"_s, u"AA[#ff0000], [-]bb[#ff0000], [-]CC[#000000]"_s,
-            false },
+        { "two red then plain", twoRedOnePlain, u"Costa, Chen"_s,
+            u"AA[#ff0000], [-]bb[#ff0000], [-]CC[#000000]"_s, false },
         { "only red: no trailing delimiter", onlyRed, u"Evans, Eli"_s, u"AA[#ff0000]"_s, false },
         { "only plain: no trailing delimiter", rosterStudent(1, u"Fay"_s, u"Frey"_s, { u"01"_s, u"02"_s }),
             u"Frey, Fay"_s, u"01[#000000], [-]02[#000000]"_s, true },
@@ -122,9 +124,9 @@ TEST_F(RosterModel, SplitsByBlockingWithCountsAndPostsTabThenSort)
     EXPECT_EQ(model.removedStudentsTabViewItemTitle(), u"Removed Students (0)"_s);
     EXPECT_EQ(model.rowCount(), 0);
 
-    model.setupActiveAndRemovedStudentsWithRoster(rosterOf({ rosterStudent(1, u"A"_s, u"A"_s),
-                                                      rosterStudent(2, u"B"_s, u"B"_s, {}, true, true),
-                                                      rosterStudent(3, u"C"_s, u"C"_s) }),
+    model.setupActiveAndRemovedStudentsWithRoster(
+        rosterOf({ rosterStudent(1, u"A"_s, u"A"_s), rosterStudent(2, u"B"_s, u"B"_s, {}, true, true),
+            rosterStudent(3, u"C"_s, u"C"_s) }),
         u"c1"_s);
     EXPECT_EQ(model.activeStudentsTabViewItemTitle(), u"Active Students (2)"_s);
     EXPECT_EQ(model.removedStudentsTabViewItemTitle(), u"Removed Students (1)"_s);
@@ -134,13 +136,15 @@ TEST_F(RosterModel, SplitsByBlockingWithCountsAndPostsTabThenSort)
     EXPECT_EQ(model.participants().at(0), model.activeStudents().at(0)) << "the same row objects";
     EXPECT_EQ(model.removedStudents().at(0)->statusString, u"Dropped"_s);
     EXPECT_EQ(posted,
-        QStringList({ u"updateTabViewDisplay"_s, u"sortNameColumn"_s, u"updateTabViewDisplay"_s, u"sortNameColumn"_s }));
+        QStringList({ u"updateTabViewDisplay"_s, u"sortNameColumn"_s, u"updateTabViewDisplay"_s,
+            u"sortNameColumn"_s }));
 
     // A reload while the removed tab is on show keeps it.
     model.setIsRemovedStudentsTabSelected(true);
     model.setIsActiveStudentsTabSelected(false);
     model.setupActiveAndRemovedStudentsWithRoster(
-        rosterOf({ rosterStudent(2, u"B"_s, u"B"_s, {}, true), rosterStudent(4, u"D"_s, u"D"_s, {}, true) }), u"c1"_s);
+        rosterOf({ rosterStudent(2, u"B"_s, u"B"_s, {}, true), rosterStudent(4, u"D"_s, u"D"_s, {}, true) }),
+        u"c1"_s);
     EXPECT_EQ(model.activateRemoveButtonTitle(), u"Activate"_s);
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.participants().at(1)->participantId, rosterId(4));
@@ -149,10 +153,9 @@ TEST_F(RosterModel, SplitsByBlockingWithCountsAndPostsTabThenSort)
 
 TEST_F(RosterModel, CheckBoxesDriveTheButtonAndTheIdsInDisplayOrder)
 {
-    model.setupActiveAndRemovedStudentsWithRoster(rosterOf({ rosterStudent(1, u"A"_s, u"Adams"_s),
-                                                      rosterStudent(2, u"B"_s, u"Baker"_s),
-                                                      rosterStudent(3, u"C"_s, u"Clark"_s),
-                                                      rosterStudent(4, u"D"_s, u"Dunn"_s, {}, true) }),
+    model.setupActiveAndRemovedStudentsWithRoster(
+        rosterOf({ rosterStudent(1, u"A"_s, u"Adams"_s), rosterStudent(2, u"B"_s, u"Baker"_s),
+            rosterStudent(3, u"C"_s, u"Clark"_s), rosterStudent(4, u"D"_s, u"Dunn"_s, {}, true) }),
         u"c1"_s);
     EXPECT_FALSE(model.isActivateRemoveButtonEnabled());
 
@@ -202,7 +205,8 @@ TEST_F(RosterModel, SortKeepsUnregisteredRowsLastInEitherOrder)
     EXPECT_EQ(model.participants().at(3)->participantId, rosterId(1));
     model.sort(TWCourseRosterViewModel::NameColumn, Qt::AscendingOrder);
     EXPECT_EQ(names(), QStringList({ u"Adams, A"_s, u"Clark, C"_s, u"baker, B"_s, none, none }));
-    EXPECT_EQ(model.activeStudents().at(0)->participantId, rosterId(1)) << "the tab's list keeps roster order";
+    EXPECT_EQ(model.activeStudents().at(0)->participantId, rosterId(1))
+        << "the tab's list keeps roster order";
 
     // The check-box column does not sort.
     model.sort(TWCourseRosterViewModel::CheckboxColumn, Qt::DescendingOrder);

@@ -126,7 +126,8 @@ TEST_F(RosterView, TabsSwitchColumnsAndHeaderButKeepRowChecks)
     panel->checkboxTableColumnHeaderButton()->setChecked(true);
     panel->model()->setCheckboxTableColumnHeaderButtonState(1);
 
-    panel->activeAndRemovedStudentsTabView()->setCurrentIndex(TWCourseRosterViewController::RemovedStudentsTab);
+    panel->activeAndRemovedStudentsTabView()->setCurrentIndex(
+        TWCourseRosterViewController::RemovedStudentsTab);
     QTableView *table = panel->tableView();
     EXPECT_TRUE(table->isColumnHidden(TWCourseRosterViewModel::StatusColumn));
     EXPECT_TRUE(table->isColumnHidden(TWCourseRosterViewModel::ClickerConflictColumn));
@@ -137,7 +138,8 @@ TEST_F(RosterView, TabsSwitchColumnsAndHeaderButKeepRowChecks)
     clickCell(0, TWCourseRosterViewModel::CheckboxColumn);
     EXPECT_TRUE(button->isEnabled());
 
-    panel->activeAndRemovedStudentsTabView()->setCurrentIndex(TWCourseRosterViewController::ActiveStudentsTab);
+    panel->activeAndRemovedStudentsTabView()->setCurrentIndex(
+        TWCourseRosterViewController::ActiveStudentsTab);
     EXPECT_FALSE(table->isColumnHidden(TWCourseRosterViewModel::StatusColumn));
     EXPECT_EQ(button->text(), u"Remove"_s);
     EXPECT_TRUE(button->isEnabled()) << "Baker is still checked";
