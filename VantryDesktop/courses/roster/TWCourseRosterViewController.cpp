@@ -96,6 +96,8 @@ TWCourseRosterViewController::TWCourseRosterViewController(TWDependencyResolver 
     QHeaderView *columns = m_tableView->horizontalHeader();
     columns->setSectionsClickable(true);
     columns->setSortIndicatorShown(true);
+    // No order until the first roster arrives (the header would mark the check-box column).
+    columns->setSortIndicator(-1, Qt::AscendingOrder);
     columns->setHighlightSections(false);
     columns->setMinimumSectionSize(kCheckboxColumnWidth);
     columns->setSectionResizeMode(QHeaderView::Interactive);

@@ -62,7 +62,8 @@ protected:
 TWClickerConflictWindowController *conflictWindow()
 {
     for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<TWClickerConflictWindowController *>(window); found && found->isVisible())
+        if (auto *found = qobject_cast<TWClickerConflictWindowController *>(window);
+            found && found->isVisible())
             return found;
     return nullptr;
 }
@@ -72,7 +73,8 @@ TWClickerConflictWindowController *conflictWindow()
 TEST_F(DashboardRosterTest, TheRosterFillsThePanelAndAConflictIconOpensItsWindow)
 {
     service().script(u"GET"_s, kRosterPath + u"*"_s, FakeReply::json(200, rosterReply(u"Adams"_s)));
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification));
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification));
     ASSERT_TRUE(waitUntil([&] { return roster()->rowCount() == 2; }));
     EXPECT_FALSE(m_controller->rosterView()->isHidden());
     EXPECT_EQ(roster()->courseId().toUpper(), kPhysics);
@@ -94,8 +96,8 @@ TEST_F(DashboardRosterTest, TheRosterFillsThePanelAndAConflictIconOpensItsWindow
 
     // Another panel's press, or a row that is not there, opens nothing.
     QObject other;
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kCourseRosterConflictWasPressedNotification), &other,
-        { { QString::fromLatin1(kRowIndexKey), 0 } });
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kCourseRosterConflictWasPressedNotification),
+        &other, { { QString::fromLatin1(kRowIndexKey), 0 } });
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kCourseRosterConflictWasPressedNotification),
         m_controller->rosterViewController(), { { QString::fromLatin1(kRowIndexKey), 5 } });
     EXPECT_EQ(conflictWindow(), nullptr);
@@ -107,7 +109,8 @@ TEST_F(DashboardRosterTest, ALateRosterOfAnotherCourseIsNotShown)
         { FakeReply::json(200, rosterReply(u"Physicist"_s)).after(std::chrono::milliseconds(400)),
             FakeReply::json(200, R"({"maxPossiblePoints":0,"rosterEntries":[]})") });
     QSignalSpy loaded(m_controller.get(), &TWDashboardWindowController::rosterLoaded);
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification));
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification));
     m_controller->courseListController()->updateAfterTableRowSelected(1);
     ASSERT_TRUE(waitUntil([&] { return loaded.size() == 2; }));
     EXPECT_EQ(roster()->courseId().toUpper(), kChemistry);

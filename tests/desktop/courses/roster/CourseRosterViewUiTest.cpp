@@ -192,3 +192,12 @@ TEST_F(RosterView, BusyRequestShowsTheOverlayAndIgnoresAResizeWithoutFrame)
     panel->model()->setNetworkRequestCount(0);
     EXPECT_TRUE(panel->progressIndicator()->isHidden());
 }
+
+TEST(RosterViewBeforeALoad, ShowsNoSortOrderAndEmptyTabs)
+{
+    TWDependencyResolver resolver;
+    TWCourseRosterViewController empty(resolver);
+    EXPECT_EQ(empty.tableView()->horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_EQ(empty.activeAndRemovedStudentsTabView()->tabText(0), u"Active Students (0)"_s);
+    EXPECT_FALSE(empty.activateRemoveButtonWidget()->isEnabled());
+}
