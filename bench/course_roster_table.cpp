@@ -52,10 +52,13 @@ KeloRosterPtr makeRoster(int students)
         p->setEmail(QStringLiteral("student%1@example.edu").arg(i));
         p->setStudentId(QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0')));
         auto clickers = JsonList::create();
-        clickers->append(QStringLiteral("%1").arg(i * 2654435761u % 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper());
+        clickers->append(
+            QStringLiteral("%1").arg(i * 2654435761u % 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper());
         if (i % 40 == 3) {
             // Claims the clicker of the student before.
-            const QString shared = QStringLiteral("%1").arg((i - 1) * 2654435761u % 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+            const QString shared = QStringLiteral("%1")
+                                       .arg((i - 1) * 2654435761u % 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                       .toUpper();
             clickers->append(shared);
             auto conflict = std::make_shared<KeloClickerConflict>();
             conflict->setRemoteId(shared);
@@ -99,7 +102,8 @@ Times runOurs(TWDependencyResolver &resolver, const KeloRosterPtr &roster, int *
     QImage image = panel.grab().toImage();
     t.show = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
-    panel.tableView()->horizontalHeader()->setSortIndicator(TWCourseRosterViewModel::NameColumn, Qt::AscendingOrder);
+    panel.tableView()->horizontalHeader()->setSortIndicator(
+        TWCourseRosterViewModel::NameColumn, Qt::AscendingOrder);
     image = panel.tableView()->viewport()->grab().toImage();
     t.sort = double(timer.nsecsElapsed()) / 1e6;
     if (widgets != nullptr)
@@ -136,7 +140,8 @@ Times runPlain(const KeloRosterPtr &roster, int *widgets = nullptr)
         QStringList clickers;
         for (const JsonValue &v : *p->remoteIds())
             clickers.append(v.toString());
-        for (const QString &text : { name, p->email(), p->studentId(), clickers.join(QStringLiteral(", ")) }) {
+        for (const QString &text :
+            { name, p->email(), p->studentId(), clickers.join(QStringLiteral(", ")) }) {
             auto *item = new QStandardItem(text);
             item->setForeground(color);
             row.append(item);
@@ -145,7 +150,8 @@ Times runPlain(const KeloRosterPtr &roster, int *widgets = nullptr)
         if (!p->clickerConflicts().empty())
             mark->setIcon(conflictIcon);
         row.append(mark);
-        auto *status = new QStandardItem(p->isSelfRemoved() ? QStringLiteral("Dropped") : QStringLiteral("Active"));
+        auto *status
+            = new QStandardItem(p->isSelfRemoved() ? QStringLiteral("Dropped") : QStringLiteral("Active"));
         status->setForeground(color);
         row.append(status);
         items.appendRow(row);
@@ -203,11 +209,12 @@ int main(int argc, char **argv)
             ratios[k].push_back(os[k] > 0 ? ps[k] / os[k] : 0);
         }
     }
-    std::printf("course roster of %d students, %d rounds (ms, medians; ratio = plain / ours)\n", kStudents, rounds);
+    std::printf(
+        "course roster of %d students, %d rounds (ms, medians; ratio = plain / ours)\n", kStudents, rounds);
     const char *names[4] = { "build", "show", "sort", "build + show + sort" };
     for (int k = 0; k < 4; ++k)
-        std::printf("%-22s ours %8.2f   plain %8.2f   ratio %5.2fx\n", names[k], median(ours[k]), median(plain[k]),
-            median(ratios[k]));
+        std::printf("%-22s ours %8.2f   plain %8.2f   ratio %5.2fx\n", names[k], median(ours[k]),
+            median(plain[k]), median(ratios[k]));
 
     int oursMany = 0, oursFew = 0, plainMany = 0, plainFew = 0;
     runOurs(resolver, roster, &oursMany);
@@ -215,7 +222,7 @@ int main(int argc, char **argv)
     const KeloRosterPtr small = makeRoster(20);
     runOurs(resolver, small, &oursFew);
     runPlain(small, &plainFew);
-    std::printf("widgets: ours %d with %d students, %d with 20; plain %d and %d\n", oursMany, kStudents, oursFew,
-        plainMany, plainFew);
+    std::printf("widgets: ours %d with %d students, %d with 20; plain %d and %d\n", oursMany, kStudents,
+        oursFew, plainMany, plainFew);
     return 0;
 }
