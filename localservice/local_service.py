@@ -92,6 +92,12 @@ ADDED_COLUMNS = [
     ("answers", "target_locations", "TEXT"),
     # A target question's correct regions as grading sent them (its "correctLocations").
     ("questions", "correct_locations", "TEXT"),
+    # Roster extras: a student who dropped the course, clicker ids claimed beside the student's own (comma
+    # separated; an id several students claim is a clicker conflict), and the clicker of an entry that
+    # voted without being registered to anyone.
+    ("students", "dropped", "INTEGER NOT NULL DEFAULT 0"),
+    ("students", "extra_clickers", "TEXT NOT NULL DEFAULT ''"),
+    ("students", "unregistered_clicker", "TEXT NOT NULL DEFAULT ''"),
 ]
 
 DEFAULT_SCORES = {"participantEarnPoints": True, "participantDropSelection": 0,
@@ -142,9 +148,11 @@ class Store:
         self.db.row_factory = sqlite3.Row
         self.db.execute("PRAGMA journal_mode=WAL")
         self.db.executescript(SCHEMA)
+        self.added = set()
         for table, column, declaration in ADDED_COLUMNS:
             if column not in {r["name"] for r in self.db.execute(f"PRAGMA table_info({table})")}:
                 self.db.execute(f"ALTER TABLE {table} ADD COLUMN {column} {declaration}")
+                self.added.add((table, column))
 
     def one(self, sql, *args):
         return self.db.execute(sql, args).fetchone()
@@ -158,6 +166,9 @@ class Store:
     def seed(self):
         """Makes the instructor account and its courses on the first start; False when they exist."""
         if self.one("SELECT id FROM users LIMIT 1"):
+            # A store seeded before rosters had their extras gets them once.
+            if ("students", "extra_clickers") in self.added:
+                self.decorate_rosters()
             return False
         user = new_id()
         self.run("BEGIN")
@@ -188,7 +199,34 @@ class Store:
                          "clicker_id) VALUES (?, ?, ?, ?, ?, ?, ?)", new_id(), course, first, last,
                          f"{first.lower()}.{last.lower()}@students.kelo.local", f"S{c}{s:03d}", station_remote(s))
         self.run("COMMIT")
+        self.decorate_rosters()
         return True
+
+    def decorate_rosters(self):
+        """Gives the second course's roster what a real class has: two students who claim a classmate's
+        clicker, students who dropped the course (one of them removed too), and a clicker that voted
+        without being registered. (The first course's roster stays as the station's class and its
+        attendance expect it.)"""
+        course = next((c for c in self.all("SELECT id, record FROM courses")
+                       if json.loads(c["record"]).get("courseId") == ROSTER_EXTRAS_COURSE_CODE), None)
+        if course is None:
+            return
+        students = self.all("SELECT id, clicker_id FROM students WHERE course_id = ? ORDER BY rowid", course["id"])
+        if len(students) < 12:
+            return
+        self.run("BEGIN")
+        for claimant in (7, 9):
+            self.run("UPDATE students SET extra_clickers = ? WHERE id = ?", students[2]["clicker_id"],
+                     students[claimant]["id"])
+        self.run("UPDATE students SET dropped = 1 WHERE id = ?", students[4]["id"])
+        self.run("UPDATE students SET dropped = 1, blocked = 1 WHERE id = ?", students[11]["id"])
+        self.run("INSERT INTO students (id, course_id, first_name, last_name, email, student_id, clicker_id, "
+                 "unregistered_clicker) VALUES (?, ?, '', '', '', '', NULL, ?)", new_id(), course["id"], "C0FFEE42")
+        self.run("COMMIT")
+
+
+# The course whose roster shows clicker conflicts, dropped students and an unregistered clicker.
+ROSTER_EXTRAS_COURSE_CODE = "CHE-201"
 
 
 def station_remote(student):
@@ -313,8 +351,44 @@ def participant_record(row):
 
 def roster_entry(row, points):
     return {"id": row["id"], "firstName": row["first_name"], "lastName": row["last_name"], "email": row["email"],
-            "studentId": row["student_id"], "clickerIds": [row["clicker_id"]] if row["clicker_id"] else [],
+            "studentId": row["student_id"], "clickerIds": student_clickers(row),
             "blockedUser": row["blocked"], "totalEarnedPoints": points}
+
+
+def student_clickers(row):
+    """The student's own clicker first, then the others the student claims."""
+    own = [row["clicker_id"]] if row["clicker_id"] else []
+    return own + [c for c in (row["extra_clickers"] or "").split(",") if c and c not in own]
+
+
+def roster_conflicts(students):
+    """Student id -> the conflict of the first clicker the student shares with others. The owner of a shared
+    clicker is the student whose own clicker it is, else the first to claim it; the others are its claimants."""
+    claims = {}
+    for s in students:
+        for clicker in student_clickers(s):
+            claims.setdefault(clicker, []).append(s)
+    conflicts = {}
+    for clicker, claimants in claims.items():
+        if len(claimants) < 2:
+            continue
+        owner = next((s for s in claimants if s["clicker_id"] == clicker), claimants[0])
+        conflict = {"clickerId": clicker, "conflictType": "MULTIPLE_USERS", "curOwner": owner["id"],
+                    "conflictUsers": [s["id"] for s in claimants if s["id"] != owner["id"]]}
+        for s in claimants:
+            conflicts.setdefault(s["id"], conflict)
+    return conflicts
+
+
+def roster_entry_with_extras(row, points, conflicts):
+    """A roster entry with the dropped flag, its clicker conflict and an unregistered clicker."""
+    entry = roster_entry(row, points)
+    entry["selfRemoved"] = bool(row["dropped"])
+    if row["id"] in conflicts:
+        entry["clickerConflicts"] = [conflicts[row["id"]]]
+    if row["unregistered_clicker"]:
+        entry["nonRegisteredClickerId"] = row["unregistered_clicker"]
+    return entry
 
 
 # ---------------------------------------------------------------------------------------------
@@ -570,8 +644,9 @@ class Service:
     async def run_class(self, live):
         """Students arrive on their devices, then answer each open question once, at the set rate: a letter, a
         number or a word, and on a target question a point near one of the spots the class favours."""
-        students = self.store.all("SELECT id, first_name, last_name FROM students WHERE course_id = ? AND blocked = 0",
-                                  live.course_id)
+        # An unregistered clicker's entry is nobody with a device.
+        students = self.store.all("SELECT id, first_name, last_name FROM students WHERE course_id = ? AND blocked = 0 "
+                                  "AND unregistered_clicker = ''", live.course_id)
         waiting = list(students)
         random.shuffle(waiting)
         while True:
@@ -1017,9 +1092,10 @@ async def roster(service, request, user, body):
             points[u] = points.get(u, 0.0) + p
     questions = service.store.one("SELECT COUNT(*) AS n FROM questions q JOIN sessions s ON s.id = q.session_id "
                                   "WHERE s.course_id = ?", row["id"])["n"]
+    students = service.store.all("SELECT * FROM students WHERE course_id = ?", row["id"])
+    conflicts = roster_conflicts(students)
     return {"maxPossiblePoints": questions * 2,
-            "rosterEntries": [roster_entry(s, points.get(s["id"], 0.0)) for s in
-                              service.store.all("SELECT * FROM students WHERE course_id = ?", row["id"])]}
+            "rosterEntries": [roster_entry_with_extras(s, points.get(s["id"], 0.0), conflicts) for s in students]}
 
 
 def blocking(blocked):
@@ -1063,8 +1139,9 @@ def attendance_info_record(service, user, attendance):
             present.update(live.present)
     participants = [{"userId": s["id"], "firstName": s["first_name"], "lastName": s["last_name"],
                      "attendanceStatus": "PRESENT" if s["id"] in present else "ABSENT"}
-                    for s in service.store.all("SELECT id, first_name, last_name FROM students "
-                                               "WHERE course_id = ? AND blocked = 0 ORDER BY rowid", row["id"])]
+                    for s in service.store.all("SELECT id, first_name, last_name FROM students WHERE course_id = ? "
+                                               "AND blocked = 0 AND unregistered_clicker = '' ORDER BY rowid",
+                                               row["id"])]
     absent = sum(1 for p in participants if p["attendanceStatus"] == "ABSENT")
     return {"active": True, "participants": participants, "notCheckedInCount": absent, "notAttendingCount": absent}
 

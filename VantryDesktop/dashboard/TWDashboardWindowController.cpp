@@ -19,6 +19,10 @@
 #include "courses/TWCourseView.h"
 #include "courses/TWCourseViewCourseTitleViewController.h"
 #include "courses/TWCourseViewModel.h"
+#include "courses/roster/CourseRosterNotifications.h"
+#include "courses/roster/TWClickerConflictWindowController.h"
+#include "courses/roster/TWCourseRosterViewController.h"
+#include "courses/roster/TWCourseRosterViewModel.h"
 #include "frame/ApplicationNotifications.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
@@ -194,6 +198,9 @@ TWDashboardWindowController::~TWDashboardWindowController()
         m_window->removeEventFilter(this);
     removeObservers();
     delete m_notBuiltYetWindow.data();
+    delete m_clickerConflictWindow.data();
+    if (m_rosterViewController != nullptr)
+        m_rosterViewController->cleanup();
     if (m_courseView != nullptr)
         m_courseView->cleanup();
     delete m_courseList;
@@ -276,8 +283,9 @@ void TWDashboardWindowController::buildWindow()
         QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_resolver, m_containerView);
     m_sessionHistoryController->resize(containerSize.width(), belowStripHeight);
     m_sessionHistoryView = m_sessionHistoryController;
-    m_rosterView = placeholderPanel(
-        QStringLiteral("rosterView"), localized("The roster of this course is shown here."), m_containerView);
+    m_rosterViewController = new TWCourseRosterViewController(m_resolver, m_containerView);
+    m_rosterViewController->hide();
+    m_rosterView = m_rosterViewController;
     new ContainerLayout(m_containerView, strip, { m_manageProfileView, m_rosterView });
     // Above every panel, whatever their frames become.
     strip->raise();
@@ -321,6 +329,19 @@ void TWDashboardWindowController::buildWindow()
                 m_sessionHistoryController->showArchivedCoursesBanner();
             else
                 m_sessionHistoryController->hideArchivedCoursesBanner();
+        });
+    connect(m_courseList, &TWDashboardCourseListController::archivedBannersShownChanged, this,
+        [this](bool shown) {
+            if (shown)
+                m_rosterViewController->showArchivedCoursesBanner();
+            else
+                m_rosterViewController->hideArchivedCoursesBanner();
+        });
+    // A reply for a course no longer selected is not shown under this one's name.
+    connect(this, &TWDashboardWindowController::rosterLoaded, this,
+        [this](const KeloRosterPtr &roster, const QString &courseId) {
+            if (isSelectedCourse(courseId))
+                m_rosterViewController->model()->setupActiveAndRemovedStudentsWithRoster(roster, courseId);
         });
     // A web launch's course starts its session as the course panel's buttons would.
     connect(m_courseList, &TWDashboardCourseListController::startCourseSessionRequested, this,
@@ -808,6 +829,31 @@ void TWDashboardWindowController::createObservers()
     observe(kCourseSessionNameWasClickedNotification, notBuiltYet("Opening a past session"));
     observe(kCourseSessionHistoryRowWasDoubleClickedNotification, notBuiltYet("Opening a past session"));
     observe(kDisplayAttendeesWindowNotification, notBuiltYet("The attendance session's attendees window"));
+    center.addObserver(this, QString::fromLatin1(kCourseRosterConflictWasPressedNotification),
+        m_rosterViewController,
+        [this](const Notification &notification) { openClickerConflictWindow(notification.userInfo); });
+    // The roster lays its busy overlay out over this window's size.
+    center.addObserver(m_rosterViewController, QString::fromLatin1(kDashboardWindowDidResizeNotification),
+        this, [this](const Notification &notification) {
+            m_rosterViewController->dashboardWindowDidResize(
+                notification.userInfo.value(QString::fromLatin1(kParentWindowFrameKey)));
+        });
+}
+
+void TWDashboardWindowController::openClickerConflictWindow(const QVariantMap &userInfo)
+{
+    if (m_model == nullptr || !m_model->controlsShouldBeEnabled() || m_clickerConflictWindow != nullptr)
+        return;
+    const QList<TWCourseRosterTableAdapterPtr> &rows = m_rosterViewController->model()->participants();
+    const QVariant rowIndex = userInfo.value(QString::fromLatin1(kRowIndexKey));
+    const int row = rowIndex.toInt();
+    if (!KELO_SOFT_ASSERT(lcKeloDashboard(), rowIndex.isValid() && row >= 0 && row < rows.size()))
+        return;
+    auto viewModel = std::make_unique<TWClickerConflictViewModel>();
+    viewModel->setConflictedStudents(viewModel->setupConflictedStudents(rows.at(row)->participantId, rows));
+    auto *window = new TWClickerConflictWindowController(std::move(viewModel), m_window);
+    m_clickerConflictWindow = window;
+    window->runModal();
 }
 
 void TWDashboardWindowController::removeObservers()
@@ -815,6 +861,9 @@ void TWDashboardWindowController::removeObservers()
     NotificationCenter::defaultCenter().removeObserver(this);
     if (m_courseView != nullptr)
         NotificationCenter::defaultCenter().removeObserver(m_courseView);
+    if (m_rosterViewController != nullptr)
+        NotificationCenter::defaultCenter().removeObserver(
+            m_rosterViewController, QString::fromLatin1(kDashboardWindowDidResizeNotification));
 }
 
 // ---- Controls ----

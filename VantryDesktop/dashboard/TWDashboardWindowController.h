@@ -23,6 +23,7 @@ class QWidget;
 class StandInWindow;
 class TWAddCourseView;
 class TWDashboardCourseListController;
+class TWCourseRosterViewController;
 class TWCourseView;
 class TWDashboardLeftViewController;
 class TWDashboardSessions;
@@ -94,6 +95,7 @@ public:
     QWidget *sessionHistoryView() const { return m_sessionHistoryView; }
     TWSessionHistoryViewController *sessionHistoryController() const { return m_sessionHistoryController; }
     QWidget *rosterView() const { return m_rosterView; }
+    TWCourseRosterViewController *rosterViewController() const { return m_rosterViewController; }
     TWProgressIndicatorView *overlayView() const { return m_overlayView; }
     QWidget *blockingOverlay() const { return m_blockingOverlay; }
     QToolButton *viewButton() const { return m_viewButton; }
@@ -166,6 +168,8 @@ private:
     // The history or the roster of the selected course, whichever is in view.
     void loadSelectedCoursePanel();
     bool isSelectedCourse(const QString &courseId) const;
+    // The roster panel's conflict icon of a row was pressed: the clicker conflict window for that row.
+    void openClickerConflictWindow(const QVariantMap &userInfo);
     void getAllCourses();
     void layoutOverlays();
 
@@ -177,6 +181,7 @@ private:
     QPointer<QObject> m_courseSessionToolbar;
     QPointer<QObject> m_quizzingSessionWindowController;
     QPointer<StandInWindow> m_notBuiltYetWindow;
+    QPointer<QWidget> m_clickerConflictWindow;
     QPointer<QObject> m_resultsCollectionController;
 
     QPointer<QWidget> m_window;
@@ -199,6 +204,7 @@ private:
     QWidget *m_sessionHistoryView = nullptr;
     TWSessionHistoryViewController *m_sessionHistoryController = nullptr;
     QWidget *m_rosterView = nullptr;
+    TWCourseRosterViewController *m_rosterViewController = nullptr;
     TWProgressIndicatorView *m_overlayView = nullptr;
     QWidget *m_blockingOverlay = nullptr;
     QObject m_modelContext;

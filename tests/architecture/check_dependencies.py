@@ -162,8 +162,6 @@ WAITING_NOTIFICATIONS = {
     "toggleQuizzingTab": "observed by the create and edit course window (its panes)",
     "pollingSettingsControlsShouldBeEnabled": "observed by the create and edit course window (the polling "
                                               "settings' buttons)",
-    # The course roster panel (the dashboard shows a plain panel in its place).
-    "dashboardWindowDidResize": "observed by the course roster panel, which lays itself out from it",
     # Opening a past session from the history (the past quiz's answers window is not built either).
     "pollingPastSessionInfoDidLoad": "observed by the dashboard while a past polling session it opened loads",
     "pollingPastSessionInfoDidFailToLoad": "observed by the dashboard while a past polling session it opened "

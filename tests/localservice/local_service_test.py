@@ -452,6 +452,35 @@ class LocalServiceTest(ServiceTestCase):
         self.assertNotIn("attendanceId", other)
         self.assertEqual(self.call("GET", f"vantry/v1/course/attendance/info/{uuid.uuid4()}")[0], 404)
 
+    def test_the_second_course_roster_has_conflicts_dropped_students_and_blocks(self):
+        status, reply = self.call("GET", "vantry/v7/account/course/")
+        course = {c["courseId"]: c for c in reply["courses"]}["CHE-201"]
+        path = f"vantry/v4/roster/course/{course['id']}"
+        entries = self.call("GET", path)[1]["rosterEntries"]
+        conflicted = [e for e in entries if e.get("clickerConflicts")]
+        self.assertEqual(len(conflicted), 3, "the owner and two claimants")
+        conflict = conflicted[0]["clickerConflicts"][0]
+        owner = next(e for e in entries if e["id"] == conflict["curOwner"])
+        self.assertEqual(owner["clickerIds"], [conflict["clickerId"]])
+        self.assertEqual(sorted(conflict["conflictUsers"]), sorted(e["id"] for e in conflicted if e is not owner))
+        for claimant in (e for e in conflicted if e is not owner):
+            self.assertEqual(claimant["clickerIds"][1], conflict["clickerId"], "claimed beside its own clicker")
+        dropped = [e for e in entries if e["selfRemoved"]]
+        self.assertEqual(sorted(e["blockedUser"] for e in dropped), [0, 1])
+        unregistered = [e for e in entries if e.get("nonRegisteredClickerId")]
+        self.assertEqual([(e["firstName"], e["lastName"]) for e in unregistered], [("", "")])
+
+        active = dropped[0] if not dropped[0]["blockedUser"] else dropped[1]
+        status, reply = self.call("POST", f"vantry/v1/course/participant/block/{course['id']}",
+                                  {"ids": [active["id"].lower()]}, content_type="application/json")
+        self.assertEqual((status, reply["userList"]), (200, [{"userId": active["id"], "blocked": True}]))
+        entries = {e["id"]: e for e in self.call("GET", path)[1]["rosterEntries"]}
+        self.assertEqual(entries[active["id"]]["blockedUser"], 1)
+        status, _ = self.call("POST", f"vantry/v1/course/participant/unblock/{course['id']}", {"ids": [active["id"]]},
+                              content_type="application/json")
+        self.assertEqual(status, 200)
+        self.assertEqual({e["id"]: e for e in self.call("GET", path)[1]["rosterEntries"]}[active["id"]]["blockedUser"], 0)
+
     def test_telemetry_posts_are_accepted_and_dropped(self):
         status, _ = self.call("POST", "prod.event.osx", raw=b'{"session": {}}', signed=False,
                               content_type="application/json")
