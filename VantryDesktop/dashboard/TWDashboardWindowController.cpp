@@ -110,18 +110,6 @@ QToolButton *topBarButton(const QString &title, const QString &objectName, QWidg
     return button;
 }
 
-// A plain panel for the views whose own windows come later: it keeps its place in the stack.
-QWidget *placeholderPanel(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(panel);
-    auto *label = new QLabel(text, panel);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return panel;
-}
-
 // A course's history or roster did not load: a telemetry event naming the course, and the alert.
 void reportCourseLoadFailure(
     const VantryError &error, int line, const char *operation, const QString &courseId, const char *message)
