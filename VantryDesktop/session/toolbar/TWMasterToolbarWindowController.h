@@ -6,7 +6,7 @@
 //
 // Main thread only. The panel's close runs the clean-up; the dashboard then lets the controller go.
 
-#include "session/reconnect/TWReconnectSessionWindowController.h"
+#include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "session/toolbar/MasterToolbarWindow.h"
 #include "session/toolbar/SessionCourseSettingsWindow.h"
 #include "session/toolbar/TWMasterToolbarView.h"

@@ -4,13 +4,13 @@
 // the windows hidden behind the reconnect panel and brought back, and the ways a reconnect ends.
 #include "LiveSessionFixture.h"
 
+#include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
 #include "session/TWDraggableWindow.h"
 #include "session/TWPollingSessionModel.h"
 #include "session/poll/TWPollView.h"
 #include "session/poll/TWPollViewModel.h"
 #include "session/poll/TWPollWindowController.h"
-#include "session/reconnect/TWReconnectSessionWindowController.h"
 #include "session/toolbar/TWInstructorRemote.h"
 #include "session/toolbar/TWMasterToolbarView.h"
 #include "session/toolbar/TWMasterToolbarViewModel.h"

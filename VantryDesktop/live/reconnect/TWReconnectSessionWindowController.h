@@ -1,7 +1,8 @@
 #pragma once
-// The "Reconnecting..." panel a live session shows while its socket tries to open again, with a Cancel
-// button. The session watches the panel close: closed by Cancel or by its title bar's close button, the
-// reconnect counts as given up (canceled); closed because the socket opened again, it does not.
+// The "Reconnecting..." panel a live session (polling or quizzing) shows while its socket tries to open
+// again, with a Cancel button. The session watches the panel close: closed by Cancel or by its title bar's
+// close button, the reconnect counts as given up (canceled); closed because the socket opened again, it does
+// not.
 //
 // Also the one "Lost Network Connection" alert of the process, shown when a reconnect fails.
 

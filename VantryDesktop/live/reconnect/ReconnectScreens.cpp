@@ -1,5 +1,5 @@
 // The reconnect panel's entry in the screenshot gallery: the panel as a dropped connection shows it.
-#include "session/reconnect/TWReconnectSessionWindowController.h"
+#include "live/reconnect/TWReconnectSessionWindowController.h"
 
 #include "widgets/StandInWindow.h"
 

@@ -1,4 +1,4 @@
-#include "session/reconnect/TWReconnectSessionWindowController.h"
+#include "live/reconnect/TWReconnectSessionWindowController.h"
 
 #include "widgets/TWImages.h"
 #include "widgets/TWWindowFrameMemory.h"
