@@ -516,6 +516,27 @@ class Service:
         self.pending_launches = set()
         self.class_rate = class_rate
         self.live = {}             # session id -> LiveSession
+        self.outage_until = 0.0    # time.monotonic() until which the session sockets and vote posts are refused
+
+    # -- outage --
+
+    def in_outage(self):
+        return time.monotonic() < self.outage_until
+
+    def refuse_in_outage(self):
+        if self.in_outage():
+            raise ServiceError(503, "The service is unavailable for now")
+
+    def start_outage(self, seconds):
+        """The service stops answering the live sessions for a while: their sockets are dropped and refused, and
+        the gateway's vote posts are refused (nothing stored), until the time is up. The simulated class, whose
+        devices reach the same service, falls silent with the sockets."""
+        self.outage_until = time.monotonic() + seconds
+        if seconds <= 0:
+            return
+        for live in list(self.live.values()):
+            for ws in list(live.sockets):
+                asyncio.get_running_loop().create_task(ws.close(code=1011, message=b"Service unavailable"))
 
     # -- requests --
 
@@ -1408,6 +1429,7 @@ async def export_download(service, request, user, body):
 
 async def clicker_votes(service, request, user, body):
     """A vote batch of the gateway: each vote becomes an answer of its question, pushed at once."""
+    service.refuse_in_outage()
     if body.get("authToken") != GATEWAY_AUTH_TOKEN:
         raise ServiceError(401, "The batch has no valid gateway token")
     session = service.store.one("SELECT * FROM sessions WHERE id = ?", canonical(body.get("sessionId")))
@@ -1449,6 +1471,21 @@ async def clicker_votes(service, request, user, body):
     return {"accepted": sum(len(a) for a in taken.values())}
 
 
+async def outage(service, request, user, body):
+    """Not an operation of the online service: the local one's switch for an outage of the given seconds (0 ends
+    one), so that a run shows how the application rides it out."""
+    try:
+        seconds = float(body.get("seconds"))
+    except (TypeError, ValueError):
+        raise ServiceError(400, "\"seconds\" is not a number")
+    if not 0 <= seconds <= 3600:
+        raise ServiceError(400, "\"seconds\" must lie between 0 and 3600")
+    service.start_outage(seconds)
+    print(f"local service: an outage of {seconds:g} s: session sockets dropped and refused, vote posts refused",
+          flush=True)
+    return {"seconds": seconds}
+
+
 UNSIGNED = object()
 
 ROUTES = [
@@ -1461,6 +1498,7 @@ ROUTES = [
     ("PUT", "/vantry/v1/account/password/reset", password_reset, UNSIGNED),
     ("POST", "/vantry/v1/search", search, UNSIGNED),
     ("POST", "/vantry/v1/clicker/session/process", clicker_votes, UNSIGNED),
+    ("POST", "/local/outage", outage, UNSIGNED),
     ("GET", "/vantry/v3/profile", profile, None),
     ("PUT", "/vantry/v2/profile", profile_update, None),
     ("PUT", "/vantry/v1/password", password_update, None),
@@ -1672,6 +1710,7 @@ async def socket_reply(service, live, user, ws, data):
 async def handle_socket(request):
     """Opens (or reopens) a polling session's socket, or joins a quiz session as its instructor."""
     service = request.app["service"]
+    service.refuse_in_outage()
     verdict = service_wire.signature_verdict(service.secret_key, request, b"")
     refused = service_wire.socket_refusal(verdict, request)
     if refused:

@@ -166,10 +166,6 @@ WAITING_NOTIFICATIONS = {
     "pollingPastSessionInfoDidLoad": "observed by the dashboard while a past polling session it opened loads",
     "pollingPastSessionInfoDidFailToLoad": "observed by the dashboard while a past polling session it opened "
                                            "loads",
-    # The instructor remote's keys (the live toolbar only logs them so far).
-    "dismissQuestionTypePopUpMenu": "posted by the instructor remote's key A",
-    "openPollingWindow": "posted by the instructor remote's keys A, up and down",
-    "onPollingToggle": "posted by the instructor remote's key A",
     # The quizzing windows (stand-ins so far) and what their model tells them.
     "quizzingSessionReconnectDidFail": "posted by the quizzing session window when the reconnect is given up",
     "updateState": "observed by the quizzing answers-and-results window",

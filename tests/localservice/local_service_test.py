@@ -642,6 +642,40 @@ class LocalServiceTest(ServiceTestCase):
         self.assertTrue(self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["session"]["ended"])
 
 
+    def test_an_outage_drops_and_refuses_the_socket_and_the_votes_for_its_time(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        for bad in ({"seconds": "soon"}, {"seconds": -1}, {}):
+            with self.subTest(bad=bad):
+                self.assertEqual(self.call("POST", "local/outage", bad, signed=False)[0], 400)
+
+        async def dropped(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.call_async("POST", "local/outage", {"seconds": 1.5}, signed=False),
+                             (200, {"seconds": 1.5}))
+            message = await asyncio.wait_for(socket.ws.receive(), 5)
+            self.assertIn(message.type, (aiohttp.WSMsgType.CLOSE, aiohttp.WSMsgType.CLOSED))
+            status, reply = await self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")])
+            self.assertEqual(status, 503, reply)
+        self.open_socket(course, session_id, dropped)
+        with self.assertRaises(aiohttp.WSServerHandshakeError) as refused:
+            self.open_socket(course, session_id, None, reopen=True)
+        self.assertEqual(refused.exception.status, 503)
+        self.assertEqual(self.stored_answers(question_id), [], "a refused batch leaves nothing behind")
+
+        time.sleep(1.6)
+
+        async def back(socket):
+            # The gateway's batch again, taken once.
+            self.assertEqual(await self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")]),
+                             (200, {"accepted": 1}))
+            await socket.wait_for("the answer's push", lambda pushes: any(r == "answer" for r, _ in pushes))
+        self.open_socket(course, session_id, back, reopen=True)
+        self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
+
+
 class UpdateOfferTest(ServiceTestCase):
     """--offer-update: the next version offered, with notes, a manual page and an archive that installs."""
     options = ("--offer-update",)
