@@ -1010,7 +1010,9 @@ def attendance_info_record(service, user, attendance):
                     for s in service.store.all("SELECT id, first_name, last_name FROM students "
                                                "WHERE course_id = ? AND blocked = 0 ORDER BY rowid", row["id"])]
     absent = sum(1 for p in participants if p["attendanceStatus"] == "ABSENT")
-    return {"active": True, "participants": participants, "notCheckedInCount": absent, "notAttendingCount": absent}
+    # The session's own id lets the dashboard tell whose participants these are.
+    return {"id": attendance_id(row["id"]), "active": True, "participants": participants,
+            "notCheckedInCount": absent, "notAttendingCount": absent}
 
 
 async def attendance_status(service, request, user, body):
