@@ -268,6 +268,12 @@ TEST_F(DashboardAttendanceTest, AnAnswerMovesItsRowsIndicatorAndOnlyTheSelectedC
     EXPECT_EQ(checkedCourses().mid(3), QList<int>({ 3, 1, 2 }));
     EXPECT_FALSE(bannersShown());
     EXPECT_TRUE(row(1)->isImageHidden());
+    // The indicator ends its cycle of three frames, one a second, before it goes.
+    EXPECT_TRUE(row(1)->isTimerRunning());
+    m_timers.advance(3.0);
+    EXPECT_FALSE(row(1)->isTimerRunning());
+    EXPECT_EQ(row(1)->imageIndex(), 0);
+    EXPECT_TRUE(row(1)->imageView()->isHidden());
 }
 
 TEST_F(DashboardAttendanceTest, OneParticipantsRequestAtATimeAndACourseDueMeanwhileIsSkipped)
