@@ -34,6 +34,20 @@ void logAttendanceError(const VantryError &error, int line, const char *operatio
         qUtf8Printable(error.localizedDescription()));
 }
 
+// The facade and the id as an identifier; no facade (logged) when signed out or the id is not one.
+std::pair<std::shared_ptr<FacilitatorCredentialedRestApi>, VantryID> requestTarget(
+    const std::weak_ptr<FacilitatorCredentialedRestApi> &facade, const QString &id, const char *refusal)
+{
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = facade.lock();
+    const std::optional<VantryID> identifier = VantryID::identifierFromString(id);
+    if (api == nullptr || !identifier) {
+        qCInfo(lcKeloDashboard, "%s %s: %s", refusal, qUtf8Printable(id),
+            api == nullptr ? "not signed in" : "not an identifier");
+        return { nullptr, VantryID() };
+    }
+    return { api, *identifier };
+}
+
 } // namespace
 
 TWDashboardAttendanceCheck::TWDashboardAttendanceCheck(TWDashboardModel &model)
@@ -111,14 +125,10 @@ void TWDashboardAttendanceCheck::checkAttendanceStatusForCourseWithId(const QStr
 {
     if (m_model.isLoadingAttendanceInfo())
         return;
-    const std::shared_ptr<FacilitatorCredentialedRestApi> api = m_api.lock();
-    const std::optional<VantryID> identifier = VantryID::identifierFromString(courseId);
-    if (api == nullptr || !identifier) {
-        qCInfo(lcKeloDashboard, "No attendance check for course %s: %s", qUtf8Printable(courseId),
-            api == nullptr ? "not signed in" : "not an identifier");
+    const auto [api, identifier] = requestTarget(m_api, courseId, "No attendance check for course");
+    if (api == nullptr)
         return;
-    }
-    api->attendanceStatusForCourseWithCourseId(*identifier,
+    api->attendanceStatusForCourseWithCourseId(identifier,
         MainQueue::bound(this,
             [this, courseId](const TWCourseAttendanceSessionStatusV1Ptr &status, const VantryError &error) {
                 attendanceStatusDidLoad(courseId, status, error);
@@ -162,15 +172,11 @@ void TWDashboardAttendanceCheck::notifyAfterCheckingAttendanceStatusForCourseWit
 
 void TWDashboardAttendanceCheck::loadAttendanceInfoWithId(const QString &attendanceId)
 {
-    const std::shared_ptr<FacilitatorCredentialedRestApi> api = m_api.lock();
-    const std::optional<VantryID> identifier = VantryID::identifierFromString(attendanceId);
-    if (api == nullptr || !identifier) {
-        qCInfo(lcKeloDashboard, "No attendance details for %s: %s", qUtf8Printable(attendanceId),
-            api == nullptr ? "not signed in" : "not an identifier");
+    const auto [api, identifier] = requestTarget(m_api, attendanceId, "No attendance details for");
+    if (api == nullptr)
         return;
-    }
     m_model.setIsLoadingAttendanceInfo(true);
-    api->attendanceInfoWithAttendanceId(*identifier,
+    api->attendanceInfoWithAttendanceId(identifier,
         MainQueue::bound(this, [this](const TWCourseAttendanceInfoV1Ptr &info, const VantryError &error) {
             attendanceInfoDidLoad(info, error);
         }));
