@@ -1164,7 +1164,9 @@ def attendance_info_record(service, user, attendance):
                                                "AND blocked = 0 AND unregistered_clicker = '' ORDER BY rowid",
                                                row["id"])]
     absent = sum(1 for p in participants if p["attendanceStatus"] == "ABSENT")
-    return {"active": True, "participants": participants, "notCheckedInCount": absent, "notAttendingCount": absent}
+    # The session's own id lets the dashboard tell whose participants these are.
+    return {"id": attendance_id(row["id"]), "active": True, "participants": participants,
+            "notCheckedInCount": absent, "notAttendingCount": absent}
 
 
 async def attendance_status(service, request, user, body):

@@ -89,6 +89,8 @@ protected:
 private:
     void replaceLists(const JsonListPtr &records, const VantryID &userId, int indexAtRequestTime);
     void startFromWebLaunch();
+    // The round robin from its fast phase, over the signed-in facade.
+    void startAttendanceCheck();
     void moveCourse(const JsonDictPtr &course, bool toArchive);
     void setArchivedBannersShown(bool shown);
     void rebuildTables();

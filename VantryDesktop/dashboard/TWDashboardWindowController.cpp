@@ -28,6 +28,7 @@
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/TWFennic.h"
 #include "session/attendees/AttendeesWindow.h"
+#include "session/attendees/TWAttendeesWindowController.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/StandInWindow.h"
 #include "widgets/TWBlockingOverlay.h"
@@ -52,6 +53,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -549,11 +551,11 @@ void TWDashboardWindowController::setModel(TWDashboardModel *model)
     m_model = model;
     if (m_model == nullptr)
         return;
-    // The attendance handlers arrive with the issue that builds them; registering them here keeps the
-    // sender filter in one place.
-    for (const char *name :
-        { kDidCheckAttendanceSessionStatusNotification, kDidLoadAttendanceInfoNotification })
-        center.addObserver(this, QString::fromLatin1(name), m_model, [](const Notification &) {});
+    center.addObserver(this, QString::fromLatin1(kDidCheckAttendanceSessionStatusNotification), m_model,
+        [this](const Notification &notification) { updateAttendanceAnimationIsHiddenState(notification); });
+    // The participants are the attendees window's, which takes them from any sender.
+    center.addObserver(
+        this, QString::fromLatin1(kDidLoadAttendanceInfoNotification), m_model, [](const Notification &) {});
     observeModelKeys();
 }
 
@@ -753,9 +755,57 @@ void TWDashboardWindowController::loadRosterWithCourseID(const QString &courseId
 
 void TWDashboardWindowController::updateAttendanceStateForSelectedCourse()
 {
-    // The attendance check of the active courses arrives later; until then no course has one running.
     if (m_model->isActiveCourseSelected())
-        m_courseView->updateIsAttendanceSessionActiveState(false);
+        m_courseView->updateIsAttendanceSessionActiveState(m_model->isAttendanceActiveForSelectedCourse());
+}
+
+// ---- Attendance ----
+
+void TWDashboardWindowController::updateAttendanceAnimationIsHiddenState(const Notification &notification)
+{
+    const bool isActive = notification.userInfo.value(QString::fromLatin1(kAttendanceIsActiveKey)).toBool();
+    const QString courseId
+        = notification.userInfo.value(QString::fromLatin1(kAttendanceCourseIdKey)).toString();
+    m_dashboardLeftViewController->updateAttendanceAnimationIsHiddenState(!isActive, courseId);
+    // Another course's answer moves only its own row.
+    if (isSelectedCourse(courseId))
+        setAttendanceBannersShown(isActive);
+}
+
+void TWDashboardWindowController::setAttendanceBannersShown(bool shown)
+{
+    m_courseView->updateIsAttendanceSessionActiveState(shown);
+    m_sessionHistoryController->updateIsAttendanceSessionActiveState(shown);
+    if (m_rosterViewController != nullptr)
+        m_rosterViewController->updateIsAttendanceSessionActiveState(shown);
+    emit attendanceBannersShownChanged(shown);
+}
+
+void TWDashboardWindowController::hideAttendanceUI()
+{
+    if (AttendeesWindow *attendees
+        = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr)
+        attendees->updateIsWindowVisible(false);
+    setAttendanceBannersShown(false);
+}
+
+void TWDashboardWindowController::updateAttendeesWindowCourseId(const QString &courseId)
+{
+    if (AttendeesWindow *attendees
+        = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr)
+        attendees->updateCourseId(courseId);
+}
+
+void TWDashboardWindowController::displayAttendeesWindow()
+{
+    AttendeesWindow *attendees = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr;
+    if (attendees == nullptr)
+        return;
+    attendees->setupUIState();
+    if (QWidget *window = attendees->window())
+        window->setGeometry(TWWindowFrameMemory::centeredWindowFrameFromParentDeepestScreen(
+            m_sessions.get(), window, QGuiApplication::primaryScreen()));
+    attendees->updateIsWindowVisible(true);
 }
 
 // ---- Notifications ----
@@ -816,7 +866,7 @@ void TWDashboardWindowController::createObservers()
     observe(kDeleteCourseButtonWasPressedNotification, notBuiltYet("Deleting a course"));
     observe(kCourseSessionNameWasClickedNotification, notBuiltYet("Opening a past session"));
     observe(kCourseSessionHistoryRowWasDoubleClickedNotification, notBuiltYet("Opening a past session"));
-    observe(kDisplayAttendeesWindowNotification, notBuiltYet("The attendance session's attendees window"));
+    observe(kDisplayAttendeesWindowNotification, [this](const Notification &) { displayAttendeesWindow(); });
     center.addObserver(this, QString::fromLatin1(kCourseRosterConflictWasPressedNotification),
         m_rosterViewController,
         [this](const Notification &notification) { openClickerConflictWindow(notification.userInfo); });

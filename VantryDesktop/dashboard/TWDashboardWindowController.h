@@ -143,9 +143,19 @@ public:
     void createObservers();
     void removeObservers();
 
+    // The attendance news of the model: the course's row indicator, and the banners when it is the
+    // selected course.
+    void updateAttendanceAnimationIsHiddenState(const Notification &notification);
+    void hideAttendanceUI() override;
+    void updateAttendeesWindowCourseId(const QString &courseId) override;
+    // The attendance banner's "View Attendees": the attendees window in the middle of the main screen.
+    void displayAttendeesWindow();
+
 signals:
     // A roster the service sent for the course of that id (for the roster panel).
     void rosterLoaded(const KeloRosterPtr &roster, const QString &courseId);
+    // The selected course's attendance banners show or hide (the roster panel's follows this).
+    void attendanceBannersShownChanged(bool shown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -165,6 +175,7 @@ private:
     void selectedCourseChanged();
     void selectedViewModeChanged();
     void updateAttendanceStateForSelectedCourse();
+    void setAttendanceBannersShown(bool shown);
     // The history or the roster of the selected course, whichever is in view.
     void loadSelectedCoursePanel();
     bool isSelectedCourse(const QString &courseId) const;

@@ -443,6 +443,7 @@ class LocalServiceTest(ServiceTestCase):
         self.assertTrue(record["active"])
         status, info = self.call("GET", f"vantry/v1/course/attendance/info/{record['attendanceId'].lower()}")
         self.assertEqual(status, 200, info)
+        self.assertEqual(info["id"], record["attendanceId"])
         self.assertEqual(len(info["participants"]), 24)
         # Nobody is in a live session of the course: all absent.
         self.assertEqual({p["attendanceStatus"] for p in info["participants"]}, {"ABSENT"})

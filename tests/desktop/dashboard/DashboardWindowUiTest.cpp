@@ -401,8 +401,6 @@ TEST_F(DashboardWindowTest, ControlsWhoseWindowsAreNotBuiltYetOpenOneStandInSayi
         { kDeleteCourseButtonWasPressedNotification, "Deleting a course is not built yet." },
         { kCourseSessionNameWasClickedNotification, "Opening a past session is not built yet." },
         { kCourseSessionHistoryRowWasDoubleClickedNotification, "Opening a past session is not built yet." },
-        { kDisplayAttendeesWindowNotification,
-            "The attendance session's attendees window is not built yet." },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
