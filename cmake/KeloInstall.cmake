@@ -89,3 +89,8 @@ set(kelo_refresh_handlers [[
 ]])
 string(CONFIGURE "${kelo_refresh_handlers}" kelo_refresh_handlers @ONLY)
 install(CODE "${kelo_refresh_handlers}")
+
+# Everything the install rules take, and nothing else (no tests, no benchmarks):
+#   cmake --build BUILD --target kelo_installed && cmake --install BUILD --prefix PREFIX
+add_custom_target(kelo_installed)
+add_dependencies(kelo_installed ${kelo_installed_targets} kelo_icons)

@@ -12,6 +12,7 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/install/doc/changelog.gz
   COMMAND gzip -9 -n -f -k ${CMAKE_CURRENT_BINARY_DIR}/install/doc/changelog
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/install/doc/changelog)
 add_custom_target(kelo_package_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/install/doc/changelog.gz)
+add_dependencies(kelo_installed kelo_package_docs)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/install/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelo)
 
