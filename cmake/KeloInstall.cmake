@@ -3,7 +3,8 @@
 # The installed tree, under the prefix:
 #   lib/kelo/                 the application folder: the program and the libraries it loads, found
 #                             through a run path relative to the folder ($ORIGIN), so that the folder
-#                             works wherever it is put; an update replaces this folder whole
+#                             works wherever it is put; an update replaces this folder whole (the
+#                             update archive's folder "KELO Dedezeraz" holds what this folder holds)
 #   bin/kelo                  a relative link to lib/kelo/VantryDesktop
 #   share/applications/kelo.desktop          the desktop entry, which handles kelo:// addresses
 #   share/icons/hicolor/<size>/apps/kelo.*   the icon
@@ -37,6 +38,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/kelo DESTINATION ${CMAKE_INSTA
 add_executable(kelo_render_icon cmake/RenderIcon.cpp)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Svg)
 target_link_libraries(kelo_render_icon PRIVATE Qt6::Gui Qt6::Svg)
+# It runs during the build: a sanitizer build's leak report at its exit must not fail the build.
+target_compile_options(kelo_render_icon PRIVATE -fno-sanitize=all)
+target_link_options(kelo_render_icon PRIVATE -fno-sanitize=all)
 set(kelo_icon_pngs)
 foreach(size ${KELO_ICON_SIZES})
   list(APPEND kelo_icon_pngs ${CMAKE_CURRENT_BINARY_DIR}/install/icons/${size}x${size}/apps/kelo.png)
