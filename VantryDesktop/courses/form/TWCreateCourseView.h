@@ -29,6 +29,7 @@ class TWCreateCourseViewModel;
 class TWCustomTextFieldFormatter;
 class TWDateFormatter;
 class TWScrollListView;
+class GatewayPort;
 
 // The texts of the form and its toolbar, looked up in the application's strings.
 inline constexpr char DESCRIPTION_LABEL_1_TEXT[]
@@ -96,7 +97,8 @@ public:
     void clearReferences();
     void removeObservers() { clearReferences(); }
 
-    // The base station was plugged in (true) or pulled out: the eight frequency buttons follow.
+    // The base station was plugged in (true) or pulled out: the eight frequency buttons follow. The form
+    // hears it from the gateway port from its construction until clearReferences.
     void gatewayConnectionChanged(bool connected);
     void baseFrequencyControlsShouldBeEnabled(bool flag);
     void setInitialBaseFrequencySettings();
@@ -194,6 +196,7 @@ private:
     static QDateTime today();
 
     QPointer<TWCreateCourseViewModel> m_model;
+    QPointer<GatewayPort> m_gateway;
     std::shared_ptr<TWDateFormatter> m_courseDateFormatter;
     TWCustomTextFieldFormatter *m_formatter = nullptr;
 

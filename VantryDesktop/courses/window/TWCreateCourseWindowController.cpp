@@ -537,17 +537,22 @@ void TWCreateCourseWindowController::observeForm()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
     QObject *form = m_createCourseView;
-    const auto on = [this, &center, form](const char *name, std::function<void()> action) {
-        center.addObserver(this, latin1(name), form, [action](const Notification &) { action(); });
-    };
-    on(kCreateCourseToggleCourseDetailsNotification, [this] { toggleCourseDetails(); });
-    on(kCreateCourseTogglePollingOptionsNotification, [this] { togglePollingOptions(); });
-    on(kCreateCourseToggleClickersOptionsNotification, [this] { toggleClickersOptions(); });
-    on(kCreateCourseToggleLmsSyncNotification, [this] { toggleLmsSync(); });
-    on(kToggleQuizzingTabNotification, [this] { toggleQuizzing(); });
-    on(kCreateCourseCreateWasPressedNotification, [this] { create(); });
-    on(kCreateCourseCancelWasPressedNotification, [this] { cancel(); });
-    on(kCreateCourseFindCourseLinkNotification, [this] { findCourseLink(); });
+    center.addObserver(this, latin1(kCreateCourseToggleCourseDetailsNotification), form,
+        [this](const Notification &) { toggleCourseDetails(); });
+    center.addObserver(this, latin1(kCreateCourseTogglePollingOptionsNotification), form,
+        [this](const Notification &) { togglePollingOptions(); });
+    center.addObserver(this, latin1(kCreateCourseToggleClickersOptionsNotification), form,
+        [this](const Notification &) { toggleClickersOptions(); });
+    center.addObserver(this, latin1(kCreateCourseToggleLmsSyncNotification), form,
+        [this](const Notification &) { toggleLmsSync(); });
+    center.addObserver(this, latin1(kToggleQuizzingTabNotification), form,
+        [this](const Notification &) { toggleQuizzing(); });
+    center.addObserver(this, latin1(kCreateCourseCreateWasPressedNotification), form,
+        [this](const Notification &) { create(); });
+    center.addObserver(this, latin1(kCreateCourseCancelWasPressedNotification), form,
+        [this](const Notification &) { cancel(); });
+    center.addObserver(this, latin1(kCreateCourseFindCourseLinkNotification), form,
+        [this](const Notification &) { findCourseLink(); });
     center.addObserver(this, latin1(kPollingSettingsControlsShouldBeEnabledNotification), form,
         [this](const Notification &notification) {
             const QVariant enabled = notification.userInfo.value(latin1(kPollingSettingsEnabledKey));

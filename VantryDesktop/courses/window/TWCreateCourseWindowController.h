@@ -6,6 +6,8 @@
 // A saved course is announced by kCourseWasEditedNotification and the window closes; a failure keeps it
 // open with every value. As it closes it posts kClearCreateCourseControllerReferenceNotification.
 
+#include "courses/form/TWCreateCourseView.h"
+#include "courses/form/TWCreateCourseViewModel.h"
 #include "courses/window/CourseWindow.h"
 #include "widgets/TWWindowControllerBase.h"
 
@@ -25,8 +27,6 @@ class QSpinBox;
 class QStackedWidget;
 class TWClickableTextField;
 class TWCourseSaveModel;
-class TWCreateCourseView;
-class TWCreateCourseViewModel;
 class TWDependencyResolver;
 class TWNumericInputFormatter;
 class TWProgressIndicatorView;
