@@ -303,9 +303,9 @@ TWCreateCourseView::~TWCreateCourseView()
     NotificationCenter::defaultCenter().removeObserver(this);
     // The window takes the toolbar and the polling options' frame; those it never took go with the form.
     if (m_toolbar && !m_toolbar->parent())
-        delete m_toolbar;
+        delete m_toolbar.data();
     if (m_containerViewForPollingOptions && !m_containerViewForPollingOptions->parent())
-        delete m_containerViewForPollingOptions;
+        delete m_containerViewForPollingOptions.data();
 }
 
 void TWCreateCourseView::clearReferences()

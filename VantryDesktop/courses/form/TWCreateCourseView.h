@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
+#include <QToolBar>
 #include <QWidget>
 
 #include <array>
@@ -23,7 +24,6 @@ class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
 class QPushButton;
-class QToolBar;
 class TWClickableTextField;
 class TWCreateCourseViewModel;
 class TWCustomTextFieldFormatter;
@@ -213,9 +213,10 @@ private:
     std::array<QCheckBox *, 7> m_meetingTimeButtons {};
     std::array<QDateTimeEdit *, 7> m_meetingTimePickers {};
     std::array<QLabel *, 7> m_weekdayLabels {};
-    QToolBar *m_toolbar = nullptr;
+    // The window may take these two and let them go before the form.
+    QPointer<QToolBar> m_toolbar;
     QActionGroup *m_toolbarItems = nullptr;
-    QWidget *m_containerViewForPollingOptions = nullptr;
+    QPointer<QWidget> m_containerViewForPollingOptions;
     QCalendarWidget *m_startDatePicker = nullptr;
     QCalendarWidget *m_endDatePicker = nullptr;
     QLabel *m_descriptionLabel1 = nullptr;

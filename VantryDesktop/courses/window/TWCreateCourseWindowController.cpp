@@ -252,6 +252,9 @@ void TWCreateCourseWindowController::loadWindow()
         if (overlay != nullptr)
             overlay->hide();
     column->addWidget(m_content, 1);
+    // Return belongs to the pane's own Save (or Create) alone, whichever button has the focus.
+    for (QPushButton *button : m_dialog->findChildren<QPushButton *>())
+        button->setAutoDefault(false);
 
     observeForm();
     observeModel();
