@@ -147,8 +147,10 @@ TWCreateCourseWindowController::TWCreateCourseWindowController(
 TWCreateCourseWindowController::~TWCreateCourseWindowController()
 {
     qCDebug(lcKeloCourses, "%d %s %s", __LINE__, "TWCreateCourseWindowController", "dealloc");
-    if (!m_closed)
+    // A window that went first (with whatever held it) took its fields along.
+    if (!m_closed && window() != nullptr)
         clearReferences();
+    NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 std::unique_ptr<TWCreateCourseWindowController> TWCreateCourseWindowController::open(
@@ -236,6 +238,8 @@ void TWCreateCourseWindowController::loadWindow()
         QWidget *polling = m_createCourseView->containerViewForPollingOptions();
         polling->setObjectName(QStringLiteral("containerViewForPollingOptions"));
         buildPollingSubPanes(polling);
+        // The polling options open on their first tab, which shows its pane alone.
+        m_createCourseView->tabWasPressed(0);
         m_content->addWidget(polling);
         m_overlayViewForKELOPolling = new TWProgressIndicatorView(polling);
         m_lmsSyncView = buildLmsSyncView();
@@ -338,6 +342,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     scoring->addWidget(m_pointsForRespondingTextField, 3, 1);
     scoring->addWidget(textLabel("Total possible points per question:", m_scoringView), 4, 0);
     scoring->addWidget(m_totalPossiblePointsPerQuestionLabel, 4, 1);
+    scoring->setColumnMinimumWidth(0, 260);
     scoring->setRowStretch(5, 1);
     scoring->setColumnStretch(2, 1);
     connect(m_responseSettingsPopUpButton, &QComboBox::activated, this, [this](int index) {
