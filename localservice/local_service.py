@@ -1076,15 +1076,81 @@ async def course_info(service, request, user, body):
     return course_record(service.owned_course(user, query(request, "id")))
 
 
-async def course_create(service, request, user, body):
+COURSE_MAP_KEYS = {"settings", "name", "institutionName", "id", "institutionId", "courseId", "term", "startDate",
+                   "endDate", "meetingTimes", "qdrGatewayData", "scoreSettings", "quizSettings"}
+COURSE_SETTING_CHOICES = {
+    "screenshotVisibility": {"SHOW_ON_QUESTION_START", "SHOW_ON_QUESTION_END", "SHOW_ON_SESSION_END", "SHOW_NEVER"},
+    "baseFrequencyCode1": {"A", "B", "C", "D"},
+    "baseFrequencyCode2": {"A", "B", "C", "D"},
+    "resultsViewable": {"SHOW_ON_QUESTION_END", "SHOW_NEVER"},
+    "pollingTimerType": {"UP", "DOWN"},
+}
+SCORE_SETTING_KEYS = {"participantEarnPoints", "participantDropSelection", "pointsCorrectResponse", "pointsResponding"}
+
+
+def is_number(value):
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
+def check_course_map(body):
+    """Refuses (400) a course map the course window would not send: unknown keys, a settings dictionary without
+    its six choices, score settings other than their four numbers, dates and meeting times that are not
+    milliseconds, and the edited course's sub-dictionaries with anything but their one key."""
+    unknown = sorted(set(body) - COURSE_MAP_KEYS)
+    if unknown:
+        raise ServiceError(400, f"Unknown course keys {unknown}")
     need_text(body, "name")
-    cid = body.get("id")
-    if cid is not None:
-        row = service.owned_course(user, cid)
-        record = {**course_record(row), **body, "id": row["id"], "userId": user}
+    need_text(body, "id")
+    if canonical(body["id"]) is None:
+        raise ServiceError(400, "\"id\" is no identifier")
+    if not isinstance(body.get("institutionName"), str):
+        raise ServiceError(400, "\"institutionName\" is missing")
+    settings = body.get("settings")
+    if not isinstance(settings, dict):
+        raise ServiceError(400, "\"settings\" is not an object")
+    for key, choices in COURSE_SETTING_CHOICES.items():
+        if settings.get(key) not in choices:
+            raise ServiceError(400, f"\"settings.{key}\" is not one of {sorted(choices)}")
+    seconds = settings.get("pollingTimerSecs")
+    if not isinstance(seconds, int) or isinstance(seconds, bool) or not 1 <= seconds <= 3599:
+        raise ServiceError(400, "\"settings.pollingTimerSecs\" is not 1 to 3599")
+    score = body.get("scoreSettings")
+    if not isinstance(score, dict) or set(score) != SCORE_SETTING_KEYS or not all(map(is_number, score.values())):
+        raise ServiceError(400, "\"scoreSettings\" are not its four numbers")
+    for key in ("startDate", "endDate"):
+        if key in body and not is_number(body[key]):
+            raise ServiceError(400, f"\"{key}\" is not milliseconds")
+    times = body.get("meetingTimes", [])
+    if not isinstance(times, list) or not times and "meetingTimes" in body or not all(map(is_number, times)):
+        raise ServiceError(400, "\"meetingTimes\" is not a list of milliseconds")
+    gateway = body.get("qdrGatewayData", {"notifyStudentsWithInvalidGRT": False})
+    if not isinstance(gateway, dict) or set(gateway) != {"notifyStudentsWithInvalidGRT"} \
+            or not isinstance(gateway["notifyStudentsWithInvalidGRT"], bool):
+        raise ServiceError(400, "\"qdrGatewayData\" is not {notifyStudentsWithInvalidGRT}")
+    quiz = body.get("quizSettings", {"defaultPointsPerQuestion": 1})
+    if not isinstance(quiz, dict) or set(quiz) != {"defaultPointsPerQuestion"} \
+            or not is_number(quiz["defaultPointsPerQuestion"]) or not 1 <= quiz["defaultPointsPerQuestion"] <= 999:
+        raise ServiceError(400, "\"quizSettings\" is not {defaultPointsPerQuestion} of 1 to 999")
+
+
+async def course_create(service, request, user, body):
+    """Creates the course under the id the window chose, or saves the instructor's course of that id. The
+    record keeps what the map does not send (its roster, its other settings keys)."""
+    check_course_map(body)
+    cid = canonical(body["id"])
+    row = service.store.one("SELECT * FROM courses WHERE id = ?", cid)
+    if row is not None:
+        if row["user_id"] != user:
+            raise ServiceError(404, f"Unknown course {body['id']}")
+        old = course_record(row)
+        record = {**old, **body, "settings": {**old.get("settings", {}), **body["settings"]}, "id": row["id"],
+                  "userId": user}
+        for key in ("courseId", "term", "meetingTimes"):
+            if key not in body:
+                record.pop(key, None)
         service.store.run("UPDATE courses SET record = ? WHERE id = ?", json.dumps(record), row["id"])
         return record
-    record = {**body, "id": new_id(), "userId": user, "dateAdded": now_ms()}
+    record = {**body, "id": cid, "userId": user, "dateAdded": now_ms()}
     service.store.run("INSERT INTO courses (id, user_id, record) VALUES (?, ?, ?)",
                       record["id"], user, json.dumps(record))
     return record

@@ -32,6 +32,7 @@
 #include "widgets/ApplicationMenu.h"
 #include "widgets/StandInWindow.h"
 #include "widgets/TWBlockingOverlay.h"
+#include "widgets/TWClickableTextField.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -169,6 +170,7 @@ TWDashboardWindowController::TWDashboardWindowController(
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
     buildWindow();
     m_sessions = std::make_unique<TWDashboardSessions>(*this, m_model, m_resolver);
+    m_courseWindowFactory = SessionWindowFactories::current().courseWindow;
 }
 
 TWDashboardWindowController::TWDashboardWindowController(
@@ -182,6 +184,7 @@ TWDashboardWindowController::~TWDashboardWindowController()
 {
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "released");
     m_sessions.reset();
+    m_courseWindow.reset();
     if (m_splitView != nullptr)
         disconnect(m_splitView, nullptr, this, nullptr);
     if (m_window != nullptr)
@@ -860,9 +863,7 @@ void TWDashboardWindowController::createObservers()
             StandInWindow::showNotBuiltYet(m_notBuiltYetWindow, QString::fromLatin1(what));
         };
     };
-    observe(kAddCourseLeftViewButtonWasPressedNotification, notBuiltYet("The course window"));
-    observe(kCourseSettingsButtonWasPressedNotification, notBuiltYet("The course window"));
-    observe(kEditCourseNotification, notBuiltYet("The course window"));
+    observeCourseWindowRequests();
     observe(kDeleteCourseButtonWasPressedNotification, notBuiltYet("Deleting a course"));
     observe(kCourseSessionNameWasClickedNotification, notBuiltYet("Opening a past session"));
     observe(kCourseSessionHistoryRowWasDoubleClickedNotification, notBuiltYet("Opening a past session"));
@@ -892,6 +893,63 @@ void TWDashboardWindowController::openClickerConflictWindow(const QVariantMap &u
     auto *window = new TWClickerConflictWindowController(std::move(viewModel), m_window);
     m_clickerConflictWindow = window;
     window->runModal();
+}
+
+void TWDashboardWindowController::observeCourseWindowRequests()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto observe
+        = [this, &center](const char *name, std::function<void(const Notification &)> handler) {
+              center.addObserver(this, QString::fromLatin1(name), nullptr, std::move(handler));
+          };
+    observe(kAddCourseLeftViewButtonWasPressedNotification,
+        [this](const Notification &) { createCourse(-1, 0); });
+    observe(kCourseSettingsButtonWasPressedNotification, [this](const Notification &) {
+        if (m_model != nullptr)
+            createCourse(m_model->selectedCourseIndex(), 0);
+    });
+    observe(kEditCourseNotification, [this](const Notification &notification) {
+        // A course field that shows its value is no link to the settings.
+        const auto *field = qobject_cast<const TWClickableTextField *>(notification.object);
+        if ((field != nullptr && !field->isEnabled()) || m_model == nullptr)
+            return;
+        createCourse(m_model->selectedCourseIndex(), 0);
+    });
+}
+
+void TWDashboardWindowController::createCourse(int courseIndex, int tab)
+{
+    if (m_courseWindow != nullptr) {
+        m_courseWindow->courseWindow()->raise();
+        m_courseWindow->courseWindow()->activateWindow();
+        return;
+    }
+    if (m_model == nullptr || !m_courseWindowFactory)
+        return;
+    CourseWindowArguments arguments;
+    if (courseIndex >= 0) {
+        arguments.course = m_model->selectedCourse();
+        if (arguments.course == nullptr)
+            return;
+    }
+    if (const std::optional<VantryID> institution = m_model->institutionId())
+        arguments.institutionId = institution->description();
+    arguments.institutionName = m_model->institutionName();
+    arguments.scoreSettings = KeloScoreSettings::scoreSettings();
+    arguments.selectedTab = tab;
+    m_courseWindow = m_courseWindowFactory(m_resolver, arguments);
+    if (m_courseWindow == nullptr)
+        return;
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kClearCreateCourseControllerReferenceNotification), m_courseWindow->object(),
+        [this](const Notification &) {
+            NotificationCenter::defaultCenter().removeObserver(this,
+                QString::fromLatin1(kClearCreateCourseControllerReferenceNotification),
+                m_courseWindow->object());
+            // It is still closing: let it go once its close is over.
+            CourseWindow *closing = m_courseWindow.release();
+            MainQueue::async([closing] { delete closing; });
+        });
 }
 
 void TWDashboardWindowController::removeObservers()

@@ -4,6 +4,7 @@
 // session windows while they run and asks before quitting over a running session.
 
 #include "account/DashboardWindow.h"
+#include "courses/window/CourseWindow.h"
 #include "dashboard/DashboardWindowHost.h"
 #include "dashboard/TWDashboardModel.h"
 
@@ -183,6 +184,10 @@ private:
     void openClickerConflictWindow(const QVariantMap &userInfo);
     void getAllCourses();
     void layoutOverlays();
+    // The course window: a new course (course < 0) or the selected course's settings at a pane. One at a
+    // time.
+    void createCourse(int courseIndex, int tab);
+    void observeCourseWindowRequests();
 
     DashboardWindowDelegate *m_delegate;
     TWDependencyResolver &m_resolver;
@@ -221,4 +226,6 @@ private:
     QObject m_modelContext;
     TWDashboardCourseListController *m_courseList = nullptr;
     std::unique_ptr<TWDashboardSessions> m_sessions;
+    CourseWindowFactory m_courseWindowFactory;
+    std::unique_ptr<CourseWindow> m_courseWindow;
 };

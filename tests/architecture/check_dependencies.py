@@ -149,19 +149,6 @@ RULE_LISTS = "the lists of waiting and outside notification names are current"
 # open one or answer one: each says what will post or observe it. A name leaves the list when that lands
 # (the check says so once the name is both posted and observed).
 WAITING_NOTIFICATIONS = {
-    # The create and edit course window.
-    "courseWasEdited": "posted by the create and edit course window when the service saved a course",
-    # What the course form view tells its window.
-    "createCourseCreateWasPressed": "observed by the create and edit course window (save)",
-    "createCourseCancelWasPressed": "observed by the create and edit course window (close)",
-    "findCourseLinkPressed": "observed by the create and edit course window (the institution request page)",
-    "createCourseToggleCourseDetails": "observed by the create and edit course window (its panes)",
-    "createCourseToggleLmsSync": "observed by the create and edit course window (its panes)",
-    "createCourseToggleClickersOptions": "observed by the create and edit course window (its panes)",
-    "createCourseTogglePollingOptions": "observed by the create and edit course window (its panes)",
-    "toggleQuizzingTab": "observed by the create and edit course window (its panes)",
-    "pollingSettingsControlsShouldBeEnabled": "observed by the create and edit course window (the polling "
-                                              "settings' buttons)",
     # Opening a past session from the history (the past quiz's answers window is not built either).
     "pollingPastSessionInfoDidLoad": "observed by the dashboard while a past polling session it opened loads",
     "pollingPastSessionInfoDidFailToLoad": "observed by the dashboard while a past polling session it opened "

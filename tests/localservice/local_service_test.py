@@ -434,6 +434,41 @@ class LocalServiceTest(ServiceTestCase):
         status, reply = self.call("GET", "vantry/v7/account/course/")
         self.assertFalse([c for c in reply["courses"] if "dateArchived" in c])
 
+    def test_the_course_window_creates_and_edits_a_course_and_a_map_it_would_not_send_is_refused(self):
+        settings = {"screenshotVisibility": "SHOW_NEVER", "baseFrequencyCode1": "B", "baseFrequencyCode2": "C",
+                    "resultsViewable": "SHOW_NEVER", "pollingTimerSecs": 90, "pollingTimerType": "DOWN"}
+        score = {"participantEarnPoints": 1, "participantDropSelection": 2, "pointsCorrectResponse": 1,
+                 "pointsResponding": 0}
+        new_id = str(uuid.uuid4()).upper()
+        course = {"settings": settings, "name": "Optics", "institutionName": "Northfield", "id": new_id,
+                  "institutionId": "inst", "startDate": 1788238800000.0, "endDate": 1797573600000.0,
+                  "meetingTimes": [1473089400000.0], "scoreSettings": score}
+        for name, change in [("an unknown key", {"term2": "x"}), ("no settings", {"settings": None}),
+                             ("a settings choice out of its set", {"settings": {**settings, "resultsViewable": "X"}}),
+                             ("a timer of an hour", {"settings": {**settings, "pollingTimerSecs": 3600}}),
+                             ("score settings with a fifth key", {"scoreSettings": {**score, "x": 1}}),
+                             ("gateway data with another key", {"qdrGatewayData": {"lmsName": "M"}}),
+                             ("quiz points of 0", {"quizSettings": {"defaultPointsPerQuestion": 0}}),
+                             ("an id that is none", {"id": "new"})]:
+            with self.subTest(name):
+                body = {k: v for k, v in {**course, **change}.items() if v is not None}
+                self.assertEqual(self.call("PUT", "vantry/v6/account/course/create", body=body)[0], 400)
+        status, created = self.call("PUT", "vantry/v6/account/course/create", body=course)
+        self.assertEqual(status, 200, created)
+        self.assertEqual(created["id"], new_id)
+        listed = [c for c in self.call("GET", "vantry/v7/account/course/")[1]["courses"] if c["id"] == new_id]
+        self.assertEqual([c["name"] for c in listed], ["Optics"])
+        # An edit keeps the record's other settings and drops what the form left empty.
+        edited = {**course, "name": "Optics II", "settings": {**settings, "pollingTimerType": "UP"},
+                  "term": "Fall", "quizSettings": {"defaultPointsPerQuestion": 2.0}}
+        del edited["meetingTimes"]
+        status, record = self.call("PUT", "vantry/v6/account/course/create", body=edited)
+        self.assertEqual(status, 200, record)
+        status, record = self.call("GET", f"vantry/v4/course/info?id={new_id}")
+        self.assertEqual((record["name"], record["term"], record["settings"]["pollingTimerType"]),
+                         ("Optics II", "Fall", "UP"))
+        self.assertNotIn("meetingTimes", record)
+
     def test_the_first_course_runs_attendance_and_lists_its_students(self):
         status, reply = self.call("GET", "vantry/v7/account/course/")
         by_code = {c["courseId"]: c for c in reply["courses"]}
