@@ -51,7 +51,7 @@ void TWCourseSaveModel::save(const Save &save)
                 return;
             }
             if (error && error.code() == kInstitutionRegionStatus) {
-                TWWindowControllerBase::showErrorWithTitle(localized(kInstitutionCannotBeSelectedTitle),
+                TWWindowControllerBase::showErrorWithTitle(localized(kCourseInstitutionCannotBeSelectedTitle),
                     localized(kInstitutionRegionMessageFormat).arg(save.supportEmailAddress));
                 return;
             }

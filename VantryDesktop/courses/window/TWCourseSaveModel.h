@@ -14,7 +14,7 @@
 class FacilitatorCredentialedRestApi;
 
 // Texts of the save's failures.
-inline constexpr char kInstitutionCannotBeSelectedTitle[] = "Institution cannot be selected";
+inline constexpr char kCourseInstitutionCannotBeSelectedTitle[] = "Institution cannot be selected";
 inline constexpr char kInstitutionRegionMessageFormat[]
     = "The selected institution must be in the same region as your existing course institution. Contact %1 "
       "for assistance.";

@@ -442,7 +442,7 @@ TEST_F(CourseWindow, AFailedSaveKeepsTheWindowItsValuesAndTheOpenersCourse)
         int telemetry;
     };
     const Case cases[] = {
-        { 422, text(kInstitutionCannotBeSelectedTitle),
+        { 422, text(kCourseInstitutionCannotBeSelectedTitle),
             text(kInstitutionRegionMessageFormat).arg(text(kSupportEmailAddress)), 0 },
         { 500, text(kFailedToEditCourseMessage), QString(), 1 },
     };
