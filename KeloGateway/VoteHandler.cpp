@@ -14,6 +14,13 @@
 
 namespace {
 
+// Posting again a message the service refused as unavailable: the pause doubles from the first
+// to the longest, and is watched in slices for the thread's stop request.
+constexpr int kServiceUnavailable = 503;
+constexpr int kFirstRetryPauseMs = 250;
+constexpr int kLongestRetryPauseMs = 4000;
+constexpr long kRetrySliceMs = 50;
+
 // Every vote thread of the process, so that the process can let them end before exit.
 struct VoteThreads {
     Poco::FastMutex mutex;
@@ -259,6 +266,7 @@ void VoteHandler::run()
         self = m_thread;
     }
     nameThisThread(kThreadName);
+    m_postingThread = self;
     const auto stopRequested = [self] { return self == nullptr || self->stopRequested(); };
 
     for (;;) {
@@ -340,6 +348,30 @@ void VoteHandler::server_SendClickerMessages(
     }
     int status = 0;
     SendJsonMessage(m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status);
+    // A service that is down for a while says so: its votes are kept and posted again, never
+    // twice (a refused message was not taken). Other failures lose the message, as before.
+    for (int pause = kFirstRetryPauseMs; status == kServiceUnavailable && pauseBeforeRetry(pause);
+         pause = std::min(pause * 2, kLongestRetryPauseMs)) {
+        std::printf("- GATEWAY DEBUG - %s\n", "service unavailable: posting the votes again");
+        SendJsonMessage(m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status);
+    }
+    if (status == kServiceUnavailable)
+        std::printf(
+            "- GATEWAY DEBUG - %s\n", "session stopped while the service was unavailable: votes lost");
+}
+
+bool VoteHandler::pauseBeforeRetry(int milliseconds) const
+{
+    const GatewayThread *thread = m_postingThread;
+    if (thread == nullptr || Poco::Thread::current() != thread)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!thread->stopRequested()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+        Poco::Thread::sleep(kRetrySliceMs);
+    }
+    return false;
 }
 
 std::string VoteHandler::toJSON(const MoviraEventData &event)

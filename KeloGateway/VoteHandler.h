@@ -63,7 +63,9 @@ public:
     void run() override;
 
     // Builds one message from the first min(size, 2000) events, taking them off the list,
-    // and posts it (or hands it to the clicker message callback).
+    // and posts it (or hands it to the clicker message callback). On the vote thread, a
+    // service that answers 503 (unavailable for now) gets the same message again, after
+    // a growing pause, until it takes it or the thread is asked to stop.
     void server_SendClickerMessages(
         std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType);
     static std::string toJSON(const MoviraEventData &event);
@@ -78,6 +80,9 @@ private:
     void release();
     void initURI(const std::string &server);
     void sendPass(std::vector<VoteEnqueData> &items);
+    // Waits before posting a refused message again; false when the vote thread is to stop
+    // (or the caller is not the vote thread, which never waits).
+    bool pauseBeforeRetry(int milliseconds) const;
 
     std::shared_ptr<const QuestionStamp> m_question; // under m_mutex
     Poco::FastMutex m_mutex;
@@ -90,4 +95,6 @@ private:
     Poco::URI m_target;
     ThresholdQueue<VoteEnqueData> m_queue;
     std::atomic<int> m_references { 1 };
+    // The running vote thread, read by that thread alone.
+    const GatewayThread *m_postingThread = nullptr;
 };

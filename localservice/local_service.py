@@ -92,6 +92,12 @@ ADDED_COLUMNS = [
     ("answers", "target_locations", "TEXT"),
     # A target question's correct regions as grading sent them (its "correctLocations").
     ("questions", "correct_locations", "TEXT"),
+    # Roster extras: a student who dropped the course, clicker ids claimed beside the student's own (comma
+    # separated; an id several students claim is a clicker conflict), and the clicker of an entry that
+    # voted without being registered to anyone.
+    ("students", "dropped", "INTEGER NOT NULL DEFAULT 0"),
+    ("students", "extra_clickers", "TEXT NOT NULL DEFAULT ''"),
+    ("students", "unregistered_clicker", "TEXT NOT NULL DEFAULT ''"),
 ]
 
 DEFAULT_SCORES = {"participantEarnPoints": True, "participantDropSelection": 0,
@@ -142,9 +148,11 @@ class Store:
         self.db.row_factory = sqlite3.Row
         self.db.execute("PRAGMA journal_mode=WAL")
         self.db.executescript(SCHEMA)
+        self.added = set()
         for table, column, declaration in ADDED_COLUMNS:
             if column not in {r["name"] for r in self.db.execute(f"PRAGMA table_info({table})")}:
                 self.db.execute(f"ALTER TABLE {table} ADD COLUMN {column} {declaration}")
+                self.added.add((table, column))
 
     def one(self, sql, *args):
         return self.db.execute(sql, args).fetchone()
@@ -158,6 +166,9 @@ class Store:
     def seed(self):
         """Makes the instructor account and its courses on the first start; False when they exist."""
         if self.one("SELECT id FROM users LIMIT 1"):
+            # A store seeded before rosters had their extras gets them once.
+            if ("students", "extra_clickers") in self.added:
+                self.decorate_rosters()
             return False
         user = new_id()
         self.run("BEGIN")
@@ -188,7 +199,34 @@ class Store:
                          "clicker_id) VALUES (?, ?, ?, ?, ?, ?, ?)", new_id(), course, first, last,
                          f"{first.lower()}.{last.lower()}@students.kelo.local", f"S{c}{s:03d}", station_remote(s))
         self.run("COMMIT")
+        self.decorate_rosters()
         return True
+
+    def decorate_rosters(self):
+        """Gives the second course's roster what a real class has: two students who claim a classmate's
+        clicker, students who dropped the course (one of them removed too), and a clicker that voted
+        without being registered. (The first course's roster stays as the station's class and its
+        attendance expect it.)"""
+        course = next((c for c in self.all("SELECT id, record FROM courses")
+                       if json.loads(c["record"]).get("courseId") == ROSTER_EXTRAS_COURSE_CODE), None)
+        if course is None:
+            return
+        students = self.all("SELECT id, clicker_id FROM students WHERE course_id = ? ORDER BY rowid", course["id"])
+        if len(students) < 12:
+            return
+        self.run("BEGIN")
+        for claimant in (7, 9):
+            self.run("UPDATE students SET extra_clickers = ? WHERE id = ?", students[2]["clicker_id"],
+                     students[claimant]["id"])
+        self.run("UPDATE students SET dropped = 1 WHERE id = ?", students[4]["id"])
+        self.run("UPDATE students SET dropped = 1, blocked = 1 WHERE id = ?", students[11]["id"])
+        self.run("INSERT INTO students (id, course_id, first_name, last_name, email, student_id, clicker_id, "
+                 "unregistered_clicker) VALUES (?, ?, '', '', '', '', NULL, ?)", new_id(), course["id"], "C0FFEE42")
+        self.run("COMMIT")
+
+
+# The course whose roster shows clicker conflicts, dropped students and an unregistered clicker.
+ROSTER_EXTRAS_COURSE_CODE = "CHE-201"
 
 
 def station_remote(student):
@@ -313,8 +351,44 @@ def participant_record(row):
 
 def roster_entry(row, points):
     return {"id": row["id"], "firstName": row["first_name"], "lastName": row["last_name"], "email": row["email"],
-            "studentId": row["student_id"], "clickerIds": [row["clicker_id"]] if row["clicker_id"] else [],
+            "studentId": row["student_id"], "clickerIds": student_clickers(row),
             "blockedUser": row["blocked"], "totalEarnedPoints": points}
+
+
+def student_clickers(row):
+    """The student's own clicker first, then the others the student claims."""
+    own = [row["clicker_id"]] if row["clicker_id"] else []
+    return own + [c for c in (row["extra_clickers"] or "").split(",") if c and c not in own]
+
+
+def roster_conflicts(students):
+    """Student id -> the conflict of the first clicker the student shares with others. The owner of a shared
+    clicker is the student whose own clicker it is, else the first to claim it; the others are its claimants."""
+    claims = {}
+    for s in students:
+        for clicker in student_clickers(s):
+            claims.setdefault(clicker, []).append(s)
+    conflicts = {}
+    for clicker, claimants in claims.items():
+        if len(claimants) < 2:
+            continue
+        owner = next((s for s in claimants if s["clicker_id"] == clicker), claimants[0])
+        conflict = {"clickerId": clicker, "conflictType": "MULTIPLE_USERS", "curOwner": owner["id"],
+                    "conflictUsers": [s["id"] for s in claimants if s["id"] != owner["id"]]}
+        for s in claimants:
+            conflicts.setdefault(s["id"], conflict)
+    return conflicts
+
+
+def roster_entry_with_extras(row, points, conflicts):
+    """A roster entry with the dropped flag, its clicker conflict and an unregistered clicker."""
+    entry = roster_entry(row, points)
+    entry["selfRemoved"] = bool(row["dropped"])
+    if row["id"] in conflicts:
+        entry["clickerConflicts"] = [conflicts[row["id"]]]
+    if row["unregistered_clicker"]:
+        entry["nonRegisteredClickerId"] = row["unregistered_clicker"]
+    return entry
 
 
 # ---------------------------------------------------------------------------------------------
@@ -442,6 +516,27 @@ class Service:
         self.pending_launches = set()
         self.class_rate = class_rate
         self.live = {}             # session id -> LiveSession
+        self.outage_until = 0.0    # time.monotonic() until which the session sockets and vote posts are refused
+
+    # -- outage --
+
+    def in_outage(self):
+        return time.monotonic() < self.outage_until
+
+    def refuse_in_outage(self):
+        if self.in_outage():
+            raise ServiceError(503, "The service is unavailable for now")
+
+    def start_outage(self, seconds):
+        """The service stops answering the live sessions for a while: their sockets are dropped and refused, and
+        the gateway's vote posts are refused (nothing stored), until the time is up. The simulated class, whose
+        devices reach the same service, falls silent with the sockets."""
+        self.outage_until = time.monotonic() + seconds
+        if seconds <= 0:
+            return
+        for live in list(self.live.values()):
+            for ws in list(live.sockets):
+                asyncio.get_running_loop().create_task(ws.close(code=1011, message=b"Service unavailable"))
 
     # -- requests --
 
@@ -570,8 +665,9 @@ class Service:
     async def run_class(self, live):
         """Students arrive on their devices, then answer each open question once, at the set rate: a letter, a
         number or a word, and on a target question a point near one of the spots the class favours."""
-        students = self.store.all("SELECT id, first_name, last_name FROM students WHERE course_id = ? AND blocked = 0",
-                                  live.course_id)
+        # An unregistered clicker's entry is nobody with a device.
+        students = self.store.all("SELECT id, first_name, last_name FROM students WHERE course_id = ? AND blocked = 0 "
+                                  "AND unregistered_clicker = ''", live.course_id)
         waiting = list(students)
         random.shuffle(waiting)
         while True:
@@ -980,15 +1076,81 @@ async def course_info(service, request, user, body):
     return course_record(service.owned_course(user, query(request, "id")))
 
 
-async def course_create(service, request, user, body):
+COURSE_MAP_KEYS = {"settings", "name", "institutionName", "id", "institutionId", "courseId", "term", "startDate",
+                   "endDate", "meetingTimes", "qdrGatewayData", "scoreSettings", "quizSettings"}
+COURSE_SETTING_CHOICES = {
+    "screenshotVisibility": {"SHOW_ON_QUESTION_START", "SHOW_ON_QUESTION_END", "SHOW_ON_SESSION_END", "SHOW_NEVER"},
+    "baseFrequencyCode1": {"A", "B", "C", "D"},
+    "baseFrequencyCode2": {"A", "B", "C", "D"},
+    "resultsViewable": {"SHOW_ON_QUESTION_END", "SHOW_NEVER"},
+    "pollingTimerType": {"UP", "DOWN"},
+}
+SCORE_SETTING_KEYS = {"participantEarnPoints", "participantDropSelection", "pointsCorrectResponse", "pointsResponding"}
+
+
+def is_number(value):
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
+def check_course_map(body):
+    """Refuses (400) a course map the course window would not send: unknown keys, a settings dictionary without
+    its six choices, score settings other than their four numbers, dates and meeting times that are not
+    milliseconds, and the edited course's sub-dictionaries with anything but their one key."""
+    unknown = sorted(set(body) - COURSE_MAP_KEYS)
+    if unknown:
+        raise ServiceError(400, f"Unknown course keys {unknown}")
     need_text(body, "name")
-    cid = body.get("id")
-    if cid is not None:
-        row = service.owned_course(user, cid)
-        record = {**course_record(row), **body, "id": row["id"], "userId": user}
+    need_text(body, "id")
+    if canonical(body["id"]) is None:
+        raise ServiceError(400, "\"id\" is no identifier")
+    if not isinstance(body.get("institutionName"), str):
+        raise ServiceError(400, "\"institutionName\" is missing")
+    settings = body.get("settings")
+    if not isinstance(settings, dict):
+        raise ServiceError(400, "\"settings\" is not an object")
+    for key, choices in COURSE_SETTING_CHOICES.items():
+        if settings.get(key) not in choices:
+            raise ServiceError(400, f"\"settings.{key}\" is not one of {sorted(choices)}")
+    seconds = settings.get("pollingTimerSecs")
+    if not isinstance(seconds, int) or isinstance(seconds, bool) or not 1 <= seconds <= 3599:
+        raise ServiceError(400, "\"settings.pollingTimerSecs\" is not 1 to 3599")
+    score = body.get("scoreSettings")
+    if not isinstance(score, dict) or set(score) != SCORE_SETTING_KEYS or not all(map(is_number, score.values())):
+        raise ServiceError(400, "\"scoreSettings\" are not its four numbers")
+    for key in ("startDate", "endDate"):
+        if key in body and not is_number(body[key]):
+            raise ServiceError(400, f"\"{key}\" is not milliseconds")
+    times = body.get("meetingTimes", [])
+    if not isinstance(times, list) or not times and "meetingTimes" in body or not all(map(is_number, times)):
+        raise ServiceError(400, "\"meetingTimes\" is not a list of milliseconds")
+    gateway = body.get("qdrGatewayData", {"notifyStudentsWithInvalidGRT": False})
+    if not isinstance(gateway, dict) or set(gateway) != {"notifyStudentsWithInvalidGRT"} \
+            or not isinstance(gateway["notifyStudentsWithInvalidGRT"], bool):
+        raise ServiceError(400, "\"qdrGatewayData\" is not {notifyStudentsWithInvalidGRT}")
+    quiz = body.get("quizSettings", {"defaultPointsPerQuestion": 1})
+    if not isinstance(quiz, dict) or set(quiz) != {"defaultPointsPerQuestion"} \
+            or not is_number(quiz["defaultPointsPerQuestion"]) or not 1 <= quiz["defaultPointsPerQuestion"] <= 999:
+        raise ServiceError(400, "\"quizSettings\" is not {defaultPointsPerQuestion} of 1 to 999")
+
+
+async def course_create(service, request, user, body):
+    """Creates the course under the id the window chose, or saves the instructor's course of that id. The
+    record keeps what the map does not send (its roster, its other settings keys)."""
+    check_course_map(body)
+    cid = canonical(body["id"])
+    row = service.store.one("SELECT * FROM courses WHERE id = ?", cid)
+    if row is not None:
+        if row["user_id"] != user:
+            raise ServiceError(404, f"Unknown course {body['id']}")
+        old = course_record(row)
+        record = {**old, **body, "settings": {**old.get("settings", {}), **body["settings"]}, "id": row["id"],
+                  "userId": user}
+        for key in ("courseId", "term", "meetingTimes"):
+            if key not in body:
+                record.pop(key, None)
         service.store.run("UPDATE courses SET record = ? WHERE id = ?", json.dumps(record), row["id"])
         return record
-    record = {**body, "id": new_id(), "userId": user, "dateAdded": now_ms()}
+    record = {**body, "id": cid, "userId": user, "dateAdded": now_ms()}
     service.store.run("INSERT INTO courses (id, user_id, record) VALUES (?, ?, ?)",
                       record["id"], user, json.dumps(record))
     return record
@@ -1017,9 +1179,10 @@ async def roster(service, request, user, body):
             points[u] = points.get(u, 0.0) + p
     questions = service.store.one("SELECT COUNT(*) AS n FROM questions q JOIN sessions s ON s.id = q.session_id "
                                   "WHERE s.course_id = ?", row["id"])["n"]
+    students = service.store.all("SELECT * FROM students WHERE course_id = ?", row["id"])
+    conflicts = roster_conflicts(students)
     return {"maxPossiblePoints": questions * 2,
-            "rosterEntries": [roster_entry(s, points.get(s["id"], 0.0)) for s in
-                              service.store.all("SELECT * FROM students WHERE course_id = ?", row["id"])]}
+            "rosterEntries": [roster_entry_with_extras(s, points.get(s["id"], 0.0), conflicts) for s in students]}
 
 
 def blocking(blocked):
@@ -1063,10 +1226,13 @@ def attendance_info_record(service, user, attendance):
             present.update(live.present)
     participants = [{"userId": s["id"], "firstName": s["first_name"], "lastName": s["last_name"],
                      "attendanceStatus": "PRESENT" if s["id"] in present else "ABSENT"}
-                    for s in service.store.all("SELECT id, first_name, last_name FROM students "
-                                               "WHERE course_id = ? AND blocked = 0 ORDER BY rowid", row["id"])]
+                    for s in service.store.all("SELECT id, first_name, last_name FROM students WHERE course_id = ? "
+                                               "AND blocked = 0 AND unregistered_clicker = '' ORDER BY rowid",
+                                               row["id"])]
     absent = sum(1 for p in participants if p["attendanceStatus"] == "ABSENT")
-    return {"active": True, "participants": participants, "notCheckedInCount": absent, "notAttendingCount": absent}
+    # The session's own id lets the dashboard tell whose participants these are.
+    return {"id": attendance_id(row["id"]), "active": True, "participants": participants,
+            "notCheckedInCount": absent, "notAttendingCount": absent}
 
 
 async def attendance_status(service, request, user, body):
@@ -1331,6 +1497,7 @@ async def export_download(service, request, user, body):
 
 async def clicker_votes(service, request, user, body):
     """A vote batch of the gateway: each vote becomes an answer of its question, pushed at once."""
+    service.refuse_in_outage()
     if body.get("authToken") != GATEWAY_AUTH_TOKEN:
         raise ServiceError(401, "The batch has no valid gateway token")
     session = service.store.one("SELECT * FROM sessions WHERE id = ?", canonical(body.get("sessionId")))
@@ -1372,6 +1539,21 @@ async def clicker_votes(service, request, user, body):
     return {"accepted": sum(len(a) for a in taken.values())}
 
 
+async def outage(service, request, user, body):
+    """Not an operation of the online service: the local one's switch for an outage of the given seconds (0 ends
+    one), so that a run shows how the application rides it out."""
+    try:
+        seconds = float(body.get("seconds"))
+    except (TypeError, ValueError):
+        raise ServiceError(400, "\"seconds\" is not a number")
+    if not 0 <= seconds <= 3600:
+        raise ServiceError(400, "\"seconds\" must lie between 0 and 3600")
+    service.start_outage(seconds)
+    print(f"local service: an outage of {seconds:g} s: session sockets dropped and refused, vote posts refused",
+          flush=True)
+    return {"seconds": seconds}
+
+
 UNSIGNED = object()
 
 ROUTES = [
@@ -1384,6 +1566,7 @@ ROUTES = [
     ("PUT", "/vantry/v1/account/password/reset", password_reset, UNSIGNED),
     ("POST", "/vantry/v1/search", search, UNSIGNED),
     ("POST", "/vantry/v1/clicker/session/process", clicker_votes, UNSIGNED),
+    ("POST", "/local/outage", outage, UNSIGNED),
     ("GET", "/vantry/v3/profile", profile, None),
     ("PUT", "/vantry/v2/profile", profile_update, None),
     ("PUT", "/vantry/v1/password", password_update, None),
@@ -1595,6 +1778,7 @@ async def socket_reply(service, live, user, ws, data):
 async def handle_socket(request):
     """Opens (or reopens) a polling session's socket, or joins a quiz session as its instructor."""
     service = request.app["service"]
+    service.refuse_in_outage()
     verdict = service_wire.signature_verdict(service.secret_key, request, b"")
     refused = service_wire.socket_refusal(verdict, request)
     if refused:

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class TWCourseViewCourseTitleModel;
 
 namespace Ui {
 class TWCourseViewCourseTitleViewController;
@@ -22,12 +23,16 @@ public:
     ~TWCourseViewCourseTitleViewController() override;
 
     QWidget *view() { return this; }
+    TWCourseViewCourseTitleModel *model() const { return m_model; }
     QLabel *titleLabel() const;
     QPushButton *editButton() const;
 
     void updateCourseTitleString(const QString &title);
     void updateEditButtonEnabledState(bool enabled);
+    // The Edit button's action: asks for the course settings window, the button as sender.
+    void edit();
 
 private:
     std::unique_ptr<Ui::TWCourseViewCourseTitleViewController> m_ui;
+    TWCourseViewCourseTitleModel *m_model = nullptr;
 };

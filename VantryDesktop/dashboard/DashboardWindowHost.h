@@ -36,6 +36,11 @@ public:
     // The row selected again, as a click on it would: the selected course's panels are brought up to date.
     virtual void updateAfterTableRowSelected(int row) = 0;
 
+    // The attendees window follows the selected course (an empty id: none).
+    virtual void updateAttendeesWindowCourseId(const QString &courseId) = 0;
+    // The attendees window away and every attendance banner hidden, until the next answer for the course.
+    virtual void hideAttendanceUI() = 0;
+
     // The signed-in instructor's remote id, for a polling session's toolbar.
     virtual QString instructorRemoteID() const = 0;
     // The running sessions' controllers, or none: while one is kept the window neither closes nor quits

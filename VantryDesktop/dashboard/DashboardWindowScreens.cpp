@@ -55,6 +55,7 @@ std::unique_ptr<QWidget> dashboard(int viewMode, bool withCourses = true, bool b
     profile->setFirstName(QStringLiteral("Ada"));
     profile->setLastName(QStringLiteral("Lovelace"));
     profile->setInstitutionName(QStringLiteral("Kelo State University"));
+    profile->setEmail(QStringLiteral("ada@kelo.local"));
     controller.initializeWithProfile(profile);
     if (withCourses) {
         const CourseDictionaryList active = {

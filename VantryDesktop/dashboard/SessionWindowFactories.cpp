@@ -1,5 +1,6 @@
 #include "dashboard/SessionWindowFactories.h"
 
+#include "courses/window/TWCreateCourseWindowController.h"
 #include "frame/TWReachability.h"
 #include "quizzing/StandInCreateQuizzingSessionWindowController.h"
 #include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
@@ -26,6 +27,7 @@ SessionWindowFactories SessionWindowFactories::standard()
     };
     factories.createQuizzingSessionWindow = StandInCreateQuizzingSessionWindowController::factory();
     factories.quizzingSessionWindow = TWQuizzingSessionWindowController::factory();
+    factories.courseWindow = TWCreateCourseWindowController::factory();
     factories.isNetworkReachable = [] { return TWReachability::sharedInstance().isReachable(); };
     return factories;
 }

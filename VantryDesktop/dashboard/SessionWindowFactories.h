@@ -3,6 +3,7 @@
 // windows) and the network probe it asks after a failed request. Tests replace them for a scope. The windows
 // get the dashboard's resolver.
 
+#include "courses/window/CourseWindow.h"
 #include "quizzing/QuizzingWindows.h"
 #include "session/attendees/AttendeesWindow.h"
 #include "session/toolbar/MasterToolbarWindow.h"
@@ -17,6 +18,8 @@ struct SessionWindowFactories {
     std::function<std::unique_ptr<AttendeesWindow>(TWDependencyResolver &resolver)> attendeesWindow;
     CreateQuizzingSessionWindowFactory createQuizzingSessionWindow;
     QuizzingSessionWindowFactory quizzingSessionWindow;
+    // The course window: a new course, or the settings of the selected one.
+    CourseWindowFactory courseWindow;
     // Whether the service's network can be reached: chooses the offline text after a failure.
     std::function<bool()> isNetworkReachable;
 

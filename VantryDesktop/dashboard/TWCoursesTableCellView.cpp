@@ -8,7 +8,7 @@
 
 namespace {
 constexpr int kIndicatorFrames = 3;
-constexpr int kIndicatorFrameMilliseconds = 1000;
+constexpr double kIndicatorFrameSeconds = 1.0;
 const QSize kIndicatorSize(20, 8);
 } // namespace
 
@@ -85,10 +85,7 @@ void TWCoursesTableCellView::startTimer()
     m_imageIndex = 0;
     showImage();
     m_imageView->show();
-    m_timer = new QTimer(this);
-    m_timer->setInterval(kIndicatorFrameMilliseconds);
-    connect(m_timer, &QTimer::timeout, this, &TWCoursesTableCellView::animation);
-    m_timer->start();
+    m_timer = TimerSource::current().scheduledTimer(kIndicatorFrameSeconds, [this] { animation(); });
 }
 
 void TWCoursesTableCellView::animation()
@@ -103,8 +100,7 @@ void TWCoursesTableCellView::stopTimer()
 {
     if (m_timer == nullptr)
         return;
-    m_timer->stop();
-    delete m_timer;
+    m_timer.reset();
     m_imageView->hide();
 }
 

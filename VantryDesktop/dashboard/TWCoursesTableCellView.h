@@ -3,9 +3,9 @@
 // table an attendance indicator that cycles through three frames, one a second, while the course's
 // attendance session runs; told to hide, it ends its current cycle first.
 
+#include "dispatch/TimerSource.h"
+
 #include <QLabel>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 class TWCoursesTableCellView : public QWidget {
@@ -48,5 +48,5 @@ private:
     QLabel *m_imageView = nullptr;
     bool m_isImageHidden = true;
     int m_imageIndex = 0;
-    QPointer<QTimer> m_timer;
+    RepeatingTimerPtr m_timer;
 };

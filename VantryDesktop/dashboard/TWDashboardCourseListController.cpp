@@ -5,6 +5,7 @@
 #include "dashboard/DashboardWindowHost.h"
 #include "dashboard/LastSelectedCourseStore.h"
 #include "dashboard/TWCoursesTableViewController.h"
+#include "dashboard/TWDashboardAttendanceCheck.h"
 #include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWDashboardModel.h"
 
@@ -114,7 +115,8 @@ void TWDashboardCourseListController::coursesDidLoad(
                 replaceLists(list, userId, indexAtRequestTime);
         }
     }
-    // The attendance check of the active courses starts here once it exists.
+    m_dashboard.updateAttendeesWindowCourseId(CourseDictionary::identifier(m_model->selectedCourse()));
+    startAttendanceCheck();
     if (m_isInitialized)
         return;
     m_isInitialized = true;
@@ -189,6 +191,13 @@ void TWDashboardCourseListController::startFromWebLaunch()
         emit createQuizzingSessionRequested(course);
 }
 
+void TWDashboardCourseListController::startAttendanceCheck()
+{
+    TWDashboardAttendanceCheck *check = m_model->attendanceCheck();
+    check->setApi(m_resolver.getFacilitatorCredentialedRestApiService());
+    check->startAttendanceCheckTimerWithInterval(TWDashboardAttendanceCheck::kFastInterval);
+}
+
 void TWDashboardCourseListController::rebuildTables()
 {
     TWDashboardModel *model = m_model;
@@ -200,9 +209,20 @@ void TWDashboardCourseListController::rebuildTables()
 void TWDashboardCourseListController::updateAfterTableRowSelected(int row)
 {
     TWDashboardModel *model = m_model;
-    // The attendance indications and the round robin follow the selection once the attendance check
-    // exists.
+    const bool active = model->isActiveCourseSelected();
+    if (active && row != model->selectedCourseIndex())
+        m_dashboard.hideAttendanceUI();
     model->setSelectedCourseIndex(row);
+    if (active) {
+        m_dashboard.updateAttendeesWindowCourseId(CourseDictionary::identifier(model->selectedCourse()));
+        const CourseDictionaryList courses = model->activeCourses();
+        if (row >= 0 && row < courses.size()) {
+            // The course before it was checked last, so the next tick checks the selected course first.
+            model->setLastCourseIdCheckedForAttendance(model->attendanceCheck()->previousRoundRobinCourseId(
+                CourseDictionary::identifier(courses.at(row))));
+            startAttendanceCheck();
+        }
+    }
     const int mode = model->selectedViewMode();
     if (mode != HISTORY_VIEW_MODE && mode != ROSTER_VIEW_MODE)
         model->setSelectedViewMode(COURSE_VIEW_MODE);
@@ -308,8 +328,10 @@ void TWDashboardCourseListController::courseWasCreatedOrEdited(const Notificatio
         model->setActiveCourses(active);
         rebuildTables();
         settleViewMode();
-        if (model->isActiveCourseSelected())
+        if (model->isActiveCourseSelected()) {
             selectCourseByID(CourseDictionary::identifier(record));
+            m_dashboard.hideAttendanceUI();
+        }
     } else if (action == QLatin1String(kCourseWasEditedAction)) {
         const bool archived = CourseDictionary::getIsCourseArchived(record);
         if (archived && model->isActiveCourseSelected())

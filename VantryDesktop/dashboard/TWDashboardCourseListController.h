@@ -4,6 +4,8 @@
 // courses between the lists and drives the unarchive request; reports the first load and a web launch's
 // course to the dashboard window that owns it, and asks that window only what its host interface offers.
 
+#include "courses/window/CourseWindow.h"
+
 #include "core/JsonValue.h"
 #include "core/VantryID.h"
 
@@ -18,13 +20,6 @@ class TWDashboardModel;
 class TWDependencyResolver;
 struct Notification;
 
-// Posted by the course window after it saved a course: "action" is "created" or "edited",
-// "courseDictionary" the service's record (for "edited" with its dates already in seconds).
-inline constexpr char kCourseWasEditedNotification[] = "courseWasEdited";
-inline constexpr char kCourseWasEditedActionKey[] = "action";
-inline constexpr char kCourseWasEditedDictionaryKey[] = "courseDictionary";
-inline constexpr char kCourseWasCreatedAction[] = "created";
-inline constexpr char kCourseWasEditedAction[] = "edited";
 inline constexpr char kUnarchiveFailedMessage[]
     = "Unarchiving the course failed. Please check your network connection and try again.";
 
@@ -89,6 +84,8 @@ protected:
 private:
     void replaceLists(const JsonListPtr &records, const VantryID &userId, int indexAtRequestTime);
     void startFromWebLaunch();
+    // The round robin from its fast phase, over the signed-in facade.
+    void startAttendanceCheck();
     void moveCourse(const JsonDictPtr &course, bool toArchive);
     void setArchivedBannersShown(bool shown);
     void rebuildTables();

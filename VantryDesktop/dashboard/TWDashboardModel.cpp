@@ -3,6 +3,7 @@
 #include "core/VantryJSON.h"
 #include "dashboard/CourseDictionary.h"
 #include "dashboard/DashboardLog.h"
+#include "dashboard/TWDashboardAttendanceCheck.h"
 #include "dispatch/MainQueue.h"
 #include "notifications/NotificationCenter.h"
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -12,6 +13,7 @@
 
 TWDashboardModel::TWDashboardModel(QObject *parent)
     : QObject(parent)
+    , m_attendanceCheck(new TWDashboardAttendanceCheck(*this))
 {
     createObservers();
 }
@@ -71,14 +73,19 @@ JsonDictPtr TWDashboardModel::selectedCourse() const
     return list->at(m_selectedCourseIndex);
 }
 
+RepeatingTimer *TWDashboardModel::attendanceCheckTimer() const
+{
+    return m_attendanceCheck->attendanceCheckTimer();
+}
+
 bool TWDashboardModel::getCourseAttendanceStatusForCourseWithId(const QString &courseId) const
 {
-    return m_courseAttendanceStatus.value(courseId.toLower(), false);
+    return m_attendanceCheck->getCourseAttendanceStatusForCourseWithId(courseId);
 }
 
 void TWDashboardModel::setCourseAttendanceStatusForCourseWithId(const QString &courseId, bool active)
 {
-    m_courseAttendanceStatus.insert(courseId.toLower(), active);
+    m_attendanceCheck->setCourseAttendanceStatusForCourseWithId(courseId, active);
 }
 
 bool TWDashboardModel::isAttendanceActiveForSelectedCourse() const
@@ -242,11 +249,6 @@ void TWDashboardModel::setIsLoadingAttendanceInfo(bool isLoadingAttendanceInfo)
     emit isLoadingAttendanceInfoChanged();
 }
 
-void TWDashboardModel::setAttendanceCheckTimer(QTimer *attendanceCheckTimer)
-{
-    m_attendanceCheckTimer = attendanceCheckTimer;
-}
-
 void TWDashboardModel::getUserSettings(FacilitatorCredentialedRestApi &api)
 {
     api.userSettingsWithHandler(
@@ -303,7 +305,5 @@ void TWDashboardModel::unarchiveFailed(const VantryError &error, const QString &
 
 void TWDashboardModel::cleanup()
 {
-    if (m_attendanceCheckTimer)
-        m_attendanceCheckTimer->stop();
-    m_attendanceCheckTimer = nullptr;
+    m_attendanceCheck->stopAttendanceCheckTimer();
 }

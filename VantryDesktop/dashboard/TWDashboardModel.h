@@ -14,16 +14,16 @@
 #include "core/VantryID.h"
 #include "records/KeloAllUserSettingsV1.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <optional>
 
 class FacilitatorCredentialedRestApi;
+class RepeatingTimer;
+class TWDashboardAttendanceCheck;
 struct Notification;
 
 // The panel shown on the right of the dashboard.
@@ -164,9 +164,11 @@ public:
     void setLastCourseIdCheckedForAttendance(const QString &lastCourseIdCheckedForAttendance);
     bool isLoadingAttendanceInfo() const { return m_isLoadingAttendanceInfo; }
     void setIsLoadingAttendanceInfo(bool isLoadingAttendanceInfo);
-    // The timer that checks the active courses' attendance in turn; none until it is started.
-    QTimer *attendanceCheckTimer() const { return m_attendanceCheckTimer; }
-    void setAttendanceCheckTimer(QTimer *attendanceCheckTimer);
+    // The round robin that checks the active courses' attendance in turn (its timer, its requests and the
+    // answers it keeps).
+    TWDashboardAttendanceCheck *attendanceCheck() const { return m_attendanceCheck; }
+    // None until the round robin is started.
+    RepeatingTimer *attendanceCheckTimer() const;
 
     // The attendance state of the active courses as the attendance check last saw it, by course id (any
     // case); no entry reads as none running.
@@ -239,7 +241,6 @@ private:
     bool m_isActiveDrawerCollapsed = false;
     bool m_isArchivedDrawerCollapsed = false;
     QString m_lastCourseIdCheckedForAttendance;
-    QHash<QString, bool> m_courseAttendanceStatus;
     bool m_isLoadingAttendanceInfo = false;
-    QPointer<QTimer> m_attendanceCheckTimer;
+    TWDashboardAttendanceCheck *m_attendanceCheck = nullptr;
 };

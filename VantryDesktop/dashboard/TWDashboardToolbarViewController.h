@@ -4,6 +4,7 @@
 // panel), and the gradebook link, which asks the dashboard for credentials and then launches the
 // gradebook through its model with the signed-in service.
 
+#include "courses/roster/CourseRosterNotifications.h"
 #include "dashboard/TWDashboardToolbarModel.h"
 
 #include "widgets/TWClickableTextField.h"
@@ -19,7 +20,6 @@ class TWDependencyResolver;
 inline constexpr char kCourseToolbarCourseButtonPressedNotification[] = "courseToolbarCourseButtonPressed";
 inline constexpr char kCourseToolbarSessionHistoryButtonPressedNotification[]
     = "courseToolbarSessionHistoryButtonPressed";
-inline constexpr char kCourseToolbarRosterButtonPressedNotification[] = "courseToolbarRosterButtonPressed";
 inline constexpr char kAskDashboardForCredentialsNotification[] = "askDashboardForCredentials";
 
 inline constexpr char kLaunchGradebookLabel[] = "Launch Gradebook";

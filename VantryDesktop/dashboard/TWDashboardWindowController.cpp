@@ -19,14 +19,20 @@
 #include "courses/TWCourseView.h"
 #include "courses/TWCourseViewCourseTitleViewController.h"
 #include "courses/TWCourseViewModel.h"
+#include "courses/roster/CourseRosterNotifications.h"
+#include "courses/roster/TWClickerConflictWindowController.h"
+#include "courses/roster/TWCourseRosterViewController.h"
+#include "courses/roster/TWCourseRosterViewModel.h"
 #include "frame/ApplicationNotifications.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/TWFennic.h"
 #include "session/attendees/AttendeesWindow.h"
+#include "session/attendees/TWAttendeesWindowController.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/StandInWindow.h"
 #include "widgets/TWBlockingOverlay.h"
+#include "widgets/TWClickableTextField.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -48,6 +54,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -104,18 +111,6 @@ QToolButton *topBarButton(const QString &title, const QString &objectName, QWidg
     font.setPointSize(11);
     button->setFont(font);
     return button;
-}
-
-// A plain panel for the views whose own windows come later: it keeps its place in the stack.
-QWidget *placeholderPanel(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(panel);
-    auto *label = new QLabel(text, panel);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return panel;
 }
 
 // A course's history or roster did not load: a telemetry event naming the course, and the alert.
@@ -175,6 +170,7 @@ TWDashboardWindowController::TWDashboardWindowController(
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
     buildWindow();
     m_sessions = std::make_unique<TWDashboardSessions>(*this, m_model, m_resolver);
+    m_courseWindowFactory = SessionWindowFactories::current().courseWindow;
 }
 
 TWDashboardWindowController::TWDashboardWindowController(
@@ -188,12 +184,16 @@ TWDashboardWindowController::~TWDashboardWindowController()
 {
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "released");
     m_sessions.reset();
+    m_courseWindow.reset();
     if (m_splitView != nullptr)
         disconnect(m_splitView, nullptr, this, nullptr);
     if (m_window != nullptr)
         m_window->removeEventFilter(this);
     removeObservers();
     delete m_notBuiltYetWindow.data();
+    delete m_clickerConflictWindow.data();
+    if (m_rosterViewController != nullptr)
+        m_rosterViewController->cleanup();
     if (m_courseView != nullptr)
         m_courseView->cleanup();
     delete m_courseList;
@@ -276,8 +276,9 @@ void TWDashboardWindowController::buildWindow()
         QRect(0, kCourseToolbarHeight, 0, belowStripHeight), m_resolver, m_containerView);
     m_sessionHistoryController->resize(containerSize.width(), belowStripHeight);
     m_sessionHistoryView = m_sessionHistoryController;
-    m_rosterView = placeholderPanel(
-        QStringLiteral("rosterView"), localized("The roster of this course is shown here."), m_containerView);
+    m_rosterViewController = new TWCourseRosterViewController(m_resolver, m_containerView);
+    m_rosterViewController->hide();
+    m_rosterView = m_rosterViewController;
     new ContainerLayout(m_containerView, strip, { m_manageProfileView, m_rosterView });
     // Above every panel, whatever their frames become.
     strip->raise();
@@ -321,6 +322,19 @@ void TWDashboardWindowController::buildWindow()
                 m_sessionHistoryController->showArchivedCoursesBanner();
             else
                 m_sessionHistoryController->hideArchivedCoursesBanner();
+        });
+    connect(m_courseList, &TWDashboardCourseListController::archivedBannersShownChanged, this,
+        [this](bool shown) {
+            if (shown)
+                m_rosterViewController->showArchivedCoursesBanner();
+            else
+                m_rosterViewController->hideArchivedCoursesBanner();
+        });
+    // A reply for a course no longer selected is not shown under this one's name.
+    connect(this, &TWDashboardWindowController::rosterLoaded, this,
+        [this](const KeloRosterPtr &roster, const QString &courseId) {
+            if (isSelectedCourse(courseId))
+                m_rosterViewController->model()->setupActiveAndRemovedStudentsWithRoster(roster, courseId);
         });
     // A web launch's course starts its session as the course panel's buttons would.
     connect(m_courseList, &TWDashboardCourseListController::startCourseSessionRequested, this,
@@ -540,11 +554,11 @@ void TWDashboardWindowController::setModel(TWDashboardModel *model)
     m_model = model;
     if (m_model == nullptr)
         return;
-    // The attendance handlers arrive with the issue that builds them; registering them here keeps the
-    // sender filter in one place.
-    for (const char *name :
-        { kDidCheckAttendanceSessionStatusNotification, kDidLoadAttendanceInfoNotification })
-        center.addObserver(this, QString::fromLatin1(name), m_model, [](const Notification &) {});
+    center.addObserver(this, QString::fromLatin1(kDidCheckAttendanceSessionStatusNotification), m_model,
+        [this](const Notification &notification) { updateAttendanceAnimationIsHiddenState(notification); });
+    // The participants are the attendees window's, which takes them from any sender.
+    center.addObserver(
+        this, QString::fromLatin1(kDidLoadAttendanceInfoNotification), m_model, [](const Notification &) {});
     observeModelKeys();
 }
 
@@ -744,9 +758,57 @@ void TWDashboardWindowController::loadRosterWithCourseID(const QString &courseId
 
 void TWDashboardWindowController::updateAttendanceStateForSelectedCourse()
 {
-    // The attendance check of the active courses arrives later; until then no course has one running.
     if (m_model->isActiveCourseSelected())
-        m_courseView->updateIsAttendanceSessionActiveState(false);
+        m_courseView->updateIsAttendanceSessionActiveState(m_model->isAttendanceActiveForSelectedCourse());
+}
+
+// ---- Attendance ----
+
+void TWDashboardWindowController::updateAttendanceAnimationIsHiddenState(const Notification &notification)
+{
+    const bool isActive = notification.userInfo.value(QString::fromLatin1(kAttendanceIsActiveKey)).toBool();
+    const QString courseId
+        = notification.userInfo.value(QString::fromLatin1(kAttendanceCourseIdKey)).toString();
+    m_dashboardLeftViewController->updateAttendanceAnimationIsHiddenState(!isActive, courseId);
+    // Another course's answer moves only its own row.
+    if (isSelectedCourse(courseId))
+        setAttendanceBannersShown(isActive);
+}
+
+void TWDashboardWindowController::setAttendanceBannersShown(bool shown)
+{
+    m_courseView->updateIsAttendanceSessionActiveState(shown);
+    m_sessionHistoryController->updateIsAttendanceSessionActiveState(shown);
+    if (m_rosterViewController != nullptr)
+        m_rosterViewController->updateIsAttendanceSessionActiveState(shown);
+    emit attendanceBannersShownChanged(shown);
+}
+
+void TWDashboardWindowController::hideAttendanceUI()
+{
+    if (AttendeesWindow *attendees
+        = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr)
+        attendees->updateIsWindowVisible(false);
+    setAttendanceBannersShown(false);
+}
+
+void TWDashboardWindowController::updateAttendeesWindowCourseId(const QString &courseId)
+{
+    if (AttendeesWindow *attendees
+        = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr)
+        attendees->updateCourseId(courseId);
+}
+
+void TWDashboardWindowController::displayAttendeesWindow()
+{
+    AttendeesWindow *attendees = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr;
+    if (attendees == nullptr)
+        return;
+    attendees->setupUIState();
+    if (QWidget *window = attendees->window())
+        window->setGeometry(TWWindowFrameMemory::centeredWindowFrameFromParentDeepestScreen(
+            m_sessions.get(), window, QGuiApplication::primaryScreen()));
+    attendees->updateIsWindowVisible(true);
 }
 
 // ---- Notifications ----
@@ -801,13 +863,93 @@ void TWDashboardWindowController::createObservers()
             StandInWindow::showNotBuiltYet(m_notBuiltYetWindow, QString::fromLatin1(what));
         };
     };
-    observe(kAddCourseLeftViewButtonWasPressedNotification, notBuiltYet("The course window"));
-    observe(kCourseSettingsButtonWasPressedNotification, notBuiltYet("The course window"));
-    observe(kEditCourseNotification, notBuiltYet("The course window"));
+    observeCourseWindowRequests();
     observe(kDeleteCourseButtonWasPressedNotification, notBuiltYet("Deleting a course"));
     observe(kCourseSessionNameWasClickedNotification, notBuiltYet("Opening a past session"));
     observe(kCourseSessionHistoryRowWasDoubleClickedNotification, notBuiltYet("Opening a past session"));
-    observe(kDisplayAttendeesWindowNotification, notBuiltYet("The attendance session's attendees window"));
+    observe(kDisplayAttendeesWindowNotification, [this](const Notification &) { displayAttendeesWindow(); });
+    center.addObserver(this, QString::fromLatin1(kCourseRosterConflictWasPressedNotification),
+        m_rosterViewController,
+        [this](const Notification &notification) { openClickerConflictWindow(notification.userInfo); });
+    // The roster lays its busy overlay out over this window's size.
+    center.addObserver(m_rosterViewController, QString::fromLatin1(kDashboardWindowDidResizeNotification),
+        this, [this](const Notification &notification) {
+            m_rosterViewController->dashboardWindowDidResize(
+                notification.userInfo.value(QString::fromLatin1(kParentWindowFrameKey)));
+        });
+}
+
+void TWDashboardWindowController::openClickerConflictWindow(const QVariantMap &userInfo)
+{
+    if (m_model == nullptr || !m_model->controlsShouldBeEnabled() || m_clickerConflictWindow != nullptr)
+        return;
+    const QList<TWCourseRosterTableAdapterPtr> &rows = m_rosterViewController->model()->participants();
+    const QVariant rowIndex = userInfo.value(QString::fromLatin1(kRowIndexKey));
+    const int row = rowIndex.toInt();
+    if (!KELO_SOFT_ASSERT(lcKeloDashboard(), rowIndex.isValid() && row >= 0 && row < rows.size()))
+        return;
+    auto viewModel = std::make_unique<TWClickerConflictViewModel>();
+    viewModel->setConflictedStudents(viewModel->setupConflictedStudents(rows.at(row)->participantId, rows));
+    auto *window = new TWClickerConflictWindowController(std::move(viewModel), m_window);
+    m_clickerConflictWindow = window;
+    window->runModal();
+}
+
+void TWDashboardWindowController::observeCourseWindowRequests()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto observe
+        = [this, &center](const char *name, std::function<void(const Notification &)> handler) {
+              center.addObserver(this, QString::fromLatin1(name), nullptr, std::move(handler));
+          };
+    observe(kAddCourseLeftViewButtonWasPressedNotification,
+        [this](const Notification &) { createCourse(-1, 0); });
+    observe(kCourseSettingsButtonWasPressedNotification, [this](const Notification &) {
+        if (m_model != nullptr)
+            createCourse(m_model->selectedCourseIndex(), 0);
+    });
+    observe(kEditCourseNotification, [this](const Notification &notification) {
+        // A course field that shows its value is no link to the settings.
+        const auto *field = qobject_cast<const TWClickableTextField *>(notification.object);
+        if ((field != nullptr && !field->isEnabled()) || m_model == nullptr)
+            return;
+        createCourse(m_model->selectedCourseIndex(), 0);
+    });
+}
+
+void TWDashboardWindowController::createCourse(int courseIndex, int tab)
+{
+    if (m_courseWindow != nullptr) {
+        m_courseWindow->courseWindow()->raise();
+        m_courseWindow->courseWindow()->activateWindow();
+        return;
+    }
+    if (m_model == nullptr || !m_courseWindowFactory)
+        return;
+    CourseWindowArguments arguments;
+    if (courseIndex >= 0) {
+        arguments.course = m_model->selectedCourse();
+        if (arguments.course == nullptr)
+            return;
+    }
+    if (const std::optional<VantryID> institution = m_model->institutionId())
+        arguments.institutionId = institution->description();
+    arguments.institutionName = m_model->institutionName();
+    arguments.scoreSettings = KeloScoreSettings::scoreSettings();
+    arguments.selectedTab = tab;
+    m_courseWindow = m_courseWindowFactory(m_resolver, arguments);
+    if (m_courseWindow == nullptr)
+        return;
+    NotificationCenter::defaultCenter().addObserver(this,
+        QString::fromLatin1(kClearCreateCourseControllerReferenceNotification), m_courseWindow->object(),
+        [this](const Notification &) {
+            NotificationCenter::defaultCenter().removeObserver(this,
+                QString::fromLatin1(kClearCreateCourseControllerReferenceNotification),
+                m_courseWindow->object());
+            // It is still closing: let it go once its close is over.
+            CourseWindow *closing = m_courseWindow.release();
+            MainQueue::async([closing] { delete closing; });
+        });
 }
 
 void TWDashboardWindowController::removeObservers()
@@ -815,6 +957,9 @@ void TWDashboardWindowController::removeObservers()
     NotificationCenter::defaultCenter().removeObserver(this);
     if (m_courseView != nullptr)
         NotificationCenter::defaultCenter().removeObserver(m_courseView);
+    if (m_rosterViewController != nullptr)
+        NotificationCenter::defaultCenter().removeObserver(
+            m_rosterViewController, QString::fromLatin1(kDashboardWindowDidResizeNotification));
 }
 
 // ---- Controls ----

@@ -4,6 +4,7 @@
 // session windows while they run and asks before quitting over a running session.
 
 #include "account/DashboardWindow.h"
+#include "courses/window/CourseWindow.h"
 #include "dashboard/DashboardWindowHost.h"
 #include "dashboard/TWDashboardModel.h"
 
@@ -23,6 +24,7 @@ class QWidget;
 class StandInWindow;
 class TWAddCourseView;
 class TWDashboardCourseListController;
+class TWCourseRosterViewController;
 class TWCourseView;
 class TWDashboardLeftViewController;
 class TWDashboardSessions;
@@ -94,6 +96,7 @@ public:
     QWidget *sessionHistoryView() const { return m_sessionHistoryView; }
     TWSessionHistoryViewController *sessionHistoryController() const { return m_sessionHistoryController; }
     QWidget *rosterView() const { return m_rosterView; }
+    TWCourseRosterViewController *rosterViewController() const { return m_rosterViewController; }
     TWProgressIndicatorView *overlayView() const { return m_overlayView; }
     QWidget *blockingOverlay() const { return m_blockingOverlay; }
     QToolButton *viewButton() const { return m_viewButton; }
@@ -141,9 +144,19 @@ public:
     void createObservers();
     void removeObservers();
 
+    // The attendance news of the model: the course's row indicator, and the banners when it is the
+    // selected course.
+    void updateAttendanceAnimationIsHiddenState(const Notification &notification);
+    void hideAttendanceUI() override;
+    void updateAttendeesWindowCourseId(const QString &courseId) override;
+    // The attendance banner's "View Attendees": the attendees window in the middle of the main screen.
+    void displayAttendeesWindow();
+
 signals:
     // A roster the service sent for the course of that id (for the roster panel).
     void rosterLoaded(const KeloRosterPtr &roster, const QString &courseId);
+    // The selected course's attendance banners show or hide (the roster panel's follows this).
+    void attendanceBannersShownChanged(bool shown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -163,11 +176,18 @@ private:
     void selectedCourseChanged();
     void selectedViewModeChanged();
     void updateAttendanceStateForSelectedCourse();
+    void setAttendanceBannersShown(bool shown);
     // The history or the roster of the selected course, whichever is in view.
     void loadSelectedCoursePanel();
     bool isSelectedCourse(const QString &courseId) const;
+    // The roster panel's conflict icon of a row was pressed: the clicker conflict window for that row.
+    void openClickerConflictWindow(const QVariantMap &userInfo);
     void getAllCourses();
     void layoutOverlays();
+    // The course window: a new course (course < 0) or the selected course's settings at a pane. One at a
+    // time.
+    void createCourse(int courseIndex, int tab);
+    void observeCourseWindowRequests();
 
     DashboardWindowDelegate *m_delegate;
     TWDependencyResolver &m_resolver;
@@ -177,6 +197,7 @@ private:
     QPointer<QObject> m_courseSessionToolbar;
     QPointer<QObject> m_quizzingSessionWindowController;
     QPointer<StandInWindow> m_notBuiltYetWindow;
+    QPointer<QWidget> m_clickerConflictWindow;
     QPointer<QObject> m_resultsCollectionController;
 
     QPointer<QWidget> m_window;
@@ -199,9 +220,12 @@ private:
     QWidget *m_sessionHistoryView = nullptr;
     TWSessionHistoryViewController *m_sessionHistoryController = nullptr;
     QWidget *m_rosterView = nullptr;
+    TWCourseRosterViewController *m_rosterViewController = nullptr;
     TWProgressIndicatorView *m_overlayView = nullptr;
     QWidget *m_blockingOverlay = nullptr;
     QObject m_modelContext;
     TWDashboardCourseListController *m_courseList = nullptr;
     std::unique_ptr<TWDashboardSessions> m_sessions;
+    CourseWindowFactory m_courseWindowFactory;
+    std::unique_ptr<CourseWindow> m_courseWindow;
 };

@@ -61,6 +61,8 @@ inline constexpr char kKeloServerVariable[] = "KELO_SERVER";
 inline constexpr char kLtiPath[] = "kelo/lti/";
 // The support web site (help, the about window's support link): the same in every environment.
 inline constexpr char kSupportSiteUrl[] = "https://support.kelo.invalid/";
+// The operator's support address, which some error messages name.
+inline constexpr char kSupportEmailAddress[] = "support@kelo.invalid";
 
 class ServerEnvironments {
 public:

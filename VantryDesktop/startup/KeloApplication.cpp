@@ -13,7 +13,7 @@ KeloApplication::KeloApplication(int &argc, char **argv)
     // has one) is the application's name, not the file name. Its stored files do not follow these names:
     // their paths are the generic locations with the bundle identifier.
     setApplicationDisplayName(BundleInfo::bundleName());
-    // resources/kelo.desktop, which also declares the kelo: address handler.
+    // The installed desktop entry (resources/kelo.desktop.in), which also declares the kelo: address handler.
     setDesktopFileName(QStringLiteral("kelo"));
 }
 

@@ -6,9 +6,11 @@ Start the application with KELO_MOVIRA_CONTROL=/tmp/movira.sock, then for exampl
   movira_station.py /tmp/movira.sock status
   movira_station.py /tmp/movira.sock vote 12345670 b
   movira_station.py /tmp/movira.sock play --students 30 --choices abcd --seconds 10
+  movira_station.py /tmp/movira.sock remote down
 "play" makes up one clicker per student and sends each student's vote at a random moment
 within the given seconds; the station drops the votes sent while voting is disabled (no
-question open), and play says how many. Any other words are sent as one command; see the
+question open), and play says how many. "remote KEY" presses a key of the instructor's remote:
+a to e, left, right, up or down. Any other words are sent as one command; see the
 replies ("error dropped: ..." for a vote or answer the station does not take in its state).
 """
 import argparse
@@ -16,6 +18,11 @@ import random
 import socket
 import sys
 import time
+
+
+# The station's codes of the instructor remote's keys, and the remote that presses them.
+REMOTE_KEYS = {"a": 1, "b": 2, "c": 3, "d": 4, "e": 5, "left": 129, "right": 130, "up": 131, "down": 132}
+INSTRUCTOR_REMOTE = "12345670"
 
 
 def remote_id(student):
@@ -66,6 +73,14 @@ def main():
         args = parser.parse_args(sys.argv[3:])
         play(station, args.students, args.choices, args.seconds)
         return 0
+    if sys.argv[2] == "remote":
+        key = sys.argv[3].lower() if len(sys.argv) == 4 else ""
+        if key not in REMOTE_KEYS:
+            print("remote KEY: KEY is one of " + ", ".join(REMOTE_KEYS), file=sys.stderr)
+            return 2
+        reply = station.send("key %s %d" % (INSTRUCTOR_REMOTE, REMOTE_KEYS[key]))
+        print(reply)
+        return 0 if reply.startswith("ok") else 1
     reply = station.send(" ".join(sys.argv[2:]))
     print(reply)
     return 0 if reply.startswith("ok") else 1

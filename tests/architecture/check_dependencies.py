@@ -149,29 +149,10 @@ RULE_LISTS = "the lists of waiting and outside notification names are current"
 # open one or answer one: each says what will post or observe it. A name leaves the list when that lands
 # (the check says so once the name is both posted and observed).
 WAITING_NOTIFICATIONS = {
-    # The create and edit course window.
-    "courseWasEdited": "posted by the create and edit course window when the service saved a course",
-    # What the course form view tells its window.
-    "createCourseCreateWasPressed": "observed by the create and edit course window (save)",
-    "createCourseCancelWasPressed": "observed by the create and edit course window (close)",
-    "findCourseLinkPressed": "observed by the create and edit course window (the institution request page)",
-    "createCourseToggleCourseDetails": "observed by the create and edit course window (its panes)",
-    "createCourseToggleLmsSync": "observed by the create and edit course window (its panes)",
-    "createCourseToggleClickersOptions": "observed by the create and edit course window (its panes)",
-    "createCourseTogglePollingOptions": "observed by the create and edit course window (its panes)",
-    "toggleQuizzingTab": "observed by the create and edit course window (its panes)",
-    "pollingSettingsControlsShouldBeEnabled": "observed by the create and edit course window (the polling "
-                                              "settings' buttons)",
-    # The course roster panel (the dashboard shows a plain panel in its place).
-    "dashboardWindowDidResize": "observed by the course roster panel, which lays itself out from it",
     # Opening a past session from the history (the past quiz's answers window is not built either).
     "pollingPastSessionInfoDidLoad": "observed by the dashboard while a past polling session it opened loads",
     "pollingPastSessionInfoDidFailToLoad": "observed by the dashboard while a past polling session it opened "
                                            "loads",
-    # The instructor remote's keys (the live toolbar only logs them so far).
-    "dismissQuestionTypePopUpMenu": "posted by the instructor remote's key A",
-    "openPollingWindow": "posted by the instructor remote's keys A, up and down",
-    "onPollingToggle": "posted by the instructor remote's key A",
     # The quizzing windows (stand-ins so far) and what their model tells them.
     "updateState": "observed by the quizzing answers-and-results window",
     "didReceiveResponse": "observed by the quizzing answers-and-results window",

@@ -256,7 +256,10 @@ TEST_F(VoteBatchTest, PostIsTriedAgainOnlyAfterAReplyOtherThan200)
         const char *replies;
         size_t attempts; // requests that carry the first batch
     };
-    const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500", 2 }, { "drop", 1 } };
+    // 503 (unavailable for now) is the one refusal whose batch is kept: it is posted again, two attempts
+    // each time, until the service takes it.
+    const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500", 2 }, { "drop", 1 },
+        { "503,503,503,200", 4 }, { "503,503,503,503,503,200", 6 }, { "503,500", 2 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replies);
         resetGateway();
@@ -269,6 +272,23 @@ TEST_F(VoteBatchTest, PostIsTriedAgainOnlyAfterAReplyOtherThan200)
             EXPECT_EQ(answerText(parse(bodies.at(i)).events.at(0)), "first");
         EXPECT_EQ(answerText(parse(bodies.at(c.attempts)).events.at(0)), "second");
     }
+}
+
+// A service that stays unavailable does not keep the vote thread once the session stops.
+TEST_F(VoteBatchTest, AStoppedSessionEndsTheRetriesOfAnUnavailableService)
+{
+    // Refusals for longer than the wait below: only the stop can end the thread in time.
+    std::string refusals = "503";
+    for (int i = 1; i < 60; ++i)
+        refusals += ",503";
+    VoteReceiver receiver(refusals);
+    startSession(receiver.server());
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "first") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(4));
+    API_sessionStop();
+    EXPECT_TRUE(waitForVoteThreads(false));
 }
 
 TEST_F(VoteBatchTest, PostFollowsOneRedirectThatKeepsItsMethodAndNoOther)

@@ -345,6 +345,34 @@ class LocalServiceTest(ServiceTestCase):
                                   {"email": "grace@kelo.local", "password": "compiler"}, signed=False)
         self.assertEqual((status, login["userid"]), (200, created["userid"]))
 
+    def test_profile_edits_are_kept_or_refused_by_field_and_the_avatar_follows_the_email(self):
+        status, before = self.call("GET", "vantry/v3/profile")
+        self.assertEqual(status, 200, before)
+        refusals = [
+            ("bad e-mail", {"email": "nobody"}, "email"),
+            ("bad remote id", {"instructorRemote": "ZZZZZZZZ"}, "instructorRemote"),
+            ("unknown institution", {"institutionId": str(uuid.uuid4())}, "institutionId"),
+        ]
+        for name, body, field in refusals:
+            with self.subTest(name):
+                status, reply = self.call("PUT", "vantry/v2/profile", body)
+                self.assertEqual(status, 422, reply)
+                self.assertIn(field, reply)
+        self.assertEqual(self.call("GET", "vantry/v3/profile")[1]["email"], before["email"])
+
+        status, after = self.call("PUT", "vantry/v2/profile", {"firstName": "Ada", "email": " Ada@Kelo.Local "})
+        self.assertEqual(status, 200, after)
+        self.assertEqual((after["firstName"], after["email"]), ("Ada", "ada@kelo.local"))
+        self.assertEqual(self.call("GET", "vantry/v3/profile")[1]["firstName"], "Ada")
+
+        def avatar(email):
+            digest = hashlib.md5(email.encode()).hexdigest()
+            return self.call("GET", f"avatar/{digest}?s=200&d=404", signed=False)
+        status, picture = avatar("ada@kelo.local")
+        self.assertEqual(status, 200)
+        self.assertTrue(picture.startswith(b"\x89PNG"))
+        self.assertEqual(avatar(before["email"])[0], 404)
+
     def test_a_password_reset_is_recorded_and_printed(self):
         self.assertEqual(self.call("PUT", "vantry/v1/account/password/reset", {"email": "not-an-address"},
                                    signed=False), (400, {"error": {"desc": "Not a valid email address."}}))
@@ -406,6 +434,41 @@ class LocalServiceTest(ServiceTestCase):
         status, reply = self.call("GET", "vantry/v7/account/course/")
         self.assertFalse([c for c in reply["courses"] if "dateArchived" in c])
 
+    def test_the_course_window_creates_and_edits_a_course_and_a_map_it_would_not_send_is_refused(self):
+        settings = {"screenshotVisibility": "SHOW_NEVER", "baseFrequencyCode1": "B", "baseFrequencyCode2": "C",
+                    "resultsViewable": "SHOW_NEVER", "pollingTimerSecs": 90, "pollingTimerType": "DOWN"}
+        score = {"participantEarnPoints": 1, "participantDropSelection": 2, "pointsCorrectResponse": 1,
+                 "pointsResponding": 0}
+        new_id = str(uuid.uuid4()).upper()
+        course = {"settings": settings, "name": "Optics", "institutionName": "Northfield", "id": new_id,
+                  "institutionId": "inst", "startDate": 1788238800000.0, "endDate": 1797573600000.0,
+                  "meetingTimes": [1473089400000.0], "scoreSettings": score}
+        for name, change in [("an unknown key", {"term2": "x"}), ("no settings", {"settings": None}),
+                             ("a settings choice out of its set", {"settings": {**settings, "resultsViewable": "X"}}),
+                             ("a timer of an hour", {"settings": {**settings, "pollingTimerSecs": 3600}}),
+                             ("score settings with a fifth key", {"scoreSettings": {**score, "x": 1}}),
+                             ("gateway data with another key", {"qdrGatewayData": {"lmsName": "M"}}),
+                             ("quiz points of 0", {"quizSettings": {"defaultPointsPerQuestion": 0}}),
+                             ("an id that is none", {"id": "new"})]:
+            with self.subTest(name):
+                body = {k: v for k, v in {**course, **change}.items() if v is not None}
+                self.assertEqual(self.call("PUT", "vantry/v6/account/course/create", body=body)[0], 400)
+        status, created = self.call("PUT", "vantry/v6/account/course/create", body=course)
+        self.assertEqual(status, 200, created)
+        self.assertEqual(created["id"], new_id)
+        listed = [c for c in self.call("GET", "vantry/v7/account/course/")[1]["courses"] if c["id"] == new_id]
+        self.assertEqual([c["name"] for c in listed], ["Optics"])
+        # An edit keeps the record's other settings and drops what the form left empty.
+        edited = {**course, "name": "Optics II", "settings": {**settings, "pollingTimerType": "UP"},
+                  "term": "Fall", "quizSettings": {"defaultPointsPerQuestion": 2.0}}
+        del edited["meetingTimes"]
+        status, record = self.call("PUT", "vantry/v6/account/course/create", body=edited)
+        self.assertEqual(status, 200, record)
+        status, record = self.call("GET", f"vantry/v4/course/info?id={new_id}")
+        self.assertEqual((record["name"], record["term"], record["settings"]["pollingTimerType"]),
+                         ("Optics II", "Fall", "UP"))
+        self.assertNotIn("meetingTimes", record)
+
     def test_the_first_course_runs_attendance_and_lists_its_students(self):
         status, reply = self.call("GET", "vantry/v7/account/course/")
         by_code = {c["courseId"]: c for c in reply["courses"]}
@@ -415,6 +478,7 @@ class LocalServiceTest(ServiceTestCase):
         self.assertTrue(record["active"])
         status, info = self.call("GET", f"vantry/v1/course/attendance/info/{record['attendanceId'].lower()}")
         self.assertEqual(status, 200, info)
+        self.assertEqual(info["id"], record["attendanceId"])
         self.assertEqual(len(info["participants"]), 24)
         # Nobody is in a live session of the course: all absent.
         self.assertEqual({p["attendanceStatus"] for p in info["participants"]}, {"ABSENT"})
@@ -423,6 +487,35 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual((status, other["active"]), (200, False))
         self.assertNotIn("attendanceId", other)
         self.assertEqual(self.call("GET", f"vantry/v1/course/attendance/info/{uuid.uuid4()}")[0], 404)
+
+    def test_the_second_course_roster_has_conflicts_dropped_students_and_blocks(self):
+        status, reply = self.call("GET", "vantry/v7/account/course/")
+        course = {c["courseId"]: c for c in reply["courses"]}["CHE-201"]
+        path = f"vantry/v4/roster/course/{course['id']}"
+        entries = self.call("GET", path)[1]["rosterEntries"]
+        conflicted = [e for e in entries if e.get("clickerConflicts")]
+        self.assertEqual(len(conflicted), 3, "the owner and two claimants")
+        conflict = conflicted[0]["clickerConflicts"][0]
+        owner = next(e for e in entries if e["id"] == conflict["curOwner"])
+        self.assertEqual(owner["clickerIds"], [conflict["clickerId"]])
+        self.assertEqual(sorted(conflict["conflictUsers"]), sorted(e["id"] for e in conflicted if e is not owner))
+        for claimant in (e for e in conflicted if e is not owner):
+            self.assertEqual(claimant["clickerIds"][1], conflict["clickerId"], "claimed beside its own clicker")
+        dropped = [e for e in entries if e["selfRemoved"]]
+        self.assertEqual(sorted(e["blockedUser"] for e in dropped), [0, 1])
+        unregistered = [e for e in entries if e.get("nonRegisteredClickerId")]
+        self.assertEqual([(e["firstName"], e["lastName"]) for e in unregistered], [("", "")])
+
+        active = dropped[0] if not dropped[0]["blockedUser"] else dropped[1]
+        status, reply = self.call("POST", f"vantry/v1/course/participant/block/{course['id']}",
+                                  {"ids": [active["id"].lower()]}, content_type="application/json")
+        self.assertEqual((status, reply["userList"]), (200, [{"userId": active["id"], "blocked": True}]))
+        entries = {e["id"]: e for e in self.call("GET", path)[1]["rosterEntries"]}
+        self.assertEqual(entries[active["id"]]["blockedUser"], 1)
+        status, _ = self.call("POST", f"vantry/v1/course/participant/unblock/{course['id']}", {"ids": [active["id"]]},
+                              content_type="application/json")
+        self.assertEqual(status, 200)
+        self.assertEqual({e["id"]: e for e in self.call("GET", path)[1]["rosterEntries"]}[active["id"]]["blockedUser"], 0)
 
     def test_telemetry_posts_are_accepted_and_dropped(self):
         status, _ = self.call("POST", "prod.event.osx", raw=b'{"session": {}}', signed=False,
@@ -583,6 +676,40 @@ class LocalServiceTest(ServiceTestCase):
             "sessions"]}
         self.assertIn("endDate", history[created["id"]])
         self.assertTrue(self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["session"]["ended"])
+
+
+    def test_an_outage_drops_and_refuses_the_socket_and_the_votes_for_its_time(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        for bad in ({"seconds": "soon"}, {"seconds": -1}, {}):
+            with self.subTest(bad=bad):
+                self.assertEqual(self.call("POST", "local/outage", bad, signed=False)[0], 400)
+
+        async def dropped(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.call_async("POST", "local/outage", {"seconds": 1.5}, signed=False),
+                             (200, {"seconds": 1.5}))
+            message = await asyncio.wait_for(socket.ws.receive(), 5)
+            self.assertIn(message.type, (aiohttp.WSMsgType.CLOSE, aiohttp.WSMsgType.CLOSED))
+            status, reply = await self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")])
+            self.assertEqual(status, 503, reply)
+        self.open_socket(course, session_id, dropped)
+        with self.assertRaises(aiohttp.WSServerHandshakeError) as refused:
+            self.open_socket(course, session_id, None, reopen=True)
+        self.assertEqual(refused.exception.status, 503)
+        self.assertEqual(self.stored_answers(question_id), [], "a refused batch leaves nothing behind")
+
+        time.sleep(1.6)
+
+        async def back(socket):
+            # The gateway's batch again, taken once.
+            self.assertEqual(await self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")]),
+                             (200, {"accepted": 1}))
+            await socket.wait_for("the answer's push", lambda pushes: any(r == "answer" for r, _ in pushes))
+        self.open_socket(course, session_id, back, reopen=True)
+        self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
 
 
 class UpdateOfferTest(ServiceTestCase):

@@ -1,9 +1,10 @@
-// The main queue, bound handlers, serial queues and the soft assert.
+// The main queue, bound handlers, serial queues, the soft assert and the source of repeating timers.
 #include "FakeService.h" // waitUntil
 #include "SpawnedProcess.h"
 #include "dispatch/KWSerialQueue.h"
 #include "dispatch/MainQueue.h"
 #include "dispatch/SoftAssert.h"
+#include "dispatch/TimerSource.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -201,4 +202,25 @@ TEST(SoftAssert, AFailedCheckLogsInTheCallersCategoryAndLetsTheCallerRecover)
     EXPECT_EQ(g_captured[0].type, QtCriticalMsg);
     EXPECT_EQ(g_captured[0].category, QStringLiteral("kelo.test.softassert"));
     EXPECT_TRUE(g_captured[0].text.contains(QStringLiteral("row < rows"))) << qPrintable(g_captured[0].text);
+}
+
+// The round robins replace their timer from inside its own tick.
+TEST(TimerSource, ATickMayReplaceItsOwnTimerAndADestroyedTimerNeverTicksAgain)
+{
+    RepeatingTimerPtr timer;
+    int fast = 0;
+    int slow = 0;
+    timer = TimerSource::current().scheduledTimer(0.005, [&] {
+        ++fast;
+        timer = TimerSource::current().scheduledTimer(0.02, [&] { ++slow; });
+    });
+    EXPECT_EQ(timer->timeInterval(), 0.005);
+    ASSERT_TRUE(waitUntil([&] { return slow >= 2; }));
+    EXPECT_EQ(fast, 1);
+    EXPECT_EQ(timer->timeInterval(), 0.02);
+    timer.reset();
+    const int ticks = slow;
+    QThread::msleep(60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slow, ticks);
 }

@@ -73,6 +73,8 @@ constexpr int kButtonHeight = 32;
 constexpr int kButtonBottomMargin = 17;
 constexpr int kButtonOverlap = 5;
 constexpr int kCompletionListHeight = 350;
+// The introduction's rows at the top of a new course's form, which an edited course's form leaves out.
+constexpr int kEditingIntroductionHeight = 50;
 
 // The polling options' frame, as wide and high as the smallest settings window.
 constexpr int kPollingOptionsWidth = 596;
@@ -288,6 +290,11 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     setTabOrder(m_meetingTimeButtons[6], m_cancelButton);
     setTabOrder(m_cancelButton, m_createButton);
     setTabOrder(m_createButton, m_institutionNameField);
+
+    // The base-frequency choice follows the base station as it is plugged in and pulled out.
+    m_gateway = &GatewayPort::current();
+    connect(m_gateway, &GatewayPort::isMoviraGatewayConnectedChanged, this,
+        [this](bool connected) { gatewayConnectionChanged(connected); });
 }
 
 TWCreateCourseView::~TWCreateCourseView()
@@ -296,14 +303,16 @@ TWCreateCourseView::~TWCreateCourseView()
     NotificationCenter::defaultCenter().removeObserver(this);
     // The window takes the toolbar and the polling options' frame; those it never took go with the form.
     if (m_toolbar && !m_toolbar->parent())
-        delete m_toolbar;
+        delete m_toolbar.data();
     if (m_containerViewForPollingOptions && !m_containerViewForPollingOptions->parent())
-        delete m_containerViewForPollingOptions;
+        delete m_containerViewForPollingOptions.data();
 }
 
 void TWCreateCourseView::clearReferences()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_gateway)
+        disconnect(m_gateway, nullptr, this, nullptr);
 }
 
 QDateTime TWCreateCourseView::today()
@@ -833,6 +842,11 @@ void TWCreateCourseView::initViewsForCourseEditing()
     makeToolbar();
     m_descriptionLabel1->hide();
     m_descriptionLabel2->hide();
+    // The introduction's rows go, and the rest of the form moves up into their place; Cancel and Create keep
+    // their place at the bottom.
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != m_cancelButton && child != m_createButton)
+            child->move(child->x(), child->y() - kEditingIntroductionHeight);
 
     m_containerViewForPollingOptions = new QWidget();
     m_containerViewForPollingOptions->setGeometry(0, 0, kPollingOptionsWidth, kPollingOptionsHeight);
@@ -1007,7 +1021,7 @@ void TWCreateCourseView::setInitialBaseFrequencySettings()
     }
 
     const bool sessionRunning = !m_model->isNotCurrentSession();
-    if (!GatewayPort::current().isGatewayConnected() || sessionRunning) {
+    if (!GatewayPort::current().isMoviraGatewayConnected() || sessionRunning) {
         baseFrequencyControlsShouldBeEnabled(false);
         m_model->setIsGatewayFirmwareContainerViewIsHidden(true);
     }

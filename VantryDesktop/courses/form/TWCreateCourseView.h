@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
+#include <QToolBar>
 #include <QWidget>
 
 #include <array>
@@ -23,12 +24,12 @@ class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
 class QPushButton;
-class QToolBar;
 class TWClickableTextField;
 class TWCreateCourseViewModel;
 class TWCustomTextFieldFormatter;
 class TWDateFormatter;
 class TWScrollListView;
+class GatewayPort;
 
 // The texts of the form and its toolbar, looked up in the application's strings.
 inline constexpr char DESCRIPTION_LABEL_1_TEXT[]
@@ -96,7 +97,8 @@ public:
     void clearReferences();
     void removeObservers() { clearReferences(); }
 
-    // The base station was plugged in (true) or pulled out: the eight frequency buttons follow.
+    // The base station was plugged in (true) or pulled out: the eight frequency buttons follow. The form
+    // hears it from the gateway port from its construction until clearReferences.
     void gatewayConnectionChanged(bool connected);
     void baseFrequencyControlsShouldBeEnabled(bool flag);
     void setInitialBaseFrequencySettings();
@@ -194,6 +196,7 @@ private:
     static QDateTime today();
 
     QPointer<TWCreateCourseViewModel> m_model;
+    QPointer<GatewayPort> m_gateway;
     std::shared_ptr<TWDateFormatter> m_courseDateFormatter;
     TWCustomTextFieldFormatter *m_formatter = nullptr;
 
@@ -210,9 +213,10 @@ private:
     std::array<QCheckBox *, 7> m_meetingTimeButtons {};
     std::array<QDateTimeEdit *, 7> m_meetingTimePickers {};
     std::array<QLabel *, 7> m_weekdayLabels {};
-    QToolBar *m_toolbar = nullptr;
+    // The window may take these two and let them go before the form.
+    QPointer<QToolBar> m_toolbar;
     QActionGroup *m_toolbarItems = nullptr;
-    QWidget *m_containerViewForPollingOptions = nullptr;
+    QPointer<QWidget> m_containerViewForPollingOptions;
     QCalendarWidget *m_startDatePicker = nullptr;
     QCalendarWidget *m_endDatePicker = nullptr;
     QLabel *m_descriptionLabel1 = nullptr;

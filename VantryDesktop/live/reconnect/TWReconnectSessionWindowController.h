@@ -1,13 +1,25 @@
 #pragma once
-// The "Reconnecting..." panel a live session shows while its socket tries to open again, with a Cancel
-// button. The session watches the panel close (panelWillClose): closed by Cancel or by its title bar,
-// the reconnect counts as given up (canceled); closed because the socket opened again, it does not.
+// The "Reconnecting..." panel a live session (polling or quizzing) shows while its socket tries to open
+// again, with a Cancel button. The session watches the panel close: closed by Cancel or by its title bar's
+// close button, the reconnect counts as given up (canceled); closed because the socket opened again, it does
+// not.
+//
+// Also the one "Lost Network Connection" alert of the process, shown when a reconnect fails.
 
 #include "widgets/TWWindowControllerBase.h"
 
+#include "alerts/AlertPresenter.h"
+
+class QProgressBar;
 class QPushButton;
 
 inline constexpr char kReconnectingTitle[] = "Reconnecting...";
+inline constexpr char kReconnectingMessage[]
+    = "We've lost connection to your session. Trying to reconnect now...";
+inline constexpr char kLostNetworkConnectionMessage[] = "Lost Network Connection";
+inline constexpr char kLostNetworkConnectionInformative[]
+    = "Please check your network connection. Your previous session may still appear open to participants "
+      "until you start a new session.";
 
 class TWReconnectSessionWindowController : public TWWindowControllerBase {
     Q_OBJECT
@@ -21,7 +33,15 @@ public:
     void reconnectSuceeded();
 
     bool canceled() const { return m_canceled; }
+    void setCanceled(bool canceled) { m_canceled = canceled; }
+    bool isReconnectSuceeded() const { return m_isReconnectSuceeded; }
+    void setIsReconnectSuceeded(bool succeeded) { m_isReconnectSuceeded = succeeded; }
+
     QPushButton *cancelButton() const { return m_cancelButton; }
+    QProgressBar *progressIndicator() const { return m_progressIndicator; }
+
+    // The same alert object every time.
+    static const Alert &sessionReconnectFailedAlert();
 
 signals:
     // The panel is closing, after canceled has been settled.
@@ -31,8 +51,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void windowWillClose();
+
     bool m_canceled = false;
-    bool m_succeeded = false;
-    bool m_closing = false;
+    bool m_isReconnectSuceeded = false;
     QPushButton *m_cancelButton = nullptr;
+    QProgressBar *m_progressIndicator = nullptr;
 };

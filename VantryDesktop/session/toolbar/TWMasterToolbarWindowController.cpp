@@ -9,6 +9,7 @@
 #include "session/poll/TWPollView.h"
 #include "session/poll/TWPollViewModel.h"
 #include "session/poll/TWPollWindowController.h"
+#include "session/toolbar/TWInstructorRemote.h"
 #include "session/toolbar/TWMasterToolbarView.h"
 #include "session/toolbar/TWMasterToolbarViewModel.h"
 
@@ -19,7 +20,6 @@
 #include "results/grading/TWTargetGradingViewModel.h"
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
-#include "widgets/StandInWindow.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWCustomWindowFrameView.h"
@@ -31,6 +31,8 @@
 #include "alerts/WindowLevels.h"
 #include "dispatch/MainQueue.h"
 #include "gateway/GatewayPort.h"
+#include "keys/SyntheticKeys.h"
+#include "modal/ModalSession.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
@@ -74,12 +76,6 @@ JsonDictPtr courseSettings(const JsonDictPtr &course)
 bool isCountUpCourse(const JsonDictPtr &course)
 {
     return courseSettings(course)->value(u"pollingTimerType"_s).toString() == "UP"_L1;
-}
-
-// The instructor remote's keys arrive on the station's thread; they are handed to the main queue at once.
-void instructorKeyCallback(int keyCode)
-{
-    MainQueue::async([keyCode] { qCInfo(lcKeloSession, "Instructor remote key %d", keyCode); });
 }
 
 } // namespace
@@ -147,6 +143,11 @@ TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictP
         [&](const JsonValue &value) { scoreSettings->setPointsResponding(value); });
     m_pollingSessionModel->setScoreSettings(scoreSettings);
     m_pollingController->updatePollingTimerButtonsHiddenState(isCountUpCourse(courseMap));
+    m_reconnectRetry.setSingleShot(true);
+    QObject::connect(&m_reconnectRetry, &QTimer::timeout, this, [this] {
+        if (m_socket && !m_isCleanedUp && m_reconnectingWindow)
+            m_socket->connect();
+    });
     qCInfo(lcKeloSession, "Polling session %s of course %s made", qUtf8Printable(sessionId.description()),
         qUtf8Printable(m_courseId));
 }
@@ -154,15 +155,18 @@ TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictP
 TWMasterToolbarWindowController::~TWMasterToolbarWindowController()
 {
     cleanup();
-    delete m_notBuiltYetWindow.data();
     delete m_panel.data();
 }
 
-MasterToolbarWindowFactory TWMasterToolbarWindowController::factory()
+MasterToolbarWindowFactory TWMasterToolbarWindowController::factory(
+    SessionCourseSettingsWindowFactory courseSettings)
 {
-    return [](const JsonDictPtr &course, const QString &instructorRemote,
+    return [courseSettings](const JsonDictPtr &course, const QString &instructorRemote,
                TWDependencyResolver &resolver) -> std::unique_ptr<MasterToolbarWindow> {
-        return std::make_unique<TWMasterToolbarWindowController>(course, instructorRemote, resolver);
+        auto controller
+            = std::make_unique<TWMasterToolbarWindowController>(course, instructorRemote, resolver);
+        controller->setCourseSettingsWindowFactory(courseSettings);
+        return controller;
     };
 }
 
@@ -247,10 +251,13 @@ void TWMasterToolbarWindowController::createObservers()
     observeFromAnyone(kIsTargetGradingModeEnabledNotification,
         [this](const Notification &notification) { isTargetGradingModeEnabled(notification); });
     observeFromAnyone(kOpenPollingWindowNotification, [this](const Notification &) { openPollWindow(); });
-    // The course settings window is not built yet: its button says so rather than do nothing.
-    observeFromView(kOpenSettingsWindowWasPressedNotification, [this](const Notification &) {
-        StandInWindow::showNotBuiltYet(m_notBuiltYetWindow, QStringLiteral("The course settings window"));
-    });
+    observeFromAnyone(kHighLightRightNotification, [this](const Notification &) { highlightRight(); });
+    observeFromAnyone(kHighLightLeftNotification, [this](const Notification &) { highlightLeft(); });
+    observeFromAnyone(kSelectAnswerNotification, [this](const Notification &) { selectAnswer(); });
+    observeFromAnyone(kNextSlideNotification, [this](const Notification &) { nextSlide(); });
+    observeFromAnyone(kPrevSlideNotification, [this](const Notification &) { prevSlide(); });
+    observeFromView(
+        kOpenSettingsWindowWasPressedNotification, [this](const Notification &) { openSettingsWindow(); });
     observeFromAnyone(kWindowLevelsShouldChangeNotification, [this](const Notification &notification) {
         const QVariant level = notification.userInfo.value(QString::fromLatin1(kWindowLevelKey));
         // Only the application delegate moves the session's windows.
@@ -336,8 +343,7 @@ void TWMasterToolbarWindowController::socketDidChangeState(
             if (m_panel)
                 WindowLevels::current().setWindowLevel(m_panel, kStatusWindowLevel);
         } else {
-            qCInfo(lcKeloSession, "reconnect finished");
-            m_model->setIsReconnecting(false);
+            socketReopened();
         }
         break;
     case VantrySocketState::Closed:
@@ -345,19 +351,11 @@ void TWMasterToolbarWindowController::socketDidChangeState(
         finishSession();
         break;
     case VantrySocketState::Reconnecting:
-        qCInfo(lcKeloSession, "The session's connection dropped; reconnecting");
-        m_model->setIsReconnecting(true);
+        socketStartedReconnecting();
         break;
-    case VantrySocketState::Error: {
-        m_model->setIsReconnecting(false);
-        Alert alert;
-        alert.messageText = localized(kLostNetworkConnectionMessage);
-        alert.informativeText = localized(kLostNetworkConnectionInformative);
-        alert.buttons = { u"OK"_s };
-        AlertPresenter::current().runModal(alert);
-        finishSession();
+    case VantrySocketState::Error:
+        socketFailed();
         break;
-    }
     }
 }
 
@@ -383,7 +381,7 @@ void TWMasterToolbarWindowController::sessionEvent(const VantryID &sessionId)
         m_model->currentCourseMap()->value(u"id"_s).toString(), frequency,
         gatewayServerFromServerString(m_resolver.currentServerString()),
         remote.isEmpty() ? QString() : remote);
-    gateway.registerInstructorCallback(&instructorKeyCallback);
+    gateway.registerInstructorCallback(&TWInstructorRemote::callback);
     gateway.setWelcomeMessage(QString::fromLatin1(kWelcomeMessage));
 }
 
@@ -829,15 +827,24 @@ void TWMasterToolbarWindowController::resizePanelForColumn(bool collapsed)
     const int height
         = collapsed ? m_masterToolbarView->getCollapsedHeight() : m_masterToolbarView->getExpandedHeight();
     const int width = collapsed ? kCollapsedToolbarWidth : TWMasterToolbarView::getExpandedToolbarWidth();
-    // The top-right corner stays where it was.
+    // The top-right corner stays where it was; the rule works in bottom-left coordinates, taken here against
+    // the top edge of the coordinate space (any fixed edge gives the same corner).
     const QRect old = m_panel->geometry();
-    const QRect frame(old.right() + 1 - width, old.top(), width, height);
+    const QRectF resized = frameKeepingTopRight(
+        QRectF(old.x(), -old.y() - old.height(), old.width(), old.height()), QSizeF(width, height));
+    const QRect frame(int(resized.x()), int(-resized.y() - resized.height()), width, height);
     m_panel->setMinimumSize(0, 0);
     m_panel->setGeometry(frame);
     m_panel->setMinimumSize(frame.size());
     m_masterToolbarView->expandedToolbarView()->setVisible(!collapsed);
     m_masterToolbarView->collapsedToolbarView()->setVisible(collapsed);
     m_panel->raise();
+}
+
+QRectF TWMasterToolbarWindowController::frameKeepingTopRight(const QRectF &frame, const QSizeF &size)
+{
+    return QRectF(std::trunc(frame.x() + frame.width() - size.width()),
+        std::trunc(frame.y() + frame.height() - size.height()), size.width(), size.height());
 }
 
 void TWMasterToolbarWindowController::collapse()
@@ -870,8 +877,237 @@ bool TWMasterToolbarWindowController::eventFilter(QObject *watched, QEvent *even
             pollWindowWillClose();
         else if (m_attendeesWindowController && watched == m_attendeesWindowController->window())
             attendeesWindowWillClose();
+        else if (m_createCourseController && watched == m_createCourseController->window())
+            removeCreateCourseController();
     }
     return QObject::eventFilter(watched, event);
+}
+
+// ---- Answer highlight, slides and course settings ----
+
+void TWMasterToolbarWindowController::highlight(bool right)
+{
+    if (m_isCleanedUp || m_pollingController->model()->courseSettingsWindowIsVisible())
+        return;
+    if (m_resultsCollectionController->windowsAreVisible()) {
+        // The highlight stays put while a question takes answers.
+        if (m_pollingController->model()->pollingActive())
+            return;
+        if (right)
+            m_resultsCollectionController->highlightRightAnswer();
+        else
+            m_resultsCollectionController->highlightLeftAnswer();
+        return;
+    }
+    NotificationCenter::defaultCenter().post(key(right ? kNextSlideNotification : kPrevSlideNotification));
+}
+
+void TWMasterToolbarWindowController::highlightRight()
+{
+    highlight(true);
+}
+
+void TWMasterToolbarWindowController::highlightLeft()
+{
+    highlight(false);
+}
+
+void TWMasterToolbarWindowController::selectAnswer()
+{
+    TWPollViewModel *pollModel = m_pollingController->model();
+    if (m_isCleanedUp || pollModel->courseSettingsWindowIsVisible() || pollModel->pollingActive())
+        return;
+    m_resultsCollectionController->selectAnswer();
+}
+
+void TWMasterToolbarWindowController::nextSlide()
+{
+    SyntheticKeys::current().postKeyPress(kVirtualKeyRightArrow);
+}
+
+void TWMasterToolbarWindowController::prevSlide()
+{
+    SyntheticKeys::current().postKeyPress(kVirtualKeyLeftArrow);
+}
+
+void TWMasterToolbarWindowController::openSettingsWindow()
+{
+    if (m_isCleanedUp || m_createCourseController || !m_courseSettingsWindowFactory)
+        return;
+    m_masterToolbarView->settingsButton()->setState(0);
+    m_masterToolbarView->settingsButtonCollapsed()->setState(0);
+    setWindowLevels(kNormalWindowLevel);
+    m_createCourseController = m_courseSettingsWindowFactory(m_model->currentCourseMap());
+    QWidget *window = m_createCourseController ? m_createCourseController->window() : nullptr;
+    if (window == nullptr) {
+        m_createCourseController.reset();
+        setWindowLevels(kStatusWindowLevel);
+        return;
+    }
+    const QPointer<TWMasterToolbarWindowController> self(this);
+    m_createCourseController->setCourseWasEditedHandler([self](const JsonDictPtr &course) {
+        if (self)
+            self->courseWasEdited(course);
+    });
+    window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(window, window, m_panel));
+    window->installEventFilter(this);
+    m_pollingController->model()->setCourseSettingsWindowIsVisible(true);
+    WindowLevels::current().setWindowLevel(window, kStatusWindowLevel);
+    // Modal for the application, without a run of its own: the session's timers and pushes go on
+    // underneath, and the remote's commands see the window through courseSettingsWindowIsVisible.
+    ModalSession::showApplicationModal(window);
+}
+
+void TWMasterToolbarWindowController::courseWasEdited(const JsonDictPtr &course)
+{
+    if (m_isCleanedUp || !course)
+        return;
+    m_model->setCurrentCourseMap(course);
+    m_pollingController->updatePollingTimerButtonsHiddenState(isCountUpCourse(course));
+}
+
+void TWMasterToolbarWindowController::removeCreateCourseController()
+{
+    setWindowLevels(kStatusWindowLevel);
+    // The window is going away inside its own close: it is let go once that is over.
+    if (SessionCourseSettingsWindow *closing = m_createCourseController.release()) {
+        if (QWidget *window = closing->window())
+            window->removeEventFilter(this);
+        QTimer::singleShot(0, [closing] { delete closing; });
+    }
+    if (m_pollingController)
+        m_pollingController->model()->setCourseSettingsWindowIsVisible(false);
+}
+
+// ---- Reconnecting ----
+
+void TWMasterToolbarWindowController::socketStartedReconnecting()
+{
+    m_model->setIsReconnecting(true);
+    if (m_reconnectingWindow)
+        return;
+    qCInfo(lcKeloSession, "The session's connection dropped; reconnecting");
+    m_droppedAt = std::chrono::steady_clock::now();
+    m_reconnectingWindow = std::make_unique<TWReconnectSessionWindowController>();
+    TWReconnectSessionWindowController *panel = m_reconnectingWindow.get();
+    QWidget *window = panel->window();
+    window->move(TWWindowFrameMemory::frameBasedFromParent(panel, window, m_panel).topLeft());
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QObject::connect(panel, &TWReconnectSessionWindowController::panelWillClose, this,
+        [this, panel] { reconnectPanelWillClose(panel); });
+    hideAllVisible();
+}
+
+void TWMasterToolbarWindowController::socketReopened()
+{
+    qCInfo(lcKeloSession, "reconnect finished");
+    m_model->setIsReconnecting(false);
+    m_reconnectRetry.stop();
+    unHideAll();
+    if (TWReconnectSessionWindowController *panel = m_reconnectingWindow.release()) {
+        panel->reconnectSuceeded();
+        panel->deleteLater();
+    }
+}
+
+void TWMasterToolbarWindowController::socketFailed()
+{
+    const bool patient = m_reconnectingWindow && !m_reconnectingWindow->canceled()
+        && std::chrono::steady_clock::now() - m_droppedAt < m_reconnectPatience;
+    if (patient) {
+        // The socket tries once after a drop; an outage of a few seconds more should not end the class's
+        // session, so it is asked to open again while the panel shows.
+        qCInfo(lcKeloSession, "The session's socket did not open again; trying once more");
+        m_reconnectRetry.start(m_reconnectRetryDelay);
+        return;
+    }
+    m_model->setIsReconnecting(false);
+    m_isFailing = true;
+    if (m_reconnectingWindow && m_reconnectingWindow->window())
+        m_reconnectingWindow->window()->close();
+    m_isFailing = false;
+    AlertPresenter::current().runModal(TWReconnectSessionWindowController::sessionReconnectFailedAlert());
+    finishSession();
+}
+
+void TWMasterToolbarWindowController::reconnectPanelWillClose(TWReconnectSessionWindowController *panel)
+{
+    if (panel != m_reconnectingWindow.get() || !panel->canceled())
+        return;
+    if (m_isFailing)
+        cancelReconnectSteps();
+    else
+        cancelReconnect();
+}
+
+bool TWMasterToolbarWindowController::cancelReconnectSteps()
+{
+    qCInfo(lcKeloSession, "Reconnection canceled");
+    m_reconnectRetry.stop();
+    m_model->setHiddenWindowsOnReconnect(std::nullopt);
+    // Closing: it is let go once its close is over.
+    if (TWReconnectSessionWindowController *panel = m_reconnectingWindow.release())
+        panel->deleteLater();
+    m_model->setReconnectFailed(true);
+    m_model->setIsReconnecting(false);
+    const bool willReportClosed = m_socket
+        && (m_socket->state() == VantrySocketState::Open
+            || m_socket->state() == VantrySocketState::Reconnecting);
+    if (m_socket)
+        m_socket->disconnect();
+    return willReportClosed;
+}
+
+void TWMasterToolbarWindowController::cancelReconnect()
+{
+    // A socket between two attempts (failed, or opening) reports no Closed: the session ends here.
+    if (!cancelReconnectSteps())
+        finishSession();
+}
+
+void TWMasterToolbarWindowController::replayToggle(const QString &handler)
+{
+    // A replay comes from this controller: each toggle flips its own button.
+    Notification replay;
+    replay.object = this;
+    if (handler == QLatin1String(kTogglePollingWindowHandler))
+        togglePollingWindow(replay);
+    else if (handler == QLatin1String(kToggleResultsWindowHandler))
+        toggleResultsWindow(replay);
+    else if (handler == QLatin1String(kToggleParticipantsWindowHandler))
+        toggleParticipantsWindow(replay);
+}
+
+void TWMasterToolbarWindowController::hideAllVisible()
+{
+    if (m_model->hiddenWindowsOnReconnect())
+        return;
+    QStringList hidden;
+    if (m_pollingController->model()->windowIsVisible())
+        hidden.append(key(kTogglePollingWindowHandler));
+    if (m_resultsCollectionController->windowsAreVisible())
+        hidden.append(key(kToggleResultsWindowHandler));
+    if (m_attendeesWindowController && m_attendeesWindowController->getIsWindowVisible())
+        hidden.append(key(kToggleParticipantsWindowHandler));
+    m_model->setHiddenWindowsOnReconnect(hidden);
+    for (const QString &name : hidden)
+        replayToggle(name);
+    if (m_panel)
+        m_panel->hide();
+}
+
+void TWMasterToolbarWindowController::unHideAll()
+{
+    const QStringList hidden = m_model->hiddenWindowsOnReconnect().value_or(QStringList());
+    for (const QString &name : hidden)
+        replayToggle(name);
+    if (m_panel) {
+        m_panel->show();
+        m_panel->raise();
+    }
+    m_model->setHiddenWindowsOnReconnect(std::nullopt);
 }
 
 // ---- Clean-up ----
@@ -892,6 +1128,15 @@ void TWMasterToolbarWindowController::cleanup()
         m_pollingController->window()->close();
     if (m_alertWindowController && m_alertWindowController->window())
         m_alertWindowController->window()->close();
+    m_reconnectRetry.stop();
+    if (TWReconnectSessionWindowController *panel = m_reconnectingWindow.release()) {
+        panel->setIsReconnectSuceeded(true); // closed with the session, not a cancel
+        if (panel->window())
+            panel->window()->close();
+        panel->deleteLater();
+    }
+    if (m_createCourseController && m_createCourseController->window())
+        m_createCourseController->window()->close();
     if (m_attendeesWindowController)
         m_attendeesWindowController->cleanupPollingSessionState();
     if (m_resultsCollectionController)

@@ -6,7 +6,9 @@
 //
 // Main thread only. The panel's close runs the clean-up; the dashboard then lets the controller go.
 
+#include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "session/toolbar/MasterToolbarWindow.h"
+#include "session/toolbar/SessionCourseSettingsWindow.h"
 #include "session/toolbar/TWMasterToolbarView.h"
 #include "widgets/TWCustomWindowFrameView.h"
 
@@ -16,12 +18,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
-class StandInWindow;
 class FacilitatorSessionSocket;
 class FacilitatorSocketApi;
 class TWAlertWindowController;
@@ -40,14 +44,22 @@ inline constexpr char kTroubleClosingSessionInformative[]
       "started. Would you like to try closing the session again?";
 inline constexpr char kTryAgainButtonTitle[] = "Try Again";
 inline constexpr char kNoButtonTitle[] = "No";
-inline constexpr char kLostNetworkConnectionMessage[] = "Lost Network Connection";
-inline constexpr char kLostNetworkConnectionInformative[]
-    = "Please check your network connection. Your previous session may still appear open to participants "
-      "until you start a new session.";
 inline constexpr char kWelcomeMessage[] = "WELCOME";
 // Observed from anyone: the toolbar's start or stop command, and the poll window to be shown.
 inline constexpr char kOnPollingToggleNotification[] = "onPollingToggle";
 inline constexpr char kOpenPollingWindowNotification[] = "openPollingWindow";
+// Posted by the answer-highlight commands when no results window shows: the presentation in front turns a
+// slide (the session posts the arrow key itself).
+inline constexpr char kNextSlideNotification[] = "nextSlide";
+inline constexpr char kPrevSlideNotification[] = "prevSlide";
+// The entries of the hidden-window list: the toggle handlers that hide a window and show it again.
+inline constexpr char kTogglePollingWindowHandler[] = "togglePollingWindow:";
+inline constexpr char kToggleResultsWindowHandler[] = "toggleResultsWindow:";
+inline constexpr char kToggleParticipantsWindowHandler[] = "toggleParticipantsWindow:";
+// A live session rides out an outage of this length: it keeps opening its socket again, every retry delay,
+// until the patience after the drop is spent.
+inline constexpr std::chrono::milliseconds kDefaultReconnectPatience { 90000 };
+inline constexpr std::chrono::milliseconds kDefaultReconnectRetryDelay { 3000 };
 // The base station's session type of a polling session.
 inline constexpr int kGatewayPollingSessionType = 2;
 
@@ -62,7 +74,13 @@ public:
         TWDependencyResolver &resolver, QObject *parent = nullptr);
     ~TWMasterToolbarWindowController() override;
 
-    static MasterToolbarWindowFactory factory();
+    // Toolbars whose settings button opens the course settings window that courseSettings makes.
+    static MasterToolbarWindowFactory factory(
+        SessionCourseSettingsWindowFactory courseSettings = standInSessionCourseSettingsWindowFactory());
+    void setCourseSettingsWindowFactory(SessionCourseSettingsWindowFactory factory)
+    {
+        m_courseSettingsWindowFactory = std::move(factory);
+    }
 
     // ---- MasterToolbarWindow ----
     QObject *object() override { return this; }
@@ -80,6 +98,10 @@ public:
     TWPollWindowController *pollingController() const { return m_pollingController.get(); }
     AttendeesWindow *attendeesWindowController() const { return m_attendeesWindowController; }
     TWAlertWindowController *alertWindowController() const { return m_alertWindowController.get(); }
+    // The "Reconnecting..." panel while a reconnect runs, else null.
+    TWReconnectSessionWindowController *reconnectingWindow() const { return m_reconnectingWindow.get(); }
+    // The course settings window while it is open, else null.
+    SessionCourseSettingsWindow *createCourseController() const { return m_createCourseController.get(); }
     TWResultsWindowsCollectionController *resultsCollectionController() const
     {
         return m_resultsCollectionController.get();
@@ -117,6 +139,33 @@ public:
     void isTargetGradingModeEnabled(const Notification &notification);
     void collapse();
     void expand();
+    // The answer highlight of the results windows moved; with none showing, the presentation's slide turned.
+    void highlightRight();
+    void highlightLeft();
+    void selectAnswer();
+    // A right (left) arrow key posted to the application in front.
+    void nextSlide();
+    void prevSlide();
+    // The course settings window, modal, with the session's windows below it.
+    void openSettingsWindow();
+    void courseWasEdited(const JsonDictPtr &course);
+    void removeCreateCourseController();
+
+    // ---- Reconnecting ----
+    // The session's visible windows hidden (and remembered) behind the reconnect panel, the toolbar too.
+    void hideAllVisible();
+    // The windows hidden by hideAllVisible shown again, the toolbar too.
+    void unHideAll();
+    // The user gave the reconnect up: the session ends.
+    void cancelReconnect();
+    // How long after a drop the session keeps trying to open its socket again before it gives up (the
+    // socket itself tries once); zero gives up at the socket's first failure.
+    void setReconnectPatience(std::chrono::milliseconds patience) { m_reconnectPatience = patience; }
+    void setReconnectRetryDelay(std::chrono::milliseconds delay) { m_reconnectRetryDelay = delay; }
+
+    // The panel's frame (bottom-left origin, y upwards) resized to size with its top-right corner kept, the
+    // origin cut to whole points toward zero.
+    static QRectF frameKeepingTopRight(const QRectF &frame, const QSizeF &size);
     // Runs once however often it is called: everything of the session let go, the socket disconnected.
     void cleanup();
 
@@ -165,6 +214,15 @@ private:
     void pollWindowWillClose();
     void attendeesWindowWillClose();
     void resizePanelForColumn(bool collapsed);
+    // Calls the toggle handler a hidden-window entry names as a replay from this controller.
+    void replayToggle(const QString &handler);
+    void socketStartedReconnecting();
+    void socketReopened();
+    void socketFailed();
+    void reconnectPanelWillClose(TWReconnectSessionWindowController *panel);
+    // The steps of a cancelled reconnect; true when the socket will still report Closed.
+    bool cancelReconnectSteps();
+    void highlight(bool right);
 
     TWDependencyResolver &m_resolver;
     bool m_hasConnectedOnce = false;
@@ -181,7 +239,17 @@ private:
     std::unique_ptr<TWResultsWindowsCollectionController> m_resultsCollectionController;
     QPointer<TWCustomWindowFrameView> m_panel;
     QPointer<TWMasterToolbarView> m_masterToolbarView;
-    QPointer<StandInWindow> m_notBuiltYetWindow;
+    SessionCourseSettingsWindowFactory m_courseSettingsWindowFactory
+        = standInSessionCourseSettingsWindowFactory();
+    std::unique_ptr<SessionCourseSettingsWindow> m_createCourseController;
+    std::unique_ptr<TWReconnectSessionWindowController> m_reconnectingWindow;
+    // When the connection dropped, while a reconnect runs.
+    std::chrono::steady_clock::time_point m_droppedAt;
+    std::chrono::milliseconds m_reconnectPatience = kDefaultReconnectPatience;
+    std::chrono::milliseconds m_reconnectRetryDelay = kDefaultReconnectRetryDelay;
+    QTimer m_reconnectRetry;
+    // The socket failed for good: the reconnect panel's close only cancels, the failure ends the session.
+    bool m_isFailing = false;
     std::unique_ptr<TWAlertWindowController> m_alertWindowController;
     AttendeesWindow *m_attendeesWindowController = nullptr;
 };

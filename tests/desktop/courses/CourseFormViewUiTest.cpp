@@ -75,6 +75,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_clock = std::make_unique<ScopedClock>(VantryDate::fromQDateTime(local(2026, 3, 10, 10, 0)));
         gateway.setGatewayConnected(true);
+        gateway.setIsMoviraGatewayConnected(true);
         GatewayPort::setCurrent(&gateway);
         host.resize(596, 688);
         view = new TWCreateCourseView(QRect(0, 0, 596, 688), &model, &host);
@@ -506,13 +507,32 @@ TEST_F(CourseForm, TheBaseFrequencyStartsFromTheCourseAndFollowsTheStation)
     EXPECT_TRUE(model.isSubfrequency2DButtonEnabled());
     EXPECT_FALSE(model.isGatewayFirmwareContainerViewIsHidden());
 
-    view->gatewayConnectionChanged(false);
+    // The station is pulled out and plugged in again, as the application's USB watch tells the gateway port.
+    gateway.setIsMoviraGatewayConnected(false);
     for (bool enabled : { model.isSubfrequency1AButtonEnabled(), model.isSubfrequency1DButtonEnabled(),
              model.isSubfrequency2AButtonEnabled(), model.isSubfrequency2DButtonEnabled() })
         EXPECT_FALSE(enabled);
-    view->gatewayConnectionChanged(true);
+    gateway.setIsMoviraGatewayConnected(true);
     EXPECT_TRUE(model.isSubfrequency1BButtonEnabled());
     EXPECT_TRUE(model.isSubfrequency2CButtonEnabled());
+
+    // A form that let go of its references no longer follows the station.
+    view->clearReferences();
+    gateway.setIsMoviraGatewayConnected(false);
+    EXPECT_TRUE(model.isSubfrequency1BButtonEnabled());
+}
+
+TEST_F(CourseForm, AnEditedFormLeavesOutTheIntroductionsRowsAndKeepsItsButtonsAtTheBottom)
+{
+    const int institutionTop = view->institutionNameField()->y();
+    const int cancelTop = view->cancelButton()->y();
+    openForEditing(course({}));
+    EXPECT_FALSE(view->descriptionLabel1()->isVisibleTo(&host));
+    // Nothing is left above the institution row but the form's margin.
+    EXPECT_LE(view->institutionNameField()->y(), 30);
+    EXPECT_LT(view->institutionNameField()->y(), institutionTop);
+    EXPECT_EQ(view->cancelButton()->y(), cancelTop);
+    EXPECT_EQ(view->startDatePicker()->y(), view->startDateField()->geometry().bottom() + 1);
 }
 
 TEST_F(CourseForm, OpenedFromARunningSessionTheFrequencyAndPollingSettingsAreLocked)

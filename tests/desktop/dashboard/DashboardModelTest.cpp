@@ -2,7 +2,10 @@
 // signals, and the user settings taken from a notification.
 #include "dashboard/TWDashboardModel.h"
 
+#include "dashboard/TWDashboardAttendanceCheck.h"
+
 #include "SignalCount.h"
+#include "doubles/SimulatedTimers.h"
 
 #include "notifications/NotificationCenter.h"
 #include "observation/Observation.h"
@@ -212,14 +215,44 @@ TEST(DashboardModel, ObservesNothingOnceGoneAndCleanupStopsTheAttendanceTimer)
     {
         TWDashboardModel model;
         EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(), before + 1);
-        QTimer timer;
-        timer.start(10000);
-        model.setAttendanceCheckTimer(&timer);
+        SimulatedTimers timers;
+        model.attendanceCheck()->startAttendanceCheckTimerWithInterval(10.0);
+        EXPECT_EQ(timers.liveTimers(), 1);
         model.cleanup();
-        EXPECT_FALSE(timer.isActive());
+        EXPECT_EQ(timers.liveTimers(), 0);
         EXPECT_EQ(model.attendanceCheckTimer(), nullptr);
         model.cleanup();
     }
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(), before);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kUserSettingsUpdatedNotification));
+}
+
+TEST(DashboardModel, TheRoundRobinsNeighboursWrapAndAnUnlistedCourseCountsAsTheFirst)
+{
+    struct Case {
+        int count;
+        QString of;
+        QString next;
+        QString previous;
+    };
+    // Ids "a0".."a4"; any letter case finds a course.
+    const QList<Case> cases = {
+        { 5, u"a2"_s, u"a3"_s, u"a1"_s },
+        { 5, u"A4"_s, u"a0"_s, u"a3"_s },
+        { 5, u"a0"_s, u"a1"_s, u"a4"_s },
+        // Archived or deleted since it was checked: the round robin goes on with the second course.
+        { 5, u"gone"_s, u"a1"_s, u"a4"_s },
+        { 1, u"a0"_s, u"a0"_s, u"a0"_s },
+        { 1, u"gone"_s, u"a0"_s, u"a0"_s },
+        { 0, u"a0"_s, QString(), QString() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(u"%1 of %2"_s.arg(c.of).arg(c.count)));
+        TWDashboardModel model;
+        model.setActiveCourses(courses(c.count, u"a"_s));
+        const TWDashboardAttendanceCheck *check = model.attendanceCheck();
+        EXPECT_EQ(check->nextRoundRobinCourseId(c.of), c.next);
+        EXPECT_EQ(check->previousRoundRobinCourseId(c.of), c.previous);
+        EXPECT_EQ(check->nextRoundRobinCourseId(c.of).isNull(), c.count == 0);
+    }
 }

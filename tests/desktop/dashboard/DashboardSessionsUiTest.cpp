@@ -8,6 +8,7 @@
 #include "dashboard/TWDashboardSessions.h"
 #include "dashboard/TWDashboardWindowController.h"
 #include "frame/TWDependencyResolver.h"
+#include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -539,16 +540,23 @@ TEST_F(DashboardSessionsTest, TheStandardWindowsTakeBothSessionKindsThereAndBack
     EXPECT_EQ(form->getQuizFromModel()->name(), u"Quiz 4"_s);
     service().script(
         u"PUT"_s, kQuizCreatePath, FakeReply::json(200, u"{\"id\":\"%1\"}"_s.arg(kSessionId).toUtf8()));
+    // The live quizzing toolbar loads its session's information once its socket is open.
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+        FakeReply::json(200, R"({"session":{"sessionName":"Quiz 4","questionCount":3},"questions":[]})"));
     form->window()->findChild<QPushButton *>(u"createButton"_s)->click();
     EXPECT_TRUE(form->isUIBlocked());
     ASSERT_TRUE(waitUntil([this] { return m_controller->window()->isHidden(); }));
     EXPECT_EQ(sessions()->createQuizzingSessionController(), nullptr);
     QWidget *quiz = sessions()->quizzingSessionWindowController()->window();
     ASSERT_TRUE(quiz->isVisible());
-    // End Quiz ends the quiz and the session on the service before the window goes.
-    service().script(u"POST"_s, u"/vantry/v1/session/quiz/end/*"_s, FakeReply::json(200, "{}"));
-    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
-    quiz->findChild<QPushButton *>(u"closeButton"_s)->click();
+    // The toolbar ends the session over its socket through its confirmation before the window goes.
+    auto *quizToolbar
+        = dynamic_cast<TWQuizzingSessionWindowController *>(sessions()->quizzingSessionWindowController());
+    ASSERT_NE(quizToolbar, nullptr);
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    quizToolbar->closeButton();
+    ASSERT_NE(quizToolbar->alertWindowController(), nullptr);
+    quizToolbar->alertWindowController()->alternateButton()->click();
     EXPECT_TRUE(waitUntil([this] { return dashboardShown(); }));
     EXPECT_EQ(sessions()->quizzingSessionWindowController(), nullptr);
     EXPECT_TRUE(m_alerts.alerts().isEmpty());

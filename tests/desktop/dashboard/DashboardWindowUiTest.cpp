@@ -4,6 +4,7 @@
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "courses/TWCourseViewCourseTitleViewController.h"
+#include "dashboard/SessionWindowFactories.h"
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWDashboardToolbarModel.h"
@@ -13,6 +14,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "startup/TWAppDelegate.h"
 #include "widgets/StandInWindow.h"
+#include "widgets/TWClickableTextField.h"
 #include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWProgressIndicatorView.h"
 
@@ -395,14 +397,9 @@ TEST_F(DashboardWindowTest, ControlsWhoseWindowsAreNotBuiltYetOpenOneStandInSayi
         const char *name;
         const char *text;
     } cases[] = {
-        { kAddCourseLeftViewButtonWasPressedNotification, "The course window is not built yet." },
-        { kCourseSettingsButtonWasPressedNotification, "The course window is not built yet." },
-        { kEditCourseNotification, "The course window is not built yet." },
         { kDeleteCourseButtonWasPressedNotification, "Deleting a course is not built yet." },
         { kCourseSessionNameWasClickedNotification, "Opening a past session is not built yet." },
         { kCourseSessionHistoryRowWasDoubleClickedNotification, "Opening a past session is not built yet." },
-        { kDisplayAttendeesWindowNotification,
-            "The attendance session's attendees window is not built yet." },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,4 +415,102 @@ TEST_F(DashboardWindowTest, ControlsWhoseWindowsAreNotBuiltYetOpenOneStandInSayi
             texts.append(label->text());
         EXPECT_TRUE(texts.contains(QString::fromLatin1(c.text))) << texts.join(u" | ").toStdString();
     }
+}
+
+namespace {
+
+// A course window that records what it was opened with, and closes as the real one tells its opener.
+struct RecordedCourseWindow : QObject, CourseWindow {
+    CourseWindowArguments arguments;
+    QWidget window;
+    QObject *object() override { return this; }
+    QWidget *courseWindow() const override { return const_cast<QWidget *>(&window); }
+    void close()
+    {
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kClearCreateCourseControllerReferenceNotification), this);
+    }
+};
+
+class DashboardCourseWindowTest : public DashboardWindowTest {
+protected:
+    void SetUp() override
+    {
+        SessionWindowFactories factories = SessionWindowFactories::standard();
+        factories.courseWindow = [this](TWDependencyResolver &, const CourseWindowArguments &arguments) {
+            auto window = std::make_unique<RecordedCourseWindow>();
+            window->arguments = arguments;
+            opened.append(window.get());
+            return std::unique_ptr<CourseWindow>(std::move(window));
+        };
+        m_factories = std::make_unique<ScopedSessionWindowFactories>(factories);
+        DashboardWindowTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        m_controller.reset();
+        m_factories.reset();
+    }
+
+    QList<QPointer<QObject>> openedObjects() const
+    {
+        QList<QPointer<QObject>> objects;
+        for (RecordedCourseWindow *window : opened)
+            objects.append(window);
+        return objects;
+    }
+
+    QList<RecordedCourseWindow *> opened;
+    std::unique_ptr<ScopedSessionWindowFactories> m_factories;
+};
+
+} // namespace
+
+TEST_F(DashboardCourseWindowTest, TheCourseControlsOpenOneCourseWindowForANewOrTheSelectedCourse)
+{
+    model()->setInstitutionName(u"Northfield State"_s);
+    const VantryID institution = VantryID::randomVantryID();
+    model()->setInstitutionId(institution);
+    model()->setSelectedCourseIndex(1);
+
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kAddCourseLeftViewButtonWasPressedNotification));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0]->arguments.course, nullptr);
+    EXPECT_FALSE(opened[0]->arguments.isSessionActive);
+    EXPECT_EQ(opened[0]->arguments.institutionName, u"Northfield State"_s);
+    EXPECT_EQ(opened[0]->arguments.institutionId, institution.description());
+    EXPECT_NE(opened[0]->arguments.scoreSettings, nullptr);
+    // One at a time: a second press while it is open opens nothing more.
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kCourseSettingsButtonWasPressedNotification));
+    EXPECT_EQ(opened.size(), 1);
+
+    // Once it closed (and its close is over) it is let go, and the settings open on the selected course.
+    const QList<QPointer<QObject>> first = openedObjects();
+    opened[0]->close();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(first[0].isNull());
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kCourseSettingsButtonWasPressedNotification));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1]->arguments.course, model()->selectedCourse());
+    EXPECT_EQ(opened[1]->arguments.selectedTab, kCourseWindowCourseDetailsTab);
+    opened[1]->close();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    // A course field that shows its value is no link; a "Not Specified" one opens the settings.
+    TWClickableTextField field;
+    field.setIsEnabled(false);
+    field.setEnabled(false);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kEditCourseNotification), &field);
+    EXPECT_EQ(opened.size(), 2);
+    field.setIsEnabled(true);
+    field.setEnabled(true);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kEditCourseNotification), &field);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[2]->arguments.course, model()->selectedCourse());
 }

@@ -1,0 +1,113 @@
+#include "courses/window/CourseMap.h"
+
+#include "courses/CourseDictionaryKeys.h"
+#include "courses/form/TWCreateCourseViewModel.h"
+#include "widgets/TWDateFormatter.h"
+
+#include "core/RecordConventions.h"
+#include "records/KeloCourse.h"
+#include "records/KeloCourseSettings.h"
+
+#include <QUuid>
+
+namespace {
+
+QString latin1(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+JsonValue inSeconds(const JsonValue &milliseconds)
+{
+    // Integer division: the fraction of a second is dropped, towards zero.
+    return JsonValue(int64_t(milliseconds.toInt64() / 1000));
+}
+
+} // namespace
+
+double CourseMap::dateMilliseconds(const QString &courseDate)
+{
+    if (courseDate.isEmpty())
+        return 0;
+    const QDateTime date = TWDateFormatter::courseDateFormatter()->dateFromString(courseDate);
+    if (!date.isValid())
+        return 0;
+    const QDateTime midnight(date.date(), QTime(0, 0));
+    return double(midnight.toSecsSinceEpoch()) * 1000.0;
+}
+
+double CourseMap::meetingTimeMilliseconds(int weekday, const QDateTime &picked)
+{
+    QDate day(picked.date().year(), picked.date().month(), 1);
+    while (day.dayOfWeek() != weekday + 1)
+        day = day.addDays(1);
+    const QTime time(picked.time().hour(), picked.time().minute());
+    return double(QDateTime(day, time).toSecsSinceEpoch()) * 1000.0;
+}
+
+QString CourseMap::newCourseId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+JsonDictPtr CourseMap::courseMap(const TWCreateCourseViewModel &model, const CourseMapFields &fields)
+{
+    const JsonDictPtr course = model.courseMap();
+    const JsonDictPtr ownSettings
+        = course ? course->value(latin1(COURSE_SETTINGS_KEY)).toDictionary() : nullptr;
+    JsonDictPtr settings = ownSettings ? ownSettings->copy() : JsonDict::create();
+    settings->insert(latin1(COURSE_SETTINGS_SCREENSHOT_VISIBILITY_KEY), model.screenshotVisibility());
+    settings->insert(latin1(COURSE_SETTINGS_BASE_FREQUENCY_CODE_1_KEY), model.baseFrequencyCode1());
+    settings->insert(latin1(COURSE_SETTINGS_BASE_FREQUENCY_CODE_2_KEY), model.baseFrequencyCode2());
+    settings->insert(latin1(kCourseSettingsResultsViewableKey), model.resultsVisibility());
+    settings->insert(latin1(kCourseSettingsPollingTimerSecsKey), int64_t(model.pollingTimerSecs()));
+    settings->insert(latin1(kCourseSettingsPollingTimerTypeKey), model.pollingTimerType());
+
+    auto map = JsonDict::create();
+    map->insert(latin1(COURSE_SETTINGS_KEY), settings);
+    map->insert(latin1(COURSE_NAME_KEY), fields.name);
+    map->insert(latin1(COURSE_INSTITUTION_NAME_KEY), fields.institutionName);
+    const QString existing = model.existingCourseIDForRequest();
+    map->insert(latin1(COURSE_ID_KEY), existing.isEmpty() ? newCourseId() : existing);
+    // A key without a value is not sent at all.
+    if (!model.institutionId().isEmpty())
+        map->insert(latin1(COURSE_INSTITUTION_ID_KEY), model.institutionId());
+    if (!fields.courseId.isEmpty())
+        map->insert(latin1(COURSE_COURSE_ID_KEY), fields.courseId);
+    if (!fields.term.isEmpty())
+        map->insert(latin1(COURSE_TERM_KEY), fields.term);
+    if (const double start = dateMilliseconds(model.startDateString()); start != 0)
+        map->insert(latin1(COURSE_START_DATE_KEY), start);
+    if (const double end = dateMilliseconds(model.endDateString()); end != 0)
+        map->insert(latin1(COURSE_END_DATE_KEY), end);
+    auto meetingTimes = JsonList::create();
+    for (int day = 0; day < 7; ++day)
+        if (const auto &picked = fields.meetingTimes[size_t(day)])
+            meetingTimes->append(meetingTimeMilliseconds(day, *picked));
+    if (!meetingTimes->isEmpty())
+        map->insert(latin1(COURSE_MEETING_TIMES_KEY), meetingTimes);
+    if (course && course->contains(latin1(kCourseQdrGatewayDataKey)))
+        map->insert(latin1(kCourseQdrGatewayDataKey),
+            JsonDict::create({ { latin1(kCourseFormNotifyStudentsWithInvalidGRTKey),
+                model.notifyStudentsWithInvalidGRT() } }));
+    if (const KeloScoreSettingsPtr score = model.scoreSettings())
+        map->insert(latin1(kCourseScoreSettingsKey), KeloScoreSettings::dictionaryFromScoreSettings(score));
+    if (course && course->contains(latin1(kCourseQuizSettingsKey)) && model.quizSettings())
+        map->insert(latin1(kCourseQuizSettingsKey),
+            JsonDict::create({ { RecordConventions::keyFromConstant(kQuizSettingsDefaultPointsPerQuestion),
+                model.quizSettings()->defaultPointsPerQuestion() } }));
+    return map;
+}
+
+void CourseMap::convertToSeconds(const JsonDictPtr &record)
+{
+    if (!record)
+        return;
+    for (const char *key : { COURSE_START_DATE_KEY, COURSE_END_DATE_KEY })
+        record->insert(latin1(key), inSeconds(record->value(latin1(key))));
+    auto seconds = JsonList::create();
+    if (const JsonListPtr moments = record->value(latin1(COURSE_MEETING_TIMES_KEY)).toList())
+        for (const JsonValue &moment : *moments)
+            seconds->append(inSeconds(moment));
+    record->insert(latin1(COURSE_MEETING_TIMES_KEY), seconds);
+}

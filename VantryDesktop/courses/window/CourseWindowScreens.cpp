@@ -1,0 +1,211 @@
+// The course window in the screenshot gallery: a new course, an edited course on each of its panes, frozen
+// while a save runs, and each failure of its checks as the user sees it (a marked field, or the alert over
+// the window).
+#include "courses/window/TWCreateCourseWindowController.h"
+
+#include "gallery/ScreenGallery.h"
+#include "widgets/StandInWindow.h"
+#include "widgets/TWAlertPresenter.h"
+#include "widgets/TWAlertWindowController.h"
+#include "widgets/TWTextFieldWithError.h"
+
+#include "records/KeloCourse.h"
+#include "records/KeloCourseSettings.h"
+
+#include "alerts/AlertPresenter.h"
+#include "alerts/CurrentInstance.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+namespace {
+
+QString latin1(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+JsonDictPtr course()
+{
+    const QDateTime start(QDate::currentDate().addDays(-30), QTime(0, 0));
+    return JsonDict::create(
+        { { latin1(COURSE_ID_KEY), QStringLiteral("6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D") },
+            { latin1(COURSE_NAME_KEY), QStringLiteral("Introduction to Astronomy") },
+            { latin1(COURSE_INSTITUTION_NAME_KEY), QStringLiteral("Northfield State University") },
+            { latin1(COURSE_COURSE_ID_KEY), QStringLiteral("AST-101") },
+            { latin1(COURSE_TERM_KEY), QStringLiteral("Fall 2026") },
+            { latin1(COURSE_START_DATE_KEY), start.toSecsSinceEpoch() },
+            { latin1(COURSE_END_DATE_KEY), start.addDays(120).toSecsSinceEpoch() },
+            { latin1(COURSE_SETTINGS_KEY),
+                JsonDict::create({ { latin1(COURSE_SETTINGS_BASE_FREQUENCY_CODE_1_KEY), QStringLiteral("C") },
+                    { latin1(COURSE_SETTINGS_SCREENSHOT_VISIBILITY_KEY),
+                        QStringLiteral("SHOW_ON_QUESTION_END") } }) },
+            { QStringLiteral("quizSettings"),
+                JsonDict::create({ { QStringLiteral("defaultPointsPerQuestion"), 2.0f } }) } });
+}
+
+// The alerts a check shows, kept for the picture instead of shown.
+class KeptAlerts : public AlertPresenter {
+public:
+    int runModal(const Alert &alert) override
+    {
+        alerts.append(alert);
+        return 0;
+    }
+    QList<Alert> alerts;
+};
+
+TWCreateCourseWindowController *makeWindow(bool editing)
+{
+    auto *controller = new TWCreateCourseWindowController(ScreenGallery::resolver(), false);
+    controller->setIsCourseEditing(editing);
+    controller->model()->setInstitutionId(QStringLiteral("inst-1"));
+    controller->model()->setInstitutionName(QStringLiteral("Northfield State University"));
+    controller->loadWindow();
+    controller->setCreateButtonAsDefault();
+    if (editing)
+        controller->initForCourseEditing(course());
+    return controller;
+}
+
+std::unique_ptr<QWidget> framed(TWCreateCourseWindowController *controller)
+{
+    return StandInWindow::framedWithOwner(controller, controller->courseWindow());
+}
+
+// The window after a failed check: its marks, and the alert (if any) over its middle.
+std::unique_ptr<QWidget> failedCheck(
+    bool editing, const std::function<void(TWCreateCourseWindowController &)> &arrange)
+{
+    TWCreateCourseWindowController *controller = makeWindow(editing);
+    arrange(*controller);
+    KeptAlerts kept;
+    {
+        ScopedCurrent<AlertPresenter> scoped(&kept);
+        controller->validateCourseCreate();
+    }
+    std::unique_ptr<QWidget> frame = framed(controller);
+    if (!kept.alerts.isEmpty()) {
+        auto alert = TWAlertPresenter::alertWindowFor(kept.alerts.first(), [](int) {});
+        QDialog *window = alert->window();
+        window->setParent(frame.get(), Qt::Widget);
+        window->setAutoFillBackground(true);
+        window->adjustSize();
+        frame->adjustSize();
+        window->move((frame->width() - window->width()) / 2, 120);
+        window->raise();
+        alert.release()->setParent(frame.get());
+    }
+    return frame;
+}
+
+void type(QLineEdit *field, const QString &text)
+{
+    field->setText(text);
+    emit field->textEdited(text);
+}
+
+const ScreenGallery::Registration newCourse(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("new"), [] { return framed(makeWindow(false)); });
+
+const ScreenGallery::Registration editDetails(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit"), [] { return framed(makeWindow(true)); });
+
+const ScreenGallery::Registration editPolling(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-polling"), [] {
+        TWCreateCourseWindowController *controller = makeWindow(true);
+        controller->togglePollingOptions();
+        return framed(controller);
+    });
+
+const ScreenGallery::Registration editScoring(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-scoring"), [] {
+        TWCreateCourseWindowController *controller = makeWindow(true);
+        controller->createCourseView()->tabWasPressed(1);
+        controller->togglePollingOptions();
+        return framed(controller);
+    });
+
+const ScreenGallery::Registration editToolbar(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-toolbar-timer"), [] {
+        TWCreateCourseWindowController *controller = makeWindow(true);
+        controller->createCourseView()->tabWasPressed(2);
+        controller->model()->setPollingTimerType(QStringLiteral("DOWN"));
+        controller->togglePollingOptions();
+        return framed(controller);
+    });
+
+const ScreenGallery::Registration editLms(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-lms-sync"), [] {
+        TWCreateCourseWindowController *controller = makeWindow(true);
+        controller->toggleLmsSync();
+        return framed(controller);
+    });
+
+const ScreenGallery::Registration editQuizzing(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-quizzing"), [] {
+        TWCreateCourseWindowController *controller = makeWindow(true);
+        controller->toggleQuizzing();
+        return framed(controller);
+    });
+
+const ScreenGallery::Registration editClickers(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-clickers"), [] {
+        TWCreateCourseWindowController *controller = makeWindow(true);
+        controller->toggleClickersOptions();
+        return framed(controller);
+    });
+
+const ScreenGallery::Registration editFrozen(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-saving"), [] {
+        TWCreateCourseWindowController *controller = makeWindow(true);
+        controller->startSpinnerAnimation();
+        return framed(controller);
+    });
+
+const ScreenGallery::Registration totalPoints(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("invalid-total-points"), [] {
+        return failedCheck(true, [](TWCreateCourseWindowController &c) {
+            c.createCourseView()->tabWasPressed(1);
+            c.togglePollingOptions();
+            type(c.pointsForCorrectResponseTextField(), QStringLiteral("600"));
+            type(c.pointsForRespondingTextField(), QStringLiteral("500"));
+        });
+    });
+
+const ScreenGallery::Registration quizPoints(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("invalid-quiz-points"), [] {
+        return failedCheck(true, [](TWCreateCourseWindowController &c) {
+            c.toggleQuizzing();
+            type(c.quizzingPointsForCorrectResponseField(), QStringLiteral("0.5"));
+        });
+    });
+
+const ScreenGallery::Registration newInstitution(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("invalid-new-institution"), [] {
+        return failedCheck(false, [](TWCreateCourseWindowController &c) {
+            type(c.createCourseView()->institutionNameField(), QStringLiteral("Northfield State Univ"));
+        });
+    });
+
+const ScreenGallery::Registration noName(QStringLiteral("TWCreateCourseWindow"),
+    QStringLiteral("invalid-no-name"),
+    [] { return failedCheck(false, [](TWCreateCourseWindowController &) {}); });
+
+const ScreenGallery::Registration noStart(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("invalid-no-start-date"), [] {
+        return failedCheck(false, [](TWCreateCourseWindowController &c) {
+            type(c.createCourseView()->courseNameField(), QStringLiteral("Optics"));
+            c.model()->setStartDateString(QString());
+        });
+    });
+
+const ScreenGallery::Registration noEnd(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("invalid-no-end-date"), [] {
+        return failedCheck(false, [](TWCreateCourseWindowController &c) {
+            type(c.createCourseView()->courseNameField(), QStringLiteral("Optics"));
+            c.model()->setEndDateString(QString());
+        });
+    });
+
+} // namespace

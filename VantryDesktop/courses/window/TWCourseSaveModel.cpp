@@ -1,0 +1,67 @@
+#include "courses/window/TWCourseSaveModel.h"
+
+#include "courses/CoursesLog.h"
+#include "courses/window/CourseMap.h"
+#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
+#include "widgets/TWWindowControllerBase.h"
+
+#include "service/FacilitatorCredentialedRestApi.h"
+
+#include "bundle/Localizer.h"
+#include "dispatch/MainQueue.h"
+
+namespace {
+
+QString localized(const char *text)
+{
+    return Localizer::localizedString(QString::fromUtf8(text));
+}
+
+} // namespace
+
+TWCourseSaveModel::TWCourseSaveModel(std::shared_ptr<FacilitatorCredentialedRestApi> api, QObject *parent)
+    : QObject(parent)
+    , m_api(std::move(api))
+{
+}
+
+TWCourseSaveModel::~TWCourseSaveModel() = default;
+
+void TWCourseSaveModel::save(const Save &save)
+{
+    if (m_isSaving || !save.courseMap)
+        return;
+    if (!m_api) {
+        qCWarning(lcKeloCourses, "No signed-in service to save the course with");
+        emit saveDidEnd();
+        TWWindowControllerBase::showErrorWithMessage(
+            localized(save.isCourseEditing ? kFailedToEditCourseMessage : kFailedToCreateCourseMessage));
+        return;
+    }
+    m_isSaving = true;
+    m_api->createCourse(save.courseMap,
+        MainQueue::bound(this, [this, save](const RestResult &result, const VantryError &error) {
+            m_isSaving = false;
+            emit saveDidEnd();
+            const JsonDictPtr record = error ? nullptr : result.dictionary();
+            if (record) {
+                if (save.convertToSeconds)
+                    CourseMap::convertToSeconds(record);
+                emit didSave(record);
+                return;
+            }
+            if (error && error.code() == kInstitutionRegionStatus) {
+                TWWindowControllerBase::showErrorWithTitle(localized(kCourseInstitutionCannotBeSelectedTitle),
+                    localized(kInstitutionRegionMessageFormat).arg(save.supportEmailAddress));
+                return;
+            }
+            qCWarning(lcKeloCourses, "The course was not saved: %s",
+                error ? qPrintable(error.localizedDescription()) : "the reply held no course");
+            KeloFennicHttpErrorPayload payload(error);
+            payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "createCourse"));
+            payload.setCourseId(save.courseId.isEmpty() ? QStringLiteral("missing") : save.courseId);
+            KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+            TWWindowControllerBase::showErrorWithMessage(
+                localized(save.isCourseEditing ? kFailedToEditCourseMessage : kFailedToCreateCourseMessage));
+        }));
+}

@@ -1,0 +1,544 @@
+// The course window, offscreen, against the fake service on loopback, with today fixed and the zone and
+// language pinned: the order of its checks and their marks, its panes, freezing while a save runs, the course
+// map the service receives for a new and an edited course, and what each reply leads to.
+#include "SignedInResolver.h"
+
+#include "courses/form/TWCreateCourseView.h"
+#include "courses/form/TWCreateCourseViewModel.h"
+#include "courses/window/TWCourseSaveModel.h"
+#include "courses/window/TWCreateCourseWindowController.h"
+#include "frame/ServerEnvironments.h"
+#include "widgets/TWProgressIndicatorView.h"
+#include "widgets/TWTextFieldWithError.h"
+
+#include "records/KeloCourse.h"
+#include "records/KeloCourseSettings.h"
+
+#include "ScopedClock.h"
+#include "alerts/CurrentInstance.h"
+#include "core/VantryJSON.h"
+#include "doubles/FakeGatewayPort.h"
+#include "doubles/ScriptedAlertPresenter.h"
+#include "notifications/NotificationCenter.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kUser = u"0F4C2A9E-6B1D-4E3F-8A57-2C9D0B1E4F6A"_s;
+const QString kKey = u"5D2E8B71-0C4A-4F96-B3E8-7A1C9D2F6E04"_s;
+const QString kCourseId = u"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"_s;
+const QString kSavePath = u"/vantry/v6/account/course/create"_s;
+
+QString text(const char *latin1)
+{
+    return QString::fromLatin1(latin1);
+}
+
+// Every telemetry line of one test.
+class TelemetryLines {
+public:
+    TelemetryLines()
+    {
+        s_count = &m_count;
+        m_previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+                  if (s_count && message.contains(u"Fennic network error log:"_s))
+                      ++*s_count;
+              });
+    }
+    ~TelemetryLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_count = nullptr;
+    }
+    int count() const { return m_count; }
+
+private:
+    static inline int *s_count = nullptr;
+    int m_count = 0;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Records the notifications of one name.
+struct Posts : QObject {
+    QList<Notification> seen;
+    explicit Posts(const char *name)
+    {
+        NotificationCenter::defaultCenter().addObserver(
+            this, text(name), nullptr, [this](const Notification &n) { seen << n; });
+    }
+    ~Posts() override { NotificationCenter::defaultCenter().removeObserver(this); }
+};
+
+// Today is Tuesday 10 March 2026 in Chicago; the language is American English.
+class CourseWindow : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        m_hadTz = qEnvironmentVariableIsSet("TZ");
+        m_oldTz = qgetenv("TZ");
+        qputenv("TZ", "America/Chicago");
+        tzset();
+        m_oldLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_clock = std::make_unique<ScopedClock>(
+            VantryDate::fromQDateTime(QDateTime(QDate(2026, 3, 10), QTime(10, 0))));
+        gateway.setGatewayConnected(true);
+        gateway.setIsMoviraGatewayConnected(true);
+        GatewayPort::setCurrent(&gateway);
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(signedIn.signIn(service, kUser, kKey));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        service.stop();
+        GatewayPort::setCurrent(nullptr);
+        m_clock.reset();
+        QLocale::setDefault(m_oldLocale);
+        if (m_hadTz)
+            qputenv("TZ", m_oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+    // An existing course, its dates in seconds as the dashboard hands them over.
+    static JsonDictPtr course()
+    {
+        return JsonDict::create({ { text(COURSE_ID_KEY), kCourseId },
+            { text(COURSE_NAME_KEY), u"Astronomy"_s },
+            { text(COURSE_INSTITUTION_NAME_KEY), u"Northfield State"_s },
+            { text(COURSE_INSTITUTION_ID_KEY), u"inst-1"_s },
+            { text(COURSE_START_DATE_KEY), QDateTime(QDate(2026, 1, 12), QTime(0, 0)).toSecsSinceEpoch() },
+            { text(COURSE_END_DATE_KEY), QDateTime(QDate(2026, 5, 8), QTime(0, 0)).toSecsSinceEpoch() },
+            { text(COURSE_SETTINGS_KEY),
+                JsonDict::create({ { text(COURSE_SETTINGS_BASE_DISPLAY_MODE_KEY), u"FULL"_s },
+                    { text(kCourseSettingsPollingTimerTypeKey), u"UP"_s } }) },
+            { u"qdrGatewayData"_s,
+                JsonDict::create(
+                    { { u"notifyStudentsWithInvalidGRT"_s, true }, { u"lmsName"_s, u"Moodle"_s } }) },
+            { u"quizSettings"_s, JsonDict::create({ { u"defaultPointsPerQuestion"_s, 2.0f } }) } });
+    }
+
+    void open(const JsonDictPtr &edited, bool sessionActive = false)
+    {
+        CourseWindowArguments arguments;
+        arguments.course = edited;
+        arguments.isSessionActive = sessionActive;
+        arguments.institutionId = u"inst-1"_s;
+        arguments.institutionName = u"Northfield State"_s;
+        arguments.scoreSettings = KeloScoreSettings::scoreSettings();
+        window = TWCreateCourseWindowController::open(signedIn.resolver(), arguments);
+        form = window->createCourseView();
+    }
+
+    static void type(QLineEdit *field, const QString &value)
+    {
+        field->setText(value);
+        emit field->textEdited(value);
+        emit field->editingFinished();
+    }
+
+    // The alerts shown since the first ones already counted.
+    QStringList alertTexts(qsizetype from = 0) const
+    {
+        QStringList texts;
+        for (const Alert &alert : alerts.alerts().mid(from))
+            texts << alert.messageText
+                    + (alert.informativeText.isEmpty() ? QString() : u" | "_s + alert.informativeText);
+        return texts;
+    }
+
+    // The last course map the service received.
+    QJsonObject sentMap()
+    {
+        const QList<RecordedRequest> sent = service.requests(u"PUT"_s, kSavePath);
+        return sent.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(sent.last().body).object();
+    }
+
+    void reply(int status, const QByteArray &body)
+    {
+        service.script(u"PUT"_s, kSavePath, FakeReply::json(status, body));
+    }
+
+    bool saveEnded()
+    {
+        return waitUntil([this] { return !window->isFrozen(); });
+    }
+
+    FakeService service;
+    SignedInResolver signedIn;
+    FakeGatewayPort gateway;
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> scopedAlerts { &alerts };
+    std::unique_ptr<TWCreateCourseWindowController> window;
+    TWCreateCourseView *form = nullptr;
+
+private:
+    bool m_hadTz = false;
+    QByteArray m_oldTz;
+    QLocale m_oldLocale;
+    std::unique_ptr<ScopedClock> m_clock;
+};
+
+TEST_F(CourseWindow, ChecksRunInTheirOrderAndOnlyTheFirstFailureIsShown)
+{
+    struct Case {
+        const char *name;
+        std::function<void(CourseWindow &)> arrange;
+        bool valid;
+        // The inline mark (a field's key path) or the alert, whichever the failure shows.
+        const char *markedKeyPath;
+        const char *alert;
+    };
+    const auto points = [](const char *correct, const char *responding) {
+        return [correct, responding](CourseWindow &t) {
+            type(t.window->pointsForCorrectResponseTextField(), text(correct));
+            type(t.window->pointsForRespondingTextField(), text(responding));
+        };
+    };
+    const Case cases[] = {
+        { "totals 999.99", points("500", "499.99"), true, nullptr, nullptr },
+        { "equal points over 999.99 mark the correct field", points("500", "500"), false,
+            kCoursePointsCorrectResponseKeyPath, nullptr },
+        { "the larger responding points are marked", points("1", "999"), false,
+            kCoursePointsRespondingKeyPath, nullptr },
+        { "quizzing points below 1",
+            [](CourseWindow &t) { type(t.window->quizzingPointsForCorrectResponseField(), u"0.5"_s); }, false,
+            kCourseDefaultPointsPerQuestionKeyPath, nullptr },
+        { "quizzing points of 1",
+            [](CourseWindow &t) { type(t.window->quizzingPointsForCorrectResponseField(), u"1"_s); }, true,
+            nullptr, nullptr },
+        { "an institution typed but not picked",
+            [](CourseWindow &t) { type(t.form->institutionNameField(), u"Northfield Stat"_s); }, false,
+            nullptr, INSTITUTION_LIST_ERROR },
+        { "no institution", [](CourseWindow &t) { type(t.form->institutionNameField(), QString()); }, true,
+            nullptr, nullptr },
+        { "no course name", [](CourseWindow &t) { type(t.form->courseNameField(), QString()); }, false,
+            nullptr, kCourseNameRequiredMessage },
+        { "no dates",
+            [](CourseWindow &t) {
+                t.window->model()->setStartDateString(QString());
+                t.window->model()->setEndDateString(QString());
+            },
+            false, nullptr, kStartDateRequiredMessage },
+        { "no end date", [](CourseWindow &t) { t.window->model()->setEndDateString(QString()); }, false,
+            nullptr, kEndDateRequiredMessage },
+        { "too many points and no course name",
+            [&points](CourseWindow &t) {
+                points("600", "500")(t);
+                type(t.form->courseNameField(), QString());
+            },
+            false, kCoursePointsCorrectResponseKeyPath, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(course());
+        const qsizetype shown = alerts.alerts().size();
+        c.arrange(*this);
+        Posts marks(kSetErrorForTextFieldNotification);
+        EXPECT_EQ(window->validateCourseCreate(), c.valid);
+        EXPECT_EQ(alertTexts(shown), c.alert ? QStringList { text(c.alert) } : QStringList());
+        QStringList marked;
+        for (const Notification &n : marks.seen)
+            if (n.userInfo.value(text(kSetErrorHasErrorKey)).toBool())
+                marked << n.userInfo.value(text(kSetErrorPropertyNameKey)).toString();
+        EXPECT_EQ(marked, c.markedKeyPath ? QStringList { text(c.markedKeyPath) } : QStringList());
+        EXPECT_EQ(window->model()->hasNoError(), c.markedKeyPath == nullptr);
+        for (TWTextFieldWithError *field : { window->pointsForCorrectResponseTextField(),
+                 window->pointsForRespondingTextField(), window->quizzingPointsForCorrectResponseField() })
+            EXPECT_EQ(field->hasError(), c.markedKeyPath && field->propertyName() == text(c.markedKeyPath));
+        window.reset();
+    }
+}
+
+TEST_F(CourseWindow, AKeystrokeInAWatchedFieldClearsEveryMark)
+{
+    open(course());
+    type(window->pointsForCorrectResponseTextField(), u"900"_s);
+    type(window->pointsForRespondingTextField(), u"200"_s);
+    ASSERT_FALSE(window->validateCourseCreate());
+    ASSERT_TRUE(window->pointsForCorrectResponseTextField()->hasError());
+    EXPECT_EQ(window->model()->currentErrorMessage(),
+        text(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS));
+    form->institutionNameField()->setText(u"Northfield State!"_s);
+    emit form->institutionNameField()->textEdited(form->institutionNameField()->text());
+    EXPECT_TRUE(window->model()->hasNoError());
+    for (TWTextFieldWithError *field : { window->pointsForCorrectResponseTextField(),
+             window->pointsForRespondingTextField(), window->quizzingPointsForCorrectResponseField() })
+        EXPECT_FALSE(field->hasError());
+    // The message stays for the next failure.
+    EXPECT_EQ(window->model()->currentErrorMessage(),
+        text(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS));
+}
+
+TEST_F(CourseWindow, EachPaneTakesReturnForItsOwnSaveButton)
+{
+    open(course());
+    const auto defaults = [this] {
+        return QList<bool> { form->createButton()->isDefault(), window->lmsSaveButton()->isDefault(),
+            window->quizzingSaveButton()->isDefault(), window->clickersSaveButton()->isDefault() };
+    };
+    EXPECT_EQ(window->currentPane(), form);
+    EXPECT_EQ(defaults(), (QList<bool> { true, false, false, false }));
+    window->toggleQuizzing();
+    EXPECT_EQ(window->currentPane(), window->quizzingView());
+    EXPECT_EQ(defaults(), (QList<bool> { false, false, true, false }));
+    window->toggleLmsSync();
+    EXPECT_EQ(defaults(), (QList<bool> { false, true, false, false }));
+    window->toggleClickersOptions();
+    EXPECT_EQ(defaults(), (QList<bool> { false, false, false, true }));
+    window->togglePollingOptions();
+    EXPECT_EQ(window->currentPane(), form->containerViewForPollingOptions());
+    EXPECT_EQ(defaults(), (QList<bool> { true, false, false, false }));
+
+    // The toolbar's selection moves only for the three tabs an opener may ask for.
+    const auto checked = [this] {
+        for (QAction *item : form->toolbar()->actions())
+            if (item->isChecked())
+                return item->data().toString();
+        return QString();
+    };
+    window->setSelectedTabWithIndex(2);
+    EXPECT_EQ(checked(), text(KELO_POLLING_TOOLBAR_ITEM_ID));
+    window->setSelectedTabWithIndex(3);
+    window->setSelectedTabWithIndex(-1);
+    EXPECT_EQ(checked(), text(KELO_POLLING_TOOLBAR_ITEM_ID));
+}
+
+TEST_F(CourseWindow, ANewCourseSendsTheMapOfItsFormAndReachesItsObserversInMilliseconds)
+{
+    open(nullptr);
+    EXPECT_EQ(window->content()->count(), 1);
+    EXPECT_EQ(form->institutionNameField()->text(), u"Northfield State"_s);
+    type(form->courseNameField(), u"Astronomy"_s);
+    type(form->startDateField(), u"Sep 1, 2026"_s);
+    type(form->endDateField(), u"Dec 18, 2026"_s);
+    // Monday picked late in a September, Wednesday early: each gives the first such weekday of that month.
+    form->meetingTimeButton(0)->setChecked(true);
+    form->meetingTimeSelectionDatePicker(0)->setDateTime(QDateTime(QDate(2016, 9, 28), QTime(10, 30)));
+    form->meetingTimeButton(2)->setChecked(true);
+    form->meetingTimeSelectionDatePicker(2)->setDateTime(QDateTime(QDate(2016, 9, 2), QTime(10, 30)));
+    const QByteArray saved
+        = R"({"id":"NEW-1","name":"Astronomy","startDate":1788238800000,"endDate":1797573600000,
+        "meetingTimes":[1473089400000,1473262200000]})";
+    reply(200, saved);
+    Posts edited(kCourseWasEditedNotification);
+
+    form->createButton()->click();
+    ASSERT_TRUE(saveEnded());
+
+    const QJsonObject map = sentMap();
+    EXPECT_EQ(map.keys(),
+        (QStringList { u"endDate"_s, u"id"_s, u"institutionId"_s, u"institutionName"_s, u"meetingTimes"_s,
+            u"name"_s, u"scoreSettings"_s, u"settings"_s, u"startDate"_s }));
+    EXPECT_TRUE(QRegularExpression(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s)
+                    .match(map.value(u"id"_s).toString())
+                    .hasMatch());
+    EXPECT_EQ(map.value(u"startDate"_s).toDouble(),
+        double(QDateTime(QDate(2026, 9, 1), QTime(0, 0)).toSecsSinceEpoch()) * 1000.0);
+    EXPECT_EQ(map.value(u"endDate"_s).toDouble(),
+        double(QDateTime(QDate(2026, 12, 18), QTime(0, 0)).toSecsSinceEpoch()) * 1000.0);
+    EXPECT_EQ(map.value(u"meetingTimes"_s).toVariant(),
+        QVariant(QVariantList { 1473089400000.0, 1473262200000.0 }));
+    EXPECT_EQ(map.value(u"settings"_s).toObject().keys(),
+        (QStringList { u"baseFrequencyCode1"_s, u"baseFrequencyCode2"_s, u"pollingTimerSecs"_s,
+            u"pollingTimerType"_s, u"resultsViewable"_s, u"screenshotVisibility"_s }));
+    EXPECT_EQ(map.value(u"scoreSettings"_s).toObject().keys(),
+        (QStringList { u"participantDropSelection"_s, u"participantEarnPoints"_s, u"pointsCorrectResponse"_s,
+            u"pointsResponding"_s }));
+    EXPECT_EQ(map.value(u"institutionId"_s).toString(), u"inst-1"_s);
+
+    ASSERT_EQ(edited.seen.size(), 1);
+    EXPECT_EQ(edited.seen[0].object, window.get());
+    EXPECT_EQ(edited.seen[0].userInfo.value(text(kCourseWasEditedActionKey)).toString(), u"created"_s);
+    const auto record
+        = qvariant_cast<JsonDictPtr>(edited.seen[0].userInfo.value(text(kCourseWasEditedDictionaryKey)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->value(u"startDate"_s).toInt64(), 1788238800000);
+    EXPECT_FALSE(window->courseWindow()->isVisible());
+}
+
+TEST_F(CourseWindow, AnEditedCourseKeepsItsIdItsOtherSettingsAndReachesItsObserversInSeconds)
+{
+    open(course());
+    window->model()->setPollingTimerType(u"DOWN"_s);
+    reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D","startDate":1768197600999})");
+    Posts edited(kCourseWasEditedNotification);
+
+    form->createButton()->click();
+    ASSERT_TRUE(saveEnded());
+
+    const QJsonObject map = sentMap();
+    EXPECT_EQ(map.value(u"id"_s).toString(), kCourseId);
+    EXPECT_EQ(map.value(u"qdrGatewayData"_s).toObject(),
+        (QJsonObject { { u"notifyStudentsWithInvalidGRT"_s, true } }));
+    EXPECT_EQ(
+        map.value(u"quizSettings"_s).toObject(), (QJsonObject { { u"defaultPointsPerQuestion"_s, 2 } }));
+    const QJsonObject settings = map.value(u"settings"_s).toObject();
+    EXPECT_EQ(settings.value(u"baseDisplayMode"_s).toString(), u"FULL"_s);
+    EXPECT_EQ(settings.value(u"pollingTimerType"_s).toString(), u"DOWN"_s);
+    EXPECT_EQ(settings.size(), 7);
+
+    ASSERT_EQ(edited.seen.size(), 1);
+    EXPECT_EQ(edited.seen[0].userInfo.value(text(kCourseWasEditedActionKey)).toString(), u"edited"_s);
+    const auto record
+        = qvariant_cast<JsonDictPtr>(edited.seen[0].userInfo.value(text(kCourseWasEditedDictionaryKey)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->value(u"startDate"_s).toInt64(), 1768197600);
+    EXPECT_EQ(record->value(u"endDate"_s).toInt64(), 0);
+    ASSERT_NE(record->value(u"meetingTimes"_s).toList(), nullptr);
+    EXPECT_TRUE(record->value(u"meetingTimes"_s).toList()->isEmpty());
+}
+
+// Saves that skip the form's own date step still send the course's dates, not a new form's defaults.
+TEST_F(CourseWindow, SavingFromTheLmsOrQuizzingPaneKeepsTheCoursesDates)
+{
+    for (const bool fromLms : { true, false }) {
+        SCOPED_TRACE(fromLms ? "LMS Sync" : "quizzing");
+        open(course());
+        reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+        if (fromLms) {
+            window->toggleLmsSync();
+            window->lmsSaveButton()->click();
+        } else {
+            window->toggleQuizzing();
+            window->quizzingSaveButton()->click();
+        }
+        ASSERT_TRUE(saveEnded());
+        const QJsonObject map = sentMap();
+        EXPECT_EQ(map.value(u"startDate"_s).toDouble(),
+            double(QDateTime(QDate(2026, 1, 12), QTime(0, 0)).toSecsSinceEpoch()) * 1000.0);
+        EXPECT_EQ(map.value(u"endDate"_s).toDouble(),
+            double(QDateTime(QDate(2026, 5, 8), QTime(0, 0)).toSecsSinceEpoch()) * 1000.0);
+        window.reset();
+    }
+}
+
+TEST_F(CourseWindow, AFailedSaveKeepsTheWindowItsValuesAndTheOpenersCourse)
+{
+    struct Case {
+        int status;
+        QString title;
+        QString message;
+        int telemetry;
+    };
+    const Case cases[] = {
+        { 422, text(kCourseInstitutionCannotBeSelectedTitle),
+            text(kInstitutionRegionMessageFormat).arg(text(kSupportEmailAddress)), 0 },
+        { 500, text(kFailedToEditCourseMessage), QString(), 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        const JsonDictPtr opened = course();
+        const JsonDictPtr settings = opened->value(text(COURSE_SETTINGS_KEY)).toDictionary();
+        open(opened);
+        const qsizetype shown = alerts.alerts().size();
+        window->model()->setPollingTimerType(u"DOWN"_s);
+        type(form->termField(), u"Fall"_s);
+        reply(c.status, R"({"error":{"desc":"no"}})");
+        Posts edited(kCourseWasEditedNotification);
+        TelemetryLines telemetry;
+
+        window->quizzingSaveButton()->click();
+        ASSERT_TRUE(saveEnded());
+
+        ASSERT_EQ(alerts.alerts().size(), shown + 1);
+        EXPECT_EQ(alerts.alerts().last().messageText, c.title);
+        EXPECT_EQ(alerts.alerts().last().informativeText, c.message);
+        EXPECT_EQ(telemetry.count(), c.telemetry);
+        EXPECT_TRUE(edited.seen.isEmpty());
+        EXPECT_TRUE(window->courseWindow()->isVisible());
+        EXPECT_EQ(form->termField()->text(), u"Fall"_s);
+        EXPECT_EQ(window->model()->pollingTimerType(), u"DOWN"_s);
+        // What the service did not take is not in the course the dashboard or the session holds.
+        EXPECT_EQ(opened->value(text(COURSE_SETTINGS_KEY)).toDictionary(), settings);
+        EXPECT_EQ(settings->value(text(kCourseSettingsPollingTimerTypeKey)).toString(), u"UP"_s);
+        EXPECT_EQ(settings->size(), 2);
+        window.reset();
+    }
+}
+
+TEST_F(CourseWindow, ANewCourseFailureSaysItCouldNotCreate)
+{
+    open(nullptr);
+    type(form->courseNameField(), u"Astronomy"_s);
+    reply(500, "{}");
+    form->createButton()->click();
+    ASSERT_TRUE(saveEnded());
+    EXPECT_EQ(alertTexts(), QStringList { text(kFailedToCreateCourseMessage) });
+}
+
+TEST_F(CourseWindow, WhileTheSaveRunsTheWindowIsFrozenAndCannotBeClosed)
+{
+    open(course());
+    service.script(
+        u"PUT"_s, kSavePath, FakeReply::json(200, R"({"id":"x"})").after(std::chrono::milliseconds(400)));
+    QWidget *frame = window->courseWindow();
+    const QSize size = frame->size();
+    window->lmsSaveButton()->click();
+    ASSERT_TRUE(window->isFrozen());
+    EXPECT_EQ(frame->minimumSize(), size);
+    EXPECT_EQ(frame->maximumSize(), size);
+    EXPECT_FALSE(form->createButton()->isEnabled());
+    EXPECT_FALSE(window->quizzingSaveButton()->isEnabled());
+    EXPECT_TRUE(window->overlayViewForCourseDetails()->isVisible());
+    frame->close();
+    EXPECT_TRUE(frame->isVisible());
+    // A second press starts no second request.
+    window->create();
+    ASSERT_TRUE(saveEnded());
+    EXPECT_EQ(service.requests(u"PUT"_s, kSavePath).size(), 1);
+}
+
+TEST_F(CourseWindow, UnfrozenAgainTheWindowTakesItsMinimumSizeBack)
+{
+    open(course());
+    window->startSpinnerAnimation();
+    window->endSpinnerAnimation();
+    EXPECT_EQ(window->content()->minimumSize(), TWCreateCourseWindowController::kMinimumContentSize);
+    EXPECT_EQ(window->courseWindow()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_TRUE(window->quizzingSaveButton()->isEnabled());
+    EXPECT_TRUE(window->model()->animationComplete());
+}
+
+TEST_F(CourseWindow, OpenedFromASessionTheFrequencyStaysLockedAfterEveryBusyPeriod)
+{
+    open(course(), true);
+    EXPECT_FALSE(window->baseFrequencyButton(0, 0)->isEnabled());
+    EXPECT_FALSE(window->screenShareSettingsButton(0)->isEnabled());
+    window->startSpinnerAnimation();
+    window->endSpinnerAnimation();
+    EXPECT_FALSE(window->baseFrequencyButton(1, 3)->isEnabled());
+    EXPECT_FALSE(window->model()->isNotCurrentSession());
+}
+
+TEST_F(CourseWindow, ClosingTellsTheOpenerOnce)
+{
+    open(course());
+    Posts closing(kClearCreateCourseControllerReferenceNotification);
+    window->cancel();
+    EXPECT_FALSE(window->courseWindow()->isVisible());
+    ASSERT_EQ(closing.seen.size(), 1);
+    EXPECT_EQ(closing.seen[0].object, window.get());
+}
+
+} // namespace

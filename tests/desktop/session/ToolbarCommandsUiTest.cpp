@@ -1,0 +1,400 @@
+// A live session's toolbar commands, the instructor remote's keys and reconnecting, on the session's
+// controller over the fake service: start and stop guarded by requests in flight and by the course settings
+// window, collapsing, the answer highlight or the slides, the remote's key table and its question-type index,
+// the windows hidden behind the reconnect panel and brought back, and the ways a reconnect ends.
+#include "LiveSessionFixture.h"
+
+#include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "results/window/TWResultsWindowsCollectionController.h"
+#include "session/TWDraggableWindow.h"
+#include "session/TWPollingSessionModel.h"
+#include "session/poll/TWPollView.h"
+#include "session/poll/TWPollViewModel.h"
+#include "session/poll/TWPollWindowController.h"
+#include "session/toolbar/TWInstructorRemote.h"
+#include "session/toolbar/TWMasterToolbarView.h"
+#include "session/toolbar/TWMasterToolbarViewModel.h"
+#include "widgets/TWToolbarButtons.h"
+
+#include "doubles/RecordingSyntheticKeys.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every name the remote and the toolbar's commands may post, recorded in order with their question type.
+class PostedNames {
+public:
+    PostedNames()
+    {
+        for (const char *name : { kDismissQuestionTypePopUpMenuNotification, kOpenPollingWindowNotification,
+                 kOnPollingToggleNotification, kHighLightLeftNotification, kHighLightRightNotification,
+                 kToggleResultsWindowWasPressedNotification, kSelectAnswerNotification,
+                 kOnPollQuestionTypeButtonNotification, kOnPollingStartButtonNotification,
+                 kOnPollingStopButtonNotification, kNextSlideNotification, kPrevSlideNotification }) {
+            NotificationCenter::defaultCenter().addObserver(
+                &m_context, QString::fromLatin1(name), nullptr, [this](const Notification &notification) {
+                    const QString type
+                        = notification.userInfo.value(QString::fromLatin1(kQuestionTypeKey)).toString();
+                    names.append(type.isEmpty() ? notification.name : notification.name + u':' + type);
+                });
+        }
+    }
+    ~PostedNames() { NotificationCenter::defaultCenter().removeObserver(&m_context); }
+
+    QStringList names;
+
+private:
+    QObject m_context;
+};
+
+class ToolbarCommandsTest : public FakeGatewaySessionTest {
+protected:
+    void SetUp() override
+    {
+        FakeGatewaySessionTest::SetUp();
+        TWInstructorRemote::resetQuestionTypeIndex();
+    }
+    void TearDown() override
+    {
+        TWInstructorRemote::resetQuestionTypeIndex();
+        FakeGatewaySessionTest::TearDown();
+    }
+
+    // A session whose poll window acts on nothing: the commands' posts are only recorded.
+    TWMasterToolbarWindowController &quietStart()
+    {
+        TWMasterToolbarWindowController &controller = start();
+        controller.pollingController()->clearReferences();
+        controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Connecting);
+        return controller;
+    }
+
+    TWPollViewModel *pollModel() const { return m_controller->pollingController()->model(); }
+
+    void showResults(TWMasterToolbarWindowController &controller)
+    {
+        controller.masterToolbarView()->resultsButton()->setState(1);
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kToggleResultsWindowWasPressedNotification), controller.masterToolbarView());
+        ASSERT_TRUE(controller.resultsCollectionController()->windowsAreVisible());
+    }
+
+    RecordingSyntheticKeys m_keys;
+    ScopedCurrent<SyntheticKeys> m_keysInPlace { &m_keys };
+};
+
+QWidget *visibleStandIn()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == u"NotBuiltYetWindow"_s && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ToolbarCommands, CollapsingKeepsTheTopRightCornerAndCutsTheOriginToWholePoints)
+{
+    EXPECT_EQ(TWMasterToolbarWindowController::frameKeepingTopRight(
+                  QRectF(100.5, 200.5, 151, 300), QSizeF(30, 120)),
+        QRectF(221, 380, 30, 120));
+    EXPECT_EQ(
+        TWMasterToolbarWindowController::frameKeepingTopRight(QRectF(221, 380, 30, 120), QSizeF(151, 300)),
+        QRectF(100, 200, 151, 300));
+}
+
+TEST_F(ToolbarCommandsTest, StartAndStopWaitForRequestsInFlight)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    PostedNames posted;
+    pollModel()->setBackgroundTaskCount(1);
+    controller.togglePoll();
+    EXPECT_TRUE(posted.names.isEmpty()) << "a start or stop request still runs";
+
+    pollModel()->setBackgroundTaskCount(0);
+    controller.togglePoll();
+    pollModel()->setPollingActive(true);
+    controller.togglePoll();
+    EXPECT_EQ(posted.names,
+        QStringList({ QString::fromLatin1(kOnPollingStartButtonNotification),
+            QString::fromLatin1(kOnPollingStopButtonNotification) }));
+}
+
+// Whatever window the toolbar's settings seam opens (the stand-in until the course window is built), it
+// blocks the remote's start and stop, highlight and select while it is open, and its close brings the
+// session's windows back to their level.
+TEST_F(ToolbarCommandsTest, AnOpenCourseSettingsWindowBlocksStartStopHighlightAndSelect)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    controller.masterToolbarView()->settingsButton()->setState(1);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kOpenSettingsWindowWasPressedNotification), controller.masterToolbarView());
+    QWidget *window = visibleStandIn();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(controller.masterToolbarView()->settingsButton()->state(), 0);
+    EXPECT_TRUE(window->isModal());
+    EXPECT_EQ(m_levels.windowLevel(window), kStatusWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kNormalWindowLevel);
+    EXPECT_TRUE(pollModel()->courseSettingsWindowIsVisible());
+
+    PostedNames posted;
+    for (int key : { kRemoteKeyA, kRemoteKeyC, kRemoteKeyD, kRemoteKeyE })
+        TWInstructorRemote::handleKeyCode(key);
+    const QStringList remoteOnly { QString::fromLatin1(kDismissQuestionTypePopUpMenuNotification),
+        QString::fromLatin1(kOpenPollingWindowNotification),
+        QString::fromLatin1(kOnPollingToggleNotification), QString::fromLatin1(kHighLightRightNotification),
+        QString::fromLatin1(kHighLightLeftNotification), QString::fromLatin1(kSelectAnswerNotification) };
+    EXPECT_EQ(posted.names, remoteOnly) << "no start, no slide: the toolbar does nothing with them";
+    EXPECT_TRUE(m_keys.keys().isEmpty());
+    EXPECT_FALSE(controller.pollingController()->window()->isVisible()) << "nor opens the poll window";
+
+    window->close();
+    EXPECT_EQ(controller.createCourseController(), nullptr);
+    EXPECT_FALSE(pollModel()->courseSettingsWindowIsVisible());
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kStatusWindowLevel);
+    posted.names.clear();
+    TWInstructorRemote::handleKeyCode(kRemoteKeyA);
+    EXPECT_TRUE(posted.names.contains(QString::fromLatin1(kOnPollingStartButtonNotification)));
+    controller.cleanup();
+}
+
+// The course window the seam makes hands its saved course back; the session then teaches that course.
+TEST_F(ToolbarCommandsTest, TheSavedCourseReplacesTheSessionsCourse)
+{
+    struct EditingWindow : SessionCourseSettingsWindow {
+        QWidget *window() const override { return widget.get(); }
+        void setCourseWasEditedHandler(std::function<void(const JsonDictPtr &)> handler) override
+        {
+            *edited = std::move(handler);
+        }
+        std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+        std::function<void(const JsonDictPtr &)> *edited = nullptr;
+    };
+    std::function<void(const JsonDictPtr &)> edited;
+    JsonDictPtr openedWith;
+    TWMasterToolbarWindowController &controller = quietStart();
+    controller.setCourseSettingsWindowFactory([&](const JsonDictPtr &course) {
+        openedWith = course;
+        auto window = std::make_unique<EditingWindow>();
+        window->edited = &edited;
+        return window;
+    });
+    controller.openSettingsWindow();
+    EXPECT_EQ(openedWith, controller.model()->currentCourseMap());
+    ASSERT_TRUE(edited);
+    const JsonDictPtr saved = JsonDict::create({ { u"id"_s, kCourseId }, { u"name"_s, u"Optics"_s },
+        { u"settings"_s, JsonDict::create({ { u"pollingTimerType"_s, u"DOWN"_s } }) } });
+    edited(saved);
+    EXPECT_EQ(controller.model()->currentCourseMap(), saved);
+    EXPECT_FALSE(pollModel()->isIncrementPollingTimerButtonHidden()) << "a countdown course shows its arrows";
+    controller.createCourseController()->window()->close();
+    EXPECT_EQ(controller.createCourseController(), nullptr);
+}
+
+// A poll window closed by its own controls is no longer "visible" to the session: a reconnect neither shows
+// it for a moment nor brings it back.
+TEST_F(ToolbarCommandsTest, ClosingThePollWindowTurnsBothPollingButtonsOffAndItStaysClosedAfterAReconnect)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    controller.masterToolbarView()->pollingButton()->setState(1);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kTogglePollingWindowWasPressedNotification), controller.masterToolbarView());
+    QWidget *pollWindow = controller.pollingController()->window();
+    ASSERT_TRUE(pollWindow->isVisible());
+    pollWindow->close();
+    EXPECT_EQ(controller.masterToolbarView()->pollingButton()->state(), 0);
+    EXPECT_EQ(controller.masterToolbarView()->pollingButtonCollapsed()->state(), 0);
+
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    EXPECT_EQ(controller.model()->hiddenWindowsOnReconnect(), QStringList())
+        << "nothing to hide or bring back";
+    EXPECT_FALSE(pollWindow->isVisible());
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
+    EXPECT_FALSE(pollWindow->isVisible());
+    EXPECT_EQ(controller.masterToolbarView()->pollingButton()->state(), 0);
+}
+
+TEST_F(ToolbarCommandsTest, TheUpAndDownKeysStepThroughTheQuestionTypesAndOpenThePollWindow)
+{
+    quietStart();
+    PostedNames posted;
+    const QString open = QString::fromLatin1(kOpenPollingWindowNotification);
+    const QString type = QString::fromLatin1(kOnPollQuestionTypeButtonNotification) + u':';
+    TWInstructorRemote::handleKeyCode(kRemoteKeyDownArrow);
+    EXPECT_EQ(posted.names, QStringList({ open, type + u"Short Answer"_s }));
+    EXPECT_TRUE(m_controller->pollingController()->window()->isVisible());
+
+    TWInstructorRemote::resetQuestionTypeIndex();
+    posted.names.clear();
+    TWInstructorRemote::handleKeyCode(kRemoteKeyUpArrow);
+    EXPECT_EQ(posted.names.last(), type + u"Target"_s);
+
+    TWInstructorRemote::resetQuestionTypeIndex();
+    for (int i = 0; i < 4; ++i)
+        TWInstructorRemote::handleKeyCode(kRemoteKeyDownArrow);
+    EXPECT_EQ(posted.names.last(), type + u"Multiple Choice"_s);
+}
+
+TEST_F(ToolbarCommandsTest, KeyATogglesTheQuestionAndOtherCodesDoNothing)
+{
+    quietStart();
+    PostedNames posted;
+    TWInstructorRemote::handleKeyCode(kRemoteKeyA);
+    const QString start = QString::fromLatin1(kOnPollingStartButtonNotification);
+    EXPECT_TRUE(posted.names.removeAll(start) == 1) << "the toolbar starts the question";
+    EXPECT_EQ(posted.names,
+        QStringList({ QString::fromLatin1(kDismissQuestionTypePopUpMenuNotification),
+            QString::fromLatin1(kOpenPollingWindowNotification),
+            QString::fromLatin1(kOnPollingToggleNotification) }));
+
+    posted.names.clear();
+    for (int code : { 1, 3, 7, 9, 10, 12, 13, 15, 64, 122, 127, 200, -1, -126 })
+        TWInstructorRemote::handleKeyCode(code);
+    EXPECT_TRUE(posted.names.isEmpty());
+    EXPECT_TRUE(m_keys.keys().isEmpty());
+    EXPECT_EQ(TWInstructorRemote::questionTypeIndex(), 0);
+}
+
+// The arrows go to the presentation whatever shows; C and D turn slides only while no results window shows,
+// and move the answer highlight otherwise.
+TEST_F(ToolbarCommandsTest, ArrowsAlwaysTurnSlidesAndCAndDOnlyWithoutResults)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    TWInstructorRemote::handleKeyCode(kRemoteKeyRightArrow);
+    TWInstructorRemote::handleKeyCode(kRemoteKeyC);
+    TWInstructorRemote::handleKeyCode(kRemoteKeyD);
+    EXPECT_EQ(m_keys.keys(), QList<int>({ 124, 124, 123 }));
+
+    showResults(controller);
+    m_keys.clear();
+    PostedNames posted;
+    TWInstructorRemote::handleKeyCode(kRemoteKeyC);
+    TWInstructorRemote::handleKeyCode(kRemoteKeyD);
+    TWInstructorRemote::handleKeyCode(kRemoteKeyLeftArrow);
+    EXPECT_EQ(m_keys.keys(), QList<int>({ 123 })) << "only the arrow itself";
+    EXPECT_FALSE(posted.names.contains(QString::fromLatin1(kNextSlideNotification)));
+    controller.cleanup();
+}
+
+// Only what showed before the drop comes back; the reconnect panel goes as the socket opens again.
+TEST_F(ToolbarCommandsTest, AReconnectBringsBackOnlyTheWindowsThatWereVisible)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    controller.window()->show();
+    controller.openPollWindow();
+    QWidget *pollWindow = controller.pollingController()->window();
+    ASSERT_TRUE(pollWindow->isVisible());
+    // The results button with no question: the remote's toggle flips nothing, and no window shows.
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kToggleResultsWindowWasPressedNotification));
+
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    ASSERT_NE(controller.reconnectingWindow(), nullptr);
+    EXPECT_TRUE(controller.reconnectingWindow()->window()->isVisible());
+    EXPECT_FALSE(pollWindow->isVisible());
+    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_EQ(controller.model()->hiddenWindowsOnReconnect(),
+        QStringList({ QString::fromLatin1(kTogglePollingWindowHandler) }));
+
+    QPointer<QWidget> panel = controller.reconnectingWindow()->window();
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
+    EXPECT_TRUE(pollWindow->isVisible());
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_FALSE(controller.resultsCollectionController()->windowsAreVisible());
+    EXPECT_FALSE(m_attendees.isVisible);
+    EXPECT_EQ(controller.reconnectingWindow(), nullptr);
+    EXPECT_TRUE(!panel || !panel->isVisible());
+    EXPECT_FALSE(controller.model()->hiddenWindowsOnReconnect().has_value());
+    EXPECT_FALSE(controller.model()->reconnectFailed());
+    EXPECT_FALSE(controller.isCleanedUp());
+    controller.cleanup();
+}
+
+// Cancel and the panel's own close button both give the reconnect up, and the session ends.
+TEST_F(ToolbarCommandsTest, CancellingOrClosingTheReconnectPanelEndsTheSession)
+{
+    for (const bool byCloseButton : { false, true }) {
+        SCOPED_TRACE(byCloseButton ? "title bar's close button" : "Cancel");
+        m_gateway.clearCalls();
+        TWMasterToolbarWindowController &controller = quietStart();
+        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+        ASSERT_NE(controller.reconnectingWindow(), nullptr);
+        if (byCloseButton)
+            controller.reconnectingWindow()->window()->close();
+        else
+            controller.reconnectingWindow()->cancelButton()->click();
+        EXPECT_TRUE(controller.model()->reconnectFailed());
+        EXPECT_FALSE(controller.model()->isReconnecting());
+        EXPECT_TRUE(isClosed());
+        EXPECT_TRUE(m_gateway.calls().contains(u"sessionStop"_s));
+        EXPECT_TRUE(m_alerts.alerts().isEmpty()) << "a cancel is no failure";
+        m_controller.reset();
+    }
+}
+
+// A reconnect that fails: the cancel steps, then the one "Lost Network Connection" alert, then the station's
+// session stopped and the toolbar closed.
+TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
+{
+    struct Observing : AlertPresenter {
+        int runModal(const Alert &alert) override
+        {
+            shown = &alert;
+            reconnectFailed = controller->model()->reconnectFailed();
+            panelGone = controller->reconnectingWindow() == nullptr;
+            gatewayCallsBefore = gateway->calls();
+            return 0;
+        }
+        TWMasterToolbarWindowController *controller = nullptr;
+        FakeGatewayPort *gateway = nullptr;
+        const Alert *shown = nullptr;
+        bool reconnectFailed = false;
+        bool panelGone = false;
+        QStringList gatewayCallsBefore;
+    } alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    TWMasterToolbarWindowController &controller = quietStart();
+    alerts.controller = &controller;
+    alerts.gateway = &m_gateway;
+    controller.setReconnectPatience(0ms);
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    controller.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
+
+    EXPECT_EQ(alerts.shown, &TWReconnectSessionWindowController::sessionReconnectFailedAlert());
+    EXPECT_EQ(&TWReconnectSessionWindowController::sessionReconnectFailedAlert(),
+        &TWReconnectSessionWindowController::sessionReconnectFailedAlert());
+    ASSERT_NE(alerts.shown, nullptr);
+    EXPECT_EQ(alerts.shown->messageText, QString::fromLatin1(kLostNetworkConnectionMessage));
+    EXPECT_EQ(alerts.shown->buttons, QStringList({ u"OK"_s }));
+    EXPECT_TRUE(alerts.reconnectFailed && alerts.panelGone) << "the cancel steps ran first";
+    EXPECT_FALSE(alerts.gatewayCallsBefore.contains(u"sessionStop"_s)) << "the station stops after the alert";
+    EXPECT_TRUE(m_gateway.calls().contains(u"sessionStop"_s));
+    EXPECT_TRUE(isClosed());
+}
+
+// Over the fake service: the connection drops, the service refuses the socket for a while, and the session
+// keeps trying behind its panel until the socket opens again, then shows its windows as they were.
+TEST_F(ToolbarCommandsTest, TheSessionRidesOutAnOutageOfTheService)
+{
+    TWMasterToolbarWindowController &controller = open();
+    controller.setReconnectRetryDelay(50ms);
+    controller.window()->show();
+    controller.openPollWindow();
+    service().scriptSocketOpen({ FakeSocketOpen::refused(503), FakeSocketOpen::refused(503),
+        FakeSocketOpen::refused(503), FakeSocketOpen::accept() });
+    ASSERT_GE(service().dropSocketConnections(), 1);
+    ASSERT_TRUE(waitUntil([&] { return controller.reconnectingWindow() != nullptr; }));
+    EXPECT_FALSE(controller.pollingController()->window()->isVisible());
+
+    ASSERT_TRUE(waitUntil([&] { return controller.reconnectingWindow() == nullptr; }, 20s));
+    EXPECT_EQ(controller.socket()->state(), VantrySocketState::Open);
+    EXPECT_TRUE(controller.pollingController()->window()->isVisible());
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_FALSE(controller.isCleanedUp());
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(m_started, 1);
+    controller.cleanup();
+}

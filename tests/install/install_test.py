@@ -1,0 +1,239 @@
+#!/usr/bin/python3
+"""The installed program, as a user installs and starts it.
+
+Installs the build into a temporary prefix (`cmake --install --prefix`), then:
+- every installed program and library finds its libraries through the run path $ORIGIN alone;
+- the desktop entry passes desktop-file-validate, names the installed program and the kelo: handler;
+- the installed program, started offscreen through bin/kelo against the local service, shows its login
+  window, with its libraries (the gateway and the simulated station too) loaded from the prefix and
+  the station unplugged;
+- with the prefix's share folder as the only XDG data folder, `xdg-mime query default
+  x-scheme-handler/kelo` names the entry, and `xdg-open kelo://...` reaches the running program,
+  which says that it is already running;
+- the program started through bin/kelo installs an offered update in its own installed folder
+  (lib/kelo, found through the link) and the updated program starts with the relaunch argument.
+
+    install_test.py BUILD_FOLDER
+
+Everything it starts runs in process groups of its own and is stopped by their ids at the end.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
+from live_session_e2e import Failure, Program, start_group, stop_group, wait_for  # noqa: E402
+import movira_station  # noqa: E402
+
+APPLICATION_FOLDER = os.path.join("lib", "kelo")
+LIBRARIES = ("libVantryClient.so", "libKeloGateway.so", "libmoviraapi.so")
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# Variables of the test's own environment that would lead the installed program or xdg-open elsewhere.
+FOREIGN = ("LD_LIBRARY_PATH", "DESTDIR", "KELO_MOVIRA_PLUGGED", "KELO_UPDATE_INSTALL_DIR", "KELO_LOCAL_UPDATE_PROGRAM",
+           "KELO_LOCAL_UPDATE_PID_FILE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+           "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER", "DISPLAY",
+           "WAYLAND_DISPLAY")
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120, **kwargs)
+
+
+def install(build, prefix):
+    env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
+    result = run(["cmake", "--install", build, "--prefix", prefix], env=env)
+    check(result.returncode == 0, f"cmake --install failed:\n{result.stdout}{result.stderr}")
+
+
+def check_run_paths(prefix):
+    folder = os.path.join(prefix, APPLICATION_FOLDER)
+    for name in ("VantryDesktop",) + LIBRARIES:
+        dynamic = run(["readelf", "-d", os.path.join(folder, name)]).stdout
+        paths = [line.split("[", 1)[1].rstrip("]") for line in dynamic.splitlines()
+                 if "(RUNPATH)" in line or "(RPATH)" in line]
+        check(paths == ["$ORIGIN"], f"{name} looks for its libraries in {paths}, not in its own folder alone")
+    link = os.path.join(prefix, "bin", "kelo")
+    check(os.path.islink(link) and not os.path.isabs(os.readlink(link)), "bin/kelo is not a relative link")
+    check(os.path.realpath(link) == os.path.realpath(os.path.join(folder, "VantryDesktop")),
+          "bin/kelo does not lead to the installed program")
+
+
+def check_desktop_entry(prefix):
+    entry = os.path.join(prefix, "share", "applications", "kelo.desktop")
+    result = run(["desktop-file-validate", entry])
+    check(result.returncode == 0 and not result.stdout.strip(),
+          f"desktop-file-validate: {result.stdout}{result.stderr}")
+    keys = dict(line.split("=", 1) for line in open(entry).read().splitlines() if "=" in line)
+    check(keys.get("Exec") == os.path.join(prefix, "bin", "kelo") + " %u", f"Exec is {keys.get('Exec')!r}")
+    check("x-scheme-handler/kelo" in keys.get("MimeType", "").split(";"), "the entry does not handle kelo:")
+    icons = os.path.join(prefix, "share", "icons", "hicolor")
+    missing = [size for size in ICON_SIZES if not os.path.isfile(os.path.join(icons, f"{size}x{size}", "apps", "kelo.png"))]
+    check(not missing and os.path.isfile(os.path.join(icons, "scalable", "apps", "kelo.svg")),
+          f"icon sizes missing: {missing}")
+    with open(os.path.join(icons, "48x48", "apps", "kelo.png"), "rb") as png:
+        header = png.read(24)
+    check(header[:8] == b"\x89PNG\r\n\x1a\n" and int.from_bytes(header[16:20], "big") == 48,
+          "the 48x48 icon is not a 48 pixel PNG")
+
+
+def start_service(folder, name, log, *options):
+    port_file = os.path.join(folder, name + ".port")
+    service = start_group(["/usr/bin/python3", os.path.join(ROOT, "localservice", "local_service.py"), "--port", "0",
+                           "--port-file", port_file, "--db", os.path.join(folder, name + ".db"),
+                           "--class-rate", "0", *options], dict(os.environ), log)
+    wait_for("the local service", lambda: os.path.exists(port_file) and open(port_file).read().strip())
+    return service, int(open(port_file).read().strip())
+
+
+def program_environment(folder, port, control):
+    env = {k: v for k, v in os.environ.items() if k not in FOREIGN}
+    home = os.path.join(folder, "home")
+    for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+        env[key] = os.path.join(home, key.lower())
+        os.makedirs(env[key], mode=0o700, exist_ok=True)
+    env.update({"HOME": home, "TMPDIR": folder, "QT_QPA_PLATFORM": "offscreen", "KELO_TEST_CONTROL": control,
+                "KELO_SERVER": f"http://127.0.0.1:{port}/", "KELO_TELEMETRY_HOST": f"127.0.0.1:{port}",
+                "KELO_REACHABILITY_HOST": "127.0.0.1", "KELO_MOVIRA_CONTROL": os.path.join(folder, "movira.sock")})
+    return env
+
+
+def mapped_from(pid, library):
+    with open(f"/proc/{pid}/maps") as maps:
+        return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6
+                and os.path.basename(line.split(None, 5)[5].strip()) == library}
+
+
+def check_started_program(prefix, folder, log):
+    service = app = None
+    try:
+        service, port = start_service(folder, "service", log)
+        control = os.path.join(folder, "control.sock")
+        env = program_environment(folder, port, control)
+        app = start_group([os.path.join(prefix, "bin", "kelo")], env, log)
+        program = Program(control)
+        program.connect(lambda: app.poll() is None)
+        program.wait_visible("the login window", name="TWLoginWindow")
+        print("install: the installed program shows its login window", flush=True)
+
+        expected_folder = os.path.realpath(os.path.join(prefix, APPLICATION_FOLDER))
+        for library in LIBRARIES:
+            paths = wait_for(f"{library} to be loaded", lambda: mapped_from(app.pid, library), timeout=10)
+            check(paths == {os.path.join(expected_folder, library)}, f"{library} was loaded from {paths}")
+        station = wait_for("the simulated station's control socket",
+                           lambda: os.path.exists(env["KELO_MOVIRA_CONTROL"])
+                           and movira_station.Station(env["KELO_MOVIRA_CONTROL"]))
+        status = station.send("status")
+        check(status.startswith("ok plugged=0"), f"the simulated station is plugged in by itself: {status}")
+
+        check_address_handler(prefix, folder, env, program)
+        check(app.poll() is None, "the program ended after the address reached it")
+        os.killpg(app.pid, signal.SIGTERM)
+        check(app.wait(timeout=15) == 0, "the program did not quit cleanly on SIGTERM")
+        app = None
+    finally:
+        stop_group(app)
+        stop_group(service)
+
+
+def check_address_handler(prefix, folder, program_env, program):
+    env = dict(program_env)
+    # The installed share folder is the only place entries and defaults are found.
+    env["XDG_DATA_DIRS"] = os.path.join(prefix, "share")
+    env["XDG_DATA_HOME"] = os.path.join(folder, "empty-data-home")
+    env["XDG_CONFIG_DIRS"] = os.path.join(folder, "empty-config-dirs")
+    os.makedirs(env["XDG_DATA_HOME"], exist_ok=True)
+    os.makedirs(env["XDG_CONFIG_DIRS"], exist_ok=True)
+    # xdg-open looks for a scheme's handler only in a graphical session; the program itself stays offscreen.
+    env["DISPLAY"] = ":65535"
+    default = run(["xdg-mime", "query", "default", "x-scheme-handler/kelo"], env=env)
+    check(default.stdout.strip() == "kelo.desktop",
+          f"xdg-mime names {default.stdout.strip()!r} for kelo: ({default.stderr.strip()})")
+    opened = run(["xdg-open", "kelo://login/install-test-token"], env=env)
+    check(opened.returncode == 0, f"xdg-open failed ({opened.returncode}): {opened.stdout}{opened.stderr}")
+    program.wait_visible("the already-running alert", text="KELO is already running")
+    print("install: xdg-open kelo://... reached the running program", flush=True)
+    program.ask(cmd="click", text="OK", **{"class": "QPushButton"})
+
+
+def check_update_swap(prefix, folder, log):
+    """Download Now in the program started through bin/kelo replaces lib/kelo (the local service's update
+    is a stand-in program) and starts the new program there with the relaunch argument."""
+    service = app = None
+    relaunched_pid_file = os.path.join(folder, "relaunched.pid")
+    relaunched_arguments = os.path.join(folder, "relaunched.args")
+    recorder = os.path.join(folder, "record-arguments")
+    with open(recorder, "w") as script:
+        script.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{relaunched_arguments}'\n")
+    os.chmod(recorder, 0o755)
+    try:
+        service, port = start_service(folder, "update-service", log, "--offer-update")
+        control = os.path.join(folder, "update-control.sock")
+        env = program_environment(folder, port, control)
+        env.update({"KELO_LOCAL_UPDATE_PID_FILE": relaunched_pid_file, "KELO_LOCAL_UPDATE_PROGRAM": recorder})
+        app = start_group([os.path.join(prefix, "bin", "kelo")], env, log)
+        program = Program(control)
+        program.connect(lambda: app.poll() is None)
+        program.wait_visible("Download Now", name="downloadNowButton")
+        program.ask(cmd="click", name="downloadNowButton")
+        wait_for("the program to quit for the update", lambda: app.poll() is not None)
+        app = None
+        wait_for("the updated program's arguments", lambda: os.path.exists(relaunched_arguments)
+                 and open(relaunched_arguments).read().endswith("\n"))
+        arguments = open(relaunched_arguments).read().splitlines()
+        check(arguments == ["keloLaunchArgs:updated"], f"the updated program was started with {arguments}")
+        installed = os.path.join(prefix, APPLICATION_FOLDER)
+        with open(os.path.join(installed, "VantryDesktop"), "rb") as program_file:
+            check(program_file.read(2) == b"#!", "lib/kelo/VantryDesktop is not the update's program")
+        check(sorted(os.listdir(installed)) == ["VantryDesktop"], f"lib/kelo holds {os.listdir(installed)}")
+        leftovers = [name for name in os.listdir(os.path.dirname(installed)) if name != "kelo"]
+        check(not leftovers, f"the swap left {leftovers} beside lib/kelo")
+        check(os.path.realpath(os.path.join(prefix, "bin", "kelo")) == os.path.join(os.path.realpath(installed),
+                                                                                  "VantryDesktop"),
+              "bin/kelo does not lead to the updated program")
+        print("install: the update replaced lib/kelo and started the updated program", flush=True)
+    finally:
+        stop_group(app)
+        stop_group(service)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    folder = tempfile.mkdtemp(prefix="kelo-install-")
+    prefix = os.path.join(folder, "prefix")
+    log_path = os.path.join(folder, "install_test.log")
+    ok = False
+    try:
+        with open(log_path, "w") as log:
+            install(build, prefix)
+            check_run_paths(prefix)
+            check_desktop_entry(prefix)
+            check_started_program(prefix, folder, log)
+            check_update_swap(prefix, folder, log)
+        ok = True
+    except Failure as failure:
+        print(f"install: FAILED: {failure}", file=sys.stderr)
+    finally:
+        if not ok and os.path.exists(log_path):
+            print("--- the programs' output ---", file=sys.stderr)
+            sys.stderr.write(open(log_path, errors="replace").read()[-20000:])
+        shutil.rmtree(folder, ignore_errors=True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
