@@ -505,6 +505,8 @@ class LiveSession:
         self.open_question = None
         self.present = {}          # user id -> name of the simulated students who joined
         self.class_task = None
+        self.quiz_running = False  # a quiz session between its startQuiz and endQuiz: the devices answer it
+        self.submitted = set()     # the simulated students who submitted the quiz
 
 
 class Service:
@@ -613,6 +615,10 @@ class Service:
         check and the writes run without a pause in between, so a question that ends meanwhile cannot take an
         answer after its end."""
         question = self.open_question(session_id, question_id)
+        # In a quiz a student may change an answer until the quiz ends: the last one counts, in place of the
+        # earlier. Each push then says how many of the quiz's questions the student has answered.
+        quiz = self.store.one("SELECT type FROM sessions WHERE id = ?", session_id)["type"] == 3
+        replaced = []
         count = self.store.one("SELECT COUNT(*) AS n FROM answers WHERE question_id = ?", question_id)["n"]
         counts = answer_counts(self.store, question_id)
         earlier_points = self.store.one("SELECT COUNT(*) AS n FROM answers WHERE question_id = ? AND "
@@ -622,6 +628,11 @@ class Service:
             joined = [{"userId": user, "name": name} for user, name, _, _, _ in answers
                       if self.join_participant(session_id, user, name)]
             for user, _, clicker, answer, points in answers:
+                earlier = quiz and self.store.one("SELECT id, answer FROM answers WHERE question_id = ? AND "
+                                                  "user_id = ?", question_id, user)
+                replaced.append(earlier or None)
+                if earlier:
+                    self.store.run("DELETE FROM answers WHERE id = ?", earlier["id"])
                 self.store.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, "
                                "target_locations, date_added) VALUES (?, ?, ?, ?, ?, ?, ?)", question_id, session_id,
                                user, clicker, answer, None if points is None else json.dumps(points), now_ms())
@@ -631,12 +642,22 @@ class Service:
         self.store.run("COMMIT")
         graded = graded_target_answers(self.store, question) if question["type"] == TARGET else None
         pushes = [("sessionJoin", joined)] if joined else []
-        for user, name, _, answer, points in answers:
-            count += 1
+        for (user, name, clicker, answer, points), earlier in zip(answers, replaced):
             user_answer = {"userId": user, "name": name}
+            if earlier is None:
+                count += 1
+            elif earlier["answer"] is not None:
+                counts[earlier["answer"]] -= 1
+                if not counts[earlier["answer"]]:
+                    del counts[earlier["answer"]]
             if answer is not None:
                 counts[answer] = counts.get(answer, 0) + 1
                 user_answer["answer"] = answer
+            if quiz:
+                user_answer["isClicker"] = clicker is not None
+                user_answer["userAnswerCount"] = self.store.one(
+                    "SELECT COUNT(DISTINCT question_id) AS n FROM answers WHERE session_id = ? AND user_id = ?",
+                    session_id, user)["n"]
             update = {"questionId": question_id, "count": count, "questionAnswerBuckets": buckets(counts),
                       "userAnswers": [user_answer]}
             if graded is not None:
@@ -672,12 +693,15 @@ class Service:
         random.shuffle(waiting)
         while True:
             await asyncio.sleep(1.0 / self.class_rate)
-            if waiting and (live.open_question is None or random.random() < 0.3):
+            if waiting and (live.open_question is None and not live.quiz_running or random.random() < 0.3):
                 s = waiting.pop()
                 name = f"{s['first_name']} {s['last_name']}"
                 live.present[s["id"]] = name
                 if self.join_participant(live.session_id, s["id"], name):
                     await self.push(live.session_id, "sessionJoin", [{"userId": s["id"], "name": name}])
+                continue
+            if live.quiz_running:
+                await self.quiz_step(live)
                 continue
             question = live.open_question
             row = question and self.store.one("SELECT type, end_date FROM questions WHERE id = ?", question)
@@ -702,6 +726,35 @@ class Service:
             await self.push_answers(live.session_id, self.store_answers(
                 live.session_id, question, [(user, live.present[user], None, text, points)]))
 
+    async def quiz_step(self, live):
+        """One student of the class who has not submitted answers the next question of the quiz they have not
+        answered (now and then changing an earlier answer), or, with all answered, submits."""
+        pending = [u for u in live.present if u not in live.submitted]
+        if not pending:
+            return
+        user = random.choice(pending)
+        questions = self.store.all("SELECT id, type, end_date FROM questions WHERE session_id = ? ORDER BY number",
+                                   live.session_id)
+        if not questions or any(q["end_date"] is not None for q in questions):
+            return   # ended since: devices send nothing then
+        answered = {a["question_id"] for a in self.store.all(
+            "SELECT DISTINCT question_id FROM answers WHERE session_id = ? AND user_id = ?", live.session_id, user)}
+        unanswered = [q for q in questions if q["id"] not in answered]
+        if not unanswered:
+            live.submitted.add(user)
+            await self.push(live.session_id, "submitQuiz", {"userId": user})
+            return
+        question = random.choice(questions) if answered and random.random() < 0.1 else unanswered[0]
+        text, points = None, None
+        if question["type"] == TARGET:
+            points = [target_point(question["id"])]
+        elif question["type"] == NUMERIC:
+            text = str(random.randint(1, 20))
+        else:
+            text = random.choice("abcde")
+        await self.push_answers(live.session_id, self.store_answers(
+            live.session_id, question["id"], [(user, live.present[user], None, text, points)]))
+
     async def end_live(self, session_id):
         live = self.live.get(session_id)
         if not live:
@@ -711,6 +764,7 @@ class Service:
             await self.push(session_id, "sessionLeave", {"userId": user})
         live.present.clear()
         live.open_question = None
+        live.quiz_running = False
 
 
 # Target answers are points in the picture's normalised space: x to the right, y down from the top, the longer
@@ -1450,13 +1504,28 @@ async def quiz_results_options(service, request, user, body):
 
 def end_quiz(service, row):
     """A quiz that ends takes no more answers: its questions end with it (the session goes on until it ends)."""
+    live = service.live.get(row["id"])
+    if live is not None:
+        live.quiz_running = False
     if row["end_date"] is None:
         service.store.run("UPDATE questions SET end_date = ? WHERE session_id = ? AND end_date IS NULL", now_ms(),
                           row["id"])
 
 
+def start_quiz(service, row):
+    """A quiz that starts is answered on the devices of the class, if it is simulated, until it ends."""
+    if row["type"] != 3:
+        raise ServiceError(400, "The session is no quiz")
+    if row["end_date"] is not None or service.store.one(
+            "SELECT id FROM questions WHERE session_id = ? AND end_date IS NOT NULL LIMIT 1", row["id"]):
+        raise ServiceError(409, "The quiz has ended")
+    live = service.live.get(row["id"])
+    if live is not None:
+        live.quiz_running = True
+
+
 async def quiz_start(service, request, user, body):
-    service.owned_session(user, request.match_info["id"])
+    start_quiz(service, service.owned_session(user, request.match_info["id"]))
     return {}
 
 
@@ -1728,6 +1797,8 @@ async def socket_quiz(service, live, user, resource, body):
     if resource[0] == "quizResultsOptions":
         service.store.run("UPDATE sessions SET results_viewable = ? WHERE id = ?",
                           int(bool(json_body(body).get("resultsViewable"))), row["id"])
+    elif resource[0] == "startQuiz":
+        start_quiz(service, row)
     elif resource[0] == "endQuiz":
         end_quiz(service, row)
     return {}

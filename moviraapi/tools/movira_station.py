@@ -9,7 +9,8 @@ Start the application with KELO_MOVIRA_CONTROL=/tmp/movira.sock, then for exampl
   movira_station.py /tmp/movira.sock remote down
 "play" makes up one clicker per student and sends each student's vote at a random moment
 within the given seconds; the station drops the votes sent while voting is disabled (no
-question open), and play says how many. "remote KEY" presses a key of the instructor's remote:
+question open), and play says how many. While the station runs a quiz, play answers it instead:
+each student answers every question of the quiz, in order, within the given seconds. "remote KEY" presses a key of the instructor's remote:
 a to e, left, right, up or down. Any other words are sent as one command; see the
 replies ("error dropped: ..." for a vote or answer the station does not take in its state).
 """
@@ -41,8 +42,40 @@ class Station:
         return self.replies.readline().rstrip("\n")
 
 
+def quiz_questions(station):
+    """The number of questions of the quiz the station runs, or 0 when it runs none."""
+    words = dict(w.split("=", 1) for w in station.send("status").split() if "=" in w)
+    return int(words.get("questions", 0)) if words.get("state") == "3" else 0
+
+
+def play_quiz(station, students, choices, seconds, questions):
+    """Plays every student's answers to the quiz; returns how many the station dropped (the quiz ended)."""
+    moments = sorted((random.uniform(0, seconds), s, q) for s in range(students) for q in range(1, questions + 1))
+    # Each student answers the questions in order: the moments of a student go to its questions in turn.
+    next_question = [1] * students
+    start = time.monotonic()
+    dropped = 0
+    for moment, student, _ in moments:
+        time.sleep(max(0.0, start + moment - time.monotonic()))
+        question = next_question[student]
+        next_question[student] += 1
+        reply = station.send("answer %s 0 %d %s" % (remote_id(student), question, random.choice(choices)))
+        if reply.startswith("error dropped"):
+            dropped += 1
+        elif not reply.startswith("ok"):
+            print(reply, file=sys.stderr)
+    if dropped:
+        print("%d of %d quiz answers dropped: the quiz ended on the station" % (dropped, len(moments)),
+              file=sys.stderr)
+    return dropped
+
+
 def play(station, students, choices, seconds):
-    """Plays the votes; returns how many the station dropped because voting was disabled."""
+    """Plays the votes, or the quiz's answers while the station runs a quiz; returns how many the station
+    dropped because voting was disabled."""
+    questions = quiz_questions(station)
+    if questions:
+        return play_quiz(station, students, choices, seconds, questions)
     moments = sorted((random.uniform(0, seconds), s) for s in range(students))
     start = time.monotonic()
     dropped = 0

@@ -67,6 +67,36 @@ TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
     EXPECT_EQ(CallbackMessages::votes(), 5u);
 }
 
+TEST_F(ControlChannelTest, ScriptAnswersEveryQuestionOfTheQuizTheStationRuns)
+{
+    const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
+    ASSERT_EQ(runProgram({ "/usr/bin/python3", tool, m_path, "plug" }), 0);
+    API_registerClickerMessageCallback(&CallbackMessages::take);
+    ASSERT_TRUE(API_isGatewayConnected());
+    API_sessionStart(3, "S", "C", "AB", "127.0.0.1:9", nullptr);
+    API_quizStart("", 3);
+    ASSERT_EQ(
+        runProgram({ "/usr/bin/python3", tool, m_path, "play", "--students", "4", "--seconds", "0" }), 0);
+    ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
+    API_quizStop();
+    ASSERT_TRUE(CallbackMessages::waitFor(1));
+    std::string all;
+    for (const std::string &message : CallbackMessages::all())
+        all += message;
+    const auto occurrences = [&all](const std::string &text) {
+        size_t count = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(CallbackMessages::votes(), 0u);
+    for (const char *number : { "1", "2", "3" })
+        EXPECT_EQ(occurrences(std::string(R"("student_quiz_answer_string.quiz_question_num","value":")") + number
+                      + '"'),
+            4u)
+            << "each student answers question " << number;
+}
+
 TEST_F(ControlChannelTest, VotesOutsideAQuestionAreDroppedAndSaidToBe)
 {
     ASSERT_EQ(talk("plug\n"), std::vector<std::string> { "ok" });
@@ -125,7 +155,7 @@ TEST_F(ControlChannelTest, EveryLineGetsOneReplyAndBadLinesAreRefused)
     EXPECT_EQ(replies[5], "error expected clear or busy");
     EXPECT_EQ(replies[6], "error unknown command");
     EXPECT_EQ(replies[7], "error line too long");
-    EXPECT_EQ(replies[8], R"(ok plugged=1 open=0 state=0 frequency="AA" welcome="" line1="" line2="")");
+    EXPECT_EQ(replies[8], R"(ok plugged=1 open=0 state=0 questions=0 frequency="AA" welcome="" line1="" line2="")");
     EXPECT_EQ(replies[9], "ok");
     EXPECT_FALSE(movira_control_is_plugged());
 }

@@ -182,10 +182,12 @@ class ServiceTestCase(unittest.TestCase):
         self.assertEqual(status, 200)
         return reply["courses"][0]
 
-    def open_socket(self, course, session_id, work, reopen=False):
-        """Opens (or reopens) a polling session's socket and runs work(socket) (a coroutine function) with it."""
+    def open_socket(self, course, session_id, work, reopen=False, quiz=False):
+        """Opens (or reopens) a polling session's socket, or with quiz joins the course's open quiz as its
+        instructor, and runs work(socket) (a coroutine function) with it."""
         async def go():
-            path = f"vantry/v1/session/reopen/{session_id}" if reopen else \
+            path = f"vantry/v1/session/quizadmin/join/{course['id']}" if quiz else \
+                f"vantry/v1/session/reopen/{session_id}" if reopen else \
                 f"vantry/v2/session/course/create/{session_id}?courseId={course['id']}&utcOffset=00:00"
             headers = signed_headers(self.credentials, "GET")
             headers.update({"KELO-WS-ACK": "false", "KELO-WS-VER": "3"})
@@ -204,6 +206,14 @@ class ServiceTestCase(unittest.TestCase):
                  "gatewayEvents": events}
         return await self.call_async("POST", "vantry/v1/clicker/session/process", batch, signed=False,
                                      content_type="application/json")
+
+    def create_quiz(self, course, questions):
+        status, created = self.call("PUT", "vantry/v1/session/quiz/create",
+                                    {"quiz": {"name": "Quiz", "courseId": course["id"], "numberOfQuestions": questions,
+                                              "pointsPerQuestion": 1, "defaultQuestionType": 1}})
+        self.assertEqual(status, 200, created)
+        info = self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]
+        return created["id"], [q["id"] for q in sorted(info["questions"], key=lambda q: q["questionNumber"])]
 
     def stored_answers(self, question_id):
         """(user id, answer, date) of each stored answer of the question, straight from the service's store."""
@@ -616,6 +626,43 @@ class LocalServiceTest(ServiceTestCase):
         questions = self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["questions"]
         self.assertEqual([list(q["questionAnswerBuckets"]) for q in questions], [["A"], ["D"]])
 
+    def test_a_quiz_keeps_each_students_last_answer_and_pushes_their_progress(self):
+        course = self.first_course()
+        roster = self.call("GET", f"vantry/v4/roster/course/{course['id']}")[1]["rosterEntries"]
+        clicker = roster[0]["clickerIds"][0]
+        quiz_id, questions = self.create_quiz(course, 3)
+
+        def answer(number, text):
+            return {"eventType": "131", "eventTimestamp": "1", "eventDataMessages": [
+                {"label": "student_quiz_answer_string.remote_id", "value": clicker},
+                {"label": "student_quiz_answer_string.quiz_question_num", "value": str(number)},
+                {"label": "student_quiz_answer_string.quiz_answer_string", "value": text}]}
+
+        async def work(socket):
+            self.assertEqual(await socket.request("POST", ["startQuiz", quiz_id]), (200, {}))
+            batch = {"sessionId": quiz_id, "sessionOther": course["id"], "sessionType": "3",
+                     "authToken": "Q7mTx3RpLk9WcZe", "gatewayEvents": [answer(1, "a"), answer(2, "b")]}
+            for events in ([answer(1, "a"), answer(2, "b")], [answer(1, "c")]):
+                batch["gatewayEvents"] = events
+                status, reply = await self.call_async("POST", "vantry/v1/clicker/session/process", batch,
+                                                      signed=False, content_type="application/json")
+                self.assertEqual(status, 200, reply)
+            await socket.wait_for("three answers", lambda p: sum(r == "answer" for r, _ in p) >= 3)
+            self.assertEqual(await socket.request("POST", ["endQuiz", quiz_id]), (200, {}))
+            return socket
+        socket = self.open_socket(course, None, work, quiz=True)
+        changed = socket.answers(questions[0])[-1]
+        self.assertEqual({k: b["countValue"] for k, b in changed["questionAnswerBuckets"].items()}, {"C": 1},
+                         "the changed answer replaces the first")
+        self.assertEqual(changed["count"], 1)
+        user_answer = changed["userAnswers"][0]
+        self.assertEqual((user_answer["answer"], user_answer["isClicker"], user_answer["userAnswerCount"]),
+                         ("c", True, 2))
+        self.assertEqual([a for _, a, _ in self.stored_answers(questions[0])], ["c"])
+        # Started again after its end, or a polling session started as a quiz: refused.
+        status, reply = self.call("POST", f"vantry/v1/session/quiz/start/{quiz_id}", {})
+        self.assertEqual(status, 409, reply)
+
     def test_an_ended_question_or_quiz_takes_no_more_answers(self):
         course = self.first_course()
         known = self.call("GET", f"vantry/v4/roster/course/{course['id']}")[1]["rosterEntries"][0]["clickerIds"][0]
@@ -833,6 +880,44 @@ class SimulatedClassTest(ServiceTestCase):
             self.call("GET", f"vantry/v1/session/gradebook/{session_id}?format=csv")[1].decode())))
         scores = [float(r[5]) for r in rows[1:]]
         self.assertEqual(scores.count(2.0), len(correct), "a point in the region scores as a correct answer")
+
+
+class SimulatedQuizTest(ServiceTestCase):
+    """The class on its devices during a quiz: it answers only between the quiz's start and end."""
+    class_rate = 60
+
+    def test_the_class_joins_answers_each_question_and_submits_while_the_quiz_runs(self):
+        course = self.first_course()
+        quiz_id, questions = self.create_quiz(course, 3)
+
+        def of(resource, pushes):
+            return [body for r, body in pushes if r == resource]
+
+        async def work(socket):
+            await socket.wait_for("the class to join", lambda p: len(of("sessionJoin", p)) >= 4)
+            self.assertEqual(of("answer", socket.pushes), [], "nobody answers before the quiz starts")
+            self.assertEqual(await socket.request("POST", ["startQuiz", quiz_id]), (200, {}))
+            await socket.wait_for("three submissions", lambda p: len(of("submitQuiz", p)) >= 3)
+            self.assertEqual(await socket.request("POST", ["endQuiz", quiz_id]), (200, {}))
+            at_end = len(socket.pushes)
+            await socket.read_for(0.5)
+            late = socket.pushes[at_end:]
+            self.assertEqual(of("answer", late) + of("submitQuiz", late), [], "no answers after the quiz's end")
+            return socket
+        socket = self.open_socket(course, None, work, quiz=True)
+        progress = {}
+        for update in of("answer", socket.pushes):
+            self.assertIn(update["questionId"], questions)
+            for user_answer in update["userAnswers"]:
+                self.assertFalse(user_answer["isClicker"])
+                progress[user_answer["userId"]] = user_answer["userAnswerCount"]
+        submitted = [s["userId"] for s in of("submitQuiz", socket.pushes)]
+        self.assertEqual(len(set(submitted)), len(submitted), "each student submits once")
+        for user in submitted:
+            self.assertEqual(progress[user], 3, "a student submits with every question answered")
+        for question in questions:
+            users = [u for u, _, _ in self.stored_answers(question)]
+            self.assertEqual(len(set(users)), len(users), "one answer a student a question")
 
 
 class BucketsTest(unittest.TestCase):
