@@ -226,7 +226,8 @@ private:
         if (command == "status") {
             std::ostringstream out;
             out << "ok plugged=" << movira_control_is_plugged() << " open=" << movira_control_is_open()
-                << " state=" << movira_control_state() << " questions=" << movira_control_quiz_question_count()
+                << " state=" << movira_control_state()
+                << " questions=" << movira_control_quiz_question_count()
                 << " frequency=" << configText(MOVIRA_CONFIG_FREQUENCY)
                 << " welcome=" << configText(MOVIRA_CONFIG_WELCOME_MESSAGE)
                 << " line1=" << configText(MOVIRA_CONFIG_DISPLAY_LINE_1)

@@ -91,8 +91,8 @@ TEST_F(ControlChannelTest, ScriptAnswersEveryQuestionOfTheQuizTheStationRuns)
     };
     EXPECT_EQ(CallbackMessages::votes(), 0u);
     for (const char *number : { "1", "2", "3" })
-        EXPECT_EQ(occurrences(std::string(R"("student_quiz_answer_string.quiz_question_num","value":")") + number
-                      + '"'),
+        EXPECT_EQ(occurrences(std::string(R"("student_quiz_answer_string.quiz_question_num","value":")")
+                      + number + '"'),
             4u)
             << "each student answers question " << number;
 }
@@ -155,7 +155,8 @@ TEST_F(ControlChannelTest, EveryLineGetsOneReplyAndBadLinesAreRefused)
     EXPECT_EQ(replies[5], "error expected clear or busy");
     EXPECT_EQ(replies[6], "error unknown command");
     EXPECT_EQ(replies[7], "error line too long");
-    EXPECT_EQ(replies[8], R"(ok plugged=1 open=0 state=0 questions=0 frequency="AA" welcome="" line1="" line2="")");
+    EXPECT_EQ(
+        replies[8], R"(ok plugged=1 open=0 state=0 questions=0 frequency="AA" welcome="" line1="" line2="")");
     EXPECT_EQ(replies[9], "ok");
     EXPECT_FALSE(movira_control_is_plugged());
 }
