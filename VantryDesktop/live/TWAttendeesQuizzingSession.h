@@ -43,6 +43,11 @@ public:
     virtual int64_t numberOfQuestions() const = 0;
     // The user ids of the participants joined now.
     virtual QStringList currentParticipantUserIds() const = 0;
+    // Whether the user (its id in any case) is joined now; the table asks it for each row it draws.
+    virtual bool isCurrentParticipant(const QString &userId) const
+    {
+        return currentParticipantUserIds().contains(userId, Qt::CaseInsensitive);
+    }
     // Every participant so far, one dictionary each (the keys above).
     virtual JsonListPtr allParticipantsDictionaries() const = 0;
     // Ends the session's observers and timers; safe to call twice.

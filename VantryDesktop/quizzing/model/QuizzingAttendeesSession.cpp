@@ -31,6 +31,11 @@ QStringList QuizzingAttendeesSession::currentParticipantUserIds() const
     return ids;
 }
 
+bool QuizzingAttendeesSession::isCurrentParticipant(const QString &userId) const
+{
+    return m_model && m_model->isCurrentParticipant(userId);
+}
+
 JsonListPtr QuizzingAttendeesSession::allParticipantsDictionaries() const
 {
     return m_model ? m_model->allParticipantsDictionaries() : JsonList::create();

@@ -16,6 +16,7 @@ public:
     bool isQuizComplete() const override;
     int64_t numberOfQuestions() const override;
     QStringList currentParticipantUserIds() const override;
+    bool isCurrentParticipant(const QString &userId) const override;
     JsonListPtr allParticipantsDictionaries() const override;
     void cleanup() override;
     QString courseIdentifier() const override;

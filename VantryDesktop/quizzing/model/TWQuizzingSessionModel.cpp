@@ -19,6 +19,9 @@
 #include "records/QuestionGradeUpdateRequest.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <cmath>
 
 namespace {
@@ -258,6 +261,10 @@ qint64 TWQuizzingSessionModel::remainingQuizzes() const
 void TWQuizzingSessionModel::setCurrentParticipants(const QuizParticipantList &participants)
 {
     m_currentParticipants = participants;
+    m_currentParticipantIds.clear();
+    for (const TWQuizzingSessionAttendeeAdapterPtr &participant : participants)
+        if (participant)
+            m_currentParticipantIds.insert(participant->userId().toLower());
     m_currentParticipantCount = participants.size();
     emit participantsChanged();
 }
@@ -295,24 +302,30 @@ void TWQuizzingSessionModel::participantsCountShouldUpdate(const Notification &n
 
 void TWQuizzingSessionModel::updateParticipantIsClickerState(const QList<KeloAnswerUpdatePtr> &updates)
 {
+    // A batch of a big class holds thousands of answers: each user's mark is looked up, not searched
+    // for. Within an update a user's first answer counts; a later update overrides an earlier one.
+    QHash<QString, bool> isClicker;
     for (const KeloAnswerUpdatePtr &update : updates) {
-        if (!update)
-            continue;
-        const JsonListPtr userAnswers = update->userAnswers();
+        const JsonListPtr userAnswers = update ? update->userAnswers() : nullptr;
         if (!userAnswers)
             continue;
-        for (const TWQuizzingSessionAttendeeAdapterPtr &participant : std::as_const(m_allParticipants)) {
-            for (const JsonValue &entry : *userAnswers) {
-                const JsonDictPtr answer = entry.toDictionary();
-                if (answer
-                    && answer->value(QStringLiteral("userId"))
-                            .toString()
-                            .compare(participant->userId(), Qt::CaseInsensitive)
-                        == 0) {
-                    participant->setIsClicker(answer->value(QStringLiteral("isClicker")).toBool());
-                    break;
-                }
+        QSet<QString> seen;
+        for (const JsonValue &entry : *userAnswers) {
+            const JsonDictPtr answer = entry.toDictionary();
+            if (!answer)
+                continue;
+            const QString userId = answer->value(QStringLiteral("userId")).toString().toLower();
+            if (!seen.contains(userId)) {
+                seen.insert(userId);
+                isClicker.insert(userId, answer->value(QStringLiteral("isClicker")).toBool());
             }
+        }
+    }
+    if (!isClicker.isEmpty()) {
+        for (const TWQuizzingSessionAttendeeAdapterPtr &participant : std::as_const(m_allParticipants)) {
+            const auto found = isClicker.constFind(participant->userId().toLower());
+            if (found != isClicker.cend())
+                participant->setIsClicker(found.value());
         }
     }
     updateAllParticipantsDictionaries();
@@ -338,6 +351,12 @@ void TWQuizzingSessionModel::updateQuizSubmittedCountAfterResponseWasReceived()
 
 void TWQuizzingSessionModel::updateAllParticipantsDictionaries()
 {
+    // Each participant's dictionary replaces the first one of the same user, else is added: the
+    // positions are indexed once, so a class of thousands costs one pass.
+    QHash<QString, qsizetype> positions;
+    for (qsizetype i = m_allParticipantsDictionaries->size() - 1; i >= 0; --i)
+        if (const JsonDictPtr existing = m_allParticipantsDictionaries->at(i).toDictionary())
+            positions.insert(existing->value(QString::fromLatin1(kParticipantUserIdKey)).toString(), i);
     for (const TWQuizzingSessionAttendeeAdapterPtr &participant : std::as_const(m_allParticipants)) {
         const JsonDictPtr dictionary
             = JsonDict::create({ { QString::fromLatin1(kParticipantUserIdKey), participant->userId() },
@@ -347,19 +366,13 @@ void TWQuizzingSessionModel::updateAllParticipantsDictionaries()
                 { QString::fromLatin1(kParticipantProgressInfoKey),
                     participant->progressInfo() ? participant->progressInfo() : JsonDict::create() },
                 { QString::fromLatin1(kParticipantIsClickerKey), participant->isClicker() } });
-        bool replaced = false;
-        for (qsizetype i = 0; i < m_allParticipantsDictionaries->size(); ++i) {
-            const JsonDictPtr existing = m_allParticipantsDictionaries->at(i).toDictionary();
-            if (existing
-                && existing->value(QString::fromLatin1(kParticipantUserIdKey)).toString()
-                    == participant->userId()) {
-                (*m_allParticipantsDictionaries)[i] = dictionary;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
+        const auto found = positions.constFind(participant->userId());
+        if (found != positions.cend()) {
+            (*m_allParticipantsDictionaries)[found.value()] = dictionary;
+        } else {
+            positions.insert(participant->userId(), m_allParticipantsDictionaries->size());
             m_allParticipantsDictionaries->append(dictionary);
+        }
     }
     emit participantsChanged();
 }

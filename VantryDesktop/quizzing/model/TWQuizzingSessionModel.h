@@ -34,6 +34,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -175,6 +176,11 @@ public:
     bool addSubmittedParticipant(const QString &userId);
     // Those joined now, and everyone who joined this session; each setter also sets its count.
     const QuizParticipantList &currentParticipants() const { return m_currentParticipants; }
+    // Whether one of those joined now has the user id (in any case).
+    bool isCurrentParticipant(const QString &userId) const
+    {
+        return m_currentParticipantIds.contains(userId.toLower());
+    }
     void setCurrentParticipants(const QuizParticipantList &participants);
     const QuizParticipantList &allParticipants() const { return m_allParticipants; }
     void setAllParticipants(const QuizParticipantList &participants);
@@ -417,6 +423,7 @@ private:
     QHash<QString, qint64> m_participantProgress;
     QStringList m_submittedParticipants;
     QuizParticipantList m_currentParticipants;
+    QSet<QString> m_currentParticipantIds; // lower-cased, of m_currentParticipants
     QuizParticipantList m_allParticipants;
     JsonListPtr m_allParticipantsDictionaries = JsonList::create();
     qint64 m_currentParticipantCount = 0;

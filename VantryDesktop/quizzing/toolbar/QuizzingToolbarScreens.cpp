@@ -32,9 +32,9 @@ QuizzingSessionWindowArguments arguments()
     QuizzingSessionWindowArguments made;
     made.quiz = KeloQuizV1::quiz();
     made.quiz->setNumberOfQuestions(10);
-    made.courseDictionary = JsonDict::create({ { QStringLiteral("id"),
-                                                   QStringLiteral("3f2a1b0c-4d5e-4f60-8a7b-9c0d1e2f3a4b") },
-        { QStringLiteral("name"), QStringLiteral("Physics 101") } });
+    made.courseDictionary
+        = JsonDict::create({ { QStringLiteral("id"), QStringLiteral("3f2a1b0c-4d5e-4f60-8a7b-9c0d1e2f3a4b") },
+            { QStringLiteral("name"), QStringLiteral("Physics 101") } });
     made.course = KeloCourse::setupCourseFromDictionary(JsonValue(made.courseDictionary));
     made.sessionId = VantryID::identifierFromString(QStringLiteral("9C0D1E2F-3A4B-4C5D-8E6F-7A8B9C0D1E2F"));
     return made;
@@ -49,8 +49,8 @@ QList<ParticipantJoinEventPtr> joinedClass()
 {
     QList<ParticipantJoinEventPtr> joined;
     for (int i = 0; i < kJoined; ++i)
-        joined.append(std::make_shared<ParticipantJoinEvent>(JsonValue(JsonDict::create(
-            { { QStringLiteral("userId"), studentId(i) },
+        joined.append(std::make_shared<ParticipantJoinEvent>(
+            JsonValue(JsonDict::create({ { QStringLiteral("userId"), studentId(i) },
                 { QStringLiteral("name"), QStringLiteral("Student %1").arg(i + 1) } }))));
     return joined;
 }
@@ -75,8 +75,8 @@ enum class Quiz { Ready, Running, Ended };
 
 std::unique_ptr<QWidget> startQuizWindow(Quiz quiz)
 {
-    auto *model = new TWQuizzingSessionModel(arguments().quiz, arguments().course, arguments().courseDictionary,
-        nullptr, VantryID(), nullptr, galleryResolver());
+    auto *model = new TWQuizzingSessionModel(arguments().quiz, arguments().course,
+        arguments().courseDictionary, nullptr, VantryID(), nullptr, galleryResolver());
     model->setAllParticipantsCount(kJoined);
     auto *controller = new TWStartQuizWindowController(nullptr, model);
     model->setParent(controller);
@@ -116,12 +116,12 @@ const ScreenGallery::Registration toolbarReady(QStringLiteral("TWQuizzingSession
     QStringLiteral("expanded-class-joined"), [] { return toolbar(false); });
 const ScreenGallery::Registration toolbarRunning(QStringLiteral("TWQuizzingSessionWindow"),
     QStringLiteral("collapsed-quiz-running"), [] { return toolbar(true); });
-const ScreenGallery::Registration startReady(
-    QStringLiteral("TWStartQuizWindow"), QStringLiteral("ready"), [] { return startQuizWindow(Quiz::Ready); });
+const ScreenGallery::Registration startReady(QStringLiteral("TWStartQuizWindow"), QStringLiteral("ready"),
+    [] { return startQuizWindow(Quiz::Ready); });
 const ScreenGallery::Registration startRunning(QStringLiteral("TWStartQuizWindow"), QStringLiteral("running"),
     [] { return startQuizWindow(Quiz::Running); });
-const ScreenGallery::Registration startEnded(
-    QStringLiteral("TWStartQuizWindow"), QStringLiteral("ended"), [] { return startQuizWindow(Quiz::Ended); });
+const ScreenGallery::Registration startEnded(QStringLiteral("TWStartQuizWindow"), QStringLiteral("ended"),
+    [] { return startQuizWindow(Quiz::Ended); });
 const ScreenGallery::Registration endConfirmation(QStringLiteral("TWStartQuizWindow"),
     QStringLiteral("end-quiz-confirmation"), [] { return endQuizConfirmation(); });
 

@@ -2,6 +2,8 @@
 
 #include "session/TWPollingSessionModel.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -248,25 +250,49 @@ void TWAttendeesTableModel::updateQuizzingSessionAttendees()
     if (!participants)
         return;
     rowsChanged();
+    // Every push of a quiz brings the whole class: each participant's row is found through an index of
+    // the rows by user, made once, not by a search of all rows.
+    QHash<QString, qsizetype> firstRowOfUser;
+    const auto index = [&firstRowOfUser](const QString &userId, qsizetype row) {
+        if (!userId.isEmpty())
+            firstRowOfUser.insert(
+                userId.toLower(), std::min(row, firstRowOfUser.value(userId.toLower(), row)));
+    };
+    for (qsizetype i = 0; i < m_attendingAdapters.size(); ++i) {
+        const TWAttendeesTableRow &row = m_attendingAdapters.at(i);
+        if (const auto &polling = row->pollingSessionAttendeeAdapter())
+            index(polling->userId(), i);
+        if (const auto &quizzing = row->quizzingSessionAttendeeAdapter())
+            index(quizzing->userId(), i);
+        if (const auto &attendance = row->attendanceSessionAttendeeAdapter())
+            index(attendance->userId(), i);
+    }
+    const auto holdsAny = [](const TWAttendeesTableRow &row, const QString &userId) {
+        return holdsUser(row->pollingSessionAttendeeAdapter(), userId)
+            || holdsUser(row->quizzingSessionAttendeeAdapter(), userId)
+            || holdsUser(row->attendanceSessionAttendeeAdapter(), userId);
+    };
     for (const JsonValue &participant : *participants) {
         const TWQuizzingSessionAttendeeAdapterPtr adapter = quizzingRow(participant.toDictionary());
         const QString userId = adapter->userId();
-        bool matched = false;
-        for (const TWAttendeesTableRow &row : std::as_const(m_attendingAdapters)) {
-            if (holdsUser(row->pollingSessionAttendeeAdapter(), userId)) {
-                row->setPollingSessionAttendeeAdapter(nullptr);
-                row->setQuizzingSessionAttendeeAdapter(adapter);
-            } else if (holdsUser(row->quizzingSessionAttendeeAdapter(), userId)
-                || holdsUser(row->attendanceSessionAttendeeAdapter(), userId)) {
-                row->setQuizzingSessionAttendeeAdapter(adapter);
-            } else {
-                continue;
-            }
-            matched = true;
-            break;
+        qsizetype found = firstRowOfUser.value(userId.toLower(), -1);
+        if (found >= 0 && !holdsAny(m_attendingAdapters.at(found), userId)) {
+            // A row let the user go earlier in this pass: look for the first that holds it now.
+            found = -1;
+            for (qsizetype i = 0; i < m_attendingAdapters.size() && found < 0; ++i)
+                if (holdsAny(m_attendingAdapters.at(i), userId))
+                    found = i;
         }
-        if (!matched)
+        if (found >= 0) {
+            const TWAttendeesTableRow &row = m_attendingAdapters.at(found);
+            if (holdsUser(row->pollingSessionAttendeeAdapter(), userId))
+                row->setPollingSessionAttendeeAdapter(nullptr);
+            row->setQuizzingSessionAttendeeAdapter(adapter);
+        } else {
             m_attendingAdapters.append(newRow(nullptr, nullptr, adapter));
+            found = m_attendingAdapters.size() - 1;
+        }
+        index(userId, found);
         if (m_isAttendanceSessionActive)
             removeAttendeeFromNotAttendingListWithUserId(userId);
     }

@@ -262,8 +262,7 @@ std::optional<QColor> TWAttendeesTableViewController::quizzingColor(
             return TWColor::quizzingParticipantsQuizCompleteTableRowTextColor();
         return std::nullopt;
     }
-    const QStringList current = quiz->currentParticipantUserIds();
-    const bool isCurrent = current.contains(attendee.userId(), Qt::CaseInsensitive);
+    const bool isCurrent = quiz->isCurrentParticipant(attendee.userId());
     const bool clickerDone = attendee.isClicker() && attendee.answerCount() == quiz->numberOfQuestions();
     if (isCurrent && !clickerDone)
         return QColor(Qt::black);

@@ -153,12 +153,16 @@ TEST_F(QuizzingParticipantsTest, AttendeesViewReadsTheModelAndAnEmptySessionOnce
     EXPECT_TRUE(view->isQuizActive());
     EXPECT_EQ(view->numberOfQuestions(), 10);
     EXPECT_EQ(view->currentParticipantUserIds(), QStringList { kAda });
+    EXPECT_TRUE(view->isCurrentParticipant(kAda.toUpper()));
+    EXPECT_TRUE(view->isCurrentParticipant(kAda.toLower()));
+    EXPECT_FALSE(view->isCurrentParticipant(kBen));
     EXPECT_EQ(view->allParticipantsDictionaries()->size(), 2);
     EXPECT_EQ(view->observable(), m_model.get());
 
     m_model.reset();
     EXPECT_FALSE(view->isQuizActive());
     EXPECT_TRUE(view->currentParticipantUserIds().isEmpty());
+    EXPECT_FALSE(view->isCurrentParticipant(kAda));
     EXPECT_EQ(view->observable(), nullptr);
     view->cleanup();
 }
