@@ -16,11 +16,11 @@
 #include "frame/TWDependencyResolver.h"
 
 #include "doubles/FakeGatewayPort.h"
+#include "realtime/FacilitatorSocketApi.h"
 #include "records/KeloCourse.h"
 #include "records/KeloQuizV1.h"
 #include "records/KeloSessionInfoV2.h"
 #include "records/ParticipantJoinEvent.h"
-#include "realtime/FacilitatorSocketApi.h"
 
 #include <QTemporaryDir>
 
@@ -57,11 +57,13 @@ KeloSessionInfoV2Ptr sessionInfo()
         questions->append(JsonDict::create({ { QStringLiteral("id"), questionId(q).description() },
             { QStringLiteral("questionNumber"), q + 1 }, { QStringLiteral("questionType"), 1 },
             { QStringLiteral("questionAnswerBuckets"), JsonDict::create() } }));
-    return KeloSessionInfoV2::sessionInfoFromDictionary(JsonValue(JsonDict::create(
-        { { QStringLiteral("session"),
-              JsonDict::create({ { QStringLiteral("sessionName"), QStringLiteral("Quiz 1") },
-                  { QStringLiteral("questionCount"), kQuestions }, { QStringLiteral("defaultQuestionType"), 1 } }) },
-            { QStringLiteral("questions"), questions }, { QStringLiteral("participants"), JsonList::create() } })));
+    return KeloSessionInfoV2::sessionInfoFromDictionary(JsonValue(
+        JsonDict::create({ { QStringLiteral("session"),
+                               JsonDict::create({ { QStringLiteral("sessionName"), QStringLiteral("Quiz 1") },
+                                   { QStringLiteral("questionCount"), kQuestions },
+                                   { QStringLiteral("defaultQuestionType"), 1 } }) },
+            { QStringLiteral("questions"), questions },
+            { QStringLiteral("participants"), JsonList::create() } })));
 }
 
 struct Batch {
@@ -100,7 +102,8 @@ std::vector<Batch> quizPushes()
         for (; next < events.size() && (events[next].at < end || b + 1 == kBatches); ++next) {
             const Event &event = events[next];
             if (event.question == kQuestions) {
-                batches[size_t(b)].submissions.append(*VantryID::identifierFromString(studentId(event.student)));
+                batches[size_t(b)].submissions.append(
+                    *VantryID::identifierFromString(studentId(event.student)));
                 continue;
             }
             const int choice = (event.student * 7 + event.question) % 5;
@@ -108,12 +111,12 @@ std::vector<Batch> quizPushes()
             KeloAnswerUpdatePtr update = KeloAnswerUpdate::answerUpdate();
             update->setQuestionId(questionId(event.question));
             update->setCount(++answered[size_t(event.question)]);
-            update->setUserAnswers(JsonList::create({ JsonDict::create({ { QStringLiteral("userId"),
-                                                                             studentId(event.student) },
-                { QStringLiteral("name"), QStringLiteral("Student %1").arg(event.student) },
-                { QStringLiteral("answer"), QString(QChar(u'a' + choice)) },
-                { QStringLiteral("userAnswerCount"), event.question + 1 },
-                { QStringLiteral("isClicker"), false } }) }));
+            update->setUserAnswers(
+                JsonList::create({ JsonDict::create({ { QStringLiteral("userId"), studentId(event.student) },
+                    { QStringLiteral("name"), QStringLiteral("Student %1").arg(event.student) },
+                    { QStringLiteral("answer"), QString(QChar(u'a' + choice)) },
+                    { QStringLiteral("userAnswerCount"), event.question + 1 },
+                    { QStringLiteral("isClicker"), false } }) }));
             updates.emplace_back(update, event.question);
         }
         QHash<int, JsonDictPtr> buckets;
@@ -123,7 +126,8 @@ std::vector<Batch> quizPushes()
                 for (int c = 0; c < 5; ++c)
                     made->insert(QString(QChar(u'a' + c)),
                         JsonDict::create({ { QString::fromLatin1(kBucketLabelKey), QString(QChar(u'a' + c)) },
-                            { QString::fromLatin1(kBucketCountValueKey), counts[size_t(question)][size_t(c)] } }));
+                            { QString::fromLatin1(kBucketCountValueKey),
+                                counts[size_t(question)][size_t(c)] } }));
                 buckets.insert(question, made);
             }
             update->setQuestionAnswerBuckets(buckets.value(question));
@@ -142,8 +146,8 @@ public:
         QuizzingSessionWindowArguments arguments;
         arguments.quiz = KeloQuizV1::quiz();
         arguments.quiz->setNumberOfQuestions(kQuestions);
-        arguments.courseDictionary
-            = JsonDict::create({ { QStringLiteral("id"), QStringLiteral("3f2a1b0c-4d5e-4f60-8a7b-9c0d1e2f3a4b") },
+        arguments.courseDictionary = JsonDict::create(
+            { { QStringLiteral("id"), QStringLiteral("3f2a1b0c-4d5e-4f60-8a7b-9c0d1e2f3a4b") },
                 { QStringLiteral("name"), QStringLiteral("Physics") } });
         arguments.course = KeloCourse::setupCourseFromDictionary(JsonValue(arguments.courseDictionary));
         arguments.sessionId = VantryID::randomVantryID();

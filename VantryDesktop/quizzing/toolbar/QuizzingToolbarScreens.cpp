@@ -101,12 +101,10 @@ std::unique_ptr<QWidget> startQuizWindow(Quiz quiz)
 
 std::unique_ptr<QWidget> endQuizConfirmation()
 {
-    auto *controller = new TWAlertWindowController(QString::fromLatin1(kAlertWindow),
-        QString::fromLatin1(kEndSessionConfirmationTitle),
+    TWAlertWindowController *controller = TWStartQuizWindowController::showEndConfirmation(
         TWStartQuizWindowController::confirmationMessage(
-            QString::fromLatin1(kQuizzesCannotBeRestartedMessage), kJoined, kSubmitted));
-    controller->addDefaultButtonWithTitle(QString::fromLatin1(kDontEndButton), [] {});
-    controller->addAlternateButtonWithTitle(QString::fromLatin1(kEndSessionButton), [] {});
+            QString::fromLatin1(kQuizzesCannotBeRestartedMessage), kJoined, kSubmitted),
+        nullptr, [] {}, [] {}).release();
     QWidget *window = controller->window();
     QObject::connect(window, &QObject::destroyed, controller, &QObject::deleteLater);
     return std::unique_ptr<QWidget>(window);

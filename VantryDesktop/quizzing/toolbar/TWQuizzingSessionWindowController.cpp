@@ -863,20 +863,8 @@ void TWQuizzingSessionWindowController::closeButton()
 
 void TWQuizzingSessionWindowController::showEndSessionAlert(const QString &message)
 {
-    m_alertWindowController = std::make_unique<TWAlertWindowController>(
-        key(kAlertWindow), localized(kEndSessionConfirmationTitle), message);
-    const QPointer<TWQuizzingSessionWindowController> self(this);
-    m_alertWindowController->addDefaultButtonWithTitle(localized(kDontEndButton), [self] {
-        if (self)
-            self->dontEndPressed();
-    });
-    m_alertWindowController->addAlternateButtonWithTitle(localized(kEndSessionButton), [self] {
-        if (self)
-            self->endSessionPressed();
-    });
-    m_alertWindowController->showWindow();
-    if (QWidget *alertWindow = m_alertWindowController->window())
-        WindowLevels::current().setWindowLevel(alertWindow, kStatusWindowLevel);
+    m_alertWindowController = TWStartQuizWindowController::showEndConfirmation(
+        message, this, [this] { dontEndPressed(); }, [this] { endSessionPressed(); });
 }
 
 void TWQuizzingSessionWindowController::dontEndPressed()

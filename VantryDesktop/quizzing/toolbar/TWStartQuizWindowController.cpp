@@ -241,20 +241,29 @@ void TWStartQuizWindowController::endQuiz()
     m_model->setIsQuizEndAlertHidden(false);
     const QString message = confirmationMessage(localized(kQuizzesCannotBeRestartedMessage),
         m_model->allParticipantsCount(), m_model->submittedQuizzes());
-    m_alertWindowController = std::make_unique<TWAlertWindowController>(
+    m_alertWindowController = showEndConfirmation(
+        message, this, [this] { dontEndPressed(); }, [this] { endSessionPressed(); });
+}
+
+std::unique_ptr<TWAlertWindowController> TWStartQuizWindowController::showEndConfirmation(
+    const QString &message, QObject *receiver, const std::function<void()> &dontEnd,
+    const std::function<void()> &end)
+{
+    auto alert = std::make_unique<TWAlertWindowController>(
         QString::fromLatin1(kAlertWindow), localized(kEndSessionConfirmationTitle), message);
-    const QPointer<TWStartQuizWindowController> self(this);
-    m_alertWindowController->addDefaultButtonWithTitle(localized(kDontEndButton), [self] {
-        if (self)
-            self->dontEndPressed();
+    const QPointer<QObject> alive(receiver);
+    alert->addDefaultButtonWithTitle(localized(kDontEndButton), [alive, dontEnd] {
+        if (alive)
+            dontEnd();
     });
-    m_alertWindowController->addAlternateButtonWithTitle(localized(kEndSessionButton), [self] {
-        if (self)
-            self->endSessionPressed();
+    alert->addAlternateButtonWithTitle(localized(kEndSessionButton), [alive, end] {
+        if (alive)
+            end();
     });
-    m_alertWindowController->showWindow();
-    if (QWidget *alertWindow = m_alertWindowController->window())
+    alert->showWindow();
+    if (QWidget *alertWindow = alert->window())
         WindowLevels::current().setWindowLevel(alertWindow, kStatusWindowLevel);
+    return alert;
 }
 
 void TWStartQuizWindowController::dontEndPressed()

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class FacilitatorSocketApi;
@@ -59,6 +60,10 @@ public:
     // The confirmation's message: the base message, then who has not yet submitted, or that all have.
     // Never counts below zero (an attendance count may be smaller than the submissions).
     static QString confirmationMessage(const QString &baseMessage, qint64 participants, qint64 submitted);
+    // The "Are you sure you want to end this session?" alert with the message, Don't End (the default)
+    // and End Session, shown at the status window level. Its buttons act only while the receiver lives.
+    static std::unique_ptr<TWAlertWindowController> showEndConfirmation(const QString &message,
+        QObject *receiver, const std::function<void()> &dontEnd, const std::function<void()> &end);
 
 signals:
     // The window is closing (by its close button or the toolbar's toggle).
