@@ -158,18 +158,6 @@ TWMasterToolbarWindowController::~TWMasterToolbarWindowController()
     delete m_panel.data();
 }
 
-MasterToolbarWindowFactory TWMasterToolbarWindowController::factory(
-    SessionCourseSettingsWindowFactory courseSettings)
-{
-    return [courseSettings](const JsonDictPtr &course, const QString &instructorRemote,
-               TWDependencyResolver &resolver) -> std::unique_ptr<MasterToolbarWindow> {
-        auto controller
-            = std::make_unique<TWMasterToolbarWindowController>(course, instructorRemote, resolver);
-        controller->setCourseSettingsWindowFactory(courseSettings);
-        return controller;
-    };
-}
-
 QWidget *TWMasterToolbarWindowController::window() const
 {
     return m_panel;

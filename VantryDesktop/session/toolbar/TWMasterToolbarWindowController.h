@@ -74,9 +74,7 @@ public:
         TWDependencyResolver &resolver, QObject *parent = nullptr);
     ~TWMasterToolbarWindowController() override;
 
-    // Toolbars whose settings button opens the course settings window that courseSettings makes.
-    static MasterToolbarWindowFactory factory(
-        SessionCourseSettingsWindowFactory courseSettings = standInSessionCourseSettingsWindowFactory());
+    // What the settings button opens: the course settings window of the session's course.
     void setCourseSettingsWindowFactory(SessionCourseSettingsWindowFactory factory)
     {
         m_courseSettingsWindowFactory = std::move(factory);
@@ -239,8 +237,8 @@ private:
     std::unique_ptr<TWResultsWindowsCollectionController> m_resultsCollectionController;
     QPointer<TWCustomWindowFrameView> m_panel;
     QPointer<TWMasterToolbarView> m_masterToolbarView;
-    SessionCourseSettingsWindowFactory m_courseSettingsWindowFactory
-        = standInSessionCourseSettingsWindowFactory();
+    // Handed in by whoever makes the toolbar; the settings button does nothing without one.
+    SessionCourseSettingsWindowFactory m_courseSettingsWindowFactory;
     std::unique_ptr<SessionCourseSettingsWindow> m_createCourseController;
     std::unique_ptr<TWReconnectSessionWindowController> m_reconnectingWindow;
     // When the connection dropped, while a reconnect runs.
