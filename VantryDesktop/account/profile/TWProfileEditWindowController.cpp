@@ -1,7 +1,6 @@
 #include "account/profile/TWProfileEditWindowController.h"
 
 #include "account/AccountLog.h"
-#include "account/InstitutionSearch.h"
 #include "account/TWCreateAccountWindowController.h"
 #include "account/TWInstructorRemoteFormatter.h"
 #include "account/TWPasswordEditModel.h"
@@ -289,8 +288,7 @@ void TWProfileEditWindowController::scrollListViewHeightDidResize(double height)
 bool TWProfileEditWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_institutionNameField && event->type() == QEvent::KeyPress
-        && InstitutionSearch::handleFieldKey(
-            *static_cast<QKeyEvent *>(event), *m_list, !m_institutionListView->isHidden()))
+        && m_list->handleFieldKey(*static_cast<QKeyEvent *>(event), !m_institutionListView->isHidden()))
         return true;
     // The close button does nothing while the update runs.
     if (watched == m_dialog && event->type() == QEvent::Close && m_busy) {
