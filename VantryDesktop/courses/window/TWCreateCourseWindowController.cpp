@@ -842,9 +842,10 @@ void TWCreateCourseWindowController::fetchLmsLink()
     }
     m_model->setAnimationComplete(false);
     freeze();
-    // A quick reply never shows the overlays.
-    QTimer::singleShot(kLmsLinkOverlayDelayMs, this, [this] {
-        if (m_model && !m_model->animationComplete() && !m_closed)
+    // A quick reply never shows the overlays, nor does the timer of an earlier fetch.
+    const quint64 fetch = ++m_lmsLinkFetches;
+    QTimer::singleShot(kLmsLinkOverlayDelayMs, this, [this, fetch] {
+        if (m_model && !m_model->animationComplete() && !m_closed && fetch == m_lmsLinkFetches)
             showOverlays();
     });
     qCInfo(lcKeloCourses, "Fetching the LMS link of a course");

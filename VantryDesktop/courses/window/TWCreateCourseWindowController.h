@@ -237,6 +237,7 @@ private:
     QWidget *m_toolbarSettingView = nullptr;
 
     QTimer *m_institutionSearchTimer = nullptr;
+    quint64 m_lmsLinkFetches = 0;
     QLineEdit *m_lmsLinkTextField = nullptr;
     QLabel *m_copiedToClipboardLabel = nullptr;
     QPushButton *m_lmsCopyLinkButton = nullptr;
