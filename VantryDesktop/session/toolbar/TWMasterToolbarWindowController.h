@@ -25,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FacilitatorSessionSocket;
 class FacilitatorSocketApi;
@@ -240,6 +241,8 @@ private:
     // Handed in by whoever makes the toolbar; the settings button does nothing without one.
     SessionCourseSettingsWindowFactory m_courseSettingsWindowFactory;
     std::unique_ptr<SessionCourseSettingsWindow> m_createCourseController;
+    // Closed course settings windows, let go once their close is over.
+    std::vector<std::unique_ptr<SessionCourseSettingsWindow>> m_closingCourseSettingsWindows;
     std::unique_ptr<TWReconnectSessionWindowController> m_reconnectingWindow;
     // When the connection dropped, while a reconnect runs.
     std::chrono::steady_clock::time_point m_droppedAt;
