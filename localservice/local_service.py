@@ -976,12 +976,14 @@ async def search(service, request, user, body):
         limit = max(0, min(int(body.get("limit", 25)), 100))
     except (TypeError, ValueError):
         raise ServiceError(400, "\"limit\" is not a number")
-    if not text:
-        return {"institutions": []}
-    # Names that begin with the text first, then those that hold it elsewhere.
-    starts = [i for i in INSTITUTIONS if i["name"].lower().startswith(text)]
-    within = [i for i in INSTITUTIONS if text in i["name"].lower() and i not in starts]
-    return {"institutions": (starts + within)[:limit]}
+    found = []
+    if text:
+        # Names that begin with the text first, then those that hold it elsewhere.
+        starts = [i for i in INSTITUTIONS if i["name"].lower().startswith(text)]
+        within = [i for i in INSTITUTIONS if text in i["name"].lower() and i not in starts]
+        found = (starts + within)[:limit]
+    # The account forms read the list as "institutions", the course window as "autoCompletions".
+    return {"institutions": found, "autoCompletions": found}
 
 
 def institution_name(institution_id):
@@ -1119,6 +1121,14 @@ async def user_settings_update(service, request, user, body):
 
 async def no_lms(service, request, user, body):
     raise ServiceError(404, "No learning-management system is linked on the local service")
+
+
+async def lms_link(service, request, user, body):
+    """The link a course's learning-management system follows to reach the course, one per course."""
+    if canonical(query(request, "instructorId")) != canonical(user):
+        raise ServiceError(403, "The link is only given to the course's own instructor")
+    course = service.owned_course(user, query(request, "courseId"))
+    return {"url": f"{request.scheme}://{request.host}/lms/polling/{course['id']}"}
 
 
 async def courses(service, request, user, body):
@@ -1644,7 +1654,7 @@ ROUTES = [
     ("POST", "/v1/account/autologin", lti_autologin, UNSIGNED),
     ("GET", "/vantry/v1/settings/user/allUserSettings", user_settings, None),
     ("POST", "/vantry/v1/settings/user/allUserSettings", user_settings_update, None),
-    ("GET", "/vantry/v1/qdrgatewaytoolurl/polling", no_lms, None),
+    ("GET", "/vantry/v1/qdrgatewaytoolurl/polling", lms_link, None),
     ("POST", "/vantry/v1/gradebook/qdrgatewaysync/job", no_lms, None),
     ("GET", "/vantry/v7/account/course/", courses, None),
     ("GET", "/vantry/v4/course/info", course_info, None),

@@ -1,8 +1,8 @@
 #include "account/TWCreateAccountViewModel.h"
 
 #include "account/AccountLog.h"
-#include "account/InstitutionSearch.h"
 #include "account/TWInstructorRemoteFormatter.h"
+#include "frame/InstitutionSearch.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWReachability.h"
 
@@ -170,8 +170,9 @@ void TWCreateAccountViewModel::validateInstructorRemoteId(const QString &remoteI
 void TWCreateAccountViewModel::institutionSearch(const QString &text)
 {
     InstitutionSearch::search(
-        m_resolver, text, this, [this] { return m_institutionInField; }, "institutionSearch",
-        [this](const JsonDictPtr &reply) { takeSearchReply(reply); });
+        m_resolver, text, this, [this] { return m_institutionInField; },
+        [this](const JsonDictPtr &reply) { takeSearchReply(reply); },
+        [](const VantryError &error) { logAccountHttpError(error, __LINE__, "institutionSearch"); });
 }
 
 void TWCreateAccountViewModel::takeSearchReply(const JsonDictPtr &reply)

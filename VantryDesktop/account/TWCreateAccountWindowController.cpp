@@ -3,7 +3,6 @@
 #include "ui_TWCreateAccountWindow.h"
 
 #include "account/AccountLog.h"
-#include "account/InstitutionSearch.h"
 #include "account/TWInstructorRemoteFormatter.h"
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWClickableTextField.h"
@@ -242,8 +241,8 @@ void TWCreateAccountWindowController::scrollListViewHeightDidResize(double heigh
 bool TWCreateAccountWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_ui->institutionField && event->type() == QEvent::KeyPress
-        && InstitutionSearch::handleFieldKey(
-            *static_cast<QKeyEvent *>(event), *m_list, !m_institutionSearchListViewContainer->isHidden()))
+        && m_list->handleFieldKey(
+            *static_cast<QKeyEvent *>(event), !m_institutionSearchListViewContainer->isHidden()))
         return true;
     return QDialog::eventFilter(watched, event);
 }

@@ -7,7 +7,53 @@
 #include "session/attendees/TWAttendeesWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
 
+#include "notifications/NotificationCenter.h"
+
+#include <QVariant>
+
 namespace {
+
+// The course window as a live polling session's settings window: opened on the session's course, and
+// telling the session each course it saved.
+class SessionCourseWindow : public SessionCourseSettingsWindow {
+public:
+    explicit SessionCourseWindow(std::unique_ptr<CourseWindow> window)
+        : m_window(std::move(window))
+    {
+    }
+    ~SessionCourseWindow() override { NotificationCenter::defaultCenter().removeObserver(&m_listener); }
+
+    QWidget *window() const override { return m_window ? m_window->courseWindow() : nullptr; }
+    void setCourseWasEditedHandler(std::function<void(const JsonDictPtr &course)> handler) override
+    {
+        NotificationCenter::defaultCenter().removeObserver(&m_listener);
+        if (!m_window)
+            return;
+        NotificationCenter::defaultCenter().addObserver(&m_listener,
+            QString::fromLatin1(kCourseWasEditedNotification), m_window->object(),
+            [handler = std::move(handler)](const Notification &notification) {
+                if (const auto course = qvariant_cast<JsonDictPtr>(
+                        notification.userInfo.value(QString::fromLatin1(kCourseWasEditedDictionaryKey))))
+                    handler(course);
+            });
+    }
+
+private:
+    std::unique_ptr<CourseWindow> m_window;
+    QObject m_listener;
+};
+
+SessionCourseSettingsWindowFactory sessionCourseWindows(
+    CourseWindowFactory courseWindow, TWDependencyResolver &resolver)
+{
+    return [courseWindow = std::move(courseWindow), &resolver](
+               const JsonDictPtr &course) -> std::unique_ptr<SessionCourseSettingsWindow> {
+        CourseWindowArguments arguments;
+        arguments.isSessionActive = true;
+        arguments.course = course;
+        return std::make_unique<SessionCourseWindow>(courseWindow(resolver, arguments));
+    };
+}
 
 SessionWindowFactories &currentFactories()
 {
@@ -20,7 +66,15 @@ SessionWindowFactories &currentFactories()
 SessionWindowFactories SessionWindowFactories::standard()
 {
     SessionWindowFactories factories;
-    factories.masterToolbarWindow = TWMasterToolbarWindowController::factory();
+    factories.masterToolbarWindow
+        = [](const JsonDictPtr &course, const QString &instructorRemote,
+              TWDependencyResolver &resolver) -> std::unique_ptr<MasterToolbarWindow> {
+        auto controller
+            = std::make_unique<TWMasterToolbarWindowController>(course, instructorRemote, resolver);
+        controller->setCourseSettingsWindowFactory(
+            sessionCourseWindows(TWCreateCourseWindowController::factory(), resolver));
+        return controller;
+    };
     factories.attendeesWindow = [](TWDependencyResolver &resolver) -> std::unique_ptr<AttendeesWindow> {
         return std::make_unique<TWAttendeesWindowController>(
             nullptr, nullptr, false, std::weak_ptr<FacilitatorSocketApi>(), resolver);

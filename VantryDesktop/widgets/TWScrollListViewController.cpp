@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -202,4 +203,30 @@ void TWScrollListViewController::rowWasClicked()
         return;
     if (m_delegate != nullptr)
         m_delegate->scrollListViewRowWasClicked(m_model->rows().at(row).fieldStringValue);
+}
+
+bool TWScrollListViewController::handleFieldKey(const QKeyEvent &event, bool listShown)
+{
+    switch (event.key()) {
+    case Qt::Key_Up:
+        decrementSelection();
+        return true;
+    case Qt::Key_Down:
+        incrementSelection();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // With the list showing Return picks its row; else it goes on to the form's default button.
+        if (listShown) {
+            selectCurrentRow();
+            return true;
+        }
+        return false;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // While the list shows, the keyboard stays with the field and the list.
+        return listShown;
+    default:
+        return false;
+    }
 }

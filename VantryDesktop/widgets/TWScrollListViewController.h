@@ -17,6 +17,7 @@
 #include <memory>
 
 class QFrame;
+class QKeyEvent;
 class QTableWidget;
 
 class TWScrollListViewDelegate {
@@ -72,6 +73,9 @@ public:
     void decrementSelection();
     // Reports the selected row, as Return does.
     void selectCurrentRow();
+    // A key pressed in the field the list hangs from: the arrows move the selection, Return picks the row
+    // while the list shows, and Tab stays in the field while it shows. True when the key was taken.
+    bool handleFieldKey(const QKeyEvent &event, bool listShown);
     // Sizes the list to its rows, against the top edge of the view, and tells the delegate the height.
     void resize();
     // Reports the selected row's text to the delegate; nothing when no row is selected.

@@ -327,6 +327,7 @@ class LocalServiceTest(ServiceTestCase):
         self.assertTrue(names[0].lower().startswith("berg"), names)
         self.assertEqual(len(self.call("POST", "vantry/v1/search", {"type": "institute", "value": "o", "limit": 25},
                                        signed=False)[1]["institutions"]), 25)
+        self.assertEqual(reply["autoCompletions"], reply["institutions"])
         picked = reply["institutions"][0]
 
         account = {"email": "grace@kelo.local", "password": "compiler", "firstName": "Grace",
@@ -478,6 +479,26 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual((record["name"], record["term"], record["settings"]["pollingTimerType"]),
                          ("Optics II", "Fall", "UP"))
         self.assertNotIn("meetingTimes", record)
+
+    def test_each_course_has_its_own_lms_link_given_to_its_instructor_only(self):
+        courses = self.call("GET", "vantry/v7/account/course/")[1]["courses"]
+        me = self.credentials["userid"]
+
+        def link(instructor, course_id):
+            return self.call("GET", f"vantry/v1/qdrgatewaytoolurl/polling?instructorId={instructor}"
+                                    f"&courseId={course_id}")
+
+        urls = set()
+        for course in courses[:2]:
+            status, reply = link(me, course["id"])
+            self.assertEqual(status, 200, reply)
+            self.assertTrue(reply["url"].startswith("http"), reply)
+            self.assertEqual(link(me.lower(), course["id"])[1], reply, "the same link each time, by any case")
+            urls.add(reply["url"])
+        self.assertEqual(len(urls), 2, urls)
+        self.assertEqual(link(str(uuid.uuid4()).upper(), courses[0]["id"])[0], 403)
+        self.assertEqual(link(me, str(uuid.uuid4()).upper())[0], 404)
+        self.assertEqual(self.call("GET", f"vantry/v1/qdrgatewaytoolurl/polling?instructorId={me}")[0], 400)
 
     def test_the_first_course_runs_attendance_and_lists_its_students(self):
         status, reply = self.call("GET", "vantry/v7/account/course/")

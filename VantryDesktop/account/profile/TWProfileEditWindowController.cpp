@@ -1,7 +1,6 @@
 #include "account/profile/TWProfileEditWindowController.h"
 
 #include "account/AccountLog.h"
-#include "account/InstitutionSearch.h"
 #include "account/TWCreateAccountWindowController.h"
 #include "account/TWInstructorRemoteFormatter.h"
 #include "account/TWPasswordEditModel.h"
@@ -288,12 +287,13 @@ void TWProfileEditWindowController::scrollListViewHeightDidResize(double height)
 
 bool TWProfileEditWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_institutionNameField && event->type() == QEvent::KeyPress
-        && InstitutionSearch::handleFieldKey(
-            *static_cast<QKeyEvent *>(event), *m_list, !m_institutionListView->isHidden()))
+    // The type first: the fields' last events arrive while the dialog is being destroyed, when the guarded
+    // pointers may no longer be read as what they point to.
+    if (event->type() == QEvent::KeyPress && watched == m_institutionNameField
+        && m_list->handleFieldKey(*static_cast<QKeyEvent *>(event), !m_institutionListView->isHidden()))
         return true;
     // The close button does nothing while the update runs.
-    if (watched == m_dialog && event->type() == QEvent::Close && m_busy) {
+    if (event->type() == QEvent::Close && m_busy && watched == m_dialog) {
         event->ignore();
         return true;
     }

@@ -1,7 +1,7 @@
 #include "account/profile/TWSProfileEditModel.h"
 
 #include "account/AccountLog.h"
-#include "account/InstitutionSearch.h"
+#include "frame/InstitutionSearch.h"
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWWindowControllerBase.h"
 
@@ -103,7 +103,7 @@ bool TWSProfileEditModel::validateFields() const
 void TWSProfileEditModel::institutionSearch(const QString &text)
 {
     InstitutionSearch::search(
-        m_resolver, text, this, [this] { return m_institutionNameInField; }, "institutionSearch",
+        m_resolver, text, this, [this] { return m_institutionNameInField; },
         [this](const JsonDictPtr &reply) {
             const JsonValue institutions
                 = reply != nullptr ? reply->value(QStringLiteral("institutions")) : JsonValue();
@@ -112,7 +112,8 @@ void TWSProfileEditModel::institutionSearch(const QString &text)
                 return;
             }
             setInstitutionSearchList(institutions.toList());
-        });
+        },
+        [](const VantryError &error) { logAccountHttpError(error, __LINE__, "institutionSearch"); });
 }
 
 void TWSProfileEditModel::updateProfile()

@@ -2,6 +2,7 @@
 
 #include "courses/CoursesLog.h"
 #include "courses/form/CourseFormNotifications.h"
+#include "frame/InstitutionSearch.h"
 
 #include "core/RecordConventions.h"
 #include "records/KeloCourse.h"
@@ -256,12 +257,15 @@ void TWCreateCourseViewModel::scrollListRowClicked(const QString &institutionNam
 {
     setInstitutionName(institutionName);
     // Several institutions may bear the name: the last one's id stands.
-    for (const JsonValue &entry : *m_institutions) {
-        const JsonDictPtr institution = entry.toDictionary();
-        if (!institution)
-            continue;
-        const QString name = institution->value(latin1(kInstitutionNameKey)).toString();
-        if (!name.isNull() && name == institutionName)
-            setInstitutionId(institution->value(latin1(kInstitutionIdKey)).toString());
-    }
+    if (const std::optional<QString> id = InstitutionSearch::idForName(m_institutions, institutionName))
+        setInstitutionId(*id);
+}
+
+void TWCreateCourseViewModel::takeInstitutionSearchReply(const JsonDictPtr &reply, const QString &fieldText)
+{
+    // Only the reply's own list is read, and only entries that name an institution by text.
+    setInstitutions(InstitutionSearch::institutionsIn(reply, latin1(kInstitutionSearchReplyListKey)));
+    setAutoCompletions(InstitutionSearch::namesOf(m_institutions));
+    if (const std::optional<QString> id = InstitutionSearch::idForName(m_institutions, fieldText))
+        setInstitutionId(*id);
 }

@@ -36,6 +36,8 @@ inline constexpr char kCourseFormNotifyStudentsWithInvalidGRTKey[] = "notifyStud
 // The keys of an institution search entry.
 inline constexpr char kInstitutionNameKey[] = "name";
 inline constexpr char kInstitutionIdKey[] = "id";
+// The institution search reply's list.
+inline constexpr char kInstitutionSearchReplyListKey[] = "autoCompletions";
 
 // The count-down length a course starts with, and the one counting up always returns to.
 inline constexpr qint64 kDefaultPollingTimerSecs = 30;
@@ -145,6 +147,9 @@ public:
     // changes the list in place sets it again.
     JsonListPtr institutions() const { return m_institutions; }
     void setInstitutions(const JsonListPtr &institutions);
+    // Takes an institution search's reply for the field's text: the institutions and their names become the
+    // list's, and an institution named exactly as the field's text gives its id.
+    void takeInstitutionSearchReply(const JsonDictPtr &reply, const QString &fieldText);
     // The course being edited, the same dictionary the opener handed in; null for a new course.
     JsonDictPtr courseMap() const { return m_courseMap; }
     void setCourseMap(const JsonDictPtr &course);

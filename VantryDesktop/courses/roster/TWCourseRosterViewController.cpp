@@ -144,6 +144,12 @@ TWCourseRosterViewController::~TWCourseRosterViewController()
 {
     qCDebug(lcKeloCourses) << "course roster panel released";
     removeObservers();
+    // The table goes with the QWidget part of this panel, after this destructor: its header's last
+    // geometry changes must not reach a panel that is no longer one.
+    if (m_tableView != nullptr) {
+        m_tableView->horizontalHeader()->removeEventFilter(this);
+        m_tableView->horizontalHeader()->disconnect(this);
+    }
 }
 
 void TWCourseRosterViewController::createObservers()

@@ -1,4 +1,5 @@
-// The course window in the screenshot gallery: a new course, an edited course on each of its panes, frozen
+// The course window in the screenshot gallery: a new course (also with the institution list open), an edited
+// course on each of its panes (the LMS pane loading, with its link copied, and after a failed fetch), frozen
 // while a save runs, and each failure of its checks as the user sees it (a marked field, or the alert over
 // the window).
 #include "courses/window/TWCreateCourseWindowController.h"
@@ -73,6 +74,8 @@ std::unique_ptr<QWidget> framed(TWCreateCourseWindowController *controller)
     return StandInWindow::framedWithOwner(controller, controller->courseWindow());
 }
 
+std::unique_ptr<QWidget> withAlert(TWCreateCourseWindowController *controller, const QList<Alert> &alerts);
+
 // The window after a failed check: its marks, and the alert (if any) over its middle.
 std::unique_ptr<QWidget> failedCheck(
     bool editing, const std::function<void(TWCreateCourseWindowController &)> &arrange)
@@ -84,9 +87,15 @@ std::unique_ptr<QWidget> failedCheck(
         ScopedCurrent<AlertPresenter> scoped(&kept);
         controller->validateCourseCreate();
     }
+    return withAlert(controller, kept.alerts);
+}
+
+// The framed window, with the first of alerts (if any) over its middle.
+std::unique_ptr<QWidget> withAlert(TWCreateCourseWindowController *controller, const QList<Alert> &alerts)
+{
     std::unique_ptr<QWidget> frame = framed(controller);
-    if (!kept.alerts.isEmpty()) {
-        auto alert = TWAlertPresenter::alertWindowFor(kept.alerts.first(), [](int) {});
+    if (!alerts.isEmpty()) {
+        auto alert = TWAlertPresenter::alertWindowFor(alerts.first(), [](int) {});
         QDialog *window = alert->window();
         window->setParent(frame.get(), Qt::Widget);
         window->setAutoFillBackground(true);
@@ -135,10 +144,53 @@ const ScreenGallery::Registration editToolbar(
         return framed(controller);
     });
 
+// The LMS pane with a link already fetched (no request goes out for the picture).
+TWCreateCourseWindowController *lmsPane(const QString &link)
+{
+    TWCreateCourseWindowController *controller = makeWindow(true);
+    controller->model()->setLmsLink(QStringLiteral("https://lms.kelo.invalid/polling/6B1F0C1E"));
+    controller->toggleLmsSync();
+    controller->model()->setLmsLink(link);
+    return controller;
+}
+
 const ScreenGallery::Registration editLms(
     QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-lms-sync"), [] {
-        TWCreateCourseWindowController *controller = makeWindow(true);
-        controller->toggleLmsSync();
+        TWCreateCourseWindowController *controller
+            = lmsPane(QStringLiteral("https://lms.kelo.invalid/polling/6B1F0C1E"));
+        controller->copyLink();
+        return framed(controller);
+    });
+
+const ScreenGallery::Registration editLmsLoading(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-lms-sync-loading"), [] {
+        TWCreateCourseWindowController *controller = lmsPane(QString());
+        controller->startSpinnerAnimation();
+        return framed(controller);
+    });
+
+const ScreenGallery::Registration editLmsFailed(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("edit-lms-sync-failed"), [] {
+        KeptAlerts kept;
+        {
+            ScopedCurrent<AlertPresenter> scoped(&kept);
+            TWWindowControllerBase::showErrorWithMessage(latin1(kLmsLinkFailedMessage));
+        }
+        return withAlert(lmsPane(QString()), kept.alerts);
+    });
+
+const ScreenGallery::Registration institutionList(
+    QStringLiteral("TWCreateCourseWindow"), QStringLiteral("new-institution-list"), [] {
+        TWCreateCourseWindowController *controller = makeWindow(false);
+        // Set without an edit, so that no search starts for the picture.
+        controller->createCourseView()->institutionNameField()->setText(QStringLiteral("North"));
+        JsonListPtr institutions = JsonList::create();
+        for (const char *name : { "Northfield State University", "Northgate College", "North Ridge Academy",
+                 "Northwood Institute of Technology" })
+            institutions->append(JsonDict::create(
+                { { QStringLiteral("name"), latin1(name) }, { QStringLiteral("id"), latin1(name) } }));
+        controller->takeInstitutionSearchReply(
+            JsonDict::create({ { latin1(kInstitutionSearchReplyListKey), institutions } }));
         return framed(controller);
     });
 

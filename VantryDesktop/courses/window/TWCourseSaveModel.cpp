@@ -2,7 +2,6 @@
 
 #include "courses/CoursesLog.h"
 #include "courses/window/CourseMap.h"
-#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -57,10 +56,7 @@ void TWCourseSaveModel::save(const Save &save)
             }
             qCWarning(lcKeloCourses, "The course was not saved: %s",
                 error ? qPrintable(error.localizedDescription()) : "the reply held no course");
-            KeloFennicHttpErrorPayload payload(error);
-            payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "createCourse"));
-            payload.setCourseId(save.courseId.isEmpty() ? QStringLiteral("missing") : save.courseId);
-            KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+            logCourseHttpError(error, __LINE__, "createCourse", save.courseId);
             TWWindowControllerBase::showErrorWithMessage(
                 localized(save.isCourseEditing ? kFailedToEditCourseMessage : kFailedToCreateCourseMessage));
         }));

@@ -4,12 +4,15 @@
 #include "courses/form/CourseFormNotifications.h"
 #include "courses/form/TWCreateCourseView.h"
 #include "courses/form/TWCreateCourseViewModel.h"
+#include "courses/form/TWScrollListView.h"
 #include "courses/window/CourseMap.h"
 #include "courses/window/TWCourseSaveModel.h"
 
+#include "frame/InstitutionSearch.h"
 #include "frame/ServerEnvironments.h"
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWClickableTextField.h"
+#include "widgets/TWClipboard.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -18,9 +21,12 @@
 
 #include "records/KeloCourse.h"
 #include "records/KeloCourseSettings.h"
+#include "service/CredentialsService.h"
+#include "service/FacilitatorCredentialedRestApi.h"
 
 #include "alerts/UrlOpener.h"
 #include "bundle/Localizer.h"
+#include "dispatch/MainQueue.h"
 #include "gateway/GatewayPort.h"
 #include "notifications/NotificationCenter.h"
 
@@ -40,6 +46,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -130,7 +137,11 @@ TWCreateCourseWindowController::TWCreateCourseWindowController(
     , m_isSessionActive(isSessionActive)
     , m_model(new TWCreateCourseViewModel(this))
     , m_saveModel(new TWCourseSaveModel(resolver.getFacilitatorCredentialedRestApiService(), this))
+    , m_institutionSearchTimer(new QTimer(this))
 {
+    m_institutionSearchTimer->setSingleShot(true);
+    m_institutionSearchTimer->setInterval(INSTITUTION_SEARCH_DELAY_MS);
+    connect(m_institutionSearchTimer, &QTimer::timeout, this, [this] { institutionSearch(); });
     qCDebug(lcKeloCourses, "%d %s %s", __LINE__, "TWCreateCourseWindowController",
         "initWithWindowNibName:isSessionActive:");
     connect(m_saveModel, &TWCourseSaveModel::saveDidEnd, this, [this] { endSpinnerAnimation(); });
@@ -429,15 +440,17 @@ QWidget *TWCreateCourseWindowController::buildLmsSyncView()
     linkRow->addWidget(m_lmsLinkTextField, 1);
     linkRow->addWidget(m_lmsCopyLinkButton);
     column->addLayout(linkRow);
-    auto *copied = textLabel("Copied to clipboard", body);
-    copied->setObjectName(QStringLiteral("copiedToClipboardLabel"));
-    copied->hide();
-    column->addWidget(copied);
+    m_copiedToClipboardLabel = textLabel("Copied to clipboard", body);
+    m_copiedToClipboardLabel->setObjectName(QStringLiteral("copiedToClipboardLabel"));
+    m_copiedToClipboardLabel->hide();
+    column->addWidget(m_copiedToClipboardLabel);
+    connect(m_lmsCopyLinkButton, &QPushButton::clicked, this, [this] { lmsLinkButton(); });
     auto *notSureRow = new QHBoxLayout;
     auto *notSure = textLabel("Not sure how to set it up?", body);
     notSure->setObjectName(QStringLiteral("notSureHowLabel"));
     m_notSureHowHyperlink = clickableLabel(
-        localized("Not sure how?"), [](TWClickableTextField *) {}, this, QRect(0, 0, 120, 18));
+        localized("Not sure how?"), [this](TWClickableTextField *) { openLmsSetupInstructions(); }, this,
+        QRect(0, 0, 120, 18));
     m_notSureHowHyperlink->setObjectName(QStringLiteral("notSureHowHyperlink"));
     notSureRow->addWidget(notSure);
     notSureRow->addWidget(m_notSureHowHyperlink);
@@ -567,8 +580,12 @@ void TWCreateCourseWindowController::observeForm()
             if (enabled.isValid())
                 pollingSettingsControlsShouldBeEnabled(enabled.toBool());
         });
-    connect(m_createCourseView->institutionNameField(), &QLineEdit::textEdited, this,
-        [this] { controlTextDidChange(); });
+    QLineEdit *institution = m_createCourseView->institutionNameField();
+    connect(institution, &QLineEdit::textEdited, this, [this](const QString &text) {
+        institutionFieldDidChange(text);
+        controlTextDidChange();
+    });
+    institution->installEventFilter(this);
 }
 
 void TWCreateCourseWindowController::observeModel()
@@ -802,7 +819,143 @@ void TWCreateCourseWindowController::toggleQuizzing()
 
 void TWCreateCourseWindowController::toggleLmsSync()
 {
+    if (m_lmsSyncView == nullptr || !m_model)
+        return;
+    m_notifyGRTCheckBox->setChecked(m_model->notifyStudentsWithInvalidGRT());
+    m_copiedToClipboardLabel->hide();
     showPane(m_lmsSyncView, m_lmsSaveButton);
+    // Once fetched the link stays for the window's life; a failed fetch leaves it empty to try again.
+    if (m_model->lmsLink().isEmpty())
+        fetchLmsLink();
+}
+
+void TWCreateCourseWindowController::fetchLmsLink()
+{
+    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
+    const auto credentialService = m_resolver.getCredentialService();
+    const VantryCredentialsPtr credentials = credentialService ? credentialService->credentials() : nullptr;
+    const QString courseId = m_model->existingCourseIDForRequest();
+    if (!api || !credentials) {
+        qCWarning(lcKeloCourses, "No signed-in instructor to fetch the LMS link for");
+        showErrorWithMessage(localized(kLmsLinkFailedMessage));
+        return;
+    }
+    m_model->setAnimationComplete(false);
+    freeze();
+    // A quick reply never shows the overlays, nor does the timer of an earlier fetch.
+    const quint64 fetch = ++m_lmsLinkFetches;
+    QTimer::singleShot(kLmsLinkOverlayDelayMs, this, [this, fetch] {
+        if (m_model && !m_model->animationComplete() && !m_closed && fetch == m_lmsLinkFetches)
+            showOverlays();
+    });
+    qCInfo(lcKeloCourses, "Fetching the LMS link of a course");
+    api->getLmsLinkWithCourseId(courseId, credentials->userID(),
+        MainQueue::bound(this, [this, courseId](const QString &link, const VantryError &error) {
+            endSpinnerAnimation();
+            if (!m_model)
+                return;
+            if (error || link.isEmpty()) {
+                qCWarning(lcKeloCourses, "The LMS link was not fetched: %s",
+                    error ? qPrintable(error.localizedDescription()) : "the reply held no link");
+                logCourseHttpError(error, __LINE__, "getLmsLinkWithCourseId", courseId);
+                showErrorWithMessage(localized(kLmsLinkFailedMessage));
+                return;
+            }
+            m_model->setLmsLink(link);
+            m_lmsLinkTextField->setText(link);
+        }));
+}
+
+void TWCreateCourseWindowController::lmsLinkButton()
+{
+    QTimer::singleShot(0, m_lmsLinkTextField, &QLineEdit::selectAll);
+    copyLink();
+}
+
+void TWCreateCourseWindowController::copyLink()
+{
+    TWClipboard::copyStringToClipboardFromControl(m_lmsLinkTextField);
+    m_copiedToClipboardLabel->show();
+}
+
+void TWCreateCourseWindowController::openLmsSetupInstructions()
+{
+    UrlOpener::current().openUrl(
+        QUrl(latin1(kSupportSiteUrl)).resolved(QUrl(latin1(kLmsSetupInstructionsPath))));
+}
+
+// ---- Institution search ----
+
+bool TWCreateCourseWindowController::isInstitutionSearchPending() const
+{
+    return m_institutionSearchTimer->isActive();
+}
+
+void TWCreateCourseWindowController::institutionFieldDidChange(const QString &text)
+{
+    if (!text.isEmpty()) {
+        // Restarting drops the pending search: only a pause after the last change searches.
+        m_institutionSearchTimer->start();
+        return;
+    }
+    m_institutionSearchTimer->stop();
+    if (m_createCourseView)
+        m_createCourseView->institutionCompletionScrollListView()->hide();
+}
+
+void TWCreateCourseWindowController::institutionSearch()
+{
+    if (!m_createCourseView || m_closed)
+        return;
+    const QString text = m_createCourseView->institutionNameField()->text();
+    if (text.isEmpty())
+        return;
+    QPointer<TWCreateCourseView> form = m_createCourseView;
+    InstitutionSearch::search(
+        m_resolver, text, this, [form] { return form ? form->institutionNameField()->text() : QString(); },
+        [this](const JsonDictPtr &reply) { takeInstitutionSearchReply(reply); },
+        [this](const VantryError &error) {
+            qCWarning(
+                lcKeloCourses, "The institution search failed: %s", qPrintable(error.localizedDescription()));
+            logCourseHttpError(error, __LINE__, "institutionSearch",
+                m_model ? m_model->existingCourseIDForRequest() : QString());
+        });
+}
+
+void TWCreateCourseWindowController::takeInstitutionSearchReply(const JsonDictPtr &reply)
+{
+    if (!m_model || !m_createCourseView)
+        return;
+    const QString text = m_createCourseView->institutionNameField()->text();
+    m_model->takeInstitutionSearchReply(reply, text);
+    TWScrollListView *list = m_createCourseView->institutionCompletionScrollListView();
+    list->setData(m_model->autoCompletions());
+    list->reloadTable();
+    list->setVisible(!m_model->autoCompletions().isEmpty() && !text.isEmpty());
+    if (list->isVisible())
+        list->raise();
+}
+
+bool TWCreateCourseWindowController::handleInstitutionFieldKey(const QKeyEvent &event)
+{
+    TWScrollListView *list = m_createCourseView->institutionCompletionScrollListView();
+    switch (event.key()) {
+    case Qt::Key_Up:
+        list->decrementSelection();
+        return true;
+    case Qt::Key_Down:
+        list->incrementSelection();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Return picks the shown list's row; with the list hidden it reaches the pane's default button.
+        if (list->isHidden())
+            return false;
+        list->selectCurrentRow();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TWCreateCourseWindowController::pollingSettingsControlsShouldBeEnabled(bool enabled)
@@ -971,12 +1124,22 @@ void TWCreateCourseWindowController::cancel()
 
 void TWCreateCourseWindowController::startSpinnerAnimation()
 {
+    showOverlays();
+    freeze();
+}
+
+void TWCreateCourseWindowController::showOverlays()
+{
     for (TWProgressIndicatorView *overlay : { m_overlayViewForCourseDetails, m_overlayViewForLMSSync,
              m_overlayViewForKELOPolling, m_quizzingProgressIndicator })
         if (overlay != nullptr) {
             overlay->show();
             overlay->raise();
         }
+}
+
+void TWCreateCourseWindowController::freeze()
+{
     controlsShouldBeEnabled(false);
     if (m_createCourseView)
         m_createCourseView->controlsShouldBeEnabled(false);
@@ -1029,6 +1192,9 @@ void TWCreateCourseWindowController::controlsShouldBeEnabled(bool enabled)
 
 bool TWCreateCourseWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_createCourseView && watched == m_createCourseView->institutionNameField()
+        && event->type() == QEvent::KeyPress && handleInstitutionFieldKey(*static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == m_dialog) {
         if (event->type() == QEvent::Close) {
             // Frozen while the save runs: the window stays until the reply.
@@ -1054,6 +1220,7 @@ void TWCreateCourseWindowController::windowWillClose()
     m_closed = true;
     if (m_dialog != nullptr)
         TWWindowFrameMemory::saveFrame(this, m_dialog);
+    m_institutionSearchTimer->stop();
     NotificationCenter::defaultCenter().post(latin1(kClearCreateCourseControllerReferenceNotification), this);
     clearReferences();
 }

@@ -19,6 +19,8 @@
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QKeyEvent;
+class QTimer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,6 +55,15 @@ inline constexpr char kCourseDefaultPointsPerQuestionKeyPath[]
 
 // The institution-request page of the service's web site.
 inline constexpr char kCourseInstitutionRequestPath[] = "institution-request";
+// The LMS setup instructions on the support site.
+inline constexpr char kLmsSetupInstructionsPath[] = "lms-setup";
+inline constexpr char kLmsLinkFailedMessage[]
+    = "We failed to get the LMS Sync link for the specified course. Please check your network connection, "
+      "close the Edit Course window, and try again.";
+// The pause after the institution field's last change before its text is searched.
+inline constexpr int INSTITUTION_SEARCH_DELAY_MS = 250;
+// A link fetch that takes longer than this shows the busy overlays.
+inline constexpr int kLmsLinkOverlayDelayMs = 500;
 
 class TWCreateCourseWindowController : public TWWindowControllerBase, public CourseWindow {
     Q_OBJECT
@@ -95,8 +106,18 @@ public:
     void togglePollingOptions();
     void toggleClickersOptions();
     void toggleQuizzing();
+    // Shows the LMS pane; its link is fetched on the first visit, and again after a failed fetch.
     void toggleLmsSync();
     QWidget *currentPane() const;
+
+    // Searches the institutions for the institution field's text (after the pause that typing starts).
+    void institutionSearch();
+    bool isInstitutionSearchPending() const;
+    // A search's reply for the field's text as it is now: the model takes it and the list shows its names.
+    void takeInstitutionSearchReply(const JsonDictPtr &reply);
+    // Copies the LMS link and says so; the button also selects the link first.
+    void lmsLinkButton();
+    void copyLink();
 
     // The whole save: validation, the map, the request. Nothing is sent when a check fails.
     void create();
@@ -154,6 +175,10 @@ public:
     QLineEdit *toolbarTimerTextField() const { return m_toolbarTimerTextField; }
     QCheckBox *notifyGRTCheckBox() const { return m_notifyGRTCheckBox; }
     QLineEdit *lmsLinkTextField() const { return m_lmsLinkTextField; }
+    QPushButton *lmsCopyLinkButton() const { return m_lmsCopyLinkButton; }
+    QLabel *copiedToClipboardLabel() const { return m_copiedToClipboardLabel; }
+    TWClickableTextField *notSureHowHyperlink() const { return m_notSureHowHyperlink; }
+    TWProgressIndicatorView *overlayViewForLMSSync() const { return m_overlayViewForLMSSync; }
     // Group 0 or 1, letter 0 ("A") to 3 ("D").
     QRadioButton *baseFrequencyButton(int group, int letter) const
     {
@@ -182,6 +207,12 @@ private:
     void toolbarSettingsChanged(int index);
     void followPointsField(TWTextFieldWithError *field);
     void findCourseLink();
+    void openLmsSetupInstructions();
+    void institutionFieldDidChange(const QString &text);
+    bool handleInstitutionFieldKey(const QKeyEvent &event);
+    void fetchLmsLink();
+    void showOverlays();
+    void freeze();
     // As the window closes: saves its place, tells its opener and lets go of the form and its model.
     void windowWillClose();
     void clearReferences();
@@ -205,7 +236,10 @@ private:
     QWidget *m_scoringView = nullptr;
     QWidget *m_toolbarSettingView = nullptr;
 
+    QTimer *m_institutionSearchTimer = nullptr;
+    quint64 m_lmsLinkFetches = 0;
     QLineEdit *m_lmsLinkTextField = nullptr;
+    QLabel *m_copiedToClipboardLabel = nullptr;
     QPushButton *m_lmsCopyLinkButton = nullptr;
     QPushButton *m_lmsCancelButton = nullptr;
     QPushButton *m_lmsSaveButton = nullptr;

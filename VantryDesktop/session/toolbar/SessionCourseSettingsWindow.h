@@ -24,6 +24,3 @@ public:
 // opening on the details of the course; it is not shown yet.
 using SessionCourseSettingsWindowFactory
     = std::function<std::unique_ptr<SessionCourseSettingsWindow>(const JsonDictPtr &course)>;
-
-// What the toolbar opens until the course settings window is built: a window that says so.
-SessionCourseSettingsWindowFactory standInSessionCourseSettingsWindowFactory();

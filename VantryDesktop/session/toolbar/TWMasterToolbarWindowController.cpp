@@ -158,18 +158,6 @@ TWMasterToolbarWindowController::~TWMasterToolbarWindowController()
     delete m_panel.data();
 }
 
-MasterToolbarWindowFactory TWMasterToolbarWindowController::factory(
-    SessionCourseSettingsWindowFactory courseSettings)
-{
-    return [courseSettings](const JsonDictPtr &course, const QString &instructorRemote,
-               TWDependencyResolver &resolver) -> std::unique_ptr<MasterToolbarWindow> {
-        auto controller
-            = std::make_unique<TWMasterToolbarWindowController>(course, instructorRemote, resolver);
-        controller->setCourseSettingsWindowFactory(courseSettings);
-        return controller;
-    };
-}
-
 QWidget *TWMasterToolbarWindowController::window() const
 {
     return m_panel;
@@ -970,10 +958,12 @@ void TWMasterToolbarWindowController::removeCreateCourseController()
 {
     setWindowLevels(kStatusWindowLevel);
     // The window is going away inside its own close: it is let go once that is over.
-    if (SessionCourseSettingsWindow *closing = m_createCourseController.release()) {
-        if (QWidget *window = closing->window())
+    if (m_createCourseController) {
+        if (QWidget *window = m_createCourseController->window())
             window->removeEventFilter(this);
-        QTimer::singleShot(0, [closing] { delete closing; });
+        // Kept by the toolbar until then, so that it goes with the toolbar if that goes first.
+        m_closingCourseSettingsWindows.push_back(std::move(m_createCourseController));
+        QTimer::singleShot(0, this, [this] { m_closingCourseSettingsWindows.clear(); });
     }
     if (m_pollingController)
         m_pollingController->model()->setCourseSettingsWindowIsVisible(false);

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FacilitatorSessionSocket;
 class FacilitatorSocketApi;
@@ -74,9 +75,7 @@ public:
         TWDependencyResolver &resolver, QObject *parent = nullptr);
     ~TWMasterToolbarWindowController() override;
 
-    // Toolbars whose settings button opens the course settings window that courseSettings makes.
-    static MasterToolbarWindowFactory factory(
-        SessionCourseSettingsWindowFactory courseSettings = standInSessionCourseSettingsWindowFactory());
+    // What the settings button opens: the course settings window of the session's course.
     void setCourseSettingsWindowFactory(SessionCourseSettingsWindowFactory factory)
     {
         m_courseSettingsWindowFactory = std::move(factory);
@@ -239,9 +238,11 @@ private:
     std::unique_ptr<TWResultsWindowsCollectionController> m_resultsCollectionController;
     QPointer<TWCustomWindowFrameView> m_panel;
     QPointer<TWMasterToolbarView> m_masterToolbarView;
-    SessionCourseSettingsWindowFactory m_courseSettingsWindowFactory
-        = standInSessionCourseSettingsWindowFactory();
+    // Handed in by whoever makes the toolbar; the settings button does nothing without one.
+    SessionCourseSettingsWindowFactory m_courseSettingsWindowFactory;
     std::unique_ptr<SessionCourseSettingsWindow> m_createCourseController;
+    // Closed course settings windows, let go once their close is over.
+    std::vector<std::unique_ptr<SessionCourseSettingsWindow>> m_closingCourseSettingsWindows;
     std::unique_ptr<TWReconnectSessionWindowController> m_reconnectingWindow;
     // When the connection dropped, while a reconnect runs.
     std::chrono::steady_clock::time_point m_droppedAt;

@@ -5,6 +5,7 @@
 
 #include "courses/form/TWCreateCourseView.h"
 #include "courses/form/TWCreateCourseViewModel.h"
+#include "courses/form/TWScrollListView.h"
 #include "courses/window/TWCourseSaveModel.h"
 #include "courses/window/TWCreateCourseWindowController.h"
 #include "frame/ServerEnvironments.h"
@@ -22,7 +23,10 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -30,7 +34,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolBar>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +50,7 @@ const QString kUser = u"0F4C2A9E-6B1D-4E3F-8A57-2C9D0B1E4F6A"_s;
 const QString kKey = u"5D2E8B71-0C4A-4F96-B3E8-7A1C9D2F6E04"_s;
 const QString kCourseId = u"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"_s;
 const QString kSavePath = u"/vantry/v6/account/course/create"_s;
+const QString kLmsLinkPath = u"/vantry/v1/qdrgatewaytoolurl/polling"_s;
 
 QString text(const char *latin1)
 {
@@ -417,7 +424,11 @@ TEST_F(CourseWindow, SavingFromTheLmsOrQuizzingPaneKeepsTheCoursesDates)
         open(course());
         reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
         if (fromLms) {
+            // The pane fetches its link first, with the window frozen.
+            service.script(
+                u"GET"_s, kLmsLinkPath, FakeReply::json(200, R"({"url":"https://lms.example/1"})"));
             window->toggleLmsSync();
+            ASSERT_TRUE(saveEnded());
             window->lmsSaveButton()->click();
         } else {
             window->toggleQuizzing();
@@ -539,6 +550,215 @@ TEST_F(CourseWindow, ClosingTellsTheOpenerOnce)
     EXPECT_FALSE(window->courseWindow()->isVisible());
     ASSERT_EQ(closing.seen.size(), 1);
     EXPECT_EQ(closing.seen[0].object, window.get());
+}
+
+// ---- Institution search ----
+
+const QString kSearchPath = u"/vantry/v1/search"_s;
+
+QByteArray institutionsReply(const QString &list)
+{
+    return (u"{\"autoCompletions\":"_s + list + u"}"_s).toUtf8();
+}
+
+TEST_F(CourseWindow, QuickKeysSendOneSearchAfterThePauseAndOnlyTheReplysOwnListFillsIt)
+{
+    open(nullptr);
+    // Beside its list the reply holds a count and another list; entries without a text name or id are
+    // skipped.
+    service.script(u"POST"_s, kSearchPath,
+        FakeReply::json(200,
+            R"({"count":4,"institutions":[{"name":"Elsewhere","id":"x-1"}],"autoCompletions":[)"
+            R"({"name":"North","id":"n-1"},{"name":"Northfield State","id":"inst-9"},{"name":5,"id":"bad"},)"
+            R"({"id":"nameless"},"not an entry",{"name":"North","id":"n-2"},{"name":"Norway"}]})"));
+    QLineEdit *field = form->institutionNameField();
+    for (const QString &typed : { u"N"_s, u"No"_s, u"Nor"_s, u"Nort"_s, u"North"_s })
+        type(field, typed);
+    EXPECT_TRUE(window->isInstitutionSearchPending());
+    EXPECT_TRUE(service.requests(u"POST"_s, kSearchPath).isEmpty()) << "nothing goes out while the keys come";
+    QElapsedTimer sinceLastKey;
+    sinceLastKey.start();
+    ASSERT_TRUE(waitUntil([&] { return !service.requests(u"POST"_s, kSearchPath).isEmpty(); }));
+    EXPECT_GE(sinceLastKey.elapsed(), INSTITUTION_SEARCH_DELAY_MS - 20);
+    const QList<RecordedRequest> sent = service.requests(u"POST"_s, kSearchPath);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(sent[0].body).object(),
+        QJsonObject({ { u"type"_s, u"institute"_s }, { u"value"_s, u"North"_s }, { u"limit"_s, 25 } }));
+
+    TWScrollListView *list = form->institutionCompletionScrollListView();
+    ASSERT_TRUE(waitUntil([&] { return !list->isHidden(); }));
+    EXPECT_EQ(list->data(), QStringList({ u"North"_s, u"Northfield State"_s, u"North"_s }));
+    EXPECT_EQ(window->model()->autoCompletions(), list->data());
+    // The typed text names two institutions: the later one's id stands, the chosen name does not change.
+    EXPECT_EQ(window->model()->institutionId(), u"n-2"_s);
+    EXPECT_EQ(window->model()->institutionName(), u"Northfield State"_s);
+}
+
+TEST_F(CourseWindow, ARepliesForAnEarlierTextOrWithoutNamesOrFailedLeaveTheListHidden)
+{
+    open(nullptr);
+    TWScrollListView *list = form->institutionCompletionScrollListView();
+    QLineEdit *field = form->institutionNameField();
+    TelemetryLines telemetry;
+    struct Case {
+        const char *name;
+        FakeReply reply;
+        bool clearAfterSending;
+        int telemetry;
+    };
+    const Case cases[] = {
+        { "cleared while the search runs",
+            FakeReply::json(200, institutionsReply(uR"([{"name":"Oak","id":"o"}])"_s))
+                .after(std::chrono::milliseconds(300)),
+            true, 0 },
+        { "no institutions", FakeReply::json(200, institutionsReply(u"[]"_s)), false, 0 },
+        { "no list at all", FakeReply::json(200, R"({"autoCompletions":{"name":"Oak","id":"o"}})"), false,
+            0 },
+        { "refused", FakeReply::json(500, R"({"error":{"desc":"down"}})"), false, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        const int telemetryBefore = telemetry.count();
+        service.script(u"POST"_s, kSearchPath, c.reply);
+        type(field, u"Oa"_s);
+        ASSERT_TRUE(waitUntil([&] { return service.requests(u"POST"_s, kSearchPath).size() == 1; }));
+        if (c.clearAfterSending) {
+            type(field, QString());
+            EXPECT_TRUE(list->isHidden()) << "an empty field hides the list at once";
+        }
+        // Whatever the reply, the list stays hidden and nothing is shown.
+        QTest::qWait(c.clearAfterSending ? 600 : 150);
+        EXPECT_TRUE(list->isHidden());
+        EXPECT_TRUE(window->model()->autoCompletions().isEmpty());
+        EXPECT_FALSE(window->isInstitutionSearchPending());
+        EXPECT_EQ(telemetry.count() - telemetryBefore, c.telemetry);
+        EXPECT_TRUE(alerts.alerts().isEmpty());
+        type(field, QString());
+    }
+}
+
+TEST_F(CourseWindow, KeysInTheInstitutionFieldWorkTheShownListAndReturnOtherwiseSaves)
+{
+    open(course());
+    service.script(u"POST"_s, kSearchPath,
+        FakeReply::json(200,
+            institutionsReply(
+                uR"([{"name":"Northfield State","id":"inst-1"},{"name":"Northgate College","id":"inst-2"}])"_s)));
+    reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+    QLineEdit *field = form->institutionNameField();
+    TWScrollListView *list = form->institutionCompletionScrollListView();
+    field->setFocus();
+    type(field, u"North"_s);
+    ASSERT_TRUE(waitUntil([&] { return !list->isHidden(); }));
+    EXPECT_EQ(list->selectedRow(), 0);
+
+    // The arrows of another field leave the list alone.
+    QTest::keyClick(form->courseNameField(), Qt::Key_Down);
+    EXPECT_EQ(list->selectedRow(), 0);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(list->selectedRow(), 1);
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(list->selectedRow(), 1);
+
+    // Return picks the row and saves nothing.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(window->model()->institutionName(), u"Northgate College"_s);
+    EXPECT_EQ(window->model()->institutionId(), u"inst-2"_s);
+    EXPECT_EQ(field->text(), u"Northgate College"_s);
+    EXPECT_TRUE(list->isHidden());
+    QTest::qWait(50);
+    EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+
+    // With the list hidden, Return reaches the default button: the course is saved.
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
+    EXPECT_EQ(sentMap().value(u"institutionId"_s).toString(), u"inst-2"_s);
+}
+
+// ---- LMS link ----
+
+TEST_F(CourseWindow, TheLmsLinkIsFetchedOnceBehindTheOverlayOnlyWhenSlowAndCopied)
+{
+    const QString link = u"https://lms.example/course/6B1F"_s;
+    for (const int delayMs : { 900, 0 }) {
+        SCOPED_TRACE(delayMs);
+        service.clearRequests();
+        open(course());
+        service.script(u"GET"_s, kLmsLinkPath,
+            FakeReply::json(200, (u"{\"url\":\""_s + link + u"\"}"_s).toUtf8())
+                .after(std::chrono::milliseconds(delayMs)));
+        window->toggleLmsSync();
+        EXPECT_EQ(window->currentPane(), window->lmsSyncView());
+        EXPECT_TRUE(window->isFrozen()) << "frozen at once";
+        EXPECT_FALSE(window->overlayViewForLMSSync()->isVisible());
+        if (delayMs > 0) {
+            QTest::qWait(300);
+            EXPECT_FALSE(window->overlayViewForLMSSync()->isVisible()) << "no overlay within half a second";
+            ASSERT_TRUE(waitUntil([&] { return window->overlayViewForLMSSync()->isVisible(); }));
+            EXPECT_FALSE(window->overlayViewForCourseDetails()->isHidden()) << "every pane's overlay";
+        }
+        ASSERT_TRUE(saveEnded());
+        EXPECT_EQ(window->lmsLinkTextField()->text(), link);
+        EXPECT_EQ(window->model()->lmsLink(), link);
+        EXPECT_FALSE(window->overlayViewForLMSSync()->isVisible());
+        // The overlay's delayed check finds the fetch done and shows nothing.
+        QTest::qWait(600);
+        EXPECT_FALSE(window->overlayViewForLMSSync()->isVisible());
+        const RecordedRequest sent = service.lastRequest(u"GET"_s, kLmsLinkPath);
+        const QUrlQuery query(sent.query);
+        EXPECT_EQ(query.queryItemValue(u"instructorId"_s), kUser);
+        EXPECT_EQ(query.queryItemValue(u"courseId"_s), kCourseId);
+
+        // Another visit asks no more.
+        window->toggleCourseDetails();
+        window->toggleLmsSync();
+        EXPECT_FALSE(window->isFrozen());
+        QTest::qWait(50);
+        EXPECT_EQ(service.requests(u"GET"_s, kLmsLinkPath).size(), 1);
+        window.reset();
+    }
+
+    // Copy puts the link on the clipboard and says so until the pane is shown again.
+    open(course());
+    window->toggleLmsSync();
+    ASSERT_TRUE(saveEnded());
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(window->copiedToClipboardLabel()->isVisibleTo(window->lmsSyncView()));
+    window->lmsCopyLinkButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    EXPECT_TRUE(window->copiedToClipboardLabel()->isVisibleTo(window->lmsSyncView()));
+    window->toggleCourseDetails();
+    window->toggleLmsSync();
+    EXPECT_FALSE(window->copiedToClipboardLabel()->isVisibleTo(window->lmsSyncView()));
+}
+
+TEST_F(CourseWindow, AFailedLmsLinkFetchAlertsUnfreezesAndIsTriedAgainOnTheNextVisit)
+{
+    TelemetryLines telemetry;
+    open(course());
+    service.script(u"GET"_s, kLmsLinkPath,
+        { FakeReply::json(500, R"({"error":{"desc":"down"}})"),
+            FakeReply::json(200, R"({"url":"https://lms.example/again"})") });
+    window->toggleLmsSync();
+    ASSERT_TRUE(saveEnded());
+    EXPECT_EQ(alertTexts(), QStringList { text(kLmsLinkFailedMessage) });
+    EXPECT_EQ(telemetry.count(), 1);
+    EXPECT_TRUE(window->lmsLinkTextField()->text().isEmpty());
+    EXPECT_TRUE(window->lmsSaveButton()->isEnabled());
+
+    // The check box shows the model's flag each time the pane shows; a click changes the model at once.
+    window->model()->setNotifyStudentsWithInvalidGRT(false);
+    window->toggleCourseDetails();
+    window->toggleLmsSync();
+    EXPECT_FALSE(window->notifyGRTCheckBox()->isChecked());
+    ASSERT_TRUE(saveEnded());
+    EXPECT_EQ(service.requests(u"GET"_s, kLmsLinkPath).size(), 2);
+    EXPECT_EQ(window->lmsLinkTextField()->text(), u"https://lms.example/again"_s);
+    window->notifyGRTCheckBox()->click();
+    EXPECT_TRUE(window->model()->notifyStudentsWithInvalidGRT());
+    EXPECT_EQ(alerts.alerts().size(), 1);
 }
 
 } // namespace

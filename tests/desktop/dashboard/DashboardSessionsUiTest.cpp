@@ -17,6 +17,7 @@
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QApplication>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -512,6 +513,18 @@ TEST_F(DashboardSessionsTest, TheStandardWindowsTakeBothSessionKindsThereAndBack
     // The live toolbar ends its session through its confirmation.
     auto *live = dynamic_cast<TWMasterToolbarWindowController *>(sessions()->courseSessionToolbar());
     ASSERT_NE(live, nullptr);
+    // Its settings button opens the course window on the session's course; closing it lets it go.
+    live->openSettingsWindow();
+    const auto courseWindow = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == u"TWCreateCourseWindow"_s && widget->isVisible())
+                return widget;
+        return static_cast<QWidget *>(nullptr);
+    };
+    ASSERT_NE(courseWindow(), nullptr);
+    courseWindow()->close();
+    EXPECT_TRUE(
+        waitUntil([&] { return live->createCourseController() == nullptr && courseWindow() == nullptr; }));
     service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
     live->close();
     live->alertWindowController()->alternateButton()->click();

@@ -11,6 +11,7 @@
 #include "widgets/TWAlertWindowController.h"
 
 #include "doubles/FakeGatewayPort.h"
+#include "doubles/PlainCourseSettingsWindow.h"
 #include "doubles/RecordingWindowLevels.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
@@ -98,6 +99,7 @@ protected:
     TWMasterToolbarWindowController &start(const QString &remote = kRemote)
     {
         m_controller = std::make_unique<TWMasterToolbarWindowController>(m_course, remote, m_resolver);
+        m_controller->setCourseSettingsWindowFactory(PlainCourseSettingsWindow::factory());
         NotificationCenter::defaultCenter().addObserver(m_controller.get(),
             QString::fromLatin1(kMasterToolbarSessionStartedNotification), m_controller.get(),
             [this](const Notification &) { ++m_started; });

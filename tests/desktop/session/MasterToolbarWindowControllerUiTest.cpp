@@ -623,15 +623,15 @@ TEST_F(FakeGatewaySessionTest, CollapsingKeepsThePanelsTopRightCorner)
             QSize(expanded.width(), controller.masterToolbarView()->getExpandedHeight())));
 }
 
-// The settings button's window is not built yet: one stand-in says so, however often it is pressed.
-TEST_F(FakeGatewaySessionTest, TheSettingsButtonOpensOneStandInUntilTheCourseSettingsWindowIsBuilt)
+// The settings button opens one course settings window, however often it is pressed.
+TEST_F(FakeGatewaySessionTest, TheSettingsButtonOpensOneCourseSettingsWindow)
 {
     TWMasterToolbarWindowController &controller = start();
     const QString name = QString::fromLatin1(kOpenSettingsWindowWasPressedNotification);
     const auto shown = [] {
         int count = 0;
         for (QWidget *widget : QApplication::topLevelWidgets())
-            count += widget->objectName() == u"NotBuiltYetWindow"_s && widget->isVisible();
+            count += widget->objectName() == u"CourseSettingsWindow"_s && widget->isVisible();
         return count;
     };
     NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());

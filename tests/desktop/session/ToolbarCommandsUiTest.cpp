@@ -87,10 +87,10 @@ protected:
     ScopedCurrent<SyntheticKeys> m_keysInPlace { &m_keys };
 };
 
-QWidget *visibleStandIn()
+QWidget *visibleCourseSettingsWindow()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == u"NotBuiltYetWindow"_s && widget->isVisible())
+        if (widget->objectName() == u"CourseSettingsWindow"_s && widget->isVisible())
             return widget;
     return nullptr;
 }
@@ -124,7 +124,7 @@ TEST_F(ToolbarCommandsTest, StartAndStopWaitForRequestsInFlight)
             QString::fromLatin1(kOnPollingStopButtonNotification) }));
 }
 
-// Whatever window the toolbar's settings seam opens (the stand-in until the course window is built), it
+// Whatever window the toolbar's settings seam opens (the course window in the application), it
 // blocks the remote's start and stop, highlight and select while it is open, and its close brings the
 // session's windows back to their level.
 TEST_F(ToolbarCommandsTest, AnOpenCourseSettingsWindowBlocksStartStopHighlightAndSelect)
@@ -133,7 +133,7 @@ TEST_F(ToolbarCommandsTest, AnOpenCourseSettingsWindowBlocksStartStopHighlightAn
     controller.masterToolbarView()->settingsButton()->setState(1);
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kOpenSettingsWindowWasPressedNotification), controller.masterToolbarView());
-    QWidget *window = visibleStandIn();
+    QWidget *window = visibleCourseSettingsWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(controller.masterToolbarView()->settingsButton()->state(), 0);
     EXPECT_TRUE(window->isModal());
