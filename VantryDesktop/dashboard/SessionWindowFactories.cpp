@@ -13,8 +13,8 @@
 
 namespace {
 
-// The course window as a live polling session's settings window: opened on the session's course, and
-// telling the session each course it saved.
+// The course window as a live session's settings window: opened on the session's course, and telling the
+// session each edit of the course it saved.
 class SessionCourseWindow : public SessionCourseSettingsWindow {
 public:
     explicit SessionCourseWindow(std::unique_ptr<CourseWindow> window)
@@ -32,6 +32,9 @@ public:
         NotificationCenter::defaultCenter().addObserver(&m_listener,
             QString::fromLatin1(kCourseWasEditedNotification), m_window->object(),
             [handler = std::move(handler)](const Notification &notification) {
+                if (notification.userInfo.value(QString::fromLatin1(kCourseWasEditedActionKey)).toString()
+                    != QLatin1String(kCourseWasEditedAction))
+                    return;
                 if (const auto course = qvariant_cast<JsonDictPtr>(
                         notification.userInfo.value(QString::fromLatin1(kCourseWasEditedDictionaryKey))))
                     handler(course);
@@ -43,14 +46,24 @@ private:
     QObject m_listener;
 };
 
+enum class SessionKind { Polling, Quizzing };
+
 SessionCourseSettingsWindowFactory sessionCourseWindows(
-    CourseWindowFactory courseWindow, TWDependencyResolver &resolver)
+    CourseWindowFactory courseWindow, TWDependencyResolver &resolver, SessionKind kind)
 {
-    return [courseWindow = std::move(courseWindow), &resolver](
+    return [courseWindow = std::move(courseWindow), &resolver, kind](
                const JsonDictPtr &course) -> std::unique_ptr<SessionCourseSettingsWindow> {
         CourseWindowArguments arguments;
         arguments.isSessionActive = true;
         arguments.course = course;
+        if (kind == SessionKind::Quizzing) {
+            // A quiz's window shows the course's own quiz settings, and its stored score settings over the
+            // defaults, from the first pane.
+            arguments.quizSettings = KeloQuizSettingsV1::quizSettingsFromDictionary(
+                course ? course->value(QStringLiteral("quizSettings")) : JsonValue());
+            arguments.scoreSettings = KeloScoreSettings::scoreSettings();
+            arguments.selectedTab = kCourseWindowCourseDetailsTab;
+        }
         return std::make_unique<SessionCourseWindow>(courseWindow(resolver, arguments));
     };
 }
@@ -72,7 +85,7 @@ SessionWindowFactories SessionWindowFactories::standard()
         auto controller
             = std::make_unique<TWMasterToolbarWindowController>(course, instructorRemote, resolver);
         controller->setCourseSettingsWindowFactory(
-            sessionCourseWindows(TWCreateCourseWindowController::factory(), resolver));
+            sessionCourseWindows(TWCreateCourseWindowController::factory(), resolver, SessionKind::Polling));
         return controller;
     };
     factories.attendeesWindow = [](TWDependencyResolver &resolver) -> std::unique_ptr<AttendeesWindow> {
@@ -80,7 +93,14 @@ SessionWindowFactories SessionWindowFactories::standard()
             nullptr, nullptr, false, std::weak_ptr<FacilitatorSocketApi>(), resolver);
     };
     factories.createQuizzingSessionWindow = StandInCreateQuizzingSessionWindowController::factory();
-    factories.quizzingSessionWindow = TWQuizzingSessionWindowController::factory();
+    factories.quizzingSessionWindow
+        = [](const QuizzingSessionWindowArguments &arguments,
+              TWDependencyResolver &resolver) -> std::unique_ptr<QuizzingSessionWindow> {
+        auto controller = std::make_unique<TWQuizzingSessionWindowController>(arguments, resolver);
+        controller->setCourseSettingsWindowFactory(
+            sessionCourseWindows(TWCreateCourseWindowController::factory(), resolver, SessionKind::Quizzing));
+        return controller;
+    };
     factories.courseWindow = TWCreateCourseWindowController::factory();
     factories.isNetworkReachable = [] { return TWReachability::sharedInstance().isReachable(); };
     return factories;

@@ -11,7 +11,6 @@
 #include "frame/ApplicationNotifications.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicSocketErrorPayload.h"
-#include "widgets/StandInWindow.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWColor.h"
@@ -23,6 +22,7 @@
 #include "alerts/WindowLevels.h"
 #include "dispatch/MainQueue.h"
 #include "gateway/GatewayPort.h"
+#include "modal/ModalSession.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
@@ -33,6 +33,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
+#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
@@ -115,16 +116,7 @@ TWQuizzingSessionWindowController::TWQuizzingSessionWindowController(
 TWQuizzingSessionWindowController::~TWQuizzingSessionWindowController()
 {
     cleanup();
-    delete m_settingsStandIn.data();
     delete m_panel.data();
-}
-
-QuizzingSessionWindowFactory TWQuizzingSessionWindowController::factory()
-{
-    return [](const QuizzingSessionWindowArguments &arguments,
-               TWDependencyResolver &resolver) -> std::unique_ptr<QuizzingSessionWindow> {
-        return std::make_unique<TWQuizzingSessionWindowController>(arguments, resolver);
-    };
 }
 
 QWidget *TWQuizzingSessionWindowController::window() const
@@ -362,6 +354,12 @@ void TWQuizzingSessionWindowController::cleanup()
         m_attendeesWindowController->cleanupQuizzingSessionState();
         m_attendeesWindowController = nullptr;
     }
+    // A course settings window left up would save into a session that is over.
+    if (m_createCourseController) {
+        if (QWidget *window = m_createCourseController->window())
+            window->removeEventFilter(this);
+        m_createCourseController.reset();
+    }
     NotificationCenter::defaultCenter().removeObserver(this);
     // A panel left up would outlive its session and answer for it.
     closeReconnectPanel();
@@ -557,9 +555,44 @@ void TWQuizzingSessionWindowController::participantsToggle()
 
 void TWQuizzingSessionWindowController::settingsToggle()
 {
-    // The course settings window of a quizzing session is not built yet: its button says so.
     setButtonsState("SettingsButton", false);
-    StandInWindow::showNotBuiltYet(m_settingsStandIn, u"The course settings window"_s);
+    if (!m_model || m_createCourseController || !m_courseSettingsWindowFactory)
+        return;
+    m_model->setIsSettingsWindowVisible(!m_model->isSettingsWindowVisible());
+    // The session's windows may be covered while the course window is up.
+    m_model->setWindowLevel(kNormalWindowLevel);
+    m_createCourseController = m_courseSettingsWindowFactory(m_model->courseDictionary());
+    QWidget *window = m_createCourseController ? m_createCourseController->window() : nullptr;
+    if (window == nullptr) {
+        m_createCourseController.reset();
+        m_model->setIsSettingsWindowVisible(false);
+        m_model->setWindowLevel(kStatusWindowLevel);
+        return;
+    }
+    const QPointer<TWQuizzingSessionModel> model(m_model);
+    m_createCourseController->setCourseWasEditedHandler([model](const JsonDictPtr &course) {
+        if (model)
+            model->setCourseDictionary(course);
+    });
+    window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(window, window, m_panel));
+    window->installEventFilter(this);
+    WindowLevels::current().setWindowLevel(window, kStatusWindowLevel);
+    ModalSession::showApplicationModal(window);
+}
+
+void TWQuizzingSessionWindowController::courseSettingsWindowWillClose()
+{
+    if (!m_createCourseController)
+        return;
+    if (QWidget *window = m_createCourseController->window())
+        window->removeEventFilter(this);
+    // Kept until its close is over, and gone with the toolbar if that goes first.
+    m_closingCourseSettingsWindows.push_back(std::move(m_createCourseController));
+    QTimer::singleShot(0, this, [this] { m_closingCourseSettingsWindows.clear(); });
+    if (m_model) {
+        m_model->setIsSettingsWindowVisible(false);
+        m_model->setWindowLevel(kStatusWindowLevel);
+    }
 }
 
 QRect TWQuizzingSessionWindowController::frameKeepingTopRight(const QRect &oldFrame, const QSize &newSize)
@@ -619,6 +652,9 @@ void TWQuizzingSessionWindowController::updateNetworkIcon()
 
 bool TWQuizzingSessionWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Close && m_createCourseController
+        && watched == m_createCourseController->window())
+        courseSettingsWindowWillClose();
     if (event->type() == QEvent::Close && m_attendeesWindowController
         && watched == m_attendeesWindowController->window()) {
         setButtonsState("ParticipantsButton", false);

@@ -12,6 +12,7 @@
 // Main thread only. The dashboard calls cleanup() when the toolbar closed or the session failed, before
 // letting the controller go.
 
+#include "live/SessionCourseSettingsWindow.h"
 #include "quizzing/QuizzingWindows.h"
 #include "quizzing/toolbar/QuizzingAnswersAndResultsWindow.h"
 
@@ -23,6 +24,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class FacilitatorSessionSocket;
 class FacilitatorSocketApi;
@@ -33,7 +35,6 @@ class TWQuizzingSessionModel;
 class TWReconnectSessionWindowController;
 class TWStartQuizWindowController;
 class TWToolbarButtons;
-class StandInWindow;
 struct Notification;
 
 inline constexpr char kCouldNotEstablishConnectionError[] = "Could not establish connection";
@@ -68,7 +69,12 @@ public:
         QObject *parent = nullptr);
     ~TWQuizzingSessionWindowController() override;
 
-    static QuizzingSessionWindowFactory factory();
+    // What the settings button opens: the course settings window of the session's course.
+    void setCourseSettingsWindowFactory(SessionCourseSettingsWindowFactory factory)
+    {
+        m_courseSettingsWindowFactory = std::move(factory);
+    }
+    SessionCourseSettingsWindow *courseSettingsWindow() const { return m_createCourseController.get(); }
 
     // ---- QuizzingSessionWindow ----
     QObject *object() override { return this; }
@@ -100,6 +106,7 @@ public:
     void answerAndResultsToggle();
     void participantsToggle();
     void settingsToggle();
+    void courseSettingsWindowWillClose();
     void collapse();
     void expand();
     // Asks to end the session (confirmation, then the end request).
@@ -175,5 +182,8 @@ private:
     QPointer<QLabel> m_participantsCountLabel;
     QList<QPointer<QLabel>> m_networkActivityViews;
     QList<QPixmap> m_networkImages;
-    QPointer<StandInWindow> m_settingsStandIn;
+    SessionCourseSettingsWindowFactory m_courseSettingsWindowFactory;
+    std::unique_ptr<SessionCourseSettingsWindow> m_createCourseController;
+    // Closed course settings windows, let go once their close is over.
+    std::vector<std::unique_ptr<SessionCourseSettingsWindow>> m_closingCourseSettingsWindows;
 };

@@ -6,9 +6,9 @@
 //
 // Main thread only. The panel's close runs the clean-up; the dashboard then lets the controller go.
 
+#include "live/SessionCourseSettingsWindow.h"
 #include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "session/toolbar/MasterToolbarWindow.h"
-#include "session/toolbar/SessionCourseSettingsWindow.h"
 #include "session/toolbar/TWMasterToolbarView.h"
 #include "widgets/TWCustomWindowFrameView.h"
 

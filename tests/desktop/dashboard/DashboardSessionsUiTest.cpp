@@ -566,6 +566,12 @@ TEST_F(DashboardSessionsTest, TheStandardWindowsTakeBothSessionKindsThereAndBack
     auto *quizToolbar
         = dynamic_cast<TWQuizzingSessionWindowController *>(sessions()->quizzingSessionWindowController());
     ASSERT_NE(quizToolbar, nullptr);
+    // Its settings button opens the course window too.
+    quizToolbar->settingsToggle();
+    ASSERT_NE(courseWindow(), nullptr);
+    courseWindow()->close();
+    EXPECT_TRUE(waitUntil(
+        [&] { return quizToolbar->courseSettingsWindow() == nullptr && courseWindow() == nullptr; }));
     service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
     quizToolbar->closeButton();
     ASSERT_NE(quizToolbar->alertWindowController(), nullptr);

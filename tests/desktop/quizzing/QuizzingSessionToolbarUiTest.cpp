@@ -19,6 +19,7 @@
 #include "realtime/FacilitatorSessionSocket.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -358,6 +359,57 @@ TEST_F(QuizzingToolbarTest, SocketStateTable)
     EXPECT_EQ(m_posts, QStringList { u"quizzingSessionReconnectDidFail "_s });
     EXPECT_TRUE(controller.getReconnectFailed());
     EXPECT_FALSE(controller.getIsReconnecting());
+}
+
+// The settings button opens the course settings window the toolbar was handed, on the session's course,
+// above the session's windows, which may be covered meanwhile; a saved edit becomes the session's course,
+// and the close puts the windows back at the status level without touching the course.
+TEST_F(QuizzingToolbarTest, CourseSettingsOpenOnTheSessionsCourseAndAnEditReplacesIt)
+{
+    struct EditingWindow : SessionCourseSettingsWindow {
+        QWidget *window() const override { return widget; }
+        void setCourseWasEditedHandler(std::function<void(const JsonDictPtr &)> handler) override
+        {
+            *edited = std::move(handler);
+        }
+        QPointer<QWidget> widget = new QWidget;
+        std::function<void(const JsonDictPtr &)> *edited = nullptr;
+        ~EditingWindow() override { delete widget.data(); }
+    };
+    std::function<void(const JsonDictPtr &)> edited;
+    JsonDictPtr openedWith;
+    int opened = 0;
+    TWQuizzingSessionWindowController &controller = open();
+    controller.setCourseSettingsWindowFactory([&](const JsonDictPtr &course) {
+        ++opened;
+        openedWith = course;
+        auto window = std::make_unique<EditingWindow>();
+        window->edited = &edited;
+        return window;
+    });
+    const JsonDictPtr before = controller.model()->courseDictionary();
+
+    controller.settingsToggle();
+    controller.settingsToggle();
+    EXPECT_EQ(opened, 1) << "one window at a time";
+    EXPECT_EQ(openedWith, before);
+    QWidget *window = controller.courseSettingsWindow()->window();
+    EXPECT_TRUE(window->isModal());
+    EXPECT_EQ(m_levels.windowLevel(window), kStatusWindowLevel);
+    EXPECT_EQ(controller.model()->windowLevel(), kNormalWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kNormalWindowLevel);
+    EXPECT_TRUE(controller.model()->isSettingsWindowVisible());
+
+    const JsonDictPtr saved = JsonDict::create({ { u"id"_s, kCourseId }, { u"name"_s, u"Optics"_s } });
+    ASSERT_TRUE(edited);
+    edited(saved);
+    EXPECT_EQ(controller.model()->courseDictionary(), saved);
+
+    window->close();
+    EXPECT_EQ(controller.courseSettingsWindow(), nullptr);
+    EXPECT_FALSE(controller.model()->isSettingsWindowVisible());
+    EXPECT_EQ(controller.model()->windowLevel(), kStatusWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(controller.window()), kStatusWindowLevel);
 }
 
 TEST(QuizzingToolbarTexts, ConfirmationMessages)

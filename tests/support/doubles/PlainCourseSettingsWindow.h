@@ -2,7 +2,7 @@
 // A live session's course settings window as the session's own tests open it: a plain window named
 // "CourseSettingsWindow" that goes away when closed and saves nothing.
 
-#include "session/toolbar/SessionCourseSettingsWindow.h"
+#include "live/SessionCourseSettingsWindow.h"
 
 #include <QPointer>
 #include <QWidget>
