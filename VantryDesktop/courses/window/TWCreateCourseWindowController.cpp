@@ -1192,8 +1192,13 @@ void TWCreateCourseWindowController::controlsShouldBeEnabled(bool enabled)
 
 bool TWCreateCourseWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_createCourseView && watched == m_createCourseView->institutionNameField()
-        && event->type() == QEvent::KeyPress && handleInstitutionFieldKey(*static_cast<QKeyEvent *>(event)))
+    // Only the events this window acts on, and their type first: the last events of its widgets come while
+    // the window is being destroyed, when the guarded pointers can no longer be read as what they point to.
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::Close)
+        return TWWindowControllerBase::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && m_createCourseView
+        && watched == m_createCourseView->institutionNameField()
+        && handleInstitutionFieldKey(*static_cast<QKeyEvent *>(event)))
         return true;
     if (watched == m_dialog) {
         if (event->type() == QEvent::Close) {

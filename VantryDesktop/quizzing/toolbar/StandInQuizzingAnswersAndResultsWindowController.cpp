@@ -53,7 +53,9 @@ void StandInQuizzingAnswersAndResultsWindowController::cleanup()
 
 bool StandInQuizzingAnswersAndResultsWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close) {
+    // The type first: the window's last events come while it is being destroyed, when the guarded
+    // pointer can no longer be read as what it points to.
+    if (event->type() == QEvent::Close && watched == m_window) {
         // Closed by its own controls: the flag follows, so a reconnect does not bring it back.
         if (m_model && m_model->isAnswersAndResultsWindowVisible()) {
             const QSignalBlocker blocker(m_model);

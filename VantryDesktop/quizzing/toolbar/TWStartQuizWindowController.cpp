@@ -85,6 +85,8 @@ TWStartQuizWindowController::TWStartQuizWindowController(
 TWStartQuizWindowController::~TWStartQuizWindowController()
 {
     cleanup();
+    if (m_window)
+        m_window->removeEventFilter(this);
     delete m_window.data();
 }
 
@@ -331,7 +333,9 @@ void TWStartQuizWindowController::cleanup()
 
 bool TWStartQuizWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close) {
+    // The type first: the window's last events come while it is being destroyed, when the guarded
+    // pointer can no longer be read as a frame view.
+    if (event->type() == QEvent::Close && watched == m_window) {
         TWWindowFrameMemory::saveFrame(this, m_window);
         // Closed by its own button: the flag follows, so a reconnect does not bring it back.
         if (m_model && m_model->isStartQuizWindowVisible()) {
