@@ -1,6 +1,7 @@
 // The course window, offscreen, against the fake service on loopback, with today fixed and the zone and
 // language pinned: the order of its checks and their marks, its panes, freezing while a save runs, the course
 // map the service receives for a new and an edited course, and what each reply leads to.
+#include "LogCapture.h"
 #include "SignedInResolver.h"
 
 #include "courses/form/TWCreateCourseView.h"
@@ -56,31 +57,6 @@ QString text(const char *latin1)
 {
     return QString::fromLatin1(latin1);
 }
-
-// Every telemetry line of one test.
-class TelemetryLines {
-public:
-    TelemetryLines()
-    {
-        s_count = &m_count;
-        m_previous
-            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-                  if (s_count && message.contains(u"Fennic network error log:"_s))
-                      ++*s_count;
-              });
-    }
-    ~TelemetryLines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_count = nullptr;
-    }
-    int count() const { return m_count; }
-
-private:
-    static inline int *s_count = nullptr;
-    int m_count = 0;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // Records the notifications of one name.
 struct Posts : QObject {
@@ -467,7 +443,7 @@ TEST_F(CourseWindow, AFailedSaveKeepsTheWindowItsValuesAndTheOpenersCourse)
         type(form->termField(), u"Fall"_s);
         reply(c.status, R"({"error":{"desc":"no"}})");
         Posts edited(kCourseWasEditedNotification);
-        TelemetryLines telemetry;
+        LogCapture telemetry;
 
         window->quizzingSaveButton()->click();
         ASSERT_TRUE(saveEnded());
@@ -475,7 +451,7 @@ TEST_F(CourseWindow, AFailedSaveKeepsTheWindowItsValuesAndTheOpenersCourse)
         ASSERT_EQ(alerts.alerts().size(), shown + 1);
         EXPECT_EQ(alerts.alerts().last().messageText, c.title);
         EXPECT_EQ(alerts.alerts().last().informativeText, c.message);
-        EXPECT_EQ(telemetry.count(), c.telemetry);
+        EXPECT_EQ(telemetry.telemetryEvents(), c.telemetry);
         EXPECT_TRUE(edited.seen.isEmpty());
         EXPECT_TRUE(window->courseWindow()->isVisible());
         EXPECT_EQ(form->termField()->text(), u"Fall"_s);
@@ -599,7 +575,7 @@ TEST_F(CourseWindow, ARepliesForAnEarlierTextOrWithoutNamesOrFailedLeaveTheListH
     open(nullptr);
     TWScrollListView *list = form->institutionCompletionScrollListView();
     QLineEdit *field = form->institutionNameField();
-    TelemetryLines telemetry;
+    LogCapture telemetry;
     struct Case {
         const char *name;
         FakeReply reply;
@@ -619,7 +595,7 @@ TEST_F(CourseWindow, ARepliesForAnEarlierTextOrWithoutNamesOrFailedLeaveTheListH
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         service.clearRequests();
-        const int telemetryBefore = telemetry.count();
+        const int telemetryBefore = telemetry.telemetryEvents();
         service.script(u"POST"_s, kSearchPath, c.reply);
         type(field, u"Oa"_s);
         ASSERT_TRUE(waitUntil([&] { return service.requests(u"POST"_s, kSearchPath).size() == 1; }));
@@ -632,7 +608,7 @@ TEST_F(CourseWindow, ARepliesForAnEarlierTextOrWithoutNamesOrFailedLeaveTheListH
         EXPECT_TRUE(list->isHidden());
         EXPECT_TRUE(window->model()->autoCompletions().isEmpty());
         EXPECT_FALSE(window->isInstitutionSearchPending());
-        EXPECT_EQ(telemetry.count() - telemetryBefore, c.telemetry);
+        EXPECT_EQ(telemetry.telemetryEvents() - telemetryBefore, c.telemetry);
         EXPECT_TRUE(alerts.alerts().isEmpty());
         type(field, QString());
     }
@@ -736,7 +712,7 @@ TEST_F(CourseWindow, TheLmsLinkIsFetchedOnceBehindTheOverlayOnlyWhenSlowAndCopie
 
 TEST_F(CourseWindow, AFailedLmsLinkFetchAlertsUnfreezesAndIsTriedAgainOnTheNextVisit)
 {
-    TelemetryLines telemetry;
+    LogCapture telemetry;
     open(course());
     service.script(u"GET"_s, kLmsLinkPath,
         { FakeReply::json(500, R"({"error":{"desc":"down"}})"),
@@ -744,7 +720,7 @@ TEST_F(CourseWindow, AFailedLmsLinkFetchAlertsUnfreezesAndIsTriedAgainOnTheNextV
     window->toggleLmsSync();
     ASSERT_TRUE(saveEnded());
     EXPECT_EQ(alertTexts(), QStringList { text(kLmsLinkFailedMessage) });
-    EXPECT_EQ(telemetry.count(), 1);
+    EXPECT_EQ(telemetry.telemetryEvents(), 1);
     EXPECT_TRUE(window->lmsLinkTextField()->text().isEmpty());
     EXPECT_TRUE(window->lmsSaveButton()->isEnabled());
 

@@ -2,6 +2,7 @@
 // one, over REST otherwise; a refused grade keeps the mark as clicked, says so once and logs once.
 #include "../../realtime/RealtimeTestSupport.h"
 #include "CredentialedApi.h"
+#include "LogCapture.h"
 #include "QuizzingFixtures.h"
 #include "TelemetryTestSupport.h"
 
@@ -22,31 +23,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Every telemetry console line of one test.
-class TelemetryLines {
-public:
-    TelemetryLines()
-    {
-        s_count = &m_count;
-        m_previous
-            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-                  if (s_count && message.contains(u"Fennic network error log:"_s))
-                      ++*s_count;
-              });
-    }
-    ~TelemetryLines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_count = nullptr;
-    }
-    int count() const { return m_count; }
-
-private:
-    static inline int *s_count = nullptr;
-    int m_count = 0;
-    QtMessageHandler m_previous = nullptr;
-};
 
 class QuizzingGradingTest : public FakeServiceTest {
 protected:
@@ -165,7 +141,7 @@ TEST_F(QuizzingGradingTest, RefusedGradeKeepsTheMarkShowsTheMessageAndLogsOnce)
     service().script(u"POST"_s, u"/vantry/v1/question/grade/update/*"_s,
         FakeReply::json(500, R"({"error":{"desc":"no"}})"));
     makeLiveModel(); // without a socket: over REST
-    TelemetryLines telemetry;
+    LogCapture telemetry;
 
     m_model->updateQuestionGradesWithAnswer(u"c"_s);
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
@@ -175,7 +151,7 @@ TEST_F(QuizzingGradingTest, RefusedGradeKeepsTheMarkShowsTheMessageAndLogsOnce)
     EXPECT_FLOAT_EQ(m_model->adapterForQuestion(question())->scores()->value(u"c"_s).toFloat(), 2.0f);
     ASSERT_EQ(m_alerts.alerts().size(), 1);
     EXPECT_EQ(m_alerts.alerts()[0].messageText, QString::fromLatin1(kCouldNotChangeAnswerMessage));
-    EXPECT_EQ(telemetry.count(), 1);
+    EXPECT_EQ(telemetry.telemetryEvents(), 1);
     EXPECT_TRUE(m_model->isAddQuestionButtonEnabled()) << "the count fell again";
 }
 
@@ -261,13 +237,13 @@ TEST_F(QuizzingPastSessionTest, LoadTakesQuestionsInServiceOrderAndAFailureOnlyT
     EXPECT_EQ(m_model->networkRequestCount(), 0);
 
     m_posted.clear();
-    TelemetryLines telemetry;
+    LogCapture telemetry;
     service().script(u"GET"_s, path("/vantry/v2/session/info/"), FakeReply::json(500, "{}"));
     m_model->loadSessionInfo();
     ASSERT_TRUE(waitUntil([&] { return !m_posted.isEmpty(); }));
     EXPECT_EQ(
         postedNames(), QStringList { QString::fromLatin1(kQuizzingSessionInfoDidFailToLoadNotification) });
-    EXPECT_EQ(telemetry.count(), 1);
+    EXPECT_EQ(telemetry.telemetryEvents(), 1);
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }
 
