@@ -153,10 +153,7 @@ WAITING_NOTIFICATIONS = {
     "pollingPastSessionInfoDidLoad": "observed by the dashboard while a past polling session it opened loads",
     "pollingPastSessionInfoDidFailToLoad": "observed by the dashboard while a past polling session it opened "
                                            "loads",
-    # The quizzing windows (stand-ins so far) and what their model tells them.
-    "updateState": "observed by the quizzing answers-and-results window",
-    "didReceiveResponse": "observed by the quizzing answers-and-results window",
-    "graphShouldUpdate": "observed by the quizzing answers-and-results window",
+    # The quizzing windows still to come and what their model tells them.
     "quizSettingsUpdateRequestDidEnd": "observed by the quiz settings sheet",
     "quizzingSessionInfoDidLoad": "observed by the dashboard to open a past quiz's answers-and-results window",
     "quizzingSessionInfoDidFailToLoad": "observed by the dashboard while a past quiz it opens loads",

@@ -1,9 +1,9 @@
 #include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
 
 #include "quizzing/QuizzingLog.h"
+#include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
 #include "quizzing/model/TWQuizzingSessionModel.h"
 #include "quizzing/toolbar/QuizzingImages.h"
-#include "quizzing/toolbar/StandInQuizzingAnswersAndResultsWindowController.h"
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
 
 #include "live/reconnect/TWReconnectSessionWindowController.h"
@@ -104,7 +104,7 @@ TWQuizzingSessionWindowController::TWQuizzingSessionWindowController(
     m_startQuizController = std::make_unique<TWStartQuizWindowController>(m_socketApi, m_model);
     const QuizzingAnswersAndResultsWindowFactory factory = answersAndResultsFactory
         ? answersAndResultsFactory
-        : StandInQuizzingAnswersAndResultsWindowController::factory();
+        : TWQuizzingAnswersAndResultsWindowController::factory(quizSettingsWindowNotBuilt());
     m_answersAndResultsController = factory(m_model);
     m_networkImages = QuizzingImages::networkActivityAnimationImageArray(kNetworkIconSize);
     buildPanel();

@@ -13,8 +13,8 @@
 // letting the controller go.
 
 #include "live/SessionCourseSettingsWindow.h"
+#include "quizzing/QuizzingAnswersAndResultsWindow.h"
 #include "quizzing/QuizzingWindows.h"
-#include "quizzing/toolbar/QuizzingAnswersAndResultsWindow.h"
 
 #include "core/VantryError.h"
 #include "realtime/FacilitatorSessionSocketDelegate.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The answers-and-results window as the quizzing toolbar drives it: it shows and hides with the model's
-// isAnswersAndResultsWindowVisible and tells the toolbar when it closes. Until the window is built a
-// stand-in says so.
+// The answers-and-results window as its owners drive it: the quizzing toolbar for a live session, the
+// dashboard for a past one. It shows and hides with the model's isAnswersAndResultsWindowVisible and tells
+// its owner when it closes.
 
 #include <functional>
 #include <memory>

@@ -1,0 +1,110 @@
+// The answers-and-results window's entries in the screenshot gallery: a live quiz with answers coming in,
+// a graded question, the feedback counter near the limit, the question list shut, the session-end alert
+// showing (list, graph and points inert), and a past quiz opened from the history.
+#include "quizzing/answers/TWFeedbackTextView.h"
+#include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
+#include "quizzing/model/TWQuizzingSessionModel.h"
+
+#include "frame/TWDependencyResolver.h"
+#include "widgets/StandInWindow.h"
+
+#include "gallery/ScreenGallery.h"
+#include "records/KeloCourse.h"
+#include "records/KeloQuestionFields.h"
+#include "records/KeloQuestionListV5.h"
+#include "records/KeloSessionInfoV2.h"
+#include "records/KeloSessionV2.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TWDependencyResolver &galleryResolver()
+{
+    static TWDependencyResolver resolver;
+    return resolver;
+}
+
+KeloSessionInfoV2Ptr sessionInfo()
+{
+    std::vector<KeloQuestionV5Ptr> questions;
+    for (int n = 1; n <= 12; ++n) {
+        KeloQuestionV5Ptr q = KeloQuestionV5::question();
+        q->setIdentifier(VantryID::identifierFromString(u"30000000-0000-4000-8000-%1"_s.arg(n, 12, 10, QLatin1Char('0'))));
+        q->setQuestionNumber(uint64_t(n));
+        q->setQuestionType(n == 4 ? 2 : n == 7 ? kQuestionTypeShort : kQuestionTypeMulti);
+        q->setCorrectAnswerData(n <= 3 ? JsonList::create({ JsonValue(u"b"_s) }) : JsonList::create());
+        questions.push_back(q);
+    }
+    KeloSessionV2Ptr session = KeloSessionV2::session();
+    session->setSessionName(u"Quiz 3 - 12/11/2026"_s);
+    session->setQuestionCount(uint64_t(questions.size()));
+    session->setDefaultPointsPerQuestion(2.0f);
+    KeloQuestionListV5Ptr list = KeloQuestionListV5::questionList();
+    list->setQuestions(questions);
+    KeloSessionInfoV2Ptr info = KeloSessionInfoV2::sessionInfo();
+    info->setSession(session);
+    info->setQuestionList(list);
+    return info;
+}
+
+void fillAnswers(TWQuizzingSessionModel *model)
+{
+    const qint64 counts[][5] = { { 3, 14, 2, 1, 4 }, { 0, 9, 11, 2, 0 }, { 6, 6, 5, 4, 3 } };
+    for (std::size_t i = 0; i < 3 && i < model->sortedQuestions().size(); ++i) {
+        auto answers = JsonDict::create();
+        const QStringList labels { u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s };
+        for (int j = 0; j < 5; ++j)
+            answers->insert(labels[j], counts[i][j]);
+        model->adapterForQuestion(model->sortedQuestions()[i])->setAnswers(answers);
+    }
+}
+
+enum class State { Live, Graded, Counter, PanelShut, SessionEndAlert, Past };
+
+std::unique_ptr<QWidget> answersWindow(State state)
+{
+    const KeloCoursePtr course = KeloCourse::course();
+    TWQuizzingSessionModel *model = state == State::Past
+        ? new TWQuizzingSessionModel(VantryID::randomVantryID(), course, galleryResolver())
+        : new TWQuizzingSessionModel(KeloQuizV1::quiz(), course, JsonDict::create(), nullptr, VantryID(), nullptr,
+              galleryResolver());
+    model->setSessionInfo(sessionInfo());
+    fillAnswers(model);
+    if (state == State::Past) {
+        model->setIsOpenedFromSessionHistory(true);
+        model->setAnswerAndResultsWindowTitle(u"Quiz 3 - 12/11/2026"_s);
+    } else {
+        model->setIsQuizActive(true);
+    }
+    auto *controller = new TWQuizzingAnswersAndResultsWindowController(model, {});
+    model->setParent(controller);
+    if (state == State::Graded || state == State::Past)
+        controller->tableView(controller->tableView(), 1);
+    if (state == State::Counter)
+        controller->feedbackTextView()->setPlainText(
+            u"Remember that a force is a vector: "_s + QString(940, u'x') + u" (see chapter 4)."_s);
+    if (state == State::PanelShut)
+        controller->slidePanelButton();
+    if (state == State::SessionEndAlert)
+        model->setIsSessionEndAlertHidden(false);
+    QWidget *window = controller->window();
+    auto frame = StandInWindow::framedWithOwner(controller, window);
+    frame->setFixedSize(window->size());
+    return frame;
+}
+
+const ScreenGallery::Registration live(u"TWQuizzingAnswersAndResultsWindow"_s, u"live-quiz"_s,
+    [] { return answersWindow(State::Live); });
+const ScreenGallery::Registration graded(u"TWQuizzingAnswersAndResultsWindow"_s, u"graded-question"_s,
+    [] { return answersWindow(State::Graded); });
+const ScreenGallery::Registration counter(u"TWQuizzingAnswersAndResultsWindow"_s, u"feedback-counter"_s,
+    [] { return answersWindow(State::Counter); });
+const ScreenGallery::Registration panelShut(u"TWQuizzingAnswersAndResultsWindow"_s, u"question-list-shut"_s,
+    [] { return answersWindow(State::PanelShut); });
+const ScreenGallery::Registration sessionEnd(u"TWQuizzingAnswersAndResultsWindow"_s, u"session-end-alert"_s,
+    [] { return answersWindow(State::SessionEndAlert); });
+const ScreenGallery::Registration past(u"TWQuizzingAnswersAndResultsWindow"_s, u"past-quiz"_s,
+    [] { return answersWindow(State::Past); });
+
+} // namespace

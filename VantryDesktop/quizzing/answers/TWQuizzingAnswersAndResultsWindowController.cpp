@@ -1,0 +1,873 @@
+#include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
+
+#include "quizzing/QuizzingLog.h"
+#include "quizzing/answers/QuestionTableCellView.h"
+#include "quizzing/answers/TWFeedbackTextView.h"
+#include "quizzing/model/TWQuizzingSessionModel.h"
+#include "quizzing/toolbar/QuizzingImages.h"
+
+#include "frame/ApplicationNotifications.h"
+#include "results/TWExportModel.h"
+#include "results/graph/TWGraphView.h"
+#include "results/graph/TWGraphViewBarChartRenderer.h"
+#include "results/graph/TWTextFieldsView.h"
+#include "widgets/TWColor.h"
+#include "widgets/TWColoredView.h"
+#include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWNumericInputFormatter.h"
+#include "widgets/TWRoundedCustomTextView.h"
+#include "widgets/TWToolbarButtons.h"
+#include "widgets/TWWindowFrameMemory.h"
+
+#include "alerts/AlertPresenter.h"
+#include "alerts/WindowLevels.h"
+#include "gateway/GatewayPort.h"
+#include "modal/ModalSession.h"
+#include "notifications/NotificationCenter.h"
+#include "records/KeloQuestionFields.h"
+#include "records/KeloSessionV2.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kHeaderHeight = 40;
+constexpr int kBottomToolbarHeight = 44;
+constexpr int kQuestionToolbarHeight = 30;
+constexpr int kScoreRowHeight = 30;
+constexpr int kFeedbackHeight = 70;
+constexpr int kWarningHeight = 64;
+constexpr QSize kButtonSize(24, 24);
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+enum class Glyph { SlidePanel, Export, Add, Delete };
+
+QPixmap glyph(Glyph kind, bool hover)
+{
+    QPixmap pixmap(kButtonSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(hover ? QColor(0x33, 0x99, 0xff) : QColor(0x55, 0x55, 0x55), 2);
+    painter.setPen(pen);
+    const QRectF box(4, 5, 16, 14);
+    switch (kind) {
+    case Glyph::SlidePanel:
+        painter.drawRoundedRect(box, 2, 2);
+        painter.drawLine(QPointF(10, 5), QPointF(10, 19));
+        break;
+    case Glyph::Export:
+        painter.drawLine(QPointF(12, 4), QPointF(12, 15));
+        painter.drawLine(QPointF(8, 8), QPointF(12, 4));
+        painter.drawLine(QPointF(16, 8), QPointF(12, 4));
+        painter.drawLine(QPointF(5, 15), QPointF(5, 20));
+        painter.drawLine(QPointF(5, 20), QPointF(19, 20));
+        painter.drawLine(QPointF(19, 20), QPointF(19, 15));
+        break;
+    case Glyph::Add:
+        painter.drawLine(QPointF(12, 6), QPointF(12, 18));
+        [[fallthrough]];
+    case Glyph::Delete:
+        painter.drawLine(QPointF(6, 12), QPointF(18, 12));
+        break;
+    }
+    return pixmap;
+}
+
+TWToolbarButtons *toolbarButton(const QString &name, const QPixmap &image, const QPixmap &hover, QWidget *parent)
+{
+    auto *button = new TWToolbarButtons(QRect(QPoint(0, 0), kButtonSize), parent);
+    button->setObjectName(name);
+    button->setImages(image, hover);
+    return button;
+}
+
+TWColoredView *coloredView(const QString &name, const QColor &color, QWidget *parent)
+{
+    auto *view = new TWColoredView(parent);
+    view->setObjectName(name);
+    view->updateBackgroundColor(color);
+    return view;
+}
+
+QString scoreText(const QuestionAnswerAdapterPtr &adapter, const QString &label)
+{
+    if (!adapter || !adapter->scores() || !adapter->scores()->contains(label))
+        return u"0"_s;
+    return QString::number(adapter->scores()->value(label).toDouble());
+}
+
+} // namespace
+
+TWQuizzingAnswersAndResultsWindowController::TWQuizzingAnswersAndResultsWindowController(
+    TWQuizzingSessionModel *model, QuizSettingsWindowFactory settings, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_settingsFactory(std::move(settings))
+{
+    qCInfo(lcKeloQuizzing, "%d %s %s", __LINE__, __FILE__, "answers and results window made");
+    buildWindow();
+    windowDidLoad();
+}
+
+TWQuizzingAnswersAndResultsWindowController::~TWQuizzingAnswersAndResultsWindowController()
+{
+    cleanup();
+    m_settingsController.reset();
+    if (m_view)
+        m_view->removeEventFilter(this);
+    delete m_view.data();
+    qCInfo(lcKeloQuizzing, "%d %s %s", __LINE__, __FILE__, "answers and results window released");
+}
+
+QuizzingAnswersAndResultsWindowFactory TWQuizzingAnswersAndResultsWindowController::factory(
+    QuizSettingsWindowFactory settings)
+{
+    return [settings](TWQuizzingSessionModel *model) -> std::unique_ptr<QuizzingAnswersAndResultsWindow> {
+        return std::make_unique<TWQuizzingAnswersAndResultsWindowController>(model, settings);
+    };
+}
+
+QWidget *TWQuizzingAnswersAndResultsWindowController::window() const
+{
+    return m_view;
+}
+
+// ---- Building ----
+
+void TWQuizzingAnswersAndResultsWindowController::buildWindow()
+{
+    m_view = new TWCustomWindowFrameView(QRect(0, 0, kAnswersWindowWidth, kAnswersWindowHeight));
+    m_view->setObjectName(key(kAnswersAndResultsWindowLayout));
+    m_view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_view->setMinimumSize(kAnswersWindowWidth, kAnswersWindowHeight);
+    m_view->resize(kAnswersWindowWidth, kAnswersWindowHeight);
+
+    m_headerView = coloredView(u"headerView"_s, TWColor::masterToolbarHeaderViewCollapsedColor(), m_view);
+    m_topToolbarSeparator = coloredView(u"topToolbarSeparator"_s, TWColor::topSeparatorBarColor(), m_view);
+    m_leftView = coloredView(u"leftView"_s, TWColor::masterToolbarBackground(), m_view);
+    m_rightView = coloredView(u"rightView"_s, Qt::white, m_view);
+    m_bottomToolbarView = coloredView(
+        u"bottomToolbarView"_s, TWColor::quizzingAnswerResultsBottomToolbarBackgroundColor(), m_view);
+    m_bottomToolbarSeparator = coloredView(u"bottomToolbarSeparator"_s, TWColor::createCourseLineColor(), m_view);
+
+    // Top toolbar.
+    m_closeButton = toolbarButton(u"closeButton"_s, QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize),
+        QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize, true), m_headerView);
+    m_closeButton->setAction([this](TWToolbarButtons *) { closeButton(); }, this);
+    m_slidePanelButton = toolbarButton(u"slidePanelButton"_s, glyph(Glyph::SlidePanel, false),
+        glyph(Glyph::SlidePanel, true), m_headerView);
+    m_slidePanelButton->setAction([this](TWToolbarButtons *) { slidePanelButton(); }, this);
+    m_exportButton = toolbarButton(
+        u"exportButton"_s, glyph(Glyph::Export, false), glyph(Glyph::Export, true), m_headerView);
+    m_exportButton->setAction([this](TWToolbarButtons *) { exportButton(); }, this);
+    m_settingsButton = toolbarButton(u"settingsButton"_s,
+        QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize),
+        QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize, true), m_headerView);
+    m_settingsButton->setAction([this](TWToolbarButtons *) { settingsButton(); }, this);
+    m_exportProgressIndicator = new QProgressBar(m_headerView);
+    m_exportProgressIndicator->setObjectName(u"exportProgressIndicator"_s);
+    m_exportProgressIndicator->setTextVisible(false);
+    m_exportProgressIndicator->hide();
+    m_titleLabel = new QLabel(m_headerView);
+    m_titleLabel->setObjectName(u"titleLabel"_s);
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    QFont bold = m_titleLabel->font();
+    bold.setBold(true);
+    m_titleLabel->setFont(bold);
+    m_timeLabel = new QLabel(m_headerView);
+    m_timeLabel->setObjectName(u"timeLabel"_s);
+    m_timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // Left pane: the list and its add/delete toolbar.
+    m_tableView = new TWHoverTableView(m_leftView);
+    m_questionTableToolbarContainerView = new QWidget(m_leftView);
+    m_questionTableToolbarContainerView->setObjectName(u"questionTableToolbarContainerView"_s);
+    auto *addBackground = coloredView(u"questionToolbarAddButtonBackgroundView"_s,
+        TWColor::quizzingAnswerResultsQuestionToolbarButtonBackgroundColor(), m_questionTableToolbarContainerView);
+    auto *deleteBackground = coloredView(u"questionToolbarDeleteButtonBackgroundView"_s,
+        TWColor::quizzingAnswerResultsQuestionToolbarButtonBackgroundColor(), m_questionTableToolbarContainerView);
+    auto *leftEdge = coloredView(
+        u"questionToolbarLeftEdgeView"_s, TWColor::createCourseLineColor(), m_questionTableToolbarContainerView);
+    auto *separator = coloredView(u"questionToolbarButtonSeparatorView"_s, TWColor::createCourseLineColor(),
+        m_questionTableToolbarContainerView);
+    auto *buttonRightEdge = coloredView(u"questionToolbarButtonRightEdgeView"_s, TWColor::createCourseLineColor(),
+        m_questionTableToolbarContainerView);
+    auto *bottomEdge = coloredView(u"questionToolbarBottomEdgeView"_s,
+        TWColor::quizzingAnswerResultsQuestionToolbarBottomBorderColor(), m_questionTableToolbarContainerView);
+    leftEdge->setGeometry(0, 0, 1, kQuestionToolbarHeight);
+    addBackground->setGeometry(1, 0, kQuestionToolbarHeight, kQuestionToolbarHeight);
+    separator->setGeometry(1 + kQuestionToolbarHeight, 0, 1, kQuestionToolbarHeight);
+    deleteBackground->setGeometry(2 + kQuestionToolbarHeight, 0, kQuestionToolbarHeight, kQuestionToolbarHeight);
+    buttonRightEdge->setGeometry(2 + 2 * kQuestionToolbarHeight, 0, 1, kQuestionToolbarHeight);
+    bottomEdge->setGeometry(0, kQuestionToolbarHeight - 1, kAnswersLeftPaneWidth, 1);
+    m_addQuestionButton
+        = toolbarButton(u"addQuestionButton"_s, glyph(Glyph::Add, false), glyph(Glyph::Add, true), addBackground);
+    m_addQuestionButton->move(3, 3);
+    m_addQuestionButton->setAction([this](TWToolbarButtons *) { addQuestionButton(); }, this);
+    m_deleteQuestionButton = toolbarButton(
+        u"deleteQuestionButton"_s, glyph(Glyph::Delete, false), glyph(Glyph::Delete, true), deleteBackground);
+    m_deleteQuestionButton->move(3, 3);
+    m_deleteQuestionButton->setAction([this](TWToolbarButtons *) { deleteQuestionButton(); }, this);
+
+    // Right pane.
+    m_graphView = new TWGraphView(m_rightView);
+    m_graphView->setObjectName(u"graphView"_s);
+    m_answerScoresView = new TWTextFieldsView(m_rightView);
+    m_answerScoresView->setObjectName(u"answerScoresView"_s);
+    m_feedbackTextView = new TWFeedbackTextView(m_rightView);
+    m_feedbackTextView->setPlaceholderText(u"Feedback for students"_s);
+    m_feedbackMaxLengthTextfield = new QLabel(m_rightView);
+    m_feedbackMaxLengthTextfield->setObjectName(u"feedbackMaxLengthTextfield"_s);
+    m_feedbackMaxLengthTextfield->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // The results warning, over the right pane's top.
+    m_warningMessageView = coloredView(u"warningMessageView"_s, QColor(0xff, 0xf6, 0xd5), m_view);
+    m_warningButtonsAndLabelContainer = new QWidget(m_warningMessageView);
+    m_warningButtonsAndLabelContainer->setObjectName(u"warningButtonsAndLabelContainer"_s);
+    m_warningButtonsAndLabelContainer->resize(440, kWarningHeight - 8);
+    auto *warningLabel = new QLabel(
+        u"Students see these grades and this feedback once you allow them to view their results."_s,
+        m_warningButtonsAndLabelContainer);
+    warningLabel->setWordWrap(true);
+    warningLabel->setGeometry(0, 0, 440, 30);
+    m_warningCheckBox = new QCheckBox(u"Don't show this again"_s, m_warningButtonsAndLabelContainer);
+    m_warningCheckBox->setObjectName(u"warningMessageCheckBox"_s);
+    m_warningCheckBox->setGeometry(0, 32, 300, 22);
+    auto *warningButton = new QPushButton(u"OK"_s, m_warningButtonsAndLabelContainer);
+    warningButton->setObjectName(u"warningMessageButton"_s);
+    warningButton->setGeometry(360, 30, 80, 26);
+    connect(m_warningCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
+        if (m_model)
+            m_model->setWarningMessageCheckBoxState(checked);
+    });
+    connect(warningButton, &QPushButton::clicked, this, &TWQuizzingAnswersAndResultsWindowController::updateUserSettings);
+
+    // Bottom toolbar.
+    m_studentFeedbackButton = new QCheckBox(m_bottomToolbarView);
+    m_studentFeedbackButton->setObjectName(u"studentFeedbackButton"_s);
+    connect(m_studentFeedbackButton, &QCheckBox::clicked, this,
+        &TWQuizzingAnswersAndResultsWindowController::studentFeedbackButton);
+    m_questionNumberLabel = new QLabel(m_bottomToolbarView);
+    m_questionNumberLabel->setObjectName(u"questionNumberLabel"_s);
+    m_questionNumberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_previousButton = new QPushButton(u"Previous"_s, m_bottomToolbarView);
+    m_previousButton->setObjectName(u"previousQuestionButton"_s);
+    connect(m_previousButton, &QPushButton::clicked, this,
+        &TWQuizzingAnswersAndResultsWindowController::previousQuestionButton);
+    m_nextButton = new QPushButton(u"Next"_s, m_bottomToolbarView);
+    m_nextButton->setObjectName(u"nextQuestionButton"_s);
+    connect(m_nextButton, &QPushButton::clicked, this, &TWQuizzingAnswersAndResultsWindowController::nextQuestionButton);
+}
+
+void TWQuizzingAnswersAndResultsWindowController::windowDidLoad()
+{
+    // 1. Level, observers, a frame the user may resize.
+    m_view->setMouseTracking(true);
+    WindowLevels::current().setWindowLevel(m_view, m_model ? m_model->windowLevel() : kStatusWindowLevel);
+    m_view->setAutoFillBackground(true);
+    QPalette palette = m_view->palette();
+    palette.setColor(QPalette::Window, TWColor::masterToolbarBackground());
+    m_view->setPalette(palette);
+    m_view->installEventFilter(this);
+    m_view->setBIsResizable(true);
+    // 2. The slide-panel button starts on; the list reports to this controller.
+    m_slidePanelButton->setState(1);
+    m_tableView->setCustomDelegate(this);
+    m_tableView->setDataSource(this);
+    // 3. The "GRADED" badge.
+    QFont badgeFont = m_view->font();
+    badgeFont.setPointSize(11);
+    m_gradedBadgeView = new TWRoundedCustomTextView(QRect(0, 8, 64, 20), key(kAnswersGradedBadgeText),
+        QColor::fromRgbF(0.412f, 0.667f, 0.0706f, 1.0f), Qt::white, badgeFont, 4, 4, m_rightView);
+    m_gradedBadgeView->setObjectName(u"gradedBadgeView"_s);
+    // 4. The graph.
+    auto renderer = TWGraphViewBarChartRenderer::barChartRenderer();
+    renderer->graphView(m_graphView, std::optional<QColor>(Qt::transparent));
+    m_graphView->setRenderer(std::move(renderer));
+    m_graphView->setAllowSelection(true);
+    m_graphView->setDelegate(this);
+    // 5. Upper-case labels, then the counts.
+    QStringList labels;
+    for (const QString &label : TWTextFieldsView::answerLabels())
+        labels.append(label.toUpper());
+    m_graphView->setLabels(labels);
+    if (m_model) {
+        m_lastGraded = m_model->isCurrentlySelectedQuestionGraded();
+        m_lastSessionEndAlertHidden = m_model->isSessionEndAlertHidden();
+    }
+    createObservers();
+    updateGraphData();
+    // 6. Score fields.
+    TWNumericInputFormatter *formatter = TWNumericInputFormatter::questionPointsControlFormatter(this);
+    const QuestionAnswerAdapterPtr adapter = m_model ? m_model->adapterForQuestion(m_model->selectedQuestion()) : nullptr;
+    for (auto it = m_answerScoresView->answerTextFields().cbegin(); it != m_answerScoresView->answerTextFields().cend();
+         ++it) {
+        QLineEdit *field = it.value();
+        field->setValidator(formatter);
+        field->setText(scoreText(adapter, it.key()));
+        connect(field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
+    }
+    // 7. The feedback of the question shown, also as the model's text, so that the first selection finds
+    // nothing changed.
+    m_feedbackTextView->setShouldChangeText([this](int position, int length, const QString &replacement) {
+        return textViewShouldChangeTextInRange(position, length, replacement);
+    });
+    m_feedbackTextView->setTextShouldEndEditing([this] { textShouldEndEditing(); });
+    connect(m_feedbackTextView, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_model)
+            m_model->setFeedbackString(m_feedbackTextView->toPlainText());
+    });
+    showFeedbackOfSelectedQuestion();
+    // 8. The first question.
+    tableView(m_tableView, 0);
+    m_tableView->setFocus();
+    // 9, 10.
+    if (m_model && m_model->exportModel() && m_model->exportModel()->downloadInProgress()
+        && m_model->exportModel()->progressIndeterminate())
+        m_exportProgressIndicator->setRange(0, 0);
+    if (m_model && m_model->isSavedSession())
+        listCoversToolbar();
+    layoutViews();
+    updateControls();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::createObservers()
+{
+    if (!m_model)
+        return;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, key(kQuizzingGraphShouldUpdateNotification), m_model.data(),
+        [this](const Notification &) { graphShouldUpdate(); });
+    center.addObserver(this, key(kQuizzingDidReceiveResponseNotification), m_model.data(),
+        [this](const Notification &) { updateGraphData(); });
+    center.addObserver(this, key(kQuizzingUpdateStateNotification), m_model.data(), [this](const Notification &) {
+        updateGraphData();
+        if (m_model)
+            tableView(m_tableView, m_model->currentQuestionIndex());
+    });
+    connect(m_model, &TWQuizzingSessionModel::isAnswersAndResultsWindowVisibleChanged, this,
+        &TWQuizzingAnswersAndResultsWindowController::visibilityChanged);
+    connect(m_model, &TWQuizzingSessionModel::isCurrentlySelectedQuestionGradedChanged, this,
+        &TWQuizzingAnswersAndResultsWindowController::gradedChanged);
+    connect(m_model, &TWQuizzingSessionModel::isQuizActiveChanged, this, [this] {
+        if (m_model && m_model->isQuizActive())
+            listCoversToolbar();
+    });
+    connect(m_model, &TWQuizzingSessionModel::isSessionSettingsWindowVisibleChanged, this,
+        [this] { sessionSettingsWindowVisibleChanged(m_model->isSessionSettingsWindowVisible()); });
+    connect(m_model, &TWQuizzingSessionModel::windowLevelChanged, this, [this](int level) {
+        if (m_view)
+            WindowLevels::current().setWindowLevel(m_view, level);
+    });
+    connect(m_model, &TWQuizzingSessionModel::displayChanged, this, [this] {
+        if (m_model && m_model->isSessionEndAlertHidden() != m_lastSessionEndAlertHidden)
+            sessionEndAlertHiddenChanged(m_model->isSessionEndAlertHidden());
+        updateControls();
+    });
+    connect(m_model, &TWQuizzingSessionModel::timeChanged, this,
+        &TWQuizzingAnswersAndResultsWindowController::updateControls);
+    if (TWExportModel *exportModel = m_model->exportModel())
+        connect(exportModel, &TWExportModel::progressIndeterminateChanged, this, [this](bool indeterminate) {
+            if (indeterminate)
+                m_exportProgressIndicator->setRange(0, 0);
+            else
+                m_exportProgressIndicator->setRange(0, 100);
+        });
+}
+
+void TWQuizzingAnswersAndResultsWindowController::cleanup()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_tableView) {
+        m_tableView->setCustomDelegate(nullptr);
+        m_tableView->setDataSource(nullptr);
+    }
+    if (m_graphView)
+        m_graphView->setDelegate(nullptr);
+    if (m_model) {
+        m_model->disconnect(this);
+        if (TWExportModel *exportModel = m_model->exportModel())
+            exportModel->disconnect(this);
+        m_model->cleanup();
+    }
+    m_model = nullptr;
+    m_closeHandler = nullptr;
+}
+
+// ---- Layout ----
+
+void TWQuizzingAnswersAndResultsWindowController::layoutViews()
+{
+    if (!m_view)
+        return;
+    const int width = m_view->width();
+    const int height = m_view->height();
+    const int contentTop = kHeaderHeight + 1;
+    const int contentHeight = height - contentTop - kBottomToolbarHeight - 1;
+    m_headerView->setGeometry(0, 0, width, kHeaderHeight);
+    m_topToolbarSeparator->setGeometry(0, kHeaderHeight, width, 1);
+    m_bottomToolbarSeparator->setGeometry(0, height - kBottomToolbarHeight - 1, width, 1);
+    m_bottomToolbarView->setGeometry(0, height - kBottomToolbarHeight, width, kBottomToolbarHeight);
+
+    const int left = m_isSlidePanelHidden ? 0 : kAnswersLeftPaneWidth;
+    m_leftView->setVisible(!m_isSlidePanelHidden);
+    m_leftView->setGeometry(0, contentTop, kAnswersLeftPaneWidth, contentHeight);
+    const bool toolbarShown = !m_listCoversToolbar;
+    m_tableView->setGeometry(
+        0, 0, kAnswersLeftPaneWidth, contentHeight - (toolbarShown ? kQuestionToolbarHeight : 0));
+    m_questionTableToolbarContainerView->setGeometry(
+        0, contentHeight - kQuestionToolbarHeight, kAnswersLeftPaneWidth, kQuestionToolbarHeight);
+    m_questionTableToolbarContainerView->setVisible(toolbarShown);
+    m_rightView->setGeometry(left, contentTop, width - left, contentHeight);
+
+    const int rightWidth = m_rightView->width();
+    m_gradedBadgeView->move(rightWidth - m_gradedBadgeView->width() - 10, 8);
+    const int feedbackTop = contentHeight - kFeedbackHeight - 26;
+    const int graphTop = 34;
+    const int graphSpace = feedbackTop - 8 - graphTop;
+    const bool graded = m_model && m_model->isCurrentlySelectedQuestionGraded();
+    m_graphView->setGeometry(20, graphTop, rightWidth - 40, graphSpace - (graded ? kGradedGraphShift : 0));
+    m_answerScoresView->setGeometry(0, graphTop + graphSpace - kScoreRowHeight, rightWidth, kScoreRowHeight);
+    m_feedbackTextView->setGeometry(20, feedbackTop, rightWidth - 40, kFeedbackHeight);
+    m_feedbackMaxLengthTextfield->setGeometry(20, feedbackTop + kFeedbackHeight + 2, rightWidth - 40, 20);
+
+    m_warningMessageView->setGeometry(m_rightView->x(), contentTop, rightWidth, kWarningHeight);
+    m_warningButtonsAndLabelContainer->move(
+        (m_warningMessageView->width() - m_warningButtonsAndLabelContainer->width()) / 2, 4);
+    m_warningMessageView->raise();
+
+    m_closeButton->move(10, 8);
+    m_slidePanelButton->move(44, 8);
+    m_exportButton->move(width - 34 - 34, 8);
+    m_settingsButton->move(width - 34, 8);
+    m_exportProgressIndicator->setGeometry(width - 34 - 34 - 70, 14, 60, 12);
+    m_titleLabel->setGeometry(80, 8, width - 160 - 80, 24);
+    m_timeLabel->setGeometry(width - 34 - 34 - 140, 8, 64, 24);
+
+    m_studentFeedbackButton->setGeometry(12, 10, std::max(0, width - 12 - 330), 24);
+    m_questionNumberLabel->setGeometry(width - 320, 10, 110, 24);
+    m_previousButton->setGeometry(width - 200, 8, 90, 28);
+    m_nextButton->setGeometry(width - 104, 8, 90, 28);
+}
+
+void TWQuizzingAnswersAndResultsWindowController::listCoversToolbar()
+{
+    m_listCoversToolbar = true;
+    layoutViews();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::updateControls()
+{
+    if (!m_model || !m_view)
+        return;
+    m_titleLabel->setText(m_model->answerAndResultsWindowTitle().isEmpty() ? key(kAnswersAndResultsTitle)
+                                                                          : m_model->answerAndResultsWindowTitle());
+    m_view->setWindowTitle(m_titleLabel->text());
+    m_timeLabel->setText(m_model->time());
+    m_timeLabel->setVisible(!m_model->isSavedSession());
+    m_questionNumberLabel->setText(m_model->questionNumberLabel());
+    m_previousButton->setEnabled(m_model->isPreviousQuestionButtonEnabled());
+    m_nextButton->setEnabled(m_model->isNextQuestionButtonEnabled());
+    m_addQuestionButton->setEnabled(m_model->isAddQuestionButtonEnabled());
+    m_deleteQuestionButton->setEnabled(m_model->isDeleteQuestionButtonEnabled());
+    if (!m_listCoversToolbar)
+        m_questionTableToolbarContainerView->setVisible(!m_model->isQuestionTableToolbarContainerViewHidden());
+    m_exportButton->setVisible(!m_model->isExportButtonHidden());
+    m_exportProgressIndicator->setVisible(!m_model->isExportProgressIndicatorHidden());
+    m_studentFeedbackButton->setText(m_model->studentFeedbackMessage());
+    m_studentFeedbackButton->setChecked(m_model->studentFeedbackButtonState() != 0);
+    m_studentFeedbackButton->setEnabled(m_model->isStudentFeedbackButtonEnabled());
+    m_feedbackMaxLengthTextfield->setText(m_model->feedbackCounterString());
+    m_feedbackMaxLengthTextfield->setVisible(!m_model->isFeedbackCounterTextfieldHidden());
+    m_warningMessageView->setVisible(!m_model->isWarningMessageHidden());
+    m_answerScoresView->setVisible(!m_model->isAnswerScoresViewHidden());
+    m_gradedBadgeView->setVisible(!m_model->isGradedBadgeHidden());
+}
+
+// ---- Observations ----
+
+void TWQuizzingAnswersAndResultsWindowController::visibilityChanged(bool visible)
+{
+    m_closeButton->setState(0);
+    if (!m_view)
+        return;
+    if (visible) {
+        if (m_model)
+            WindowLevels::current().setWindowLevel(m_view, m_model->windowLevel());
+        m_view->show();
+        m_view->raise();
+        m_view->activateWindow();
+    } else if (m_view->isVisible()) {
+        m_view->close();
+    }
+}
+
+void TWQuizzingAnswersAndResultsWindowController::gradedChanged()
+{
+    const bool graded = m_model && m_model->isCurrentlySelectedQuestionGraded();
+    // The graph gives its lower 30 points to the score row only on a change of state.
+    if (graded != m_lastGraded) {
+        m_lastGraded = graded;
+        layoutViews();
+    }
+}
+
+void TWQuizzingAnswersAndResultsWindowController::sessionEndAlertHiddenChanged(bool hidden)
+{
+    m_lastSessionEndAlertHidden = hidden;
+    m_tableView->setIsEnabled(hidden);
+    m_graphView->setAllowSelection(hidden);
+    for (QLineEdit *field : m_answerScoresView->answerTextFields())
+        field->setEnabled(hidden);
+}
+
+void TWQuizzingAnswersAndResultsWindowController::sessionSettingsWindowVisibleChanged(bool visible)
+{
+    m_isMovable = !visible;
+    m_tableView->setIsKeyPressDisabled(visible);
+}
+
+bool TWQuizzingAnswersAndResultsWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The type first: the window's last events come while it is being destroyed.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize && watched == m_view) {
+        layoutViews();
+    } else if (type == QEvent::Close && watched == m_view) {
+        windowWillClose();
+    } else if (!m_isMovable && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) && watched == m_view) {
+        // The frame view drags the window from a press on itself; while the settings sheet is open it stays.
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Actions ----
+
+void TWQuizzingAnswersAndResultsWindowController::closeButton()
+{
+    if (m_view)
+        m_view->close();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::addQuestionButton()
+{
+    if (!m_model)
+        return;
+    const qint64 newCount = qint64(m_model->sortedQuestions().size()) + 1;
+    if (GatewayPort::current().isGatewayConnected() && newCount >= 100) {
+        Alert alert;
+        alert.messageText = key(kQuizLengthNotSupportedMessage);
+        alert.informativeText = QString::fromLatin1(kQuizLengthNotSupportedInformative)
+                                    .replace(u"%li"_s, QString::number(newCount));
+        alert.buttons = QStringList { u"No"_s, u"Yes"_s };
+        alert.windowLevel = kStatusWindowLevel;
+        m_model->setWindowLevel(kNormalWindowLevel);
+        const int answer = AlertPresenter::current().runModal(alert);
+        if (!m_model)
+            return;
+        m_model->setWindowLevel(kStatusWindowLevel);
+        if (answer != 1)
+            return;
+    }
+    m_model->addQuestion();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::deleteQuestionButton()
+{
+    if (m_model)
+        m_model->deleteQuestion();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::previousQuestionButton()
+{
+    if (m_model && m_model->currentQuestionIndex() > 0)
+        tableView(m_tableView, m_model->currentQuestionIndex() - 1);
+}
+
+void TWQuizzingAnswersAndResultsWindowController::nextQuestionButton()
+{
+    if (m_model)
+        tableView(m_tableView, m_model->currentQuestionIndex() + 1);
+}
+
+void TWQuizzingAnswersAndResultsWindowController::slidePanelButton()
+{
+    if (!m_view)
+        return;
+    m_isSlidePanelHidden = !m_isSlidePanelHidden;
+    QRect frame = m_view->geometry();
+    if (m_isSlidePanelHidden) {
+        m_view->setMinimumSize(kAnswersMinimumWidthWithoutList, kAnswersWindowHeight);
+        frame.setWidth(std::max(kAnswersMinimumWidthWithoutList, frame.width() - kAnswersLeftPaneWidth));
+    } else {
+        m_view->setMinimumSize(kAnswersWindowWidth, kAnswersWindowHeight);
+        frame.setWidth(frame.width() + kAnswersLeftPaneWidth);
+    }
+    m_view->setGeometry(frame);
+    layoutViews();
+    if (QWidget *focus = m_view->focusWidget())
+        focus->clearFocus();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::settingsButton()
+{
+    if (!m_model || m_settingsController || !m_settingsFactory)
+        return;
+    m_settingsController = m_settingsFactory(m_model);
+    if (!m_settingsController)
+        return;
+    m_settingsController->setWindowWillCloseHandler([this] { settingsWindowWillClose(); });
+    m_model->setIsSessionSettingsWindowVisible(true);
+    NotificationCenter::defaultCenter().post(
+        key(kWindowLevelsShouldChangeNotification), this, { { key(kWindowLevelKey), kNormalWindowLevel } });
+    if (QWidget *sheet = m_settingsController->window())
+        ModalSession::showApplicationModal(sheet);
+}
+
+void TWQuizzingAnswersAndResultsWindowController::settingsWindowWillClose()
+{
+    if (!m_settingsController)
+        return;
+    // The sheet is still inside its own close: it goes once that has returned.
+    QuizSettingsWindow *closing = m_settingsController.release();
+    QMetaObject::invokeMethod(this, [closing] { delete closing; }, Qt::QueuedConnection);
+    if (m_model)
+        m_model->setIsSessionSettingsWindowVisible(false);
+}
+
+void TWQuizzingAnswersAndResultsWindowController::exportButton()
+{
+    m_exportButton->setState(0);
+    if (!m_model || !m_model->exportModel())
+        return;
+    const KeloSessionInfoV2Ptr info = m_model->sessionInfo();
+    const KeloSessionV2Ptr session = info ? info->session() : nullptr;
+    const std::optional<VantryID> sessionId = m_model->sessionId();
+    m_model->exportModel()->getSupportedFormatsAndExportWithExportFilters(
+        QStringList { u"gradebooks"_s, u"kelo"_s, u"lms"_s }, session ? session->sessionName() : QString(),
+        m_model->course() ? m_model->course()->identifier() : QString(),
+        sessionId ? QStringList { sessionId->description() } : QStringList {},
+        session ? session->endDate() : std::nullopt);
+}
+
+void TWQuizzingAnswersAndResultsWindowController::studentFeedbackButton()
+{
+    if (!m_model)
+        return;
+    m_model->setStudentFeedbackButtonState(m_studentFeedbackButton->isChecked() ? 1 : 0);
+    m_model->setIsStudentResultsViewable(!m_model->isStudentResultsViewable());
+    m_model->updateQuizResultsViewable();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::updateUserSettings()
+{
+    if (m_model)
+        m_model->updateUserSettings();
+}
+
+// ---- Graph and scores ----
+
+void TWQuizzingAnswersAndResultsWindowController::graphView(TWGraphView *view, int index)
+{
+    if (!m_model || !view || index < 0 || index >= view->labels().size())
+        return;
+    endEditing();
+    m_model->updateQuestionGradesWithAnswer(view->labels().at(index).toLower());
+    m_tableView->reloadData();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::controlTextDidEndEditing(QLineEdit *field)
+{
+    if (!m_model || !field)
+        return;
+    const QString label = m_answerScoresView->answerTextFields().key(field);
+    if (label.isEmpty())
+        return;
+    // Text that is not a number sends 0.
+    m_model->updateQuestionScoresWithAnswer(label, TWNumericInputFormatter::leadingFloatValue(field->text()));
+}
+
+void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
+{
+    if (!m_graphView)
+        return;
+    auto counts = JsonList::create();
+    if (m_model && !m_model->answers().isEmpty()) {
+        const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(m_model->selectedQuestion());
+        const JsonDictPtr answers = adapter ? adapter->answers() : nullptr;
+        for (const QString &label : TWTextFieldsView::answerLabels()) {
+            if (answers && !answers->isEmpty())
+                counts->append(answers->contains(label.toLower()) ? answers->value(label.toLower()) : JsonValue(0.0));
+            else
+                counts->append(0.0);
+        }
+    }
+    m_graphView->setData(counts);
+}
+
+void TWQuizzingAnswersAndResultsWindowController::graphShouldUpdate()
+{
+    if (!m_model || !m_graphView)
+        return;
+    const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(m_model->selectedQuestion());
+    const QStringList labels = TWTextFieldsView::answerLabels();
+    for (int i = 0; i < labels.size(); ++i) {
+        bool correct = false;
+        if (adapter && adapter->correctAnswers())
+            for (const JsonValue &value : *adapter->correctAnswers())
+                correct = correct || value.toString() == labels[i].toLower();
+        m_graphView->setCorrect(correct, i);
+    }
+    m_graphView->flushAnimation();
+    for (auto it = m_answerScoresView->answerTextFields().cbegin(); it != m_answerScoresView->answerTextFields().cend();
+         ++it)
+        it.value()->setText(scoreText(adapter, it.key()));
+}
+
+void TWQuizzingAnswersAndResultsWindowController::endEditing()
+{
+    if (!m_view)
+        return;
+    // Losing the focus commits a half-typed score or feedback.
+    QWidget *focus = m_view->focusWidget();
+    if (focus && (focus == m_feedbackTextView || qobject_cast<QLineEdit *>(focus)))
+        focus->clearFocus();
+}
+
+// ---- The question list ----
+
+qint64 TWQuizzingAnswersAndResultsWindowController::numberOfRowsInTableView(TWHoverTableView *)
+{
+    return m_model ? qint64(m_model->sortedQuestions().size()) : 0;
+}
+
+QuestionTableCellView *TWQuizzingAnswersAndResultsWindowController::tableViewViewForRow(
+    TWHoverTableView *table, qint64 row)
+{
+    QuestionTableCellView *cell = table->makeViewWithIdentifier(key(kQuestionCellIdentifier));
+    if (!cell || !m_model || row < 0 || row >= qint64(m_model->sortedQuestions().size()))
+        return cell;
+    const KeloQuestionV5Ptr question = m_model->sortedQuestions()[std::size_t(row)];
+    cell->questionNumberLabel()->setText(
+        QString::fromLatin1(kQuestionCellNumberFormat).replace(u"%lu"_s, QString::number(question->questionNumber())));
+    switch (question->questionType()) {
+    case 2:
+        cell->questionTypeLabel()->setText(key(kNumericTypeText));
+        break;
+    case kQuestionTypeShort:
+        cell->questionTypeLabel()->setText(key(kShortAnswerTypeText));
+        break;
+    default:
+        cell->questionTypeLabel()->setText(key(kMultipleChoiceTypeText));
+    }
+    cell->gradedCheckmarkIconView()->setVisible(m_model->isQuestionGraded(question));
+    return table->updateCellStateWithCell(cell, row, m_model->currentQuestionIndex());
+}
+
+void TWQuizzingAnswersAndResultsWindowController::tableView(TWCustomClickableTableView *, qint64 clickedRow)
+{
+    if (!m_model || m_model->sortedQuestions().empty())
+        return;
+    endEditing();
+    const qint64 last = qint64(m_model->sortedQuestions().size()) - 1;
+    const qint64 row = std::clamp<qint64>(clickedRow, 0, last);
+    updateFeedbackWithString(m_model->feedbackString());
+    m_model->setCurrentQuestionIndex(row);
+    graphShouldUpdate();
+    updateGraphData();
+    showFeedbackOfSelectedQuestion();
+    m_tableView->reloadData();
+    m_tableView->scrollTo(m_tableView->model()->index(int(row), 0));
+    layoutViews();
+}
+
+// ---- Feedback ----
+
+void TWQuizzingAnswersAndResultsWindowController::showFeedbackOfSelectedQuestion()
+{
+    const KeloQuestionV5Ptr question = m_model ? m_model->selectedQuestion() : nullptr;
+    m_feedbackQuestionId = question ? question->identifier() : std::nullopt;
+    const QString text = question ? question->instructorFeedback() : QString();
+    if (m_feedbackTextView->toPlainText() != text)
+        m_feedbackTextView->setPlainText(text);
+    if (m_model)
+        m_model->setFeedbackString(m_feedbackTextView->toPlainText());
+}
+
+void TWQuizzingAnswersAndResultsWindowController::updateFeedbackWithString(const QString &feedback)
+{
+    if (!m_model || !m_feedbackQuestionId)
+        return;
+    // To the question the text was typed for, wherever it stands now; a deleted one takes nothing.
+    const QuizQuestionList &questions = m_model->sortedQuestions();
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        const KeloQuestionV5Ptr &question = questions[i];
+        if (question->identifier() != m_feedbackQuestionId)
+            continue;
+        if (feedback.trimmed() != question->instructorFeedback().trimmed())
+            m_model->updateQuestionFeedback(feedback, qint64(i));
+        return;
+    }
+}
+
+void TWQuizzingAnswersAndResultsWindowController::textShouldEndEditing()
+{
+    updateFeedbackWithString(m_feedbackTextView->toPlainText());
+}
+
+bool TWQuizzingAnswersAndResultsWindowController::textViewShouldChangeTextInRange(
+    int position, int length, const QString &replacement)
+{
+    const qsizetype current = m_feedbackTextView->toPlainText().size();
+    const qsizetype kept = current - length;
+    // Every change counts against the limit, control characters too.
+    if (kept + replacement.size() <= MAX_FEEDBACK_LENGTH)
+        return true;
+    if (replacement.size() >= 2 && current < MAX_FEEDBACK_LENGTH) {
+        qsizetype fit = MAX_FEEDBACK_LENGTH - kept;
+        // Never half a surrogate pair.
+        if (fit > 0 && replacement.at(fit - 1).isHighSurrogate())
+            --fit;
+        if (fit > 0) {
+            m_feedbackTextView->replaceRange(position, length, replacement.left(fit));
+            if (m_model)
+                m_model->setFeedbackString(m_feedbackTextView->toPlainText());
+        }
+    }
+    return false;
+}
+
+// ---- Closing ----
+
+void TWQuizzingAnswersAndResultsWindowController::windowWillClose()
+{
+    if (m_isClosing)
+        return;
+    m_isClosing = true;
+    if (m_model)
+        updateFeedbackWithString(m_model->feedbackString());
+    endEditing();
+    TWWindowFrameMemory::saveFrame(this, m_view);
+    // Closed by its own controls: the flag follows, so a reconnect does not bring it back.
+    if (m_model && m_model->isAnswersAndResultsWindowVisible()) {
+        const QSignalBlocker blocker(m_model);
+        m_model->setIsAnswersAndResultsWindowVisible(false);
+    }
+    if (m_closeHandler)
+        m_closeHandler();
+    m_isClosing = false;
+}
