@@ -30,7 +30,8 @@ KeloSessionInfoV2Ptr sessionInfo()
     std::vector<KeloQuestionV5Ptr> questions;
     for (int n = 1; n <= 12; ++n) {
         KeloQuestionV5Ptr q = KeloQuestionV5::question();
-        q->setIdentifier(VantryID::identifierFromString(u"30000000-0000-4000-8000-%1"_s.arg(n, 12, 10, QLatin1Char('0'))));
+        q->setIdentifier(
+            VantryID::identifierFromString(u"30000000-0000-4000-8000-%1"_s.arg(n, 12, 10, QLatin1Char('0'))));
         q->setQuestionNumber(uint64_t(n));
         q->setQuestionType(n == 4 ? 2 : n == 7 ? kQuestionTypeShort : kQuestionTypeMulti);
         q->setCorrectAnswerData(n <= 3 ? JsonList::create({ JsonValue(u"b"_s) }) : JsonList::create());
@@ -67,8 +68,8 @@ std::unique_ptr<QWidget> answersWindow(State state)
     const KeloCoursePtr course = KeloCourse::course();
     TWQuizzingSessionModel *model = state == State::Past
         ? new TWQuizzingSessionModel(VantryID::randomVantryID(), course, galleryResolver())
-        : new TWQuizzingSessionModel(KeloQuizV1::quiz(), course, JsonDict::create(), nullptr, VantryID(), nullptr,
-              galleryResolver());
+        : new TWQuizzingSessionModel(
+            KeloQuizV1::quiz(), course, JsonDict::create(), nullptr, VantryID(), nullptr, galleryResolver());
     model->setSessionInfo(sessionInfo());
     fillAnswers(model);
     if (state == State::Past) {
@@ -94,8 +95,8 @@ std::unique_ptr<QWidget> answersWindow(State state)
     return frame;
 }
 
-const ScreenGallery::Registration live(u"TWQuizzingAnswersAndResultsWindow"_s, u"live-quiz"_s,
-    [] { return answersWindow(State::Live); });
+const ScreenGallery::Registration live(
+    u"TWQuizzingAnswersAndResultsWindow"_s, u"live-quiz"_s, [] { return answersWindow(State::Live); });
 const ScreenGallery::Registration graded(u"TWQuizzingAnswersAndResultsWindow"_s, u"graded-question"_s,
     [] { return answersWindow(State::Graded); });
 const ScreenGallery::Registration counter(u"TWQuizzingAnswersAndResultsWindow"_s, u"feedback-counter"_s,
@@ -104,7 +105,7 @@ const ScreenGallery::Registration panelShut(u"TWQuizzingAnswersAndResultsWindow"
     [] { return answersWindow(State::PanelShut); });
 const ScreenGallery::Registration sessionEnd(u"TWQuizzingAnswersAndResultsWindow"_s, u"session-end-alert"_s,
     [] { return answersWindow(State::SessionEndAlert); });
-const ScreenGallery::Registration past(u"TWQuizzingAnswersAndResultsWindow"_s, u"past-quiz"_s,
-    [] { return answersWindow(State::Past); });
+const ScreenGallery::Registration past(
+    u"TWQuizzingAnswersAndResultsWindow"_s, u"past-quiz"_s, [] { return answersWindow(State::Past); });
 
 } // namespace

@@ -34,9 +34,9 @@ QuestionTableCellView::QuestionTableCellView(QWidget *parent)
 
     QFont checkFont = font();
     checkFont.setPointSize(23);
-    m_gradedCheckmarkIconView = new TWRoundedCustomTextView(QRect(QPoint(0, kCheckmarkTop), kCheckmarkSize),
-        QString(QChar(10003)), QColor::fromRgbF(0.412f, 0.667f, 0.0706f, 1.0f), Qt::white, checkFont, 100, 100,
-        this);
+    m_gradedCheckmarkIconView
+        = new TWRoundedCustomTextView(QRect(QPoint(0, kCheckmarkTop), kCheckmarkSize), QString(QChar(10003)),
+            QColor::fromRgbF(0.412f, 0.667f, 0.0706f, 1.0f), Qt::white, checkFont, 100, 100, this);
     m_gradedCheckmarkIconView->setObjectName(QStringLiteral("gradedCheckmarkIconView"));
     m_gradedCheckmarkIconView->hide();
     m_questionTypeLabelDefaultTextColor = textColor(m_questionTypeLabel);

@@ -17,7 +17,8 @@ bool TWFeedbackTextView::shouldInsert(const QString &replacement)
     if (!m_shouldChange)
         return true;
     const QTextCursor cursor = textCursor();
-    return m_shouldChange(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), replacement);
+    return m_shouldChange(
+        cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), replacement);
 }
 
 void TWFeedbackTextView::replaceRange(int position, int length, const QString &replacement)

@@ -82,8 +82,8 @@ QuestionTableCellView *TWHoverTableView::updateCellStateWithCell(
 {
     if (currentIndex >= 0 && currentIndex < numberOfRows()) {
         if (selectedRow() != currentIndex)
-            selectionModel()->select(
-                m_rows->index(int(currentIndex), 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selectionModel()->select(m_rows->index(int(currentIndex), 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         selectionModel()->clearSelection();
     }
@@ -93,7 +93,8 @@ QuestionTableCellView *TWHoverTableView::updateCellStateWithCell(
     if (!current) {
         cell->updateBackgroundColor(Qt::white);
         QuestionTableCellView::setTextColor(cell->questionNumberLabel(), Qt::black);
-        QuestionTableCellView::setTextColor(cell->questionTypeLabel(), cell->questionTypeLabelDefaultTextColor());
+        QuestionTableCellView::setTextColor(
+            cell->questionTypeLabel(), cell->questionTypeLabelDefaultTextColor());
     } else {
         cell->updateBackgroundColor(TWColor::colorwithHexString(QStringLiteral("3399ff"), 1.0));
         QuestionTableCellView::setTextColor(cell->questionNumberLabel(), Qt::white);
@@ -102,7 +103,8 @@ QuestionTableCellView *TWHoverTableView::updateCellStateWithCell(
     if (m_isHover && m_lastRow == row && !current) {
         cell->updateBackgroundColor(TWColor::colorwithHexString(QStringLiteral("cccccc"), 1.0));
         QuestionTableCellView::setTextColor(cell->questionNumberLabel(), Qt::black);
-        QuestionTableCellView::setTextColor(cell->questionTypeLabel(), cell->questionTypeLabelDefaultTextColor());
+        QuestionTableCellView::setTextColor(
+            cell->questionTypeLabel(), cell->questionTypeLabelDefaultTextColor());
     }
     return cell;
 }

@@ -38,7 +38,8 @@ public:
     qint64 selectedRow() const;
 
     // Selects exactly currentIndex, colours cell for row and returns it.
-    QuestionTableCellView *updateCellStateWithCell(QuestionTableCellView *cell, qint64 row, qint64 currentIndex);
+    QuestionTableCellView *updateCellStateWithCell(
+        QuestionTableCellView *cell, qint64 row, qint64 currentIndex);
 
     bool isHover() const { return m_isHover; }
     void setIsHover(bool hover) { m_isHover = hover; }

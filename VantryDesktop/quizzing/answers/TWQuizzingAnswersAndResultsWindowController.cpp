@@ -86,7 +86,8 @@ QPixmap glyph(Glyph kind, bool hover)
     return pixmap;
 }
 
-TWToolbarButtons *toolbarButton(const QString &name, const QPixmap &image, const QPixmap &hover, QWidget *parent)
+TWToolbarButtons *toolbarButton(
+    const QString &name, const QPixmap &image, const QPixmap &hover, QWidget *parent)
 {
     auto *button = new TWToolbarButtons(QRect(QPoint(0, 0), kButtonSize), parent);
     button->setObjectName(name);
@@ -161,21 +162,23 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_rightView = coloredView(u"rightView"_s, Qt::white, m_view);
     m_bottomToolbarView = coloredView(
         u"bottomToolbarView"_s, TWColor::quizzingAnswerResultsBottomToolbarBackgroundColor(), m_view);
-    m_bottomToolbarSeparator = coloredView(u"bottomToolbarSeparator"_s, TWColor::createCourseLineColor(), m_view);
+    m_bottomToolbarSeparator
+        = coloredView(u"bottomToolbarSeparator"_s, TWColor::createCourseLineColor(), m_view);
 
     // Top toolbar.
-    m_closeButton = toolbarButton(u"closeButton"_s, QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize),
-        QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize, true), m_headerView);
+    m_closeButton
+        = toolbarButton(u"closeButton"_s, QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize),
+            QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize, true), m_headerView);
     m_closeButton->setAction([this](TWToolbarButtons *) { closeButton(); }, this);
-    m_slidePanelButton = toolbarButton(u"slidePanelButton"_s, glyph(Glyph::SlidePanel, false),
-        glyph(Glyph::SlidePanel, true), m_headerView);
+    m_slidePanelButton = toolbarButton(
+        u"slidePanelButton"_s, glyph(Glyph::SlidePanel, false), glyph(Glyph::SlidePanel, true), m_headerView);
     m_slidePanelButton->setAction([this](TWToolbarButtons *) { slidePanelButton(); }, this);
     m_exportButton = toolbarButton(
         u"exportButton"_s, glyph(Glyph::Export, false), glyph(Glyph::Export, true), m_headerView);
     m_exportButton->setAction([this](TWToolbarButtons *) { exportButton(); }, this);
-    m_settingsButton = toolbarButton(u"settingsButton"_s,
-        QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize),
-        QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize, true), m_headerView);
+    m_settingsButton
+        = toolbarButton(u"settingsButton"_s, QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize),
+            QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize, true), m_headerView);
     m_settingsButton->setAction([this](TWToolbarButtons *) { settingsButton(); }, this);
     m_exportProgressIndicator = new QProgressBar(m_headerView);
     m_exportProgressIndicator->setObjectName(u"exportProgressIndicator"_s);
@@ -196,25 +199,29 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_questionTableToolbarContainerView = new QWidget(m_leftView);
     m_questionTableToolbarContainerView->setObjectName(u"questionTableToolbarContainerView"_s);
     auto *addBackground = coloredView(u"questionToolbarAddButtonBackgroundView"_s,
-        TWColor::quizzingAnswerResultsQuestionToolbarButtonBackgroundColor(), m_questionTableToolbarContainerView);
+        TWColor::quizzingAnswerResultsQuestionToolbarButtonBackgroundColor(),
+        m_questionTableToolbarContainerView);
     auto *deleteBackground = coloredView(u"questionToolbarDeleteButtonBackgroundView"_s,
-        TWColor::quizzingAnswerResultsQuestionToolbarButtonBackgroundColor(), m_questionTableToolbarContainerView);
-    auto *leftEdge = coloredView(
-        u"questionToolbarLeftEdgeView"_s, TWColor::createCourseLineColor(), m_questionTableToolbarContainerView);
+        TWColor::quizzingAnswerResultsQuestionToolbarButtonBackgroundColor(),
+        m_questionTableToolbarContainerView);
+    auto *leftEdge = coloredView(u"questionToolbarLeftEdgeView"_s, TWColor::createCourseLineColor(),
+        m_questionTableToolbarContainerView);
     auto *separator = coloredView(u"questionToolbarButtonSeparatorView"_s, TWColor::createCourseLineColor(),
         m_questionTableToolbarContainerView);
-    auto *buttonRightEdge = coloredView(u"questionToolbarButtonRightEdgeView"_s, TWColor::createCourseLineColor(),
-        m_questionTableToolbarContainerView);
+    auto *buttonRightEdge = coloredView(u"questionToolbarButtonRightEdgeView"_s,
+        TWColor::createCourseLineColor(), m_questionTableToolbarContainerView);
     auto *bottomEdge = coloredView(u"questionToolbarBottomEdgeView"_s,
-        TWColor::quizzingAnswerResultsQuestionToolbarBottomBorderColor(), m_questionTableToolbarContainerView);
+        TWColor::quizzingAnswerResultsQuestionToolbarBottomBorderColor(),
+        m_questionTableToolbarContainerView);
     leftEdge->setGeometry(0, 0, 1, kQuestionToolbarHeight);
     addBackground->setGeometry(1, 0, kQuestionToolbarHeight, kQuestionToolbarHeight);
     separator->setGeometry(1 + kQuestionToolbarHeight, 0, 1, kQuestionToolbarHeight);
-    deleteBackground->setGeometry(2 + kQuestionToolbarHeight, 0, kQuestionToolbarHeight, kQuestionToolbarHeight);
+    deleteBackground->setGeometry(
+        2 + kQuestionToolbarHeight, 0, kQuestionToolbarHeight, kQuestionToolbarHeight);
     buttonRightEdge->setGeometry(2 + 2 * kQuestionToolbarHeight, 0, 1, kQuestionToolbarHeight);
     bottomEdge->setGeometry(0, kQuestionToolbarHeight - 1, kAnswersLeftPaneWidth, 1);
-    m_addQuestionButton
-        = toolbarButton(u"addQuestionButton"_s, glyph(Glyph::Add, false), glyph(Glyph::Add, true), addBackground);
+    m_addQuestionButton = toolbarButton(
+        u"addQuestionButton"_s, glyph(Glyph::Add, false), glyph(Glyph::Add, true), addBackground);
     m_addQuestionButton->move(3, 3);
     m_addQuestionButton->setAction([this](TWToolbarButtons *) { addQuestionButton(); }, this);
     m_deleteQuestionButton = toolbarButton(
@@ -253,7 +260,8 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
         if (m_model)
             m_model->setWarningMessageCheckBoxState(checked);
     });
-    connect(warningButton, &QPushButton::clicked, this, &TWQuizzingAnswersAndResultsWindowController::updateUserSettings);
+    connect(warningButton, &QPushButton::clicked, this,
+        &TWQuizzingAnswersAndResultsWindowController::updateUserSettings);
 
     // Bottom toolbar.
     m_studentFeedbackButton = new QCheckBox(m_bottomToolbarView);
@@ -269,7 +277,8 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
         &TWQuizzingAnswersAndResultsWindowController::previousQuestionButton);
     m_nextButton = new QPushButton(u"Next"_s, m_bottomToolbarView);
     m_nextButton->setObjectName(u"nextQuestionButton"_s);
-    connect(m_nextButton, &QPushButton::clicked, this, &TWQuizzingAnswersAndResultsWindowController::nextQuestionButton);
+    connect(m_nextButton, &QPushButton::clicked, this,
+        &TWQuizzingAnswersAndResultsWindowController::nextQuestionButton);
 }
 
 void TWQuizzingAnswersAndResultsWindowController::windowDidLoad()
@@ -312,9 +321,10 @@ void TWQuizzingAnswersAndResultsWindowController::windowDidLoad()
     updateGraphData();
     // 6. Score fields.
     TWNumericInputFormatter *formatter = TWNumericInputFormatter::questionPointsControlFormatter(this);
-    const QuestionAnswerAdapterPtr adapter = m_model ? m_model->adapterForQuestion(m_model->selectedQuestion()) : nullptr;
-    for (auto it = m_answerScoresView->answerTextFields().cbegin(); it != m_answerScoresView->answerTextFields().cend();
-         ++it) {
+    const QuestionAnswerAdapterPtr adapter
+        = m_model ? m_model->adapterForQuestion(m_model->selectedQuestion()) : nullptr;
+    for (auto it = m_answerScoresView->answerTextFields().cbegin();
+         it != m_answerScoresView->answerTextFields().cend(); ++it) {
         QLineEdit *field = it.value();
         field->setValidator(formatter);
         field->setText(scoreText(adapter, it.key()));
@@ -353,11 +363,12 @@ void TWQuizzingAnswersAndResultsWindowController::createObservers()
         [this](const Notification &) { graphShouldUpdate(); });
     center.addObserver(this, key(kQuizzingDidReceiveResponseNotification), m_model.data(),
         [this](const Notification &) { updateGraphData(); });
-    center.addObserver(this, key(kQuizzingUpdateStateNotification), m_model.data(), [this](const Notification &) {
-        updateGraphData();
-        if (m_model)
-            tableView(m_tableView, m_model->currentQuestionIndex());
-    });
+    center.addObserver(
+        this, key(kQuizzingUpdateStateNotification), m_model.data(), [this](const Notification &) {
+            updateGraphData();
+            if (m_model)
+                tableView(m_tableView, m_model->currentQuestionIndex());
+        });
     connect(m_model, &TWQuizzingSessionModel::isAnswersAndResultsWindowVisibleChanged, this,
         &TWQuizzingAnswersAndResultsWindowController::visibilityChanged);
     connect(m_model, &TWQuizzingSessionModel::isCurrentlySelectedQuestionGradedChanged, this,
@@ -381,6 +392,8 @@ void TWQuizzingAnswersAndResultsWindowController::createObservers()
         &TWQuizzingAnswersAndResultsWindowController::updateControls);
     if (TWExportModel *exportModel = m_model->exportModel())
         connect(exportModel, &TWExportModel::progressIndeterminateChanged, this, [this](bool indeterminate) {
+            if (!m_view)
+                return;
             if (indeterminate)
                 m_exportProgressIndicator->setRange(0, 0);
             else
@@ -391,12 +404,12 @@ void TWQuizzingAnswersAndResultsWindowController::createObservers()
 void TWQuizzingAnswersAndResultsWindowController::cleanup()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (m_tableView) {
+    // The views go with the window, which its holder may have destroyed first.
+    if (m_view) {
         m_tableView->setCustomDelegate(nullptr);
         m_tableView->setDataSource(nullptr);
-    }
-    if (m_graphView)
         m_graphView->setDelegate(nullptr);
+    }
     if (m_model) {
         m_model->disconnect(this);
         if (TWExportModel *exportModel = m_model->exportModel())
@@ -473,8 +486,9 @@ void TWQuizzingAnswersAndResultsWindowController::updateControls()
 {
     if (!m_model || !m_view)
         return;
-    m_titleLabel->setText(m_model->answerAndResultsWindowTitle().isEmpty() ? key(kAnswersAndResultsTitle)
-                                                                          : m_model->answerAndResultsWindowTitle());
+    m_titleLabel->setText(m_model->answerAndResultsWindowTitle().isEmpty()
+            ? key(kAnswersAndResultsTitle)
+            : m_model->answerAndResultsWindowTitle());
     m_view->setWindowTitle(m_titleLabel->text());
     m_timeLabel->setText(m_model->time());
     m_timeLabel->setVisible(!m_model->isSavedSession());
@@ -484,7 +498,8 @@ void TWQuizzingAnswersAndResultsWindowController::updateControls()
     m_addQuestionButton->setEnabled(m_model->isAddQuestionButtonEnabled());
     m_deleteQuestionButton->setEnabled(m_model->isDeleteQuestionButtonEnabled());
     if (!m_listCoversToolbar)
-        m_questionTableToolbarContainerView->setVisible(!m_model->isQuestionTableToolbarContainerViewHidden());
+        m_questionTableToolbarContainerView->setVisible(
+            !m_model->isQuestionTableToolbarContainerViewHidden());
     m_exportButton->setVisible(!m_model->isExportButtonHidden());
     m_exportProgressIndicator->setVisible(!m_model->isExportProgressIndicatorHidden());
     m_studentFeedbackButton->setText(m_model->studentFeedbackMessage());
@@ -501,6 +516,8 @@ void TWQuizzingAnswersAndResultsWindowController::updateControls()
 
 void TWQuizzingAnswersAndResultsWindowController::visibilityChanged(bool visible)
 {
+    if (!m_view)
+        return;
     m_closeButton->setState(0);
     if (!m_view)
         return;
@@ -527,6 +544,8 @@ void TWQuizzingAnswersAndResultsWindowController::gradedChanged()
 
 void TWQuizzingAnswersAndResultsWindowController::sessionEndAlertHiddenChanged(bool hidden)
 {
+    if (!m_view)
+        return;
     m_lastSessionEndAlertHidden = hidden;
     m_tableView->setIsEnabled(hidden);
     m_graphView->setAllowSelection(hidden);
@@ -536,6 +555,8 @@ void TWQuizzingAnswersAndResultsWindowController::sessionEndAlertHiddenChanged(b
 
 void TWQuizzingAnswersAndResultsWindowController::sessionSettingsWindowVisibleChanged(bool visible)
 {
+    if (!m_view)
+        return;
     m_isMovable = !visible;
     m_tableView->setIsKeyPressDisabled(visible);
 }
@@ -548,7 +569,8 @@ bool TWQuizzingAnswersAndResultsWindowController::eventFilter(QObject *watched, 
         layoutViews();
     } else if (type == QEvent::Close && watched == m_view) {
         windowWillClose();
-    } else if (!m_isMovable && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) && watched == m_view) {
+    } else if (!m_isMovable && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove)
+        && watched == m_view) {
         // The frame view drags the window from a press on itself; while the settings sheet is open it stays.
         return true;
     }
@@ -644,13 +666,16 @@ void TWQuizzingAnswersAndResultsWindowController::settingsWindowWillClose()
         return;
     // The sheet is still inside its own close: it goes once that has returned.
     QuizSettingsWindow *closing = m_settingsController.release();
-    QMetaObject::invokeMethod(this, [closing] { delete closing; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [closing] { delete closing; }, Qt::QueuedConnection);
     if (m_model)
         m_model->setIsSessionSettingsWindowVisible(false);
 }
 
 void TWQuizzingAnswersAndResultsWindowController::exportButton()
 {
+    if (!m_view)
+        return;
     m_exportButton->setState(0);
     if (!m_model || !m_model->exportModel())
         return;
@@ -666,6 +691,8 @@ void TWQuizzingAnswersAndResultsWindowController::exportButton()
 
 void TWQuizzingAnswersAndResultsWindowController::studentFeedbackButton()
 {
+    if (!m_view)
+        return;
     if (!m_model)
         return;
     m_model->setStudentFeedbackButtonState(m_studentFeedbackButton->isChecked() ? 1 : 0);
@@ -683,7 +710,7 @@ void TWQuizzingAnswersAndResultsWindowController::updateUserSettings()
 
 void TWQuizzingAnswersAndResultsWindowController::graphView(TWGraphView *view, int index)
 {
-    if (!m_model || !view || index < 0 || index >= view->labels().size())
+    if (!m_model || !m_view || !view || index < 0 || index >= view->labels().size())
         return;
     endEditing();
     m_model->updateQuestionGradesWithAnswer(view->labels().at(index).toLower());
@@ -692,6 +719,8 @@ void TWQuizzingAnswersAndResultsWindowController::graphView(TWGraphView *view, i
 
 void TWQuizzingAnswersAndResultsWindowController::controlTextDidEndEditing(QLineEdit *field)
 {
+    if (!m_view)
+        return;
     if (!m_model || !field)
         return;
     const QString label = m_answerScoresView->answerTextFields().key(field);
@@ -703,7 +732,7 @@ void TWQuizzingAnswersAndResultsWindowController::controlTextDidEndEditing(QLine
 
 void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
 {
-    if (!m_graphView)
+    if (!m_view)
         return;
     auto counts = JsonList::create();
     if (m_model && !m_model->answers().isEmpty()) {
@@ -711,7 +740,8 @@ void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
         const JsonDictPtr answers = adapter ? adapter->answers() : nullptr;
         for (const QString &label : TWTextFieldsView::answerLabels()) {
             if (answers && !answers->isEmpty())
-                counts->append(answers->contains(label.toLower()) ? answers->value(label.toLower()) : JsonValue(0.0));
+                counts->append(
+                    answers->contains(label.toLower()) ? answers->value(label.toLower()) : JsonValue(0.0));
             else
                 counts->append(0.0);
         }
@@ -721,7 +751,7 @@ void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
 
 void TWQuizzingAnswersAndResultsWindowController::graphShouldUpdate()
 {
-    if (!m_model || !m_graphView)
+    if (!m_model || !m_view)
         return;
     const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(m_model->selectedQuestion());
     const QStringList labels = TWTextFieldsView::answerLabels();
@@ -733,8 +763,8 @@ void TWQuizzingAnswersAndResultsWindowController::graphShouldUpdate()
         m_graphView->setCorrect(correct, i);
     }
     m_graphView->flushAnimation();
-    for (auto it = m_answerScoresView->answerTextFields().cbegin(); it != m_answerScoresView->answerTextFields().cend();
-         ++it)
+    for (auto it = m_answerScoresView->answerTextFields().cbegin();
+         it != m_answerScoresView->answerTextFields().cend(); ++it)
         it.value()->setText(scoreText(adapter, it.key()));
 }
 
@@ -762,8 +792,8 @@ QuestionTableCellView *TWQuizzingAnswersAndResultsWindowController::tableViewVie
     if (!cell || !m_model || row < 0 || row >= qint64(m_model->sortedQuestions().size()))
         return cell;
     const KeloQuestionV5Ptr question = m_model->sortedQuestions()[std::size_t(row)];
-    cell->questionNumberLabel()->setText(
-        QString::fromLatin1(kQuestionCellNumberFormat).replace(u"%lu"_s, QString::number(question->questionNumber())));
+    cell->questionNumberLabel()->setText(QString::fromLatin1(kQuestionCellNumberFormat)
+                                             .replace(u"%lu"_s, QString::number(question->questionNumber())));
     switch (question->questionType()) {
     case 2:
         cell->questionTypeLabel()->setText(key(kNumericTypeText));
@@ -780,7 +810,7 @@ QuestionTableCellView *TWQuizzingAnswersAndResultsWindowController::tableViewVie
 
 void TWQuizzingAnswersAndResultsWindowController::tableView(TWCustomClickableTableView *, qint64 clickedRow)
 {
-    if (!m_model || m_model->sortedQuestions().empty())
+    if (!m_model || !m_view || m_model->sortedQuestions().empty())
         return;
     endEditing();
     const qint64 last = qint64(m_model->sortedQuestions().size()) - 1;
@@ -799,6 +829,8 @@ void TWQuizzingAnswersAndResultsWindowController::tableView(TWCustomClickableTab
 
 void TWQuizzingAnswersAndResultsWindowController::showFeedbackOfSelectedQuestion()
 {
+    if (!m_view)
+        return;
     const KeloQuestionV5Ptr question = m_model ? m_model->selectedQuestion() : nullptr;
     m_feedbackQuestionId = question ? question->identifier() : std::nullopt;
     const QString text = question ? question->instructorFeedback() : QString();
@@ -818,20 +850,32 @@ void TWQuizzingAnswersAndResultsWindowController::updateFeedbackWithString(const
         const KeloQuestionV5Ptr &question = questions[i];
         if (question->identifier() != m_feedbackQuestionId)
             continue;
-        if (feedback.trimmed() != question->instructorFeedback().trimmed())
+        // Ending the editor's editing and leaving the question both save: a text already on its way is not
+        // sent again.
+        const QString trimmed = feedback.trimmed();
+        const QString id = m_feedbackQuestionId->description();
+        const QString stored
+            = m_sentFeedback.contains(id) ? m_sentFeedback.value(id) : question->instructorFeedback();
+        if (trimmed != stored.trimmed()) {
+            m_sentFeedback.insert(id, trimmed);
             m_model->updateQuestionFeedback(feedback, qint64(i));
+        }
         return;
     }
 }
 
 void TWQuizzingAnswersAndResultsWindowController::textShouldEndEditing()
 {
+    if (!m_view)
+        return;
     updateFeedbackWithString(m_feedbackTextView->toPlainText());
 }
 
 bool TWQuizzingAnswersAndResultsWindowController::textViewShouldChangeTextInRange(
     int position, int length, const QString &replacement)
 {
+    if (!m_view)
+        return false;
     const qsizetype current = m_feedbackTextView->toPlainText().size();
     const qsizetype kept = current - length;
     // Every change counts against the limit, control characters too.

@@ -19,6 +19,7 @@
 #include "core/VantryID.h"
 #include "results/graph/TWGraphViewDelegate.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -42,9 +43,11 @@ class TWToolbarButtons;
 inline constexpr char kAnswersAndResultsWindowLayout[] = "TWQuizzingAnswersAndResultsWindow";
 inline constexpr qsizetype MAX_FEEDBACK_LENGTH = 1000;
 inline constexpr char kAnswersGradedBadgeText[] = "GRADED";
-inline constexpr char kQuizLengthNotSupportedMessage[] = "Quiz length not supported for students with clickers";
+inline constexpr char kQuizLengthNotSupportedMessage[]
+    = "Quiz length not supported for students with clickers";
 inline constexpr char kQuizLengthNotSupportedInformative[]
-    = "Students using clickers are limited to 99 questions. Your quiz will have %li questions. Would you like "
+    = "Students using clickers are limited to 99 questions. Your quiz will have %li questions. Would you "
+      "like "
       "to proceed anyway?";
 inline constexpr char kNumericTypeText[] = "Numeric";
 inline constexpr char kShortAnswerTypeText[] = "Short Answer";
@@ -73,7 +76,10 @@ public:
 
     // ---- QuizzingAnswersAndResultsWindow ----
     QWidget *window() const override;
-    void setWindowWillCloseHandler(std::function<void()> handler) override { m_closeHandler = std::move(handler); }
+    void setWindowWillCloseHandler(std::function<void()> handler) override
+    {
+        m_closeHandler = std::move(handler);
+    }
     // Removes the observers, asks the model to clean up and drops it; safe twice.
     void cleanup() override;
 
@@ -179,6 +185,8 @@ private:
 
     // The question whose feedback the editor shows: its text is saved to it and to no other.
     std::optional<VantryID> m_feedbackQuestionId;
+    // By question identifier: the text last sent, which the question takes once the service has it.
+    QHash<QString, QString> m_sentFeedback;
     bool m_isSlidePanelHidden = false;
     bool m_isMovable = true;
     bool m_listCoversToolbar = false;
