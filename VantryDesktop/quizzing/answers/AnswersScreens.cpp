@@ -4,6 +4,7 @@
 #include "quizzing/answers/TWFeedbackTextView.h"
 #include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
 #include "quizzing/model/TWQuizzingSessionModel.h"
+#include "results/graph/TWGraphView.h"
 
 #include "frame/TWDependencyResolver.h"
 #include "widgets/StandInWindow.h"
@@ -89,6 +90,7 @@ std::unique_ptr<QWidget> answersWindow(State state)
         controller->slidePanelButton();
     if (state == State::SessionEndAlert)
         model->setIsSessionEndAlertHidden(false);
+    controller->graphView()->flushAnimation();
     QWidget *window = controller->window();
     auto frame = StandInWindow::framedWithOwner(controller, window);
     frame->setFixedSize(window->size());

@@ -193,6 +193,11 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_timeLabel = new QLabel(m_headerView);
     m_timeLabel->setObjectName(u"timeLabel"_s);
     m_timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *label : { m_titleLabel, m_timeLabel }) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(palette);
+    }
 
     // Left pane: the list and its add/delete toolbar.
     m_tableView = new TWHoverTableView(m_leftView);
@@ -266,6 +271,9 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     // Bottom toolbar.
     m_studentFeedbackButton = new QCheckBox(m_bottomToolbarView);
     m_studentFeedbackButton->setObjectName(u"studentFeedbackButton"_s);
+    QFont small = m_studentFeedbackButton->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_studentFeedbackButton->setFont(small);
     connect(m_studentFeedbackButton, &QCheckBox::clicked, this,
         &TWQuizzingAnswersAndResultsWindowController::studentFeedbackButton);
     m_questionNumberLabel = new QLabel(m_bottomToolbarView);
@@ -299,7 +307,7 @@ void TWQuizzingAnswersAndResultsWindowController::windowDidLoad()
     // 3. The "GRADED" badge.
     QFont badgeFont = m_view->font();
     badgeFont.setPointSize(11);
-    m_gradedBadgeView = new TWRoundedCustomTextView(QRect(0, 8, 64, 20), key(kAnswersGradedBadgeText),
+    m_gradedBadgeView = new TWRoundedCustomTextView(QRect(0, 8, 72, 20), key(kAnswersGradedBadgeText),
         QColor::fromRgbF(0.412f, 0.667f, 0.0706f, 1.0f), Qt::white, badgeFont, 4, 4, m_rightView);
     m_gradedBadgeView->setObjectName(u"gradedBadgeView"_s);
     // 4. The graph.
@@ -447,9 +455,11 @@ void TWQuizzingAnswersAndResultsWindowController::layoutViews()
     m_rightView->setGeometry(left, contentTop, width - left, contentHeight);
 
     const int rightWidth = m_rightView->width();
-    m_gradedBadgeView->move(rightWidth - m_gradedBadgeView->width() - 10, 8);
+    // The results warning, while it shows, pushes the question's view down rather than covering it.
+    const int top = m_model && !m_model->isWarningMessageHidden() ? kWarningHeight : 0;
+    m_gradedBadgeView->move(rightWidth - m_gradedBadgeView->width() - 10, top + 8);
     const int feedbackTop = contentHeight - kFeedbackHeight - 26;
-    const int graphTop = 34;
+    const int graphTop = top + 34;
     const int graphSpace = feedbackTop - 8 - graphTop;
     const bool graded = m_model && m_model->isCurrentlySelectedQuestionGraded();
     m_graphView->setGeometry(20, graphTop, rightWidth - 40, graphSpace - (graded ? kGradedGraphShift : 0));
@@ -507,7 +517,10 @@ void TWQuizzingAnswersAndResultsWindowController::updateControls()
     m_studentFeedbackButton->setEnabled(m_model->isStudentFeedbackButtonEnabled());
     m_feedbackMaxLengthTextfield->setText(m_model->feedbackCounterString());
     m_feedbackMaxLengthTextfield->setVisible(!m_model->isFeedbackCounterTextfieldHidden());
-    m_warningMessageView->setVisible(!m_model->isWarningMessageHidden());
+    if (m_warningMessageView->isHidden() != m_model->isWarningMessageHidden()) {
+        m_warningMessageView->setVisible(!m_model->isWarningMessageHidden());
+        layoutViews();
+    }
     m_answerScoresView->setVisible(!m_model->isAnswerScoresViewHidden());
     m_gradedBadgeView->setVisible(!m_model->isGradedBadgeHidden());
 }
