@@ -88,6 +88,8 @@ CREATE TABLE IF NOT EXISTS password_resets (id INTEGER PRIMARY KEY AUTOINCREMENT
 # Columns added after the first stores were made: (table, column, declaration). A store from before gets them at
 # its next start; its rows read them as NULL.
 ADDED_COLUMNS = [
+    # The points of each answer as grading sent them, [{"answerKey", "answerScore"}] ("answerScoring").
+    ("questions", "answer_scoring", "TEXT"),
     # A target answer's points, [{"index", "x", "y"}] as the participant answer record has them.
     ("answers", "target_locations", "TEXT"),
     # A target question's correct regions as grading sent them (its "correctLocations").
@@ -254,6 +256,7 @@ def question_record(store, row):
         record["endDate"] = row["end_date"]
     if row["feedback"] is not None:
         record["instructorFeedback"] = row["feedback"]
+    add_answer_scoring(record, row)
     if row["type"] == TARGET:
         record["targetData"] = {"correctLocations": correct_locations(row),
                                 "gradedAnswers": graded_target_answers(store, row)}
@@ -1419,7 +1422,23 @@ def grade_question(service, row, body):
         raise ServiceError(400, "The correct answers are not a list")
     service.store.run("UPDATE questions SET correct = ?, graded = 1 WHERE id = ?",
                       json.dumps([str(c) for c in correct]), row["id"])
+    store_answer_scoring(service.store, row, body)
     return question_record(service.store, service.store.one("SELECT * FROM questions WHERE id = ?", row["id"]))
+
+
+def store_answer_scoring(store, row, body):
+    """Keeps the points a grade sends for each answer; a grade without them leaves the points as they were."""
+    scoring = body.get("answerScoring")
+    if not isinstance(scoring, list):
+        return
+    kept = [{"answerKey": str(e.get("answerKey", "")), "answerScore": e.get("answerScore", 0)}
+            for e in scoring if isinstance(e, dict) and isinstance(e.get("answerScore", 0), (int, float))]
+    store.run("UPDATE questions SET answer_scoring = ? WHERE id = ?", json.dumps(kept), row["id"])
+
+
+def add_answer_scoring(record, row):
+    if row["answer_scoring"] is not None:
+        record["answerScoring"] = json.loads(row["answer_scoring"])
 
 
 async def question_grade(service, request, user, body):

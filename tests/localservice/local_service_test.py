@@ -647,6 +647,33 @@ class LocalServiceTest(ServiceTestCase):
         questions = self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["questions"]
         self.assertEqual([list(q["questionAnswerBuckets"]) for q in questions], [["A"], ["D"]])
 
+    def test_a_quiz_keeps_its_grades_points_and_feedback(self):
+        course = self.first_course()
+        status, created = self.call("PUT", "vantry/v1/session/quiz/create",
+                                    {"quiz": {"name": "Quiz", "courseId": course["id"], "numberOfQuestions": 2,
+                                              "pointsPerQuestion": 2, "defaultQuestionType": 1,
+                                              "utcOffset": "00:00"}, "createQuestions": True})
+        self.assertEqual(status, 200, created)
+        first, second = self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["questions"]
+        scoring = [{"answerKey": "b", "answerScore": 2}, {"answerKey": "c", "answerScore": 0.5}]
+        status, _ = self.call("POST", f"vantry/v1/question/grade/update/{first['id']}",
+                              {"correctAnswerData": ["b"], "correctAnswerOther": False, "answerScoring": scoring})
+        self.assertEqual(status, 200)
+        status, _ = self.call("POST", f"vantry/v1/question/grade/update/{first['id']}", {"correctAnswerData": ["b"]})
+        self.assertEqual(status, 200)
+        status, _ = self.call("POST", f"vantry/v1/question/feedback/{second['id']}",
+                              {"instructorFeedback": "Mind the units"})
+        self.assertEqual(status, 200)
+        self.service.stop()
+        self.service.start()
+
+        first, second = self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["questions"]
+        self.assertEqual(first["correctAnswerData"], ["b"])
+        self.assertEqual(first["answerScoring"], scoring, "a grade without points keeps the earlier ones")
+        self.assertNotIn("instructorFeedback", first)
+        self.assertEqual(second["instructorFeedback"], "Mind the units")
+        self.assertNotIn("answerScoring", second)
+
     def test_a_quiz_keeps_each_students_last_answer_and_pushes_their_progress(self):
         course = self.first_course()
         roster = self.call("GET", f"vantry/v4/roster/course/{course['id']}")[1]["rosterEntries"]
