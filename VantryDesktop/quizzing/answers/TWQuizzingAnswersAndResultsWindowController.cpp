@@ -752,11 +752,13 @@ void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
         const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(m_model->selectedQuestion());
         const JsonDictPtr answers = adapter ? adapter->answers() : nullptr;
         for (const QString &label : TWTextFieldsView::answerLabels()) {
-            if (answers && !answers->isEmpty())
-                counts->append(
-                    answers->contains(label.toLower()) ? answers->value(label.toLower()) : JsonValue(0.0));
-            else
-                counts->append(0.0);
+            // Buckets keep the label of their first answer, "A" from a clicker as well as "a" from a device.
+            qint64 count = 0;
+            if (answers)
+                for (const QString &key : answers->keys())
+                    if (key.compare(label, Qt::CaseInsensitive) == 0)
+                        count += answers->value(key).toInt64();
+            counts->append(count);
         }
     }
     m_graphView->setData(counts);

@@ -56,11 +56,13 @@ QByteArray sessionReply(const QList<int> &numbers, const QStringList &feedback =
 {
     QStringList list;
     for (qsizetype i = 0; i < numbers.size(); ++i)
-        list.append(u"{\"id\":\"%1\",\"questionNumber\":%2,\"questionType\":1,\"instructorFeedback\":\"%3\"}"_s
-                        .arg(quizQuestion(numbers[i])->identifier()->description())
-                        .arg(i + 1)
-                        .arg(feedback.value(i)));
-    return u"{\"session\":{\"sessionName\":\"Quiz 3\",\"questionCount\":%1},\"questions\":[%2]}"_s.arg(numbers.size())
+        list.append(
+            u"{\"id\":\"%1\",\"questionNumber\":%2,\"questionType\":1,\"instructorFeedback\":\"%3\"}"_s
+                .arg(quizQuestion(numbers[i])->identifier()->description())
+                .arg(i + 1)
+                .arg(feedback.value(i)));
+    return u"{\"session\":{\"sessionName\":\"Quiz 3\",\"questionCount\":%1},\"questions\":[%2]}"_s
+        .arg(numbers.size())
         .arg(list.join(u','))
         .toUtf8();
 }
@@ -95,8 +97,8 @@ protected:
         for (qsizetype i = 0; i < feedback.size(); ++i)
             info->questionList()->questions()[std::size_t(i)]->setInstructorFeedback(feedback[i]);
         m_model->setSessionInfo(info);
-        m_window = std::make_unique<TWQuizzingAnswersAndResultsWindowController>(m_model.get(),
-            [this](TWQuizzingSessionModel *) -> std::unique_ptr<QuizSettingsWindow> {
+        m_window = std::make_unique<TWQuizzingAnswersAndResultsWindowController>(
+            m_model.get(), [this](TWQuizzingSessionModel *) -> std::unique_ptr<QuizSettingsWindow> {
                 auto sheet = std::make_unique<FakeQuizSettingsWindow>();
                 m_sheet = sheet.get();
                 return sheet;
@@ -178,7 +180,8 @@ TEST_F(AnswersWindowTest, RowsShowTheCurrentQuestionBlueAndTheHoveredOneGrey)
     EXPECT_EQ(reloads.size(), 2) << "moving within one row reloads nothing";
     table()->mouseMoved(rowCentre(0));
     EXPECT_EQ(reloads.size(), 3);
-    EXPECT_EQ(colours(0), std::make_tuple(kBlue, QColor(Qt::white), QColor(Qt::white))) << "current stays blue";
+    EXPECT_EQ(colours(0), std::make_tuple(kBlue, QColor(Qt::white), QColor(Qt::white)))
+        << "current stays blue";
     EXPECT_EQ(colours(2), std::make_tuple(QColor(Qt::white), QColor(Qt::black), typeDefault));
     table()->mouseMoved(rowCentre(3));
     table()->mouseExited();
@@ -194,9 +197,9 @@ TEST_F(AnswersWindowTest, ArrowKeysStepWithoutWrappingAndDoNothingWhileTheSheetI
         Qt::Key key;
         int to;
     };
-    for (const Case &c : { Case { 0, Qt::Key_Up, 0 }, Case { 0, Qt::Key_Left, 0 }, Case { 0, Qt::Key_Down, 1 },
-             Case { 1, Qt::Key_Right, 2 }, Case { 2, Qt::Key_Down, 2 }, Case { 2, Qt::Key_Right, 2 },
-             Case { 2, Qt::Key_Up, 1 }, Case { 1, Qt::Key_Left, 0 } }) {
+    for (const Case &c : { Case { 0, Qt::Key_Up, 0 }, Case { 0, Qt::Key_Left, 0 },
+             Case { 0, Qt::Key_Down, 1 }, Case { 1, Qt::Key_Right, 2 }, Case { 2, Qt::Key_Down, 2 },
+             Case { 2, Qt::Key_Right, 2 }, Case { 2, Qt::Key_Up, 1 }, Case { 1, Qt::Key_Left, 0 } }) {
         m_window->tableView(table(), c.from);
         QTest::keyClick(table(), c.key);
         EXPECT_EQ(m_model->currentQuestionIndex(), c.to) << c.from << " key " << c.key;
@@ -205,8 +208,9 @@ TEST_F(AnswersWindowTest, ArrowKeysStepWithoutWrappingAndDoNothingWhileTheSheetI
 
     QObject listener;
     QList<Notification> levels;
-    NotificationCenter::defaultCenter().addObserver(&listener, QString::fromLatin1(kWindowLevelsShouldChangeNotification),
-        nullptr, [&](const Notification &n) { levels.append(n); });
+    NotificationCenter::defaultCenter().addObserver(&listener,
+        QString::fromLatin1(kWindowLevelsShouldChangeNotification), nullptr,
+        [&](const Notification &n) { levels.append(n); });
     m_window->settingsButton();
     NotificationCenter::defaultCenter().removeObserver(&listener);
     ASSERT_NE(m_sheet, nullptr);
@@ -256,12 +260,14 @@ TEST_F(AnswersWindowTest, FeedbackStopsAtOneThousandCharactersWhateverIsTypedOrP
     };
     const QString x980(980, u'x');
     const Case cases[] = {
-        { "50 into 980 at the middle", 980, 490, 0, pasted, QString(490, u'x') + pasted.left(20) + QString(490, u'x') },
+        { "50 into 980 at the middle", 980, 490, 0, pasted,
+            QString(490, u'x') + pasted.left(20) + QString(490, u'x') },
         { "50 over 10 in 995", 995, 0, 10, pasted, pasted.left(15) + QString(985, u'x') },
         { "lengthening paste at 1000", 1000, 1000, 0, pasted, QString(1000, u'x') },
         { "lengthening paste over a selection at 1000", 1000, 0, 10, pasted, QString(1000, u'x') },
         { "a tab is counted too", 998, 998, 0, u"\t\t\tab"_s, QString(998, u'x') + u"\t\t"_s },
-        { "a pair is never split", 990, 990, 0, u"123456789\U0001F600z"_s, QString(990, u'x') + u"123456789"_s },
+        { "a pair is never split", 990, 990, 0, u"123456789\U0001F600z"_s,
+            QString(990, u'x') + u"123456789"_s },
         { "what fits goes in whole", 990, 990, 0, u"\tab"_s, QString(990, u'x') + u"\tab"_s },
     };
     for (const Case &c : cases) {
@@ -294,7 +300,8 @@ TEST_F(AnswersWindowTest, FeedbackIsSavedToTheQuestionItWasTypedFor)
     m_window->nextQuestionButton();
     EXPECT_EQ(m_model->currentQuestionIndex(), 1);
     ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 1 && settled(); }));
-    const JsonDictPtr body = VantryJSON::loadFromJSON(service().lastRequest(u"POST"_s, feedbackPath(1)).body).toDictionary();
+    const JsonDictPtr body
+        = VantryJSON::loadFromJSON(service().lastRequest(u"POST"_s, feedbackPath(1)).body).toDictionary();
     ASSERT_TRUE(body);
     EXPECT_EQ(body->value(u"instructorFeedback"_s).toString(), u"Look at the units"_s);
     EXPECT_EQ(m_model->sortedQuestions()[0]->instructorFeedback(), u"Look at the units"_s);
@@ -317,7 +324,8 @@ TEST_F(AnswersWindowTest, DeletingOrAddingQuestionsNeverMovesFeedbackOntoAnother
     // Question 2 is deleted with unsaved text: question 3 moves into its place and keeps its own feedback.
     m_window->tableView(table(), 1);
     setFeedback(u"About question 2"_s);
-    service().script(u"POST"_s, deletePath, FakeReply::json(200, sessionReply({ 1, 3 }, { QString(), u"Three"_s })));
+    service().script(
+        u"POST"_s, deletePath, FakeReply::json(200, sessionReply({ 1, 3 }, { QString(), u"Three"_s })));
     m_window->deleteQuestionButton();
     ASSERT_TRUE(waitUntil([&] { return m_model->sortedQuestions().size() == 2 && settled(); }));
     QTest::qWait(100);
@@ -327,10 +335,11 @@ TEST_F(AnswersWindowTest, DeletingOrAddingQuestionsNeverMovesFeedbackOntoAnother
 
     // Text typed for the last question goes to it after an add, not to the new question.
     setFeedback(u"Three, revised"_s);
-    service().script(
-        u"POST"_s, addPath, FakeReply::json(200, sessionReply({ 1, 3, 4 }, { QString(), u"Three"_s, QString() })));
+    service().script(u"POST"_s, addPath,
+        FakeReply::json(200, sessionReply({ 1, 3, 4 }, { QString(), u"Three"_s, QString() })));
     m_window->addQuestionButton();
-    ASSERT_TRUE(waitUntil([&] { return m_model->sortedQuestions().size() == 3 && feedbackRequests().size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return m_model->sortedQuestions().size() == 3 && feedbackRequests().size() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
     EXPECT_EQ(feedbackRequests()[0].path, feedbackPath(3));
     EXPECT_EQ(m_model->selectedQuestion()->identifier(), quizQuestion(4)->identifier());
@@ -341,7 +350,8 @@ TEST_F(AnswersWindowTest, GraphShowsTheSelectedQuestionsCountsAndAClickTogglesTh
 {
     open(2);
     const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(m_model->sortedQuestions()[0]);
-    adapter->setAnswers(JsonDict::create({ { u"a"_s, 3 }, { u"b"_s, 5 }, { u"d"_s, 1 } }));
+    // A clicker's bucket is labelled in upper case.
+    adapter->setAnswers(JsonDict::create({ { u"A"_s, 3 }, { u"a"_s, 0 }, { u"b"_s, 5 }, { u"d"_s, 1 } }));
     m_window->updateGraphData();
     QStringList counts;
     for (const JsonValue &v : *m_window->graphView()->data())
