@@ -58,7 +58,10 @@ void fillAnswers(TWQuizzingSessionModel *model)
         const QStringList labels { u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s };
         for (int j = 0; j < 5; ++j)
             answers->insert(labels[j], counts[i][j]);
-        model->adapterForQuestion(model->sortedQuestions()[i])->setAnswers(answers);
+        const QuestionAnswerAdapterPtr adapter = model->adapterForQuestion(model->sortedQuestions()[i]);
+        adapter->setAnswers(answers);
+        adapter->setScores(JsonDict::create({ { u"b"_s, 2.0 }, { u"c"_s, 0.5 } }));
+        adapter->normalizeScores();
     }
 }
 
@@ -90,6 +93,7 @@ std::unique_ptr<QWidget> answersWindow(State state)
         controller->slidePanelButton();
     if (state == State::SessionEndAlert)
         model->setIsSessionEndAlertHidden(false);
+    controller->graphShouldUpdate();
     controller->graphView()->flushAnimation();
     QWidget *window = controller->window();
     auto frame = StandInWindow::framedWithOwner(controller, window);
