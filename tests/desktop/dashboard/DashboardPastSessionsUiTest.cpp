@@ -23,8 +23,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTableView>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <QUrlQuery>
 #include <QWidget>
 
