@@ -45,13 +45,14 @@ QByteArray questionHistoryReply()
                 JsonDict::create({ { QStringLiteral("bucketLabel"), label },
                     { QStringLiteral("countValue"), int64_t(count) } }));
         }
-        questions->append(JsonDict::create({ { QStringLiteral("id"),
-                                                 QStringLiteral("C0000000-0000-4000-8000-%1")
-                                                     .arg(q, 12, 10, QLatin1Char('0')) },
-            { QStringLiteral("sessionId"), kSession }, { QStringLiteral("questionNumber"), int64_t(q + 1) },
-            { QStringLiteral("questionType"), int64_t(1) },
-            { QStringLiteral("correctAnswerData"), JsonList::create({ QStringLiteral("B") }) },
-            { QStringLiteral("questionAnswerBuckets"), buckets } }));
+        questions->append(JsonDict::create(
+            { { QStringLiteral("id"),
+                  QStringLiteral("C0000000-0000-4000-8000-%1").arg(q, 12, 10, QLatin1Char('0')) },
+                { QStringLiteral("sessionId"), kSession },
+                { QStringLiteral("questionNumber"), int64_t(q + 1) },
+                { QStringLiteral("questionType"), int64_t(1) },
+                { QStringLiteral("correctAnswerData"), JsonList::create({ QStringLiteral("B") }) },
+                { QStringLiteral("questionAnswerBuckets"), buckets } }));
     }
     return VantryJSON::toJSONData(JsonDict::create({ { QStringLiteral("questions"), questions } }));
 }
@@ -87,7 +88,8 @@ void BM_OpenPastPollToFirstResultsWindowDrawn(benchmark::State &state)
     const QByteArray history = questionHistoryReply();
     service.script(QStringLiteral("GET"), QStringLiteral("/vantry/v1/scoring/settings/session"),
         FakeReply::json(200, R"({"pointsResponding":0.5,"pointsCorrectResponse":1.0})"));
-    service.script(QStringLiteral("GET"), QStringLiteral("/vantry/v4/question"), FakeReply::json(200, history));
+    service.script(
+        QStringLiteral("GET"), QStringLiteral("/vantry/v4/question"), FakeReply::json(200, history));
     service.script(QStringLiteral("GET"), QStringLiteral("/vantry/v3/course/session/history"),
         FakeReply::json(200, R"({"sessions":[]})"));
 
@@ -125,7 +127,9 @@ void BM_OpenPastPollToFirstResultsWindowDrawn(benchmark::State &state)
         if (firstAdded < 0)
             firstAdded = added;
         past->resultsCollectionController()->getResultsWindows().first()->close();
-        if (!waitFor([&] { return past->resultsCollectionController() == nullptr && controller->window()->isVisible(); })) {
+        if (!waitFor([&] {
+                return past->resultsCollectionController() == nullptr && controller->window()->isVisible();
+            })) {
             state.SkipWithError("the dashboard did not come back");
             break;
         }

@@ -264,7 +264,6 @@ TEST_F(DashboardPastSessionsTest, AFailedPastQuizSaysSoAndLeavesTheHistoryReady)
 TEST_F(DashboardPastSessionsTest, ARequestThatOpensNothingLeavesTheHistoryReady)
 {
     showHistory();
-    const int requestsBefore = int(service().requests().size());
     const auto post = [this](const QVariantMap &userInfo) {
         history()->model()->setIsAnswerAndResultsWindowVisible(true);
         NotificationCenter::defaultCenter().post(
@@ -285,7 +284,9 @@ TEST_F(DashboardPastSessionsTest, ARequestThatOpensNothingLeavesTheHistoryReady)
         post(c.userInfo);
         EXPECT_TRUE(historyReady());
     }
-    EXPECT_EQ(service().requests().size(), requestsBefore);
+    // Nothing of a past session was asked for (the attendance round robin may ask meanwhile).
+    for (const QString &prefix : { kSettingsPath, kQuestionsPath, kSessionInfoPrefix })
+        EXPECT_TRUE(requestsUnder(u"GET"_s, prefix).isEmpty()) << prefix.toStdString();
     EXPECT_EQ(past()->resultsCollectionController(), nullptr);
     EXPECT_EQ(past()->quizzingSessionHistoryModel(), nullptr);
 }
