@@ -113,8 +113,9 @@ QToolButton *topBarButton(const QString &title, const QString &objectName, QWidg
     return button;
 }
 
-// A course's history or roster did not load: a telemetry event naming the course, and the alert.
-void reportCourseLoadFailure(
+// A request about a course failed (its history, its roster, its deletion): a telemetry event naming the
+// course, and the alert.
+void reportCourseRequestFailure(
     const VantryError &error, int line, const char *operation, const QString &courseId, const char *message)
 {
     KeloFennicHttpErrorPayload payload(error);
@@ -721,7 +722,7 @@ void TWDashboardWindowController::loadCourseSessionHistoryForSelectedCourse()
             if (!isSelectedCourse(courseId))
                 return;
             if (error) {
-                reportCourseLoadFailure(
+                reportCourseRequestFailure(
                     error, __LINE__, "sessionHistoryWithCourseId", courseId, kSessionHistoryFailedMessage);
                 return;
             }
@@ -750,7 +751,7 @@ void TWDashboardWindowController::loadRosterWithCourseID(const QString &courseId
         MainQueue::bound(this, [this, courseId](const KeloRosterPtr &roster, const VantryError &error) {
             endSpinnerAnimation();
             if (error) {
-                reportCourseLoadFailure(
+                reportCourseRequestFailure(
                     error, __LINE__, "rosterWithCourseID", courseId, kRosterFailedMessage);
                 return;
             }
@@ -992,7 +993,7 @@ void TWDashboardWindowController::deleteSelectedCourse()
     api->deleteCourseWithCourseID(
         courseId, MainQueue::bound(this, [this, courseId](const RestResult &, const VantryError &error) {
             if (error) {
-                reportCourseLoadFailure(
+                reportCourseRequestFailure(
                     error, __LINE__, "deleteCourseWithCourseID", courseId, kDeleteCourseFailedMessage);
                 return;
             }
