@@ -202,7 +202,42 @@ class Store:
                          f"{first.lower()}.{last.lower()}@students.kelo.local", f"S{c}{s:03d}", station_remote(s))
         self.run("COMMIT")
         self.decorate_rosters()
+        self.seed_past_sessions(user)
         return True
+
+    def seed_past_sessions(self, user):
+        """Gives the third course an ended poll and an ended quiz, each of three multiple-choice questions its
+        students answered, so that the history has one past session of each kind to open."""
+        course = next((c for c in self.all("SELECT id, record FROM courses")
+                       if json.loads(c["record"]).get("courseId") == PAST_SESSIONS_COURSE_CODE), None)
+        if course is None:
+            return
+        students = self.all("SELECT id, first_name, last_name, clicker_id FROM students WHERE course_id = ? "
+                            "ORDER BY rowid", course["id"])
+        start = now_ms() - 7 * 86400000
+        self.run("BEGIN")
+        for kind, name, offset in ((2, "Week 1 poll", 0), (3, "Week 1 quiz", 3600000)):
+            session = new_id()
+            began = start + offset
+            quiz = json.dumps({"name": name, "courseId": course["id"], "numberOfQuestions": 3,
+                               "defaultQuestionType": MULTIPLE_CHOICE}) if kind == 3 else None
+            self.run("INSERT INTO sessions (id, course_id, user_id, type, name, date_added, end_date, score_settings, "
+                     "quiz) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", session, course["id"], user, kind, name, began,
+                     began + 1800000, json.dumps(DEFAULT_SCORES), quiz)
+            for s in students:
+                self.run("INSERT INTO participants (session_id, user_id, name, date_added) VALUES (?, ?, ?, ?)",
+                         session, s["id"], f"{s['first_name']} {s['last_name']}", began)
+            for number in range(1, 4):
+                question = new_id()
+                self.run("INSERT INTO questions (id, session_id, number, type, answer_length_limit, "
+                         "answer_significant, date_added, end_date, correct, graded) VALUES (?, ?, ?, ?, 0, 0, ?, ?, "
+                         "?, 1)", question, session, number, MULTIPLE_CHOICE, began + number * 60000,
+                         began + number * 60000 + 45000, json.dumps(["B"]))
+                for i, s in enumerate(students):
+                    self.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, date_added) "
+                             "VALUES (?, ?, ?, ?, ?, ?)", question, session, s["id"], s["clicker_id"],
+                             "ABCD"[(i + number) % 4 if i % 3 else 1], began + number * 60000 + 1000 + i)
+        self.run("COMMIT")
 
     def decorate_rosters(self):
         """Gives the second course's roster what a real class has: two students who claim a classmate's
@@ -229,6 +264,8 @@ class Store:
 
 # The course whose roster shows clicker conflicts, dropped students and an unregistered clicker.
 ROSTER_EXTRAS_COURSE_CODE = "CHE-201"
+# The course whose history starts with a past poll and a past quiz.
+PAST_SESSIONS_COURSE_CODE = "BIO-110"
 
 
 def station_remote(student):

@@ -289,7 +289,10 @@ void FacilitatorCredentialedRestApi::deleteCourseWithCourseID(
 void FacilitatorCredentialedRestApi::rosterWithCourseID(
     const RestPathIdentifier &courseId, const RecordHandler<KeloRoster> &completion)
 {
-    const auto reader = [](const JsonValue &reply) {
+    // A reply that is no roster at all (not an object) gives none, which its caller tells from an empty one.
+    const auto reader = [](const JsonValue &reply) -> KeloRosterPtr {
+        if (reply.toDictionary() == nullptr)
+            return nullptr;
         auto roster = std::make_shared<KeloRoster>();
         roster->setupRosterFromDictionary(reply);
         return roster;

@@ -3,6 +3,7 @@
 #include "courses/window/TWCreateCourseWindowController.h"
 #include "frame/TWReachability.h"
 #include "quizzing/StandInCreateQuizzingSessionWindowController.h"
+#include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
 #include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
 #include "session/attendees/TWAttendeesWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
@@ -101,6 +102,8 @@ SessionWindowFactories SessionWindowFactories::standard()
             sessionCourseWindows(TWCreateCourseWindowController::factory(), resolver, SessionKind::Quizzing));
         return controller;
     };
+    factories.answersAndResultsWindow
+        = TWQuizzingAnswersAndResultsWindowController::factory(quizSettingsWindowNotBuilt());
     factories.courseWindow = TWCreateCourseWindowController::factory();
     factories.isNetworkReachable = [] { return TWReachability::sharedInstance().isReachable(); };
     return factories;

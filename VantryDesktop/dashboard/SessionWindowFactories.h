@@ -4,6 +4,7 @@
 // get the dashboard's resolver.
 
 #include "courses/window/CourseWindow.h"
+#include "quizzing/QuizzingAnswersAndResultsWindow.h"
 #include "quizzing/QuizzingWindows.h"
 #include "session/attendees/AttendeesWindow.h"
 #include "session/toolbar/MasterToolbarWindow.h"
@@ -18,6 +19,8 @@ struct SessionWindowFactories {
     std::function<std::unique_ptr<AttendeesWindow>(TWDependencyResolver &resolver)> attendeesWindow;
     CreateQuizzingSessionWindowFactory createQuizzingSessionWindow;
     QuizzingSessionWindowFactory quizzingSessionWindow;
+    // A past quiz opened from the session history: its answers and results.
+    QuizzingAnswersAndResultsWindowFactory answersAndResultsWindow;
     // The course window: a new course, or the settings of the selected one.
     CourseWindowFactory courseWindow;
     // Whether the service's network can be reached: chooses the offline text after a failure.

@@ -6,6 +6,7 @@
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardCourseListController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
+#include "dashboard/TWDashboardPastSessions.h"
 #include "dashboard/TWDashboardSessions.h"
 #include "dashboard/TWDashboardToolbarModel.h"
 #include "dashboard/TWDashboardToolbarViewController.h"
@@ -30,7 +31,6 @@
 #include "session/attendees/AttendeesWindow.h"
 #include "session/attendees/TWAttendeesWindowController.h"
 #include "widgets/ApplicationMenu.h"
-#include "widgets/StandInWindow.h"
 #include "widgets/TWBlockingOverlay.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWImages.h"
@@ -113,8 +113,9 @@ QToolButton *topBarButton(const QString &title, const QString &objectName, QWidg
     return button;
 }
 
-// A course's history or roster did not load: a telemetry event naming the course, and the alert.
-void reportCourseLoadFailure(
+// A request about a course failed (its history, its roster, its deletion): a telemetry event naming the
+// course, and the alert.
+void reportCourseRequestFailure(
     const VantryError &error, int line, const char *operation, const QString &courseId, const char *message)
 {
     KeloFennicHttpErrorPayload payload(error);
@@ -170,6 +171,10 @@ TWDashboardWindowController::TWDashboardWindowController(
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "created");
     buildWindow();
     m_sessions = std::make_unique<TWDashboardSessions>(*this, m_model, m_resolver);
+    m_pastSessions
+        = std::make_unique<TWDashboardPastSessions>(*this, m_model, m_sessionHistoryController, m_resolver,
+            TWDashboardPastSessions::Hooks { [this] { loadCourseSessionHistoryForSelectedCourse(); },
+                [this](QObject *collection) { m_resultsCollectionController = collection; } });
     m_courseWindowFactory = SessionWindowFactories::current().courseWindow;
 }
 
@@ -183,6 +188,7 @@ TWDashboardWindowController::TWDashboardWindowController(
 TWDashboardWindowController::~TWDashboardWindowController()
 {
     qCDebug(lcKeloDashboard, "%d %s %s", __LINE__, Q_FUNC_INFO, "released");
+    m_pastSessions.reset();
     m_sessions.reset();
     m_courseWindow.reset();
     if (m_splitView != nullptr)
@@ -190,7 +196,6 @@ TWDashboardWindowController::~TWDashboardWindowController()
     if (m_window != nullptr)
         m_window->removeEventFilter(this);
     removeObservers();
-    delete m_notBuiltYetWindow.data();
     delete m_clickerConflictWindow.data();
     if (m_rosterViewController != nullptr)
         m_rosterViewController->cleanup();
@@ -541,6 +546,8 @@ void TWDashboardWindowController::setModel(TWDashboardModel *model)
         m_courseList->setModel(model);
     if (m_sessions != nullptr)
         m_sessions->setModel(model);
+    if (m_pastSessions != nullptr)
+        m_pastSessions->setModel(model);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     if (m_model != nullptr) {
         for (const char *name :
@@ -715,7 +722,7 @@ void TWDashboardWindowController::loadCourseSessionHistoryForSelectedCourse()
             if (!isSelectedCourse(courseId))
                 return;
             if (error) {
-                reportCourseLoadFailure(
+                reportCourseRequestFailure(
                     error, __LINE__, "sessionHistoryWithCourseId", courseId, kSessionHistoryFailedMessage);
                 return;
             }
@@ -744,7 +751,7 @@ void TWDashboardWindowController::loadRosterWithCourseID(const QString &courseId
         MainQueue::bound(this, [this, courseId](const KeloRosterPtr &roster, const VantryError &error) {
             endSpinnerAnimation();
             if (error) {
-                reportCourseLoadFailure(
+                reportCourseRequestFailure(
                     error, __LINE__, "rosterWithCourseID", courseId, kRosterFailedMessage);
                 return;
             }
@@ -857,16 +864,8 @@ void TWDashboardWindowController::createObservers()
         if (enabled.isValid())
             controlsShouldBeEnabled(enabled.toBool());
     });
-    // Controls whose windows are not built yet say so rather than do nothing.
-    const auto notBuiltYet = [this](const char *what) {
-        return [this, what](const Notification &) {
-            StandInWindow::showNotBuiltYet(m_notBuiltYetWindow, QString::fromLatin1(what));
-        };
-    };
     observeCourseWindowRequests();
-    observe(kDeleteCourseButtonWasPressedNotification, notBuiltYet("Deleting a course"));
-    observe(kCourseSessionNameWasClickedNotification, notBuiltYet("Opening a past session"));
-    observe(kCourseSessionHistoryRowWasDoubleClickedNotification, notBuiltYet("Opening a past session"));
+    observe(kDeleteCourseButtonWasPressedNotification, [this](const Notification &) { deleteCourse(); });
     observe(kDisplayAttendeesWindowNotification, [this](const Notification &) { displayAttendeesWindow(); });
     center.addObserver(this, QString::fromLatin1(kCourseRosterConflictWasPressedNotification),
         m_rosterViewController,
@@ -942,14 +941,94 @@ void TWDashboardWindowController::createCourse(int courseIndex, int tab)
         return;
     NotificationCenter::defaultCenter().addObserver(this,
         QString::fromLatin1(kClearCreateCourseControllerReferenceNotification), m_courseWindow->object(),
-        [this](const Notification &) {
-            NotificationCenter::defaultCenter().removeObserver(this,
-                QString::fromLatin1(kClearCreateCourseControllerReferenceNotification),
-                m_courseWindow->object());
-            // It is still closing: let it go once its close is over.
-            CourseWindow *closing = m_courseWindow.release();
-            MainQueue::async([closing] { delete closing; });
-        });
+        [this](const Notification &) { courseWindowDidClose(); });
+    // The window is application-modal; the dashboard's own controls stay off under it until it closes.
+    controlsShouldBeEnabled(false);
+}
+
+void TWDashboardWindowController::courseWindowDidClose()
+{
+    NotificationCenter::defaultCenter().removeObserver(this,
+        QString::fromLatin1(kClearCreateCourseControllerReferenceNotification), m_courseWindow->object());
+    if (QWidget *window = m_courseWindow->courseWindow())
+        window->setWindowModality(Qt::NonModal);
+    controlsShouldBeEnabled(true);
+    // It is still closing: let it go once its close is over.
+    CourseWindow *closing = m_courseWindow.release();
+    MainQueue::async([closing] { delete closing; });
+}
+
+// ---- Deleting a course ----
+
+void TWDashboardWindowController::deleteCourse()
+{
+    Alert alert;
+    alert.messageText = localized(kDeleteCourseMessage);
+    alert.informativeText = localized(kDeleteCourseInformative);
+    alert.buttons = { localized(kDeleteCourseDefault), localized(kDeleteCourseAlternate) };
+    // The first button ("OK") deletes; anything else leaves the course alone.
+    if (AlertPresenter::current().runModal(alert) == 0)
+        deleteSelectedCourse();
+}
+
+void TWDashboardWindowController::deleteSelectedCourse()
+{
+    if (m_model == nullptr)
+        return;
+    const int index = m_model->selectedCourseIndex();
+    if (index < 0) {
+        qCWarning(lcKeloDashboard, "Error: Attempted to delete course when no course was selected");
+        return;
+    }
+    if (index >= m_model->coursesCount()) {
+        qCWarning(lcKeloDashboard, "Error: Attempted to delete course at an out of range index");
+        return;
+    }
+    const QString courseId = CourseDictionary::identifier(m_model->selectedCourse()).toLower();
+    const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
+    if (api == nullptr || courseId.isEmpty()) {
+        TWWindowControllerBase::showErrorWithMessage(localized(kDeleteCourseFailedMessage));
+        return;
+    }
+    api->deleteCourseWithCourseID(
+        courseId, MainQueue::bound(this, [this, courseId](const RestResult &, const VantryError &error) {
+            if (error) {
+                reportCourseRequestFailure(
+                    error, __LINE__, "deleteCourseWithCourseID", courseId, kDeleteCourseFailedMessage);
+                return;
+            }
+            selectedCourseWasDeleted(courseId);
+        }));
+}
+
+void TWDashboardWindowController::selectedCourseWasDeleted(const QString &courseId)
+{
+    if (m_model == nullptr)
+        return;
+    const auto withoutCourse = [&courseId](CourseDictionaryList courses) {
+        const auto found
+            = std::find_if(courses.begin(), courses.end(), [&courseId](const JsonDictPtr &course) {
+                  return CourseDictionary::identifier(course).toLower() == courseId;
+              });
+        if (found != courses.end())
+            courses.erase(found);
+        return courses;
+    };
+    if (m_model->isActiveCourseSelected()) {
+        m_model->setActiveCourses(withoutCourse(m_model->activeCourses()));
+        m_dashboardLeftViewController->cleanupAfterActiveCourseWasDeleted(courseId);
+    } else if (m_model->isArchivedCourseSelected()) {
+        m_model->setArchivedCourses(withoutCourse(m_model->archivedCourses()));
+        m_dashboardLeftViewController->cleanupAfterArchiveCourseWasDeleted(courseId);
+    }
+    if (m_model->archivedCourses().isEmpty()) {
+        m_model->setIsActiveCourseSelected(true);
+        m_model->setIsArchivedCourseSelected(false);
+    }
+    if (m_model->coursesCount() > 0)
+        m_model->setSelectedCourseIndex(0);
+    else if (m_model->selectedViewMode() != PROFILE_VIEW_MODE)
+        m_model->setSelectedViewMode(ADD_COURSE_VIEW_MODE);
 }
 
 void TWDashboardWindowController::removeObservers()

@@ -21,12 +21,12 @@ class QMenu;
 class QSplitter;
 class QToolButton;
 class QWidget;
-class StandInWindow;
 class TWAddCourseView;
 class TWDashboardCourseListController;
 class TWCourseRosterViewController;
 class TWCourseView;
 class TWDashboardLeftViewController;
+class TWDashboardPastSessions;
 class TWDashboardSessions;
 class TWDashboardToolbarViewController;
 class TWProgressIndicatorView;
@@ -39,6 +39,13 @@ inline constexpr char kSessionHistoryFailedMessage[] = "Session history failed t
 inline constexpr char kCourseRosterFailedMessage[] = "Course roster failed to load";
 inline constexpr char kRosterFailedMessage[] = "Roster failed to load";
 inline constexpr char kCourseRosterNilMessage[] = "Course roster is nil";
+inline constexpr char kDeleteCourseMessage[] = "Are you sure you want to delete this course?";
+inline constexpr char kDeleteCourseDefault[] = "OK";
+inline constexpr char kDeleteCourseAlternate[] = "Cancel";
+inline constexpr char kDeleteCourseInformative[]
+    = "The course will be removed from your course list and archived on our servers. Students will still "
+      "have access to the course on their devices but will not be able to join sessions.";
+inline constexpr char kDeleteCourseFailedMessage[] = "Unable to delete course";
 inline constexpr char kQuitAlertMessage[] = "Quit KELO Dedezeraz?";
 inline constexpr char kQuitAlertDontQuit[] = "Don't Quit";
 inline constexpr char kQuitAlertQuit[] = "Quit KELO Dedezeraz";
@@ -90,6 +97,10 @@ public:
 
     // Starts the sessions and owns their windows and the attendees window.
     TWDashboardSessions *sessions() const { return m_sessions.get(); }
+    // The past sessions opened from the history.
+    TWDashboardPastSessions *pastSessions() const { return m_pastSessions.get(); }
+    // The open course window, or none.
+    CourseWindow *courseWindow() const { return m_courseWindow.get(); }
     TWCourseView *courseView() const override { return m_courseView; }
     TWAddCourseView *addCourseView() const { return m_addCourseView; }
     QWidget *manageProfileView() const { return m_manageProfileView; }
@@ -119,6 +130,9 @@ public:
     void endSpinnerAnimation() override;
     void controlsShouldBeEnabled(bool enabled) override;
     void toggleSlidePanel();
+    // The column's delete button: asks first, then deletes the selected course on the service and drops
+    // it from its list.
+    void deleteCourse();
     // The account menu's Sign Out: drops the credentials and hands back to the login window.
     void signOut();
     // Reloads the history or the roster in view, then the course list.
@@ -188,6 +202,9 @@ private:
     // time.
     void createCourse(int courseIndex, int tab);
     void observeCourseWindowRequests();
+    void courseWindowDidClose();
+    void deleteSelectedCourse();
+    void selectedCourseWasDeleted(const QString &courseId);
 
     DashboardWindowDelegate *m_delegate;
     TWDependencyResolver &m_resolver;
@@ -196,7 +213,6 @@ private:
     bool m_isHistoryControlsDisabled = false;
     QPointer<QObject> m_courseSessionToolbar;
     QPointer<QObject> m_quizzingSessionWindowController;
-    QPointer<StandInWindow> m_notBuiltYetWindow;
     QPointer<QWidget> m_clickerConflictWindow;
     QPointer<QObject> m_resultsCollectionController;
 
@@ -226,6 +242,7 @@ private:
     QObject m_modelContext;
     TWDashboardCourseListController *m_courseList = nullptr;
     std::unique_ptr<TWDashboardSessions> m_sessions;
+    std::unique_ptr<TWDashboardPastSessions> m_pastSessions;
     CourseWindowFactory m_courseWindowFactory;
     std::unique_ptr<CourseWindow> m_courseWindow;
 };

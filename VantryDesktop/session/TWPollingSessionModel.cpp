@@ -5,6 +5,7 @@
 
 #include "frame/KeloCache.h"
 #include "results/ResponsesAdapter.h"
+#include "results/TWExportModel.h"
 #include "widgets/TWSortedQuestions.h"
 #include "widgets/TWWindowControllerBase.h"
 
@@ -87,6 +88,17 @@ void TWPollingSessionModel::observeQuestionStarts(QObject *pollModel)
 void TWPollingSessionModel::cleanup()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_exportModel != nullptr) {
+        m_exportModel->cleanup();
+        m_exportModel->deleteLater();
+        m_exportModel = nullptr;
+    }
+}
+
+void TWPollingSessionModel::makeExportModel(TWDependencyResolver &resolver)
+{
+    if (m_exportModel == nullptr)
+        m_exportModel = new TWExportModel(resolver, this);
 }
 
 void TWPollingSessionModel::post(const char *name, const QVariantMap &userInfo)

@@ -37,6 +37,8 @@ class FacilitatorCredentialedRestApi;
 class QuestionGradeUpdateRequest;
 class FacilitatorSocketApi;
 class ResponsesAdapter;
+class TWDependencyResolver;
+class TWExportModel;
 struct Notification;
 
 // Posted by the model (object: the model), besides the refresh notifications of
@@ -121,6 +123,10 @@ public:
     const ResultsAdapterList &sortedResultsAdapters() const { return m_sortedResultsAdapters; }
     PastSessionV3Ptr pastSession() const { return m_pastSession; }
     bool isPastSession() const { return m_pastSession != nullptr; }
+    // What the results windows export a past session with; the owner of a past session makes it (the
+    // services come from its resolver). Null before, and again after cleanup().
+    TWExportModel *exportModel() const { return m_exportModel; }
+    void makeExportModel(TWDependencyResolver &resolver);
     std::shared_ptr<FacilitatorSocketApi> socketApi() const { return m_socketApi.lock(); }
     QString instructorRemote() const { return m_instructorRemote; }
     void setInstructorRemote(const QString &instructorRemote);
@@ -240,6 +246,7 @@ private:
     PastSessionV3Ptr m_pastSession;
     std::weak_ptr<FacilitatorSocketApi> m_socketApi;
     std::shared_ptr<FacilitatorCredentialedRestApi> m_restApi;
+    TWExportModel *m_exportModel = nullptr;
     QString m_instructorRemote;
     AttendeeList m_attendees;
     // The rows of m_attendees by lower-cased user id.

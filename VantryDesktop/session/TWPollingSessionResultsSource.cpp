@@ -92,3 +92,8 @@ QString TWPollingSessionResultsSource::courseIdText() const
 {
     return m_model && m_model->course() ? m_model->course()->identifier() : QString();
 }
+
+TWExportModel *TWPollingSessionResultsSource::exportModel() const
+{
+    return m_model ? m_model->exportModel() : nullptr;
+}

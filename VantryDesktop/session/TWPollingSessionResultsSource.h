@@ -31,6 +31,7 @@ public:
     void deleteQuestion(qsizetype index) override;
     void toggleSessionQuestionScreenshotsViewable() override;
     void toggleSessionResultsViewable() override;
+    TWExportModel *exportModel() const override;
     QString courseIdText() const override;
 
 private:

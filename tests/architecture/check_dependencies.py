@@ -149,14 +149,8 @@ RULE_LISTS = "the lists of waiting and outside notification names are current"
 # open one or answer one: each says what will post or observe it. A name leaves the list when that lands
 # (the check says so once the name is both posted and observed).
 WAITING_NOTIFICATIONS = {
-    # Opening a past session from the history (the past quiz's answers window is not built either).
-    "pollingPastSessionInfoDidLoad": "observed by the dashboard while a past polling session it opened loads",
-    "pollingPastSessionInfoDidFailToLoad": "observed by the dashboard while a past polling session it opened "
-                                           "loads",
-    # The quizzing windows still to come and what their model tells them.
+    # The quiz settings sheet, still to come, and what its model tells it.
     "quizSettingsUpdateRequestDidEnd": "observed by the quiz settings sheet",
-    "quizzingSessionInfoDidLoad": "observed by the dashboard to open a past quiz's answers-and-results window",
-    "quizzingSessionInfoDidFailToLoad": "observed by the dashboard while a past quiz it opens loads",
 }
 
 # Names whose other side is not in the application: each says who it is. They stay posted because their

@@ -445,6 +445,34 @@ class LocalServiceTest(ServiceTestCase):
         status, reply = self.call("GET", "vantry/v7/account/course/")
         self.assertFalse([c for c in reply["courses"] if "dateArchived" in c])
 
+    def test_a_past_poll_and_quiz_open_with_their_questions_and_a_deleted_course_stays_deleted(self):
+        courses = self.call("GET", "vantry/v7/account/course/")[1]["courses"]
+        biology = next(c for c in courses if c["courseId"] == "BIO-110")
+        history = self.call("GET", f"vantry/v3/course/session/history?id={biology['id']}")[1]["sessions"]
+        self.assertEqual(sorted((s["type"], s["questionCount"], "endDate" in s) for s in history),
+                         [(2, 3, True), (3, 3, True)])
+        poll = next(s for s in history if s["type"] == 2)
+        quiz = next(s for s in history if s["type"] == 3)
+        # What a past poll loads: its score settings and its questions with the class's answers.
+        status, settings = self.call("GET", f"vantry/v1/scoring/settings/session?id={poll['id']}")
+        self.assertEqual(status, 200, settings)
+        self.assertIn("pointsResponding", settings)
+        questions = self.call("GET", f"vantry/v4/question?sessionId={poll['id']}")[1]["questions"]
+        self.assertEqual([q["questionNumber"] for q in sorted(questions, key=lambda q: q["questionNumber"])],
+                         [1, 2, 3])
+        self.assertEqual(sum(b["countValue"] for b in questions[0]["questionAnswerBuckets"].values()), 12)
+        # What a past quiz loads: its session, questions and participants.
+        info = self.call("GET", f"vantry/v2/session/info/{quiz['id']}")[1]
+        self.assertEqual((info["session"]["sessionName"], len(info["questions"]), len(info["participants"])),
+                         ("Week 1 quiz", 3, 12))
+
+        self.assertEqual(self.call("DELETE", f"vantry/v1/account/course/delete/{biology['id'].lower()}")[0], 200)
+        self.service.stop()
+        self.service.start()
+        left = self.call("GET", "vantry/v7/account/course/")[1]["courses"]
+        self.assertNotIn(biology["id"], [c["id"] for c in left])
+        self.assertEqual(len(left), len(courses) - 1)
+
     def test_the_course_window_creates_and_edits_a_course_and_a_map_it_would_not_send_is_refused(self):
         settings = {"screenshotVisibility": "SHOW_NEVER", "baseFrequencyCode1": "B", "baseFrequencyCode2": "C",
                     "resultsViewable": "SHOW_NEVER", "pollingTimerSecs": 90, "pollingTimerType": "DOWN"}

@@ -13,7 +13,6 @@
 #include "dashboard/TWSessionHistoryViewController.h"
 #include "frame/TWDependencyResolver.h"
 #include "startup/TWAppDelegate.h"
-#include "widgets/StandInWindow.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -389,33 +388,6 @@ TEST(DashboardWindowTeardown, LeavesNoObserverBehind)
 }
 
 } // namespace
-
-// Controls whose windows are not built yet open one stand-in that names what is missing, never nothing.
-TEST_F(DashboardWindowTest, ControlsWhoseWindowsAreNotBuiltYetOpenOneStandInSayingSo)
-{
-    const struct {
-        const char *name;
-        const char *text;
-    } cases[] = {
-        { kDeleteCourseButtonWasPressedNotification, "Deleting a course is not built yet." },
-        { kCourseSessionNameWasClickedNotification, "Opening a past session is not built yet." },
-        { kCourseSessionHistoryRowWasDoubleClickedNotification, "Opening a past session is not built yet." },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(c.name), nullptr);
-        QList<StandInWindow *> shown;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *standIn = qobject_cast<StandInWindow *>(widget);
-                standIn != nullptr && standIn->isVisible())
-                shown.append(standIn);
-        ASSERT_EQ(shown.size(), 1);
-        QStringList texts;
-        for (QLabel *label : shown.first()->findChildren<QLabel *>())
-            texts.append(label->text());
-        EXPECT_TRUE(texts.contains(QString::fromLatin1(c.text))) << texts.join(u" | ").toStdString();
-    }
-}
 
 namespace {
 
