@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -72,6 +73,40 @@ void clickWidget(QWidget *widget)
     QMouseEvent release(
         QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &release);
+}
+
+// Whatever another widget puts over the widget's centre, where the pointer would land instead.
+QWidget *coveringWidget(QWidget *widget)
+{
+    QWidget *top = widget->window();
+    QWidget *hit = top->childAt(widget->mapTo(top, QRect(widget->rect()).center()));
+    return hit != nullptr && hit != widget && !widget->isAncestorOf(hit) ? hit : nullptr;
+}
+
+// A key press and its release, to the widget that has the focus in the window, as the keyboard sends them.
+void pressKey(QWidget *window, int key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    QWidget *target = window->focusWidget();
+    if (target == nullptr)
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// Types text as the keyboard does, a key event per character, so that a field emits what a user's typing
+// makes it emit (textEdited, its validator's and completer's work, a window's reaction to each key).
+void typeText(QWidget *window, const QString &text, bool replace)
+{
+    if (replace)
+        pressKey(window, Qt::Key_A, Qt::ControlModifier, QString());
+    for (const QChar character : text)
+        // Printable ASCII keys' codes are their upper-case characters; anything else comes as an input
+        // method would send it.
+        pressKey(window,
+            character.unicode() < 0x7f ? int(character.toUpper().unicode()) : int(Qt::Key_unknown),
+            Qt::NoModifier, QString(character));
 }
 
 } // namespace
@@ -153,6 +188,31 @@ QString TestControlChannel::textOf(const QWidget *widget)
     return QString();
 }
 
+// Into the named widget, clicked into first as a user would; with no selector, into whatever has the
+// keyboard focus.
+QJsonObject TestControlChannel::type(const QJsonObject &request, const QList<QWidget *> &found)
+{
+    const bool named = request.contains(u"name"_s) || request.contains(u"text"_s)
+        || request.contains(u"class"_s) || request.contains(u"within"_s);
+    QWidget *widget = named ? found.value(0) : QApplication::focusWidget();
+    if (widget == nullptr)
+        return failure(named ? u"No visible widget matches "_s
+                    + QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))
+                             : u"No widget has the keyboard focus"_s);
+    if (!widget->isEnabled())
+        return failure(u"The widget is disabled"_s);
+    if (named) {
+        if (const QWidget *hit = coveringWidget(widget))
+            return failure(
+                u"The widget is covered by "_s + QString::fromLatin1(hit->metaObject()->className()));
+        if (widget->focusPolicy() == Qt::NoFocus)
+            return failure(u"The widget takes no keyboard input"_s);
+        widget->setFocus(Qt::MouseFocusReason);
+    }
+    typeText(widget->window(), request.value(u"value"_s).toString(), request.value(u"replace"_s).toBool());
+    return { { u"ok"_s, true } };
+}
+
 QJsonObject TestControlChannel::handle(const QJsonObject &request)
 {
     const QString command = request.value(u"cmd"_s).toString();
@@ -166,6 +226,8 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
                     { u"enabled"_s, widget->isEnabled() } });
         return { { u"ok"_s, true }, { u"widgets"_s, widgets } };
     }
+    if (command == "type"_L1)
+        return type(request, found);
     if (command != "click"_L1 && command != "setText"_L1 && command != "property"_L1
         && command != "choose"_L1)
         return failure(u"Unknown command "_s + command);
@@ -177,9 +239,7 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
         if (!widget->isEnabled())
             return failure(u"The widget is disabled"_s);
         // As the pointer would: a widget that another covers at its centre cannot be clicked.
-        QWidget *top = widget->window();
-        QWidget *hit = top->childAt(widget->mapTo(top, QRect(widget->rect()).center()));
-        if (hit != nullptr && hit != widget && !widget->isAncestorOf(hit))
+        if (const QWidget *hit = coveringWidget(widget))
             return failure(
                 u"The widget is covered by "_s + QString::fromLatin1(hit->metaObject()->className()));
         // After the reply: a click may run a modal loop of its own.

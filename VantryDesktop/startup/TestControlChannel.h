@@ -9,7 +9,11 @@
 // inherits) and "within" (the object name of one of its ancestors); only visible widgets match.
 //   {"cmd":"list", selector...}         -> {"ok":true,"widgets":[{"class","name","text","enabled"}...]}
 //   {"cmd":"click", selector...}        -> {"ok":true}; the first match is clicked after the reply
-//   {"cmd":"setText", selector..., "value":"..."} -> {"ok":true}
+//   {"cmd":"setText", selector..., "value":"..."} -> {"ok":true}; the text set as a program sets it
+//   {"cmd":"type", [selector...,] "value":"...", ["replace":true]} -> {"ok":true}; the value typed key by
+//       key, as the keyboard types it, into the first match after focusing it (or, with no selector, into
+//       the focused widget); "replace" selects what the widget holds first (Ctrl+A), so the typing replaces
+//       it
 //   {"cmd":"property", selector..., "property":"..."} -> {"ok":true,"value":"..."}
 //   {"cmd":"choose", selector..., "value":"..."} -> {"ok":true}; the pop-up's item is picked after the reply
 // An item view's text is its rows, one a line, their cells' texts joined by " | ".
@@ -39,6 +43,7 @@ public:
     static QString textOf(const QWidget *widget);
 
 private:
+    static QJsonObject type(const QJsonObject &request, const QList<QWidget *> &found);
     void readFrom(QLocalSocket *socket);
 
     QLocalServer *m_server = nullptr;

@@ -1,6 +1,7 @@
 // The test control channel that whole-program tests drive the application through: visible widgets found
 // by name, text, class and ancestor, fields typed into, buttons (plain and toolbar) clicked after the
-// reply, and requests that match nothing answered as failures; over its local socket too.
+// reply, keys typed as the keyboard types them, and requests that match nothing answered as failures; over
+// its local socket too.
 #include "startup/TestControlChannel.h"
 #include "widgets/TWToolbarButtons.h"
 
@@ -106,4 +107,51 @@ TEST_F(TestControlChannelTest, AnswersEachLineOverItsSocket)
     }));
     EXPECT_FALSE(replies.at(0)[u"ok"_s].toBool());
     EXPECT_EQ(replies.at(1)[u"widgets"_s].toArray().size(), 1);
+}
+
+TEST_F(TestControlChannelTest, TypesKeyByKeyAsTheKeyboardDoes)
+{
+    // What only typing gives: textEdited for each key, as the windows that react to typing listen to.
+    QStringList edits;
+    QObject::connect(m_field, &QLineEdit::textEdited, [&edits](const QString &text) { edits.append(text); });
+    m_field->setText(u"old"_s);
+
+    EXPECT_TRUE(
+        ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"field"_s }, { u"value"_s, u"Né 1"_s } })[u"ok"_s]
+            .toBool());
+    EXPECT_EQ(m_field->text(), u"oldNé 1"_s) << "typing adds to what the field holds";
+    EXPECT_EQ(edits, QStringList({ u"oldN"_s, u"oldNé"_s, u"oldNé "_s, u"oldNé 1"_s }));
+    EXPECT_EQ(m_window.focusWidget(), m_field);
+
+    // With "replace" what the field holds is selected first; with no selector the focused widget is typed
+    // into.
+    m_window.activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return m_window.isActiveWindow(); }));
+    EXPECT_TRUE(
+        ask({ { u"cmd"_s, u"type"_s }, { u"value"_s, u"ab"_s }, { u"replace"_s, true } })[u"ok"_s].toBool());
+    EXPECT_EQ(m_field->text(), u"ab"_s);
+    EXPECT_EQ(edits.last(), u"ab"_s);
+
+    // Refused as a keyboard would be: nothing there, a widget that takes no keys, a disabled or covered
+    // field.
+    EXPECT_FALSE(
+        ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"nothing"_s }, { u"value"_s, u"x"_s } })[u"ok"_s]
+            .toBool());
+    m_field->setEnabled(false);
+    EXPECT_FALSE(ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"field"_s }, { u"value"_s, u"x"_s } })[u"ok"_s]
+                     .toBool());
+    m_field->setEnabled(true);
+    QLabel cover(&m_window);
+    cover.setObjectName(u"cover"_s);
+    cover.setGeometry(m_field->geometry());
+    cover.show();
+    cover.raise();
+    EXPECT_FALSE(ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"cover"_s }, { u"value"_s, u"x"_s } })[u"ok"_s]
+                     .toBool());
+    const QJsonObject covered
+        = ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"field"_s }, { u"value"_s, u"x"_s } });
+    EXPECT_FALSE(covered[u"ok"_s].toBool());
+    EXPECT_TRUE(covered[u"error"_s].toString().contains(u"covered"_s))
+        << covered[u"error"_s].toString().toStdString();
+    EXPECT_EQ(m_field->text(), u"ab"_s);
 }
