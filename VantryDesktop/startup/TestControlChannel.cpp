@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -58,29 +60,61 @@ QJsonObject failure(const QString &error)
     return { { u"ok"_s, false }, { u"error"_s, error } };
 }
 
-// A press and a release at the widget's centre, as the pointer would send them.
+// A press and a release at the point, as the pointer would send them.
+void pressAndRelease(QWidget *widget, const QPointF &at)
+{
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// A click at the widget's centre.
 void clickWidget(QWidget *widget)
 {
     if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
         button->click();
         return;
     }
-    const QPointF centre = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(centre);
-    QMouseEvent press(
-        QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
+    pressAndRelease(widget, QRectF(widget->rect()).center());
 }
 
-// Whatever another widget puts over the widget's centre, where the pointer would land instead.
-QWidget *coveringWidget(QWidget *widget)
+// Whatever another widget puts over the point (the widget's centre by default), where the pointer would
+// land instead.
+QWidget *coveringWidget(QWidget *widget, std::optional<QPoint> at = std::nullopt)
 {
     QWidget *top = widget->window();
-    QWidget *hit = top->childAt(widget->mapTo(top, QRect(widget->rect()).center()));
+    QWidget *hit = top->childAt(widget->mapTo(top, at.value_or(QRect(widget->rect()).center())));
     return hit != nullptr && hit != widget && !widget->isAncestorOf(hit) ? hit : nullptr;
+}
+
+QJsonObject coveredFailure(const QWidget *hit)
+{
+    return failure(u"The widget is covered by "_s + QString::fromLatin1(hit->metaObject()->className()));
+}
+
+// A click on an item view's cell, at its centre, brought into view first as a user scrolls to it.
+QJsonObject clickCell(QWidget *widget, const QJsonObject &request)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(widget);
+    if (view == nullptr || view->model() == nullptr)
+        return failure(u"Not an item view"_s);
+    const QModelIndex index
+        = view->model()->index(request.value(u"row"_s).toInt(-1), request.value(u"column"_s).toInt(0));
+    if (!index.isValid())
+        return failure(u"No such cell"_s);
+    view->scrollTo(index);
+    const QPoint centre = view->visualRect(index).center();
+    if (!view->viewport()->rect().contains(centre))
+        return failure(u"The cell is out of sight"_s);
+    if (const QWidget *hit = coveringWidget(view->viewport(), centre))
+        return coveredFailure(hit);
+    QTimer::singleShot(0, view, [target = QPointer<QWidget>(view->viewport()), centre] {
+        if (target)
+            pressAndRelease(target, centre);
+    });
+    return { { u"ok"_s, true } };
 }
 
 // A key press and its release, to the widget that has the focus in the window, as the keyboard sends them.
@@ -203,8 +237,7 @@ QJsonObject TestControlChannel::type(const QJsonObject &request, const QList<QWi
         return failure(u"The widget is disabled"_s);
     if (named) {
         if (const QWidget *hit = coveringWidget(widget))
-            return failure(
-                u"The widget is covered by "_s + QString::fromLatin1(hit->metaObject()->className()));
+            return coveredFailure(hit);
         if (widget->focusPolicy() == Qt::NoFocus)
             return failure(u"The widget takes no keyboard input"_s);
         widget->setFocus(Qt::MouseFocusReason);
@@ -238,10 +271,11 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
     if (command == "click"_L1) {
         if (!widget->isEnabled())
             return failure(u"The widget is disabled"_s);
+        if (request.contains(u"row"_s))
+            return clickCell(widget, request);
         // As the pointer would: a widget that another covers at its centre cannot be clicked.
         if (const QWidget *hit = coveringWidget(widget))
-            return failure(
-                u"The widget is covered by "_s + QString::fromLatin1(hit->metaObject()->className()));
+            return coveredFailure(hit);
         // After the reply: a click may run a modal loop of its own.
         QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
             if (target)

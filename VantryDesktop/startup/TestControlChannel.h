@@ -9,6 +9,8 @@
 // inherits) and "within" (the object name of one of its ancestors); only visible widgets match.
 //   {"cmd":"list", selector...}         -> {"ok":true,"widgets":[{"class","name","text","enabled"}...]}
 //   {"cmd":"click", selector...}        -> {"ok":true}; the first match is clicked after the reply
+//   {"cmd":"click", selector..., "row":N, "column":M} -> {"ok":true}; an item view's cell is clicked
+//       at its centre, after scrolling it into view
 //   {"cmd":"setText", selector..., "value":"..."} -> {"ok":true}; the text set as a program sets it
 //   {"cmd":"type", [selector...,] "value":"...", ["replace":true]} -> {"ok":true}; the value typed key by
 //       key, as the keyboard types it, into the first match after focusing it (or, with no selector, into

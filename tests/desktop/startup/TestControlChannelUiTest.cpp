@@ -1,7 +1,7 @@
 // The test control channel that whole-program tests drive the application through: visible widgets found
-// by name, text, class and ancestor, fields typed into, buttons (plain and toolbar) clicked after the
-// reply, keys typed as the keyboard types them, and requests that match nothing answered as failures; over
-// its local socket too.
+// by name, text, class and ancestor, fields typed into, buttons (plain and toolbar) and cells clicked after
+// the reply, keys typed as the keyboard types them, and requests that match nothing answered as failures;
+// over its local socket too.
 #include "startup/TestControlChannel.h"
 #include "widgets/TWToolbarButtons.h"
 
@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -154,4 +155,29 @@ TEST_F(TestControlChannelTest, TypesKeyByKeyAsTheKeyboardDoes)
     EXPECT_TRUE(covered[u"error"_s].toString().contains(u"covered"_s))
         << covered[u"error"_s].toString().toStdString();
     EXPECT_EQ(m_field->text(), u"ab"_s);
+}
+
+TEST_F(TestControlChannelTest, ClicksAnItemViewsCellWhereThePointerWould)
+{
+    auto *list = new QListWidget(&m_window);
+    list->setObjectName(u"list"_s);
+    for (int i = 0; i < 40; ++i)
+        list->addItem(u"row %1"_s.arg(i));
+    m_window.layout()->addWidget(list);
+    ASSERT_TRUE(waitUntil([list] { return list->isVisible() && list->viewport()->height() > 20; }));
+    QStringList clicked;
+    QObject::connect(
+        list, &QListWidget::itemClicked, [&clicked](QListWidgetItem *item) { clicked.append(item->text()); });
+
+    // A row far down the list is scrolled into view and clicked at its centre.
+    EXPECT_TRUE(
+        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"list"_s }, { u"row"_s, 37 } })[u"ok"_s].toBool());
+    ASSERT_TRUE(waitUntil([&clicked] { return !clicked.isEmpty(); }));
+    EXPECT_EQ(clicked, QStringList { u"row 37"_s });
+    EXPECT_EQ(list->currentRow(), 37);
+
+    EXPECT_FALSE(
+        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"list"_s }, { u"row"_s, 40 } })[u"ok"_s].toBool());
+    EXPECT_FALSE(
+        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"field"_s }, { u"row"_s, 0 } })[u"ok"_s].toBool());
 }
