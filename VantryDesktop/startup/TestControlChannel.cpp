@@ -17,6 +17,7 @@
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 
 #include <optional>
@@ -94,12 +95,25 @@ QJsonObject coveredFailure(const QWidget *hit)
     return failure(u"The widget is covered by "_s + QString::fromLatin1(hit->metaObject()->className()));
 }
 
-// A click on an item view's cell, at its centre, brought into view first as a user scrolls to it.
+// A click on a tab bar's tab or an item view's cell, at its centre, the cell brought into view first as a
+// user scrolls to it.
 QJsonObject clickCell(QWidget *widget, const QJsonObject &request)
 {
+    if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
+        const QRect tab = tabs->tabRect(request.value(u"row"_s).toInt(-1));
+        if (!tab.isValid())
+            return failure(u"No such tab"_s);
+        if (const QWidget *hit = coveringWidget(tabs, tab.center()))
+            return coveredFailure(hit);
+        QTimer::singleShot(0, tabs, [target = QPointer<QWidget>(tabs), centre = tab.center()] {
+            if (target)
+                pressAndRelease(target, centre);
+        });
+        return { { u"ok"_s, true } };
+    }
     auto *view = qobject_cast<QAbstractItemView *>(widget);
     if (view == nullptr || view->model() == nullptr)
-        return failure(u"Not an item view"_s);
+        return failure(u"Not an item view or a tab bar"_s);
     const QModelIndex index
         = view->model()->index(request.value(u"row"_s).toInt(-1), request.value(u"column"_s).toInt(0));
     if (!index.isValid())
@@ -206,6 +220,13 @@ QString TestControlChannel::textOf(const QWidget *widget)
         for (qsizetype i = 0; counts && i < counts->size() && i < graph->labels().size(); ++i)
             bars.append(graph->labels().at(i) + u':' + QString::number(counts->at(i).toInt32()));
         return bars.join(u' ');
+    }
+    if (const auto *tabs = qobject_cast<const QTabBar *>(widget)) {
+        // The tabs' titles, one a line.
+        QStringList titles;
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            titles.append(tabs->tabText(tab));
+        return titles.join(u'\n');
     }
     if (const auto *view = qobject_cast<const QAbstractItemView *>(widget)) {
         // The rows, one a line, their cells' texts joined by " | ".

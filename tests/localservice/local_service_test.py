@@ -444,6 +444,12 @@ class LocalServiceTest(ServiceTestCase):
         self.assertNotIn("dateArchived", record)
         status, reply = self.call("GET", "vantry/v7/account/course/")
         self.assertFalse([c for c in reply["courses"] if "dateArchived" in c])
+        # The local service's own switch archives it again, as the online service's web pages do.
+        self.assertEqual(self.call("POST", "local/course/archive", {"id": course_id.lower()}, signed=False)[0], 200)
+        status, record = self.call("GET", f"vantry/v4/course/info?id={course_id}")
+        self.assertIn("dateArchived", record)
+        for bad in ({}, {"id": "no id"}, {"id": "00000000-0000-0000-0000-000000000000"}):
+            self.assertIn(self.call("POST", "local/course/archive", bad, signed=False)[0], (400, 404), bad)
 
     def test_the_course_window_creates_and_edits_a_course_and_a_map_it_would_not_send_is_refused(self):
         settings = {"screenshotVisibility": "SHOW_NEVER", "baseFrequencyCode1": "B", "baseFrequencyCode2": "C",

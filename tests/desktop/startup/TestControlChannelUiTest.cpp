@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -157,7 +158,7 @@ TEST_F(TestControlChannelTest, TypesKeyByKeyAsTheKeyboardDoes)
     EXPECT_EQ(m_field->text(), u"ab"_s);
 }
 
-TEST_F(TestControlChannelTest, ClicksAnItemViewsCellWhereThePointerWould)
+TEST_F(TestControlChannelTest, ClicksAnItemViewsCellOrATabWhereThePointerWould)
 {
     auto *list = new QListWidget(&m_window);
     list->setObjectName(u"list"_s);
@@ -180,4 +181,20 @@ TEST_F(TestControlChannelTest, ClicksAnItemViewsCellWhereThePointerWould)
         ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"list"_s }, { u"row"_s, 40 } })[u"ok"_s].toBool());
     EXPECT_FALSE(
         ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"field"_s }, { u"row"_s, 0 } })[u"ok"_s].toBool());
+
+    // A tab bar's tabs are clicked the same way, and its text is their titles.
+    auto *tabs = new QTabBar(&m_window);
+    tabs->setObjectName(u"tabs"_s);
+    tabs->addTab(u"Active"_s);
+    tabs->addTab(u"Removed"_s);
+    m_window.layout()->addWidget(tabs);
+    ASSERT_TRUE(waitUntil([tabs] { return tabs->isVisible() && tabs->tabRect(1).isValid(); }));
+    EXPECT_EQ(
+        ask({ { u"cmd"_s, u"list"_s }, { u"name"_s, u"tabs"_s } })[u"widgets"_s][0][u"text"_s].toString(),
+        u"Active\nRemoved"_s);
+    EXPECT_TRUE(
+        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"tabs"_s }, { u"row"_s, 1 } })[u"ok"_s].toBool());
+    EXPECT_TRUE(waitUntil([tabs] { return tabs->currentIndex() == 1; }));
+    EXPECT_FALSE(
+        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"tabs"_s }, { u"row"_s, 2 } })[u"ok"_s].toBool());
 }
