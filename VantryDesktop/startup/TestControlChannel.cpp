@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTabBar>
@@ -131,6 +132,24 @@ QJsonObject clickCell(QWidget *widget, const QJsonObject &request)
     return { { u"ok"_s, true } };
 }
 
+// An open menu's item, clicked where the pointer would click it.
+QJsonObject chooseFromMenu(QMenu *menu, const QString &title)
+{
+    for (QAction *action : menu->actions()) {
+        if (!action->isVisible() || action->isSeparator() || action->text().remove(u'&') != title)
+            continue;
+        if (!action->isEnabled())
+            return failure(u"The menu item is disabled"_s);
+        QTimer::singleShot(
+            0, menu, [target = QPointer<QMenu>(menu), at = menu->actionGeometry(action).center()] {
+                if (target)
+                    pressAndRelease(target, at);
+            });
+        return { { u"ok"_s, true } };
+    }
+    return failure(u"No such item"_s);
+}
+
 // A key press and its release, to the widget that has the focus in the window, as the keyboard sends them.
 void pressKey(QWidget *window, int key, Qt::KeyboardModifiers modifiers, const QString &text)
 {
@@ -220,6 +239,14 @@ QString TestControlChannel::textOf(const QWidget *widget)
         for (qsizetype i = 0; counts && i < counts->size() && i < graph->labels().size(); ++i)
             bars.append(graph->labels().at(i) + u':' + QString::number(counts->at(i).toInt32()));
         return bars.join(u' ');
+    }
+    if (const auto *menu = qobject_cast<const QMenu *>(widget)) {
+        // The items' titles, one a line.
+        QStringList titles;
+        for (const QAction *action : menu->actions())
+            if (action->isVisible() && !action->isSeparator())
+                titles.append(action->text().remove(u'&'));
+        return titles.join(u'\n');
     }
     if (const auto *tabs = qobject_cast<const QTabBar *>(widget)) {
         // The tabs' titles, one a line.
@@ -312,6 +339,8 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
         return { { u"ok"_s, true } };
     }
     if (command == "choose"_L1) {
+        if (auto *menu = qobject_cast<QMenu *>(widget))
+            return chooseFromMenu(menu, request.value(u"value"_s).toString());
         // A pop-up's item picked as the user picks it: the choice and its activation.
         auto *popUp = qobject_cast<QComboBox *>(widget);
         if (popUp == nullptr)

@@ -17,9 +17,11 @@
 //       the focused widget); "replace" selects what the widget holds first (Ctrl+A), so the typing replaces
 //       it
 //   {"cmd":"property", selector..., "property":"..."} -> {"ok":true,"value":"..."}
-//   {"cmd":"choose", selector..., "value":"..."} -> {"ok":true}; the pop-up's item is picked after the reply
-// A tab bar's text is its tabs' titles, one a line. An item view's text is its rows, one a line, their cells'
-// texts joined by " | ". A request that matches nothing answers {"ok":false,"error":"..."}.
+//   {"cmd":"choose", selector..., "value":"..."} -> {"ok":true}; the pop-up's item is picked after the reply;
+//       an open menu's item is clicked
+// A tab bar's text is its tabs' titles, a menu's its items' titles, one a line. An item view's text is its
+// rows, one a line, their cells' texts joined by " | ". A request that matches nothing answers
+// {"ok":false,"error":"..."}.
 
 #include <QJsonObject>
 #include <QObject>

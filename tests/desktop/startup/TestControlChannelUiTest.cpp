@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -197,4 +198,34 @@ TEST_F(TestControlChannelTest, ClicksAnItemViewsCellOrATabWhereThePointerWould)
     EXPECT_TRUE(waitUntil([tabs] { return tabs->currentIndex() == 1; }));
     EXPECT_FALSE(
         ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"tabs"_s }, { u"row"_s, 2 } })[u"ok"_s].toBool());
+}
+
+TEST_F(TestControlChannelTest, ChoosesAnOpenMenusItemWhereThePointerWould)
+{
+    QMenu menu;
+    menu.setObjectName(u"menu"_s);
+    QStringList triggered;
+    for (const QString &title : { u"&Profile"_s, u"Sign Out"_s, u"Disabled"_s }) {
+        QAction *action = menu.addAction(title);
+        QObject::connect(action, &QAction::triggered, [&triggered, title] { triggered.append(title); });
+    }
+    menu.actions().last()->setEnabled(false);
+    menu.popup(m_window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(waitUntil([&menu] { return menu.isVisible(); }));
+    EXPECT_EQ(
+        ask({ { u"cmd"_s, u"list"_s }, { u"name"_s, u"menu"_s } })[u"widgets"_s][0][u"text"_s].toString(),
+        u"Profile\nSign Out\nDisabled"_s);
+
+    EXPECT_FALSE(
+        ask({ { u"cmd"_s, u"choose"_s }, { u"name"_s, u"menu"_s }, { u"value"_s, u"Disabled"_s } })[u"ok"_s]
+            .toBool());
+    EXPECT_FALSE(
+        ask({ { u"cmd"_s, u"choose"_s }, { u"name"_s, u"menu"_s }, { u"value"_s, u"Quit"_s } })[u"ok"_s]
+            .toBool());
+    EXPECT_TRUE(
+        ask({ { u"cmd"_s, u"choose"_s }, { u"name"_s, u"menu"_s }, { u"value"_s, u"Profile"_s } })[u"ok"_s]
+            .toBool());
+    ASSERT_TRUE(waitUntil([&triggered] { return !triggered.isEmpty(); }));
+    EXPECT_EQ(triggered, QStringList { u"&Profile"_s });
+    EXPECT_TRUE(waitUntil([&menu] { return !menu.isVisible(); })) << "the menu closes as it does for a click";
 }
