@@ -1689,6 +1689,20 @@ async def outage(service, request, user, body):
     return {"seconds": seconds}
 
 
+async def archive_course(service, request, user, body):
+    """Not an operation of the online service, whose web pages archive a course: the local one's way to archive
+    one, as the application itself cannot (it only unarchives)."""
+    cid = canonical(need_text(body, "id"))
+    row = service.store.one("SELECT * FROM courses WHERE id = ?", cid)
+    if row is None:
+        raise ServiceError(404, "Course not found")
+    record = course_record(row)
+    record["dateArchived"] = now_ms()
+    service.store.run("UPDATE courses SET record = ? WHERE id = ?", json.dumps(record), row["id"])
+    print(f"local service: course {record.get('courseId', cid)} archived", flush=True)
+    return {}
+
+
 UNSIGNED = object()
 
 ROUTES = [
@@ -1702,6 +1716,7 @@ ROUTES = [
     ("POST", "/vantry/v1/search", search, UNSIGNED),
     ("POST", "/vantry/v1/clicker/session/process", clicker_votes, UNSIGNED),
     ("POST", "/local/outage", outage, UNSIGNED),
+    ("POST", "/local/course/archive", archive_course, UNSIGNED),
     ("GET", "/vantry/v3/profile", profile, None),
     ("PUT", "/vantry/v2/profile", profile_update, None),
     ("PUT", "/vantry/v1/password", password_update, None),

@@ -9,11 +9,19 @@
 // inherits) and "within" (the object name of one of its ancestors); only visible widgets match.
 //   {"cmd":"list", selector...}         -> {"ok":true,"widgets":[{"class","name","text","enabled"}...]}
 //   {"cmd":"click", selector...}        -> {"ok":true}; the first match is clicked after the reply
-//   {"cmd":"setText", selector..., "value":"..."} -> {"ok":true}
+//   {"cmd":"click", selector..., "row":N, "column":M} -> {"ok":true}; an item view's cell is clicked
+//       at its centre, after scrolling it into view; on a tab bar, the tab N
+//   {"cmd":"setText", selector..., "value":"..."} -> {"ok":true}; the text set as a program sets it
+//   {"cmd":"type", [selector...,] "value":"...", ["replace":true]} -> {"ok":true}; the value typed key by
+//       key, as the keyboard types it, into the first match after focusing it (or, with no selector, into
+//       the focused widget); "replace" selects what the widget holds first (Ctrl+A), so the typing replaces
+//       it
 //   {"cmd":"property", selector..., "property":"..."} -> {"ok":true,"value":"..."}
-//   {"cmd":"choose", selector..., "value":"..."} -> {"ok":true}; the pop-up's item is picked after the reply
-// An item view's text is its rows, one a line, their cells' texts joined by " | ".
-// A request that matches nothing answers {"ok":false,"error":"..."}.
+//   {"cmd":"choose", selector..., "value":"..."} -> {"ok":true}; the pop-up's item is picked after the reply;
+//       an open menu's item is clicked
+// A tab bar's text is its tabs' titles, a menu's its items' titles, one a line. An item view's text is its
+// rows, one a line, their cells' texts joined by " | ". A request that matches nothing answers
+// {"ok":false,"error":"..."}.
 
 #include <QJsonObject>
 #include <QObject>
@@ -39,6 +47,7 @@ public:
     static QString textOf(const QWidget *widget);
 
 private:
+    static QJsonObject type(const QJsonObject &request, const QList<QWidget *> &found);
     void readFrom(QLocalSocket *socket);
 
     QLocalServer *m_server = nullptr;

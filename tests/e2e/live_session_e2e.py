@@ -99,6 +99,16 @@ class Program:
         if not reply.get("ok"):
             raise Failure(f"clicking {what}: {reply.get('error')}")
 
+    def type(self, what, value, replace=False, **selector):
+        """Types value key by key into the widget, clicked into first, as a user types."""
+        self.wait_visible(what, **selector)
+        reply = self.ask(cmd="type", value=value, replace=replace, **selector)
+        if not reply.get("ok"):
+            raise Failure(f"typing into {what}: {reply.get('error')}")
+
+    def texts(self, **selector):
+        return [widget["text"] for widget in self.widgets(**selector)]
+
     def set_text(self, what, value, **selector):
         self.wait_visible(what, **selector)
         reply = self.ask(cmd="setText", value=value, **selector)
@@ -375,12 +385,13 @@ def quit_on_signal(program, store, app):
     print("e2e: SIGTERM ended the live session on the service and the program exited 0", flush=True)
 
 
-def main():
+def main_of(run, prefix, doc):
+    """Runs run(program, folder, log) in a temporary folder; on a failure, prints the run's output."""
     if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
+        print(doc, file=sys.stderr)
         return 2
     started = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="kelo-e2e-") as folder:
+    with tempfile.TemporaryDirectory(prefix=prefix) as folder:
         log_path = os.path.join(folder, "run.log")
         with open(log_path, "w") as log:
             try:
@@ -394,6 +405,10 @@ def main():
                 return 1
     print(f"e2e: passed in {time.monotonic() - started:.1f} s")
     return 0
+
+
+def main():
+    return main_of(run, "kelo-e2e-", __doc__)
 
 
 if __name__ == "__main__":

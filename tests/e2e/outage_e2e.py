@@ -13,7 +13,6 @@ question the results window counts what the service stored.
 import json
 import os
 import sys
-import tempfile
 import time
 import urllib.request
 
@@ -108,23 +107,7 @@ def run(program_path, folder, log):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="kelo-e2e-outage-") as folder:
-        log_path = os.path.join(folder, "run.log")
-        with open(log_path, "w") as log:
-            try:
-                run(os.path.abspath(sys.argv[1]), folder, log)
-            except (Failure, OSError) as failure:
-                log.flush()
-                print(f"e2e: FAILED: {failure}\n--- the run's output ---", file=sys.stderr)
-                with open(log_path) as output:
-                    sys.stderr.write(output.read()[-20000:])
-                return 1
-    print(f"e2e: passed in {time.monotonic() - started:.1f} s")
-    return 0
+    return harness.main_of(run, "kelo-e2e-outage-", __doc__)
 
 
 if __name__ == "__main__":

@@ -444,6 +444,12 @@ class LocalServiceTest(ServiceTestCase):
         self.assertNotIn("dateArchived", record)
         status, reply = self.call("GET", "vantry/v7/account/course/")
         self.assertFalse([c for c in reply["courses"] if "dateArchived" in c])
+        # The local service's own switch archives it again, as the online service's web pages do.
+        self.assertEqual(self.call("POST", "local/course/archive", {"id": course_id.lower()}, signed=False)[0], 200)
+        status, record = self.call("GET", f"vantry/v4/course/info?id={course_id}")
+        self.assertIn("dateArchived", record)
+        for bad in ({}, {"id": "no id"}, {"id": "00000000-0000-0000-0000-000000000000"}):
+            self.assertIn(self.call("POST", "local/course/archive", bad, signed=False)[0], (400, 404), bad)
 
     def test_a_past_poll_and_quiz_open_with_their_questions_and_a_deleted_course_stays_deleted(self):
         courses = self.call("GET", "vantry/v7/account/course/")[1]["courses"]

@@ -264,6 +264,15 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     m_createButton->setEnabled(false);
     m_createButton->setDefault(true);
     connect(m_createButton, &QPushButton::clicked, this, [this] { create(); });
+    // The names whole-program tests find the form's parts by.
+    m_institutionNameField->setObjectName(QStringLiteral("institutionNameField"));
+    m_courseNameField->setObjectName(QStringLiteral("courseNameField"));
+    m_courseIdField->setObjectName(QStringLiteral("courseIdField"));
+    m_termField->setObjectName(QStringLiteral("termField"));
+    m_startDateField->setObjectName(QStringLiteral("startDateField"));
+    m_endDateField->setObjectName(QStringLiteral("endDateField"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_createButton->setObjectName(QStringLiteral("createButton"));
 
     // The form follows its own fields; the institution field's searching is the window's.
     for (QLineEdit *field : { static_cast<QLineEdit *>(m_startDateField),

@@ -1,0 +1,238 @@
+#!/usr/bin/python3
+"""A course's life in the dashboard and the course window, end to end, as an instructor lives it.
+
+The same harness as live_session_e2e.py: an X server of its own, the local service, the real program driven
+through its test control channel, its fields typed into key by key. Create a course in the course window, edit
+it, open the roster of the course whose students share clickers and look at a conflict, block a student and
+unblock them, and unarchive the course after the service archived it. After each step the service holds what
+the program shows.
+
+    courses_e2e.py PROGRAM
+"""
+import json
+import os
+import sys
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import live_session_e2e as harness  # noqa: E402
+from live_session_e2e import Failure, wait_for  # noqa: E402
+
+NAME, CODE, TERM = "Geology 150", "GEO-150", "Spring 2027"
+EDITED_NAME, EDITED_TERM = "Geology 151", "Fall 2027"
+CONFLICT_COURSE = "Chemistry 201"
+# The roster's columns.
+CHECK, NAME_COLUMN, CLICKERS, CONFLICT = 0, 1, 4, 5
+
+
+def course_named(store, name):
+    """The service's record of the instructor's course of that name, or None."""
+    for (record,) in store.all("SELECT record FROM courses"):
+        course = json.loads(record)
+        if course.get("name") == name:
+            return course
+    return None
+
+
+def table_rows(program, **selector):
+    """The rows of the first matching item view, each a list of its cells' texts."""
+    for view in program.widgets(**selector):
+        return [[cell.strip() for cell in line.split("|")] for line in view["text"].split("\n") if line.strip()]
+    return []
+
+
+def select_course(program, table, name):
+    """Clicks the course's row in the dashboard's course list, and waits for the course panel to show it."""
+    rows = wait_for(f"{name} in the {table}", lambda: [r for r in table_rows(program, name=table) if r[0] == name]
+                    and table_rows(program, name=table))
+    replies = []
+    # The list grows to its rows' height once it lays out its new rows.
+    if not wait_for(f"{name}'s row to come into sight", lambda: replies.append(
+            program.ask(cmd="click", name=table, row=[r[0] for r in rows].index(name))) or replies[-1].get("ok")
+            or replies[-1].get("error") != "The cell is out of sight", timeout=10) or not replies[-1].get("ok"):
+        raise Failure(f"clicking {name} in the {table}: {replies[-1].get('error')}")
+    wait_for(f"the course panel to show {name}", lambda: name in program.texts(name="titleLabel"))
+
+
+def click_row(program, what, name_of_student, column, **selector):
+    """Clicks a cell of the student's row in the roster table."""
+    rows = wait_for(f"{name_of_student} in {what}",
+                    lambda: [r for r in table_rows(program, **selector) if r[NAME_COLUMN] == name_of_student]
+                    and table_rows(program, **selector))
+    row = [r[NAME_COLUMN] for r in rows].index(name_of_student)
+    reply = program.ask(cmd="click", row=row, column=column, **selector)
+    if not reply.get("ok"):
+        raise Failure(f"clicking {name_of_student}'s row in {what}: {reply.get('error')}")
+
+
+def local_call(port, path, body):
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/{path}", method="POST", data=json.dumps(body).encode(),
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        return json.load(reply)
+
+
+def create_course(program, store):
+    program.click("the New Course button", name="addCourseButton")
+    program.wait_visible("the course window", name="TWCreateCourseWindow")
+    create = program.widgets(name="createButton", within="TWCreateCourseWindow")
+    if not create or create[0]["enabled"]:
+        raise Failure(f"Create is offered before the course has a name: {create}")
+    program.type("the course name", NAME, name="courseNameField")
+    program.type("the course ID", CODE, name="courseIdField")
+    program.type("the term", TERM, name="termField")
+    program.click("Create", name="createButton", within="TWCreateCourseWindow")
+    course = wait_for("the new course on the service", lambda: course_named(store, NAME))
+    if (course.get("courseId"), course.get("term")) != (CODE, TERM):
+        raise Failure(f"the service stored the new course as {course}")
+    wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
+    wait_for("the new course in the course list",
+             lambda: [NAME] in [r[:1] for r in table_rows(program, name="activeCoursesTable")])
+    wait_for("the course panel to show the new course", lambda: NAME in program.texts(name="titleLabel"))
+    print(f"e2e: created {NAME} ({CODE}, {TERM}); the service holds it", flush=True)
+    return course["id"]
+
+
+def edit_course(program, store, course_id):
+    program.click("the course panel's Edit button", name="editButton")
+    program.wait_visible("the course window", name="TWCreateCourseWindow")
+    wait_for("the course's name in the course window", lambda: NAME in program.texts(name="courseNameField"))
+    program.type("the course name", EDITED_NAME, replace=True, name="courseNameField")
+    program.type("the term", EDITED_TERM, replace=True, name="termField")
+    program.click("Save", name="createButton", within="TWCreateCourseWindow")
+    course = wait_for("the edited course on the service", lambda: course_named(store, EDITED_NAME))
+    if (course["id"], course.get("courseId"), course.get("term")) != (course_id, CODE, EDITED_TERM):
+        raise Failure(f"the service stored the edited course as {course}")
+    wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
+    wait_for("the course panel to show the new name", lambda: EDITED_NAME in program.texts(name="titleLabel"))
+    # (The course list itself takes the new name at its next load, which the archiving below makes.)
+    print(f"e2e: renamed it {EDITED_NAME}, term {EDITED_TERM}; the service holds the edit", flush=True)
+
+
+def look_at_conflict(program, store):
+    """The roster of the course whose students share a clicker; a conflict icon shows who shares it."""
+    select_course(program, "activeCoursesTable", CONFLICT_COURSE)
+    program.click("the course's Roster button", text="Roster", **{"class": "QPushButton"})
+    roster = {"name": "tableView", "within": "rosterView"}
+    rows = wait_for("the roster", lambda: table_rows(program, **roster))
+    # Students whose clickers another student claims as well, by the roster's own clicker column.
+    holders = {}
+    for row in rows:
+        for clicker in filter(None, (c.strip() for c in row[CLICKERS].split(","))):
+            holders.setdefault(clicker, []).append(row[NAME_COLUMN])
+    shared = {clicker: names for clicker, names in holders.items() if len(names) > 1}
+    if not shared:
+        raise Failure(f"the roster shows no shared clicker: {rows}")
+    clicker, names = sorted(shared.items())[0]
+    stored = store.all("SELECT s.last_name || ', ' || s.first_name FROM students s JOIN courses c ON s.course_id = c.id "
+                       "WHERE json_extract(c.record, '$.name') = ? AND (s.clicker_id = ? OR s.extra_clickers LIKE ?)",
+                       CONFLICT_COURSE, clicker, f"%{clicker}%")
+    if sorted(n for (n,) in stored) != sorted(names):
+        raise Failure(f"the roster shows {names} sharing {clicker}, the service {stored}")
+    # One who claims the clicker besides their own presses the conflict icon.
+    claimant = next(r[NAME_COLUMN] for r in rows if clicker in r[CLICKERS] and "," in r[CLICKERS])
+    click_row(program, "the roster", claimant, CONFLICT, **roster)
+    description = wait_for("the clicker conflict window",
+                           lambda: program.texts(name="conflictDescription", within="TWClickerConflictWindow"))
+    listed = [r[0] for r in table_rows(program, name="tableView", within="TWClickerConflictWindow")]
+    if clicker not in description[0] or sorted(listed) != sorted(names):
+        raise Failure(f"the conflict window says {description} and lists {listed}; {names} share {clicker}")
+    print(f"e2e: the roster of {CONFLICT_COURSE} shows {names} sharing clicker {clicker}: {description[0]}",
+          flush=True)
+    program.click("the conflict window's OK", name="okButton", within="TWClickerConflictWindow")
+    wait_for("the conflict window to close", lambda: not program.widgets(name="TWClickerConflictWindow"))
+    return rows
+
+
+def block_and_unblock(program, store, rows):
+    roster = {"name": "tableView", "within": "rosterView"}
+    student = next(r[NAME_COLUMN] for r in rows if r[NAME_COLUMN] and "," in r[NAME_COLUMN] and r[-1] == "Active")
+    last, first = student.split(", ")
+
+    def blocked():
+        row = store.one("SELECT blocked FROM students WHERE first_name = ? AND last_name = ?", first, last)
+        return row and row[0]
+
+    def listed():
+        return student in [r[NAME_COLUMN] for r in table_rows(program, **roster)]
+
+    click_row(program, "the active students", student, CHECK, **roster)
+    program.click("Remove", name="activateRemoveButton", text="Remove")
+    wait_for(f"the service to block {student}", lambda: blocked() == 1)
+    wait_for(f"{student} to leave the active students", lambda: not listed())
+
+    program.wait_visible("the roster's tabs", name="activeAndRemovedStudentsTabView")
+    reply = program.ask(cmd="click", name="activeAndRemovedStudentsTabView", row=1)
+    if not reply.get("ok"):
+        raise Failure(f"clicking the removed students' tab: {reply.get('error')}")
+    wait_for(f"{student} among the removed students", listed)
+    click_row(program, "the removed students", student, CHECK, **roster)
+    program.click("Activate", name="activateRemoveButton", text="Activate")
+    wait_for(f"the service to unblock {student}", lambda: blocked() == 0)
+    wait_for(f"{student} to leave the removed students", lambda: not listed())
+    program.ask(cmd="click", name="activeAndRemovedStudentsTabView", row=0)
+    wait_for(f"{student} among the active students again", listed)
+    print(f"e2e: blocked {student} and unblocked them; the service followed each step", flush=True)
+
+
+def unarchive(program, store, port, course_id):
+    """The service archives the course (its web pages do; the program only unarchives); the program's refresh
+    shows it archived, and its banner's Unarchive brings it back."""
+    local_call(port, "local/course/archive", {"id": course_id})
+    program.click("the course's Course button", text="Course", **{"class": "QPushButton"})
+    program.click("Refresh", name="refreshButton")
+    # The archive's drawer starts collapsed: its title opens it.
+    wait_for("the archive's drawer with two courses",
+                     lambda: "ARCHIVE (2)" in program.texts(within="dashboardLeftView", **{"class": "QLabel"}))
+    if program.ask(cmd="property", name="archivedCoursesTable", property="height").get("value") == "0":
+        program.click("the archive's drawer", text="ARCHIVE (2)", **{"class": "QLabel"})
+    select_course(program, "archivedCoursesTable", EDITED_NAME)
+    if [EDITED_NAME] in [r[:1] for r in table_rows(program, name="activeCoursesTable")]:
+        raise Failure("the archived course is still among the active ones")
+    print(f"e2e: the service archived {EDITED_NAME}; the program lists it archived", flush=True)
+    program.click("the banner's Unarchive button", text="Unarchive", name="button")
+    wait_for("the service to unarchive the course", lambda: "dateArchived" not in course_named(store, EDITED_NAME))
+    wait_for("the course among the active ones",
+             lambda: [EDITED_NAME] in [r[:1] for r in table_rows(program, name="activeCoursesTable")])
+    if [EDITED_NAME] in [r[:1] for r in table_rows(program, name="archivedCoursesTable")]:
+        raise Failure("the unarchived course is still among the archived ones")
+    print(f"e2e: unarchived {EDITED_NAME} from its banner; the service holds it active", flush=True)
+
+
+def run(program_path, folder, log):
+    xvfb = service = app = None
+    try:
+        xvfb, display = harness.start_xvfb(log)
+        service, port = harness.start_service(folder, log, 0)
+        store = harness.Store(os.path.join(folder, "service.db"))
+        control = os.path.join(folder, "control.sock")
+        env = harness.program_environment(folder, port, control, os.path.join(folder, "movira.sock"), display)
+        app = harness.start_group([program_path], env, log)
+        program = harness.Program(control)
+        program.connect(lambda: app.poll() is None)
+
+        program.type("the e-mail field", harness.EMAIL, name="emailField")
+        program.type("the password field", harness.PASSWORD, name="passwordField")
+        program.click("Sign In", name="signInButton")
+        program.wait_visible("the dashboard", name="addCourseButton")
+
+        course_id = create_course(program, store)
+        edit_course(program, store, course_id)
+        rows = look_at_conflict(program, store)
+        block_and_unblock(program, store, rows)
+        unarchive(program, store, port, course_id)
+
+        # ---- Deleting the course: the dashboard's delete comes here (select the course, delete it, see the
+        # service no longer holds it and the lists no longer show it). ----
+    finally:
+        harness.stop_group(app)
+        harness.stop_group(service)
+        harness.stop_group(xvfb)
+
+
+def main():
+    return harness.main_of(run, "kelo-e2e-courses-", __doc__)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
