@@ -2,7 +2,7 @@
 
 #include "courses/window/TWCreateCourseWindowController.h"
 #include "frame/TWReachability.h"
-#include "quizzing/StandInCreateQuizzingSessionWindowController.h"
+#include "quizzing/create/TWCreateQuizzingSessionWindowController.h"
 #include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
 #include "session/attendees/TWAttendeesWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
@@ -92,7 +92,7 @@ SessionWindowFactories SessionWindowFactories::standard()
         return std::make_unique<TWAttendeesWindowController>(
             nullptr, nullptr, false, std::weak_ptr<FacilitatorSocketApi>(), resolver);
     };
-    factories.createQuizzingSessionWindow = StandInCreateQuizzingSessionWindowController::factory();
+    factories.createQuizzingSessionWindow = TWCreateQuizzingSessionWindowController::factory();
     factories.quizzingSessionWindow
         = [](const QuizzingSessionWindowArguments &arguments,
               TWDependencyResolver &resolver) -> std::unique_ptr<QuizzingSessionWindow> {

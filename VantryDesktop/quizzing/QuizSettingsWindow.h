@@ -16,4 +16,5 @@ public:
     virtual void setWindowWillCloseHandler(std::function<void()> handler) = 0;
 };
 
-using QuizSettingsWindowFactory = std::function<std::unique_ptr<QuizSettingsWindow>(TWQuizzingSessionModel *model)>;
+using QuizSettingsWindowFactory
+    = std::function<std::unique_ptr<QuizSettingsWindow>(TWQuizzingSessionModel *model)>;

@@ -157,7 +157,6 @@ WAITING_NOTIFICATIONS = {
     "updateState": "observed by the quizzing answers-and-results window",
     "didReceiveResponse": "observed by the quizzing answers-and-results window",
     "graphShouldUpdate": "observed by the quizzing answers-and-results window",
-    "quizSettingsUpdateRequestDidEnd": "observed by the quiz settings sheet",
     "quizzingSessionInfoDidLoad": "observed by the dashboard to open a past quiz's answers-and-results window",
     "quizzingSessionInfoDidFailToLoad": "observed by the dashboard while a past quiz it opens loads",
 }
