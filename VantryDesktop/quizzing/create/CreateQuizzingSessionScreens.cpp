@@ -2,12 +2,10 @@
 // clicker warning over it, and blocked while the session is created.
 #include "quizzing/create/TWCreateQuizzingSessionWindowController.h"
 
+#include "quizzing/QuizzingGalleryAlerts.h"
+
 #include "gallery/ScreenGallery.h"
 #include "widgets/StandInWindow.h"
-#include "widgets/TWAlertPresenter.h"
-#include "widgets/TWAlertWindowController.h"
-
-#include <QDialog>
 
 namespace {
 
@@ -44,19 +42,8 @@ std::unique_ptr<QWidget> failed(const QString &name, const QString &questions, d
 
 std::unique_ptr<QWidget> clickerWarning()
 {
-    Form made = form(QString(), QStringLiteral("120"), 1.0);
-    QWidget *frame = made.frame.get();
-    auto alert = TWAlertPresenter::alertWindowFor(
-        TWCreateQuizzingSessionWindowController::quizLengthAlert(120), [](int) {});
-    QDialog *window = alert->window();
-    window->setParent(frame, Qt::Widget);
-    window->setAutoFillBackground(true);
-    window->adjustSize();
-    frame->setFixedSize(frame->size().expandedTo(window->size() + QSize(40, 60)));
-    window->move((frame->width() - window->width()) / 2, 30);
-    window->raise();
-    alert.release()->setParent(frame);
-    return std::move(made.frame);
+    return QuizzingGallery::withAlertBelow(form(QString(), QStringLiteral("120"), 1.0).frame,
+        TWCreateQuizzingSessionWindowController::quizLengthAlert(120));
 }
 
 std::unique_ptr<QWidget> busy()

@@ -3,15 +3,13 @@
 #include "quizzing/model/TWQuizzingSessionModel.h"
 #include "quizzing/settings/TWQuizzingSessionSettingsWindowController.h"
 
+#include "quizzing/QuizzingGalleryAlerts.h"
+
 #include "gallery/ScreenGallery.h"
 #include "widgets/StandInWindow.h"
-#include "widgets/TWAlertPresenter.h"
-#include "widgets/TWAlertWindowController.h"
 
 #include "records/KeloCourse.h"
 #include "records/KeloQuizV1.h"
-
-#include <QDialog>
 
 namespace {
 
@@ -54,22 +52,14 @@ std::unique_ptr<QWidget> sheet(Sheet state)
     }
     if (state == Sheet::Saving)
         viewModel->setIsQuizUpdateRequestInProgress(true);
+    if (state == Sheet::DecreaseQuestion)
+        viewModel->setNumberOfQuestions(8);
     QWidget *window = controller->window();
     auto frame = StandInWindow::framedWithOwner(controller, window);
     frame->setFixedSize(window->size());
-    if (state == Sheet::DecreaseQuestion) {
-        viewModel->setNumberOfQuestions(8);
-        auto alert = TWAlertPresenter::alertWindowFor(
-            TWQuizzingSessionSettingsWindowController::decreaseQuestionsAlert(), [](int) {});
-        QDialog *alertWindow = alert->window();
-        alertWindow->setParent(frame.get(), Qt::Widget);
-        alertWindow->setAutoFillBackground(true);
-        alertWindow->adjustSize();
-        frame->setFixedSize(frame->size().expandedTo(alertWindow->size() + QSize(40, 60)));
-        alertWindow->move((frame->width() - alertWindow->width()) / 2, 30);
-        alertWindow->raise();
-        alert.release()->setParent(frame.get());
-    }
+    if (state == Sheet::DecreaseQuestion)
+        return QuizzingGallery::withAlertBelow(
+            std::move(frame), TWQuizzingSessionSettingsWindowController::decreaseQuestionsAlert());
     return frame;
 }
 

@@ -28,7 +28,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr QSize kWindowSize(460, 330);
+constexpr QSize kWindowSize(560, 270);
 constexpr qint64 kQuizNameMaximumLength = 50;
 // Clicker students can answer this many questions at most.
 constexpr qint64 kClickerQuestionLimit = 99;
@@ -163,7 +163,7 @@ void TWQuizzingSessionSettingsWindowController::windowDidLoad()
         if (m_viewModel)
             m_viewModel->setDefaultQuestionType(type);
     });
-    questionForm->addRow(tr("Default question type:"), types);
+    questionForm->addRow(tr("Question type:"), types);
     m_questionDetailsBoxView = questionDetails;
     column->addWidget(box(tr("Question Details"), questionDetails));
 

@@ -925,6 +925,16 @@ void TWQuizzingSessionWindowController::endSessionPressed()
         m_model->setWindowLevel(kStatusWindowLevel);
 }
 
+Alert TWQuizzingSessionWindowController::endSessionFailureAlert()
+{
+    Alert alert;
+    alert.messageText = key(kTroubleClosingQuizzingSessionMessage);
+    alert.informativeText = key(kTroubleClosingQuizzingSessionInformative);
+    alert.buttons = { key(kTryAgainButton), key(kNoButton) };
+    alert.windowLevel = kStatusWindowLevel;
+    return alert;
+}
+
 void TWQuizzingSessionWindowController::endSession()
 {
     if (!m_socketApi || !m_socket)
@@ -941,12 +951,7 @@ void TWQuizzingSessionWindowController::endSession()
                 payload.setApplicationContext(QString::asprintf("%d %s\n", __LINE__, "endSession"));
                 payload.setSessionId(sessionId.description());
                 KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
-                Alert alert;
-                alert.messageText = key(kTroubleClosingQuizzingSessionMessage);
-                alert.informativeText = key(kTroubleClosingQuizzingSessionInformative);
-                alert.buttons = { key(kTryAgainButton), key(kNoButton) };
-                alert.windowLevel = kStatusWindowLevel;
-                if (AlertPresenter::current().runModal(alert) == 0) {
+                if (AlertPresenter::current().runModal(endSessionFailureAlert()) == 0) {
                     endSession();
                     return;
                 }
