@@ -8,12 +8,14 @@
 #include "ScopedClock.h"
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/ScriptedAlertPresenter.h"
+#include "modal/ModalSession.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -216,4 +218,20 @@ TEST_F(CreateQuizzingSessionFormTest, FieldsRefuseWhatTheFormCannotTake)
     EXPECT_EQ(m_form.quizNameField()->text().size(), 50);
     type(m_form.numberOfQuestionsField(), u"12a34"_s);
     EXPECT_EQ(m_form.numberOfQuestionsField()->text(), u"123"_s);
+}
+
+// Closing the form ends a blocking run of the form itself, never a run of another window it happens to
+// close inside.
+TEST_F(CreateQuizzingSessionFormTest, ClosingEndsOnlyItsOwnBlockingRun)
+{
+    QTimer::singleShot(0, [this] { m_form.cancelButton()->click(); });
+    EXPECT_EQ(ModalSession::runModalForWindow(m_form.window()), kModalResponseAbort);
+
+    QWidget other;
+    QTimer::singleShot(0, [this] {
+        m_form.window()->show();
+        m_form.window()->close();
+        QTimer::singleShot(20, [] { ModalSession::stopModalWithCode(7); });
+    });
+    EXPECT_EQ(ModalSession::runModalForWindow(&other), 7);
 }
