@@ -1,5 +1,6 @@
 #include "quizzing/settings/TWQuizzingSessionSettingsViewModel.h"
 
+#include "quizzing/QuizzingLog.h"
 #include "quizzing/model/TWQuizzingSessionModel.h"
 
 #include "records/KeloQuizUpdateRequestV1.h"
@@ -110,7 +111,13 @@ void TWQuizzingSessionSettingsViewModel::updateQuizSettings()
     request->setPointsPerQuestion(JsonValue(m_pointsPerQuestion));
     request->setDefaultQuestionType(m_defaultQuestionType);
     setIsQuizUpdateRequestInProgress(true);
+    const qint64 requestsBefore = m_model->networkRequestCount();
     m_model->updateQuizSettings();
+    // A model that could send nothing (signed out) tells no end either: the sheet must not wait for one.
+    if (m_model && m_model->networkRequestCount() == requestsBefore) {
+        qCWarning(lcKeloQuizzing, "The quiz settings could not be sent.");
+        setIsQuizUpdateRequestInProgress(false);
+    }
 }
 
 bool TWQuizzingSessionSettingsViewModel::isAnyQuestionGraded() const

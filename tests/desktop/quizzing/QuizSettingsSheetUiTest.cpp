@@ -280,3 +280,19 @@ TEST_F(QuizSettingsSheetTest, HearsOnlyItsOwnSessionsSave)
     EXPECT_TRUE(sheet.window()->isVisible());
     EXPECT_TRUE(sheet.viewModel()->isQuizUpdateRequestInProgress());
 }
+
+// A session model that can send nothing (signed out) tells no end: the sheet does not wait for one.
+TEST_F(QuizSettingsSheetTest, ASaveThatCannotBeSentLeavesTheSheetEditable)
+{
+    TWDependencyResolver signedOut;
+    TWQuizzingSessionModel model(m_sessionId, KeloCourse::course(), signedOut);
+    model.setSessionInfo(quizSessionInfo(10, 2.0f));
+    TWQuizzingSessionSettingsWindowController sheet(&model);
+    sheet.window()->show();
+    sheet.saveButtonControl()->click();
+    EXPECT_FALSE(sheet.viewModel()->isQuizUpdateRequestInProgress());
+    EXPECT_TRUE(sheet.saveButtonControl()->isEnabled());
+    EXPECT_TRUE(sheet.progressIndicator()->isHidden());
+    sheet.window()->close();
+    EXPECT_FALSE(sheet.window()->isVisible()) << "the close button works";
+}
