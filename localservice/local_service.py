@@ -371,6 +371,29 @@ def session_record(store, row):
               "ended": row["end_date"] is not None}
     if row["end_date"] is not None:
         record["endDate"] = row["end_date"]
+    record.update(quiz_defaults_record(row))
+    return record
+
+
+def stored_quiz(row):
+    """The quiz a quiz session was created with (and updated since); None for any other session."""
+    try:
+        quiz = json.loads(row["quiz"]) if row["quiz"] else None
+    except ValueError:
+        quiz = None
+    return quiz if isinstance(quiz, dict) else None
+
+
+def quiz_defaults_record(row):
+    """A quiz session's points per question and question type, as its quiz was created or last updated."""
+    quiz = stored_quiz(row)
+    if quiz is None:
+        return {}
+    record = {}
+    for key, fallback in (("pointsPerQuestion", 1), ("defaultQuestionType", MULTIPLE_CHOICE)):
+        value = quiz.get(key, fallback)
+        record["defaultPointsPerQuestion" if key == "pointsPerQuestion" else key] = \
+            value if isinstance(value, (int, float)) and not isinstance(value, bool) else fallback
     return record
 
 
@@ -1542,7 +1565,26 @@ async def quiz_update(service, request, user, body):
     have = service.store.one("SELECT COUNT(*) AS n FROM questions WHERE session_id = ?", row["id"])["n"]
     if count > have:
         add_quiz_questions(service, row["id"], count - have, int(quiz.get("defaultQuestionType", 1) or 1))
+    remove_quiz_questions_after(service, row["id"], count)
+    store_quiz_defaults(service, row, quiz)
     return session_info_reply(service, service.store.one("SELECT * FROM sessions WHERE id = ?", row["id"]))
+
+
+def remove_quiz_questions_after(service, session_id, count):
+    """Fewer questions: the last ones go, with their answers."""
+    for question in service.store.all("SELECT id FROM questions WHERE session_id = ? AND number > ?", session_id,
+                                      count):
+        service.store.run("DELETE FROM answers WHERE question_id = ?", question["id"])
+        service.store.run("DELETE FROM questions WHERE id = ?", question["id"])
+
+
+def store_quiz_defaults(service, row, update):
+    """Keeps the update's points per question and question type with the session's quiz."""
+    quiz = stored_quiz(row) or {}
+    for key in ("pointsPerQuestion", "defaultQuestionType"):
+        if isinstance(update.get(key), (int, float)) and not isinstance(update.get(key), bool):
+            quiz[key] = update[key]
+    service.store.run("UPDATE sessions SET quiz = ? WHERE id = ?", json.dumps(quiz), row["id"])
 
 
 async def quiz_question_add(service, request, user, body):

@@ -2,8 +2,9 @@
 
 #include "courses/window/TWCreateCourseWindowController.h"
 #include "frame/TWReachability.h"
-#include "quizzing/StandInCreateQuizzingSessionWindowController.h"
 #include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
+#include "quizzing/create/TWCreateQuizzingSessionWindowController.h"
+#include "quizzing/settings/TWQuizzingSessionSettingsWindowController.h"
 #include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
 #include "session/attendees/TWAttendeesWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
@@ -93,7 +94,7 @@ SessionWindowFactories SessionWindowFactories::standard()
         return std::make_unique<TWAttendeesWindowController>(
             nullptr, nullptr, false, std::weak_ptr<FacilitatorSocketApi>(), resolver);
     };
-    factories.createQuizzingSessionWindow = StandInCreateQuizzingSessionWindowController::factory();
+    factories.createQuizzingSessionWindow = TWCreateQuizzingSessionWindowController::factory();
     factories.quizzingSessionWindow
         = [](const QuizzingSessionWindowArguments &arguments,
               TWDependencyResolver &resolver) -> std::unique_ptr<QuizzingSessionWindow> {
@@ -102,8 +103,8 @@ SessionWindowFactories SessionWindowFactories::standard()
             sessionCourseWindows(TWCreateCourseWindowController::factory(), resolver, SessionKind::Quizzing));
         return controller;
     };
-    factories.answersAndResultsWindow
-        = TWQuizzingAnswersAndResultsWindowController::factory(quizSettingsWindowNotBuilt());
+    factories.answersAndResultsWindow = TWQuizzingAnswersAndResultsWindowController::factory(
+        TWQuizzingSessionSettingsWindowController::factory());
     factories.courseWindow = TWCreateCourseWindowController::factory();
     factories.isNetworkReachable = [] { return TWReachability::sharedInstance().isReachable(); };
     return factories;

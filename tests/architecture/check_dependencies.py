@@ -149,8 +149,6 @@ RULE_LISTS = "the lists of waiting and outside notification names are current"
 # open one or answer one: each says what will post or observe it. A name leaves the list when that lands
 # (the check says so once the name is both posted and observed).
 WAITING_NOTIFICATIONS = {
-    # The quiz settings sheet, still to come, and what its model tells it.
-    "quizSettingsUpdateRequestDidEnd": "observed by the quiz settings sheet",
 }
 
 # Names whose other side is not in the application: each says who it is. They stay posted because their

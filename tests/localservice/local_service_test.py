@@ -807,6 +807,31 @@ class LocalServiceTest(ServiceTestCase):
         self.assertTrue(self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["session"]["ended"])
 
 
+    def test_quiz_settings_keep_their_points_and_type_and_resize_the_quiz(self):
+        course = self.first_course()
+        status, created = self.call("PUT", "vantry/v1/session/quiz/create",
+                                    {"quiz": {"name": "Quiz", "courseId": course["id"], "numberOfQuestions": 4,
+                                              "pointsPerQuestion": 2.5, "defaultQuestionType": 1}})
+        self.assertEqual(status, 200, created)
+        info_path = f"vantry/v2/session/info/{created['id']}"
+        session = self.call("GET", info_path)[1]["session"]
+        self.assertEqual((session["defaultPointsPerQuestion"], session["defaultQuestionType"]), (2.5, 1))
+
+        # Renamed with other points and more questions, then fewer: the questions past the count go.
+        update_path = f"vantry/v1/session/quiz/update/{created['id']}"
+        status, reply = self.call("POST", update_path, {"sessionName": "Week 3", "numberOfQuestions": 6,
+                                                        "pointsPerQuestion": 3, "defaultQuestionType": 1})
+        self.assertEqual(status, 200, reply)
+        self.assertEqual((reply["session"]["sessionName"], reply["session"]["defaultPointsPerQuestion"]),
+                         ("Week 3", 3))
+        self.assertEqual([q["questionNumber"] for q in reply["questions"]], [1, 2, 3, 4, 5, 6])
+        status, reply = self.call("POST", update_path, {"sessionName": "Week 3", "numberOfQuestions": 2,
+                                                        "pointsPerQuestion": 3, "defaultQuestionType": 1})
+        self.assertEqual(status, 200, reply)
+        self.assertEqual([q["questionNumber"] for q in reply["questions"]], [1, 2])
+        self.assertEqual(self.call("GET", info_path)[1]["session"]["questionCount"], 2)
+        self.assertEqual(self.call("POST", update_path, {"sessionName": "Week 3", "numberOfQuestions": 0})[0], 400)
+
     def test_an_outage_drops_and_refuses_the_socket_and_the_votes_for_its_time(self):
         course = self.first_course()
         session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()

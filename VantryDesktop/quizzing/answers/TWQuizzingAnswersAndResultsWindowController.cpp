@@ -603,10 +603,10 @@ void TWQuizzingAnswersAndResultsWindowController::addQuestionButton()
     if (!m_model)
         return;
     const qint64 newCount = qint64(m_model->sortedQuestions().size()) + 1;
-    if (GatewayPort::current().isGatewayConnected() && newCount >= 100) {
+    if (GatewayPort::current().isGatewayConnected() && newCount > kClickerQuestionLimit) {
         Alert alert;
         alert.messageText = key(kQuizLengthNotSupportedMessage);
-        alert.informativeText = QString::fromLatin1(kQuizLengthNotSupportedInformative)
+        alert.informativeText = QString::fromLatin1(kQuizLengthWillNotBeSupportedInformative)
                                     .replace(u"%li"_s, QString::number(newCount));
         alert.buttons = QStringList { u"No"_s, u"Yes"_s };
         alert.windowLevel = kStatusWindowLevel;

@@ -19,6 +19,8 @@
 #include "core/VantryID.h"
 #include "results/graph/TWGraphViewDelegate.h"
 
+#include "quizzing/QuizClickerLimit.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -43,12 +45,6 @@ class TWToolbarButtons;
 inline constexpr char kAnswersAndResultsWindowLayout[] = "TWQuizzingAnswersAndResultsWindow";
 inline constexpr qsizetype MAX_FEEDBACK_LENGTH = 1000;
 inline constexpr char kAnswersGradedBadgeText[] = "GRADED";
-inline constexpr char kQuizLengthNotSupportedMessage[]
-    = "Quiz length not supported for students with clickers";
-inline constexpr char kQuizLengthNotSupportedInformative[]
-    = "Students using clickers are limited to 99 questions. Your quiz will have %li questions. Would you "
-      "like "
-      "to proceed anyway?";
 inline constexpr char kNumericTypeText[] = "Numeric";
 inline constexpr char kShortAnswerTypeText[] = "Short Answer";
 inline constexpr char kMultipleChoiceTypeText[] = "Multiple Choice";
@@ -194,6 +190,3 @@ private:
     bool m_lastSessionEndAlertHidden = true;
     bool m_isClosing = false;
 };
-
-// The settings sheet's factory until the sheet is built.
-QuizSettingsWindowFactory quizSettingsWindowNotBuilt();

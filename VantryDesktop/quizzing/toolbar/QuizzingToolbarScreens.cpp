@@ -7,6 +7,7 @@
 
 #include "frame/TWDependencyResolver.h"
 #include "widgets/StandInWindow.h"
+#include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -109,6 +110,37 @@ std::unique_ptr<QWidget> endQuizConfirmation()
     QObject::connect(window, &QObject::destroyed, controller, &QObject::deleteLater);
     return std::unique_ptr<QWidget>(window);
 }
+
+// The toolbar's close button: its confirmation while the quiz runs and after it, and the question a refused
+// end request asks.
+std::unique_ptr<QWidget> endSessionConfirmation(bool quizRunning)
+{
+    auto *controller = new TWQuizzingSessionWindowController(arguments(), galleryResolver());
+    controller->sessionJoinedEvent(joinedClass());
+    for (int i = 0; i < kSubmitted; ++i)
+        controller->model()->addSubmittedParticipant(studentId(i));
+    controller->model()->setIsQuizActive(quizRunning);
+    controller->closeButton();
+    QWidget *window = controller->alertWindowController()->window();
+    QObject::connect(window, &QObject::destroyed, controller, &QObject::deleteLater);
+    return std::unique_ptr<QWidget>(window);
+}
+
+std::unique_ptr<QWidget> endSessionFailure()
+{
+    auto controller = TWAlertPresenter::alertWindowFor(
+        TWQuizzingSessionWindowController::endSessionFailureAlert(), [](int) {});
+    QWidget *window = controller->window();
+    QObject::connect(window, &QObject::destroyed, controller.release(), &QObject::deleteLater);
+    return std::unique_ptr<QWidget>(window);
+}
+
+const ScreenGallery::Registration endSessionRunning(QStringLiteral("TWQuizzingSessionWindow"),
+    QStringLiteral("end-session-quiz-running"), [] { return endSessionConfirmation(true); });
+const ScreenGallery::Registration endSessionNoQuiz(QStringLiteral("TWQuizzingSessionWindow"),
+    QStringLiteral("end-session-no-quiz"), [] { return endSessionConfirmation(false); });
+const ScreenGallery::Registration endSessionRefused(QStringLiteral("TWQuizzingSessionWindow"),
+    QStringLiteral("end-session-refused"), [] { return endSessionFailure(); });
 
 const ScreenGallery::Registration toolbarReady(QStringLiteral("TWQuizzingSessionWindow"),
     QStringLiteral("expanded-class-joined"), [] { return toolbar(false); });

@@ -3,6 +3,7 @@
 #include "quizzing/QuizzingLog.h"
 #include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
 #include "quizzing/model/TWQuizzingSessionModel.h"
+#include "quizzing/settings/TWQuizzingSessionSettingsWindowController.h"
 #include "quizzing/toolbar/QuizzingImages.h"
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
 
@@ -104,7 +105,8 @@ TWQuizzingSessionWindowController::TWQuizzingSessionWindowController(
     m_startQuizController = std::make_unique<TWStartQuizWindowController>(m_socketApi, m_model);
     const QuizzingAnswersAndResultsWindowFactory factory = answersAndResultsFactory
         ? answersAndResultsFactory
-        : TWQuizzingAnswersAndResultsWindowController::factory(quizSettingsWindowNotBuilt());
+        : TWQuizzingAnswersAndResultsWindowController::factory(
+            TWQuizzingSessionSettingsWindowController::factory());
     m_answersAndResultsController = factory(m_model);
     m_networkImages = QuizzingImages::networkActivityAnimationImageArray(kNetworkIconSize);
     buildPanel();
@@ -925,6 +927,16 @@ void TWQuizzingSessionWindowController::endSessionPressed()
         m_model->setWindowLevel(kStatusWindowLevel);
 }
 
+Alert TWQuizzingSessionWindowController::endSessionFailureAlert()
+{
+    Alert alert;
+    alert.messageText = key(kTroubleClosingQuizzingSessionMessage);
+    alert.informativeText = key(kTroubleClosingQuizzingSessionInformative);
+    alert.buttons = { key(kTryAgainButton), key(kNoButton) };
+    alert.windowLevel = kStatusWindowLevel;
+    return alert;
+}
+
 void TWQuizzingSessionWindowController::endSession()
 {
     if (!m_socketApi || !m_socket)
@@ -941,12 +953,7 @@ void TWQuizzingSessionWindowController::endSession()
                 payload.setApplicationContext(QString::asprintf("%d %s\n", __LINE__, "endSession"));
                 payload.setSessionId(sessionId.description());
                 KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
-                Alert alert;
-                alert.messageText = key(kTroubleClosingQuizzingSessionMessage);
-                alert.informativeText = key(kTroubleClosingQuizzingSessionInformative);
-                alert.buttons = { key(kTryAgainButton), key(kNoButton) };
-                alert.windowLevel = kStatusWindowLevel;
-                if (AlertPresenter::current().runModal(alert) == 0) {
+                if (AlertPresenter::current().runModal(endSessionFailureAlert()) == 0) {
                     endSession();
                     return;
                 }

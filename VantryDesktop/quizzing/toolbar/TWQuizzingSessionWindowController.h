@@ -16,6 +16,7 @@
 #include "quizzing/QuizzingAnswersAndResultsWindow.h"
 #include "quizzing/QuizzingWindows.h"
 
+#include "alerts/AlertPresenter.h"
 #include "core/VantryError.h"
 #include "realtime/FacilitatorSessionSocketDelegate.h"
 
@@ -112,6 +113,8 @@ public:
     // Asks to end the session (confirmation, then the end request).
     void closeButton();
     void endSession();
+    // What a refused end request asks: "Try Again" (first) or "No".
+    static Alert endSessionFailureAlert();
 
     // ---- FacilitatorSessionSocketDelegate ----
     void socketDidChangeState(VantrySocketState newState, VantrySocketState oldState) override;

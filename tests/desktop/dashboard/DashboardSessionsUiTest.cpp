@@ -18,6 +18,7 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -542,7 +543,7 @@ TEST_F(DashboardSessionsTest, TheStandardWindowsTakeBothSessionKindsThereAndBack
     sessions()
         ->createQuizzingSessionController()
         ->window()
-        ->findChild<QPushButton *>(u"closeButton"_s)
+        ->findChild<QPushButton *>(u"cancelButton"_s)
         ->click();
     EXPECT_EQ(sessions()->createQuizzingSessionController(), nullptr);
     EXPECT_EQ(sessions()->createQuizzingSessionModalSession(), nullptr);
@@ -550,13 +551,16 @@ TEST_F(DashboardSessionsTest, TheStandardWindowsTakeBothSessionKindsThereAndBack
 
     ASSERT_TRUE(openForm());
     CreateQuizzingSessionWindow *form = sessions()->createQuizzingSessionController();
-    EXPECT_EQ(form->getQuizFromModel()->name(), u"Quiz 4"_s);
+    EXPECT_TRUE(form->getQuizFromModel()->name().startsWith(u"Quiz 4 - "_s))
+        << form->getQuizFromModel()->name().toStdString();
+    form->window()->findChild<QLineEdit *>(u"numberOfQuestionsField"_s)->setText(u"3"_s);
+    form->window()->findChild<QLineEdit *>(u"numberOfQuestionsField"_s)->setModified(true);
     service().script(
         u"PUT"_s, kQuizCreatePath, FakeReply::json(200, u"{\"id\":\"%1\"}"_s.arg(kSessionId).toUtf8()));
     // The live quizzing toolbar loads its session's information once its socket is open.
     service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
         FakeReply::json(200, R"({"session":{"sessionName":"Quiz 4","questionCount":3},"questions":[]})"));
-    form->window()->findChild<QPushButton *>(u"createButton"_s)->click();
+    form->window()->findChild<QPushButton *>(u"startSessionButton"_s)->click();
     EXPECT_TRUE(form->isUIBlocked());
     ASSERT_TRUE(waitUntil([this] { return m_controller->window()->isHidden(); }));
     EXPECT_EQ(sessions()->createQuizzingSessionController(), nullptr);

@@ -1,0 +1,149 @@
+// Ending a live quizzing session from the toolbar's close button: the confirmation's message counts those
+// who have not submitted, "Don't End" puts everything back, a refused end request asks again as long as the
+// instructor wants, and the socket's close stops the base station's quiz, then its session.
+#include "QuizzingToolbarFixture.h"
+
+#include "widgets/TWAlertViewModel.h"
+#include "widgets/TWAlertWindowController.h"
+#include "widgets/TWToolbarButtons.h"
+
+#include <QPushButton>
+
+namespace {
+
+class QuizzingEndSessionTest : public QuizzingToolbarTest {
+protected:
+    QString confirmationMessage()
+    {
+        TWAlertWindowController *alert = m_controller->alertWindowController();
+        return alert ? alert->model()->messageString() : QString();
+    }
+
+    QList<RecordedSocketMessage> endRequests() { return messages(u"session"_s); }
+
+    // Open, with its window up as the dashboard shows it.
+    TWQuizzingSessionWindowController &shown()
+    {
+        TWQuizzingSessionWindowController &controller = open();
+        controller.window()->show();
+        return controller;
+    }
+};
+
+} // namespace
+
+TEST_F(QuizzingEndSessionTest, TheMessageCountsThoseWhoHaveNotSubmitted)
+{
+    const QString running = QString::fromLatin1(kEndingSessionQuizRunningMessage);
+    struct Case {
+        const char *name;
+        bool quizActive;
+        qint64 participants;
+        int submitted;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        { "one left", true, 5, 4, running + u" There is 1 student who has not yet submitted a quiz."_s },
+        { "three left", true, 5, 2, running + u" There are 3 students who have not yet submitted a quiz."_s },
+        { "all submitted", true, 3, 3, running + u" All students have submitted their work."_s },
+        // A clicker student also heard submitting, or an attendance count below the submissions.
+        { "more submitted than counted", true, 2, 3,
+            running + u" All students have submitted their work."_s },
+        { "nobody joined", true, 0, 0, running },
+        { "quiz ended", false, 5, 2, QString::fromLatin1(kEndingSessionMessage) },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TWQuizzingSessionWindowController &controller = start();
+        controller.updateAttendeesWindowController(&m_attendees);
+        TWQuizzingSessionModel *model = controller.model();
+        for (int i = 0; i < test.submitted; ++i)
+            model->addSubmittedParticipant(userId(i));
+        model->setAllParticipantsCount(test.participants);
+        model->setIsQuizActive(test.quizActive);
+        controller.closeButton();
+        EXPECT_EQ(confirmationMessage(), test.expected);
+        EXPECT_EQ(model->windowLevel(), kNormalWindowLevel);
+        EXPECT_FALSE(model->isSessionEndAlertHidden());
+        EXPECT_FALSE(m_attendees.overlayHidden);
+        EXPECT_DOUBLE_EQ(m_attendees.overlayAlpha, 0.7);
+        ASSERT_NE(controller.alertWindowController()->window(), nullptr);
+        EXPECT_EQ(m_levels.windowLevel(controller.alertWindowController()->window()), kStatusWindowLevel);
+        controller.cleanup();
+        m_controller.reset();
+    }
+}
+
+TEST_F(QuizzingEndSessionTest, DontEndPutsEverythingBackAndSendsNothing)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    TWToolbarButtons *close = controller.button(u"closeButton"_s);
+    ASSERT_NE(close, nullptr);
+    close->setState(1);
+    controller.closeButton();
+    ASSERT_NE(controller.alertWindowController(), nullptr);
+    QWidget *alert = controller.alertWindowController()->window();
+    controller.alertWindowController()->defaultButton()->click();
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(close->state(), 0) << "the close button no longer shows pressed";
+    EXPECT_TRUE(controller.model()->isSessionEndAlertHidden());
+    EXPECT_EQ(controller.model()->windowLevel(), kStatusWindowLevel);
+    EXPECT_TRUE(m_attendees.overlayHidden);
+    EXPECT_DOUBLE_EQ(m_attendees.overlayAlpha, 0.0);
+    settle(50ms);
+    EXPECT_TRUE(endRequests().isEmpty());
+    EXPECT_TRUE(controller.window()->isVisible());
+}
+
+// Two refusals: two retry alerts and three requests; the third goes through, the socket closes, and the
+// station's quiz stops before its session.
+TEST_F(QuizzingEndSessionTest, EachTryAgainSendsOneRequestUntilTheEndGoesThrough)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    controller.sessionEvent(*VantryID::identifierFromString(userId(9)));
+    m_gateway.clearCalls();
+    service().scriptSocket(u"*"_s, u"session/end/*"_s,
+        { FakeSocketReply::withStatus(500), FakeSocketReply::withStatus(500),
+            FakeSocketReply::withStatus(200) });
+    m_alerts.answerWith(0);
+    m_alerts.answerWith(0);
+    controller.closeButton();
+    controller.alertWindowController()->alternateButton()->click();
+    EXPECT_EQ(controller.model()->windowLevel(), kStatusWindowLevel);
+    EXPECT_FALSE(m_attendees.overlayHidden) << "the overlay stays while the request runs";
+    ASSERT_TRUE(waitUntil([&] { return !controller.window()->isVisible(); }));
+
+    ASSERT_EQ(m_alerts.alerts().size(), 2);
+    for (const Alert &alert : m_alerts.alerts()) {
+        EXPECT_EQ(alert.messageText, QString::fromLatin1(kTroubleClosingQuizzingSessionMessage));
+        EXPECT_EQ(alert.informativeText, QString::fromLatin1(kTroubleClosingQuizzingSessionInformative));
+        EXPECT_EQ(alert.buttons, QStringList({ u"Try Again"_s, u"No"_s }));
+        EXPECT_EQ(alert.windowLevel, kStatusWindowLevel);
+    }
+    const QList<RecordedSocketMessage> sent = endRequests();
+    ASSERT_EQ(sent.size(), 3);
+    for (const RecordedSocketMessage &request : sent)
+        EXPECT_EQ(request.resource(), QStringList({ u"session"_s, u"end"_s, sessionText() }));
+    EXPECT_TRUE(controller.model()->isSessionEndAlertHidden());
+    EXPECT_TRUE(m_attendees.overlayHidden);
+    EXPECT_EQ(gatewayCalls(u"quizStop"_s), 1);
+    EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1);
+    EXPECT_LT(m_gateway.calls().indexOf(m_gateway.calls().filter(u"quizStop"_s).first()),
+        m_gateway.calls().indexOf(m_gateway.calls().filter(u"sessionStop"_s).first()));
+}
+
+TEST_F(QuizzingEndSessionTest, NoClosesTheToolbarWithoutTheServiceConfirming)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::withStatus(500));
+    m_alerts.answerWith(1);
+    controller.closeButton();
+    controller.alertWindowController()->alternateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !controller.window()->isVisible(); }));
+    EXPECT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(endRequests().size(), 1);
+    EXPECT_TRUE(controller.model()->isSessionEndAlertHidden());
+    EXPECT_TRUE(m_attendees.overlayHidden);
+    EXPECT_DOUBLE_EQ(m_attendees.overlayAlpha, 0.0);
+    EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1);
+}
