@@ -1,6 +1,6 @@
 #pragma once
 // The window the login window hands over to after sign-in, as the login window sees it, and the
-// factory that makes it (the dashboard, or a stand-in until the dashboard exists).
+// factory that makes it (the dashboard; tests hand in their own).
 
 #include "records/KeloProfileV2.h"
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QVBoxLayout>
 
 ScreenGallery::Registration::Registration(const QString &name, const QString &state, Factory make)
 {
@@ -77,4 +78,15 @@ QStringList ScreenGallery::renderAll(const QString &folder, QStringList *errors)
         written.append(path);
     }
     return written;
+}
+
+std::unique_ptr<QWidget> ScreenGallery::framedWithOwner(QObject *owner, QWidget *window)
+{
+    auto frame = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    window->setParent(frame.get(), Qt::Widget);
+    layout->addWidget(window);
+    owner->setParent(frame.get());
+    return frame;
 }

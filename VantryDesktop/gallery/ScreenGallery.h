@@ -38,6 +38,9 @@ public:
     // The resolver the gallery hands the windows it builds: signed in nowhere, so none of them sends a
     // request.
     static TWDependencyResolver &resolver();
+    // A plain widget holding a window and the controller that owns it, which go together with it: an entry
+    // hands the gallery one widget, and a controller's window must not outlive the controller.
+    static std::unique_ptr<QWidget> framedWithOwner(QObject *owner, QWidget *window);
 
     void add(const QString &name, const QString &state, Factory make);
     const std::vector<Entry> &entries() const { return m_entries; }

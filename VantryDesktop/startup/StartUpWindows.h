@@ -29,7 +29,7 @@ struct StartUpWindowFactories {
         preferences;
     std::function<std::unique_ptr<QWidget>(TWDependencyResolver &resolver)> about;
 
-    // The splash, login, preferences and about windows and the update stand-in; the login window's menu
+    // The splash, login, preferences, about and update windows; the login window's menu
     // goes to delegate, and its Quit to quit.
     static StartUpWindowFactories standard(TWAppDelegate *delegate, const std::function<void()> &quit);
 };

@@ -85,7 +85,7 @@ PreparedUpdate UpdateInstaller::prepare(const QByteArray &download, const QStrin
     if (!writePrivateFile(image, download, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return failed(folder, QStringLiteral("cannot write the download to %1").arg(image));
 
-    // The stand-in for mounting the image: unpacking what was written.
+    // In place of mounting the image: unpacking what was written.
     QFile written(image);
     if (!written.open(QIODevice::ReadOnly))
         return failed(folder, QStringLiteral("cannot read the download back from %1").arg(image));

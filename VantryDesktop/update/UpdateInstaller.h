@@ -1,6 +1,6 @@
 #pragma once
-// Installing a downloaded update. The desktop's stand-in for mounting a disk image: the download (a tar
-// archive) is written into a private folder (0700, the file 0600), unpacked there, and must hold the new
+// Installing a downloaded update. Where a disk image would be mounted, this desktop unpacks: the download (a
+// tar archive) is written into a private folder (0700, the file 0600), unpacked there, and must hold the new
 // application folder with its program before the updater script "CopyAndRun.sh" is started with its six
 // arguments; the script waits for this process to end, swaps the installed application folder and starts
 // the new program with the relaunch argument.

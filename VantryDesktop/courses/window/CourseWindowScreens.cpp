@@ -5,7 +5,6 @@
 #include "courses/window/TWCreateCourseWindowController.h"
 
 #include "gallery/ScreenGallery.h"
-#include "widgets/StandInWindow.h"
 #include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWTextFieldWithError.h"
@@ -71,7 +70,7 @@ TWCreateCourseWindowController *makeWindow(bool editing)
 
 std::unique_ptr<QWidget> framed(TWCreateCourseWindowController *controller)
 {
-    return StandInWindow::framedWithOwner(controller, controller->courseWindow());
+    return ScreenGallery::framedWithOwner(controller, controller->courseWindow());
 }
 
 std::unique_ptr<QWidget> withAlert(TWCreateCourseWindowController *controller, const QList<Alert> &alerts);

@@ -1,8 +1,6 @@
 // The reconnect panel's entry in the screenshot gallery: the panel as a dropped connection shows it.
 #include "live/reconnect/TWReconnectSessionWindowController.h"
 
-#include "widgets/StandInWindow.h"
-
 #include "gallery/ScreenGallery.h"
 
 namespace {
@@ -11,7 +9,7 @@ const ScreenGallery::Registration reconnecting(
     QStringLiteral("TWReconnectSessionWindow"), QStringLiteral("reconnecting"), [] {
         auto *controller = new TWReconnectSessionWindowController;
         QWidget *panel = controller->window();
-        auto frame = StandInWindow::framedWithOwner(controller, panel);
+        auto frame = ScreenGallery::framedWithOwner(controller, panel);
         frame->setFixedSize(panel->size());
         return frame;
     });

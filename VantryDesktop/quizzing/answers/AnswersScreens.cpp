@@ -7,7 +7,6 @@
 #include "results/graph/TWGraphView.h"
 
 #include "frame/TWDependencyResolver.h"
-#include "widgets/StandInWindow.h"
 
 #include "gallery/ScreenGallery.h"
 #include "records/KeloCourse.h"
@@ -96,7 +95,7 @@ std::unique_ptr<QWidget> answersWindow(State state)
     controller->graphShouldUpdate();
     controller->graphView()->flushAnimation();
     QWidget *window = controller->window();
-    auto frame = StandInWindow::framedWithOwner(controller, window);
+    auto frame = ScreenGallery::framedWithOwner(controller, window);
     frame->setFixedSize(window->size());
     return frame;
 }

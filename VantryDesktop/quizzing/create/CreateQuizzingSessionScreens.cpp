@@ -5,7 +5,6 @@
 #include "quizzing/QuizzingGalleryAlerts.h"
 
 #include "gallery/ScreenGallery.h"
-#include "widgets/StandInWindow.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ Form form(const QString &name, const QString &questions, double points)
     if (!name.isNull())
         controller->model()->setQuizName(name);
     QWidget *window = controller->window();
-    auto frame = StandInWindow::framedWithOwner(controller, window);
+    auto frame = ScreenGallery::framedWithOwner(controller, window);
     frame->setFixedSize(window->size());
     return { controller, std::move(frame) };
 }

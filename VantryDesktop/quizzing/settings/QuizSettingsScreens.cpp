@@ -6,7 +6,6 @@
 #include "quizzing/QuizzingGalleryAlerts.h"
 
 #include "gallery/ScreenGallery.h"
-#include "widgets/StandInWindow.h"
 
 #include "records/KeloCourse.h"
 #include "records/KeloQuizV1.h"
@@ -55,7 +54,7 @@ std::unique_ptr<QWidget> sheet(Sheet state)
     if (state == Sheet::DecreaseQuestion)
         viewModel->setNumberOfQuestions(8);
     QWidget *window = controller->window();
-    auto frame = StandInWindow::framedWithOwner(controller, window);
+    auto frame = ScreenGallery::framedWithOwner(controller, window);
     frame->setFixedSize(window->size());
     if (state == Sheet::DecreaseQuestion)
         return QuizzingGallery::withAlertBelow(

@@ -6,7 +6,6 @@
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
 
 #include "frame/TWDependencyResolver.h"
-#include "widgets/StandInWindow.h"
 #include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWToolbarButtons.h"
@@ -67,7 +66,7 @@ std::unique_ptr<QWidget> toolbar(bool quizRunning)
         controller->collapse();
     }
     QWidget *panel = controller->window();
-    auto frame = StandInWindow::framedWithOwner(controller, panel);
+    auto frame = ScreenGallery::framedWithOwner(controller, panel);
     frame->setFixedSize(panel->size());
     return frame;
 }
@@ -95,7 +94,7 @@ std::unique_ptr<QWidget> startQuizWindow(Quiz quiz)
         model->setIsQuizComplete(true);
     }
     QWidget *window = controller->window();
-    auto frame = StandInWindow::framedWithOwner(controller, window);
+    auto frame = ScreenGallery::framedWithOwner(controller, window);
     frame->setFixedSize(window->size());
     return frame;
 }
