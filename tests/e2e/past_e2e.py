@@ -18,7 +18,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import live_session_e2e as harness  # noqa: E402
-from courses_e2e import select_course, table_rows  # noqa: E402
+from courses_e2e import select_course  # noqa: E402
 from live_session_e2e import Failure, wait_for  # noqa: E402
 
 sys.path.insert(0, os.path.join(harness.ROOT, "tests", "localservice"))
@@ -129,7 +129,8 @@ def rename_elsewhere(store, port, session, name):
         headers=signed_headers({"userid": user, "seckey": seckey}, "POST", body, content_type))
     with urllib.request.urlopen(request, timeout=10) as reply:
         reply.read()
-    wait_for(f"the service to call the quiz {name}", lambda: store.one("SELECT id FROM sessions WHERE name = ?", name))
+    if not store.one("SELECT id FROM sessions WHERE name = ?", name):
+        raise Failure(f"the service did not rename {session} {name}")
 
 
 def open_past_poll(program, store, port, folder):
@@ -154,7 +155,8 @@ def open_past_quiz(program, store, folder):
     program.click(f"{RENAMED_QUIZ} in the history", name="sessionNameButton", text=RENAMED_QUIZ)
     program.wait_visible("the past quiz's answers-and-results window", enabled=False, name=ANSWERS_WINDOW)
     wait_for("the dashboard to go", lambda: not dashboard_shown(program))
-    check_graph(program, store, RENAMED_QUIZ, "the answers-and-results window", name="graphView", within=ANSWERS_WINDOW)
+    check_graph(program, store, RENAMED_QUIZ, "the answers-and-results window", name="graphView",
+                within=ANSWERS_WINDOW)
     contents = export_from(program, "answers-and-results window", folder, RENAMED_QUIZ, name="exportButton",
                            within=ANSWERS_WINDOW)
     check_export(store, contents, RENAMED_QUIZ)
