@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAlerts)
 
 namespace {
 
@@ -45,7 +48,38 @@ public:
     }
 };
 
+class UnattendedSavePanel : public SavePanel {
+public:
+    std::optional<SavePanelChoice> runModal(const SavePanelRequest &request) override
+    {
+        const auto choice = unattendedChoice(request, qEnvironmentVariable("KELO_SAVE_PANEL_AUTO_ANSWER"),
+            qEnvironmentVariable("KELO_SAVE_PANEL_AUTO_FORMAT"));
+        qCInfo(lcAlerts).noquote() << "save panel:" << request.title << "-> answered"
+                                   << (choice ? choice->filePath : QStringLiteral("Cancel"));
+        return choice;
+    }
+};
+
 } // namespace
+
+std::optional<SavePanelChoice> SavePanel::unattendedChoice(
+    const SavePanelRequest &request, const QString &folder, const QString &extension)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    for (int index = 0; index < request.formats.size(); ++index) {
+        const SavePanelFormat &format = request.formats[index];
+        if (!extension.isEmpty() && format.extension.compare(extension, Qt::CaseInsensitive) != 0)
+            continue;
+        // As the dialog would save it: the proposed name, with the format's extension unless it has it.
+        QString name = format.fileName.isEmpty() ? QStringLiteral("Untitled") : format.fileName;
+        if (!format.extension.isEmpty() && !name.endsWith(u'.' + format.extension, Qt::CaseInsensitive))
+            name += u'.' + format.extension;
+        return SavePanelChoice { QFileInfo(QDir(folder), QFileInfo(name).fileName()).absoluteFilePath(),
+            index };
+    }
+    return std::nullopt;
+}
 
 QString SavePanel::startingDirectory(const SavePanelRequest &request)
 {
@@ -59,6 +93,10 @@ QString SavePanel::startingDirectory(const SavePanelRequest &request)
 
 SavePanel &SavePanel::realInstance()
 {
+    if (qEnvironmentVariableIsSet("KELO_SAVE_PANEL_AUTO_ANSWER")) {
+        static UnattendedSavePanel unattended;
+        return unattended;
+    }
     static FileDialogSavePanel panel;
     return panel;
 }

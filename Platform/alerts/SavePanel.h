@@ -34,7 +34,13 @@ public:
     virtual ~SavePanel() = default;
     // Runs the panel modally; no value when the user cancelled.
     virtual std::optional<SavePanelChoice> runModal(const SavePanelRequest &request) = 0;
+    // The file dialog; when the environment variable KELO_SAVE_PANEL_AUTO_ANSWER names a folder (unattended
+    // whole-program runs), a panel that logs each request and answers at once with the proposed file name
+    // in that folder, in the first format, or in the first whose extension KELO_SAVE_PANEL_AUTO_FORMAT names.
     static SavePanel &realInstance();
+    // What the unattended panel answers: no value when the folder is empty or no format fits.
+    static std::optional<SavePanelChoice> unattendedChoice(
+        const SavePanelRequest &request, const QString &folder, const QString &extension);
     // Where the panel opens: the request's folder, else the user's documents folder (XDG's
     // XDG_DOCUMENTS_DIR), else the home folder; never the working directory.
     static QString startingDirectory(const SavePanelRequest &request);

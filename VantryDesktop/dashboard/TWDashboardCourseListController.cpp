@@ -343,6 +343,9 @@ void TWDashboardCourseListController::courseWasCreatedOrEdited(const Notificatio
         else if (model->isArchivedCourseSelected())
             model->setArchivedCourses(model->archivedCourses());
         editCourseWithDictionary(record);
+        // The tables show names and terms of their own copies: without a rebuild the list would keep the
+        // old ones until its next load, while the course panel shows the new.
+        rebuildTables();
         selectCourseByID(CourseDictionary::identifier(record));
     }
 }

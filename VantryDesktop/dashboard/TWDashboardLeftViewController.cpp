@@ -150,6 +150,7 @@ void TWDashboardLeftViewController::buildView()
         buttonFrame);
     m_addCourseButton->setToolTip(QStringLiteral("New Course"));
     m_deleteCourseButton->setToolTip(QStringLiteral("Delete Course"));
+    m_deleteCourseButton->setObjectName(QStringLiteral("deleteCourseButton"));
     m_courseSettingsButton->setToolTip(QStringLiteral("Course Settings"));
     for (QPushButton *button : { m_addCourseButton, m_deleteCourseButton, m_courseSettingsButton }) {
         button->setFixedSize(kButtonSide, kButtonSide);

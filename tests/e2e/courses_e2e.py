@@ -4,8 +4,8 @@
 The same harness as live_session_e2e.py: an X server of its own, the local service, the real program driven
 through its test control channel, its fields typed into key by key. Create a course in the course window, edit
 it, open the roster of the course whose students share clickers and look at a conflict, block a student and
-unblock them, and unarchive the course after the service archived it. After each step the service holds what
-the program shows.
+unblock them, unarchive the course after the service archived it, and delete it. After each step the service
+holds what the program shows.
 
     courses_e2e.py PROGRAM
 """
@@ -105,7 +105,10 @@ def edit_course(program, store, course_id):
         raise Failure(f"the service stored the edited course as {course}")
     wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
     wait_for("the course panel to show the new name", lambda: EDITED_NAME in program.texts(name="titleLabel"))
-    # (The course list itself takes the new name at its next load, which the archiving below makes.)
+    wait_for("the course list to show the new name",
+             lambda: [EDITED_NAME] in [r[:1] for r in table_rows(program, name="activeCoursesTable")])
+    if [NAME] in [r[:1] for r in table_rows(program, name="activeCoursesTable")]:
+        raise Failure(f"the course list still shows {NAME} beside {EDITED_NAME}")
     print(f"e2e: renamed it {EDITED_NAME}, term {EDITED_TERM}; the service holds the edit", flush=True)
 
 
@@ -199,6 +202,26 @@ def unarchive(program, store, port, course_id):
     print(f"e2e: unarchived {EDITED_NAME} from its banner; the service holds it active", flush=True)
 
 
+def delete_course(program, store, log_path):
+    """Delete, confirmed in its alert (which the unattended program answers with its first button, OK): the
+    course leaves the lists and the service."""
+    select_course(program, "activeCoursesTable", EDITED_NAME)
+    program.click("the course column's Delete button", name="deleteCourseButton")
+    wait_for("the service to delete the course", lambda: course_named(store, EDITED_NAME) is None)
+
+    def listed():
+        return [[EDITED_NAME] in [r[:1] for r in table_rows(program, name=table)]
+                for table in ("activeCoursesTable", "archivedCoursesTable")]
+    wait_for("the course to leave the course list", lambda: listed() == [False, False])
+    with open(log_path) as output:
+        if "alert: Are you sure you want to delete this course?" not in output.read():
+            raise Failure("the course was deleted without its confirmation alert")
+    if EDITED_NAME in program.texts(name="titleLabel"):
+        raise Failure(f"the course panel still shows the deleted {EDITED_NAME}")
+    print(f"e2e: deleted {EDITED_NAME} after its confirmation; the service and the lists no longer have it",
+          flush=True)
+
+
 def run(program_path, folder, log):
     xvfb = service = app = None
     try:
@@ -222,8 +245,7 @@ def run(program_path, folder, log):
         block_and_unblock(program, store, rows)
         unarchive(program, store, port, course_id)
 
-        # ---- Deleting the course: the dashboard's delete comes here (select the course, delete it, see the
-        # service no longer holds it and the lists no longer show it). ----
+        delete_course(program, store, log.name)
     finally:
         harness.stop_group(app)
         harness.stop_group(service)

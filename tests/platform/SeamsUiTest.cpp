@@ -89,6 +89,47 @@ TEST(Seams, SavePanelStartsInTheUsersDocumentsFolder)
         qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
+TEST(Seams, UnattendedRunsAnswerTheSavePanelWithAFileInTheirFolder)
+{
+    SavePanelRequest request;
+    request.formats = { { "Gradebook (.csv)", "Week 1_gradebook", "csv" },
+        { "Sessions (.json)", "Week 1_sessions", "json" }, { "Scores (.csv)", "", "csv" } };
+    struct Case {
+        const char *folder;
+        const char *format;
+        const char *file; // empty: cancelled
+        int index;
+    };
+    for (const Case &c : { Case { "/srv/out", "", "/srv/out/Week 1_gradebook.csv", 0 },
+             Case { "/srv/out", "JSON", "/srv/out/Week 1_sessions.json", 1 },
+             Case { "/srv/out/", "json", "/srv/out/Week 1_sessions.json", 1 },
+             Case { "/srv/out", "xlsx", "", 0 }, Case { "", "", "", 0 } }) {
+        const auto choice = SavePanel::unattendedChoice(request, c.folder, c.format);
+        SCOPED_TRACE(std::string(c.folder) + " " + c.format);
+        ASSERT_EQ(choice.has_value(), *c.file != 0);
+        if (choice) {
+            EXPECT_EQ(choice->filePath, c.file);
+            EXPECT_EQ(choice->formatIndex, c.index);
+        }
+    }
+    // A proposed name that is a path stays in the folder; a format without a name gets one.
+    request.formats = { { "Scores (.csv)", "../../etc/scores", "csv" }, { "Scores (.csv)", "", "csv" } };
+    EXPECT_EQ(SavePanel::unattendedChoice(request, "/srv/out", "")->filePath, "/srv/out/scores.csv");
+    request.formats.removeFirst();
+    EXPECT_EQ(SavePanel::unattendedChoice(request, "/srv/out", "")->filePath, "/srv/out/Untitled.csv");
+
+    // The real panel answers so, without a dialog, while the variable is set.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    qputenv("KELO_SAVE_PANEL_AUTO_ANSWER", QFile::encodeName(folder.path()));
+    qputenv("KELO_SAVE_PANEL_AUTO_FORMAT", "csv");
+    const auto chosen = SavePanel::realInstance().runModal(request);
+    qunsetenv("KELO_SAVE_PANEL_AUTO_ANSWER");
+    qunsetenv("KELO_SAVE_PANEL_AUTO_FORMAT");
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->filePath, folder.filePath("Untitled.csv"));
+}
+
 TEST(Seams, RecordingDoublesAndTheScriptedSavePanel)
 {
     RecordingUrlOpener urls;

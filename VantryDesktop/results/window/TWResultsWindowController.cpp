@@ -152,6 +152,7 @@ void TWResultsWindowController::loadWindow()
     auto *panel = new TWKeyPanel();
     panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     panel->setWindowTitle(tr("Results"));
+    panel->setObjectName(u"TWResultsWindow"_s);
     panel->resize(kDefaultWindowSize);
     panel->setMinimumSize(kMinimumContentSize, kMinimumContentSize);
     m_window = panel;
@@ -302,6 +303,9 @@ void TWResultsWindowController::buildToolbar(QWidget *header)
     m_sessionSettingsButton = make(kResultsSessionSettingsImage,
         &TWResultsWindowController::displaySessionSettings, tr("Session settings"));
     m_closeButton = make(kResultsCloseImage, &TWResultsWindowController::close, tr("Close"));
+    // Names for whole-program tests, which find the buttons as the user does, by what they are.
+    m_exportButton->setObjectName(u"exportButton"_s);
+    m_closeButton->setObjectName(u"closeButton"_s);
     row->addWidget(m_slidePanelButton);
     row->addSpacing(6);
     row->addWidget(m_titleLabel);

@@ -5,6 +5,9 @@
 
 #include "courses/TWCourseView.h"
 #include "dashboard/LastSelectedCourseStore.h"
+#include "dashboard/TWActiveCoursesTableViewController.h"
+#include "dashboard/TWArchivedCoursesTableViewController.h"
+#include "dashboard/TWCoursesTableModel.h"
 #include "dashboard/TWCoursesTableViewController.h"
 #include "dashboard/TWDashboardCourseListController.h"
 #include "dashboard/TWDashboardLeftViewController.h"
@@ -57,6 +60,15 @@ QStringList ids(const CourseDictionaryList &list)
     for (const JsonDictPtr &course : list)
         result.append(course->value(u"id"_s).toString());
     return result;
+}
+
+// The course names a course table shows, row by row.
+QStringList tableNames(const TWCoursesTableViewController *table)
+{
+    QStringList names;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        names.append(table->model()->index(row, 0).data().toString());
+    return names;
 }
 
 void post(const char *name, const QVariantMap &userInfo = {})
@@ -259,6 +271,11 @@ TEST_F(DashboardCourseListTest, CreatedAndEditedCoursesLandInTheRightList)
     courseWasEdited(u"edited"_s, renamed);
     EXPECT_EQ(model()->activeCourses().last(), renamed);
     EXPECT_EQ(m_controller->window()->windowTitle(), u"Biology II"_s);
+    // The course list shows the new name at once, not at its next load.
+    EXPECT_EQ(tableNames(m_controller->dashboardLeftViewController()->activeCoursesTableViewController()),
+        QStringList({ u"Physics"_s, u"Biology II"_s }));
+    EXPECT_EQ(tableNames(m_controller->dashboardLeftViewController()->archivedCoursesTableViewController()),
+        QStringList({ u"Astronomy"_s, u"Chemistry (old)"_s }));
 }
 
 TEST_F(DashboardCourseListTest, RowClicksChooseTheListAndItsBannersAndDrawersReachTheModel)
