@@ -115,20 +115,37 @@ def show_question(program, number):
     wait_for(f"question {number} in the answers-and-results window", there)
 
 
+def watch_arrivals(program, expected_total):
+    """The first question's graph grows while the window is open, as the answers arrive; returns the totals seen."""
+    show_question(program, 1)
+    seen = []
+
+    def grown():
+        total = sum(shown(program)[1].values())
+        if not seen or seen[-1] != total:
+            seen.append(total)
+        return len(seen) >= 3 and seen[-1] == expected_total
+    wait_for(f"question 1's graph to grow to {expected_total} answers", grown, timeout=60)
+    print(f"e2e: question 1's graph grew live: {seen}", flush=True)
+
+
 def read_answers(program, store, questions, expected_total):
-    """Steps through the questions in the answers-and-results window; each graph comes to the stored counts, which
-    total every device and clicker. Returns the counts shown, question by question."""
+    """Once every device and clicker has answered every question (the class changes no answer after that), steps
+    through the questions in the answers-and-results window; each graph shows the stored counts. Returns the counts
+    shown, question by question."""
+    wait_for("every answer on the service", lambda: all(
+        sum(letters(store, question).values()) == expected_total for question in questions), timeout=60)
     shown_counts = []
     for index, question in enumerate(questions):
         show_question(program, index + 1)
 
         def settled():
             number, bars = shown(program)
-            stored = letters(store, question)
             nonzero = {k: v for k, v in bars.items() if v}
-            return number == index + 1 and sum(bars.values()) == expected_total and nonzero == stored and nonzero
-        bars = wait_for(f"question {index + 1}'s graph to count {expected_total} answers as stored", settled,
-                        timeout=60)
+            return number == index + 1 and nonzero == letters(store, question) and nonzero
+        bars = wait_for(f"question {index + 1}'s graph to show the stored counts", settled)
+        if sum(bars.values()) != expected_total:
+            raise Failure(f"question {index + 1}: the window shows {bars}, {expected_total} answered")
         shown_counts.append(bars)
         print(f"e2e: question {index + 1}: the window shows {bars}", flush=True)
     return shown_counts
@@ -175,6 +192,7 @@ def run(program_path, folder, log):
         program.wait_visible("the answers-and-results window", name="graphView", within=WINDOW)
         cast = clickers_answer(station)
         expected = harness.CLASS_SIZE + len(CLICKERS)
+        watch_arrivals(program, expected)
         shown_counts = read_answers(program, store, questions, expected)
         for number, question in enumerate(questions, 1):
             clicker_counts = {}
@@ -188,6 +206,9 @@ def run(program_path, folder, log):
 
         if not program.widgets(name="endQuizButton"):
             program.click("the toolbar's QUIZ button", name="expandedQuizButton")
+        program.wait_visible("End Quiz", name="endQuizButton", within="TWStartQuizWindow")
+        print(f"e2e: the quiz window says {program.texts(name='submittedLabel', within='TWStartQuizWindow')}",
+              flush=True)
         program.click("End Quiz", name="endQuizButton", within="TWStartQuizWindow")
         program.click("End Session (of the quiz)", text="End Session", within="TWAlertWindow", **BUTTON)
         wait_for("the service to end the quiz's questions", lambda: not store.all(
