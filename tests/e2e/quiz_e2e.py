@@ -76,6 +76,25 @@ def start_quiz(program, station):
     wait_for("the station to run the quiz", lambda: movira_station.quiz_questions(station) == QUESTIONS)
 
 
+def frame(program, name):
+    values = [program.ask(cmd="property", name=name, property=key).get("value") for key in ("x", "y", "width", "height")]
+    return tuple(int(v) for v in values) if None not in values else None
+
+
+def overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def check_in_sight(program):
+    """The control channel only sees what covers a widget inside its own window: the toolbar and the quiz window
+    must not lie under the answers-and-results window, or a user could not reach them."""
+    answers = frame(program, WINDOW)
+    toolbar = frame(program, "TWQuizzingSessionWindow")
+    quiz = frame(program, "TWStartQuizWindow")
+    if overlap(toolbar, answers) or overlap(quiz, answers) or overlap(quiz, toolbar):
+        raise Failure(f"windows over one another: answers {answers}, toolbar {toolbar}, quiz window {quiz}")
+
+
 def clickers_answer(station):
     """Each clicker answers every question once, in order; returns {question number: {letter: count}}."""
     cast = {}
@@ -190,6 +209,7 @@ def run(program_path, folder, log):
         start_quiz(program, station)
         program.click("the toolbar's ANSWERS & RESULTS button", name="expandedAnswerAndResultsButton")
         program.wait_visible("the answers-and-results window", name="graphView", within=WINDOW)
+        check_in_sight(program)
         cast = clickers_answer(station)
         expected = harness.CLASS_SIZE + len(CLICKERS)
         watch_arrivals(program, expected)
