@@ -77,7 +77,8 @@ def start_quiz(program, station):
 
 
 def frame(program, name):
-    values = [program.ask(cmd="property", name=name, property=key).get("value") for key in ("x", "y", "width", "height")]
+    values = [program.ask(cmd="property", name=name, property=key).get("value")
+              for key in ("x", "y", "width", "height")]
     return tuple(int(v) for v in values) if None not in values else None
 
 
@@ -170,13 +171,25 @@ def read_answers(program, store, questions, expected_total):
     return shown_counts
 
 
+def check_clickers(store, questions, cast):
+    """The service holds each clicker's answer to each question as it was pressed at the station."""
+    for number, question in enumerate(questions, 1):
+        stored = {}
+        for (answer,) in store.all("SELECT answer FROM answers WHERE question_id = ? AND clicker_id IS NOT NULL",
+                                   question):
+            stored[answer.upper()] = stored.get(answer.upper(), 0) + 1
+        if stored != cast[number]:
+            raise Failure(f"question {number}: the clickers cast {cast[number]}, the service holds {stored}")
+
+
 def grade_and_feedback(program, store, question):
-    """On the first question: a click on the graph's middle bar grades C correct; feedback is typed and, on
-    leaving the question, saved."""
+    """On the first question: a click on the graph's middle, where C's bar stands of the five, grades C correct;
+    feedback is typed and, on leaving the question, saved."""
     show_question(program, 1)
     program.click("the graph's middle bar", name="graphView", within=WINDOW)
     wait_for("the grade on the service",
              lambda: store.one("SELECT graded, correct FROM questions WHERE id = ?", question) == (1, '["c"]'))
+    program.wait_visible("the GRADED badge", name="gradedBadgeView", within=WINDOW)
     program.type("the feedback", FEEDBACK, name="feedbackTextView", within=WINDOW)
     program.click("Next", name="nextQuestionButton", within=WINDOW)
     wait_for("the feedback on the service",
@@ -214,13 +227,7 @@ def run(program_path, folder, log):
         expected = harness.CLASS_SIZE + len(CLICKERS)
         watch_arrivals(program, expected)
         shown_counts = read_answers(program, store, questions, expected)
-        for number, question in enumerate(questions, 1):
-            clicker_counts = {}
-            for (answer,) in store.all("SELECT answer FROM answers WHERE question_id = ? AND clicker_id IS NOT NULL",
-                                       question):
-                clicker_counts[answer.upper()] = clicker_counts.get(answer.upper(), 0) + 1
-            if clicker_counts != cast[number]:
-                raise Failure(f"question {number}: the clickers cast {cast[number]}, the service holds {clicker_counts}")
+        check_clickers(store, questions, cast)
 
         grade_and_feedback(program, store, questions[0])
 
