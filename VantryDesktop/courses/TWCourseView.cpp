@@ -165,6 +165,7 @@ void TWCourseView::buildSessionButtons(int height)
         [this] { startCourseSession(m_quizzingStartSessionButton); });
 
     m_sessionPopUpButton = new TWCustomPopUpButton(m_sessionButtonContainerView);
+    m_sessionPopUpButton->setObjectName(QStringLiteral("sessionPopUpButton"));
     place(m_sessionPopUpButton, kPopUpFrame, kFixedMargins);
     // Only its menu is ever seen: the arrow button opens it. The menu gets colours of its own, or it would
     // take the button's transparent ones.
@@ -181,6 +182,7 @@ void TWCourseView::buildSessionButtons(int height)
     // items), so that they take the list's colours above.
     m_sessionPopUpButton->setItemDelegate(new QStyledItemDelegate(m_sessionPopUpButton));
     if (auto *menu = qobject_cast<QListView *>(m_sessionPopUpButton->view())) {
+        menu->setObjectName(QStringLiteral("sessionMenu"));
         menu->setRowHidden(0, true);
         menu->setMinimumWidth(menu->sizeHintForColumn(0) + 40);
     }
@@ -189,6 +191,7 @@ void TWCourseView::buildSessionButtons(int height)
         m_sessionPopUpButton, &QComboBox::activated, this, &TWCourseView::sessionPopUpButtonItemWasSelected);
 
     m_chooseSessionButton = new QPushButton(m_sessionButtonContainerView);
+    m_chooseSessionButton->setObjectName(QStringLiteral("chooseSessionButton"));
     place(m_chooseSessionButton, kChooseButtonFrame, kFixedMargins);
     m_chooseSessionButton->setFlat(true);
     m_chooseSessionButton->setFocusPolicy(Qt::NoFocus);

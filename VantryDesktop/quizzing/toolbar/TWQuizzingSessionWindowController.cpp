@@ -18,6 +18,7 @@
 #include "widgets/TWCustomWindowFrameView.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowFrameMemory.h"
+#include "widgets/TWWindowPlacement.h"
 
 #include "alerts/AlertPresenter.h"
 #include "alerts/WindowLevels.h"
@@ -264,6 +265,11 @@ void TWQuizzingSessionWindowController::createObservers()
         &TWQuizzingSessionWindowController::updateNetworkIcon);
     connect(m_model, &TWQuizzingSessionModel::windowLevelChanged, this,
         &TWQuizzingSessionWindowController::updateWindowLevels);
+    // After the windows' own controllers have shown them.
+    connect(m_model, &TWQuizzingSessionModel::isStartQuizWindowVisibleChanged, this,
+        &TWQuizzingSessionWindowController::keepInSightOfReadingWindows);
+    connect(m_model, &TWQuizzingSessionModel::isAnswersAndResultsWindowVisibleChanged, this,
+        &TWQuizzingSessionWindowController::keepInSightOfReadingWindows);
     connect(m_model, &TWQuizzingSessionModel::participantsChanged, this, [this] {
         if (m_participantsCountLabel && m_model)
             m_participantsCountLabel->setText(QString::number(m_model->currentParticipantCount()));
@@ -325,6 +331,36 @@ void TWQuizzingSessionWindowController::updateWindowFrameOrigins()
             m_answersAndResultsController->window());
     if (m_attendeesWindowController && !m_attendeesWindowController->getIsWindowVisible())
         moveTo(m_panel, m_attendeesWindowController->window());
+    keepInSightOfReadingWindows();
+}
+
+// Every window of the session opens centred at first, over the others. The toolbar and the quiz window (its
+// End Quiz) are what the instructor works with while reading the answers or the attendees: they move beside
+// the windows to read, and the quiz window off the toolbar; the window the instructor opened stays put.
+void TWQuizzingSessionWindowController::keepInSightOfReadingWindows()
+{
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    QList<QRect> reading;
+    for (QWidget *window :
+        { m_answersAndResultsController ? m_answersAndResultsController->window() : nullptr,
+            m_attendeesWindowController ? m_attendeesWindowController->window() : nullptr })
+        if (window != nullptr && window->isVisible())
+            reading.append(window->frameGeometry());
+    const auto covered = [](const QRect &frame, const QList<QRect> &others) {
+        return std::any_of(
+            others.begin(), others.end(), [&frame](const QRect &other) { return frame.intersects(other); });
+    };
+    const QRect available = TWWindowPlacement::availableAreaOf(m_panel);
+    if (covered(m_panel->frameGeometry(), reading))
+        m_panel->move(
+            TWWindowPlacement::frameClearOf(m_panel->frameGeometry(), reading, available).topLeft());
+    QWidget *quiz = m_startQuizController ? m_startQuizController->window() : nullptr;
+    if (quiz == nullptr || !quiz->isVisible())
+        return;
+    reading.append(m_panel->frameGeometry());
+    if (covered(quiz->frameGeometry(), reading))
+        quiz->move(TWWindowPlacement::frameClearOf(quiz->frameGeometry(), reading, available).topLeft());
 }
 
 bool TWQuizzingSessionWindowController::getIsReconnecting() const
@@ -553,6 +589,7 @@ void TWQuizzingSessionWindowController::participantsToggle()
     }
     m_model->setIsParticipantsWindowVisible(visible);
     setButtonsState("ParticipantsButton", visible);
+    keepInSightOfReadingWindows();
 }
 
 void TWQuizzingSessionWindowController::settingsToggle()

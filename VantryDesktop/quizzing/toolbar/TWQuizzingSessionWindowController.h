@@ -151,6 +151,7 @@ private:
     void createObservers();
     void setButtonsState(const char *name, bool on);
     void updateWindowLevels(int level);
+    void keepInSightOfReadingWindows();
     void updateNetworkIcon();
     void hideWindows();
     void displayWindows();

@@ -9,6 +9,7 @@
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWToolbarButtons.h"
+#include "widgets/TWWindowPlacement.h"
 
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/RecordingWindowLevels.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -333,4 +335,36 @@ TEST(QuizzingToolbarTexts, NamesServersAndFrames)
         = TWQuizzingSessionWindowController::frameKeepingTopRight(QRect(100, 50, 300, 48), QSize(48, 260));
     EXPECT_EQ(frame.topRight(), QRect(100, 50, 300, 48).topRight());
     EXPECT_EQ(frame.size(), QSize(48, 260));
+}
+
+// Everything opens centred on the screen at first: the answers and results, once open, would hide the toolbar
+// and the quiz window (its End Quiz), and the quiz window the toolbar's middle buttons.
+TEST_F(QuizzingToolbarTest, TheToolbarAndTheQuizWindowStayInSightOfTheAnswers)
+{
+    TWQuizzingSessionWindowController &controller = open(3);
+    QWidget *toolbar = controller.window();
+    ASSERT_TRUE(toolbar);
+    // Where the program's default placement puts it: in the middle of the screen.
+    TWWindowPlacement::centerOnOpener(toolbar, nullptr);
+    controller.updateIsQuizzingSessionWindowVisible(true);
+    controller.updateWindowFrameOrigins();
+    QWidget *quiz = controller.startQuizController()->window();
+    QWidget *answers = controller.answersAndResultsController()->window();
+    ASSERT_TRUE(toolbar && quiz && answers);
+
+    controller.quizzingToggle();
+    ASSERT_TRUE(quiz->isVisible());
+    EXPECT_FALSE(quiz->frameGeometry().intersects(toolbar->frameGeometry()));
+
+    const QRect answersOpenedAt = answers->frameGeometry();
+    controller.answerAndResultsToggle();
+    ASSERT_TRUE(answers->isVisible());
+    const QRect screen = toolbar->screen()->availableGeometry();
+    for (QWidget *window : { toolbar, quiz }) {
+        EXPECT_FALSE(window->frameGeometry().intersects(answers->frameGeometry()))
+            << window->objectName().toStdString();
+        EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->objectName().toStdString();
+    }
+    EXPECT_FALSE(quiz->frameGeometry().intersects(toolbar->frameGeometry()));
+    EXPECT_EQ(answers->frameGeometry(), answersOpenedAt) << "the window the instructor opened stays put";
 }
