@@ -87,7 +87,12 @@ void clickWidget(QWidget *widget)
 QWidget *coveringWidget(QWidget *widget, std::optional<QPoint> at = std::nullopt)
 {
     QWidget *top = widget->window();
-    QWidget *hit = top->childAt(widget->mapTo(top, at.value_or(QRect(widget->rect()).center())));
+    const QPoint point = at.value_or(QRect(widget->rect()).center());
+    // Another window over this one: the display server knows which is on top at the point.
+    QWidget *topAtPoint = QApplication::topLevelAt(widget->mapToGlobal(point));
+    if (topAtPoint != nullptr && topAtPoint != top)
+        return topAtPoint;
+    QWidget *hit = top->childAt(widget->mapTo(top, point));
     return hit != nullptr && hit != widget && !widget->isAncestorOf(hit) ? hit : nullptr;
 }
 

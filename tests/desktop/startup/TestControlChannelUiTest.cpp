@@ -159,6 +159,25 @@ TEST_F(TestControlChannelTest, TypesKeyByKeyAsTheKeyboardDoes)
     EXPECT_EQ(m_field->text(), u"ab"_s);
 }
 
+TEST_F(TestControlChannelTest, AWidgetUnderAnotherWindowCannotBeClicked)
+{
+    // The window the pointer would land on is the one on top at the point, whatever its own layout says.
+    QWidget over(nullptr, Qt::Window);
+    over.setObjectName(u"over"_s);
+    over.setGeometry(QRect(m_button->mapToGlobal(QPoint(0, 0)), m_button->size()).adjusted(-10, -10, 10, 10));
+    over.show();
+    over.raise();
+    ASSERT_TRUE(waitUntil([&over] { return over.isVisible(); }));
+    const QJsonObject covered = ask({ { u"cmd"_s, u"click"_s }, { u"text"_s, u"Sign In"_s } });
+    EXPECT_FALSE(covered[u"ok"_s].toBool());
+    EXPECT_TRUE(covered[u"error"_s].toString().contains(u"covered"_s))
+        << covered[u"error"_s].toString().toStdString();
+
+    over.hide();
+    EXPECT_TRUE(ask({ { u"cmd"_s, u"click"_s }, { u"text"_s, u"Sign In"_s } })[u"ok"_s].toBool());
+    EXPECT_TRUE(waitUntil([this] { return m_buttonClicks == 1; }));
+}
+
 TEST_F(TestControlChannelTest, ClicksAnItemViewsCellOrATabWhereThePointerWould)
 {
     auto *list = new QListWidget(&m_window);
