@@ -678,9 +678,9 @@ void TWQuizzingAnswersAndResultsWindowController::settingsWindowWillClose()
     if (!m_settingsController)
         return;
     // The sheet is still inside its own close: it goes once that has returned.
-    QuizSettingsWindow *closing = m_settingsController.release();
+    m_closingSettingsController = std::move(m_settingsController);
     QMetaObject::invokeMethod(
-        this, [closing] { delete closing; }, Qt::QueuedConnection);
+        this, [this] { m_closingSettingsController.reset(); }, Qt::QueuedConnection);
     if (m_model)
         m_model->setIsSessionSettingsWindowVisible(false);
 }

@@ -178,6 +178,8 @@ private:
     TWFeedbackTextView *m_feedbackTextView = nullptr;
     QLabel *m_feedbackMaxLengthTextfield = nullptr;
     std::unique_ptr<QuizSettingsWindow> m_settingsController;
+    // A closed sheet, kept until its close has returned (or this window goes first).
+    std::unique_ptr<QuizSettingsWindow> m_closingSettingsController;
 
     // The question whose feedback the editor shows: its text is saved to it and to no other.
     std::optional<VantryID> m_feedbackQuestionId;

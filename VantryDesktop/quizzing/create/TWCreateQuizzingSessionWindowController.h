@@ -12,13 +12,14 @@
 
 #include "quizzing/QuizClickerLimit.h"
 
+#include "widgets/TWTextFieldWithError.h"
+
 #include <QObject>
 #include <QPointer>
 
 class QLabel;
 class QPushButton;
 class TWProgressIndicatorView;
-class TWTextFieldWithError;
 
 inline constexpr char kCreateQuizzingSessionWindowTitle[] = "Start Quizzing Session";
 inline constexpr char kEditQuizButton[] = "Edit Quiz";
@@ -84,9 +85,10 @@ private:
 
     QPointer<TWCreateQuizzingSessionViewModel> m_model;
     QPointer<QWidget> m_window;
-    TWTextFieldWithError *m_quizNameField = nullptr;
-    TWTextFieldWithError *m_numberOfQuestionsField = nullptr;
-    TWTextFieldWithError *m_pointsPerQuestionField = nullptr;
+    // Guarded: the window, and its fields with it, may go before this controller does.
+    QPointer<TWTextFieldWithError> m_quizNameField;
+    QPointer<TWTextFieldWithError> m_numberOfQuestionsField;
+    QPointer<TWTextFieldWithError> m_pointsPerQuestionField;
     QLabel *m_errorLabel = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_startSessionButton = nullptr;

@@ -13,13 +13,14 @@
 
 #include "quizzing/QuizClickerLimit.h"
 
+#include "widgets/TWTextFieldWithError.h"
+
 #include <QObject>
 #include <QPointer>
 
 class QLabel;
 class QPushButton;
 class TWProgressIndicatorView;
-class TWTextFieldWithError;
 
 inline constexpr char kQuizSettingsWindowTitle[] = "Session Settings";
 inline constexpr char kDecreaseQuestionsMessage[] = "Decreasing the number of questions will erase any "
@@ -99,10 +100,11 @@ private:
     QPointer<QWidget> m_window;
     QWidget *m_quizDetailsBoxView = nullptr;
     QWidget *m_questionDetailsBoxView = nullptr;
-    TWTextFieldWithError *m_quizNameField = nullptr;
-    TWTextFieldWithError *m_numberOfQuestionsField = nullptr;
+    // Guarded: the window, and its fields with it, may go before this controller does.
+    QPointer<TWTextFieldWithError> m_quizNameField;
+    QPointer<TWTextFieldWithError> m_numberOfQuestionsField;
     QLabel *m_numberOfQuestionsLabel = nullptr;
-    TWTextFieldWithError *m_pointsPerQuestionField = nullptr;
+    QPointer<TWTextFieldWithError> m_pointsPerQuestionField;
     QPushButton *m_multipleChoiceButton = nullptr;
     QPushButton *m_shortAnswerButton = nullptr;
     QPushButton *m_numericButton = nullptr;
