@@ -220,7 +220,7 @@ class Store:
             session = new_id()
             began = start + offset
             quiz = json.dumps({"name": name, "courseId": course["id"], "numberOfQuestions": 3,
-                               "defaultQuestionType": MULTIPLE_CHOICE}) if kind == 3 else None
+                               "pointsPerQuestion": 1, "defaultQuestionType": MULTIPLE_CHOICE}) if kind == 3 else None
             self.run("INSERT INTO sessions (id, course_id, user_id, type, name, date_added, end_date, score_settings, "
                      "quiz) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", session, course["id"], user, kind, name, began,
                      began + 1800000, json.dumps(DEFAULT_SCORES), quiz)
@@ -229,10 +229,12 @@ class Store:
                          session, s["id"], f"{s['first_name']} {s['last_name']}", began)
             for number in range(1, 4):
                 question = new_id()
+                # A graded quiz question carries the points of its correct answer, as the answers window grades.
+                scoring = json.dumps([{"answerKey": "b", "answerScore": 1}]) if kind == 3 else None
                 self.run("INSERT INTO questions (id, session_id, number, type, answer_length_limit, "
-                         "answer_significant, date_added, end_date, correct, graded) VALUES (?, ?, ?, ?, 0, 0, ?, ?, "
-                         "?, 1)", question, session, number, MULTIPLE_CHOICE, began + number * 60000,
-                         began + number * 60000 + 45000, json.dumps(["B"]))
+                         "answer_significant, date_added, end_date, correct, graded, answer_scoring) VALUES (?, ?, ?, "
+                         "?, 0, 0, ?, ?, ?, 1, ?)", question, session, number, MULTIPLE_CHOICE, began + number * 60000,
+                         began + number * 60000 + 45000, json.dumps(["B"]), scoring)
                 for i, s in enumerate(students):
                     self.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, date_added) "
                              "VALUES (?, ?, ?, ?, ?, ?)", question, session, s["id"], s["clicker_id"],
