@@ -145,11 +145,10 @@ RULE_OBSERVED_POSTED = "a notification observed is posted"
 RULE_TELLABLE = "a notification name is posted or observed in a way the check can follow"
 RULE_LISTS = "the lists of waiting and outside notification names are current"
 
-# Names still waiting for a window that is not built yet, or for the part of a built window that would
-# open one or answer one: each says what will post or observe it. A name leaves the list when that lands
-# (the check says so once the name is both posted and observed).
-WAITING_NOTIFICATIONS = {
-}
+# Names waiting for a window still to be built, each saying what will post or observe it; a name leaves
+# the list when that lands (the check says so once the name is both posted and observed). Every window is
+# built, so none waits.
+WAITING_NOTIFICATIONS = {}
 
 # Names whose other side is not in the application: each says who it is. They stay posted because their
 # poster announces them so; nothing is wired to them here.
