@@ -393,11 +393,7 @@ void TWQuizzingSessionWindowController::cleanup()
         m_attendeesWindowController = nullptr;
     }
     // A course settings window left up would save into a session that is over.
-    if (m_createCourseController) {
-        if (QWidget *window = m_createCourseController->window())
-            window->removeEventFilter(this);
-        m_createCourseController.reset();
-    }
+    m_courseSettings.drop();
     NotificationCenter::defaultCenter().removeObserver(this);
     // A panel left up would outlive its session and answer for it.
     closeReconnectPanel();
@@ -595,39 +591,31 @@ void TWQuizzingSessionWindowController::participantsToggle()
 void TWQuizzingSessionWindowController::settingsToggle()
 {
     setButtonsState("SettingsButton", false);
-    if (!m_model || m_createCourseController || !m_courseSettingsWindowFactory)
+    if (!m_model || !m_courseSettings.canOpen())
         return;
     m_model->setIsSettingsWindowVisible(!m_model->isSettingsWindowVisible());
     // The session's windows may be covered while the course window is up.
     m_model->setWindowLevel(kNormalWindowLevel);
-    m_createCourseController = m_courseSettingsWindowFactory(m_model->courseDictionary());
-    QWidget *window = m_createCourseController ? m_createCourseController->window() : nullptr;
+    const QPointer<TWQuizzingSessionModel> model(m_model);
+    QWidget *window = m_courseSettings.open(
+        m_model->courseDictionary(),
+        [model](const JsonDictPtr &course) {
+            if (model)
+                model->setCourseDictionary(course);
+        },
+        [this] { courseSettingsWindowWillClose(); });
     if (window == nullptr) {
-        m_createCourseController.reset();
         m_model->setIsSettingsWindowVisible(false);
         m_model->setWindowLevel(kStatusWindowLevel);
         return;
     }
-    const QPointer<TWQuizzingSessionModel> model(m_model);
-    m_createCourseController->setCourseWasEditedHandler([model](const JsonDictPtr &course) {
-        if (model)
-            model->setCourseDictionary(course);
-    });
     window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(window, window, m_panel));
-    window->installEventFilter(this);
     WindowLevels::current().setWindowLevel(window, kStatusWindowLevel);
     ModalSession::showApplicationModal(window);
 }
 
 void TWQuizzingSessionWindowController::courseSettingsWindowWillClose()
 {
-    if (!m_createCourseController)
-        return;
-    if (QWidget *window = m_createCourseController->window())
-        window->removeEventFilter(this);
-    // Kept until its close is over, and gone with the toolbar if that goes first.
-    m_closingCourseSettingsWindows.push_back(std::move(m_createCourseController));
-    QTimer::singleShot(0, this, [this] { m_closingCourseSettingsWindows.clear(); });
     if (m_model) {
         m_model->setIsSettingsWindowVisible(false);
         m_model->setWindowLevel(kStatusWindowLevel);
@@ -691,9 +679,6 @@ void TWQuizzingSessionWindowController::updateNetworkIcon()
 
 bool TWQuizzingSessionWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && m_createCourseController
-        && watched == m_createCourseController->window())
-        courseSettingsWindowWillClose();
     if (event->type() == QEvent::Close && m_attendeesWindowController
         && watched == m_attendeesWindowController->window()) {
         setButtonsState("ParticipantsButton", false);

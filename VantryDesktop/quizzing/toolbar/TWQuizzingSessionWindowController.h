@@ -12,7 +12,7 @@
 // Main thread only. The dashboard calls cleanup() when the toolbar closed or the session failed, before
 // letting the controller go.
 
-#include "live/SessionCourseSettingsWindow.h"
+#include "live/SessionCourseSettingsWindowHolder.h"
 #include "quizzing/QuizzingAnswersAndResultsWindow.h"
 #include "quizzing/QuizzingWindows.h"
 
@@ -73,9 +73,9 @@ public:
     // What the settings button opens: the course settings window of the session's course.
     void setCourseSettingsWindowFactory(SessionCourseSettingsWindowFactory factory)
     {
-        m_courseSettingsWindowFactory = std::move(factory);
+        m_courseSettings.setFactory(std::move(factory));
     }
-    SessionCourseSettingsWindow *courseSettingsWindow() const { return m_createCourseController.get(); }
+    SessionCourseSettingsWindow *courseSettingsWindow() const { return m_courseSettings.current(); }
 
     // ---- QuizzingSessionWindow ----
     QObject *object() override { return this; }
@@ -186,8 +186,5 @@ private:
     QPointer<QLabel> m_participantsCountLabel;
     QList<QPointer<QLabel>> m_networkActivityViews;
     QList<QPixmap> m_networkImages;
-    SessionCourseSettingsWindowFactory m_courseSettingsWindowFactory;
-    std::unique_ptr<SessionCourseSettingsWindow> m_createCourseController;
-    // Closed course settings windows, let go once their close is over.
-    std::vector<std::unique_ptr<SessionCourseSettingsWindow>> m_closingCourseSettingsWindows;
+    SessionCourseSettingsWindowHolder m_courseSettings;
 };

@@ -865,8 +865,6 @@ bool TWMasterToolbarWindowController::eventFilter(QObject *watched, QEvent *even
             pollWindowWillClose();
         else if (m_attendeesWindowController && watched == m_attendeesWindowController->window())
             attendeesWindowWillClose();
-        else if (m_createCourseController && watched == m_createCourseController->window())
-            removeCreateCourseController();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -920,25 +918,27 @@ void TWMasterToolbarWindowController::prevSlide()
 
 void TWMasterToolbarWindowController::openSettingsWindow()
 {
-    if (m_isCleanedUp || m_createCourseController || !m_courseSettingsWindowFactory)
+    if (m_isCleanedUp || !m_courseSettings.canOpen())
         return;
     m_masterToolbarView->settingsButton()->setState(0);
     m_masterToolbarView->settingsButtonCollapsed()->setState(0);
     setWindowLevels(kNormalWindowLevel);
-    m_createCourseController = m_courseSettingsWindowFactory(m_model->currentCourseMap());
-    QWidget *window = m_createCourseController ? m_createCourseController->window() : nullptr;
+    const QPointer<TWMasterToolbarWindowController> self(this);
+    QWidget *window = m_courseSettings.open(
+        m_model->currentCourseMap(),
+        [self](const JsonDictPtr &course) {
+            if (self)
+                self->courseWasEdited(course);
+        },
+        [this] {
+            if (!m_isCleanedUp)
+                removeCreateCourseController();
+        });
     if (window == nullptr) {
-        m_createCourseController.reset();
         setWindowLevels(kStatusWindowLevel);
         return;
     }
-    const QPointer<TWMasterToolbarWindowController> self(this);
-    m_createCourseController->setCourseWasEditedHandler([self](const JsonDictPtr &course) {
-        if (self)
-            self->courseWasEdited(course);
-    });
     window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(window, window, m_panel));
-    window->installEventFilter(this);
     m_pollingController->model()->setCourseSettingsWindowIsVisible(true);
     WindowLevels::current().setWindowLevel(window, kStatusWindowLevel);
     // Modal for the application, without a run of its own: the session's timers and pushes go on
@@ -957,14 +957,6 @@ void TWMasterToolbarWindowController::courseWasEdited(const JsonDictPtr &course)
 void TWMasterToolbarWindowController::removeCreateCourseController()
 {
     setWindowLevels(kStatusWindowLevel);
-    // The window is going away inside its own close: it is let go once that is over.
-    if (m_createCourseController) {
-        if (QWidget *window = m_createCourseController->window())
-            window->removeEventFilter(this);
-        // Kept by the toolbar until then, so that it goes with the toolbar if that goes first.
-        m_closingCourseSettingsWindows.push_back(std::move(m_createCourseController));
-        QTimer::singleShot(0, this, [this] { m_closingCourseSettingsWindows.clear(); });
-    }
     if (m_pollingController)
         m_pollingController->model()->setCourseSettingsWindowIsVisible(false);
 }
@@ -1125,8 +1117,8 @@ void TWMasterToolbarWindowController::cleanup()
             panel->window()->close();
         panel->deleteLater();
     }
-    if (m_createCourseController && m_createCourseController->window())
-        m_createCourseController->window()->close();
+    if (SessionCourseSettingsWindow *settings = m_courseSettings.current(); settings && settings->window())
+        settings->window()->close();
     if (m_attendeesWindowController)
         m_attendeesWindowController->cleanupPollingSessionState();
     if (m_resultsCollectionController)

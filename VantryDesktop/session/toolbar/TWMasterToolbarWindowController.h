@@ -6,7 +6,7 @@
 //
 // Main thread only. The panel's close runs the clean-up; the dashboard then lets the controller go.
 
-#include "live/SessionCourseSettingsWindow.h"
+#include "live/SessionCourseSettingsWindowHolder.h"
 #include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "session/toolbar/MasterToolbarWindow.h"
 #include "session/toolbar/TWMasterToolbarView.h"
@@ -78,7 +78,7 @@ public:
     // What the settings button opens: the course settings window of the session's course.
     void setCourseSettingsWindowFactory(SessionCourseSettingsWindowFactory factory)
     {
-        m_courseSettingsWindowFactory = std::move(factory);
+        m_courseSettings.setFactory(std::move(factory));
     }
 
     // ---- MasterToolbarWindow ----
@@ -100,7 +100,7 @@ public:
     // The "Reconnecting..." panel while a reconnect runs, else null.
     TWReconnectSessionWindowController *reconnectingWindow() const { return m_reconnectingWindow.get(); }
     // The course settings window while it is open, else null.
-    SessionCourseSettingsWindow *createCourseController() const { return m_createCourseController.get(); }
+    SessionCourseSettingsWindow *createCourseController() const { return m_courseSettings.current(); }
     TWResultsWindowsCollectionController *resultsCollectionController() const
     {
         return m_resultsCollectionController.get();
@@ -238,11 +238,8 @@ private:
     std::unique_ptr<TWResultsWindowsCollectionController> m_resultsCollectionController;
     QPointer<TWCustomWindowFrameView> m_panel;
     QPointer<TWMasterToolbarView> m_masterToolbarView;
-    // Handed in by whoever makes the toolbar; the settings button does nothing without one.
-    SessionCourseSettingsWindowFactory m_courseSettingsWindowFactory;
-    std::unique_ptr<SessionCourseSettingsWindow> m_createCourseController;
-    // Closed course settings windows, let go once their close is over.
-    std::vector<std::unique_ptr<SessionCourseSettingsWindow>> m_closingCourseSettingsWindows;
+    // Its factory is handed in by whoever makes the toolbar; the settings button does nothing without one.
+    SessionCourseSettingsWindowHolder m_courseSettings;
     std::unique_ptr<TWReconnectSessionWindowController> m_reconnectingWindow;
     // When the connection dropped, while a reconnect runs.
     std::chrono::steady_clock::time_point m_droppedAt;
