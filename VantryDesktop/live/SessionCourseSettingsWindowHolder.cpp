@@ -16,8 +16,8 @@ SessionCourseSettingsWindowHolder::~SessionCourseSettingsWindowHolder()
     drop();
 }
 
-QWidget *SessionCourseSettingsWindowHolder::open(const JsonDictPtr &course,
-    std::function<void(const JsonDictPtr &)> edited, std::function<void()> closed)
+QWidget *SessionCourseSettingsWindowHolder::open(
+    const JsonDictPtr &course, std::function<void(const JsonDictPtr &)> edited, std::function<void()> closed)
 {
     if (!canOpen())
         return nullptr;
