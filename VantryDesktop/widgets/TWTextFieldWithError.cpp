@@ -143,3 +143,19 @@ void TWTextFieldWithError::paintEvent(QPaintEvent *event)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(bounds);
 }
+
+void TWTextFieldWithError::postError(QObject *sender, const char *keyPath, bool hasError)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kSetErrorForTextFieldNotification), sender,
+        { { QString::fromLatin1(kSetErrorPropertyNameKey), QString::fromLatin1(keyPath) },
+            { QString::fromLatin1(kSetErrorHasErrorKey), hasError } });
+}
+
+void TWTextFieldWithError::commitEditing(QWidget *window)
+{
+    if (window == nullptr)
+        return;
+    for (TWTextFieldWithError *field : window->findChildren<TWTextFieldWithError *>())
+        if (field->isModified())
+            emit field->editingFinished();
+}

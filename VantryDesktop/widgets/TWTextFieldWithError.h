@@ -44,6 +44,12 @@ public:
     // property, and repaints.
     void setError(const Notification &notification);
 
+    // What a form posts to mark (or clear) the fields bound to keyPath.
+    static void postError(QObject *sender, const char *keyPath, bool hasError);
+    // Writes back what is typed but not yet written in the window's fields, as a form does before it
+    // checks its model: the field being edited, and fields changed without the focus (pasted into).
+    static void commitEditing(QWidget *window);
+
     // The warning icon, drawn once and shared by all fields.
     static const QPixmap &errorIndicatorImage();
 

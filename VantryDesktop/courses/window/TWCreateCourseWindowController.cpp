@@ -1012,11 +1012,8 @@ bool TWCreateCourseWindowController::validateCourseCreate()
 {
     if (!m_model || !m_createCourseView)
         return false;
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const auto postMark = [this, &center](const char *keyPath) {
-        center.post(latin1(kSetErrorForTextFieldNotification), this,
-            { { latin1(kSetErrorPropertyNameKey), latin1(keyPath) },
-                { latin1(kSetErrorHasErrorKey), !m_model->hasNoError() } });
+    const auto postMark = [this](const char *keyPath) {
+        TWTextFieldWithError::postError(this, keyPath, !m_model->hasNoError());
     };
 
     const KeloScoreSettingsPtr score = m_model->scoreSettings();
@@ -1069,9 +1066,7 @@ void TWCreateCourseWindowController::controlTextDidChange()
         return;
     m_model->setHasNoError(true);
     for (const char *keyPath : kMarkedKeyPaths)
-        NotificationCenter::defaultCenter().post(latin1(kSetErrorForTextFieldNotification), this,
-            { { latin1(kSetErrorPropertyNameKey), latin1(keyPath) },
-                { latin1(kSetErrorHasErrorKey), !m_model->hasNoError() } });
+        TWTextFieldWithError::postError(this, keyPath, !m_model->hasNoError());
 }
 
 // ---- Saving ----

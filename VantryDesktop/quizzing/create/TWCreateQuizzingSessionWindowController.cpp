@@ -12,7 +12,6 @@
 #include "modal/ModalSession.h"
 #include "notifications/NotificationCenter.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -30,13 +29,6 @@ constexpr qint64 kQuizNameMaximumLength = 50;
 QString latin1(const char *text)
 {
     return QString::fromLatin1(text);
-}
-
-void postFieldError(QObject *sender, const char *keyPath, bool hasError)
-{
-    NotificationCenter::defaultCenter().post(latin1(kSetErrorForTextFieldNotification), sender,
-        { { latin1(kSetErrorPropertyNameKey), latin1(keyPath) },
-            { latin1(kSetErrorHasErrorKey), hasError } });
 }
 
 } // namespace
@@ -199,13 +191,7 @@ void TWCreateQuizzingSessionWindowController::cleanup()
 
 void TWCreateQuizzingSessionWindowController::endEditing()
 {
-    if (auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        focused && m_window && m_window->isAncestorOf(focused))
-        emit focused->editingFinished();
-    // A field edited without focus (pasted into, typed by a test) commits too.
-    for (TWTextFieldWithError *each : { m_quizNameField, m_numberOfQuestionsField, m_pointsPerQuestionField })
-        if (each && each->isModified())
-            emit each->editingFinished();
+    TWTextFieldWithError::commitEditing(m_window);
 }
 
 void TWCreateQuizzingSessionWindowController::startSession()
@@ -261,9 +247,9 @@ void TWCreateQuizzingSessionWindowController::showErrorStates()
         return;
     m_errorLabel->setText(m_model->errorMessage());
     m_errorLabel->setVisible(!m_model->isErrorHidden());
-    postFieldError(this, kCreateQuizNameKeyPath, !m_model->isQuizNameErrorHidden());
-    postFieldError(this, kCreateNumberOfQuestionsKeyPath, !m_model->isNumberOfQuestionsStringHidden());
-    postFieldError(this, kCreatePointsPerQuestionKeyPath, !m_model->isPointsPerQuestionHidden());
+    TWTextFieldWithError::postError(this, kCreateQuizNameKeyPath, !m_model->isQuizNameErrorHidden());
+    TWTextFieldWithError::postError(this, kCreateNumberOfQuestionsKeyPath, !m_model->isNumberOfQuestionsStringHidden());
+    TWTextFieldWithError::postError(this, kCreatePointsPerQuestionKeyPath, !m_model->isPointsPerQuestionHidden());
 }
 
 bool TWCreateQuizzingSessionWindowController::eventFilter(QObject *watched, QEvent *event)

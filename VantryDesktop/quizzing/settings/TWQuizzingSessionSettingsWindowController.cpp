@@ -15,7 +15,6 @@
 #include "notifications/NotificationCenter.h"
 #include "records/KeloQuestionFields.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFormLayout>
@@ -254,9 +253,7 @@ void TWQuizzingSessionSettingsWindowController::showErrorStates()
     m_errorLabel->setText(m_viewModel->errorMessage());
     m_errorLabel->setVisible(!m_viewModel->isErrorHidden());
     const auto mark = [this](const char *keyPath, bool hasError) {
-        NotificationCenter::defaultCenter().post(latin1(kSetErrorForTextFieldNotification), this,
-            { { latin1(kSetErrorPropertyNameKey), latin1(keyPath) },
-                { latin1(kSetErrorHasErrorKey), hasError } });
+        TWTextFieldWithError::postError(this, keyPath, hasError);
     };
     mark(kQuizSettingsQuizNameKeyPath, !m_viewModel->isQuizNameErrorHidden());
     mark(kQuizSettingsNumberOfQuestionsKeyPath, !m_viewModel->isNumberOfQuestionsErrorHidden());
@@ -265,13 +262,7 @@ void TWQuizzingSessionSettingsWindowController::showErrorStates()
 
 void TWQuizzingSessionSettingsWindowController::endEditing()
 {
-    if (auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        focused && m_window && m_window->isAncestorOf(focused))
-        emit focused->editingFinished();
-    // A field changed without focus (pasted into, typed by a test) commits too.
-    for (TWTextFieldWithError *each : { m_quizNameField, m_numberOfQuestionsField, m_pointsPerQuestionField })
-        if (each && each->isModified())
-            emit each->editingFinished();
+    TWTextFieldWithError::commitEditing(m_window);
 }
 
 Alert TWQuizzingSessionSettingsWindowController::decreaseQuestionsAlert()

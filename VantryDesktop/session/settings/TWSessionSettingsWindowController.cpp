@@ -281,9 +281,7 @@ bool TWSessionSettingsWindowController::validate()
 
 void TWSessionSettingsWindowController::postFieldError(const char *keyPath, bool hasError)
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kSetErrorForTextFieldNotification), this,
-        { { QString::fromLatin1(kSetErrorPropertyNameKey), QString::fromLatin1(keyPath) },
-            { QString::fromLatin1(kSetErrorHasErrorKey), hasError } });
+    TWTextFieldWithError::postError(this, keyPath, hasError);
 }
 
 void TWSessionSettingsWindowController::controlTextDidChange()
