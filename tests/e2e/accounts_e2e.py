@@ -128,16 +128,8 @@ def recover_password(program, store):
 
 
 def run(program_path, folder, log):
-    xvfb = service = app = None
-    try:
-        xvfb, display = harness.start_xvfb(log)
-        service, port = harness.start_service(folder, log, 0)
-        store = harness.Store(os.path.join(folder, "service.db"))
-        control = os.path.join(folder, "control.sock")
-        env = harness.program_environment(folder, port, control, os.path.join(folder, "movira.sock"), display)
-        app = harness.start_group([program_path], env, log)
-        program = harness.Program(control)
-        program.connect(lambda: app.poll() is None)
+    with harness.program_run(program_path, folder, log, 0) as run:
+        program, store = run.program, run.store
 
         create_account(program, store)
         sign_out(program)
@@ -160,10 +152,6 @@ def run(program_path, folder, log):
 
         sign_out(program)
         recover_password(program, store)
-    finally:
-        harness.stop_group(app)
-        harness.stop_group(service)
-        harness.stop_group(xvfb)
 
 
 def main():

@@ -223,20 +223,10 @@ def delete_course(program, store, log_path):
 
 
 def run(program_path, folder, log):
-    xvfb = service = app = None
-    try:
-        xvfb, display = harness.start_xvfb(log)
-        service, port = harness.start_service(folder, log, 0)
-        store = harness.Store(os.path.join(folder, "service.db"))
-        control = os.path.join(folder, "control.sock")
-        env = harness.program_environment(folder, port, control, os.path.join(folder, "movira.sock"), display)
-        app = harness.start_group([program_path], env, log)
-        program = harness.Program(control)
-        program.connect(lambda: app.poll() is None)
+    with harness.program_run(program_path, folder, log, 0) as run:
+        program, store, port = run.program, run.store, run.port
 
-        program.type("the e-mail field", harness.EMAIL, name="emailField")
-        program.type("the password field", harness.PASSWORD, name="passwordField")
-        program.click("Sign In", name="signInButton")
+        harness.sign_in(program)
         program.wait_visible("the dashboard", name="addCourseButton")
 
         course_id = create_course(program, store)
@@ -246,10 +236,6 @@ def run(program_path, folder, log):
         unarchive(program, store, port, course_id)
 
         delete_course(program, store, log.name)
-    finally:
-        harness.stop_group(app)
-        harness.stop_group(service)
-        harness.stop_group(xvfb)
 
 
 def main():

@@ -14,6 +14,7 @@ found in the history, and a second session that SIGTERM ends on the service as t
 
 Everything it starts runs in process groups of its own and is stopped by their ids at the end.
 """
+import contextlib
 import json
 import os
 import signal
@@ -23,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
@@ -245,24 +247,43 @@ def cast_votes(station, first_student, count, choices="abcd"):
             for i in range(count)]
 
 
-def run(program_path, folder, log):
+@contextlib.contextmanager
+def program_run(program_path, folder, log, class_rate, station=False, env=None):
+    """The program under an X server of its own against the local service (with a simulated class voting
+    class_rate times a second, and the simulated station connected when asked), stopped on the way out."""
     xvfb = service = app = None
     try:
         xvfb, display = start_xvfb(log)
-        service, port = start_service(folder, log, CLASS_RATE)
-        store = Store(os.path.join(folder, "service.db"))
+        service, port = start_service(folder, log, class_rate)
         control = os.path.join(folder, "control.sock")
         station_socket = os.path.join(folder, "movira.sock")
-        env = program_environment(folder, port, control, station_socket, display)
-        app = start_group([program_path], env, log)
-        alive = lambda: app.poll() is None
+        environment = program_environment(folder, port, control, station_socket, display)
+        environment.update(env or {})
+        app = start_group([program_path], environment, log)
+        alive = lambda: app.poll() is None  # noqa: E731
         program = Program(control)
         program.connect(alive)
-        station = connect_station(station_socket, alive)
+        yield types.SimpleNamespace(program=program, store=Store(os.path.join(folder, "service.db")), port=port,
+                                    service=service, app=app, alive=alive,
+                                    station=connect_station(station_socket, alive) if station else None)
+    finally:
+        stop_group(app)
+        stop_group(service)
+        stop_group(xvfb)
 
-        program.set_text("the e-mail field", EMAIL, name="emailField")
-        program.set_text("the password field", PASSWORD, name="passwordField")
-        program.click("Sign In", name="signInButton")
+
+def sign_in(program, email=EMAIL, password=PASSWORD):
+    """Types the account into the sign-in window and presses Sign In."""
+    program.type("the e-mail field", email, name="emailField")
+    program.type("the password field", password, name="passwordField")
+    program.click("Sign In", name="signInButton")
+
+
+def run(program_path, folder, log):
+    with program_run(program_path, folder, log, CLASS_RATE, station=True) as run:
+        program, store, station, service, app = run.program, run.store, run.station, run.service, run.app
+
+        sign_in(program)
 
         program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
         program.click("the toolbar's POLLING button", name="pollingButton")
@@ -304,11 +325,6 @@ def run(program_path, folder, log):
         print(f"e2e: the history lists {len(sessions)} session(s): {[s['text'] for s in sessions]}", flush=True)
 
         quit_on_signal(program, store, app)
-        app = None
-    finally:
-        stop_group(app)
-        stop_group(service)
-        stop_group(xvfb)
 
 
 def check_exact(program, store, question, cast, shown_at_stop):

@@ -44,24 +44,10 @@ def stored_once(store, question):
 
 
 def run(program_path, folder, log):
-    xvfb = service = app = None
-    try:
-        xvfb, display = harness.start_xvfb(log)
-        # No devices answer: every vote comes from the station's clickers, so each one is accounted for.
-        service, port = harness.start_service(folder, log, 0)
-        store = harness.Store(os.path.join(folder, "service.db"))
-        control = os.path.join(folder, "control.sock")
-        station_socket = os.path.join(folder, "movira.sock")
-        app = harness.start_group([program_path],
-                                  harness.program_environment(folder, port, control, station_socket, display), log)
-        alive = lambda: app.poll() is None
-        program = harness.Program(control)
-        program.connect(alive)
-        station = harness.connect_station(station_socket, alive)
+    with harness.program_run(program_path, folder, log, 0, station=True) as run:
+        program, store, station, service, port = run.program, run.store, run.station, run.service, run.port
 
-        program.set_text("the e-mail field", harness.EMAIL, name="emailField")
-        program.set_text("the password field", harness.PASSWORD, name="passwordField")
-        program.click("Sign In", name="signInButton")
+        harness.sign_in(program)
         program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
         program.click("the toolbar's POLLING button", name="pollingButton")
         program.click("the poll window's start button", name="startPollingButton")
@@ -100,10 +86,6 @@ def run(program_path, folder, log):
                  lambda: sum(harness.graph_counts(program).values()) == stored, timeout=15)
         print(f"e2e: the service stored each of the {total} votes once; the results count "
               f"{harness.graph_counts(program)}", flush=True)
-    finally:
-        harness.stop_group(app)
-        harness.stop_group(service)
-        harness.stop_group(xvfb)
 
 
 def main():

@@ -166,23 +166,13 @@ def open_past_quiz(program, store, folder):
 
 
 def run(program_path, folder, log):
-    xvfb = service = app = None
-    try:
-        xvfb, display = harness.start_xvfb(log)
-        service, port = harness.start_service(folder, log, 0)
-        store = harness.Store(os.path.join(folder, "service.db"))
-        control = os.path.join(folder, "control.sock")
-        exports = os.path.join(folder, "exports")
-        os.makedirs(exports)
-        env = harness.program_environment(folder, port, control, os.path.join(folder, "movira.sock"), display)
-        env.update({"KELO_SAVE_PANEL_AUTO_ANSWER": exports, "KELO_SAVE_PANEL_AUTO_FORMAT": "json"})
-        app = harness.start_group([program_path], env, log)
-        program = harness.Program(control)
-        program.connect(lambda: app.poll() is None)
+    exports = os.path.join(folder, "exports")
+    os.makedirs(exports)
+    env = {"KELO_SAVE_PANEL_AUTO_ANSWER": exports, "KELO_SAVE_PANEL_AUTO_FORMAT": "json"}
+    with harness.program_run(program_path, folder, log, 0, env=env) as run:
+        program, store, port = run.program, run.store, run.port
 
-        program.type("the e-mail field", harness.EMAIL, name="emailField")
-        program.type("the password field", harness.PASSWORD, name="passwordField")
-        program.click("Sign In", name="signInButton")
+        harness.sign_in(program)
         program.wait_visible("the dashboard", name="addCourseButton")
 
         select_course(program, "activeCoursesTable", COURSE)
@@ -199,10 +189,6 @@ def run(program_path, folder, log):
         open_past_quiz(program, store, exports)
         wait_for("the history with both sessions", lambda: history_names(program) == [POLL, RENAMED_QUIZ])
         print("e2e: the answers-and-results window closed; the dashboard is back with its history", flush=True)
-    finally:
-        harness.stop_group(app)
-        harness.stop_group(service)
-        harness.stop_group(xvfb)
 
 
 def main():

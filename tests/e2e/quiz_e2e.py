@@ -198,23 +198,10 @@ def grade_and_feedback(program, store, question):
 
 
 def run(program_path, folder, log):
-    xvfb = service = app = None
-    try:
-        xvfb, display = harness.start_xvfb(log)
-        service, port = harness.start_service(folder, log, CLASS_RATE)
-        store = harness.Store(os.path.join(folder, "service.db"))
-        control = os.path.join(folder, "control.sock")
-        station_socket = os.path.join(folder, "movira.sock")
-        app = harness.start_group([program_path],
-                                  harness.program_environment(folder, port, control, station_socket, display), log)
-        alive = lambda: app.poll() is None
-        program = harness.Program(control)
-        program.connect(alive)
-        station = harness.connect_station(station_socket, alive)
+    with harness.program_run(program_path, folder, log, CLASS_RATE, station=True) as run:
+        program, store, station, service = run.program, run.store, run.station, run.service
 
-        program.type("the e-mail field", harness.EMAIL, name="emailField")
-        program.type("the password field", harness.PASSWORD, name="passwordField")
-        program.click("Sign In", name="signInButton")
+        harness.sign_in(program)
         program.wait_visible("the dashboard", name="chooseSessionButton")
 
         session = create_quiz(program, store)
@@ -265,10 +252,6 @@ def run(program_path, folder, log):
                  and program.widgets(name="dateLabel", within="sessionHistoryView"))
         print(f"e2e: the history lists {QUIZ_NAME} as ended: "
               f"{program.texts(name='dateLabel', within='sessionHistoryView')}", flush=True)
-    finally:
-        harness.stop_group(app)
-        harness.stop_group(service)
-        harness.stop_group(xvfb)
 
 
 def main():

@@ -83,24 +83,10 @@ def run_question(program, station, store, steps, kind, votes):
 
 
 def run(program_path, folder, log):
-    xvfb = service = app = None
-    try:
-        xvfb, display = harness.start_xvfb(log)
-        # No devices answer: every vote comes from the station's clickers.
-        service, port = harness.start_service(folder, log, 0)
-        store = harness.Store(os.path.join(folder, "service.db"))
-        control = os.path.join(folder, "control.sock")
-        station_socket = os.path.join(folder, "movira.sock")
-        app = harness.start_group([program_path],
-                                  harness.program_environment(folder, port, control, station_socket, display), log)
-        alive = lambda: app.poll() is None
-        program = harness.Program(control)
-        program.connect(alive)
-        station = harness.connect_station(station_socket, alive)
+    with harness.program_run(program_path, folder, log, 0, station=True) as run:
+        program, store, station = run.program, run.store, run.station
 
-        program.type("the e-mail field", harness.EMAIL, name="emailField")
-        program.type("the password field", harness.PASSWORD, name="passwordField")
-        program.click("Sign In", name="signInButton")
+        harness.sign_in(program)
         program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
         program.wait_visible("the session's toolbar", name="pollingButton")
 
@@ -108,10 +94,6 @@ def run(program_path, folder, log):
         run_question(program, station, store, [("up", "Target"), ("down", "Multiple Choice")], MULTIPLE_CHOICE,
                      VOTES)
         run_question(program, station, store, [("down", "Short Answer"), ("down", "Numeric")], NUMERIC, VOTES)
-    finally:
-        harness.stop_group(app)
-        harness.stop_group(service)
-        harness.stop_group(xvfb)
 
 
 def main():
