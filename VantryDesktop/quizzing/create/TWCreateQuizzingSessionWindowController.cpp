@@ -248,8 +248,10 @@ void TWCreateQuizzingSessionWindowController::showErrorStates()
     m_errorLabel->setText(m_model->errorMessage());
     m_errorLabel->setVisible(!m_model->isErrorHidden());
     TWTextFieldWithError::postError(this, kCreateQuizNameKeyPath, !m_model->isQuizNameErrorHidden());
-    TWTextFieldWithError::postError(this, kCreateNumberOfQuestionsKeyPath, !m_model->isNumberOfQuestionsStringHidden());
-    TWTextFieldWithError::postError(this, kCreatePointsPerQuestionKeyPath, !m_model->isPointsPerQuestionHidden());
+    TWTextFieldWithError::postError(
+        this, kCreateNumberOfQuestionsKeyPath, !m_model->isNumberOfQuestionsStringHidden());
+    TWTextFieldWithError::postError(
+        this, kCreatePointsPerQuestionKeyPath, !m_model->isPointsPerQuestionHidden());
 }
 
 bool TWCreateQuizzingSessionWindowController::eventFilter(QObject *watched, QEvent *event)
