@@ -124,7 +124,7 @@ QString blockerOf(const QWidget *top)
         return QString();
     const QWidget *modal = QApplication::activeModalWidget();
     if (modal == nullptr)
-        return u"a modal window"_s;
+        return u"a modal window that is gone"_s;
     return modal->isVisible() ? describe(modal) : describe(modal) + u" (hidden)"_s;
 }
 

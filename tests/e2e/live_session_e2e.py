@@ -190,7 +190,7 @@ class Program:
                               origin[1] + place["windowY"] + place["height"] // 2)
                     reachable = None
                     if place["blockedBy"]:
-                        reachable = f"its window is blocked by the modal window {place['blockedBy']}"
+                        reachable = f"Qt's modality blocks its window (the modal window: {place['blockedBy']})"
                     elif place["coveredBy"]:
                         reachable = f"it is covered by {place['coveredBy']}"
                     elif not place["enabled"]:
