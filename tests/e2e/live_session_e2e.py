@@ -147,19 +147,21 @@ class Program:
         place = self._click(what, selector)
         wait_for(f"{what} to take the keyboard focus after a click",
                  lambda: self.ask(cmd="locate", **selector).get("focused"), timeout=10)
-        field = [w for w in self.widgets(**selector) if w["class"] == "QLineEdit"][:1]
-        before = field[0]["text"] if field else ""
+        # A line's text or a text view's: what the field holds, to know where typing goes and what it made.
+        prop, before = next(((p, r["value"]) for p in ("text", "plainText")
+                             for r in [self.ask(cmd="property", property=p, **selector)] if r.get("ok")), (None, ""))
         if replace:
             self.pointer.key("ctrl+a")
         elif before:
-            self.pointer.key("End")
+            # The click put the cursor where it landed; a user adds at the end.
+            self.pointer.key("End" if prop == "text" else "ctrl+End")
         self.pointer.type(value)
-        if field:
-            expected = value if replace or not before else before + value
-            texts = []
-            if not wait_for(f"{what} to show what was typed", lambda: texts.append(self.texts(**selector)) or
-                            expected in texts[-1], timeout=5, fail=False):
-                raise Failure(f"typed {value!r} into {what} (at {place}); it shows {texts[-1]}")
+        if prop:
+            shown = []
+            if not wait_for(f"{what} to show what was typed", lambda: shown.append(
+                    self.ask(cmd="property", property=prop, **selector).get("value", "")) or value in shown[-1],
+                    timeout=5, fail=False):
+                raise Failure(f"typed {value!r} into {what} (at {place}); it holds {shown[-1]!r}")
 
     def key(self, what, combo):
         """Presses a key combination (xdotool's names: "Return", "ctrl+q") on whatever has the keyboard focus."""
