@@ -6,6 +6,7 @@ read straight from it (Xlib through ctypes): where a window is and which window 
 import ctypes
 import ctypes.util
 import os
+import shlex
 import shutil
 import subprocess
 import time
@@ -120,7 +121,7 @@ def start_window_manager(display, folder, log, start_group, wait_for):
     os.makedirs(os.path.join(home, "config"), exist_ok=True)
     ready = os.path.join(home, "ready")
     env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
-    manager = start_group(["openbox", "--sm-disable", "--startup", f"touch {ready}"], env, log)
+    manager = start_group(["openbox", "--sm-disable", "--startup", f"touch {shlex.quote(ready)}"], env, log)
     xdisplay = XDisplay(display)
     try:
         wait_for("the window manager", lambda: manager.poll() is None and os.path.exists(ready)

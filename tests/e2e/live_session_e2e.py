@@ -67,8 +67,8 @@ class Program:
     """The running application as a user meets it: the pointer and the keyboard act through the X server at
     the widget's place on screen; the test control channel only finds where a widget is and reads state."""
 
-    # How long a widget that is there but blocked by a modal window, covered by another, disabled or still
-    # moving may stay so before a click on it fails, as it fails a user.
+    # How long a widget that is there but blocked by a modal window or covered by another may stay so before a
+    # click on it fails, as it fails a user.
     REACH_TIMEOUT = 5.0
 
     def __init__(self, path, display=None):
@@ -195,9 +195,11 @@ class Program:
                         reachable = f"Qt's modality blocks its window (the modal window: {place['blockedBy']})"
                     elif place["coveredBy"]:
                         reachable = f"it is covered by {place['coveredBy']}"
-                    elif not place["enabled"]:
-                        reachable = "it is disabled"
-                    if reachable:
+                    if not place["enabled"]:
+                        # A user waits for a disabled button to come alive (a reply, a filled field).
+                        unreachable_since = None
+                        problem = "it is disabled" + (f", and {reachable}" if reachable else "")
+                    elif reachable:
                         unreachable_since = unreachable_since or time.monotonic()
                         if time.monotonic() - unreachable_since > self.REACH_TIMEOUT:
                             raise Failure(f"cannot click {what}: {reachable}")
