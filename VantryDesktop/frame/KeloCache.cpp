@@ -70,7 +70,8 @@ QString KeloCache::credentialsFolder()
         QDir().mkpath(QFileInfo(folder).absolutePath());
         if (!QDir().mkdir(folder, ownerOnly))
             qCWarning(lcKeloFrame, "Could not create bundle directory: %s", qUtf8Printable(folder));
-    } else if ((QFile::permissions(folder) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser))
+    } else if ((QFile::permissions(folder)
+                   & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser))
         != ownerOnly) {
         // A folder an earlier version made with the default mode is tightened.
         QFile::setPermissions(folder, ownerOnly);
