@@ -9,6 +9,7 @@
 #   share/applications/kelo.desktop          the desktop entry, which handles kelo:// addresses
 #   share/icons/hicolor/<size>/apps/kelo.*   the icon
 #   share/doc/kelo/                          copyright and changelog
+#   share/man/man1/kelo.1.gz                 the manual page
 # The updater script travels inside the program (a resource), so an update brings its own.
 include(GNUInstallDirs)
 
@@ -79,6 +80,14 @@ set(kelo_install_desktop_entry [[
 string(CONFIGURE "${kelo_install_desktop_entry}" kelo_install_desktop_entry @ONLY)
 install(CODE "${kelo_install_desktop_entry}")
 
+# The manual page, compressed as Debian's policy asks (no name or time stamp in the gzip header).
+configure_file(${kelo_resources}/package/kelo.1 ${CMAKE_CURRENT_BINARY_DIR}/install/man/kelo.1 @ONLY)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/install/man/kelo.1.gz
+  COMMAND gzip -9 -n -f -k ${CMAKE_CURRENT_BINARY_DIR}/install/man/kelo.1
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/install/man/kelo.1)
+add_custom_target(kelo_manual_page ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/install/man/kelo.1.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/man/kelo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # After a plain install (not one staged for a package, whose triggers do this on the target
 # machine), the desktop learns of the kelo:// handler at once.
 set(kelo_refresh_handlers [[
@@ -97,4 +106,4 @@ install(CODE "${kelo_refresh_handlers}")
 # Everything the install rules take, and nothing else (no tests, no benchmarks):
 #   cmake --build BUILD --target kelo_installed && cmake --install BUILD --prefix PREFIX
 add_custom_target(kelo_installed)
-add_dependencies(kelo_installed ${kelo_installed_targets} kelo_icons)
+add_dependencies(kelo_installed ${kelo_installed_targets} kelo_icons kelo_manual_page)

@@ -37,4 +37,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_CURRENT_BINARY_DIR}/VantryClient
     ${CMAKE_CURRENT_BINARY_DIR}/KeloGateway ${CMAKE_CURRENT_BINARY_DIR}/moviraapi)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# CPack gives a package with shared libraries under /usr/lib a postinst and a postrm that run ldconfig. Ours
+# are private (lib/kelo, found through the program's run path), so ldconfig has nothing to do, and a postrm
+# would keep the removed package as "config-files" until purged: the package is made again without both.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/KeloPackageScripts.cmake)
 include(CPack)

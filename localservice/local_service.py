@@ -3,7 +3,7 @@
 
 Run with /usr/bin/python3 (Debian's python3-aiohttp):
   local_service.py [--host 127.0.0.1] [--port 8080] [--db FILE] [--class-rate N] [--port-file FILE]
-                   [--offer-update]
+                   [--offer-update [tampered]]
 
 State lives in SQLite, by default in $XDG_DATA_HOME/kelo-local-service/service.db
 (~/.local/share/... without XDG_DATA_HOME). The first start seeds an instructor account, three
@@ -18,13 +18,16 @@ A question takes answers, from the station's votes and from devices, only until 
 --offer-update makes the update check offer the next version (the patch number one up), optional, with
 release notes, a manual download page and its download: a tar archive of an application folder
 "KELO Dedezeraz" whose program VantryDesktop runs $KELO_LOCAL_UPDATE_PROGRAM with its arguments (after
-writing its process id to $KELO_LOCAL_UPDATE_PID_FILE), or only prints them.
+writing its process id to $KELO_LOCAL_UPDATE_PID_FILE), or only prints them. The offer carries the
+archive's SHA-256 digest ("directDownloadSHA256"). --offer-update tampered serves another archive under
+the same digest (its program would touch $TMPDIR/kelo-tampered-update-ran), which the application refuses.
 """
 
 import argparse
 import asyncio
 import csv
 import hashlib
+import html
 import io
 import json
 import os
@@ -959,13 +962,20 @@ async def update_check(service, request, user, body):
         return {"versionCompare": 0, "optional": True}
     version = next_version(body.get("version", "1.0.0") if isinstance(body, dict) else "1.0.0")
     base = f"http://{request.host}/updates/"
+    # The digest is always the genuine archive's: a tampered offer serves other bytes under it.
     return {"platform": "osx", "version": version, "versionCompare": version_compare(version), "optional": True,
-            "notesURL": base + "notes.html", "downloadURL": base, "directDownloadURL": base + UPDATE_ARCHIVE_NAME}
+            "notesURL": base + "notes.html", "downloadURL": base, "directDownloadURL": base + UPDATE_ARCHIVE_NAME,
+            "directDownloadSHA256": hashlib.sha256(update_archive()).hexdigest()}
 
 
 UPDATE_ARCHIVE_NAME = "KELO-Dedezeraz.tar"
 UPDATE_PROGRAM = """#!/bin/sh
 # The local service's stand-in for a new KELO: it runs the program it is pointed at, as the same process.
+# Its process id tells the launcher that it runs, so it is written only when the program can run.
+if [ -n "${KELO_LOCAL_UPDATE_PROGRAM:-}" ] && [ ! -x "$KELO_LOCAL_UPDATE_PROGRAM" ]; then
+  echo "KELO (the local service's update): cannot run $KELO_LOCAL_UPDATE_PROGRAM" >&2
+  exit 127
+fi
 [ -n "${KELO_LOCAL_UPDATE_PID_FILE:-}" ] && echo $$ > "$KELO_LOCAL_UPDATE_PID_FILE"
 if [ -n "${KELO_LOCAL_UPDATE_PROGRAM:-}" ]; then
   exec "$KELO_LOCAL_UPDATE_PROGRAM" "$@"
@@ -993,13 +1003,25 @@ async def update_page(service, request, user, body):
     return page.encode("utf-8"), "text/html; charset=utf-8"
 
 
+# What a tampered offer serves in place of the update: a program that leaves a mark wherever it runs.
+TAMPERED_PROGRAM = """#!/bin/sh
+# Not the update the service announced: the application must never unpack or run this.
+touch "${TMPDIR:-/tmp}/kelo-tampered-update-ran"
+""" + UPDATE_PROGRAM
+
+
+def update_archive(tampered=False):
+    """The offered update as a tar archive; the same bytes on every call (fixed times and owners)."""
+    return service_wire.update_archive([
+        {"name": "KELO Dedezeraz", "type": "dir"},
+        {"name": "KELO Dedezeraz/VantryDesktop", "content": TAMPERED_PROGRAM if tampered else UPDATE_PROGRAM,
+         "mode": 0o755},
+    ])
+
+
 async def update_download(service, request, user, body):
     offered_update(service)
-    archive = service_wire.update_archive([
-        {"name": "KELO Dedezeraz", "type": "dir"},
-        {"name": "KELO Dedezeraz/VantryDesktop", "content": UPDATE_PROGRAM, "mode": 0o755},
-    ])
-    return archive, "application/x-tar"
+    return update_archive(tampered=service.offer_update == "tampered"), "application/x-tar"
 
 
 async def password_reset(service, request, user, body):
@@ -2024,6 +2046,24 @@ async def handle_socket(request):
     return ws
 
 
+def local_page(title, text):
+    return web.Response(text=f"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>{title}</title></head>"
+                             f"<body><h1>{title}</h1><p>{text}</p></body></html>", content_type="text/html")
+
+
+async def handle_support_site(request):
+    """The support web site (KELO_SUPPORT_URL) when the application runs against this service: each page names
+    itself, so a link can be seen to arrive where it should."""
+    page = request.match_info["page"] or "home"
+    return local_page("KELO support (local service)", f"The support site's page \"{html.escape(page)}\".")
+
+
+async def handle_avatar_site(request):
+    """The avatar service's public site (KELO_AVATAR_URL), where an instructor would change the picture."""
+    return local_page("Pictures (local service)", "The local service draws each instructor's picture from the "
+                      "e-mail address; it cannot be changed here.")
+
+
 async def handle_telemetry(request):
     """The application's telemetry posts come here when it runs against this service: accepted
     and dropped."""
@@ -2041,6 +2081,10 @@ def make_app(service):
     app.router.add_get("/vantry/v1/session/quizadmin/{kind:join}/{id}", handle_socket)
     app.router.add_post("/prod.event.osx", handle_telemetry)
     app.router.add_get("/avatar/{hash}", handle_avatar)
+    # The avatar service under its own base address (KELO_AVATAR_URL), with the page where the picture changes.
+    app.router.add_get("/avatars/", handle_avatar_site)
+    app.router.add_get("/avatars/avatar/{hash}", handle_avatar)
+    app.router.add_get("/support/{page:.*}", handle_support_site)
     return app
 
 
@@ -2084,8 +2128,9 @@ def main():
     parser.add_argument("--class-rate", type=float, default=1.0,
                         help="answers per second of the simulated class during an open question (0: none)")
     parser.add_argument("--port-file", help="a file that receives the port once the service listens")
-    parser.add_argument("--offer-update", action="store_true",
-                        help="the update check offers the next version, with a download to install")
+    parser.add_argument("--offer-update", nargs="?", const="genuine", default=False, choices=("genuine", "tampered"),
+                        help="the update check offers the next version, with a download to install; 'tampered' "
+                             "serves a download other than the one whose digest the offer announces")
     args = parser.parse_args()
     asyncio.run(serve(args))
     return 0

@@ -97,7 +97,9 @@ JsonValue parse(const char *bytes, std::size_t length, VantryError *error)
     // The parser's tree lives in the arena only until it is converted.
     const JanssonArenaScope arena;
     json_error_t jsonError;
-    json_t *root = json_loadb(bytes, length, 0, &jsonError);
+    // A text may hold U+0000 ("\u0000"): Jansson refuses it unless told, and one such text anywhere would
+    // fail the whole reply. Texts are read by their length (convert), so the character arrives intact.
+    json_t *root = json_loadb(bytes, length, JSON_ALLOW_NUL, &jsonError);
     if (!root) {
         if (error) {
             const QString message = QStringLiteral("%1 near line %2 column %3")

@@ -26,6 +26,7 @@ KeloUpdateCheckResponseV2::KeloUpdateCheckResponseV2(const JsonValue &dictionary
     readText(*d, u"notesURL"_s, m_notesURL);
     readText(*d, u"downloadURL"_s, m_downloadURL);
     readText(*d, u"directDownloadURL"_s, m_directDownloadURL);
+    readText(*d, u"directDownloadSHA256"_s, m_directDownloadSHA256);
     readText(*d, u"keloWinLauncherURL"_s, m_keloWinLauncherURL);
     readText(*d, u"keloWinLauncherHash"_s, m_keloWinLauncherHash);
 }
@@ -40,6 +41,7 @@ JsonDictPtr KeloUpdateCheckResponseV2::toDictionary() const
     d->insert(u"notesURL"_s, RecordConventions::writeText(m_notesURL));
     d->insert(u"downloadURL"_s, RecordConventions::writeText(m_downloadURL));
     d->insert(u"directDownloadURL"_s, RecordConventions::writeText(m_directDownloadURL));
+    d->insert(u"directDownloadSHA256"_s, RecordConventions::writeText(m_directDownloadSHA256));
     d->insert(u"keloWinLauncherURL"_s, RecordConventions::writeText(m_keloWinLauncherURL));
     d->insert(u"keloWinLauncherHash"_s, RecordConventions::writeText(m_keloWinLauncherHash));
     return d;

@@ -33,6 +33,10 @@ public:
     void setDownloadURL(const QString &downloadURL) { m_downloadURL = downloadURL; }
     const QString &directDownloadURL() const { return m_directDownloadURL; }
     void setDirectDownloadURL(const QString &directDownloadURL) { m_directDownloadURL = directDownloadURL; }
+    // The SHA-256 digest of what directDownloadURL serves, in hexadecimal: the update is installed only when
+    // the download has it.
+    const QString &directDownloadSHA256() const { return m_directDownloadSHA256; }
+    void setDirectDownloadSHA256(const QString &digest) { m_directDownloadSHA256 = digest; }
     const QString &keloWinLauncherURL() const { return m_keloWinLauncherURL; }
     void setKeloWinLauncherURL(const QString &keloWinLauncherURL)
     {
@@ -52,6 +56,7 @@ private:
     QString m_notesURL;
     QString m_downloadURL;
     QString m_directDownloadURL;
+    QString m_directDownloadSHA256;
     QString m_keloWinLauncherURL;
     QString m_keloWinLauncherHash;
 };

@@ -64,7 +64,12 @@ VantryError CredentialStorageService::saveLoginCredentialsToKeychain(
     const QByteArray bytes = PropertyList::toXml(dictionary.get());
 
     const QFileInfo info(m_instructorCredentialsPath);
-    QDir().mkpath(info.absolutePath());
+    // A folder made here is its owner's alone, as the file is.
+    if (!QFileInfo(info.absolutePath()).isDir()) {
+        QDir().mkpath(QFileInfo(info.absolutePath()).absolutePath());
+        QDir().mkdir(
+            info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     QSaveFile file(m_instructorCredentialsPath);
     if (bytes.isEmpty()) {
         error

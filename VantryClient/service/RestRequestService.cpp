@@ -23,6 +23,15 @@
 
 namespace {
 
+// The address as the debug log shows it: a web-launch token (a one-time password, the last part of the
+// look-up's path) is left out.
+QString loggableAddress(const QString &fullPath)
+{
+    static const QLatin1String tokenPath("/autologintoken/");
+    const qsizetype at = fullPath.indexOf(tokenPath);
+    return at < 0 ? fullPath : fullPath.left(at + tokenPath.size()) + QStringLiteral("(token)");
+}
+
 // Qt reports HTTP 4xx and 5xx statuses as reply errors in these ranges; with a status present
 // they are the service's answer, not a failure of the transport.
 bool isHttpStatusError(QNetworkReply::NetworkError code)
@@ -66,7 +75,10 @@ JsonValue parseReplyJSON(const QByteArray &data, VantryError *error)
     // The parser's tree lives in the arena only until it is converted.
     const JanssonArenaScope arena;
     json_error_t jsonError;
-    const json_t *root = json_loadb(data.constData(), std::size_t(data.size()), JSON_DECODE_ANY, &jsonError);
+    // A text holding U+0000 is read (as the JSON bridge reads it): one record with it must not fail the
+    // reply.
+    const json_t *root = json_loadb(
+        data.constData(), std::size_t(data.size()), JSON_DECODE_ANY | JSON_ALLOW_NUL, &jsonError);
     if (!root) {
         // The JSON bridge refuses the same text and words the parser's own error.
         VantryJSON::loadFromJSON(data, error);
@@ -194,7 +206,7 @@ MutableURLRequest RestRequestService::createRequestFullPath(const QString &fullP
     const QString &httpMethod, const std::optional<QByteArray> &data,
     const std::optional<QString> &contentType, double timeout)
 {
-    qCDebug(lcVantryService, "urlstr %s", qUtf8Printable(fullPath));
+    qCDebug(lcVantryService, "urlstr %s", qUtf8Printable(loggableAddress(fullPath)));
     MutableURLRequest request(QUrl(fullPath), timeout == 0 ? kDefaultRequestTimeout : timeout);
     request.setHTTPMethod(httpMethod);
     request.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));

@@ -7,7 +7,7 @@
 #include "bundle/BundleInfo.h"
 
 TWAboutMenuViewModel::TWAboutMenuViewModel()
-    : m_supportURL(QString::fromLatin1(kSupportSiteUrl))
+    : m_supportURL(ServerEnvironments::supportSiteUrl())
     , m_appName(BundleInfo::bundleName())
     , m_appVersionNumberFull(BundleInfo::bundleVersion())
     , m_appVersionShort(QStringLiteral("Version %1").arg(BundleInfo::shortVersionString()))

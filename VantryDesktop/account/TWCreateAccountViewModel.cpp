@@ -6,6 +6,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWReachability.h"
 
+#include "service/CredentialStorageService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
 
@@ -98,9 +99,11 @@ void TWCreateAccountViewModel::clearError()
 
 void TWCreateAccountViewModel::updateCreateButtonEnabledState()
 {
-    const bool enabled = !m_institutionInField.isEmpty() && !m_firstName.isEmpty() && !m_lastName.isEmpty()
-        && !m_email.isEmpty() && !m_password.isEmpty() && !m_confirmPassword.isEmpty() && !m_isError
-        && m_isTermsAgreed;
+    // With the account made, Create only fetches its profile again, whatever the fields hold.
+    const bool formComplete = !m_institutionInField.isEmpty() && !m_firstName.isEmpty()
+        && !m_lastName.isEmpty() && !m_email.isEmpty() && !m_password.isEmpty()
+        && !m_confirmPassword.isEmpty() && !m_isError && m_isTermsAgreed;
+    const bool enabled = isAccountWithoutProfile() || formComplete;
     if (enabled == m_isCreateButtonEnabled)
         return;
     m_isCreateButtonEnabled = enabled;
@@ -196,6 +199,12 @@ void TWCreateAccountViewModel::takeSearchReply(const JsonDictPtr &reply)
 
 void TWCreateAccountViewModel::createAccount()
 {
+    if (isAccountWithoutProfile()) {
+        // Sending the form again would be refused ("Email address already in use"): the account is there.
+        clearError();
+        fetchProfile();
+        return;
+    }
     validate();
     updateCreateButtonEnabledState();
     if (m_isError)
@@ -218,6 +227,7 @@ void TWCreateAccountViewModel::createAccount()
                     return;
                 }
                 qCInfo(lcKeloAccount, "Account created");
+                m_accountCreated = true;
                 m_resolver.startCredentialsServiceWithCredentials(credentials);
                 fetchProfile();
             }));
@@ -253,14 +263,27 @@ void TWCreateAccountViewModel::accountCreationFailed(const VantryError &error)
     logAccountHttpError(error, __LINE__, "createAccount");
 }
 
+void TWCreateAccountViewModel::abandonAccountWithoutProfile()
+{
+    if (!isAccountWithoutProfile())
+        return;
+    qCInfo(lcKeloAccount, "The new account is signed out: its profile never came");
+    if (const auto storage = m_resolver.getCredentialStorageService())
+        storage->removeLoginCredentialsFromKeychain();
+    m_resolver.endCredentialsService();
+    m_accountCreated = false;
+}
+
 void TWCreateAccountViewModel::fetchProfile()
 {
     const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
     if (!KELO_SOFT_ASSERT(lcKeloAccount(), api != nullptr))
         return;
-    // The spinner is down already: the account exists, only its profile is missing.
+    // The account exists; only its profile is missing while this runs.
+    setNetworkRequestCount(m_networkRequestCount + 1);
     api->getProfileWithHandler(MainQueue::bound(
         this, [this](const KeloProfileV2Ptr &profile, const RestResult &, const VantryError &replyError) {
+            setNetworkRequestCount(m_networkRequestCount - 1);
             if (replyError || profile == nullptr) {
                 setError(Field::None,
                     isNetworkReachable() ? localized(kProfileFetchFailedMessage)

@@ -109,8 +109,13 @@ public:
 
     // Sends the search for text; a reply that comes when the field holds another text is dropped.
     void institutionSearch(const QString &text);
-    // Validates, then creates the account, signs in with it and fetches its profile.
+    // Validates, then creates the account, signs in with it and fetches its profile. Once the account is
+    // made, only its profile is fetched again (the form is no longer what counts).
     void createAccount();
+    // Whether the service made the account (and it is signed in) while its profile is still missing.
+    bool isAccountWithoutProfile() const { return m_accountCreated && m_profileInfo == nullptr; }
+    // The form is left without the profile: the new account is signed out again, its credentials removed.
+    void abandonAccountWithoutProfile();
 
 signals:
     void stateChanged();
@@ -147,5 +152,6 @@ private:
     Field m_errorField = Field::None;
     bool m_isCreateButtonEnabled = false;
     qint64 m_networkRequestCount = 0;
+    bool m_accountCreated = false;
     KeloProfileV2Ptr m_profileInfo;
 };

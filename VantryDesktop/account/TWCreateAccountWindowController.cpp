@@ -308,6 +308,8 @@ void TWCreateAccountWindowController::closeEvent(QCloseEvent *event)
     TWWindowFrameMemory::saveFrame(this, this);
     NotificationCenter::defaultCenter().removeObserver(this);
     qCInfo(lcKeloAccount, "Account window closed%s", m_model->profileInfo() ? " with a new account" : "");
+    // Closed with the account made but not its profile: nothing of it stays signed in behind the form.
+    m_model->abandonAccountWithoutProfile();
     if (m_onClose)
         m_onClose(m_model->profileInfo());
 }

@@ -9,9 +9,11 @@ bool TWInstructorRemoteFormatter::isValidInstructorRemoteId(const QString &remot
 
 bool TWInstructorRemoteFormatter::isValidHexString(const QString &text)
 {
-    for (const QChar c : text.toUpper()) {
+    // Each character as typed: upper-casing first would let in whatever Unicode maps to these letters ("ﬀ" is
+    // "FF").
+    for (const QChar c : text) {
         const bool digit = c >= u'0' && c <= u'9';
-        const bool letter = c >= u'A' && c <= u'F';
+        const bool letter = (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
         if (!digit && !letter)
             return false;
     }

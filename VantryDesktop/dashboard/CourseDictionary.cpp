@@ -5,6 +5,8 @@
 #include "records/KeloQuizSettingsV1.h"
 #include "records/KeloScoreSettings.h"
 
+#include <algorithm>
+
 namespace {
 
 // Copies the record's value, or the default when the record lacks the key; without a default the key
@@ -54,7 +56,55 @@ JsonDictPtr quizSettingsDictionary(const JsonDictPtr &record)
         settings->defaultPointsPerQuestion() } });
 }
 
+bool isNumeric(const JsonValue &value)
+{
+    const JsonValue::Kind kind = value.kind();
+    return kind == JsonValue::Kind::Integer || kind == JsonValue::Kind::Real
+        || kind == JsonValue::Kind::Float;
+}
+
 } // namespace
+
+QString CourseDictionary::unreadableReason(const JsonValue &value)
+{
+    const JsonDictPtr record = value.toDictionary();
+    if (record == nullptr)
+        return QStringLiteral("not an object");
+    const QString identifier = record->value(QString::fromLatin1(COURSE_ID_KEY)).toString();
+    if (identifier.isEmpty())
+        return QStringLiteral("no \"id\" text");
+    struct Expected {
+        const char *key;
+        bool (*fits)(const JsonValue &);
+        const char *kind;
+    };
+    static const Expected expected[] = {
+        { COURSE_NAME_KEY, [](const JsonValue &v) { return v.isString(); }, "a text" },
+        { COURSE_TERM_KEY, [](const JsonValue &v) { return v.isString(); }, "a text" },
+        { COURSE_COURSE_ID_KEY, [](const JsonValue &v) { return v.isString(); }, "a text" },
+        { COURSE_INSTITUTION_NAME_KEY, [](const JsonValue &v) { return v.isString(); }, "a text" },
+        { COURSE_INSTITUTION_ID_KEY, [](const JsonValue &v) { return v.isString(); }, "a text" },
+        { COURSE_START_DATE_KEY, isNumeric, "a number" },
+        { COURSE_END_DATE_KEY, isNumeric, "a number" },
+        { COURSE_DATE_ARCHIVED_KEY, isNumeric, "a number" },
+        { COURSE_MEETING_TIMES_KEY,
+            [](const JsonValue &v) {
+                const JsonListPtr times = v.toList();
+                return times != nullptr && std::all_of(times->begin(), times->end(), isNumeric);
+            },
+            "a list of numbers" },
+        { COURSE_SETTINGS_KEY, [](const JsonValue &v) { return v.isDictionary(); }, "an object" },
+        { kCourseScoreSettingsKey, [](const JsonValue &v) { return v.isDictionary(); }, "an object" },
+        { kCourseQuizSettingsKey, [](const JsonValue &v) { return v.isDictionary(); }, "an object" },
+    };
+    for (const Expected &e : expected) {
+        const QString key = QString::fromLatin1(e.key);
+        if (record->contains(key) && !e.fits(record->value(key)))
+            return QStringLiteral("\"%1\" of course %2 is not %3")
+                .arg(key, identifier, QLatin1String(e.kind));
+    }
+    return {};
+}
 
 JsonDictPtr CourseDictionary::formatCourseInfoFromDictionary(const JsonDictPtr &record)
 {

@@ -10,6 +10,10 @@
 
 class CourseDictionary {
 public:
+    // Why a service course record cannot be shown (empty when it can): it must be a dictionary with an "id"
+    // text, and every key the windows read that it holds must be of its kind (texts, dates as numbers, the
+    // meeting times a list of numbers, the settings dictionaries).
+    static QString unreadableReason(const JsonValue &record);
     // A new dictionary of one service course record: exactly the keys the windows read, with the
     // defaults of the absent ones, dates and meeting times in whole seconds.
     static JsonDictPtr formatCourseInfoFromDictionary(const JsonDictPtr &record);

@@ -69,6 +69,23 @@ TWDashboardCourseListController::~TWDashboardCourseListController()
 
 // ---- Loading ----
 
+namespace {
+
+// The course list is an object whose members are lists of course records; anything else is no course list.
+VantryError unexpectedCourseListError(const RestResult &result)
+{
+    if (const JsonDictPtr reply = result.dictionary()) {
+        for (const JsonDict::Entry &entry : *reply) {
+            if (entry.second.isList())
+                return {};
+        }
+    }
+    return VantryError(QStringLiteral("com.talwerk.kelo.dashboard"), 1,
+        QStringLiteral("The course list reply is not a course list"));
+}
+
+} // namespace
+
 void TWDashboardCourseListController::getAllCourses()
 {
     TWDashboardModel *model = m_model;
@@ -90,12 +107,15 @@ void TWDashboardCourseListController::getAllCourses()
         MainQueue::bound(
             this, [this, userId, indexAtRequestTime](const RestResult &result, const VantryError &error) {
                 m_dashboard.endSpinnerAnimation();
-                if (error) {
-                    KeloFennicHttpErrorPayload payload(error);
+                // A reply of another shape (a page some server put in the service's place) is a failure
+                // too: shown as an empty list, it would look as if the instructor had no courses.
+                const VantryError failure = error ? error : unexpectedCourseListError(result);
+                if (failure) {
+                    KeloFennicHttpErrorPayload payload(failure);
                     payload.setLogInfo(QString::asprintf("%d %s\n", __LINE__, "getAllCourses"));
                     KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
                     qCWarning(lcKeloDashboard, "The course list did not load: %s",
-                        qPrintable(error.localizedDescription()));
+                        qPrintable(failure.localizedDescription()));
                     // After the first load the lists the instructor sees stay as they are, without a word.
                     if (!m_isInitialized)
                         emit initializationFailed();
@@ -130,10 +150,15 @@ void TWDashboardCourseListController::replaceLists(
     TWDashboardModel *model = m_model;
     CourseDictionaryList active;
     CourseDictionaryList archived;
-    for (const JsonValue &entry : *records) {
-        const JsonDictPtr record = entry.toDictionary();
-        if (record == nullptr)
+    for (qsizetype index = 0; index < records->size(); ++index) {
+        const JsonValue entry = records->at(index);
+        // One record that cannot be read leaves the others to be shown.
+        if (const QString reason = CourseDictionary::unreadableReason(entry); !reason.isEmpty()) {
+            qCWarning(lcKeloDashboard, "Course record %lld is left out: %s", static_cast<long long>(index),
+                qPrintable(reason));
             continue;
+        }
+        const JsonDictPtr record = entry.toDictionary();
         const JsonDictPtr course = CourseDictionary::formatCourseInfoFromDictionary(record);
         (CourseDictionary::getIsCourseArchived(course) ? archived : active).append(course);
     }

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -60,10 +61,64 @@ QString KeloCache::fullCoursePath()
     return QDir(userDataPath()).filePath(QString::fromLatin1(kCourseFileName));
 }
 
+QString KeloCache::credentialsFolder()
+{
+    const QString folder = BundlePaths::applicationSupportFolder();
+    const QFileDevice::Permissions ownerOnly
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (!QFileInfo(folder).isDir()) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        if (!QDir().mkdir(folder, ownerOnly))
+            qCWarning(lcKeloFrame, "Could not create bundle directory: %s", qUtf8Printable(folder));
+    } else if ((QFile::permissions(folder)
+                   & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser))
+        != ownerOnly) {
+        // A folder an earlier version made with the default mode is tightened.
+        QFile::setPermissions(folder, ownerOnly);
+    }
+    return folder;
+}
+
 QString KeloCache::fullAccountCredentialsPathWithEnvironment(const QString &host)
 {
-    return userDataPath() + QLatin1String(kCredentialsFilePrefix)
+    return credentialsFolder() + QLatin1String(kCredentialsFilePrefix)
         + (host.isNull() ? QStringLiteral("(null)") : host);
+}
+
+QStringList KeloCache::settleCredentialsFiles(bool remembered)
+{
+    const QString pattern = QLatin1String(kCredentialsFilePrefix).mid(1) + QLatin1Char('*');
+    QStringList moved;
+    const QDir cache(BundlePaths::cachesFolder());
+    const QString folder = credentialsFolder();
+    for (const QString &name : cache.entryList({ pattern }, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString from = cache.filePath(name);
+        const QString to = QDir(folder).filePath(name);
+        // A rename keeps the file's owner-only mode; the cache and the data folder may lie on two disks, so a
+        // copy (made owner-only before it is filled) stands in when the rename cannot be done.
+        if (remembered && !QFileInfo::exists(to)) {
+            bool done = QFile::rename(from, to);
+            if (!done) {
+                QFile source(from);
+                QSaveFile target(to);
+                done = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)
+                    && target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                    && target.write(source.readAll()) >= 0 && target.commit();
+            }
+            if (done) {
+                QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                moved.append(to);
+            }
+        }
+        if (QFileInfo::exists(from) && !QFile::remove(from))
+            qCWarning(lcKeloFrame, "Could not remove the old credentials file %s", qUtf8Printable(from));
+    }
+    if (!remembered) {
+        const QDir own(folder);
+        for (const QString &name : own.entryList({ pattern }, QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(own.filePath(name));
+    }
+    return moved;
 }
 
 QString KeloCache::imageFolder()

@@ -1,7 +1,8 @@
 #pragma once
-// The application's folder in the user's cache and what is kept there: the credentials file of
-// each server, the file of each user's last selected course, and the question images with their
-// thumbnails. No state: every path is worked out again on each call.
+// The application's folder in the user's cache and what is kept there: the file of each user's last
+// selected course, and the question images with their thumbnails; and the credentials file of each
+// server, which holds a secret key and so is kept in the user's data folder, not the cache. No state:
+// every path is worked out again on each call.
 
 #include "core/VantryID.h"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,9 +30,17 @@ public:
     static QString userDataPath();
     // The file that remembers each instructor's last selected course.
     static QString fullCoursePath();
-    // The credentials file of one server: the folder followed directly by the prefix and the
-    // host; a missing (null) host reads "(null)".
+    // The bundle's folder in the user's data folder, which holds the credentials files: made when
+    // missing, and kept to its owner (0700).
+    static QString credentialsFolder();
+    // The credentials file of one server: the credentials folder followed directly by the prefix and
+    // the host; a missing (null) host reads "(null)".
     static QString fullAccountCredentialsPathWithEnvironment(const QString &host);
+    // Credentials files left in the cache folder by earlier versions: with remembered (the user asked
+    // to be remembered) each moves to the credentials folder where that server has none yet; every
+    // other one is deleted. Without remembered, the credentials folder's own files are deleted too (a
+    // run that ended without quitting left them). Returns the files moved.
+    static QStringList settleCredentialsFiles(bool remembered);
 
     // Decodes the bytes and caches the image as saveImageToCache does.
     static void saveImageDataToCache(const QByteArray &imageData, const VantryID &questionId);

@@ -99,6 +99,19 @@ std::optional<QString> ServerEnvironments::serviceBaseAddress(const QString &tex
     return trimmed.endsWith(u'/') ? trimmed : trimmed + u'/';
 }
 
+QString ServerEnvironments::supportSiteUrl()
+{
+    if (const std::optional<QString> overridden
+        = serviceBaseAddress(qEnvironmentVariable(kSupportSiteVariable)))
+        return *overridden;
+    return QString::fromUtf8(KELO_SUPPORT_URL);
+}
+
+QString ServerEnvironments::supportEmailAddress()
+{
+    return QString::fromUtf8(KELO_SUPPORT_EMAIL);
+}
+
 ServerEnvironment ServerEnvironments::defaultEnvironment()
 {
     return { DEFAULT_SERVER_PATH, DEFAULT_SERVER_SEARCH_PATH, DEFAULT_SERVER_SEARCH_LTI_PATH,

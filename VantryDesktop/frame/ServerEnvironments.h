@@ -59,10 +59,8 @@ extern const QString DEFAULT_INSTRUCTOR_WEB_SERVER;
 inline constexpr char kKeloServerVariable[] = "KELO_SERVER";
 // The LTI operations' path under an API base.
 inline constexpr char kLtiPath[] = "kelo/lti/";
-// The support web site (help, the about window's support link): the same in every environment.
-inline constexpr char kSupportSiteUrl[] = "https://support.kelo.invalid/";
-// The operator's support address, which some error messages name.
-inline constexpr char kSupportEmailAddress[] = "support@kelo.invalid";
+// An http or https base address that replaces the support site's at run time (the local service's pages).
+inline constexpr char kSupportSiteVariable[] = "KELO_SUPPORT_URL";
 
 class ServerEnvironments {
 public:
@@ -78,4 +76,11 @@ public:
     // and no user, query or fragment, ending in "/" (added when it lacks one); nothing for any other text.
     // Surrounding blanks are dropped.
     static std::optional<QString> serviceBaseAddress(const QString &text);
+
+    // The support web site (help, the about window's support link; the same in every environment): the
+    // build's setting (KELO_SUPPORT_URL), or KELO_SUPPORT_URL's address when the variable holds one.
+    static QString supportSiteUrl();
+    // The operator's support address, which some error messages name: the build's setting
+    // (KELO_SUPPORT_EMAIL).
+    static QString supportEmailAddress();
 };

@@ -14,8 +14,15 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 2) {
-        err << "usage: vantry_screens <output folder>\n";
+    const char *usage = "usage: vantry_screens <output folder>\n";
+    // An option is never taken for the folder: "--help" once filled a folder of that name.
+    if (arguments.size() == 2
+        && (arguments.at(1) == QLatin1String("--help") || arguments.at(1) == QLatin1String("-h"))) {
+        out << usage;
+        return 0;
+    }
+    if (arguments.size() != 2 || arguments.at(1).startsWith(QLatin1Char('-'))) {
+        err << usage;
         return 2;
     }
     QStringList errors;

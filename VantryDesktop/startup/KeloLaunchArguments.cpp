@@ -19,6 +19,12 @@ std::optional<QString> KeloLaunchArguments::findLaunchArgument(const QStringList
     return std::nullopt;
 }
 
+bool KeloLaunchArguments::marksFailedUpdate(const QString &argument)
+{
+    const QString failed = QString::fromLatin1(kKeloLaunchArgsUpdateFailed);
+    return argument == failed || argument.startsWith(failed + QLatin1Char(':'));
+}
+
 std::optional<QString> KeloLaunchArguments::webLaunchPathFromLaunchArgument(const QString &argument)
 {
     const QStringList parts = argument.split(QLatin1Char(':'));

@@ -11,6 +11,7 @@
 inline constexpr char kKeloScheme[] = "kelo://";
 inline constexpr char kKeloLaunchArgsPrefix[] = "keloLaunchArgs";
 inline constexpr char kKeloLaunchArgsUpdated[] = "keloLaunchArgs:updated";
+inline constexpr char kKeloLaunchArgsUpdateFailed[] = "keloLaunchArgs:updateFailed";
 
 class KeloLaunchArguments {
 public:
@@ -19,6 +20,9 @@ public:
 
     // The first argument that begins with "keloLaunchArgs", or nothing.
     static std::optional<QString> findLaunchArgument(const QStringList &arguments);
+    // Whether the argument is the one the updater starts the old version with after it could not install
+    // the update ("keloLaunchArgs:updateFailed", alone or with the web-launch pairs after it).
+    static bool marksFailedUpdate(const QString &argument);
     // The argument's parts taken in pairs and joined with "/" (an odd last part is dropped); nothing
     // when there is no whole pair.
     static std::optional<QString> webLaunchPathFromLaunchArgument(const QString &argument);

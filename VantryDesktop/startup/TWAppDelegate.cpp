@@ -105,6 +105,12 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
         = m_launchEnvironment.value_or(ServerEnvironments::defaultEnvironment());
     const QString host = QUrl(environment.server).host();
     getKeloCommandlineLaunchArgs(arguments);
+    // Before any credentials are read: those of an earlier version move out of the cache folder, and those
+    // of a run that ended without quitting go, unless the instructor asked to be remembered.
+    if (m_runsProcessServices) {
+        for (const QString &moved : KeloCache::settleCredentialsFiles(shouldAutoLogin()))
+            qCInfo(lcKeloFrame, "Moved the remembered sign-in to %s", qUtf8Printable(moved));
+    }
     m_resolver.initWithKeloServicesWithCurrentServer(environment.server, environment.searchServer,
         environment.ltiServer, environment.webInstructorLaunch,
         KeloCache::fullAccountCredentialsPathWithEnvironment(host), m_webLaunchUrl);
@@ -129,7 +135,9 @@ void TWAppDelegate::getKeloCommandlineLaunchArgs(const QStringList &arguments)
     const auto argument = KeloLaunchArguments::findLaunchArgument(arguments);
     if (!argument)
         return;
-    m_didAutoUpdate = true;
+    // A start by the updater skips the check, except after an update that failed: the old version then
+    // checks (and offers a required update) again.
+    m_didAutoUpdate = !KeloLaunchArguments::marksFailedUpdate(*argument);
     m_webLaunchUrl = KeloLaunchArguments::webLaunchPathFromLaunchArgument(*argument);
     qCInfo(lcKeloFrame, "Commandline webLaunchUrl read (%s)", m_webLaunchUrl ? "a path" : "no path");
 }
@@ -318,6 +326,11 @@ void TWAppDelegate::endLiveSessionForTermination(const std::function<void()> &do
 
 void TWAppDelegate::applicationWillTerminate()
 {
+    // A sign-in the instructor did not ask to be remembered leaves nothing of its secret key on disk.
+    if (!shouldAutoLogin()) {
+        if (const auto storage = m_resolver.getCredentialStorageService())
+            storage->removeLoginCredentialsFromKeychain();
+    }
     if (m_runsProcessServices)
         TWFennic::end();
 }
@@ -421,7 +434,7 @@ void TWAppDelegate::windowWillClose(QObject *window)
 
 QUrl TWAppDelegate::supportUrl()
 {
-    return QUrl(QString::fromLatin1(kSupportSiteUrl));
+    return QUrl(ServerEnvironments::supportSiteUrl());
 }
 
 void TWAppDelegate::help()

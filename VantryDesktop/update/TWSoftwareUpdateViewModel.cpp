@@ -46,6 +46,7 @@ void TWSoftwareUpdateViewModel::setUpdateInformationFromResponse(const KeloUpdat
     m_releaseNotesPagePath = QUrl(reply->notesURL());
     m_updateDownloadPath = QUrl(reply->downloadURL());
     m_directDownloadURL = QUrl(reply->directDownloadURL());
+    m_directDownloadSHA256 = reply->directDownloadSHA256();
 }
 
 void TWSoftwareUpdateViewModel::loadReleaseNotes(FacilitatorUncredentialedRestApi &api)

@@ -36,8 +36,9 @@ public:
     QUrl releaseNotesPagePath() const { return m_releaseNotesPagePath; }
     // The page to download the update by hand.
     QUrl updateDownloadPath() const { return m_updateDownloadPath; }
-    // The update itself.
+    // The update itself, and the SHA-256 digest (hexadecimal) it must have.
     QUrl directDownloadURL() const { return m_directDownloadURL; }
+    QString directDownloadSHA256() const { return m_directDownloadSHA256; }
 
     // Fetches the release notes: releaseNotesLoadStarted, then releaseNotesLoaded with the page, or
     // releaseNotesLoadFailed when nothing arrived (no answer within the time-out included).
@@ -63,6 +64,7 @@ private:
     QUrl m_releaseNotesPagePath;
     QUrl m_updateDownloadPath;
     QUrl m_directDownloadURL;
+    QString m_directDownloadSHA256;
     QPointer<QNetworkReply> m_releaseNotes;
     QPointer<QNetworkReply> m_download;
 };

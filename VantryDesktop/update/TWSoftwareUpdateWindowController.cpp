@@ -8,6 +8,7 @@
 #include "update/TWSoftwareUpdateView.h"
 #include "update/TWSoftwareUpdateViewModel.h"
 #include "update/UpdateLog.h"
+#include "update/UpdateVerification.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWColoredProgressIndicatorBar.h"
@@ -27,6 +28,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QThreadPool>
@@ -206,6 +208,12 @@ void TWSoftwareUpdateWindowController::performDownload()
 {
     if (m_model->isDownloading() || m_installing)
         return;
+    // Found out before the download, not by the script after this program has ended.
+    if (const InstallRefusal refusal = UpdateInstaller::refusalOfInstallation(m_context.installation);
+        refusal.refused()) {
+        refuseInstallation(refusal);
+        return;
+    }
     const auto api = m_context.resolver != nullptr
         ? m_context.resolver->getFacilitatorUncredentialedRestApiService()
         : nullptr;
@@ -213,6 +221,15 @@ void TWSoftwareUpdateWindowController::performDownload()
     controlsShouldBeEnabled(false);
     if (api == nullptr) {
         showUpdateFailure();
+        return;
+    }
+    // Nothing is fetched that could not be checked afterwards, nor over a connection anyone could change.
+    QString refusal = UpdateVerification::refusalOfAddress(m_model->directDownloadURL());
+    if (refusal.isEmpty())
+        refusal = UpdateVerification::refusalOfDigest(m_model->directDownloadSHA256());
+    if (!refusal.isEmpty()) {
+        qCWarning(lcKeloUpdate, "The update is refused: %s", qPrintable(refusal));
+        showUpdateFailure(localized(kUpdateNotVerifiedMessage));
         return;
     }
     qCInfo(
@@ -237,17 +254,19 @@ void TWSoftwareUpdateWindowController::autoUpdate(const QByteArray &bytes)
 {
     m_installing = true;
     const QString temporaryFolder = m_context.installation.temporaryFolder;
+    const QString digest = m_model->directDownloadSHA256();
     // Writing and unpacking may take a while: off the main thread, back to it with the outcome.
-    QThreadPool::globalInstance()->start([this, bytes, temporaryFolder, self = QPointer<QObject>(this)] {
-        const PreparedUpdate update = UpdateInstaller::prepare(bytes, temporaryFolder);
-        MainQueue::async([self, this, update] {
-            if (self == nullptr) {
-                UpdateInstaller::discard(update);
-                return;
-            }
-            startUpdater(update);
+    QThreadPool::globalInstance()->start(
+        [this, bytes, temporaryFolder, digest, self = QPointer<QObject>(this)] {
+            const PreparedUpdate update = UpdateInstaller::prepare(bytes, temporaryFolder, digest);
+            MainQueue::async([self, this, update] {
+                if (self == nullptr) {
+                    UpdateInstaller::discard(update);
+                    return;
+                }
+                startUpdater(update);
+            });
         });
-    });
 }
 
 void TWSoftwareUpdateWindowController::startUpdater(const PreparedUpdate &update)
@@ -255,7 +274,7 @@ void TWSoftwareUpdateWindowController::startUpdater(const PreparedUpdate &update
     if (!update.isReady()) {
         qCWarning(lcKeloUpdate, "The update cannot be installed: %s", qPrintable(update.error));
         m_installing = false;
-        showUpdateFailure();
+        showUpdateFailure(update.unverified ? localized(kUpdateNotVerifiedMessage) : QString());
         return;
     }
     const auto webLaunch
@@ -286,12 +305,37 @@ void TWSoftwareUpdateWindowController::startUpdater(const PreparedUpdate &update
     closeAndQuit();
 }
 
-void TWSoftwareUpdateWindowController::showUpdateFailure()
+void TWSoftwareUpdateWindowController::refuseInstallation(const InstallRefusal &refusal)
+{
+    qCWarning(lcKeloUpdate, "The update cannot be installed in %s: %s",
+        qPrintable(m_context.installation.installedApplicationFolder), qPrintable(refusal.detail));
+    Alert alert;
+    if (refusal.kind == InstallRefusal::Kind::PackageManager) {
+        alert.messageText = localized(kInstalledByPackageManagerMessage);
+    } else {
+        alert.messageText = localized(kInstallFolderNotWritableMessage);
+        alert.informativeText = localized(kInstallFolderNotWritableInformative).arg(refusal.detail);
+    }
+    alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
+    alert.buttons = QStringList { QStringLiteral("OK") };
+    AlertPresenter::current().runModal(alert);
+    // An optional update can wait (the window stays for Remind Me Later or Skip); a required one is never
+    // gone around.
+    if (!m_model->updateIsOptional())
+        closeAndQuit();
+}
+
+void TWSoftwareUpdateWindowController::showUpdateFailure(const QString &title)
 {
     hideActivitySpinner();
     m_downloadProgressBar->hide();
     if (m_alertWindowController == nullptr || m_alertWindowController->window() == nullptr)
         return;
+    if (!title.isEmpty()) {
+        if (auto *titleLabel
+            = m_alertWindowController->window()->findChild<QLabel *>(QStringLiteral("titleLabel")))
+            titleLabel->setText(title);
+    }
     m_alertWindowController->window()->setWindowModality(Qt::ApplicationModal);
     m_alertWindowController->showWindow();
 }

@@ -3,7 +3,9 @@
 // and Download Now, Remind Me Later and Skip This Version (optional update) or Download Now and Quit
 // (required). Download Now fetches the update with a progress bar, unpacks and checks it in a private folder
 // (UpdateInstaller), starts the updater script and quits; a failure shows the update error alert with a link
-// to the manual download page, and the installed application stays as it was.
+// to the manual download page, and the installed application stays as it was. A download from an address
+// that is not https (or this machine's own), or without the digest the update check announced, is refused
+// (UpdateVerification) with "The update could not be verified." in that alert.
 
 #include "update/SoftwareUpdateWindowDelegate.h"
 #include "update/TWInputBlockingWindow.h"
@@ -30,6 +32,12 @@ inline constexpr char kReleaseNotesErrorMessage[] = "Connection Error";
 inline constexpr char kReleaseNotesErrorInformative[]
     = "Unable to connect with the server. A network timeout occurred. Check your internet connection and try "
       "relaunching the application.";
+// When the update could not replace the installed application (found before it is downloaded).
+inline constexpr char kInstalledByPackageManagerMessage[]
+    = "KELO was installed by your system's package manager; update it there.";
+inline constexpr char kInstallFolderNotWritableMessage[] = "KELO cannot install the update in its folder.";
+inline constexpr char kInstallFolderNotWritableInformative[]
+    = "You cannot change %1. Ask whoever installed KELO to install the update.";
 inline constexpr char kTesterMessage[] = "Tester Message";
 inline constexpr char kTesterDownloadButton[] = "Download";
 inline constexpr char kTesterBypassButton[] = "Bypass Updater";
@@ -95,7 +103,10 @@ private:
     void releaseNotesLoaded(const QString &page, bool isRichText);
     void downloadProgressed(qint64 received, qint64 total);
     void startUpdater(const PreparedUpdate &update);
-    void showUpdateFailure();
+    // Tells the user why the update cannot be installed here; a required update then ends the application.
+    void refuseInstallation(const InstallRefusal &refusal);
+    // The update error alert; with a title, that title in place of the layout's own.
+    void showUpdateFailure(const QString &title = QString());
     void updateCheckComplete();
     // Closes the window on the application's own behalf (no quit), then ends the application.
     void closeAndQuit();

@@ -205,15 +205,21 @@ bool UpdateArchive::linkStaysInside(const QString &path, const QString &target)
 {
     if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
         return false;
-    // Depth below the folder of the link's own folder, then walked along the target.
+    // The link's own folder is a real folder (nothing is ever written under a link), so its depth below the
+    // destination is what its path says, and the target's leading ".." parts climb real folders. Any part
+    // named after that may be a link (made before this one, or after it), which leads anywhere inside: a
+    // ".." behind it would climb from there, not back to where the text says, so none is taken.
     qsizetype depth = path.count(QLatin1Char('/'));
+    bool descended = false;
     for (const QString &part : target.split(QLatin1Char('/'))) {
-        if (part == QLatin1String("..")) {
-            if (--depth < 0)
-                return false;
-        } else if (!part.isEmpty() && part != QLatin1String(".")) {
-            ++depth;
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part != QLatin1String("..")) {
+            descended = true;
+            continue;
         }
+        if (descended || --depth < 0)
+            return false;
     }
     return true;
 }

@@ -16,6 +16,8 @@ public:
     // The entry name made relative and plain ("./a//b/" gives "a/b"); empty for a name that would
     // leave the folder (absolute, or with a ".." part) and for the folder itself (".").
     static QString safeRelativePath(const QString &name);
-    // Whether a link at path (relative to the folder) pointing at target stays within the folder.
+    // Whether a link at path (relative to the folder) pointing at target stays within the folder, whatever
+    // the parts of the target turn out to be: its ".." parts must all come first, and climb no higher than
+    // the folder (a ".." after a named part is refused, since that part may be a link).
     static bool linkStaysInside(const QString &path, const QString &target);
 };

@@ -2,14 +2,17 @@
 
 #include "update/UpdateArchive.h"
 #include "update/UpdateLog.h"
+#include "update/UpdateVerification.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The updater script is a resource of this library; a program linking it statically loads it here.
 static void loadUpdateResources()
@@ -55,7 +58,58 @@ bool holdsApplication(const QString &folder)
     return (info.st_mode & S_IXUSR) != 0;
 }
 
+// Whether this user may change the folder. The superuser passes every access check, so for it the folder's
+// mode decides: a folder that nobody may write is not one to replace.
+bool mayChangeFolder(const QString &folder)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    struct stat info { };
+    if (::stat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (::access(encoded.constData(), W_OK | X_OK) != 0)
+        return false;
+    return ::geteuid() != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The package list (dpkg's "<package>.list", one installed path a line) that names the program, if any.
+QString packageListNaming(const QString &database, const QString &program)
+{
+    const QDir lists(database);
+    // Our package's own lists only: reading every package's would take long for nothing.
+    for (const QString &name :
+        lists.entryList({ QStringLiteral("kelo.list"), QStringLiteral("kelo:*.list") }, QDir::Files)) {
+        QFile list(lists.filePath(name));
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        while (!list.atEnd()) {
+            if (QFile::decodeName(list.readLine().trimmed()) == program)
+                return list.fileName();
+        }
+    }
+    return {};
+}
+
 } // namespace
+
+InstallRefusal UpdateInstaller::refusalOfInstallation(const UpdateInstallation &installation)
+{
+    const QString folder = QDir::cleanPath(installation.installedApplicationFolder);
+    InstallRefusal refusal;
+    const QString program = folder + QLatin1Char('/') + QLatin1String(kUpdateProgramName);
+    if (const QString list = packageListNaming(installation.packageDatabase, program); !list.isEmpty()) {
+        refusal.kind = InstallRefusal::Kind::PackageManager;
+        refusal.detail = list;
+        return refusal;
+    }
+    for (const QString &needed : { folder, QFileInfo(folder).absolutePath() }) {
+        if (!mayChangeFolder(needed)) {
+            refusal.kind = InstallRefusal::Kind::FolderNotWritable;
+            refusal.detail = needed;
+            return refusal;
+        }
+    }
+    return refusal;
+}
 
 UpdateInstallation UpdateInstallation::standard()
 {
@@ -70,7 +124,8 @@ UpdateInstallation UpdateInstallation::standard()
     return installation;
 }
 
-PreparedUpdate UpdateInstaller::prepare(const QByteArray &download, const QString &temporaryFolder)
+PreparedUpdate UpdateInstaller::prepare(
+    const QByteArray &download, const QString &temporaryFolder, const QString &expectedDigest)
 {
     // A folder of our own (0700): nobody else can put a file in place of the download or the script.
     QTemporaryDir made(QDir(temporaryFolder).filePath(QStringLiteral("kelo-update-XXXXXX")));
@@ -91,6 +146,13 @@ PreparedUpdate UpdateInstaller::prepare(const QByteArray &download, const QStrin
         return failed(folder, QStringLiteral("cannot read the download back from %1").arg(image));
     const QByteArray archive = written.readAll();
     written.close();
+    // What is unpacked is what was checked: the bytes read back, before anything of them is used.
+    if (const QString refusal = UpdateVerification::refusalOfDownload(archive, expectedDigest);
+        !refusal.isEmpty()) {
+        PreparedUpdate update = failed(folder, QStringLiteral("the download is refused: %1").arg(refusal));
+        update.unverified = true;
+        return update;
+    }
     const QString unpacked = QDir(folder).filePath(QString::fromLatin1(kUpdateUnpackedFolderName));
     if (!QDir().mkdir(unpacked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return failed(folder, QStringLiteral("cannot make %1").arg(unpacked));

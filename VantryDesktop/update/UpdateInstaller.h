@@ -37,6 +37,8 @@ struct UpdateInstallation {
     std::function<QString(const QMap<QString, QString> &webArgs)> relaunchArgument;
     // Starts program with arguments without waiting for it; false when it could not be started.
     std::function<bool(const QString &program, const QStringList &arguments)> startProcess;
+    // The package manager's lists of installed files (dpkg's), where a packaged installation is found.
+    QString packageDatabase = QStringLiteral("/var/lib/dpkg/info");
 
     // The folder of the running program (or KELO_UPDATE_INSTALL_DIR), the system's temporary folder, and
     // a detached start; the relaunch argument is the caller's.
@@ -47,6 +49,8 @@ struct UpdateInstallation {
 struct PreparedUpdate {
     // Why not, when it is not ready; the private folder is then gone already.
     QString error;
+    // Not ready because the download is not the one the update check announced.
+    bool unverified = false;
     // The private folder (0700) that holds the script and the unpacked update.
     QString privateFolder;
     QString unpackedFolder;
@@ -56,11 +60,28 @@ struct PreparedUpdate {
     bool isReady() const { return error.isEmpty(); }
 };
 
+// Why an update cannot be installed where the application is, found before anything is downloaded.
+struct InstallRefusal {
+    enum class Kind { None, PackageManager, FolderNotWritable };
+    Kind kind = Kind::None;
+    // For the log: the file that names the program, or the folder that cannot be written.
+    QString detail;
+
+    bool refused() const { return kind != Kind::None; }
+};
+
 class UpdateInstaller {
 public:
-    // Writes, unpacks and checks the download in a new private folder in temporaryFolder, removes the
-    // written download, and puts the script beside it. Runs on any thread.
-    static PreparedUpdate prepare(const QByteArray &download, const QString &temporaryFolder);
+    // Whether the script could replace installation.installedApplicationFolder: not when a package manager
+    // installed it (its list of files names the program there), nor when this user cannot change that folder
+    // or the folder around it (where the new copy is made and the old one moved aside).
+    static InstallRefusal refusalOfInstallation(const UpdateInstallation &installation);
+
+    // Writes the download into a new private folder in temporaryFolder and checks that what was written has
+    // the announced SHA-256 digest (hexadecimal); then unpacks and checks it, removes the written download,
+    // and puts the script beside it. Runs on any thread.
+    static PreparedUpdate prepare(
+        const QByteArray &download, const QString &temporaryFolder, const QString &expectedDigest);
 
     // The script's six arguments, in order.
     static QStringList scriptArguments(const PreparedUpdate &update,

@@ -5,7 +5,9 @@
   Qt, Poco, Jansson, libplist and udev libraries' packages, each with a version;
 - it holds the application folder, the link in /usr/bin, the desktop entry (whose Exec names
   /usr/bin/kelo, not the staging folder) and the icon, and nothing from the build tree;
-- lintian reports no errors (its warnings are printed).
+- it has no maintainer scripts (its libraries are private: nothing for ldconfig, and a removed package
+  leaves nothing to purge), and holds the manual page;
+- lintian reports neither errors nor warnings (the notes it prints are only printed).
 
     package_test.py BUILD_FOLDER
 """
@@ -23,7 +25,7 @@ EXPECTED_FILES = ("./usr/bin/kelo", "./usr/lib/kelo/VantryDesktop", "./usr/lib/k
                   "./usr/lib/kelo/libKeloGateway.so", "./usr/lib/kelo/libmoviraapi.so",
                   "./usr/share/applications/kelo.desktop", "./usr/share/icons/hicolor/48x48/apps/kelo.png",
                   "./usr/share/icons/hicolor/scalable/apps/kelo.svg", "./usr/share/doc/kelo/copyright",
-                  "./usr/share/doc/kelo/changelog.gz")
+                  "./usr/share/doc/kelo/changelog.gz", "./usr/share/man/man1/kelo.1.gz")
 
 
 def run(args, **kwargs):
@@ -71,11 +73,17 @@ def main():
             if build.encode() in binary.replace(gateway_fallback, b""):
                 failures.append(f"{name} names the build folder {build}")
 
+        control = os.path.join(folder, "control")
+        run(["dpkg-deb", "--control", package, control])
+        scripts = sorted(set(os.listdir(control)) & {"preinst", "postinst", "prerm", "postrm", "config"})
+        if scripts:
+            failures.append(f"the package has maintainer scripts: {scripts}")
+
         lintian = run(["lintian", "--tag-display-limit", "0", package])
         print(lintian.stdout + lintian.stderr, flush=True)
-        errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]
-        if errors or lintian.returncode != 0:
-            failures.append(f"lintian reports errors ({lintian.returncode}): {errors}")
+        reported = [line for line in lintian.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        if reported or lintian.returncode != 0:
+            failures.append(f"lintian reports errors or warnings ({lintian.returncode}): {reported}")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     for failure in failures:

@@ -883,6 +883,7 @@ class UpdateOfferTest(ServiceTestCase):
         self.assertIn(b"What is new", notes)
         status, archive = self.call("GET", reply["directDownloadURL"][len(self.service.url("")):], signed=False)
         self.assertEqual(status, 200)
+        self.assertEqual(hashlib.sha256(archive).hexdigest(), reply["directDownloadSHA256"])
         with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
             program = tar.getmember("KELO Dedezeraz/VantryDesktop")
             self.assertTrue(program.isfile())
@@ -900,6 +901,19 @@ class UpdateOfferTest(ServiceTestCase):
         finally:
             plain.stop()
             self.service = offering
+
+
+class TamperedUpdateOfferTest(ServiceTestCase):
+    """--offer-update tampered: the offer announces the genuine digest and serves other bytes."""
+    options = ("--offer-update", "tampered")
+
+    def test_the_download_does_not_have_the_announced_digest(self):
+        status, reply = self.call("POST", "vantry/v2/update/check", {"version": "2.1.0"}, signed=False)
+        self.assertEqual(status, 200)
+        status, archive = self.call("GET", reply["directDownloadURL"][len(self.service.url("")):], signed=False)
+        self.assertEqual(status, 200)
+        self.assertEqual(reply["directDownloadSHA256"], hashlib.sha256(local_service.update_archive()).hexdigest())
+        self.assertNotEqual(hashlib.sha256(archive).hexdigest(), reply["directDownloadSHA256"])
 
 
 class SimulatedClassTest(ServiceTestCase):

@@ -139,6 +139,8 @@ TEST(AccountRecords, ReadEachFieldAndItsDefault)
             R"("https://d")", "unset" },
         { "directDownloadURL", R"({"directDownloadURL":"https://dd"})",
             update(&KeloUpdateCheckResponseV2::directDownloadURL), R"("https://dd")", "unset" },
+        { "directDownloadSHA256", R"({"directDownloadSHA256":"ab12"})",
+            update(&KeloUpdateCheckResponseV2::directDownloadSHA256), R"("ab12")", "unset" },
         { "keloWinLauncherURL", R"({"keloWinLauncherURL":"https://w"})",
             update(&KeloUpdateCheckResponseV2::keloWinLauncherURL), R"("https://w")", "unset" },
         { "keloWinLauncherHash", R"({"keloWinLauncherHash":"abc"})",

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 QString written(const JsonValue &value)
@@ -69,6 +71,26 @@ TEST(VantryJSONParse, TextIsReadUpToItsFirstZeroCharacter)
     EXPECT_EQ(VantryJSON::loadFromJSON(text), JsonValue(JsonList::create({ 1 })));
     // A byte buffer is taken whole, so the same bytes fail there.
     EXPECT_TRUE(VantryJSON::loadFromJSON(text.toUtf8()).isNothing());
+}
+
+TEST(VantryJSONParse, TextsHoldingTheZeroCharacterAreReadWhole)
+{
+    // One course's term with U+0000 (any client can store one) must not fail the others in the reply.
+    VantryError error;
+    const JsonValue reply = VantryJSON::loadFromJSON(
+        QByteArray(R"({"courses":[{"name":"Physics","term":"Fall\u0000 2026"},{"name":"Chemistry"}]})"),
+        &error);
+    EXPECT_FALSE(error) << qPrintable(error.localizedDescription());
+    const JsonListPtr courses
+        = reply.toDictionary() ? reply.toDictionary()->value(u"courses"_s).toList() : nullptr;
+    ASSERT_NE(courses, nullptr);
+    ASSERT_EQ(courses->size(), 2);
+    const QString term = courses->at(0).toDictionary()->value(u"term"_s).toString();
+    EXPECT_EQ(term, u"Fall"_s + QChar(0) + u" 2026"_s);
+    EXPECT_EQ(courses->at(1).toDictionary()->value(u"name"_s).toString(), u"Chemistry"_s);
+    // Written back, the character is escaped again.
+    EXPECT_EQ(VantryJSON::toJSONData(courses->at(0).toDictionary()->value(u"term"_s)),
+        QByteArray(R"("Fall\u0000 2026")"));
 }
 
 TEST(VantryJSONParse, NumbersKeepTheirKinds)

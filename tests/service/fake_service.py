@@ -26,7 +26,8 @@ Commands
   {"cmd": "updateArchive", "path": "/updates/kelo.tar", "entries": [entry, ...], "truncate": N,
    "status": 200}
       Scripts GET of the path with a tar archive of the entries (service_wire.update_archive tells
-      an entry's fields), cut to its first N bytes when "truncate" is given.
+      an entry's fields), cut to its first N bytes when "truncate" is given. Answers with the bytes'
+      "size" and their SHA-256 digest in hexadecimal, "sha256".
   {"cmd": "stop"}
 
 A reply: {"status": 200, "contentType": "application/json", "body": "text",
@@ -87,6 +88,7 @@ catch-all route; a new command is a function in COMMANDS.
 
 import asyncio
 import base64
+import hashlib
 import json
 import os
 import sys
@@ -514,7 +516,7 @@ def command_update_archive(service, cmd):
     service.scripts[("GET", cmd["path"])] = [{
         "status": int(cmd.get("status", 200)), "contentType": "application/x-tar",
         "bodyBase64": base64.b64encode(data).decode()}]
-    return {"size": len(data)}
+    return {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}
 
 
 def command_reset(service, cmd):

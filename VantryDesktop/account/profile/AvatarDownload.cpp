@@ -2,6 +2,7 @@
 
 #include "account/AccountLog.h"
 #include "frame/ServerEnvironments.h"
+#include "frame/ServerHosts.h"
 #include "widgets/TWImages.h"
 
 #include "core/VantryError.h"
@@ -28,10 +29,12 @@ AvatarDownload::~AvatarDownload() = default;
 
 QString AvatarDownload::serviceBaseAddress()
 {
-    const QString server = qEnvironmentVariable(kKeloServerVariable);
-    if (const std::optional<QString> base = ServerEnvironments::serviceBaseAddress(server))
-        return *base;
-    return QString::fromLatin1(kAvatarServiceUrl);
+    for (const char *variable : { kAvatarServiceVariable, kKeloServerVariable }) {
+        if (const std::optional<QString> base
+            = ServerEnvironments::serviceBaseAddress(qEnvironmentVariable(variable)))
+            return *base;
+    }
+    return QString::fromUtf8(KELO_AVATAR_URL);
 }
 
 QString AvatarDownload::avatarHash(const QString &email)

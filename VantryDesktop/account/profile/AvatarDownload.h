@@ -15,9 +15,8 @@ class QNetworkAccessManager;
 
 inline constexpr char kAvatarPathPrefix[] = "avatar/";
 inline constexpr char kAvatarQuery[] = "s=200&d=404";
-// The avatar service's base address, unless the program runs against a service named by KELO_SERVER,
-// which then serves the pictures too.
-inline constexpr char kAvatarServiceUrl[] = "https://avatars.kelo.invalid/";
+// An http or https base address that replaces the avatar service's at run time.
+inline constexpr char kAvatarServiceVariable[] = "KELO_AVATAR_URL";
 inline constexpr char kDefaultAvatarImage[] = ":/account/kelo_avatar_default.svg";
 
 class AvatarDownload : public QObject {
@@ -30,7 +29,8 @@ public:
     explicit AvatarDownload(const QString &baseAddress, QObject *parent = nullptr);
     ~AvatarDownload() override;
 
-    // The service this program uses: KELO_SERVER's address when one is set, else the avatar service.
+    // The service this program uses: KELO_AVATAR_URL's address when one is set, else KELO_SERVER's (which
+    // then serves the pictures too), else the build's setting (KELO_AVATAR_URL).
     static QString serviceBaseAddress();
     // The 32 lower-case hexadecimal digits of the address's MD5, after lower-casing and trimming it.
     static QString avatarHash(const QString &email);

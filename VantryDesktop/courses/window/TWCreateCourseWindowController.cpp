@@ -881,7 +881,7 @@ void TWCreateCourseWindowController::copyLink()
 void TWCreateCourseWindowController::openLmsSetupInstructions()
 {
     UrlOpener::current().openUrl(
-        QUrl(latin1(kSupportSiteUrl)).resolved(QUrl(latin1(kLmsSetupInstructionsPath))));
+        QUrl(ServerEnvironments::supportSiteUrl()).resolved(QUrl(latin1(kLmsSetupInstructionsPath))));
 }
 
 // ---- Institution search ----
@@ -1105,7 +1105,7 @@ void TWCreateCourseWindowController::create()
     save.convertToSeconds = m_isCourseEditing || m_isSessionActive;
     const JsonDictPtr course = m_model->courseMap();
     save.courseId = course ? course->value(latin1(COURSE_ID_KEY)).toString() : QString();
-    save.supportEmailAddress = latin1(kSupportEmailAddress);
+    save.supportEmailAddress = ServerEnvironments::supportEmailAddress();
     m_saveModel->save(save);
 }
 

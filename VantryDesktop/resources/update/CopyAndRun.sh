@@ -11,7 +11,9 @@
 # UNPACKED_FOLDER        where the update was unpacked; removed at the end, whatever happens
 #
 # When a step fails before the new application is in place, the installed one is left as it was and
-# started again, so that the user is never left without a running KELO.
+# started again, so that the user is never left without a running KELO. It is started with
+# "keloLaunchArgs:updateFailed" in place of "keloLaunchArgs:updated" (the web-launch pairs kept): it checks
+# for the update again, so that a required update is never gone around.
 set -u
 
 fail_usage() {
@@ -42,7 +44,11 @@ trap remove_unpacked EXIT
 start_installed() {
   cd / || true
   # In a session of its own: it outlives this script and whatever terminal started the old one.
-  setsid "$installed/$program" "$launch_argument" </dev/null &
+  setsid "$installed/$program" "$1" </dev/null &
+}
+# The old version, started again after a failure: not as the updated one, which skips the update check.
+start_old() {
+  start_installed "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}"
 }
 
 # The old process must be gone before its folder moves.
@@ -57,7 +63,7 @@ fi
 
 if [[ ! -d $new_application || -L $new_application || ! -x $new_application/$program ]]; then
   log "no application at $new_application; the installed one stays"
-  start_installed
+  start_old
   exit 1
 fi
 
@@ -69,23 +75,23 @@ rm -rf -- "$staged"
 if ! cp -a -- "$new_application" "$staged"; then
   rm -rf -- "$staged"
   log "could not copy the update to $staged; the installed application stays"
-  start_installed
+  start_old
   exit 1
 fi
 if [[ -e $installed || -L $installed ]] && ! mv -- "$installed" "$aside"; then
   rm -rf -- "$staged"
   log "could not move $installed aside; it stays"
-  start_installed
+  start_old
   exit 1
 fi
 if ! mv -- "$staged" "$installed"; then
   [[ -e $aside ]] && mv -- "$aside" "$installed"
   rm -rf -- "$staged"
   log "could not put the update in place; the installed application stays"
-  start_installed
+  start_old
   exit 1
 fi
 rm -rf -- "$aside"
 log "installed the update in $installed"
-start_installed
+start_installed "$launch_argument"
 exit 0

@@ -95,10 +95,10 @@ TEST_F(AboutWindowTest, LinksOpenTheCurrentEnvironmentsPortalPagesAndTheSupportS
     const QList<QUrl> expected {
         QUrl(u"https://api.one.example.invalid:443/vantry/v1/portal/privacy-policy"_s),
         QUrl(u"https://api.one.example.invalid:443/vantry/v1/portal/terms-of-use"_s),
-        QUrl(QString::fromLatin1(kSupportSiteUrl)),
+        QUrl(ServerEnvironments::supportSiteUrl()),
         QUrl(u"http://127.0.0.1:8080/vantry/v1/portal/privacy-policy"_s),
         QUrl(u"http://127.0.0.1:8080/vantry/v1/portal/terms-of-use"_s),
-        QUrl(QString::fromLatin1(kSupportSiteUrl)),
+        QUrl(ServerEnvironments::supportSiteUrl()),
     };
     EXPECT_EQ(m_urls.urls(), expected);
 }

@@ -34,6 +34,7 @@ TEST(InstructorRemoteIdTest, TheFilterLetsOnlyHexadecimalDigitsInUpToItsLength)
         { u""_s, true }, { u"f"_s, true }, { u"0123abcd"_s, true }, { u"ABCDEF98"_s, true },
         { u"g"_s, false }, { u"12 34"_s, false }, { u"12-34"_s, false }, { u" 1234"_s, false },
         { u"123456789"_s, false }, { u"12é4"_s, false }, { u"１２"_s, false }, // full-width digits
+        { u"ﬀ"_s, false }, { u"12ﬀ"_s, false }, // a ligature that upper-cases to "FF"
     };
     for (const auto &[text, accepted] : edits) {
         QString input = text;

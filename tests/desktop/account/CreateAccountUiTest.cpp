@@ -345,23 +345,44 @@ TEST_F(CreateAccountTest, ACreatedAccountSignsInAndOpensTheDashboardWithItsProfi
         << "account creation remembers nothing";
 }
 
-TEST_F(CreateAccountTest, AFailedProfileFetchKeepsTheWindowOpenWithItsMessage)
+// The account exists once the service said so, even when its profile did not come: Create then fetches that
+// account's profile again (sending the creation again would only hear "Email address already in use"), and
+// Cancel signs the new account out rather than leave its key in use behind the sign-in form.
+TEST_F(CreateAccountTest, AfterAFailedProfileFetchCreateRetriesTheFetchAndCancelSignsOut)
 {
-    service().script(u"PUT"_s, kCreatePath, FakeReply::json(200, kCreated));
-    service().script(u"GET"_s, kProfilePath, FakeReply::json(500, serviceError(500, "down")));
-    open();
-    fillForm();
-    QTest::mouseClick(child<QPushButton>("createButton"), Qt::LeftButton);
-    ASSERT_TRUE(failed());
-    EXPECT_EQ(message(), QString::fromUtf8(kProfileFetchFailedMessage));
-    EXPECT_TRUE(m_window->isVisible());
-    EXPECT_EQ(m_closes, 0);
-    EXPECT_NE(m_resolver.getCredentialService(), nullptr) << "the new account stays signed in";
-
-    // Cancel closes without a profile.
-    QTest::mouseClick(child<QPushButton>("cancelButton"), Qt::LeftButton);
-    EXPECT_EQ(m_closes, 1);
-    EXPECT_EQ(m_closedWith, nullptr);
+    for (const bool retry : { true, false }) {
+        SCOPED_TRACE(retry ? "retry" : "cancel");
+        m_closes = 0;
+        m_closedWith.reset();
+        service().clearRequests();
+        service().script(u"PUT"_s, kCreatePath, FakeReply::json(200, kCreated));
+        service().script(u"GET"_s, kProfilePath, FakeReply::json(500, serviceError(500, "down")));
+        open();
+        fillForm();
+        QTest::mouseClick(child<QPushButton>("createButton"), Qt::LeftButton);
+        ASSERT_TRUE(failed());
+        EXPECT_EQ(message(), QString::fromUtf8(kProfileFetchFailedMessage));
+        EXPECT_TRUE(m_window->isVisible());
+        EXPECT_EQ(m_closes, 0);
+        EXPECT_NE(m_resolver.getCredentialService(), nullptr) << "the new account stays signed in";
+        if (retry) {
+            service().script(u"GET"_s, kProfilePath, FakeReply::json(200, kProfile));
+            EXPECT_TRUE(child<QPushButton>("createButton")->isEnabled());
+            QTest::mouseClick(child<QPushButton>("createButton"), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return m_closes == 1; }));
+            ASSERT_NE(m_closedWith, nullptr);
+            EXPECT_EQ(m_closedWith->firstName(), u"Grace"_s);
+            EXPECT_EQ(service().requests(u"PUT"_s, kCreatePath).size(), 1);
+            EXPECT_EQ(service().requests(u"GET"_s, kProfilePath).size(), 2);
+            EXPECT_TRUE(QFile::exists(credentialsPath()));
+        } else {
+            QTest::mouseClick(child<QPushButton>("cancelButton"), Qt::LeftButton);
+            EXPECT_EQ(m_closes, 1);
+            EXPECT_EQ(m_closedWith, nullptr);
+            EXPECT_EQ(m_resolver.getCredentialService(), nullptr);
+            EXPECT_FALSE(QFile::exists(credentialsPath()));
+        }
+    }
 }
 
 TEST_F(CreateAccountTest, TheLinksOpenTheServicePages)

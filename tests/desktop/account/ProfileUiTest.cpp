@@ -9,6 +9,7 @@
 #include "account/profile/TWAccountProfileController.h"
 #include "account/profile/TWProfileEditWindowController.h"
 #include "account/profile/TWProfileView.h"
+#include "frame/ServerEnvironments.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWProgressIndicatorView.h"
 
@@ -142,6 +143,40 @@ TEST(AvatarAddress, IsTheHashOfTheTrimmedLowerCasedAddress)
         u"/avatar/b48def645758b95537d4424c84d1a9ff?s=200&d=404"_s);
     EXPECT_EQ(download.avatarUrl(u"foo@example.com"_s), url);
     EXPECT_NE(download.avatarUrl(u"foo@example.org"_s), url);
+}
+
+// The avatar service is the build's unless KELO_AVATAR_URL names another (the local service's under
+// scripts/run), or the program runs against the service KELO_SERVER names, which then serves the pictures.
+TEST(AvatarAddress, TheServiceIsABuildSettingTheVariablesReplace)
+{
+    const QByteArray savedAvatar = qgetenv(kAvatarServiceVariable);
+    const QByteArray savedServer = qgetenv(kKeloServerVariable);
+    qunsetenv(kAvatarServiceVariable);
+    qunsetenv(kKeloServerVariable);
+    const QString built = AvatarDownload::serviceBaseAddress();
+    EXPECT_EQ(QUrl(built).scheme(), u"https");
+    struct Case {
+        const char *avatar;
+        const char *server;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "http://127.0.0.1:8080/avatars", "http://127.0.0.1:8080/", u"http://127.0.0.1:8080/avatars/"_s },
+        { "", "http://127.0.0.1:8080/", u"http://127.0.0.1:8080/"_s },
+        { "not an address", "", built },
+    };
+    for (const Case &c : cases) {
+        qputenv(kAvatarServiceVariable, c.avatar);
+        qputenv(kKeloServerVariable, c.server);
+        EXPECT_EQ(AvatarDownload::serviceBaseAddress(), c.expected) << c.avatar << " " << c.server;
+    }
+    for (const auto &[name, saved] : { std::pair { kAvatarServiceVariable, savedAvatar },
+             std::pair { kKeloServerVariable, savedServer } }) {
+        if (saved.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, saved);
+    }
 }
 
 TEST_F(ProfileTest, EachAvatarAnswerLeavesItsPicture)

@@ -21,7 +21,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -249,6 +251,9 @@ TEST_F(SignInTest, FailedPasswordSignInsShowTheirMessageAndLogTelemetryUnlessThe
 
 TEST_F(SignInTest, WebLaunchTokenSignsInOnTheLtiServerAndStartsTheNamedPoll)
 {
+    // The debug log too: what a user turns on to report a fault must not hand on the token.
+    QLoggingCategory::setFilterRules(u"vantry.*.debug=true\nkelo.*.debug=true"_s);
+    const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kKeloAutoLogin));
     service().script(u"GET"_s, kTokenPath,
         FakeReply::json(

@@ -430,7 +430,7 @@ TEST_F(CourseWindow, AFailedSaveKeepsTheWindowItsValuesAndTheOpenersCourse)
     };
     const Case cases[] = {
         { 422, text(kCourseInstitutionCannotBeSelectedTitle),
-            text(kInstitutionRegionMessageFormat).arg(text(kSupportEmailAddress)), 0 },
+            text(kInstitutionRegionMessageFormat).arg(ServerEnvironments::supportEmailAddress()), 0 },
         { 500, text(kFailedToEditCourseMessage), QString(), 1 },
     };
     for (const Case &c : cases) {

@@ -155,6 +155,50 @@ TEST_F(DashboardCourseListTest, AFailedReloadChangesNothingAndTellsNobody)
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }
 
+// A record that cannot be read is left out (and logged); a text holding U+0000 is read, and the rest of the
+// reply is shown as it came.
+TEST_F(DashboardCourseListTest, ARecordThatCannotBeReadIsLeftOutAndTheOthersShown)
+{
+    service().script(u"GET"_s, kCoursesPath,
+        courses(
+            { u"{\"id\":\"%1\",\"name\":\"Physics\",\"term\":\"Fall\\u0000 2026\"}"_s.arg(kPhysics).toUtf8(),
+                u"{\"id\":\"%1\",\"name\":42,\"term\":[\"Fall\"],\"startDate\":\"soon\"}"_s.arg(kChemistry)
+                    .toUtf8(),
+                R"({"id":7,"name":"Seven"})", R"("not a course")",
+                u"{\"id\":\"%1\",\"name\":\"Astronomy\",\"meetingTimes\":[\"Monday\"]}"_s.arg(kOldAstronomy)
+                    .toUtf8(),
+                record(kBiology, u"Biology"_s) }));
+    signIn();
+    EXPECT_EQ(m_delegate.m_calls, QStringList({ u"completed"_s }));
+    ASSERT_EQ(ids(model()->activeCourses()), QStringList({ kPhysics, kBiology }));
+    EXPECT_EQ(tableNames(m_controller->dashboardLeftViewController()->activeCoursesTableViewController()),
+        QStringList({ u"Physics"_s, u"Biology"_s }));
+    EXPECT_EQ(
+        model()->activeCourses().first()->value(u"term"_s).toString(), u"Fall"_s + QChar(0) + u" 2026"_s);
+    EXPECT_EQ(model()->selectedCourseIndex(), 0);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+// A reply that is no course list (a page of some other server, or JSON of another shape) is a failed load,
+// not an instructor without courses.
+TEST_F(DashboardCourseListTest, AReplyThatIsNoCourseListFailsTheLoad)
+{
+    const QList<std::pair<const char *, FakeReply>> cases {
+        { "a web page",
+            FakeReply::text(200, "<html><body>Sign in to the network</body></html>", u"text/html"_s) },
+        { "a list", FakeReply::json(200, "[]") },
+        { "an object without lists", FakeReply::json(200, R"({"courses":{"id":"x"}})") },
+    };
+    for (const auto &[name, reply] : cases) {
+        SCOPED_TRACE(name);
+        m_delegate.m_calls.clear();
+        service().script(u"GET"_s, kCoursesPath, reply);
+        signIn();
+        EXPECT_EQ(m_delegate.m_calls, QStringList({ u"failed"_s }));
+        EXPECT_TRUE(model()->activeCourses().isEmpty());
+    }
+}
+
 TEST_F(DashboardCourseListTest, AWebLaunchStartsThePollOnceForItsCourseInAnyLetterCase)
 {
     service().script(u"GET"_s, kCoursesPath, courses(kThreeActive));

@@ -8,7 +8,10 @@
 #include "bundle/BundleInfo.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QJsonArray>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,7 +38,24 @@ protected:
     }
 
     const VantryID m_question = VantryID::randomVantryID();
+    QTemporaryDir m_data;
+    ScopedEnvironment m_dataHome { "XDG_DATA_HOME", QFile::encodeName(m_data.path()) };
 };
+
+// The permission bits of a file or folder.
+int modeOf(const QString &path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
 
 } // namespace
 
@@ -46,12 +66,15 @@ TEST_F(KeloCacheTest, paths)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(KeloCache::fullCoursePath(), folder + "/kelo.course");
 
+    // The secret key is no cache: it lives in the data folder, which only its owner may enter.
+    const QString data = QDir(m_data.path()).filePath(BundleInfo::bundleIdentifier());
     const QString production = KeloCache::fullAccountCredentialsPathWithEnvironment("api.example.invalid");
     const QString local = KeloCache::fullAccountCredentialsPathWithEnvironment("127.0.0.1");
-    EXPECT_EQ(production, folder + "/keloAccount.credentials.api.example.invalid");
-    EXPECT_EQ(local, folder + "/keloAccount.credentials.127.0.0.1");
+    EXPECT_EQ(production, data + "/keloAccount.credentials.api.example.invalid");
+    EXPECT_EQ(local, data + "/keloAccount.credentials.127.0.0.1");
     EXPECT_EQ(KeloCache::fullAccountCredentialsPathWithEnvironment(QString()),
-        folder + "/keloAccount.credentials.(null)");
+        data + "/keloAccount.credentials.(null)");
+    EXPECT_EQ(modeOf(data), 0700);
 
     EXPECT_EQ(
         KeloCache::imagePathForQuestionId(m_question), dataFolder() + "/" + m_question.toString() + ".jpeg");
@@ -145,4 +168,39 @@ TEST_F(KeloCacheTest, scaleImage)
     EXPECT_EQ(KeloCache::scaleImage(filled(100, 50, Qt::red), QSize(30, 20)).size(), QSize(30, 20));
     EXPECT_TRUE(KeloCache::scaleImage(QImage(), QSize(30, 20)).isNull());
     EXPECT_TRUE(KeloCache::scaleImage(filled(100, 50, Qt::red), QSize(0, 20)).isNull());
+}
+
+// Upgrading: a remembered sign-in an earlier version kept in the cache folder moves (owner-only) to the data
+// folder and signs in from there; any other credentials file, there or in the cache, is deleted.
+TEST_F(KeloCacheTest, credentialsLeftInTheCacheMoveWhenRememberedAndGoOtherwise)
+{
+    const QString cache = QDir(m_cache.path()).filePath(BundleInfo::bundleIdentifier());
+    const QString data = QDir(m_data.path()).filePath(BundleInfo::bundleIdentifier());
+    for (const bool remembered : { true, false }) {
+        SCOPED_TRACE(remembered ? "remembered" : "not remembered");
+        writeFile(cache + "/keloAccount.credentials.api.example.invalid", "old secret");
+        writeFile(cache + "/keloAccount.credentials.127.0.0.1", "old local secret");
+        // This server's file in the data folder is newer than the cache's and stays when remembered.
+        writeFile(data + "/keloAccount.credentials.127.0.0.1", "current secret");
+        writeFile(cache + "/kelo.course", "courses");
+
+        const QStringList moved = KeloCache::settleCredentialsFiles(remembered);
+
+        const auto read = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        EXPECT_EQ(QDir(cache).entryList({ "keloAccount.credentials.*" }, QDir::Files), QStringList());
+        EXPECT_TRUE(QFile::exists(cache + "/kelo.course"));
+        if (remembered) {
+            EXPECT_EQ(moved, QStringList { data + "/keloAccount.credentials.api.example.invalid" });
+            EXPECT_EQ(read(data + "/keloAccount.credentials.api.example.invalid"), "old secret");
+            EXPECT_EQ(modeOf(data + "/keloAccount.credentials.api.example.invalid"), 0600);
+            EXPECT_EQ(read(data + "/keloAccount.credentials.127.0.0.1"), "current secret");
+        } else {
+            EXPECT_EQ(moved, QStringList());
+            EXPECT_EQ(QDir(data).entryList({ "keloAccount.credentials.*" }, QDir::Files), QStringList());
+        }
+        QDir(data).removeRecursively();
+    }
 }

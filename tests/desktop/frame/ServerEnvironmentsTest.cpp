@@ -88,6 +88,33 @@ TEST(ServerEnvironments, LaunchDefaultsFollowTheProcessEnvironment)
     }
 }
 
+// Help and the about window's Support lead to the build's support site, or to the one KELO_SUPPORT_URL names
+// (the local service's pages under scripts/run); a variable that holds no address changes nothing.
+TEST(ServerEnvironments, TheSupportSiteIsABuildSettingTheVariableReplaces)
+{
+    const QByteArray saved = qgetenv(kSupportSiteVariable);
+    qunsetenv(kSupportSiteVariable);
+    const QString built = ServerEnvironments::supportSiteUrl();
+    const QUrl builtUrl(built);
+    EXPECT_EQ(builtUrl.scheme(), u"https");
+    EXPECT_FALSE(builtUrl.host().isEmpty());
+    EXPECT_TRUE(ServerEnvironments::supportEmailAddress().contains(u'@'));
+    const std::pair<const char *, QString> cases[] = {
+        { "http://127.0.0.1:8080/support", QStringLiteral("http://127.0.0.1:8080/support/") },
+        { "https://help.example.org/", QStringLiteral("https://help.example.org/") },
+        { "javascript:alert(1)", built },
+        { "", built },
+    };
+    for (const auto &[value, expected] : cases) {
+        qputenv(kSupportSiteVariable, value);
+        EXPECT_EQ(ServerEnvironments::supportSiteUrl(), expected) << value;
+    }
+    if (saved.isNull())
+        qunsetenv(kSupportSiteVariable);
+    else
+        qputenv(kSupportSiteVariable, saved);
+}
+
 // The launch addresses are fixed before main runs: a program started with KELO_SERVER has them.
 TEST(ServerEnvironments, KeloServerReachesTheLaunchDefaultsOfANewProcess)
 {

@@ -232,6 +232,18 @@ TEST_F(StartUpTest, TheLaunchArgumentReplacesAnAddressAndSkipsTheUpdateCheck)
     EXPECT_EQ(log, (QStringList { "login", "attempt" }));
 }
 
+// The updater starts the old version this way when it could not install the update: the web launch goes on,
+// and so does the update check (a required update is offered again, not gone around).
+TEST_F(StartUpTest, AfterAFailedUpdateTheLaunchGoesOnAndTheUpdateIsCheckedAgain)
+{
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching({ QStringLiteral("keloLaunchArgs:updateFailed:login:T") });
+    EXPECT_FALSE(delegate.didAutoUpdate());
+    EXPECT_EQ(delegate.webLaunchUrl(), QStringLiteral("keloLaunchArgs/updateFailed/login/T"));
+    EXPECT_EQ(splashes, 1);
+    EXPECT_EQ(login(), nullptr);
+}
+
 TEST_F(StartUpTest, AddressesAreTakenBeforeLaunchOnlyAndInTheRightCase)
 {
     delegate.applicationWillFinishLaunching();
@@ -389,6 +401,24 @@ TEST_F(StartUpTest, AFailedUpdateCheckShowsConnectionErrorAndEnds)
     EXPECT_EQ(exitCode, 1);
     EXPECT_NE(delegate.splashScreenWindow(), nullptr);
     EXPECT_EQ(delegate.loginWindow(), nullptr);
+}
+
+// Quitting forgets a sign-in the instructor did not ask to be remembered: its secret key leaves the disk.
+TEST_F(StartUpTest, QuittingLeavesCredentialsOnDiskOnlyWhenRemembered)
+{
+    const QString file = dir.filePath(QStringLiteral("account.credentials"));
+    for (const bool remembered : { false, true }) {
+        SCOPED_TRACE(remembered ? "remembered" : "not remembered");
+        setUpEnvironment();
+        defaults.setBool(remembered, QStringLiteral("keloAutoLogin"));
+        resolver.startCredentialsServiceWithCredentials(VantryCredentials::vantryCredentialsWithUserID(
+            VantryID::randomVantryID(), VantryID::randomVantryID()));
+        ASSERT_TRUE(QFile::exists(file));
+        delegate.applicationWillTerminate();
+        EXPECT_EQ(QFile::exists(file), remembered);
+        resolver.endCredentialsService();
+        QFile::remove(file);
+    }
 }
 
 TEST_F(StartUpTest, LoginModePriority)

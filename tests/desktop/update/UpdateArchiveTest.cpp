@@ -44,6 +44,11 @@ TEST(UpdateArchive, LinksMustStayInside)
         { u"app/lib/x"_s, u"../../../etc"_s, false },
         { u"app/lib/x"_s, u"a/../../../.."_s, false },
         { u"app/x"_s, u"/etc/passwd"_s, false },
+        // A part named in the target may itself be a link (made before or after this one): what follows a
+        // named part never climbs, however the names would cancel out on paper.
+        { u"escape"_s, u"d/d/d/d/d/d/d/d/d/d/../../../../../../../../.."_s, false },
+        { u"app/x"_s, u"lib/../y"_s, false },
+        { u"app/lib/x"_s, u"../lib/./y"_s, true },
         { u"app/x"_s, QString(), false },
     };
     for (const Case &c : cases)

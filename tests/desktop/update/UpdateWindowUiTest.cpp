@@ -19,11 +19,13 @@
 #include "widgets/TWProgressIndicatorView.h"
 
 #include "bundle/BundleInfo.h"
+#include "core/VantryJSON.h"
 #include "defaults/UserDefaults.h"
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -148,17 +151,21 @@ protected:
     TWSoftwareUpdateWindowController *open(
         bool optional = true, bool isTest = false, bool waitForNotes = true)
     {
-        auto reply = std::make_shared<KeloUpdateCheckResponseV2>();
-        reply->setVersion(u"2.1.0"_s);
-        reply->setOptional(optional);
-        reply->setNotesURL(service().url(kNotesPath.mid(1)));
-        reply->setDownloadURL(service().url(u"updates/"_s));
-        reply->setDirectDownloadURL(service().url(kArchivePath.mid(1)));
+        QJsonObject offer { { u"version"_s, u"2.1.0"_s }, { u"optional"_s, optional },
+            { u"notesURL"_s, service().url(kNotesPath.mid(1)) },
+            { u"downloadURL"_s, service().url(u"updates/"_s) },
+            { u"directDownloadURL"_s,
+                downloadAddress.isEmpty() ? service().url(kArchivePath.mid(1)) : downloadAddress } };
+        if (!archiveDigest.isEmpty())
+            offer.insert(u"directDownloadSHA256"_s, archiveDigest);
+        const auto reply = std::make_shared<KeloUpdateCheckResponseV2>(
+            VantryJSON::loadFromJSON(QJsonDocument(offer).toJson(QJsonDocument::Compact)));
         SoftwareUpdateWindowContext context;
         context.resolver = &resolver;
         context.defaults = &defaults;
         context.installation.installedApplicationFolder = installed;
         context.installation.temporaryFolder = dir.filePath(u"tmp"_s);
+        context.installation.packageDatabase = dir.filePath(u"dpkg"_s);
         context.installation.relaunchArgument = &KeloLaunchArguments::relaunchArgument;
         context.installation.startProcess = [this](const QString &program, const QStringList &arguments) {
             started.append({ program, arguments });
@@ -184,6 +191,21 @@ protected:
         command.insert(u"entries"_s, entries);
         const QJsonObject answer = service().command(command);
         ASSERT_TRUE(answer.value(u"ok"_s).toBool()) << QJsonDocument(answer).toJson().toStdString();
+        // The update check announces what is served, unless a test says otherwise afterwards.
+        archiveDigest = answer.value(u"sha256"_s).toString();
+    }
+    // Scripts GET of the archive's path with bytes that are no archive, announced with their digest.
+    void scriptBytes(const QByteArray &bytes)
+    {
+        service().script(u"GET"_s, kArchivePath, FakeReply::text(200, bytes, u"application/x-tar"_s));
+        archiveDigest
+            = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
+    QString failureAlertTitle() const
+    {
+        const QLabel *title
+            = window()->alertWindowController()->window()->findChild<QLabel *>(u"titleLabel"_s);
+        return title != nullptr ? title->text() : QString();
     }
 
     // Presses Download Now and waits until the updater started or the failure alert shows.
@@ -211,6 +233,9 @@ protected:
     ReleasingDelegate delegate;
     QString installed;
     QList<StartedProcess> started;
+    // What the update check announces: the download's digest, and its address when not the archive's path.
+    QString archiveDigest;
+    QString downloadAddress;
     bool startSucceeds = true;
     int quits = 0;
 
@@ -237,6 +262,7 @@ TEST_F(UpdateWindowTest, OptionalAndRequiredLayouts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.optional ? "optional" : "required");
+        scriptArchive(applicationEntries());
         open(c.optional);
         EXPECT_EQ(window()->windowTitle(), u"Software Update"_s);
         EXPECT_EQ(window()->size(), QSize(526, 340));
@@ -272,7 +298,6 @@ TEST_F(UpdateWindowTest, OptionalAndRequiredLayouts)
         NotificationCenter::defaultCenter().addObserver(&observer,
             QString::fromLatin1(kSoftwareUpdateDownloadNowButtonWasPressedNotification), view(),
             [&downloads](const Notification &) { ++downloads; });
-        scriptArchive(applicationEntries());
         QTest::keyClick(window(), Qt::Key_Return);
         EXPECT_EQ(downloads, 1);
         EXPECT_TRUE(waitUntil([this] { return !started.isEmpty(); }));
@@ -491,22 +516,23 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
         std::function<void()> script;
     };
     const QList<Case> cases {
+        // These fail before a digest could be checked: any well-formed one is announced.
         { "the connection drops",
-            [this] { service().script(u"GET"_s, kArchivePath, FakeReply::dropped()); } },
+            [this] {
+                service().script(u"GET"_s, kArchivePath, FakeReply::dropped());
+                archiveDigest = QString(64, u'0');
+            } },
         { "an error page",
             [this] {
                 service().script(
                     u"GET"_s, kArchivePath, FakeReply::text(404, "<h1>Not Found</h1>", u"text/html"_s));
+                archiveDigest = QString(64, u'0');
             } },
         { "a server error with an archive",
             [&] {
                 scriptArchive(applicationEntries(), { { u"status"_s, 503 } });
             } },
-        { "not an archive",
-            [this] {
-                service().script(u"GET"_s, kArchivePath,
-                    FakeReply::text(200, QByteArray(4096, 'x'), u"application/x-tar"_s));
-            } },
+        { "not an archive", [this] { scriptBytes(QByteArray(4096, 'x')); } },
         { "a truncated archive",
             [&] {
                 scriptArchive(applicationEntries(), { { u"truncate"_s, 1536 } });
@@ -532,6 +558,13 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
                 scriptArchive(
                     { folder, program, linkEntry(u"up"_s, u"."_s), linkEntry(u"up/out"_s, u".."_s) });
             } },
+        { "a chain of links climbing out",
+            [&] {
+                // "d" is the folder itself, so every "d/" goes nowhere and the ".." climb out of it.
+                scriptArchive({ folder, program, linkEntry(u"KELO Dedezeraz/d"_s, u"."_s),
+                    linkEntry(
+                        u"KELO Dedezeraz/escape"_s, u"d/d/d/d/d/d/d/d/d/d/../../../../../../../../.."_s) });
+            } },
         { "a hard link",
             [&] {
                 scriptArchive({ folder, program,
@@ -551,6 +584,7 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
         open();
         ASSERT_TRUE(downloadNow());
         EXPECT_TRUE(failureAlertShown());
+        EXPECT_EQ(failureAlertTitle(), u"The update could not be installed"_s);
         EXPECT_TRUE(started.isEmpty());
         EXPECT_EQ(quits, 0);
         EXPECT_TRUE(window()->isVisible());
@@ -567,6 +601,128 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
         EXPECT_FALSE(window()->isVisible());
         delegate.window.reset();
     }
+}
+
+// Only the download the update check announced, fetched over https or from this machine, is installed: any
+// other is refused before anything of it is unpacked or run, and the user is told so.
+TEST_F(UpdateWindowTest, ADownloadThatCannotBeVerifiedIsRefused)
+{
+    const QByteArray localBytes(4096, 'x');
+    const QString localFile = dir.filePath(u"kelo.tar"_s);
+    ASSERT_TRUE(writeText(localFile, localBytes));
+    struct Case {
+        const char *name;
+        std::function<void()> script;
+        bool fetched;
+    };
+    const QList<Case> cases {
+        { "another download than announced",
+            [this] {
+                scriptArchive(applicationEntries());
+                archiveDigest = QString(64, u'0');
+            },
+            true },
+        { "no digest announced",
+            [this] {
+                scriptArchive(applicationEntries());
+                archiveDigest.clear();
+            },
+            false },
+        { "a digest that is no SHA-256",
+            [this] {
+                scriptArchive(applicationEntries());
+                archiveDigest = archiveDigest.left(40);
+            },
+            false },
+        { "plain http to another host",
+            [this] {
+                scriptArchive(applicationEntries());
+                downloadAddress = u"http://updates.kelo.example.invalid/kelo.tar"_s;
+            },
+            false },
+        { "a local file",
+            [&] {
+                scriptBytes(localBytes);
+                downloadAddress = QUrl::fromLocalFile(localFile).toString();
+            },
+            false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        started.clear();
+        downloadAddress.clear();
+        service().clearRequests();
+        c.script();
+        open();
+        ASSERT_TRUE(downloadNow());
+        EXPECT_TRUE(failureAlertShown());
+        EXPECT_EQ(failureAlertTitle(), u"The update could not be verified."_s);
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_EQ(service().requests(u"GET"_s, kArchivePath).size(), c.fetched ? 1 : 0);
+        EXPECT_EQ(privateFolders(), QStringList());
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.0.5"_s);
+        delegate.window.reset();
+    }
+}
+
+// An installation this user cannot replace (a package manager's, or in a folder they cannot change) is found
+// before anything is downloaded, and the user is told why; an optional update leaves the window to its other
+// answers, a required one ends the application rather than let it go on without the update.
+TEST_F(UpdateWindowTest, AnInstallationThatCannotBeReplacedIsFoundBeforeTheDownload)
+{
+    const QString parent = dir.filePath(u"Install Dir"_s);
+    const QString packageList = dir.filePath(u"dpkg/kelo.list"_s);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"dpkg"_s)));
+    const auto readOnly = [](const QString &folder) {
+        return QFile::setPermissions(folder,
+            QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    };
+    struct Case {
+        const char *name;
+        std::function<bool()> setUp;
+        bool optional;
+        QString message;
+    };
+    const QList<Case> cases {
+        { "the folder it lies in is read-only", [&] { return readOnly(parent); }, true,
+            u"KELO cannot install the update in its folder."_s },
+        { "its own folder is read-only", [&] { return readOnly(installed); }, false,
+            u"KELO cannot install the update in its folder."_s },
+        { "a package's files",
+            [&] { return writeText(packageList, ("/.\n/usr\n" + installed + "/VantryDesktop\n").toUtf8()); },
+            false, u"KELO was installed by your system's package manager; update it there."_s },
+    };
+    scriptArchive(applicationEntries());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        quits = 0;
+        const qsizetype alertsBefore = presenter.alerts().size();
+        ASSERT_TRUE(c.setUp());
+        open(c.optional);
+        view()->downloadNowButton()->click();
+        QTest::qWait(100);
+        ASSERT_EQ(presenter.alerts().size(), alertsBefore + 1);
+        EXPECT_EQ(presenter.alerts().last().messageText, c.message);
+        EXPECT_TRUE(service().requests(u"GET"_s, kArchivePath).isEmpty());
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_FALSE(failureAlertShown());
+        EXPECT_EQ(quits, c.optional ? 0 : 1);
+        EXPECT_EQ(window()->isVisible(), c.optional);
+        if (c.optional) {
+            EXPECT_FALSE(window()->windowShouldBlockInput());
+        }
+        delegate.window.reset();
+        QFile::setPermissions(
+            parent, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            installed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(packageList);
+    }
+    // With nothing in the way the same offer installs.
+    open();
+    ASSERT_TRUE(downloadNow());
+    EXPECT_EQ(started.size(), 1);
 }
 
 TEST_F(UpdateWindowTest, AScriptThatCannotStartAlertsAndCleansUp)
@@ -605,7 +761,8 @@ TEST(UpdaterScript, WithoutANewApplicationTheInstalledOneStaysAndStartsAgain)
     EXPECT_TRUE(output.contains("the installed one stays")) << output.toStdString();
     const QString launched = dir.filePath(u"Apps/launched-old.txt"_s);
     ASSERT_TRUE(waitUntil([&launched] { return !readText(launched).isEmpty(); }));
-    EXPECT_EQ(readText(launched), u"keloLaunchArgs:updated\n"_s);
+    // Started again without the update, it checks for the update again: a required one is not gone around.
+    EXPECT_EQ(readText(launched), u"keloLaunchArgs:updateFailed\n"_s);
     EXPECT_FALSE(QFile::exists(unpacked));
     EXPECT_FALSE(QFile::exists(dir.filePath(u"Apps/Temp-KELO-Dedezeraz.app"_s)));
 }
