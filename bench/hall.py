@@ -2,7 +2,8 @@
 """A 1,500-seat hall, end to end: the real program on an X server of its own, the local service and the
 simulated base station. The first course gets a class of 500 students who answer from their devices
 through the service, and 1,000 clickers of no student vote at the station; each question is answered
-by all 1,500 within about ten seconds, and a second question after it.
+by all 1,500 within about ten seconds, and a second question after it. The instructor starts and stops
+each question with the remote at the station.
 
     bench/hall.py PROGRAM
 
@@ -113,15 +114,26 @@ def latencies(store, question, shows):
     return result
 
 
+def press(station, key):
+    """A key of the instructor's remote: a hall's instructor starts and stops questions from it."""
+    code = e2e.movira_station.REMOTE_KEYS[key]
+    reply = e2e.wait_for(f"the station to take the remote's {key}", lambda: (lambda r: r if r.startswith("ok") or
+                         "not open" not in r else None)(station.send("key %s %d" % (e2e.movira_station.INSTRUCTOR_REMOTE,
+                                                                                    code))))
+    if not reply.startswith("ok"):
+        raise e2e.Failure(f"the station refused the remote's {key}: {reply}")
+
+
 def ask_question(run, log_path, busy):
     """One question answered by the hall; returns (cast, shown, stored, latencies)."""
     program, store, station = run.program, run.store, run.station
     clicked_ms = int(time.time() * 1000)
-    program.click("the poll window's start button", name="startPollingButton")
+    press(station, "a")
     question = e2e.wait_for("the question on the service",
                             lambda: (store.open_question() or (None,))[0] not in (None, busy.get("last"))
                             and store.open_question()[0])
     busy["last"] = question
+    e2e.wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
     wall, ticks = time.monotonic(), main_thread_ticks(run.app.pid)
     service_ticks = main_thread_ticks(run.service.pid)
     replies = []
@@ -132,7 +144,8 @@ def ask_question(run, log_path, busy):
     busy["ticks"] += main_thread_ticks(run.app.pid) - ticks
     busy["service_ticks"] += main_thread_ticks(run.service.pid) - service_ticks
     busy["wall"] += time.monotonic() - wall
-    program.click("the poll window's end button", name="endPollingButton")
+    press(station, "a")
+    e2e.wait_for("the service to end the question", lambda: store.open_question() is None)
     program.wait_visible("the start button after the question", name="startPollingButton")
     shows = [(t, c) for t, c in shown_counts(log_path) if t >= clicked_ms]
     # What the window showed from the question's reset to 0 on.
@@ -149,12 +162,11 @@ def run_hall(program_path, folder, log, log_path):
         add_students(run.store.path, DEVICES)
         e2e.sign_in(run.program)
         run.program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
-        run.program.click("the toolbar's POLLING button", name="pollingButton")
-        run.program.click("the toolbar's PARTICIPANTS button", name="participantsButton")
         # The class comes in on its devices before the first question.
         e2e.wait_for("the class to join", lambda: run.store.one(
             "SELECT COUNT(*) FROM participants p JOIN sessions s ON s.id = p.session_id "
             "WHERE s.end_date IS NULL")[0] >= DEVICES, timeout=60)
+        run.program.click("the toolbar's POLLING button", name="pollingButton")
         busy = {"ticks": 0, "service_ticks": 0, "wall": 0.0, "last": None}
         totals = {"cast": 0, "shown": 0, "stored": 0}
         waits = []
