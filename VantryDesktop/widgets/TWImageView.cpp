@@ -22,6 +22,7 @@ TWImageView::TWImageView(QWidget *parent)
 void TWImageView::setImage(const QImage &image)
 {
     m_image = image;
+    m_scaled = QPixmap();
     update();
 }
 
@@ -56,7 +57,16 @@ void TWImageView::paintEvent(QPaintEvent *)
 {
     if (m_image.isNull())
         return;
+    const QRectF frame = imageFrame();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (frame.size() * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (m_scaled.size() != pixels || m_scaled.devicePixelRatio() != ratio) {
+        m_scaled
+            = QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled.setDevicePixelRatio(ratio);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(imageFrame(), m_image);
+    painter.drawPixmap(frame.topLeft(), m_scaled);
 }

@@ -3,6 +3,7 @@
 // it: the target-grading views map clicks and regions onto the picture with that.
 
 #include <QImage>
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
@@ -25,4 +26,7 @@ protected:
 
 private:
     QImage m_image;
+    // The image smooth-scaled to the size it was last drawn at: a repaint (every answer pushed onto a
+    // target picture repaints part of it) draws it as it is, and only a new size or image scales again.
+    QPixmap m_scaled;
 };

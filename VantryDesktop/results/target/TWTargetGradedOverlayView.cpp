@@ -11,6 +11,10 @@ TWTargetGradedOverlayView::TWTargetGradedOverlayView(QWidget *parent)
 
 void TWTargetGradedOverlayView::setExcludedRect(const QRectF &rect)
 {
+    // Every push lays the target's objects out again: an unchanged veil is not drawn again, nor is
+    // the picture and every dot under it.
+    if (rect == m_excludedRect)
+        return;
     m_excludedRect = rect;
     update();
 }

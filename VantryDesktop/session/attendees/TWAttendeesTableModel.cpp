@@ -114,6 +114,13 @@ bool TWAttendeesTableModel::isTableDataSourceNotAttendingAdapters() const
 
 TWAttendeesTableRows *TWAttendeesTableModel::shownAdapters()
 {
+    // Sorting moves rows: the join index, which knows rows by their place, is made again.
+    m_joinIndexValid = false;
+    return const_cast<TWAttendeesTableRows *>(std::as_const(*this).shownAdapters());
+}
+
+const TWAttendeesTableRows *TWAttendeesTableModel::shownAdapters() const
+{
     if (isTableDataSourceAttendingAdapters())
         return &m_attendingAdapters;
     if (isTableDataSourceNotAttendingAdapters())
@@ -151,8 +158,47 @@ void TWAttendeesTableModel::setupAttendeesAdapters(
         auto adapter = std::make_shared<TWAttendanceSessionAttendeeAdapter>(*participant);
         if (adapter->isAttending() && isSessionAttached() && m_isAttendanceSessionActive)
             removeAttendeeFromNotAttendingListWithUserId(adapter->userId());
-        (adapter->isAttending() ? m_attendingAdapters : m_notAttendingAdapters)
-            .append(newRow(adapter, nullptr, nullptr));
+        TWAttendeesTableRow row = newRow(adapter, nullptr, nullptr);
+        if (adapter->isAttending()) {
+            m_joinIndexValid = false;
+            m_attendingAdapters.append(std::move(row));
+        } else {
+            indexNotAttendingRow(row, 1);
+            m_notAttendingAdapters.append(std::move(row));
+        }
+    }
+}
+
+qsizetype TWAttendeesTableModel::joinRowOfUser(const QString &foldedUserId)
+{
+    if (!m_joinIndexValid) {
+        m_joinRowByUser.clear();
+        m_joinRowByUser.reserve(m_attendingAdapters.size());
+        // The first row of a user wins.
+        const auto index = [this](const auto &slot, qsizetype i) {
+            if (!slot)
+                return;
+            const QString key = slot->userId().toCaseFolded();
+            if (!m_joinRowByUser.contains(key))
+                m_joinRowByUser.insert(key, i);
+        };
+        for (qsizetype i = 0; i < m_attendingAdapters.size(); ++i) {
+            const TWAttendeesTableRow &row = m_attendingAdapters.at(i);
+            index(row->pollingSessionAttendeeAdapter(), i);
+            index(row->attendanceSessionAttendeeAdapter(), i);
+        }
+        m_joinIndexValid = true;
+    }
+    return m_joinRowByUser.value(foldedUserId, -1);
+}
+
+void TWAttendeesTableModel::indexNotAttendingRow(const TWAttendeesTableRow &row, int change)
+{
+    if (!m_notAttendingIndexValid)
+        return;
+    if (const TWAttendanceSessionAttendeeAdapterPtr attendance = row->attendanceSessionAttendeeAdapter()) {
+        int &count = m_notAttendingRowsByUser[attendance->userId().toCaseFolded()];
+        count += change;
     }
 }
 
@@ -160,24 +206,21 @@ void TWAttendeesTableModel::addPollingSessionAttendee(const TWPollingSessionAtte
 {
     if (!attendee)
         return;
-    rowsChanged();
+    // The rows keep their users (a row that takes the attendee held the same user), so the join
+    // index stays true; only the marks are copied anew.
+    m_respondedMarksInSync = false;
     const QString userId = attendee->userId();
-    bool matched = false;
-    for (const TWAttendeesTableRow &row : std::as_const(m_attendingAdapters)) {
-        if (holdsUser(row->pollingSessionAttendeeAdapter(), userId)) {
-            row->setPollingSessionAttendeeAdapter(attendee);
-            matched = true;
-            break;
-        }
-        if (holdsUser(row->attendanceSessionAttendeeAdapter(), userId)) {
+    const QString folded = userId.toCaseFolded();
+    const qsizetype found = joinRowOfUser(folded);
+    if (found >= 0) {
+        const TWAttendeesTableRow &row = m_attendingAdapters.at(found);
+        if (!holdsUser(row->pollingSessionAttendeeAdapter(), userId))
             row->setAttendanceSessionAttendeeAdapter(nullptr);
-            row->setPollingSessionAttendeeAdapter(attendee);
-            matched = true;
-            break;
-        }
-    }
-    if (!matched)
+        row->setPollingSessionAttendeeAdapter(attendee);
+    } else {
+        m_joinRowByUser.insert(folded, m_attendingAdapters.size());
         m_attendingAdapters.append(newRow(nullptr, attendee, nullptr));
+    }
     if (m_isAttendanceSessionActive)
         removeAttendeeFromNotAttendingListWithUserId(userId);
 }
@@ -316,12 +359,23 @@ void TWAttendeesTableModel::setupAfterQuizzingSessionDidEnd()
 
 void TWAttendeesTableModel::removeAttendeeFromNotAttendingListWithUserId(const QString &userId)
 {
+    if (!m_notAttendingIndexValid) {
+        m_notAttendingRowsByUser.clear();
+        m_notAttendingIndexValid = true;
+        for (const TWAttendeesTableRow &row : std::as_const(m_notAttendingAdapters))
+            indexNotAttendingRow(row, 1);
+    }
+    // Most who join were never missing: no row to look for.
+    if (m_notAttendingRowsByUser.value(userId.toCaseFolded()) <= 0)
+        return;
     const auto it = std::find_if(
         m_notAttendingAdapters.begin(), m_notAttendingAdapters.end(), [&](const TWAttendeesTableRow &row) {
             return holdsUser(row->attendanceSessionAttendeeAdapter(), userId);
         });
-    if (it != m_notAttendingAdapters.end())
+    if (it != m_notAttendingAdapters.end()) {
+        indexNotAttendingRow(*it, -1);
         m_notAttendingAdapters.erase(it);
+    }
 }
 
 void TWAttendeesTableModel::cleanupAttendanceSessionAttendees()

@@ -34,11 +34,15 @@ public:
     // A caller that may change the rows makes the next responses update copy every mark.
     TWAttendeesTableRows &attendingAdapters()
     {
-        m_respondedMarksInSync = false;
+        rowsChanged();
         return m_attendingAdapters;
     }
     const TWAttendeesTableRows &attendingAdapters() const { return m_attendingAdapters; }
-    TWAttendeesTableRows &notAttendingAdapters() { return m_notAttendingAdapters; }
+    TWAttendeesTableRows &notAttendingAdapters()
+    {
+        rowsChanged();
+        return m_notAttendingAdapters;
+    }
     const TWAttendeesTableRows &notAttendingAdapters() const { return m_notAttendingAdapters; }
 
     // The owner of the polling session model keeps it; a model deleted by its owner reads as none.
@@ -61,8 +65,10 @@ public:
     qsizetype notAttendingCount() const { return m_notAttendingAdapters.size(); }
     bool isTableDataSourceAttendingAdapters() const;
     bool isTableDataSourceNotAttendingAdapters() const;
-    // The list the table shows, or null when it shows none.
+    // The list the table shows, or null when it shows none; through the changeable one a caller may
+    // reorder it (sorting).
     TWAttendeesTableRows *shownAdapters();
+    const TWAttendeesTableRows *shownAdapters() const;
     bool isRightColumnHidden() const;
     QString rightColumnTitleString() const;
 
@@ -86,7 +92,14 @@ public:
 
 private:
     bool isSessionAttached() const { return m_isPollingSessionActive || m_isQuizzingSessionActive; }
-    void rowsChanged() { m_respondedMarksInSync = false; }
+    void rowsChanged()
+    {
+        m_respondedMarksInSync = false;
+        m_joinIndexValid = false;
+        m_notAttendingIndexValid = false;
+    }
+    qsizetype joinRowOfUser(const QString &foldedUserId);
+    void indexNotAttendingRow(const TWAttendeesTableRow &row, int change);
 
     TWAttendeesTableRows m_attendingAdapters;
     TWAttendeesTableRows m_notAttendingAdapters;
@@ -103,4 +116,13 @@ private:
     bool m_respondedMarksInSync = false;
     qsizetype m_respondedMarksCopied = 0;
     QHash<QString, TWPollingSessionAttendeeAdapterPtr> m_pollingAttendeesByUserId;
+    // A class joins one student at a time: each join finds its row through these instead of a
+    // search of every row. By case-folded user id: the first attending row whose polling or
+    // attendance attendee is the user (as the search in order finds it), and how many not-attending
+    // rows hold the user. Built when a join needs them and kept by joins; any other change of the
+    // rows drops them.
+    QHash<QString, qsizetype> m_joinRowByUser;
+    bool m_joinIndexValid = false;
+    QHash<QString, int> m_notAttendingRowsByUser;
+    bool m_notAttendingIndexValid = false;
 };

@@ -237,7 +237,7 @@ qsizetype TWAttendeesTableViewController::numberOfRows() const
 {
     if (!m_model)
         return 0;
-    const TWAttendeesTableRows *rows = m_model->shownAdapters();
+    const TWAttendeesTableRows *rows = std::as_const(*m_model).shownAdapters();
     return rows ? rows->size() : 0;
 }
 
@@ -245,7 +245,7 @@ TWAttendeesTableRow TWAttendeesTableViewController::shownRow(qsizetype row) cons
 {
     if (!m_model)
         return nullptr;
-    const TWAttendeesTableRows *rows = m_model->shownAdapters();
+    const TWAttendeesTableRows *rows = std::as_const(*m_model).shownAdapters();
     if (!rows || row < 0 || row >= rows->size())
         return nullptr;
     return rows->at(row);

@@ -1,6 +1,7 @@
 #include "session/poll/TWPollView.h"
 
 #include "session/SessionImages.h"
+#include "session/SessionLog.h"
 #include "session/TWPollingSessionModel.h"
 #include "session/poll/TWPollViewModel.h"
 
@@ -18,6 +19,7 @@
 #include "records/KeloQuestionFields.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 
@@ -269,6 +271,9 @@ void TWPollView::showQuestionType(int type)
 void TWPollView::showVoteCount(qint64 count)
 {
     m_voteCountTextField->setText(QString::number(qMin(count, kMaximumShownVoteCount)));
+    // With kelo.session's debug lines on, how soon a stored vote is shown can be measured (bench/hall.py).
+    qCDebug(lcKeloSession, "the poll window shows %lld votes at %lld ms", static_cast<long long>(count),
+        static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void TWPollView::showBusy(qint64 backgroundTaskCount)

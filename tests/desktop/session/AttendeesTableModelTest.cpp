@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -130,6 +132,65 @@ TEST_F(AttendeesTableModelTest, JoinTurnsAnAttendanceRowIntoAPollingRowAndLeaves
     model.addPollingSessionAttendee(attendee(QString::fromLatin1(kBenId).toUpper(), u"Ben"_s));
     EXPECT_EQ(model.attendingCount(), 2);
     EXPECT_EQ(model.notAttendingCount(), 0);
+}
+
+TEST_F(AttendeesTableModelTest, JoinsFindTheirRowAfterSortsLeavesAndCheckIns)
+{
+    const QString ids[] = { QString::fromLatin1(kAnaId), QString::fromLatin1(kBenId),
+        u"0c000000-1111-4222-8333-444444444444"_s, u"0d000000-1111-4222-8333-444444444444"_s };
+    TWAttendeesTableModel model(polling.get(), nullptr, true);
+    // Read only as the table reads: nothing here tells the model its rows may have changed.
+    const TWAttendeesTableModel &view = model;
+    model.setupAttendeesAdapters(
+        { participant(kAnaId, u"Ana"_s, u"A"_s, u"PRESENT"_s),
+            participant(kBenId, u"Ben"_s, u"B"_s, u"PRESENT"_s),
+            participant(ids[2].toLatin1().constData(), u"Cy"_s, u"C"_s, u"ABSENT"_s),
+            participant(ids[3].toLatin1().constData(), u"Dee"_s, u"D"_s, u"ABSENT"_s) },
+        true);
+    QHash<QString, TWPollingSessionAttendeeAdapterPtr> latest;
+    const auto join = [&](const QString &id) {
+        latest[id] = attendee(id.toUpper(), id.left(2));
+        model.addPollingSessionAttendee(latest[id]);
+    };
+    // Each user has exactly one attending row, holding the newest attendee; nobody joined is missing.
+    const auto check = [&](const char *step, qsizetype notAttending) {
+        SCOPED_TRACE(step);
+        for (const QString &id : ids) {
+            qsizetype rows = 0;
+            for (const TWAttendeesTableRow &row : view.attendingAdapters()) {
+                const auto polling = row->pollingSessionAttendeeAdapter();
+                const auto attendance = row->attendanceSessionAttendeeAdapter();
+                if (polling && polling->userId().compare(id, Qt::CaseInsensitive) == 0) {
+                    ++rows;
+                    EXPECT_EQ(polling, latest.value(id)) << id.toStdString();
+                } else if (attendance && attendance->userId().compare(id, Qt::CaseInsensitive) == 0) {
+                    ++rows;
+                    EXPECT_FALSE(latest.contains(id)) << id.toStdString();
+                }
+            }
+            if (latest.contains(id) || id == ids[0] || id == ids[1]) {
+                EXPECT_EQ(rows, 1) << id.toStdString();
+            }
+        }
+        EXPECT_EQ(view.notAttendingCount(), notAttending);
+    };
+
+    join(ids[0]);
+    join(ids[2]);
+    check("an attendance row taken, a missing student's row added", 1);
+    // The shown rows sorted (reversed here): the next join still finds its row.
+    std::reverse(model.shownAdapters()->begin(), model.shownAdapters()->end());
+    join(ids[1]);
+    join(ids[2]);
+    check("after a sort", 1);
+    model.removePollingSessionAttendees({ latest.take(ids[0]) });
+    join(ids[0]);
+    check("after a leave", 1);
+    model.setupAttendeesAdapters(
+        { participant(ids[3].toLatin1().constData(), u"Dee"_s, u"D"_s, u"PRESENT"_s) }, false);
+    join(ids[3]);
+    check("after a check-in", 0);
+    EXPECT_EQ(view.attendingCount(), 4);
 }
 
 TEST_F(AttendeesTableModelTest, RespondedMarksFollowThePollingSession)
