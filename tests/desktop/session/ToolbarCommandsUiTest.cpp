@@ -218,6 +218,59 @@ TEST_F(ToolbarCommandsTest, ClosingThePollWindowTurnsBothPollingButtonsOffAndItS
     EXPECT_EQ(controller.masterToolbarView()->pollingButton()->state(), 0);
 }
 
+// The remote acts only when the toolbar would take the same click: a key pressed under an alert, while the
+// end request runs or during a reconnect does nothing, and the windows come back after a reconnect as they
+// were.
+TEST_F(ToolbarCommandsTest, TheRemoteDoesNothingWhileTheToolbarTakesNoClick)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    const auto post = [&](const char *name) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> enter;
+        std::function<void()> leave;
+    };
+    const QList<Case> cases = {
+        { "the end-session alert", [&] { controller.close(); },
+            [&] { controller.alertWindowController()->defaultButton()->click(); } },
+        { "the delete-question alert", [&] { post(kDeleteQuestionModalAlertWillShowNotification); },
+            [&] { post(kDeleteQuestionModalAlertDidShowNotification); } },
+        { "the end request",
+            [&] { controller.pollingSessionModel()->setIsEndSessionRequestInProgress(true); },
+            [&] { controller.pollingSessionModel()->setIsEndSessionRequestInProgress(false); } },
+        { "a reconnect",
+            [&] {
+                controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+            },
+            [&] {
+                controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
+            } },
+    };
+    const int keys[] = { kRemoteKeyA, kRemoteKeyB, kRemoteKeyC, kRemoteKeyD, kRemoteKeyE, kRemoteKeyLeftArrow,
+        kRemoteKeyRightArrow, kRemoteKeyUpArrow, kRemoteKeyDownArrow };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *pollWindow = controller.pollingController()->window();
+        const bool pollWindowShown = pollWindow->isVisible();
+        c.enter();
+        EXPECT_FALSE(controller.takesRemoteCommands());
+        PostedNames posted;
+        for (int key : keys)
+            TWInstructorRemote::handleKeyCode(key);
+        EXPECT_TRUE(posted.names.isEmpty()) << posted.names.join(u", "_s).toStdString();
+        EXPECT_TRUE(m_keys.keys().isEmpty());
+        EXPECT_EQ(TWInstructorRemote::questionTypeIndex(), 0);
+        c.leave();
+        EXPECT_TRUE(controller.takesRemoteCommands());
+        EXPECT_EQ(pollWindow->isVisible(), pollWindowShown) << "the windows are as they were";
+        TWInstructorRemote::handleKeyCode(kRemoteKeyDownArrow);
+        EXPECT_FALSE(posted.names.isEmpty()) << "the remote acts again";
+        TWInstructorRemote::resetQuestionTypeIndex();
+    }
+}
+
 TEST_F(ToolbarCommandsTest, TheUpAndDownKeysStepThroughTheQuestionTypesAndOpenThePollWindow)
 {
     quietStart();
