@@ -11,7 +11,7 @@ namespace StationVotes {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPollInterval { 50 };
+    constexpr std::chrono::milliseconds kPollInterval { 50 };
 
 } // namespace
 
@@ -32,7 +32,8 @@ void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std
         if (left != 0 && !late)
             return;
         if (left != 0)
-            qCWarning(lcStationVotes, "%d votes of the base station have not reached the service; going on", left);
+            qCWarning(
+                lcStationVotes, "%d votes of the base station have not reached the service; going on", left);
         timer->stop();
         timer->deleteLater();
         then();

@@ -20,7 +20,6 @@ inline constexpr std::chrono::milliseconds kTerminationWait { 2000 };
 // Runs then once the gateway holds no vote the service has not answered, or once limit has passed,
 // whichever comes first: at once when none is pending, else from the main loop (never after context
 // is gone). The station must have stopped taking votes (pollStop, quizStop) for the wait to end early.
-void afterDelivered(
-    QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
+void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
 
 } // namespace StationVotes

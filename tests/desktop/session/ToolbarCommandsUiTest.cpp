@@ -5,6 +5,7 @@
 #include "LiveSessionFixture.h"
 
 #include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "live/station/StationVotesWatch.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
 #include "session/TWDraggableWindow.h"
 #include "session/TWPollingSessionModel.h"
@@ -19,6 +20,7 @@
 #include "doubles/RecordingSyntheticKeys.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace std::chrono_literals;
@@ -269,6 +271,23 @@ TEST_F(ToolbarCommandsTest, TheRemoteDoesNothingWhileTheToolbarTakesNoClick)
         EXPECT_FALSE(posted.names.isEmpty()) << "the remote acts again";
         TWInstructorRemote::resetQuestionTypeIndex();
     }
+}
+
+// While the station's votes wait for the service the network icon says so, in both columns, and it clears
+// once they are through.
+TEST_F(ToolbarCommandsTest, TheNetworkIconWarnsWhileTheStationsVotesWaitForTheService)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    QLabel *icons[] = { controller.masterToolbarView()->networkIconExpanded(),
+        controller.masterToolbarView()->networkIconCollapsed() };
+    m_gateway.setVotesDelayed(true);
+    ASSERT_TRUE(waitUntil([&] { return controller.model()->stationVotesWaiting(); }, 5000ms));
+    for (QLabel *icon : icons)
+        EXPECT_EQ(icon->toolTip(), QString::fromLatin1(kStationVotesWaitingText));
+    m_gateway.setVotesDelayed(false);
+    ASSERT_TRUE(waitUntil([&] { return !controller.model()->stationVotesWaiting(); }, 5000ms));
+    for (QLabel *icon : icons)
+        EXPECT_TRUE(icon->toolTip().isEmpty());
 }
 
 TEST_F(ToolbarCommandsTest, TheUpAndDownKeysStepThroughTheQuestionTypesAndOpenThePollWindow)
