@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr const char *kNoReply = "Error: Movira response is NULL.";
 constexpr int kAttempts = 2;
+constexpr long kDefaultTimeoutMs = 30000;
+constexpr const char *kBatchIdHeader = "Kelo-Batch-Id";
 
 std::atomic<bool> g_tlsUsed { false };
 
@@ -49,9 +52,16 @@ Poco::Net::Context::Ptr tlsContext()
 std::unique_ptr<Poco::Net::HTTPClientSession> openSession(
     const std::string &host, unsigned short port, bool tls)
 {
+    std::unique_ptr<Poco::Net::HTTPClientSession> session;
     if (tls)
-        return std::make_unique<Poco::Net::HTTPSClientSession>(host, port, tlsContext());
-    return std::make_unique<Poco::Net::HTTPClientSession>(host, port);
+        session = std::make_unique<Poco::Net::HTTPSClientSession>(host, port, tlsContext());
+    else
+        session = std::make_unique<Poco::Net::HTTPClientSession>(host, port);
+    // Without a time-out a service that takes the connection and never answers would hold the
+    // vote thread, and every vote after it, for good.
+    const Poco::Timespan timeout(postTimeoutMilliseconds() * 1000);
+    session->setTimeout(timeout, timeout, timeout);
+    return session;
 }
 
 struct Target {
@@ -68,7 +78,7 @@ struct Reply {
 };
 
 // One request and its reply; throws when no reply header came.
-Reply post(const Target &target, const std::string &body)
+Reply post(const Target &target, const std::string &body, const std::string &batchId)
 {
     // An empty host would make the socket layer connect to this machine.
     if (target.host.empty())
@@ -77,6 +87,8 @@ Reply post(const Target &target, const std::string &body)
     Poco::Net::HTTPRequest request(
         Poco::Net::HTTPRequest::HTTP_POST, target.path, Poco::Net::HTTPMessage::HTTP_1_1);
     request.setContentType("application/json");
+    if (!batchId.empty())
+        request.set(kBatchIdHeader, batchId);
     request.setContentLength(static_cast<std::streamsize>(body.size()));
     session->sendRequest(request) << body;
     Poco::Net::HTTPResponse response;
@@ -116,19 +128,30 @@ std::optional<Target> redirectTarget(const Target &from, const Reply &reply)
 
 } // namespace
 
+long postTimeoutMilliseconds()
+{
+    static const long milliseconds = [] {
+        const char *text = std::getenv("KELO_GATEWAY_POST_TIMEOUT_MS");
+        char *end = nullptr;
+        const long value = text != nullptr ? std::strtol(text, &end, 10) : 0;
+        return text != nullptr && end != text && *end == '\0' && value > 0 ? value : kDefaultTimeoutMs;
+    }();
+    return milliseconds;
+}
+
 std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
-    const std::string &body, int *status)
+    const std::string &body, int *status, const std::string &batchId)
 {
     *status = 0;
     const Target target { host, port, port == 443, path };
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         Reply reply;
         try {
-            reply = post(target, body);
+            reply = post(target, body, batchId);
             // One redirect is followed, with the same request; a second one stands as the reply.
             if (const std::optional<Target> moved = redirectTarget(target, reply)) {
                 *status = reply.status;
-                reply = post(*moved, body);
+                reply = post(*moved, body, batchId);
             }
         } catch (const std::exception &) {
             // Poco's exceptions derive from std::exception: no reply header came.

@@ -7,10 +7,15 @@
 // a second attempt when the first reply isn't 200. Within an attempt a 307 or 308 reply is
 // followed once, with the same request, to its Location; other redirects count as replies.
 // Returns the reply body on 200, an empty text after two other replies, and "Error: Movira
-// response is NULL." (also printed) when no reply came at all, which makes no second
-// attempt. status gets the last reply's HTTP status, 0 when none came.
+// response is NULL." (also printed) when no reply came at all (refused, reset, or none within
+// the time-out), which makes no second attempt. status gets the last reply's HTTP status, 0
+// when none came. A non-empty batchId goes with the request as its "Kelo-Batch-Id" header.
 std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
-    const std::string &body, int *status);
+    const std::string &body, int *status, const std::string &batchId = {});
+
+// How long a post waits for the connection and for each read and write: 30 s, or the
+// milliseconds in KELO_GATEWAY_POST_TIMEOUT_MS (read once; tests shorten it).
+long postTimeoutMilliseconds();
 
 // Frees what posting keeps per thread (the TLS library's state); a thread that posted
 // calls it as its last act, so nothing of it outlives the thread.

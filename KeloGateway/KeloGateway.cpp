@@ -8,6 +8,7 @@
 #include "TextFit.h"
 #include "VoteHandler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -358,6 +359,18 @@ void API_sessionStop()
         closeStation();
         shutdownVoteHandler();
     });
+}
+
+int API_pendingVotes(void)
+{
+    return guarded(0, [] {
+        return g_voteHandler != nullptr ? static_cast<int>(std::max(0L, g_voteHandler->pendingVotes())) : 0;
+    });
+}
+
+bool API_votesDelayed(void)
+{
+    return guarded(false, [] { return g_voteHandler != nullptr && g_voteHandler->delayed(); });
 }
 
 void API_pollStart(const char *, const char *questionId, unsigned short questionType)

@@ -11,12 +11,28 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace {
 
-// Posting again a message the service refused as unavailable: the pause doubles from the first
+// No reply at all, or a fault of the service (5xx): the service has not answered the batch.
+bool isUnanswered(int status)
+{
+    return status == 0 || status >= 500;
+}
+
+// An identity for this handler's batches that no other session, process or machine repeats.
+std::string randomBatchPrefix()
+{
+    std::random_device device;
+    char text[33];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", device(), device(), device(), device());
+    return text;
+}
+
+// Posting again a message the service has not answered: the pause doubles from the first
 // to the longest, and is watched in slices for the thread's stop request.
-constexpr int kServiceUnavailable = 503;
+constexpr int kOk = 200;
 constexpr int kFirstRetryPauseMs = 250;
 constexpr int kLongestRetryPauseMs = 4000;
 constexpr long kRetrySliceMs = 50;
@@ -180,6 +196,7 @@ VoteHandler::VoteHandler(int sessionType, const std::string &sessionId, const st
     , m_server(server)
     , m_clickerMessageCallback(clickerMessageCallback)
     , m_queue(kThreshold, kMaxBatch, kMinWaitFactor, kMaxWaitFactor)
+    , m_batchPrefix(randomBatchPrefix())
 {
     initURI(server);
 }
@@ -250,6 +267,7 @@ void VoteHandler::enque(const MoviraEventData &event)
         Poco::FastMutex::ScopedLock lock(m_mutex);
         item.question = m_question;
     }
+    ++m_pending;
     m_queue.enque(std::move(item));
 }
 
@@ -269,9 +287,10 @@ void VoteHandler::run()
     m_postingThread = self;
     const auto stopRequested = [self] { return self == nullptr || self->stopRequested(); };
 
+    ThresholdQueue<VoteEnqueData>::Pass pass;
     for (;;) {
         try {
-            auto pass = m_queue.take(stopRequested);
+            pass = m_queue.take(stopRequested);
             if (!pass.items.empty()) {
                 m_queue.adjust_threshold(pass.items.size());
                 std::printf("sending %ld votes\n", static_cast<long>(pass.items.size()));
@@ -280,6 +299,9 @@ void VoteHandler::run()
         } catch (...) {
             // A pass that failed (out of memory) is lost; the next one may do better.
         }
+        // Answered, refused or lost: none of the pass is pending any more.
+        m_pending -= static_cast<long>(pass.items.size());
+        pass.items.clear();
         if (stopRequested())
             break;
     }
@@ -346,18 +368,27 @@ void VoteHandler::server_SendClickerMessages(
         m_clickerMessageCallback(message.c_str());
         return;
     }
+    // The service may have stored a batch whose reply never came; the batch's identity lets it
+    // take the same batch posted again only once.
+    const std::string batchId = m_batchPrefix + "-" + std::to_string(++m_batchCount);
     int status = 0;
-    SendJsonMessage(m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status);
-    // A service that is down for a while says so: its votes are kept and posted again, never
-    // twice (a refused message was not taken). Other failures lose the message, as before.
-    for (int pause = kFirstRetryPauseMs; status == kServiceUnavailable && pauseBeforeRetry(pause);
+    SendJsonMessage(m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status, batchId);
+    // A batch stays until the service has answered it: no reply (refused, reset, timed out) and
+    // the service's own faults (5xx) leave it unanswered, so it goes again after a growing pause,
+    // for as long as the session lasts.
+    for (int pause = kFirstRetryPauseMs; isUnanswered(status) && pauseBeforeRetry(pause);
          pause = std::min(pause * 2, kLongestRetryPauseMs)) {
-        std::printf("- GATEWAY DEBUG - %s\n", "service unavailable: posting the votes again");
-        SendJsonMessage(m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status);
-    }
-    if (status == kServiceUnavailable)
+        m_delayed = true;
         std::printf(
-            "- GATEWAY DEBUG - %s\n", "session stopped while the service was unavailable: votes lost");
+            "- GATEWAY DEBUG - service did not take the votes (status %d): posting them again\n", status);
+        SendJsonMessage(
+            m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status, batchId);
+    }
+    if (isUnanswered(status))
+        std::printf("- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n", n);
+    else if (status != kOk)
+        std::printf("- GATEWAY DEBUG - the service refused %zu votes (status %d): dropped\n", n, status);
+    m_delayed = false;
 }
 
 bool VoteHandler::pauseBeforeRetry(int milliseconds) const

@@ -62,10 +62,17 @@ public:
 
     void run() override;
 
+    // Votes taken from the station that the service has not answered yet: queued, or in a
+    // pass being posted (a pass counts until its last batch is answered).
+    long pendingVotes() const { return m_pending.load(); }
+    // Whether a batch waits to be posted again because the service did not answer it.
+    bool delayed() const { return m_delayed.load(); }
+
     // Builds one message from the first min(size, 2000) events, taking them off the list,
     // and posts it (or hands it to the clicker message callback). On the vote thread, a
-    // service that answers 503 (unavailable for now) gets the same message again, after
-    // a growing pause, until it takes it or the thread is asked to stop.
+    // message without a reply, or with a 5xx reply, goes again with the same identity after
+    // a growing pause, until the service answers it or the thread is asked to stop; any other
+    // reply than 200 drops it.
     void server_SendClickerMessages(
         std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType);
     static std::string toJSON(const MoviraEventData &event);
@@ -95,6 +102,10 @@ private:
     Poco::URI m_target;
     ThresholdQueue<VoteEnqueData> m_queue;
     std::atomic<int> m_references { 1 };
+    std::atomic<long> m_pending { 0 };
+    std::atomic<bool> m_delayed { false };
+    const std::string m_batchPrefix;
+    unsigned long m_batchCount = 0; // on the vote thread
     // The running vote thread, read by that thread alone.
     const GatewayThread *m_postingThread = nullptr;
 };

@@ -47,6 +47,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import service_wire  # noqa: E402
 
 # The fixed token every vote batch of the gateway carries.
+# The header that names a vote batch of the gateway, the same each time the batch is posted.
+BATCH_ID_HEADER = "Kelo-Batch-Id"
 GATEWAY_AUTH_TOKEN = "Q7mTx3RpLk9WcZe"
 SEED_EMAIL = "instructor@kelo.local"
 SEED_PASSWORD = "kelo-local"
@@ -86,6 +88,7 @@ CREATE TABLE IF NOT EXISTS attachments (id TEXT PRIMARY KEY, question_id TEXT NO
 CREATE TABLE IF NOT EXISTS exports (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, request TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS password_resets (id INTEGER PRIMARY KEY AUTOINCREMENT, email TEXT NOT NULL,
     date_requested INTEGER);
+CREATE TABLE IF NOT EXISTS gateway_batches (id TEXT PRIMARY KEY, accepted INTEGER NOT NULL, date_added INTEGER);
 """
 
 # Columns added after the first stores were made: (table, column, declaration). A store from before gets them at
@@ -587,6 +590,9 @@ class Service:
         self.class_rate = class_rate
         self.live = {}             # session id -> LiveSession
         self.outage_until = 0.0    # time.monotonic() until which the session sockets and vote posts are refused
+        self.class_record = None   # the file each answer from the class's devices is appended to, if any
+        self.slow_until = 0.0      # time.monotonic() until which the replies to vote posts come late
+        self.slow_delay = 0.0      # seconds each of them is held back, after the batch was stored
 
     # -- outage --
 
@@ -596,6 +602,16 @@ class Service:
     def refuse_in_outage(self):
         if self.in_outage():
             raise ServiceError(503, "The service is unavailable for now")
+
+    def start_slow(self, seconds, delay):
+        """For a while the service stores each vote batch of the gateway but answers it only after the delay:
+        past the gateway's time-out, the gateway posts the same batch again, which is taken once."""
+        self.slow_until = time.monotonic() + seconds
+        self.slow_delay = delay
+
+    async def hold_reply(self):
+        if time.monotonic() < self.slow_until:
+            await asyncio.sleep(self.slow_delay)
 
     def start_outage(self, seconds):
         """The service stops answering the live sessions for a while: their sockets are dropped and refused, and
@@ -675,7 +691,7 @@ class Service:
             raise ServiceError(409, f"The question {question_id} has ended and takes no more answers")
         return row
 
-    def store_answers(self, session_id, question_id, answers):
+    def store_answers(self, session_id, question_id, answers, batch=None):
         """Stores answers [(user id, name, clicker or None, text or None, target points or None)] to a question
         that has not ended; an ended or unknown question refuses them all (ServiceError) and nothing is stored.
         Returns the pushes that tell the session's sockets, for push_answers: one join push for the participants
@@ -704,6 +720,8 @@ class Service:
                 self.store.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, "
                                "target_locations, date_added) VALUES (?, ?, ?, ?, ?, ?, ?)", question_id, session_id,
                                user, clicker, answer, None if points is None else json.dumps(points), now_ms())
+            if batch is not None:
+                self.record_batch(*batch)
         except BaseException:
             self.store.run("ROLLBACK")
             raise
@@ -736,6 +754,15 @@ class Service:
             pushes.append(("answer", update))
         return pushes
 
+    def record_batch(self, batch_id, accepted):
+        self.store.run("INSERT INTO gateway_batches (id, accepted, date_added) VALUES (?, ?, ?)", batch_id, accepted,
+                       now_ms())
+
+    def batch_taken(self, batch_id):
+        """How many votes a batch of this identity brought when it was taken, or None when none was."""
+        row = batch_id and self.store.one("SELECT accepted FROM gateway_batches WHERE id = ?", batch_id)
+        return row["accepted"] if row else None
+
     async def push_answers(self, session_id, pushes):
         for resource, body in pushes:
             await self.push(session_id, resource, body)
@@ -743,7 +770,9 @@ class Service:
     # -- simulated class --
 
     def start_class(self, live):
-        if self.class_rate > 0 and live.class_task is None:
+        # A class task that ended (by a fault of one of its steps) is started afresh: the class answers again
+        # whenever a socket of its session opens, after an outage as after a plain drop.
+        if self.class_rate > 0 and (live.class_task is None or live.class_task.done()):
             live.class_task = asyncio.get_running_loop().create_task(self.run_class(live))
 
     def stop_class(self, live):
@@ -761,38 +790,59 @@ class Service:
         random.shuffle(waiting)
         while True:
             await asyncio.sleep(1.0 / self.class_rate)
-            if waiting and (live.open_question is None and not live.quiz_running or random.random() < 0.3):
-                s = waiting.pop()
-                name = f"{s['first_name']} {s['last_name']}"
-                live.present[s["id"]] = name
-                if self.join_participant(live.session_id, s["id"], name):
-                    await self.push(live.session_id, "sessionJoin", [{"userId": s["id"], "name": name}])
-                continue
-            if live.quiz_running:
-                await self.quiz_step(live)
-                continue
-            question = live.open_question
-            row = question and self.store.one("SELECT type, end_date FROM questions WHERE id = ?", question)
-            if not row or row["end_date"] is not None:
-                continue   # no question, or one that ended (or went) since: devices send nothing then.
-            # Who has answered is the store's word, so a class started again on a reconnect answers no twice.
-            answered = {a["user_id"] for a in
-                        self.store.all("SELECT DISTINCT user_id FROM answers WHERE question_id = ?", question)}
-            pending = [u for u in live.present if u not in answered]
-            if not pending:
-                continue
-            user = random.choice(pending)
-            text, points = None, None
-            if row["type"] == TARGET:
-                points = [target_point(question)]
-            elif row["type"] == MULTIPLE_CHOICE:
-                text = random.choice("abcde")
-            elif row["type"] == NUMERIC:
-                text = str(random.randint(1, 20))
-            else:
-                text = random.choice(["yes", "no", "maybe"])
-            await self.push_answers(live.session_id, self.store_answers(
-                live.session_id, question, [(user, live.present[user], None, text, points)]))
+            try:
+                await self.class_step(live, waiting)
+            except (asyncio.CancelledError, KeyboardInterrupt):
+                raise
+            except Exception as e:  # one step that failed (a push to a socket going away) does not end the class
+                print(f"local service: the simulated class's step failed: {type(e).__name__}: {e}", file=sys.stderr)
+
+    async def class_step(self, live, waiting):
+        """One step of the class: a student arrives, or one answers the open question or the quiz."""
+        if waiting and (live.open_question is None and not live.quiz_running or random.random() < 0.3):
+            s = waiting.pop()
+            name = f"{s['first_name']} {s['last_name']}"
+            live.present[s["id"]] = name
+            if self.join_participant(live.session_id, s["id"], name):
+                await self.push(live.session_id, "sessionJoin", [{"userId": s["id"], "name": name}])
+            return
+        if live.quiz_running:
+            await self.quiz_step(live)
+            return
+        question = live.open_question
+        row = question and self.store.one("SELECT type, end_date FROM questions WHERE id = ?", question)
+        if not row or row["end_date"] is not None:
+            return   # no question, or one that ended (or went) since: devices send nothing then.
+        # Who has answered is the store's word, so a class started again on a reconnect answers no twice.
+        answered = {a["user_id"] for a in
+                    self.store.all("SELECT DISTINCT user_id FROM answers WHERE question_id = ?", question)}
+        pending = [u for u in live.present if u not in answered]
+        if not pending:
+            return
+        user = random.choice(pending)
+        text, points = None, None
+        if row["type"] == TARGET:
+            points = [target_point(question)]
+        elif row["type"] == MULTIPLE_CHOICE:
+            text = random.choice("abcde")
+        elif row["type"] == NUMERIC:
+            text = str(random.randint(1, 20))
+        else:
+            text = random.choice(["yes", "no", "maybe"])
+        await self.cast(live, question, user, text, points)
+
+    async def cast(self, live, question_id, user, text, points):
+        """One answer of a student's device: stored, recorded, pushed."""
+        pushes = self.store_answers(live.session_id, question_id, [(user, live.present[user], None, text, points)])
+        if self.class_record:
+            line = json.dumps({"source": "device", "time": time.time(), "user": user, "question": question_id,
+                               "text": text, "points": points}) + "\n"
+            fd = os.open(self.class_record, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+            try:
+                os.write(fd, line.encode())
+            finally:
+                os.close(fd)
+        await self.push_answers(live.session_id, pushes)
 
     async def quiz_step(self, live):
         """One student of the class who has not submitted answers the next question of the quiz they have not
@@ -820,8 +870,7 @@ class Service:
             text = str(random.randint(1, 20))
         else:
             text = random.choice("abcde")
-        await self.push_answers(live.session_id, self.store_answers(
-            live.session_id, question["id"], [(user, live.present[user], None, text, points)]))
+        await self.cast(live, question["id"], user, text, points)
 
     async def end_live(self, session_id):
         live = self.live.get(session_id)
@@ -1697,10 +1746,19 @@ async def export_download(service, request, user, body):
 
 
 async def clicker_votes(service, request, user, body):
-    """A vote batch of the gateway: each vote becomes an answer of its question, pushed at once."""
+    """A vote batch of the gateway: each vote becomes an answer of its question, pushed at once. A batch carries
+    its identity in the "Kelo-Batch-Id" header: the gateway posts a batch again when no reply came, and a batch
+    taken once is answered again as it was, with nothing stored a second time."""
     service.refuse_in_outage()
     if body.get("authToken") != GATEWAY_AUTH_TOKEN:
         raise ServiceError(401, "The batch has no valid gateway token")
+    batch_id = request.headers.get(BATCH_ID_HEADER) or None
+    if batch_id is not None and len(batch_id) > 200:
+        raise ServiceError(400, f"The {BATCH_ID_HEADER} header is too long")
+    seen = service.batch_taken(batch_id)
+    if seen is not None:
+        await service.hold_reply()
+        return {"accepted": seen}
     session = service.store.one("SELECT * FROM sessions WHERE id = ?", canonical(body.get("sessionId")))
     if session is None:
         raise ServiceError(404, f"Unknown session {body.get('sessionId')}")
@@ -1734,21 +1792,44 @@ async def clicker_votes(service, request, user, body):
     # push, so no question can end in between.
     for question_id in taken:
         service.open_question(session["id"], question_id)
+    accepted = sum(len(a) for a in taken.values())
+    # The batch's identity is kept with the last of its answers, in the same transaction: a service stopped at
+    # any moment has taken the batch whole with its identity, or not at all. (Nothing awaits in between.)
+    last = list(taken)[-1] if taken else None
     pushes = [p for question_id, answers in taken.items()
-              for p in service.store_answers(session["id"], question_id, answers)]
+              for p in service.store_answers(session["id"], question_id, answers,
+                                             (batch_id, accepted) if batch_id and question_id == last else None)]
+    if batch_id is not None and last is None:
+        service.record_batch(batch_id, 0)
     await service.push_answers(session["id"], pushes)
-    return {"accepted": sum(len(a) for a in taken.values())}
+    await service.hold_reply()
+    return {"accepted": accepted}
 
 
 async def outage(service, request, user, body):
     """Not an operation of the online service: the local one's switch for an outage of the given seconds (0 ends
-    one), so that a run shows how the application rides it out."""
+    one), so that a run shows how the application rides it out. "kind" "unavailable" (the default) drops and
+    refuses the sockets and refuses the vote posts with 503; "slow" stores the vote posts but holds each reply
+    back for "delay" seconds (default 10), past the gateway's time-out."""
     try:
         seconds = float(body.get("seconds"))
     except (TypeError, ValueError):
         raise ServiceError(400, "\"seconds\" is not a number")
     if not 0 <= seconds <= 3600:
         raise ServiceError(400, "\"seconds\" must lie between 0 and 3600")
+    kind = body.get("kind", "unavailable")
+    if kind == "slow":
+        try:
+            delay = float(body.get("delay", 10))
+        except (TypeError, ValueError):
+            raise ServiceError(400, "\"delay\" is not a number")
+        if not 0 <= delay <= 600:
+            raise ServiceError(400, "\"delay\" must lie between 0 and 600")
+        service.start_slow(seconds, delay)
+        print(f"local service: for {seconds:g} s the replies to vote posts come {delay:g} s late", flush=True)
+        return {"seconds": seconds, "kind": kind, "delay": delay}
+    if kind != "unavailable":
+        raise ServiceError(400, "\"kind\" is \"unavailable\" or \"slow\"")
     service.start_outage(seconds)
     print(f"local service: an outage of {seconds:g} s: session sockets dropped and refused, vote posts refused",
           flush=True)
@@ -2100,7 +2181,9 @@ async def serve(args):
         print(f"New instructor account: e-mail {SEED_EMAIL}, password {SEED_PASSWORD}", flush=True)
     else:
         print(f"Instructor account: e-mail {SEED_EMAIL}, password {SEED_PASSWORD} (unless changed)", flush=True)
-    runner = web.AppRunner(make_app(Service(store, args.class_rate, args.offer_update)), access_log=None)
+    service = Service(store, args.class_rate, args.offer_update)
+    service.class_record = args.class_record
+    runner = web.AppRunner(make_app(service), access_log=None)
     await runner.setup()
     site = web.TCPSite(runner, args.host, args.port)
     await site.start()
@@ -2131,6 +2214,8 @@ def main():
     parser.add_argument("--offer-update", nargs="?", const="genuine", default=False, choices=("genuine", "tampered"),
                         help="the update check offers the next version, with a download to install; 'tampered' "
                              "serves a download other than the one whose digest the offer announces")
+    parser.add_argument("--class-record", help="a file that gets one JSON line for each answer the simulated "
+                        "class sends from its devices (appended; the station's class may write to it too)")
     args = parser.parse_args()
     asyncio.run(serve(args))
     return 0

@@ -67,6 +67,14 @@ KELO_GATEWAY_EXPORT int API_sessionStart(int sessionType, const char *sessionId,
    progress) and closes the station. Extra arguments are ignored. */
 KELO_GATEWAY_EXPORT void API_sessionStop();
 
+/* Votes and answers the station took in the running session that the service has not
+   answered yet (queued, or in a batch being posted); 0 without a session. After API_pollStop
+   or API_quizStop, 0 means that everything taken reached the service (or was refused). */
+KELO_GATEWAY_EXPORT int API_pendingVotes(void);
+/* Whether a batch of the running session waits to be posted again because the service gave
+   no reply, or a 5xx one, to its last post. */
+KELO_GATEWAY_EXPORT bool API_votesDelayed(void);
+
 /* Starts taking votes for one question: questionType 1 Multiple Choice (0 counts as 1),
    2 Numeric, 3 Short Answer, 4 Long Answer, 5 Target (takes no votes). The first
    argument is not used. */

@@ -33,6 +33,10 @@ public:
     virtual void pollStart(const QString &sessionId, const QString &questionId, unsigned short questionType)
         = 0;
     virtual void pollStop() = 0;
+    // Votes and answers the station took that the service has not answered yet; whether some wait to be
+    // posted again because the service gave no reply, or a 5xx one.
+    virtual int pendingVotes() = 0;
+    virtual bool votesDelayed() = 0;
     virtual void quizStart(const QString &quizId, unsigned short numberOfQuestions) = 0;
     virtual void quizStop() = 0;
     virtual void quizzingUpdateDisplay() = 0;

@@ -95,6 +95,16 @@ void KeloGatewayPort::pollStop()
     GATEWAY_RUN(API_pollStop);
 }
 
+int KeloGatewayPort::pendingVotes()
+{
+    return GATEWAY_CALL(0, API_pendingVotes);
+}
+
+bool KeloGatewayPort::votesDelayed()
+{
+    return GATEWAY_CALL(false, API_votesDelayed);
+}
+
 void KeloGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)
 {
     GATEWAY_RUN(API_quizStart, utf8(quizId).constData(), numberOfQuestions);

@@ -14,6 +14,8 @@ public:
     void sessionStop() override;
     void pollStart(const QString &sessionId, const QString &questionId, unsigned short questionType) override;
     void pollStop() override;
+    int pendingVotes() override;
+    bool votesDelayed() override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;

@@ -296,8 +296,14 @@ void TWDashboardSessions::quizzingSessionStarted()
 
 void TWDashboardSessions::quizzingSessionError(const Notification &notification)
 {
-    qCWarning(lcKeloDashboard, "The quizzing session failed: %s",
-        qPrintable(notification.userInfo.value(QString::fromLatin1(kQuizzingSessionErrorKey)).toString()));
+    const QString error
+        = notification.userInfo.value(QString::fromLatin1(kQuizzingSessionErrorKey)).toString();
+    qCWarning(lcKeloDashboard, "The quizzing session failed: %s", qPrintable(error));
+    // A session that ran and lost its connection was created: what went wrong is the connection.
+    if (error == QLatin1String(kLostSocketConnectionError)) {
+        quizzingSessionReconnectDidFail();
+        return;
+    }
     cleanupQuizzingSessionWindow();
     if (m_createQuizzingSessionController != nullptr)
         m_createQuizzingSessionController->blockUI(false);

@@ -1164,6 +1164,9 @@ void TWDashboardWindowController::endLiveSessionForTermination(const std::functi
 {
     if (MasterToolbarWindow *toolbar = m_sessions != nullptr ? m_sessions->courseSessionToolbar() : nullptr)
         toolbar->endSessionForTermination(done);
+    else if (QuizzingSessionWindow *quizzing
+        = m_sessions != nullptr ? m_sessions->quizzingSessionWindowController() : nullptr)
+        quizzing->endSessionForTermination(done);
     else
         done();
 }

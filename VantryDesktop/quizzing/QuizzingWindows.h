@@ -26,6 +26,10 @@ inline constexpr char kEndCreateQuizzingSessionModalSessionNotification[]
 // kQuizzingSessionErrorKey, a text.
 inline constexpr char kQuizzingSessionStartedNotification[] = "quizzingSessionStarted";
 inline constexpr char kQuizzingSessionErrorNotification[] = "quizzingSessionError";
+// The errors it carries: the socket never opened (the session could not start), or it was lost for good
+// after the session ran.
+inline constexpr char kCouldNotEstablishConnectionError[] = "Could not establish connection";
+inline constexpr char kLostSocketConnectionError[] = "Lost socket connection";
 inline constexpr char kQuizzingSessionErrorKey[] = "error";
 inline constexpr char kQuizzingSessionReconnectDidFailNotification[] = "quizzingSessionReconnectDidFail";
 // Posted by a quizzing session model (no object) when the instructor turned the results warning off for
@@ -72,6 +76,8 @@ public:
     virtual bool getReconnectFailed() const = 0;
     // Drops its windows and model and disconnects its socket.
     virtual void cleanup() = 0;
+    // Ends the session on the service as the program quits (once, whatever the service says), then done.
+    virtual void endSessionForTermination(const std::function<void()> &done) { done(); }
 };
 
 using CreateQuizzingSessionWindowFactory = std::function<std::unique_ptr<CreateQuizzingSessionWindow>()>;

@@ -1,6 +1,7 @@
 // A local socket through which a script drives the simulated station while the whole
 // application runs by hand: plug it in, pull it out, and play votes through it.
 //
+// Several scripts may be connected at once, each answered as its lines come.
 // One command per line, one reply line per command ("ok ..." or "error ..."; a student's vote or
 // answer that the station does not take in its state is refused with "error dropped: ..."):
 //   plug | unplug | status
@@ -29,10 +30,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr size_t kMaxLine = 4096; // bytes; longer lines are refused, not buffered
+constexpr size_t kMaxClients = 32; // scripts connected at once; more are turned away
 
 bool parseRemote(const std::string &text, movira_remote_id *remote)
 {
@@ -96,7 +99,7 @@ public:
         std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
         unlink(path);
         if (bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || listen(m_listen, 4) != 0 || pipe2(m_wake, O_CLOEXEC) != 0) {
+            || listen(m_listen, 16) != 0 || pipe2(m_wake, O_CLOEXEC) != 0) {
             ::close(m_listen);
             m_listen = -1;
             return false;
@@ -122,64 +125,81 @@ public:
     }
 
 private:
-    // Waits until fd can be read; false when the channel is stopping.
-    bool waitReadable(int fd)
-    {
-        pollfd fds[2] = { { fd, POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
-        for (;;) {
-            if (poll(fds, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            return (fds[1].revents & POLLIN) == 0;
-        }
-    }
-
-    void serve()
-    {
-        while (waitReadable(m_listen)) {
-            const int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            talk(client);
-            ::close(client);
-        }
-    }
-
-    void talk(int client)
-    {
+    // One connected script: what it sent so far that is not a whole line yet.
+    struct Client {
+        int fd = -1;
         std::string pending;
         bool discarding = false;
-        char buffer[1024];
-        while (waitReadable(client)) {
-            const ssize_t n = read(client, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            pending.append(buffer, static_cast<size_t>(n));
-            size_t end;
-            while ((end = pending.find('\n')) != std::string::npos) {
-                std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                const std::string reply = discarding ? "error line too long" : handle(line);
-                discarding = false;
-                if (!send(client, reply + "\n"))
-                    return;
+    };
+
+    // Serves every connected script at once, a line at a time as each arrives: a class playing its votes
+    // does not hold up a key of the instructor's remote pressed from another terminal.
+    void serve()
+    {
+        std::vector<Client> clients;
+        for (;;) {
+            std::vector<pollfd> fds { { m_wake[0], POLLIN, 0 }, { m_listen, POLLIN, 0 } };
+            for (const Client &client : clients)
+                fds.push_back({ client.fd, POLLIN, 0 });
+            if (poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
             }
-            if (pending.size() > kMaxLine) {
-                pending.clear();
-                discarding = true;
+            if (fds[0].revents & POLLIN)
+                break;
+            for (size_t i = 0; i < clients.size(); ++i) {
+                if ((fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !talk(clients[i])) {
+                    ::close(clients[i].fd);
+                    clients[i].fd = -1;
+                }
+            }
+            std::erase_if(clients, [](const Client &client) { return client.fd < 0; });
+            if (fds[1].revents & POLLIN) {
+                const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0 && clients.size() < kMaxClients)
+                    clients.push_back(Client { fd, {}, false });
+                else if (fd >= 0)
+                    ::close(fd);
             }
         }
+        for (const Client &client : clients)
+            ::close(client.fd);
     }
 
+    // Reads what the client sent and answers each whole line; false when the client is gone.
+    bool talk(Client &client)
+    {
+        char buffer[1024];
+        const ssize_t n = read(client.fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return n < 0 && (errno == EINTR || errno == EAGAIN);
+        client.pending.append(buffer, static_cast<size_t>(n));
+        size_t end;
+        while ((end = client.pending.find('\n')) != std::string::npos) {
+            std::string line = client.pending.substr(0, end);
+            client.pending.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const std::string reply = client.discarding ? "error line too long" : handle(line);
+            client.discarding = false;
+            if (!send(client.fd, reply + "\n"))
+                return false;
+        }
+        if (client.pending.size() > kMaxLine) {
+            client.pending.clear();
+            client.discarding = true;
+        }
+        return true;
+    }
+
+    // A reply goes out whole or the client is dropped: one that does not read its replies must not hold
+    // the others up.
     static bool send(int fd, const std::string &text)
     {
         size_t done = 0;
         while (done < text.size()) {
-            const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+            const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n <= 0)
                 return false;
             done += static_cast<size_t>(n);

@@ -5,16 +5,20 @@ Start the application with KELO_MOVIRA_CONTROL=/tmp/movira.sock, then for exampl
   movira_station.py /tmp/movira.sock plug
   movira_station.py /tmp/movira.sock status
   movira_station.py /tmp/movira.sock vote 12345670 b
-  movira_station.py /tmp/movira.sock play --students 30 --choices abcd --seconds 10
+  movira_station.py /tmp/movira.sock play --students 30 --choices abcd --seconds 10 [--record FILE]
   movira_station.py /tmp/movira.sock remote down
 "play" makes up one clicker per student and sends each student's vote at a random moment
-within the given seconds; the station drops the votes sent while voting is disabled (no
+within the given seconds (with --record FILE it appends each vote or answer the station took
+to FILE as one JSON line: source "station", time, remote, question (a quiz's number, or null)
+and text); the station drops the votes sent while voting is disabled (no
 question open), and play says how many. While the station runs a quiz, play answers it instead:
 each student answers every question of the quiz, in order, within the given seconds. "remote KEY" presses a key of the instructor's remote:
 a to e, left, right, up or down. Any other words are sent as one command; see the
 replies ("error dropped: ..." for a vote or answer the station does not take in its state).
 """
 import argparse
+import json
+import os
 import random
 import socket
 import sys
@@ -31,11 +35,27 @@ def remote_id(student):
     return "%02X%02X%02X%02X" % (first[0], first[1], first[2], first[0] ^ first[1] ^ first[2])
 
 
-class Station:
+class Record:
+    """Appends what the station took to a file, one JSON line each, written whole (several writers may share
+    the file)."""
+
     def __init__(self, path):
+        self.fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644) if path else None
+
+    def took(self, remote, question, text):
+        if self.fd is None:
+            return
+        line = json.dumps({"source": "station", "time": time.time(), "remote": remote, "question": question,
+                           "text": text}) + "\n"
+        os.write(self.fd, line.encode())
+
+
+class Station:
+    def __init__(self, path, record=None):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.connect(path)
         self.replies = self.sock.makefile("r")
+        self.record = Record(record)
 
     def send(self, line):
         self.sock.sendall((line + "\n").encode())
@@ -59,8 +79,11 @@ def play_quiz(station, students, choices, seconds, questions):
         time.sleep(max(0.0, start + moment - time.monotonic()))
         question = next_question[student]
         next_question[student] += 1
-        reply = station.send("answer %s 0 %d %s" % (remote_id(student), question, random.choice(choices)))
-        if reply.startswith("error dropped"):
+        text = random.choice(choices)
+        reply = station.send("answer %s 0 %d %s" % (remote_id(student), question, text))
+        if reply.startswith("ok"):
+            station.record.took(remote_id(student), question, text)
+        elif reply.startswith("error dropped"):
             dropped += 1
         elif not reply.startswith("ok"):
             print(reply, file=sys.stderr)
@@ -81,8 +104,11 @@ def play(station, students, choices, seconds):
     dropped = 0
     for moment, student in moments:
         time.sleep(max(0.0, start + moment - time.monotonic()))
-        reply = station.send("vote %s %s" % (remote_id(student), random.choice(choices)))
-        if reply.startswith("error dropped"):
+        text = random.choice(choices)
+        reply = station.send("vote %s %s" % (remote_id(student), text))
+        if reply.startswith("ok"):
+            station.record.took(remote_id(student), None, text)
+        elif reply.startswith("error dropped"):
             # As a keypad press outside a question: nobody counts it. Said once, below.
             dropped += 1
         elif not reply.startswith("ok"):
@@ -97,15 +123,16 @@ def main():
     if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
-    station = Station(sys.argv[1])
     if sys.argv[2] == "play":
         parser = argparse.ArgumentParser(prog="movira_station.py SOCKET play")
         parser.add_argument("--students", type=int, default=30)
         parser.add_argument("--choices", default="abcde")
         parser.add_argument("--seconds", type=float, default=10.0)
+        parser.add_argument("--record")
         args = parser.parse_args(sys.argv[3:])
-        play(station, args.students, args.choices, args.seconds)
+        play(Station(sys.argv[1], args.record), args.students, args.choices, args.seconds)
         return 0
+    station = Station(sys.argv[1])
     if sys.argv[2] == "remote":
         key = sys.argv[3].lower() if len(sys.argv) == 4 else ""
         if key not in REMOTE_KEYS:

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <thread>
+
 using namespace gatewaytest;
 
 namespace {
@@ -24,14 +26,23 @@ protected:
         resetGateway();
     }
 
-    // Sends the lines on one connection and returns the reply lines.
-    std::vector<std::string> talk(const std::string &lines) const
+    int connectToChannel() const
     {
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
         EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        // A channel that never answers fails the test rather than holding it.
+        const timeval limit { 15, 0 };
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        return fd;
+    }
+
+    // Sends the lines on one connection and returns the reply lines.
+    std::vector<std::string> talk(const std::string &lines) const
+    {
+        const int fd = connectToChannel();
         EXPECT_EQ(write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
         shutdown(fd, SHUT_WR);
         std::string replies;
@@ -48,6 +59,29 @@ protected:
     QTemporaryDir m_dir;
     std::string m_path = m_dir.filePath("movira.sock").toStdString();
 };
+
+// A class playing its votes keeps its connection for as long as it plays; a key of the instructor's
+// remote pressed from another terminal meanwhile is answered at once, not after the class.
+TEST_F(ControlChannelTest, ServesSeveralScriptsAtOnce)
+{
+    const int playing = connectToChannel();
+    const std::string first = "status\n";
+    ASSERT_EQ(write(playing, first.data(), first.size()), ssize_t(first.size()));
+    char reply[512];
+    ASSERT_GT(read(playing, reply, sizeof reply), 0);
+
+    // The first script is still connected and sends nothing now; two others come and go meanwhile.
+    const auto began = std::chrono::steady_clock::now();
+    std::thread other([this] { EXPECT_EQ(talk("unplug\n"), std::vector<std::string> { "ok" }); });
+    EXPECT_EQ(talk("plug\nbogus\n"), (std::vector<std::string> { "ok", "error unknown command" }));
+    other.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10))
+        << "the other scripts waited for the first";
+
+    ASSERT_EQ(write(playing, first.data(), first.size()), ssize_t(first.size()));
+    EXPECT_GT(read(playing, reply, sizeof reply), 0) << "the first script is still served";
+    close(playing);
+}
 
 TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
 {

@@ -255,6 +255,14 @@ public:
         return all;
     }
 
+    // Per request: its batch identity header, empty without one.
+    std::vector<std::string> batchIds() const
+    {
+        auto all = files("*.id");
+        all.resize(bodies().size());
+        return all;
+    }
+
     bool waitForBodies(size_t count) const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);

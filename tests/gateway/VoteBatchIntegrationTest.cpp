@@ -13,6 +13,9 @@ using namespace gatewaytest;
 
 namespace {
 
+// A reply held back longer than this counts as none; read by the gateway at its first post.
+[[maybe_unused]] const bool kShortPostTimeout = setenv("KELO_GATEWAY_POST_TIMEOUT_MS", "6000", 0) == 0;
+
 const movira_remote_id kRemote { { 0x12, 0x34, 0x56, 0x70 } };
 constexpr int kQuiz = 100; // in place of a question type: a quiz runs
 
@@ -64,7 +67,11 @@ protected:
     // batch "second", which must be the very next request: no further attempt came between.
     static void postTwoBatches(const VoteReceiver &receiver, size_t attempts)
     {
-        startSession(receiver.server());
+        postTwoBatchesTo(receiver, receiver.server(), attempts);
+    }
+    static void postTwoBatchesTo(const VoteReceiver &receiver, const std::string &server, size_t attempts)
+    {
+        startSession(server);
         API_pollStart("S", "Q1", 1);
         injectAndDeliver({ movira_control_make_vote(1, kRemote, "first") });
         API_pollStop();
@@ -250,16 +257,18 @@ TEST_F(VoteBatchTest, VotesGoOutUnderTheQuestionOpenWhenTheyArrived)
     EXPECT_EQ(answerText(second.events[0]), "b1");
 }
 
-TEST_F(VoteBatchTest, PostIsTriedAgainOnlyAfterAReplyOtherThan200)
+TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
 {
     struct Case {
         const char *replies;
         size_t attempts; // requests that carry the first batch
     };
-    // 503 (unavailable for now) is the one refusal whose batch is kept: it is posted again, two attempts
-    // each time, until the service takes it.
-    const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500", 2 }, { "drop", 1 },
-        { "503,503,503,200", 4 }, { "503,503,503,503,503,200", 6 }, { "503,500", 2 } };
+    // Every post makes up to two attempts; without a reply (dropped, or not within the time-out)
+    // it makes one. A batch the service has not answered (no reply, 5xx) is posted again until
+    // it has; a refusal (4xx) drops it.
+    const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500,200", 3 }, { "500,500,500,500,200", 5 },
+        { "drop,200", 2 }, { "drop,drop,drop,200", 4 }, { "hold,200", 2 }, { "503,503,503,200", 4 },
+        { "503,500,drop,502,200", 5 }, { "404,404", 2 }, { "409,409", 2 }, { "400,200", 2 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replies);
         resetGateway();
@@ -268,10 +277,45 @@ TEST_F(VoteBatchTest, PostIsTriedAgainOnlyAfterAReplyOtherThan200)
         ASSERT_NO_FATAL_FAILURE(postTwoBatches(receiver, c.attempts));
 
         const auto bodies = receiver.bodies();
-        for (size_t i = 0; i < c.attempts; ++i)
-            EXPECT_EQ(answerText(parse(bodies.at(i)).events.at(0)), "first");
+        const auto ids = receiver.batchIds();
+        for (size_t i = 0; i < c.attempts; ++i) {
+            EXPECT_EQ(bodies.at(i), bodies.at(0)) << "request " << i;
+            EXPECT_EQ(ids.at(i), ids.at(0)) << "request " << i << ": the same batch, the same identity";
+        }
+        EXPECT_EQ(answerText(parse(bodies.at(0)).events.at(0)), "first");
+        EXPECT_FALSE(ids.at(0).empty());
         EXPECT_EQ(answerText(parse(bodies.at(c.attempts)).events.at(0)), "second");
+        EXPECT_NE(ids.at(c.attempts), ids.at(0)) << "another batch, another identity";
+        for (size_t i = 0; i < c.attempts; ++i)
+            receiver.release(int(i + 1));
     }
+}
+
+// Votes taken but not answered by the service are counted as pending, and a batch waiting to
+// go again is told apart, until the service takes it.
+TEST_F(VoteBatchTest, PendingVotesCountUntilTheServiceAnswers)
+{
+    VoteReceiver receiver("drop,drop,drop,hold");
+    EXPECT_EQ(API_pendingVotes(), 0);
+    startSession(receiver.server());
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(1, kRemote, "a"), movira_control_make_vote(2, kRemote, "b") });
+    EXPECT_EQ(API_pendingVotes(), 2);
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    EXPECT_TRUE(API_votesDelayed());
+    EXPECT_EQ(API_pendingVotes(), 2);
+    ASSERT_TRUE(receiver.waitForBodies(4));
+    EXPECT_EQ(API_pendingVotes(), 2) << "a post in progress is not answered yet";
+    receiver.release(4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while ((API_pendingVotes() != 0 || API_votesDelayed()) && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(5);
+    EXPECT_EQ(API_pendingVotes(), 0);
+    EXPECT_FALSE(API_votesDelayed());
+    API_sessionStop();
+    EXPECT_EQ(API_pendingVotes(), 0);
 }
 
 // A service that stays unavailable does not keep the vote thread once the session stops.
@@ -280,7 +324,7 @@ TEST_F(VoteBatchTest, AStoppedSessionEndsTheRetriesOfAnUnavailableService)
     // Refusals for longer than the wait below: only the stop can end the thread in time.
     std::string refusals = "503";
     for (int i = 1; i < 60; ++i)
-        refusals += ",503";
+        refusals += i % 2 == 0 ? ",503" : ",drop";
     VoteReceiver receiver(refusals);
     startSession(receiver.server());
     API_pollStart("S", "Q1", 1);
@@ -369,6 +413,46 @@ TEST_F(VoteBatchTest, Port443PostsOverTlsAndRefusesAnUntrustedCertificate)
     EXPECT_TRUE(receiver.hasFile("tls-refused"))
         << "the gateway must speak TLS on 443 and check the certificate";
     EXPECT_TRUE(receiver.bodies().empty());
+}
+
+// A certificate for 127.0.0.1 that the gateway trusts: the TLS library reads SSL_CERT_FILE when the
+// gateway makes its TLS context, at its first post over TLS, so it is set before any test runs.
+class TrustedCertificate : public ::testing::Environment {
+public:
+    static std::string certificate() { return s_dir ? s_dir->filePath("trusted.pem").toStdString() : ""; }
+    static std::string key() { return s_dir ? s_dir->filePath("trusted-key.pem").toStdString() : ""; }
+
+    void SetUp() override
+    {
+        s_dir = new QTemporaryDir;
+        if (runProgram({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key(), "-out",
+                certificate() })
+            == 0)
+            setenv("SSL_CERT_FILE", certificate().c_str(), 1);
+    }
+
+private:
+    static inline QTemporaryDir *s_dir = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment *const kTrustedCertificate
+    = ::testing::AddGlobalTestEnvironment(new TrustedCertificate);
+
+// A vote post made over TLS never goes on in plain text: a redirect to an http address counts as the reply.
+TEST_F(VoteBatchTest, PostOverTlsIsNotRedirectedToPlainHttp)
+{
+    VoteReceiver receiver("307,307",
+        { "--port", "443", "--tls-cert", TrustedCertificate::certificate(), "--tls-key",
+            TrustedCertificate::key() });
+    if (receiver.port() == 0)
+        GTEST_SKIP() << "port 443 can't be had here";
+
+    ASSERT_NO_FATAL_FAILURE(postTwoBatchesTo(receiver, "127.0.0.1:443", 2));
+    EXPECT_EQ(receiver.metas(), std::vector<std::string>(3, kEndpoint))
+        << "every request reached the TLS endpoint, none followed the redirect";
+    EXPECT_FALSE(receiver.hasFile("tls-refused")) << "a plain-text request reached the TLS port";
+    EXPECT_EQ(answerText(parse(receiver.bodies().at(2)).events.at(0)), "second");
 }
 
 TEST_F(VoteBatchTest, ClickerMessageCallbackTakesTheBatchesOfSessionsStartedAfterIt)

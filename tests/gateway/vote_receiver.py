@@ -2,13 +2,14 @@
 """Stands in for the service's clicker vote endpoint in the gateway's tests.
 
 Records every request in --dir, in arrival order: NNNNNN.meta (method, path, content
-type) then NNNNNN.body (the exact body bytes; written last, so its presence means the
-request is complete). Answers each request as --replies scripts it, one word per request
+type), NNNNNN.id (its Kelo-Batch-Id header, empty without one) then NNNNNN.body (the
+exact body bytes; written last, so its presence means the request is complete). Answers each request as --replies scripts it, one word per request
 in order, 200 after the script ends:
   200, 500, ...  that status; a 3xx status names /moved + the request's path on this
                  receiver as its Location (so /moved/moved/... after two redirects)
   drop           close the connection without any reply
-  hold           wait until the file release-NNNNNN appears in --dir, then 200
+  hold           wait until the file release-NNNNNN appears in --dir, then 200 (without
+                 the file, a reply that comes after the client's time-out)
 With --tls-cert and --tls-key it speaks HTTPS, and a client that gives up during the
 handshake (refusing the certificate) leaves the file tls-refused.
 Prints "PORT <n>" once it listens on 127.0.0.1 (on --port, else on a free port).
@@ -55,6 +56,7 @@ def main():
             name = os.path.join(args.dir, "%06d" % n)
             meta = "%s %s\n%s\n" % (self.command, self.path, self.headers.get("Content-Type", ""))
             write_atomically(name + ".meta", meta.encode())
+            write_atomically(name + ".id", self.headers.get("Kelo-Batch-Id", "").encode())
             write_atomically(name + ".body", body)
 
             reply = replies[n - 1] if n <= len(replies) else "200"

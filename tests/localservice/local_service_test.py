@@ -196,8 +196,9 @@ class ServiceTestCase(unittest.TestCase):
                 return await work(SessionSocket(self, ws))
         return self.loop.run_until_complete(go())
 
-    async def post_votes(self, session_id, course, question_id, votes, question_type="1"):
-        """(status, reply) of a vote batch of the gateway: (remote id, text) each."""
+    async def post_votes(self, session_id, course, question_id, votes, question_type="1", batch_id=None):
+        """(status, reply) of a vote batch of the gateway: (remote id, text) each; with batch_id, the batch's
+        identity header."""
         events = [{"eventType": "129", "eventTimestamp": "1", "eventDataMessages": [
             {"label": "student_vote_string.remote_id", "value": remote},
             {"label": "student_vote_string.vote_string", "value": text}]} for remote, text in votes]
@@ -205,7 +206,8 @@ class ServiceTestCase(unittest.TestCase):
                  "authToken": "Q7mTx3RpLk9WcZe", "questionId": question_id, "questionTypeId": question_type,
                  "gatewayEvents": events}
         return await self.call_async("POST", "vantry/v1/clicker/session/process", batch, signed=False,
-                                     content_type="application/json")
+                                     content_type="application/json",
+                                     headers={"Kelo-Batch-Id": batch_id} if batch_id else None)
 
     def create_quiz(self, course, questions):
         status, created = self.call("PUT", "vantry/v1/session/quiz/create",
@@ -832,6 +834,68 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual(self.call("GET", info_path)[1]["session"]["questionCount"], 2)
         self.assertEqual(self.call("POST", update_path, {"sessionName": "Week 3", "numberOfQuestions": 0})[0], 400)
 
+    def test_a_batch_posted_again_is_taken_once_even_across_a_restart(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+
+        async def post(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            votes = [("DEADBEEF", "a"), ("0000004B", "b")]
+            self.assertEqual(await self.post_votes(session_id, course, question_id, votes, batch_id="g1-1"),
+                             (200, {"accepted": 2}))
+            # No reply reached the gateway: the same batch again is answered as before, nothing stored twice.
+            self.assertEqual(await self.post_votes(session_id, course, question_id, votes, batch_id="g1-1"),
+                             (200, {"accepted": 2}))
+            # Another batch with the same votes is another batch; one without an identity is taken as it comes.
+            self.assertEqual(await self.post_votes(session_id, course, question_id, votes[:1], batch_id="g1-2"),
+                             (200, {"accepted": 1}))
+            self.assertEqual(await self.post_votes(session_id, course, question_id, votes[:1]),
+                             (200, {"accepted": 1}))
+            await socket.wait_for("the answers' pushes", lambda pushes: len(
+                [r for r, _ in pushes if r == "answer"]) == 4)
+            await socket.read_for(0.3)
+            self.assertEqual(len(socket.answers(question_id)), 4, "one push for each vote taken")
+        self.open_socket(course, session_id, post)
+        self.service.stop()
+        self.service.start()
+
+        async def again(socket):
+            self.assertEqual(await self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")],
+                                                   batch_id="g1-2"), (200, {"accepted": 1}))
+        self.open_socket(course, session_id, again, reopen=True)
+        self.assertEqual(sorted(a for _, a, _ in self.stored_answers(question_id)), ["a", "a", "a", "b"])
+
+    def test_a_slow_outage_stores_the_batch_and_answers_late(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        for bad in ({"seconds": 5, "kind": "slow", "delay": "later"}, {"seconds": 5, "kind": "broken"}):
+            with self.subTest(bad=bad):
+                self.assertEqual(self.call("POST", "local/outage", bad, signed=False)[0], 400)
+
+        async def slow(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.call_async("POST", "local/outage",
+                                                   {"seconds": 30, "kind": "slow", "delay": 1.0}, signed=False),
+                             (200, {"seconds": 30, "kind": "slow", "delay": 1.0}))
+            began = time.monotonic()
+            post = asyncio.ensure_future(self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")],
+                                                         batch_id="slow-1"))
+            await socket.wait_for("the answer's push", lambda pushes: any(r == "answer" for r, _ in pushes))
+            self.assertFalse(post.done(), "the batch is stored and pushed before its reply")
+            self.assertEqual(await post, (200, {"accepted": 1}))
+            self.assertGreaterEqual(time.monotonic() - began, 1.0)
+            # The socket's own requests are not held back.
+            status, _ = await socket.request("GET", ["questionHistory"])
+            self.assertLess(time.monotonic() - began, 10)
+            self.assertEqual(await self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")],
+                                                   batch_id="slow-1"), (200, {"accepted": 1}))
+        self.open_socket(course, session_id, slow)
+        self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
+
     def test_an_outage_drops_and_refuses_the_socket_and_the_votes_for_its_time(self):
         course = self.first_course()
         session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
@@ -920,6 +984,14 @@ class SimulatedClassTest(ServiceTestCase):
     """The class on its devices, quick: what it sends, and when it stops."""
     class_rate = 40
 
+    @property
+    def options(self):
+        return ("--class-record", self.record)
+
+    @property
+    def record(self):
+        return os.path.join(self.dir.name, "class.jsonl")
+
     async def ask(self, socket, session_id, question_id, question_type):
         await socket.wait_for("the class to join", lambda p: sum(r == "sessionJoin" for r, _ in p) >= 8)
         status, _ = await socket.request("PUT", ["question", question_id],
@@ -955,6 +1027,30 @@ class SimulatedClassTest(ServiceTestCase):
         end = self.call("GET", f"vantry/v2/session/info/{session_id}")[1]["questions"][0]["endDate"]
         self.assertTrue(all(date <= end for _, _, date in stored))
         self.assertTrue(all(text in "abcde" for _, text, _ in stored))
+
+    def test_the_class_answers_again_after_an_outage_and_records_what_it_cast(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+
+        async def before(socket):
+            await self.ask(socket, session_id, question_id, 1)
+            await socket.wait_for("2 answers", lambda p: len(socket.answers(question_id)) >= 2)
+            self.assertEqual((await self.call_async("POST", "local/outage", {"seconds": 1.0}, signed=False))[0], 200)
+            await asyncio.wait_for(socket.ws.receive(), 5)
+        self.open_socket(course, session_id, before)
+        during = len(self.stored_answers(question_id))
+        time.sleep(1.2)
+
+        async def after(socket):
+            await socket.wait_for("the class's answers after the outage",
+                                  lambda p: len(socket.answers(question_id)) >= 3, timeout=15)
+        self.open_socket(course, session_id, after, reopen=True)
+        stored = self.stored_answers(question_id)
+        self.assertGreater(len(stored), during, "the class answers again")
+        with open(self.record) as f:
+            cast = [json.loads(line) for line in f]
+        self.assertEqual(sorted((c["user"], c["text"]) for c in cast if c["question"] == question_id),
+                         sorted((user, text) for user, text, _ in stored), "every answer cast is recorded once")
 
     def test_the_class_answers_a_target_question_with_points_that_grading_finds(self):
         course = self.first_course()

@@ -10,6 +10,8 @@
 
 #include "alerts/AlertPresenter.h"
 
+#include <chrono>
+
 class QProgressBar;
 class QPushButton;
 
@@ -20,6 +22,11 @@ inline constexpr char kLostNetworkConnectionMessage[] = "Lost Network Connection
 inline constexpr char kLostNetworkConnectionInformative[]
     = "Please check your network connection. Your previous session may still appear open to participants "
       "until you start a new session.";
+
+// A live session (polling or quizzing) rides out an outage of this length: it keeps opening its socket
+// again, every retry delay, until the patience after the drop is spent.
+inline constexpr std::chrono::milliseconds kDefaultReconnectPatience { 90000 };
+inline constexpr std::chrono::milliseconds kDefaultReconnectRetryDelay { 3000 };
 
 class TWReconnectSessionWindowController : public TWWindowControllerBase {
     Q_OBJECT

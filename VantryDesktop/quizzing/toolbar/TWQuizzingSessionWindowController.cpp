@@ -8,6 +8,8 @@
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
 
 #include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "live/station/StationVotes.h"
+#include "live/station/StationVotesWatch.h"
 
 #include "frame/ApplicationNotifications.h"
 #include "frame/TWDependencyResolver.h"
@@ -110,6 +112,19 @@ TWQuizzingSessionWindowController::TWQuizzingSessionWindowController(
             TWQuizzingSessionSettingsWindowController::factory());
     m_answersAndResultsController = factory(m_model);
     m_networkImages = QuizzingImages::networkActivityAnimationImageArray(kNetworkIconSize);
+    connect(&m_stationVotes, &StationVotesWatch::waitingChanged, this, [this](bool waiting) {
+        if (waiting)
+            qCWarning(lcKeloQuizzing, "The base station's answers are waiting for the service");
+        else
+            qCInfo(lcKeloQuizzing, "The base station's answers reached the service");
+        updateNetworkIcon();
+    });
+    m_stationVotes.start();
+    m_reconnectRetry.setSingleShot(true);
+    connect(&m_reconnectRetry, &QTimer::timeout, this, [this] {
+        if (m_socket && !m_isCleanedUp && m_reconnectingWindow)
+            m_socket->connect();
+    });
     buildPanel();
     createObservers();
     qCInfo(lcKeloQuizzing, "Quizzing session %s of course %s made", qUtf8Printable(sessionId.description()),
@@ -378,6 +393,8 @@ void TWQuizzingSessionWindowController::cleanup()
     if (m_isCleanedUp)
         return;
     m_isCleanedUp = true;
+    m_reconnectRetry.stop();
+    m_stationVotes.stop();
     if (m_startQuizController) {
         m_startQuizController->cleanup();
         m_startQuizController.reset();
@@ -443,6 +460,7 @@ void TWQuizzingSessionWindowController::socketDidChangeState(
             m_model->loadSessionInfo();
         } else {
             qCInfo(lcKeloQuizzing, "Quizzing session reconnect finished.");
+            m_reconnectRetry.stop();
             m_model->setIsReconnecting(false);
             if (m_reconnectingWindow) {
                 TWReconnectSessionWindowController *panel = m_reconnectingWindow.get();
@@ -460,17 +478,29 @@ void TWQuizzingSessionWindowController::socketDidChangeState(
             m_panel->close();
         break;
     case VantrySocketState::Reconnecting:
-        qCInfo(lcKeloQuizzing, "Quizzing session reconnect started.");
         m_model->setIsReconnecting(true);
+        // Once per outage: hiding the windows a second time would forget which were up.
+        if (m_reconnectingWindow)
+            break;
+        qCInfo(lcKeloQuizzing, "Quizzing session reconnect started.");
+        m_droppedAt = std::chrono::steady_clock::now();
         showReconnectPanel();
         hideWindows();
         break;
     case VantrySocketState::Error:
+        if (m_hasConnectedOnce && m_reconnectingWindow && !m_reconnectingWindow->canceled()
+            && std::chrono::steady_clock::now() - m_droppedAt < m_reconnectPatience) {
+            // The socket tries once after a drop; the quiz, the station and the panel stay while it is
+            // asked to open again.
+            qCInfo(lcKeloQuizzing, "The quizzing session's socket did not open again; trying once more");
+            m_reconnectRetry.start(m_reconnectRetryDelay);
+            break;
+        }
         // The panel would otherwise stay up after the session is gone, its Cancel reaching nobody.
         closeReconnectPanel();
         m_model->setIsReconnecting(false);
         stopStartedGatewaySession();
-        postError(kLostSocketConnectionError);
+        postError(m_hasConnectedOnce ? kLostSocketConnectionError : kCouldNotEstablishConnectionError);
         break;
     }
 }
@@ -508,6 +538,7 @@ void TWQuizzingSessionWindowController::cancelReconnect()
     if (m_isCleanedUp || !m_model)
         return;
     qCInfo(lcKeloQuizzing, "Quizzing session reconnect canceled.");
+    m_reconnectRetry.stop();
     m_reconnectingWindow.reset();
     stopStartedGatewaySession();
     if (m_socket)
@@ -668,6 +699,12 @@ void TWQuizzingSessionWindowController::updateWindowLevels(int level)
 void TWQuizzingSessionWindowController::updateNetworkIcon()
 {
     if (!m_model)
+        return;
+    // While the station's answers wait for the service the icon says so instead of animating.
+    const bool waiting = m_stationVotes.waiting();
+    for (const QPointer<QLabel> &view : std::as_const(m_networkActivityViews))
+        StationVotesWatch::showOn(view, waiting);
+    if (waiting)
         return;
     const qint64 frame = m_model->networkIconFrameCount();
     if (frame < 0 || frame >= m_networkImages.size())
@@ -963,6 +1000,22 @@ void TWQuizzingSessionWindowController::endSession()
 {
     if (!m_socketApi || !m_socket)
         return;
+    // The station stops taking answers, and what it took reaches the service before the session (and
+    // its quiz) ends there.
+    stopStationQuiz();
+    StationVotes::afterDelivered(this, StationVotes::kDeliveryWait, [this] { requestSessionEnd(); });
+}
+
+void TWQuizzingSessionWindowController::stopStationQuiz()
+{
+    if (m_isGatewaySessionStarted && m_model && m_model->isQuizActive())
+        GatewayPort::current().quizStop();
+}
+
+void TWQuizzingSessionWindowController::requestSessionEnd()
+{
+    if (!m_socketApi || !m_socket || m_isCleanedUp)
+        return;
     const VantryID sessionId = m_socket->sessionId();
     m_socketApi->endSessionWithHandler(
         MainQueue::bound(this, [this, sessionId](const RestResult &, const VantryError &error) {
@@ -976,7 +1029,7 @@ void TWQuizzingSessionWindowController::endSession()
                 payload.setSessionId(sessionId.description());
                 KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
                 if (AlertPresenter::current().runModal(endSessionFailureAlert()) == 0) {
-                    endSession();
+                    requestSessionEnd();
                     return;
                 }
             }
@@ -987,4 +1040,31 @@ void TWQuizzingSessionWindowController::endSession()
             if (m_socket)
                 m_socket->disconnect();
         }));
+}
+
+void TWQuizzingSessionWindowController::endSessionForTermination(const std::function<void()> &done)
+{
+    // As a polling session's: once, bounded by the program's wait, whatever the service says.
+    if (m_isCleanedUp || !m_socketApi || !m_socket || !m_hasConnectedOnce) {
+        stopStartedGatewaySession();
+        done();
+        return;
+    }
+    stopStationQuiz();
+    StationVotes::afterDelivered(this, StationVotes::kTerminationWait, [this, done] {
+        stopStartedGatewaySession();
+        if (m_isCleanedUp || !m_socketApi) {
+            done();
+            return;
+        }
+        qCInfo(lcKeloQuizzing, "Ending the quizzing session before the application quits");
+        m_socketApi->endSessionWithHandler(
+            MainQueue::bound(this, [done](const RestResult &, const VantryError &error) {
+                if (error)
+                    qCWarning(lcKeloQuizzing)
+                        << "The quizzing session did not end before quitting:" << error.code()
+                        << error.message().value_or(QString());
+                done();
+            }));
+    });
 }

@@ -13,6 +13,8 @@
 // letting the controller go.
 
 #include "live/SessionCourseSettingsWindowHolder.h"
+#include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "live/station/StationVotesWatch.h"
 #include "quizzing/QuizzingAnswersAndResultsWindow.h"
 #include "quizzing/QuizzingWindows.h"
 
@@ -23,6 +25,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -38,8 +44,6 @@ class TWStartQuizWindowController;
 class TWToolbarButtons;
 struct Notification;
 
-inline constexpr char kCouldNotEstablishConnectionError[] = "Could not establish connection";
-inline constexpr char kLostSocketConnectionError[] = "Lost socket connection";
 inline constexpr char kQuizzingWelcomeMessage[] = "QUIZZING";
 // The base station's session type of a quizzing session.
 inline constexpr int kGatewayQuizzingSessionType = 3;
@@ -87,6 +91,11 @@ public:
     bool getIsReconnecting() const override;
     bool getReconnectFailed() const override;
     void cleanup() override;
+    void endSessionForTermination(const std::function<void()> &done) override;
+
+    // For tests: how long and how often a dropped socket is asked to open again.
+    void setReconnectPatience(std::chrono::milliseconds patience) { m_reconnectPatience = patience; }
+    void setReconnectRetryDelay(std::chrono::milliseconds delay) { m_reconnectRetryDelay = delay; }
 
     TWQuizzingSessionModel *model() const { return m_model; }
     std::shared_ptr<FacilitatorSessionSocket> socket() const { return m_socket; }
@@ -162,6 +171,8 @@ private:
     void cleanupGatewayQuizAndQuizzingSession();
     void stopStartedGatewaySession();
     void showEndSessionAlert(const QString &message);
+    void stopStationQuiz();
+    void requestSessionEnd();
     void dontEndPressed();
     void endSessionPressed();
     void setAttendeesOverlay(bool shown);
@@ -187,4 +198,9 @@ private:
     QList<QPointer<QLabel>> m_networkActivityViews;
     QList<QPixmap> m_networkImages;
     SessionCourseSettingsWindowHolder m_courseSettings;
+    std::chrono::steady_clock::time_point m_droppedAt;
+    std::chrono::milliseconds m_reconnectPatience = kDefaultReconnectPatience;
+    std::chrono::milliseconds m_reconnectRetryDelay = kDefaultReconnectRetryDelay;
+    QTimer m_reconnectRetry;
+    StationVotesWatch m_stationVotes;
 };

@@ -5,6 +5,7 @@
 #include "quizzing/toolbar/QuizzingImages.h"
 
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
+#include "live/station/StationVotes.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWColor.h"
@@ -192,27 +193,23 @@ void TWStartQuizWindowController::startQuiz()
     const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
     m_model->setIsStartQuizButtonEnabled(false);
     showProgress(true);
-    const auto completion = MainQueue::bound(
-        this, [this](const VantryResponsePtr &, const VantryError &error) {
-            showProgress(false);
-            if (!m_model)
-                return;
-            if (error) {
-                m_model->setIsStartQuizButtonEnabled(true);
-                logFailure(error, __LINE__, "startQuiz");
-                TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotStartQuizMessage));
-                return;
-            }
-            m_model->setIsQuizActive(true);
-            m_model->setIsEndQuizButtonEnabled(true);
-            m_model->setIsActiveSubmittedParticipantsLabelsHidden(false);
-            m_model->setIsCompletedSubmittedParticipantsLabelsHidden(true);
-            const int64_t questions = m_model->quiz() ? m_model->quiz()->numberOfQuestions() : 0;
-            GatewayPort &gateway = GatewayPort::current();
-            gateway.quizStart(QString(),
-                static_cast<unsigned short>(std::clamp<int64_t>(questions, 0, kGatewayMaximumQuizQuestions)));
-            gateway.quizzingUpdateDisplay();
-        });
+    const auto completion
+        = MainQueue::bound(this, [this](const VantryResponsePtr &, const VantryError &error) {
+              showProgress(false);
+              if (!m_model)
+                  return;
+              if (error) {
+                  m_model->setIsStartQuizButtonEnabled(true);
+                  logFailure(error, __LINE__, "startQuiz");
+                  TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotStartQuizMessage));
+                  return;
+              }
+              m_model->setIsQuizActive(true);
+              m_model->setIsEndQuizButtonEnabled(true);
+              m_model->setIsActiveSubmittedParticipantsLabelsHidden(false);
+              m_model->setIsCompletedSubmittedParticipantsLabelsHidden(true);
+              startStationQuiz();
+          });
     if (!api) {
         completion(nullptr, VantryError(u"KeloQuizzing"_s, 100, u"No session socket"_s));
         return;
@@ -299,6 +296,8 @@ void TWStartQuizWindowController::endSessionPressed()
                   return;
               if (error) {
                   m_model->setIsEndQuizButtonEnabled(true);
+                  // The quiz still runs on the service: the station takes its answers again.
+                  startStationQuiz();
                   logFailure(error, __LINE__, "endQuiz");
                   TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotEndQuizMessage));
                   return;
@@ -308,12 +307,26 @@ void TWStartQuizWindowController::endSessionPressed()
               m_model->setIsQuizComplete(true);
               GatewayPort::current().quizStop();
           });
-    const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
-    if (!api) {
-        completion(nullptr, VantryError(u"KeloQuizzing"_s, 100, u"No session socket"_s));
-        return;
-    }
-    api->endQuizWithHandler(completion);
+    // The station stops taking answers at the press, and what it took reaches the service while the quiz
+    // still runs there: the service refuses answers to an ended quiz.
+    GatewayPort::current().quizStop();
+    StationVotes::afterDelivered(this, StationVotes::kDeliveryWait, [this, completion] {
+        const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
+        if (!api) {
+            completion(nullptr, VantryError(u"KeloQuizzing"_s, 100, u"No session socket"_s));
+            return;
+        }
+        api->endQuizWithHandler(completion);
+    });
+}
+
+void TWStartQuizWindowController::startStationQuiz()
+{
+    const int64_t questions = m_model && m_model->quiz() ? m_model->quiz()->numberOfQuestions() : 0;
+    GatewayPort &gateway = GatewayPort::current();
+    gateway.quizStart(QString(),
+        static_cast<unsigned short>(std::clamp<int64_t>(questions, 0, kGatewayMaximumQuizQuestions)));
+    gateway.quizzingUpdateDisplay();
 }
 
 void TWStartQuizWindowController::closeButton()

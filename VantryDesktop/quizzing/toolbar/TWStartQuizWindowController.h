@@ -77,6 +77,8 @@ private:
     void updateControls();
     void dontEndPressed();
     void endSessionPressed();
+    // Puts the station into quizzing for the quiz's questions.
+    void startStationQuiz();
     void showProgress(bool shown);
     void logFailure(const VantryError &error, int line, const char *operation) const;
 

@@ -10,6 +10,7 @@
 
 #include "frame/telemetry/KeloFennicExceptionPayload.h"
 #include "frame/telemetry/TWFennic.h"
+#include "live/station/StationVotes.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
 
@@ -29,6 +30,7 @@
 #include <QVariantAnimation>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -224,6 +226,7 @@ void TWPollWindowController::beganQuestion(
     }
     const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(JsonValue(result));
     m_model->setCurrentPollingQuestion(question);
+    m_countdownEndAlertShown = false;
     const QByteArray screenshot
         = m_screenshotProvider ? m_screenshotProvider(m_window->screen()) : QByteArray();
     const std::optional<VantryID> questionId = question->identifier();
@@ -250,7 +253,7 @@ void TWPollWindowController::beganQuestion(
         }));
 }
 
-void TWPollWindowController::stopPoll()
+void TWPollWindowController::stopPoll(bool byCountdown)
 {
     const KeloQuestionV5Ptr question = m_model->currentPollingQuestion();
     const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
@@ -259,25 +262,45 @@ void TWPollWindowController::stopPoll()
     const QString sessionId = api->sessionId().description();
     m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() + 1);
     m_countdownTimerEndInProgress = true;
-    api->endQuestion(question,
-        MainQueue::bound(this, [this, sessionId](const VantryResponsePtr &, const VantryError &error) {
-            endedQuestion(error, sessionId);
-        }));
+    m_endByCountdown = byCountdown;
+    // The station stops taking votes at the press, and what it took before goes to the service while
+    // the question is still open there: the service refuses votes for an ended question.
+    GatewayPort &gateway = GatewayPort::current();
+    if (gateway.isMoviraGatewayConnected())
+        gateway.pollStop();
+    StationVotes::afterDelivered(this, StationVotes::kDeliveryWait, [this, question, sessionId] {
+        const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+        if (!api) {
+            endedQuestion(VantryError(u"KeloSession"_s, -1, u"No session socket"_s), sessionId);
+            return;
+        }
+        api->endQuestion(question,
+            MainQueue::bound(this, [this, sessionId](const VantryResponsePtr &, const VantryError &error) {
+                endedQuestion(error, sessionId);
+            }));
+    });
 }
 
 void TWPollWindowController::endedQuestion(const VantryError &error, const QString &sessionId)
 {
     m_countdownTimerEndInProgress = false;
     m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
+    GatewayPort &gateway = GatewayPort::current();
     if (error) {
         const KeloQuestionV5Ptr question = m_model->currentPollingQuestion();
         SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "stopPoll"), sessionId,
             question ? SessionTelemetry::idTextOrMissing(question->identifier()) : QString());
-        showAlert(kFailedToEndQuestionMessage);
+        // The question still runs on the service: after the instructor's Stop the station takes its votes
+        // again; a countdown at zero has ended the voting, and tries the end again every second with one
+        // alert.
+        if (!m_endByCountdown && question && gateway.isMoviraGatewayConnected())
+            gateway.pollStart(sessionId, idText(question->identifier()), uint16_t(question->questionType()));
+        if (!m_endByCountdown || !std::exchange(m_countdownEndAlertShown, true))
+            showAlert(kFailedToEndQuestionMessage);
         return;
     }
     resizeWindowToWidth(kPollWindowIdleWidth);
-    GatewayPort &gateway = GatewayPort::current();
+    // Again after the last display update of the question: the station shows its closing line.
     if (gateway.isMoviraGatewayConnected())
         gateway.pollStop();
     m_model->setPollingActive(false);
@@ -296,8 +319,9 @@ void TWPollWindowController::hotkeyPressed()
 
 void TWPollWindowController::countdownTimerCompleted()
 {
+    // The timer says so at every tick while it stands at zero: a failed end is tried again a second later.
     if (!m_countdownTimerEndInProgress)
-        stopPoll();
+        stopPoll(true);
 }
 
 void TWPollWindowController::onQuestionDeleted(const Notification &notification)

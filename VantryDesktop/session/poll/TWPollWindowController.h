@@ -75,7 +75,9 @@ public:
 
     // The handlers of the observed notifications.
     void startPoll();
-    void stopPoll();
+    // Stops the station's voting, then ends the question on the service; byCountdown: the countdown at zero
+    // asked for it.
+    void stopPoll(bool byCountdown = false);
     void hotkeyPressed();
     // Closing remembers the frame, lets the hot key go and clears the model's windowIsVisible.
     void closeWindow();
@@ -110,5 +112,7 @@ private:
     GlobalHotKey *m_hotKey = nullptr;
     QVariantAnimation *m_resizeAnimation = nullptr;
     bool m_countdownTimerEndInProgress = false;
+    bool m_endByCountdown = false; // the end in flight was asked for by the countdown at zero
+    bool m_countdownEndAlertShown = false; // a failed countdown end of this question has shown its alert
     bool m_movable = true;
 };

@@ -20,6 +20,8 @@ constexpr int kQuestionTypeCount = int(kQuestionTypeNames.size());
 
 // Main thread only.
 int g_questionTypeIndex = 0;
+const void *g_gateOwner = nullptr;
+std::function<bool()> g_gate;
 
 void post(const char *name, const QVariantMap &userInfo = {})
 {
@@ -44,6 +46,10 @@ void TWInstructorRemote::callback(int keyCode)
 
 void TWInstructorRemote::handleKeyCode(int keyCode)
 {
+    if (g_gate && !g_gate()) {
+        qCInfo(lcKeloSession, "Instructor remote key %d ignored: the session takes no command now", keyCode);
+        return;
+    }
     qCDebug(lcKeloSession, "Instructor remote key %d", keyCode);
     switch (keyCode) {
     case kRemoteKeyA:
@@ -76,6 +82,20 @@ void TWInstructorRemote::handleKeyCode(int keyCode)
     default:
         break;
     }
+}
+
+void TWInstructorRemote::setGate(const void *owner, std::function<bool()> accepts)
+{
+    g_gateOwner = owner;
+    g_gate = std::move(accepts);
+}
+
+void TWInstructorRemote::clearGate(const void *owner)
+{
+    if (g_gateOwner != owner)
+        return;
+    g_gateOwner = nullptr;
+    g_gate = nullptr;
 }
 
 int TWInstructorRemote::questionTypeIndex()

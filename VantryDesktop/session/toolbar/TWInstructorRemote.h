@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 inline constexpr char kHighLightLeftNotification[] = "highLightLeft";
 inline constexpr char kHighLightRightNotification[] = "highLightRight";
 inline constexpr char kSelectAnswerNotification[] = "selectAnswer";
@@ -30,8 +32,13 @@ class TWInstructorRemote {
 public:
     // The gateway's instructor-key callback: queues the code for the main thread and returns at once.
     static void callback(int keyCode);
-    // What one key does, on the main thread.
+    // What one key does, on the main thread: nothing while the running session's gate says no (an alert
+    // up, the end request running, a reconnect), as its toolbar would not take the same click then.
     static void handleKeyCode(int keyCode);
+    // The running session's gate, set by its toolbar for its life (owner: the toolbar); clearGate with
+    // the same owner takes it away again, and a later session's gate is left alone.
+    static void setGate(const void *owner, std::function<bool()> accepts);
+    static void clearGate(const void *owner);
 
     // The question type the up and down keys last chose (0 "Multiple Choice" to 3 "Target"). One index
     // for the whole process: a second session goes on from where the first left it.

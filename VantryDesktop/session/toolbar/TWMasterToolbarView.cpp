@@ -6,6 +6,7 @@
 #include "session/poll/TWPollViewModel.h"
 #include "session/toolbar/TWMasterToolbarViewModel.h"
 
+#include "live/station/StationVotesWatch.h"
 #include "widgets/TWBlockingOverlay.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomLine.h"
@@ -310,6 +311,8 @@ void TWMasterToolbarView::createObservers()
                     updateNetworkConnectivityAnimation();
             },
             ObservingOption::New, this);
+        connect(m_model, &TWMasterToolbarViewModel::stationVotesWaitingChanged, this,
+            &TWMasterToolbarView::updateNetworkConnectivityAnimation);
     }
     // A past session's collection says so in its news, which leaves the live buttons as they are.
     NotificationCenter::defaultCenter().addObserver(this,
@@ -392,6 +395,12 @@ void TWMasterToolbarView::setExpandedButtons()
 void TWMasterToolbarView::updateNetworkConnectivityAnimation()
 {
     if (!m_model)
+        return;
+    // While the station's votes wait for the service the icon says so instead of animating.
+    const bool waiting = m_model->stationVotesWaiting();
+    StationVotesWatch::showOn(m_networkIconExpanded, waiting);
+    StationVotesWatch::showOn(m_networkIconCollapsed, waiting);
+    if (waiting)
         return;
     const int counter = m_model->networkIconFrameCounter();
     const QList<QPixmap> &images = networkActivityAnimationImageArray();

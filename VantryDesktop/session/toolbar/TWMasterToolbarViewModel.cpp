@@ -85,6 +85,14 @@ void TWMasterToolbarViewModel::setNetworkIconFrameCounter(int counter)
     emit networkIconFrameCounterChanged();
 }
 
+void TWMasterToolbarViewModel::setStationVotesWaiting(bool waiting)
+{
+    if (m_stationVotesWaiting == waiting)
+        return;
+    m_stationVotesWaiting = waiting;
+    emit stationVotesWaitingChanged();
+}
+
 void TWMasterToolbarViewModel::setIsBlockingOverlayHidden(bool hidden)
 {
     const bool changed = m_isBlockingOverlayHidden != hidden;

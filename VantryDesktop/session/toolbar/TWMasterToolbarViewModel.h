@@ -45,6 +45,8 @@ class TWMasterToolbarViewModel : public QObject, public TWCourseProvider {
             NOTIFY networkIconFrameCounterChanged)
     Q_PROPERTY(bool isBlockingOverlayHidden READ isBlockingOverlayHidden WRITE setIsBlockingOverlayHidden
             NOTIFY isBlockingOverlayHiddenChanged)
+    Q_PROPERTY(bool stationVotesWaiting READ stationVotesWaiting WRITE setStationVotesWaiting NOTIFY
+            stationVotesWaitingChanged)
 
 public:
     // Its icon timer running (four ticks a second).
@@ -94,6 +96,9 @@ public:
     void setIsCloseRequested(bool requested) { m_isCloseRequested = requested; }
     bool isTargetGradingModeEnabled() const { return m_isTargetGradingModeEnabled; }
     void setIsTargetGradingModeEnabled(bool enabled) { m_isTargetGradingModeEnabled = enabled; }
+    // The base station's votes wait for the service (shown on the network icon).
+    bool stationVotesWaiting() const { return m_stationVotesWaiting; }
+    void setStationVotesWaiting(bool waiting);
     // The question started last.
     std::optional<VantryID> questionId() const { return m_questionId; }
     void setQuestionId(const std::optional<VantryID> &id) { m_questionId = id; }
@@ -106,6 +111,7 @@ signals:
     void toolbarIsCollapsedChanged();
     void networkIconFrameCounterChanged();
     void isBlockingOverlayHiddenChanged();
+    void stationVotesWaitingChanged();
 
 private:
     void pollingStarted(const Notification &notification);
@@ -123,5 +129,6 @@ private:
     bool m_isBlockingOverlayHidden = true;
     bool m_isCloseRequested = false;
     bool m_isTargetGradingModeEnabled = false;
+    bool m_stationVotesWaiting = false;
     std::optional<VantryID> m_questionId;
 };

@@ -17,6 +17,8 @@
 #include "frame/KeloCache.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/TWFennic.h"
+#include "live/station/StationVotes.h"
+#include "live/station/StationVotesWatch.h"
 #include "results/grading/TWTargetGradingViewModel.h"
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
@@ -143,6 +145,15 @@ TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictP
         [&](const JsonValue &value) { scoreSettings->setPointsResponding(value); });
     m_pollingSessionModel->setScoreSettings(scoreSettings);
     m_pollingController->updatePollingTimerButtonsHiddenState(isCountUpCourse(courseMap));
+    QObject::connect(&m_stationVotes, &StationVotesWatch::waitingChanged, this, [this](bool waiting) {
+        if (waiting)
+            qCWarning(lcKeloSession, "The base station's votes are waiting for the service");
+        else
+            qCInfo(lcKeloSession, "The base station's votes reached the service");
+        m_model->setStationVotesWaiting(waiting);
+    });
+    m_stationVotes.start();
+    TWInstructorRemote::setGate(this, [this] { return takesRemoteCommands(); });
     m_reconnectRetry.setSingleShot(true);
     QObject::connect(&m_reconnectRetry, &QTimer::timeout, this, [this] {
         if (m_socket && !m_isCleanedUp && m_reconnectingWindow)
@@ -214,10 +225,14 @@ void TWMasterToolbarWindowController::observeFromAnyone(
 
 void TWMasterToolbarWindowController::createObservers()
 {
-    observeFromAnyone(kDeleteQuestionModalAlertWillShowNotification,
-        [this](const Notification &) { setWindowLevels(kNormalWindowLevel); });
-    observeFromAnyone(kDeleteQuestionModalAlertDidShowNotification,
-        [this](const Notification &) { setWindowLevels(kStatusWindowLevel); });
+    observeFromAnyone(kDeleteQuestionModalAlertWillShowNotification, [this](const Notification &) {
+        ++m_modalAlerts;
+        setWindowLevels(kNormalWindowLevel);
+    });
+    observeFromAnyone(kDeleteQuestionModalAlertDidShowNotification, [this](const Notification &) {
+        m_modalAlerts = std::max(0, m_modalAlerts - 1);
+        setWindowLevels(kStatusWindowLevel);
+    });
     observeFromAnyone(kOnPollingStoppedNotification, [this](const Notification &) {
         if (!m_pollingSessionModel)
             return;
@@ -551,32 +566,53 @@ void TWMasterToolbarWindowController::endSession()
     postNotification(kUpdateBlockingOverlayAlphaNotification);
     if (m_attendeesWindowController)
         m_attendeesWindowController->updateIsBlockingOverlayHidden(false);
-    if (!m_socketApi) {
-        endSessionCompleted(VantryError(u"KeloSession"_s, -1, u"No session socket"_s));
-        return;
-    }
-    qCInfo(lcKeloSession, "Ending the session");
-    m_socketApi->endSessionWithHandler(MainQueue::bound(
-        this, [this](const RestResult &, const VantryError &error) { endSessionCompleted(error); }));
+    // The station stops taking votes, and what it took goes to the service before the session (and its
+    // open question) ends there.
+    stopStationVoting();
+    StationVotes::afterDelivered(this, StationVotes::kDeliveryWait, [this] {
+        if (!m_socketApi) {
+            endSessionCompleted(VantryError(u"KeloSession"_s, -1, u"No session socket"_s));
+            return;
+        }
+        qCInfo(lcKeloSession, "Ending the session");
+        m_socketApi->endSessionWithHandler(MainQueue::bound(
+            this, [this](const RestResult &, const VantryError &error) { endSessionCompleted(error); }));
+    });
+}
+
+void TWMasterToolbarWindowController::stopStationVoting()
+{
+    GatewayPort &gateway = GatewayPort::current();
+    if (gateway.isMoviraGatewayConnected() && m_socket && m_pollingController
+        && m_pollingController->model()->pollingActive())
+        gateway.pollStop();
 }
 
 void TWMasterToolbarWindowController::endSessionForTermination(const std::function<void()> &done)
 {
     // No one is left to answer a retry alert: the session is ended once, and the program goes
     // whatever the service says.
-    gatewaySessionStop();
     if (m_isFinished || !m_socketApi) {
+        gatewaySessionStop();
         done();
         return;
     }
-    qCInfo(lcKeloSession, "Ending the session before the application quits");
-    m_socketApi->endSessionWithHandler(
-        MainQueue::bound(this, [done](const RestResult &, const VantryError &error) {
-            if (error)
-                qCWarning(lcKeloSession, "The session did not end before quitting: %s",
-                    qUtf8Printable(error.localizedDescription()));
+    stopStationVoting();
+    StationVotes::afterDelivered(this, StationVotes::kTerminationWait, [this, done] {
+        gatewaySessionStop();
+        if (!m_socketApi) {
             done();
-        }));
+            return;
+        }
+        qCInfo(lcKeloSession, "Ending the session before the application quits");
+        m_socketApi->endSessionWithHandler(
+            MainQueue::bound(this, [done](const RestResult &, const VantryError &error) {
+                if (error)
+                    qCWarning(lcKeloSession, "The session did not end before quitting: %s",
+                        qUtf8Printable(error.localizedDescription()));
+                done();
+            }));
+    });
 }
 
 void TWMasterToolbarWindowController::endSessionCompleted(const VantryError &error)
@@ -605,13 +641,29 @@ void TWMasterToolbarWindowController::endSessionFailed(const VantryError &error)
     alert.buttons = { localized(kTryAgainButtonTitle), localized(kNoButtonTitle) };
     alert.windowLevel = kStatusWindowLevel;
     setWindowLevels(kNormalWindowLevel);
-    const int answer = AlertPresenter::current().runModal(alert);
+    const int answer = runModalAlert(alert);
     if (answer == 0) {
         endSession();
         setWindowLevels(kStatusWindowLevel);
     } else {
         disconnectAfterEnd();
     }
+}
+
+int TWMasterToolbarWindowController::runModalAlert(const Alert &alert)
+{
+    ++m_modalAlerts;
+    const int answer = AlertPresenter::current().runModal(alert);
+    m_modalAlerts = std::max(0, m_modalAlerts - 1);
+    return answer;
+}
+
+bool TWMasterToolbarWindowController::takesRemoteCommands() const
+{
+    const bool endAlertShown = m_alertWindowController && m_alertWindowController->window()
+        && m_alertWindowController->window()->isVisible();
+    return !m_isCleanedUp && !m_isFinished && !endAlertShown && m_modalAlerts == 0 && !m_reconnectingWindow
+        && !m_model->isReconnecting() && !m_pollingSessionModel->isEndSessionRequestInProgress();
 }
 
 void TWMasterToolbarWindowController::disconnectAfterEnd()
@@ -1010,7 +1062,7 @@ void TWMasterToolbarWindowController::socketFailed()
     if (m_reconnectingWindow && m_reconnectingWindow->window())
         m_reconnectingWindow->window()->close();
     m_isFailing = false;
-    AlertPresenter::current().runModal(TWReconnectSessionWindowController::sessionReconnectFailedAlert());
+    runModalAlert(TWReconnectSessionWindowController::sessionReconnectFailedAlert());
     finishSession();
 }
 
@@ -1111,6 +1163,8 @@ void TWMasterToolbarWindowController::cleanup()
     if (m_alertWindowController && m_alertWindowController->window())
         m_alertWindowController->window()->close();
     m_reconnectRetry.stop();
+    m_stationVotes.stop();
+    TWInstructorRemote::clearGate(this);
     if (TWReconnectSessionWindowController *panel = m_reconnectingWindow.release()) {
         panel->setIsReconnectSuceeded(true); // closed with the session, not a cancel
         if (panel->window())

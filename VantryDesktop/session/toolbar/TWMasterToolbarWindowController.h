@@ -8,6 +8,7 @@
 
 #include "live/SessionCourseSettingsWindowHolder.h"
 #include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "live/station/StationVotesWatch.h"
 #include "session/toolbar/MasterToolbarWindow.h"
 #include "session/toolbar/TWMasterToolbarView.h"
 #include "widgets/TWCustomWindowFrameView.h"
@@ -57,10 +58,6 @@ inline constexpr char kPrevSlideNotification[] = "prevSlide";
 inline constexpr char kTogglePollingWindowHandler[] = "togglePollingWindow:";
 inline constexpr char kToggleResultsWindowHandler[] = "toggleResultsWindow:";
 inline constexpr char kToggleParticipantsWindowHandler[] = "toggleParticipantsWindow:";
-// A live session rides out an outage of this length: it keeps opening its socket again, every retry delay,
-// until the patience after the drop is spent.
-inline constexpr std::chrono::milliseconds kDefaultReconnectPatience { 90000 };
-inline constexpr std::chrono::milliseconds kDefaultReconnectRetryDelay { 3000 };
 // The base station's session type of a polling session.
 inline constexpr int kGatewayPollingSessionType = 2;
 
@@ -109,6 +106,9 @@ public:
     std::shared_ptr<FacilitatorSocketApi> socketApi() const { return m_socketApi; }
     // Whether the clean-up has run.
     bool isCleanedUp() const { return m_isCleanedUp; }
+    // Whether the toolbar takes a command now, so the instructor's remote may act: no alert up, no end
+    // request running, no reconnect.
+    bool takesRemoteCommands() const;
 
     // The session's controls (the toolbar's, the poll window's) enabled and the attendees window's veil
     // lifted exactly when enabled is set.
@@ -210,6 +210,10 @@ private:
     // The gateway's session stopped and the panel closed.
     void finishSession();
     void gatewaySessionStop();
+    // Stops the station's voting for the running question, if one runs.
+    void stopStationVoting();
+    // Runs an alert modally, counted so that the instructor's remote does nothing meanwhile.
+    int runModalAlert(const Alert &alert);
     void pollWindowWillClose();
     void attendeesWindowWillClose();
     void resizePanelForColumn(bool collapsed);
@@ -229,6 +233,7 @@ private:
     bool m_isFinished = false;
     // A Closed or Error report dropped while the end request ran.
     bool m_droppedEndReport = false;
+    int m_modalAlerts = 0; // alerts run modally over the session now
     QString m_courseId;
     std::shared_ptr<FacilitatorSessionSocket> m_socket;
     std::shared_ptr<FacilitatorSocketApi> m_socketApi;
@@ -246,6 +251,7 @@ private:
     std::chrono::milliseconds m_reconnectPatience = kDefaultReconnectPatience;
     std::chrono::milliseconds m_reconnectRetryDelay = kDefaultReconnectRetryDelay;
     QTimer m_reconnectRetry;
+    StationVotesWatch m_stationVotes;
     // The socket failed for good: the reconnect panel's close only cancels, the failure ends the session.
     bool m_isFailing = false;
     std::unique_ptr<TWAlertWindowController> m_alertWindowController;

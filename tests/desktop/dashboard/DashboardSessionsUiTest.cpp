@@ -444,11 +444,12 @@ TEST_F(DashboardSessionsTest, AnErrorInARunningQuizBringsTheDashboardBack)
 {
     runQuiz();
     QPointer<QuizzingWindowDouble> window = m_quizzingWindow;
+    // The session ran: what went wrong is the connection, not the session's creation.
     window->post(kQuizzingSessionErrorNotification, { { u"error"_s, u"Lost socket connection"_s } });
     EXPECT_TRUE(dashboardShown());
     EXPECT_EQ(window->m_cleanups, 1);
     EXPECT_EQ(m_controller->quizzingSessionWindowController(), nullptr);
-    EXPECT_EQ(alertTexts(), QStringList { QString::fromLatin1(kCreateQuizzingSessionFailedMessage) });
+    EXPECT_EQ(alertTexts(), QStringList { QString::fromLatin1(kSessionReconnectFailedMessage) });
     EXPECT_TRUE(m_journal.contains(u"attendees.visible 0"_s));
     // Another session's error is none of this dashboard's business now.
     QuizzingWindowDouble stranger({});

@@ -93,7 +93,8 @@ TEST_F(QuizzingToolbarTest, AWholeQuizOverTheQuizadminSocket)
     EXPECT_TRUE(m_gateway.calls().filter(u"quizStart"_s).first().endsWith(u" 10"_s))
         << m_gateway.calls().join(u'|').toStdString();
 
-    // End: the confirmation counts those who have not submitted, then the request, then the station.
+    // End: the confirmation counts those who have not submitted; the station stops taking answers, the
+    // request goes once nothing the station took is pending, and the station writes its closing line.
     startWindow->endQuizButton()->click();
     ASSERT_NE(startWindow->alertWindowController(), nullptr);
     EXPECT_EQ(model->windowLevel(), kNormalWindowLevel);
@@ -102,7 +103,7 @@ TEST_F(QuizzingToolbarTest, AWholeQuizOverTheQuizadminSocket)
     startWindow->alertWindowController()->alternateButton()->click();
     ASSERT_TRUE(waitUntil([&] { return model->isQuizComplete(); }));
     EXPECT_EQ(messages(u"endQuiz"_s).size(), 1);
-    EXPECT_EQ(gatewayCalls(u"quizStop"_s), 1);
+    EXPECT_EQ(gatewayCalls(u"quizStop"_s), 2);
     EXPECT_EQ(model->windowLevel(), kStatusWindowLevel);
     EXPECT_FALSE(model->isQuizActive());
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
@@ -198,6 +199,44 @@ TEST_F(QuizzingToolbarTest, StationSessionStopsOnEveryWayOut)
         EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1) << "stopped once";
         m_controller.reset();
     }
+}
+
+// A running quiz rides out an outage as a polling session does: while the panel shows and the patience lasts,
+// a socket that fails to open again is asked once more; the quiz, the station's session and the windows stay.
+// Only a patience spent ends the session, with the news of a lost connection (not of a session not created).
+TEST_F(QuizzingToolbarTest, ARunningQuizRidesOutAnOutage)
+{
+    TWQuizzingSessionWindowController &controller = open();
+    controller.sessionEvent(*VantryID::identifierFromString(userId(9)));
+    controller.setReconnectRetryDelay(50ms);
+    TWQuizzingSessionModel *model = controller.model();
+    controller.quizzingToggle();
+    m_posts.clear();
+
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        controller.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
+        settle(100ms);
+        controller.socketDidChangeState(VantrySocketState::Connecting, VantrySocketState::Error);
+    }
+    EXPECT_TRUE(m_posts.isEmpty()) << m_posts.join(u'|').toStdString();
+    EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 0) << "the station keeps taking answers";
+    EXPECT_EQ(gatewayCalls(u"quizStop"_s), 0);
+    ASSERT_NE(controller.reconnectingWindow(), nullptr);
+    EXPECT_EQ(controller.model(), model);
+    EXPECT_EQ(model->windowsHiddenDuringReconnect(), QStringList { u"startQuiz"_s });
+
+    controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Connecting);
+    EXPECT_EQ(controller.reconnectingWindow(), nullptr);
+    EXPECT_TRUE(model->isStartQuizWindowVisible()) << "the windows come back as they were";
+    EXPECT_FALSE(model->isReconnecting());
+
+    controller.setReconnectPatience(0ms);
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    controller.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
+    EXPECT_EQ(m_posts, QStringList { u"quizzingSessionError Lost socket connection"_s });
+    EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1);
+    EXPECT_EQ(controller.reconnectingWindow(), nullptr);
 }
 
 TEST_F(QuizzingToolbarTest, ASessionThatNeverLoadsStopsTheStation)

@@ -346,6 +346,48 @@ TEST_F(PollWindowTest, CountdownAtZeroEndsOnceAtATimeAndRetriesAfterAFailedEnd)
     EXPECT_EQ(movira_control_state(), MOVIRA_STATE_LOGIN);
 }
 
+TEST_F(PollWindowTest, CountdownEndThatKeepsFailingShowsOneAlert)
+{
+    m_course.settings
+        = JsonDict::create({ { u"pollingTimerSecs"_s, 0 }, { u"pollingTimerType"_s, u"DOWN"_s } });
+    const FakeSocketReply refused
+        = FakeSocketReply::withStatus(500, QByteArray(R"({"error":{"desc":"busy"}})"));
+    service().scriptSocket(
+        u"PUT"_s, u"endQuestion/*"_s, { refused, refused, refused, FakeSocketReply::withStatus(200) });
+    openQuestion();
+    ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }, 15000ms));
+    EXPECT_EQ(messages(u"endQuestion"_s).size(), 4) << "tried again every second while at zero";
+    EXPECT_EQ(alertMessages(), QStringList { QString::fromLatin1(kFailedToEndQuestionMessage) })
+        << "one alert for the question, not one a second";
+}
+
+// Stop ends the station's voting at once, and the question on the service only once the votes the
+// station took before it have reached the service: the service takes no vote for an ended question.
+TEST_F(PollWindowTest, StopEndsTheQuestionAfterTheVotesTakenBeforeItReachTheService)
+{
+    VoteReceiver receiver("hold");
+    m_port.sessionStop();
+    ASSERT_EQ(
+        m_port.sessionStart(2, u"S"_s, u"C"_s, u"AB"_s, QString::fromStdString(receiver.server()), QString()),
+        1);
+    openQuestion();
+    ASSERT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
+    injectAndDeliver({ movira_control_make_vote(1, remoteId(1, 2, 3), "a") });
+
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+    post(kOnPollingStopButtonNotification);
+    EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING) << "a vote pressed after Stop is not taken";
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    QTest::qWait(300);
+    EXPECT_TRUE(messages(u"endQuestion"_s).isEmpty()) << "the question ended before its votes arrived";
+    EXPECT_TRUE(model()->pollingActive());
+
+    receiver.release(1);
+    ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
+    EXPECT_EQ(messages(u"endQuestion"_s).size(), 1);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
 TEST_F(PollWindowTest, RequestsThatChangeNothing)
 {
     // No question: stopping, the countdown's end and a deletion send nothing.

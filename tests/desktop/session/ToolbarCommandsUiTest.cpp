@@ -5,6 +5,7 @@
 #include "LiveSessionFixture.h"
 
 #include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "live/station/StationVotesWatch.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
 #include "session/TWDraggableWindow.h"
 #include "session/TWPollingSessionModel.h"
@@ -19,6 +20,7 @@
 #include "doubles/RecordingSyntheticKeys.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace std::chrono_literals;
@@ -216,6 +218,76 @@ TEST_F(ToolbarCommandsTest, ClosingThePollWindowTurnsBothPollingButtonsOffAndItS
     controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
     EXPECT_FALSE(pollWindow->isVisible());
     EXPECT_EQ(controller.masterToolbarView()->pollingButton()->state(), 0);
+}
+
+// The remote acts only when the toolbar would take the same click: a key pressed under an alert, while the
+// end request runs or during a reconnect does nothing, and the windows come back after a reconnect as they
+// were.
+TEST_F(ToolbarCommandsTest, TheRemoteDoesNothingWhileTheToolbarTakesNoClick)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    const auto post = [&](const char *name) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> enter;
+        std::function<void()> leave;
+    };
+    const QList<Case> cases = {
+        { "the end-session alert", [&] { controller.close(); },
+            [&] { controller.alertWindowController()->defaultButton()->click(); } },
+        { "the delete-question alert", [&] { post(kDeleteQuestionModalAlertWillShowNotification); },
+            [&] { post(kDeleteQuestionModalAlertDidShowNotification); } },
+        { "the end request",
+            [&] { controller.pollingSessionModel()->setIsEndSessionRequestInProgress(true); },
+            [&] { controller.pollingSessionModel()->setIsEndSessionRequestInProgress(false); } },
+        { "a reconnect",
+            [&] {
+                controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+            },
+            [&] {
+                controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
+            } },
+    };
+    const int keys[] = { kRemoteKeyA, kRemoteKeyB, kRemoteKeyC, kRemoteKeyD, kRemoteKeyE, kRemoteKeyLeftArrow,
+        kRemoteKeyRightArrow, kRemoteKeyUpArrow, kRemoteKeyDownArrow };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *pollWindow = controller.pollingController()->window();
+        const bool pollWindowShown = pollWindow->isVisible();
+        c.enter();
+        EXPECT_FALSE(controller.takesRemoteCommands());
+        PostedNames posted;
+        for (int key : keys)
+            TWInstructorRemote::handleKeyCode(key);
+        EXPECT_TRUE(posted.names.isEmpty()) << posted.names.join(u", "_s).toStdString();
+        EXPECT_TRUE(m_keys.keys().isEmpty());
+        EXPECT_EQ(TWInstructorRemote::questionTypeIndex(), 0);
+        c.leave();
+        EXPECT_TRUE(controller.takesRemoteCommands());
+        EXPECT_EQ(pollWindow->isVisible(), pollWindowShown) << "the windows are as they were";
+        TWInstructorRemote::handleKeyCode(kRemoteKeyDownArrow);
+        EXPECT_FALSE(posted.names.isEmpty()) << "the remote acts again";
+        TWInstructorRemote::resetQuestionTypeIndex();
+    }
+}
+
+// While the station's votes wait for the service the network icon says so, in both columns, and it clears
+// once they are through.
+TEST_F(ToolbarCommandsTest, TheNetworkIconWarnsWhileTheStationsVotesWaitForTheService)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    QLabel *icons[] = { controller.masterToolbarView()->networkIconExpanded(),
+        controller.masterToolbarView()->networkIconCollapsed() };
+    m_gateway.setVotesDelayed(true);
+    ASSERT_TRUE(waitUntil([&] { return controller.model()->stationVotesWaiting(); }, 5000ms));
+    for (QLabel *icon : icons)
+        EXPECT_EQ(icon->toolTip(), QString::fromLatin1(kStationVotesWaitingText));
+    m_gateway.setVotesDelayed(false);
+    ASSERT_TRUE(waitUntil([&] { return !controller.model()->stationVotesWaiting(); }, 5000ms));
+    for (QLabel *icon : icons)
+        EXPECT_TRUE(icon->toolTip().isEmpty());
 }
 
 TEST_F(ToolbarCommandsTest, TheUpAndDownKeysStepThroughTheQuestionTypesAndOpenThePollWindow)

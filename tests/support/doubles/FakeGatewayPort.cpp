@@ -49,6 +49,16 @@ void FakeGatewayPort::pollStop()
     record(QStringLiteral("pollStop"));
 }
 
+int FakeGatewayPort::pendingVotes()
+{
+    return m_pendingVotes;
+}
+
+bool FakeGatewayPort::votesDelayed()
+{
+    return m_votesDelayed;
+}
+
 void FakeGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)
 {
     record(QStringLiteral("quizStart"), { textOrNull(quizId), number(numberOfQuestions) });

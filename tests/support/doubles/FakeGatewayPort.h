@@ -14,6 +14,9 @@ public:
     void setGatewayConnected(bool connected) { m_connected = connected; }
     void setSessionStartResult(int result) { m_sessionStartResult = result; }
     void setFirmwareVersion(const QString &version) { m_firmwareVersion = version; }
+    // What pendingVotes() and votesDelayed() answer (not recorded as calls: they are polled).
+    void setPendingVotes(int votes) { m_pendingVotes = votes; }
+    void setVotesDelayed(bool delayed) { m_votesDelayed = delayed; }
     // Calls the registered instructor callback as the station's thread would.
     void pressInstructorKey(int keyCode) const
     {
@@ -31,6 +34,8 @@ public:
     void sessionStop() override;
     void pollStart(const QString &sessionId, const QString &questionId, unsigned short questionType) override;
     void pollStop() override;
+    int pendingVotes() override;
+    bool votesDelayed() override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
@@ -49,6 +54,8 @@ private:
     void record(const QString &name, const QStringList &arguments = {});
 
     bool m_connected = false;
+    int m_pendingVotes = 0;
+    bool m_votesDelayed = false;
     int m_sessionStartResult = 1;
     QString m_firmwareVersion = QStringLiteral("Base Not Connected");
     InstructorKeyFunction m_instructorCallback = nullptr;

@@ -1,0 +1,323 @@
+#!/usr/bin/python3
+"""Every vote and answer of the station counted once, end to end: through outages of every kind, at Stop, in a
+quiz, and with the instructor's remote.
+
+The same harness as live_session_e2e.py: an X server of its own, the local service (no class on devices, so that
+every answer is a clicker's and can be counted), the simulated station inside the real program.
+
+    station_votes_e2e.py poll PROGRAM   a question through three outages of the service while clickers vote
+                                        (503 refusals, the service stopped and started again on the same port and
+                                        store, replies held past the gateway's time-out): votes cast = shown =
+                                        stored, exactly; then a question stopped while clickers still press: every
+                                        vote the station took before the press counts, none after; then the remote's
+                                        keys, and a key pressed under the end-session alert doing nothing
+    station_votes_e2e.py quiz PROGRAM   a quiz through an outage: the quiz keeps running, the station keeps taking
+                                        answers, every answer reaches the service once; SIGTERM then ends the
+                                        quizzing session on the service
+
+Outages last a few seconds, not minutes: the program's reconnect and the gateway's posting again behave the same,
+and the gateway's time-out is shortened for the run (KELO_GATEWAY_POST_TIMEOUT_MS).
+"""
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import live_session_e2e as harness  # noqa: E402
+from live_session_e2e import Failure, wait_for  # noqa: E402
+
+sys.path.insert(0, os.path.join(harness.ROOT, "moviraapi", "tools"))
+import movira_station  # noqa: E402
+
+OUTAGE_SECONDS = 6
+POST_TIMEOUT_MS = 2000
+SLOW_DELAY = 3
+ENVIRONMENT = {"KELO_GATEWAY_POST_TIMEOUT_MS": str(POST_TIMEOUT_MS)}
+BUTTON = {"class": "QPushButton"}
+
+
+def outage(port, **body):
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/local/outage", method="POST",
+                                     data=json.dumps(body).encode(), headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=5) as reply:
+        json.load(reply)
+
+
+class Service:
+    """The run's local service, which a scenario may stop and start again on the same port and store."""
+
+    def __init__(self, run, folder, log):
+        self.run, self.folder, self.log = run, folder, log
+        self.process = run.service
+
+    def restart_after(self, seconds):
+        harness.stop_group(self.process)
+        time.sleep(seconds)
+        port_file = os.path.join(self.folder, "service.port")
+        os.remove(port_file)
+        self.process = harness.start_group(
+            ["/usr/bin/python3", os.path.join(harness.ROOT, "localservice", "local_service.py"), "--port",
+             str(self.run.port), "--port-file", port_file, "--db", os.path.join(self.folder, "service.db"),
+             "--class-rate", "0"], dict(os.environ), self.log)
+        wait_for("the local service to listen again", lambda: os.path.exists(port_file))
+
+    def stop(self):
+        harness.stop_group(self.process)
+
+
+class Cast:
+    """The clickers' votes or answers the station took: {(remote id, quiz question or None): text}."""
+
+    def __init__(self, station):
+        self.station = station
+        self.taken = {}
+        self.next_student = 100
+
+    def votes(self, count, what):
+        for _ in range(count):
+            remote = movira_station.remote_id(self.next_student)
+            self.next_student += 1
+            reply = self.station.send(f"vote {remote} a")
+            if reply != "ok":
+                raise Failure(f"the station refused a vote {what}: {reply}")
+            self.taken[(remote, None)] = "a"
+
+    def answers(self, clickers, number, what):
+        for student in clickers:
+            remote = movira_station.remote_id(student)
+            reply = self.station.send(f"answer {remote} 0 {number} b")
+            if reply != "ok":
+                raise Failure(f"the station refused an answer {what}: {reply}")
+            self.taken[(remote, number)] = "b"
+
+
+def stored_votes(store, question):
+    return sorted(store.all("SELECT clicker_id FROM answers WHERE question_id = ?", question))
+
+
+def check_exact(store, question, cast, what):
+    """Each vote the station took is stored exactly once, and nothing else."""
+    expected = sorted((remote,) for remote, _ in cast.taken)
+    wait_for(f"the votes {what} on the service", lambda: len(stored_votes(store, question)) >= len(expected),
+             timeout=40)
+    time.sleep(1.0)
+    stored = stored_votes(store, question)
+    if stored != expected:
+        raise Failure(f"{what}: the station took {len(expected)} votes, the service stored {len(stored)} "
+                      f"({len(set(stored))} clickers)")
+
+
+def ride_out(program, what, began):
+    """The reconnect panel shows, then goes by itself; the toolbar is back."""
+    program.wait_visible(f"the reconnect panel during {what}", name="TWReconnectSessionWindow")
+    wait_for(f"the program to reconnect after {what}", lambda: not program.widgets(name="TWReconnectSessionWindow")
+             and program.widgets(name="pollingButton"), timeout=60)
+    print(f"e2e: {what}: reconnected {time.monotonic() - began:.1f} s after it began", flush=True)
+
+
+def outages_mid_poll(program, store, station, service, port):
+    program.click("Start Polling Session", text="Start Polling Session", **BUTTON)
+    program.click("the toolbar's POLLING button", name="pollingButton")
+    program.click("the poll window's start button", name="startPollingButton")
+    question, _ = wait_for("the question on the service", store.open_question)
+    wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
+    cast = Cast(station)
+    cast.votes(3, "before the outages")
+    check_exact(store, question, cast, "before the outages")
+
+    began = time.monotonic()
+    outage(port, seconds=OUTAGE_SECONDS)
+    cast.votes(4, "while the service refuses with 503")
+    ride_out(program, "503 refusals", began)
+    check_exact(store, question, cast, "after 503 refusals")
+
+    began = time.monotonic()
+    threading.Thread(target=service.restart_after, args=(OUTAGE_SECONDS,), daemon=True).start()
+    time.sleep(0.5)
+    cast.votes(4, "while the service is stopped")
+    ride_out(program, "a stopped service", began)
+    check_exact(store, question, cast, "after the service came back")
+
+    outage(port, seconds=OUTAGE_SECONDS, kind="slow", delay=SLOW_DELAY)
+    cast.votes(4, "while the service answers late")
+    time.sleep(OUTAGE_SECONDS)
+    cast.votes(2, "after the outages")
+    check_exact(store, question, cast, "after replies held past the time-out")
+
+    total = len(cast.taken)
+    wait_for(f"the poll window to count {total} votes", lambda: harness.vote_count(program) == total, timeout=15)
+    program.click("the poll window's end button", name="endPollingButton")
+    program.wait_visible("the start button after the question", name="startPollingButton")
+    check_exact(store, question, cast, "after the stop")
+    if harness.vote_count(program) != total:
+        raise Failure(f"the poll window shows {harness.vote_count(program)} votes, {total} were cast")
+    print(f"e2e: {total} votes cast through three outages; shown {total}, stored {total}", flush=True)
+
+
+def stop_while_voting(program, store, station_path):
+    """Clickers keep pressing while the instructor presses Stop: what the station took before counts."""
+    program.click("the poll window's start button", name="startPollingButton")
+    question, _ = wait_for("the second question on the service", store.open_question)
+    station = movira_station.Station(station_path)   # a second connection, beside the run's own
+    wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
+    replies = []
+    done = threading.Event()
+
+    def press():
+        student = 700
+        while not done.is_set():
+            remote = movira_station.remote_id(student)
+            replies.append((remote, station.send(f"vote {remote} c")))
+            student += 1
+            time.sleep(0.03)
+    presser = threading.Thread(target=press, daemon=True)
+    presser.start()
+    time.sleep(2.0)
+    program.click("the poll window's end button", name="endPollingButton")
+    program.wait_visible("the start button after the question", name="startPollingButton")
+    time.sleep(1.0)
+    done.set()
+    presser.join()
+    taken = sorted((remote,) for remote, reply in replies if reply == "ok")
+    refused = [reply for _, reply in replies if reply != "ok"]
+    if not taken or not refused or any(not reply.startswith("error dropped") for reply in refused):
+        raise Failure(f"expected votes taken before the stop and dropped after it: {len(taken)} taken, {refused[:3]}")
+    time.sleep(2.0)
+    stored = stored_votes(store, question)
+    if stored != taken:
+        raise Failure(f"the station took {len(taken)} votes before the stop, the service stored {len(stored)}")
+    if store.late_answers(question):
+        raise Failure("the service stored votes after the question's end")
+    print(f"e2e: Stop pressed while clickers voted: {len(taken)} taken before it, all stored; "
+          f"{len(refused)} pressed after it, none stored", flush=True)
+
+
+def remote_keys(program, store, station):
+    """Every key of the remote acts as the toolbar would; under the end-session alert, none does."""
+    def press(key):
+        reply = station.send("key %s %d" % (movira_station.INSTRUCTOR_REMOTE, movira_station.REMOTE_KEYS[key]))
+        if reply != "ok":
+            raise Failure(f"the station refused the remote's {key}: {reply}")
+
+    def type_shown():
+        reply = program.ask(cmd="property", within="pollView", property="currentText", **{"class": "QComboBox"})
+        return reply.get("value") if reply.get("ok") else None
+
+    questions = lambda: len(store.all("SELECT id FROM questions"))  # noqa: E731
+    before = questions()
+    press("down")
+    wait_for("down to pick Short Answer", lambda: type_shown() == "Short Answer")
+    press("up")
+    wait_for("up to pick Multiple Choice", lambda: type_shown() == "Multiple Choice")
+    press("a")
+    wait_for("A to start a question", lambda: questions() == before + 1 and store.open_question())
+    press("a")
+    wait_for("A to stop it", lambda: store.open_question() is None)
+    program.wait_visible("the start button after the question", name="startPollingButton")
+    results = lambda: bool(program.widgets(name="TWResultsWindow"))  # noqa: E731
+    shown = results()
+    press("b")
+    wait_for("B to toggle the results window", lambda: results() != shown)
+    for key in ("c", "d", "e", "left", "right"):
+        press(key)   # the highlight, the selection and the slides: the program goes on taking keys
+    press("b")
+    wait_for("B to toggle the results window back", lambda: results() == shown)
+
+    program.click("the toolbar's exit button", name="exitButton")
+    program.wait_visible("the end-session alert", text="End Session", **BUTTON)
+    for key in ("a", "b", "down"):
+        press(key)
+    time.sleep(2.0)
+    if questions() != before + 1 or store.open_question() or results() != shown:
+        raise Failure("a key of the remote acted under the end-session alert")
+    if type_shown() != "Multiple Choice":
+        raise Failure(f"down changed the question type under the end-session alert: {type_shown()}")
+    program.click("Don't End", text="Don't End", **BUTTON)
+    press("down")
+    wait_for("the remote to act again after the alert", lambda: type_shown() == "Short Answer")
+    print("e2e: the remote's keys acted, and did nothing under the end-session alert", flush=True)
+
+
+def run_poll(program_path, folder, log):
+    with harness.program_run(program_path, folder, log, 0, station=True, env=ENVIRONMENT) as run:
+        service = Service(run, folder, log)
+        try:
+            harness.sign_in(run.program)
+            outages_mid_poll(run.program, run.store, run.station, service, run.port)
+            stop_while_voting(run.program, run.store, os.path.join(folder, "movira.sock"))
+            remote_keys(run.program, run.store, run.station)
+        finally:
+            service.stop()
+
+
+def run_quiz(program_path, folder, log):
+    import quiz_e2e
+    with harness.program_run(program_path, folder, log, 0, station=True, env=ENVIRONMENT) as run:
+        program, store, station = run.program, run.store, run.station
+        service = Service(run, folder, log)
+        try:
+            harness.sign_in(program)
+            session = quiz_e2e.create_quiz(program, store)
+            quiz_e2e.start_quiz(program, station)
+            cast = Cast(station)
+            clickers = [400, 401, 402, 403]
+            cast.answers(clickers, 1, "before the outage")
+            began = time.monotonic()
+            outage(run.port, seconds=OUTAGE_SECONDS)
+            program.wait_visible("the reconnect panel", name="TWReconnectSessionWindow")
+            cast.answers(clickers, 2, "during the outage")
+            wait_for("the program to reconnect", lambda: not program.widgets(name="TWReconnectSessionWindow"),
+                     timeout=60)
+            program.wait_visible("the quizzing toolbar after the outage", name="expandedQuizButton")
+            print(f"e2e: the quiz rode out the outage, reconnected {time.monotonic() - began:.1f} s after it began",
+                  flush=True)
+            cast.answers(clickers, 3, "after the outage")
+            questions = quiz_e2e.quiz_questions(store, session)
+            expected = sorted((remote, number) for remote, number in cast.taken)
+
+            def stored():
+                rows = store.all("SELECT a.clicker_id, q.number FROM answers a JOIN questions q ON q.id = "
+                                 "a.question_id WHERE q.session_id = ?", session)
+                return sorted((remote, int(number)) for remote, number in rows)
+            wait_for("every answer on the service", lambda: len(stored()) >= len(expected), timeout=40)
+            time.sleep(1.0)
+            if stored() != expected:
+                raise Failure(f"the station took {len(expected)} answers, the service stored {stored()}")
+            if len(questions) != quiz_e2e.QUESTIONS:
+                raise Failure(f"the quiz has {len(questions)} questions")
+            with open(os.path.join(folder, "run.log")) as output:
+                if "Could not create Quizzing session" in output.read():
+                    raise Failure("the program said the quizzing session could not be created")
+            print(f"e2e: {len(expected)} quiz answers cast before, during and after the outage, each stored once",
+                  flush=True)
+
+            os.kill(run.app.pid, signal.SIGTERM)
+            try:
+                code = run.app.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                raise Failure("the program did not end within 15 s of SIGTERM")
+            if code != 0:
+                raise Failure(f"the program ended with {code} after SIGTERM")
+            if not store.session_ended(session):
+                raise Failure("SIGTERM left the quizzing session open on the service")
+            print("e2e: SIGTERM ended the quizzing session on the service", flush=True)
+        finally:
+            service.stop()
+
+
+def main():
+    scenarios = {"poll": run_poll, "quiz": run_quiz}
+    if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
+        print(__doc__, file=sys.stderr)
+        return 2
+    scenario = sys.argv.pop(1)
+    return harness.main_of(scenarios[scenario], f"kelo-e2e-votes-{scenario}-", __doc__)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
