@@ -54,8 +54,10 @@ def station_status(station):
     return dict(w.split("=", 1) for w in station.send("status").split() if "=" in w)
 
 
-def quiz_questions(status):
-    """The number of questions of the quiz the station runs, or 0 when it runs none."""
+def quiz_questions(station, status=None):
+    """The number of questions of the quiz the station runs, or 0 when it runs none (by the status given, else
+    by one asked for now)."""
+    status = status or station_status(station)
     return int(status.get("questions", 0)) if status.get("state") == "3" else 0
 
 
@@ -96,7 +98,7 @@ def play(station, students, choices, seconds):
     dropped because voting was disabled."""
     status = station_status(station)
     mode = int(status.get("mode", -1))
-    questions = quiz_questions(status)
+    questions = quiz_questions(station, status)
     if questions:
         return play_quiz(station, students, choices, seconds, questions, mode)
     moments = sorted((random.uniform(0, seconds), s) for s in range(students))
