@@ -466,29 +466,73 @@ def roster_entry_with_extras(row, points, conflicts):
 # Scores and exports
 # ---------------------------------------------------------------------------------------------
 
+def answer_scores(question_row):
+    """{answer key, lower-cased: points} as grading stored them ("answerScoring"); the first entry of a key
+    counts, as the answers windows read them, except for a target question's categories, where the last does."""
+    try:
+        entries = json.loads(question_row["answer_scoring"] or "[]")
+    except ValueError:
+        entries = []
+    scores = {}
+    for entry in entries if isinstance(entries, list) else []:
+        if not isinstance(entry, dict):
+            continue
+        try:
+            points = float(entry.get("answerScore", 0))
+        except (TypeError, ValueError):
+            continue
+        key = str(entry.get("answerKey", "")).lower()
+        if question_row["type"] == TARGET or key not in scores:
+            scores[key] = points
+    return scores
+
+
+def session_score_rules(session_row):
+    """(points for responding, points for a correct answer) of the answers of a session that grading set no
+    points for. A poll is paid by its score settings; a quiz by its own points per question, and only for a
+    correct answer (a quiz's answers earn nothing for being given)."""
+    if session_row is not None and session_row["type"] == 3:
+        quiz = quiz_defaults_record(session_row)
+        return 0.0, float(quiz.get("defaultPointsPerQuestion", 1))
+    settings = dict(DEFAULT_SCORES)
+    if session_row is not None:
+        try:
+            settings.update(json.loads(session_row["score_settings"] or "{}"))
+        except ValueError:
+            pass
+    return float(settings["pointsResponding"] or 0), float(settings["pointsCorrectResponse"] or 0)
+
+
+def answer_points(question_row, answer_row, scores, responding, correct_points):
+    """The points of one student's latest answer to a question: those grading set for that answer (for a target
+    question, for its category: "correct", "incorrect" or, before a region is drawn, "ungraded"), otherwise the
+    session's rule for a correct or a wrong answer."""
+    if question_row["type"] == TARGET:
+        bounds = region_bounds(correct_locations(question_row))
+        if bounds is None:
+            return scores.get("ungraded", responding)
+        right = any(bounds[0] <= float(p.get("x", 0)) <= bounds[2] and bounds[1] <= float(p.get("y", 0)) <= bounds[3]
+                    for p in json.loads(answer_row["target_locations"] or "[]"))
+        return scores.get("correct", responding + correct_points) if right else scores.get("incorrect", responding)
+    text = str(answer_row["answer"]).lower()
+    if text in scores:
+        return scores[text]
+    correct = {str(c).lower() for c in json.loads(question_row["correct"])}
+    return responding + correct_points if text in correct else responding
+
+
 def session_scores(store, session_id):
-    """{user id: points} of one session: points for responding plus points for a correct answer."""
-    row = store.one("SELECT score_settings FROM sessions WHERE id = ?", session_id)
-    settings = {**DEFAULT_SCORES, **json.loads(row["score_settings"] or "{}")} if row else dict(DEFAULT_SCORES)
+    """{user id: points} of one session, by each student's latest answer to each question."""
+    responding, correct_points = session_score_rules(store.one("SELECT * FROM sessions WHERE id = ?", session_id))
     scores = {}
     for q in store.all("SELECT * FROM questions WHERE session_id = ?", session_id):
-        correct = {str(c).lower() for c in json.loads(q["correct"])}
-        bounds = region_bounds(correct_locations(q)) if q["type"] == TARGET else None
+        graded = answer_scores(q)
         latest = {}
         for a in store.all("SELECT user_id, answer, target_locations FROM answers WHERE question_id = ? ORDER BY id",
                            q["id"]):
             latest[a["user_id"]] = a
         for user, a in latest.items():
-            points = float(settings["pointsResponding"] or 0)
-            if q["type"] == TARGET:
-                right = bounds is not None and any(
-                    bounds[0] <= float(p.get("x", 0)) <= bounds[2] and bounds[1] <= float(p.get("y", 0)) <= bounds[3]
-                    for p in json.loads(a["target_locations"] or "[]"))
-            else:
-                right = bool(correct) and str(a["answer"]).lower() in correct
-            if right:
-                points += float(settings["pointsCorrectResponse"] or 0)
-            scores[user] = scores.get(user, 0.0) + points
+            scores[user] = scores.get(user, 0.0) + answer_points(q, a, graded, responding, correct_points)
     return scores
 
 
@@ -1553,8 +1597,10 @@ def grade_question(service, row, body):
     correct = body.get("correctAnswerData", body.get("correctAnswers", []))
     if not isinstance(correct, list):
         raise ServiceError(400, "The correct answers are not a list")
-    service.store.run("UPDATE questions SET correct = ?, graded = 1 WHERE id = ?",
-                      json.dumps([str(c) for c in correct]), row["id"])
+    # Graded as the answers windows see it: a correct answer, or "Other" correct; points alone grade nothing.
+    graded = bool(correct) or body.get("correctAnswerOther") is True
+    service.store.run("UPDATE questions SET correct = ?, graded = ? WHERE id = ?",
+                      json.dumps([str(c) for c in correct]), int(graded), row["id"])
     store_answer_scoring(service.store, row, body)
     return question_record(service.store, service.store.one("SELECT * FROM questions WHERE id = ?", row["id"]))
 

@@ -410,8 +410,9 @@ void TWPollingSessionModel::loadSessionScoreSettings()
                 post(kSessionScoreSettingsDidFailToLoadNotification);
                 return;
             }
-            setIsSessionScoreSettingsLoaded(true);
+            // The settings first: marking them loaded may open the windows, which read them.
             setScoreSettings(settings);
+            setIsSessionScoreSettingsLoaded(true);
             post(kSessionScoreSettingsDidLoadNotification);
         }));
 }

@@ -37,6 +37,17 @@ namespace {
 constexpr size_t kMaxLine = 4096; // bytes; longer lines are refused, not buffered
 constexpr size_t kMaxClients = 32; // scripts connected at once; more are turned away
 
+// The voting or quizzing mode (MOVIRA_*_MODE_*: 0 multiple choice, 1 numeric, 2 text) of the state
+// the station is in, -1 in any other, so that a script answers a question as its type asks.
+int modeOfState(int state)
+{
+    if (state == MOVIRA_STATE_VOTING)
+        return movira_control_voting_mode();
+    if (state == MOVIRA_STATE_QUIZZING)
+        return movira_control_quizzing_mode();
+    return -1;
+}
+
 bool parseRemote(const std::string &text, movira_remote_id *remote)
 {
     if (text.size() != 8)
@@ -248,6 +259,7 @@ private:
             out << "ok plugged=" << movira_control_is_plugged() << " open=" << movira_control_is_open()
                 << " state=" << movira_control_state()
                 << " questions=" << movira_control_quiz_question_count()
+                << " mode=" << modeOfState(movira_control_state())
                 << " frequency=" << configText(MOVIRA_CONFIG_FREQUENCY)
                 << " welcome=" << configText(MOVIRA_CONFIG_WELCOME_MESSAGE)
                 << " line1=" << configText(MOVIRA_CONFIG_DISPLAY_LINE_1)

@@ -8,9 +8,10 @@ Start the application with KELO_MOVIRA_CONTROL=/tmp/movira.sock, then for exampl
   movira_station.py /tmp/movira.sock play --students 30 --choices abcd --seconds 10 [--record FILE]
   movira_station.py /tmp/movira.sock remote down
 "play" makes up one clicker per student and sends each student's vote at a random moment
-within the given seconds (with --record FILE it appends each vote or answer the station took
-to FILE as one JSON line: source "station", time, remote, question (a quiz's number, or null)
-and text); the station drops the votes sent while voting is disabled (no
+within the given seconds (one of the choices, or a number to a numeric question and a word to a
+text question, as the station's mode says; with --record FILE it appends each vote or answer the
+station took to FILE as one JSON line: source "station", time, remote, question (a quiz's number,
+or null) and text); the station drops the votes sent while voting is disabled (no
 question open), and play says how many. While the station runs a quiz, play answers it instead:
 each student answers every question of the quiz, in order, within the given seconds. "remote KEY" presses a key of the instructor's remote:
 a to e, left, right, up or down. Any other words are sent as one command; see the
@@ -62,13 +63,35 @@ class Station:
         return self.replies.readline().rstrip("\n")
 
 
-def quiz_questions(station):
-    """The number of questions of the quiz the station runs, or 0 when it runs none."""
-    words = dict(w.split("=", 1) for w in station.send("status").split() if "=" in w)
-    return int(words.get("questions", 0)) if words.get("state") == "3" else 0
+# The station's voting and quizzing modes: what a question of that type takes.
+NUMERIC_MODE = 1
+TEXT_MODE = 2
+WORDS = ["yes", "no", "maybe", "often", "never"]
 
 
-def play_quiz(station, students, choices, seconds, questions):
+def station_status(station):
+    """{word: value} of the station's status line."""
+    return dict(w.split("=", 1) for w in station.send("status").split() if "=" in w)
+
+
+def quiz_questions(station, status=None):
+    """The number of questions of the quiz the station runs, or 0 when it runs none (by the status given, else
+    by one asked for now)."""
+    status = status or station_status(station)
+    return int(status.get("questions", 0)) if status.get("state") == "3" else 0
+
+
+def answer_text(mode, choices):
+    """A student's answer as the question's mode takes it: a number to a numeric question, a word to a text
+    question, one of the choices otherwise."""
+    if mode == NUMERIC_MODE:
+        return str(random.randint(1, 20))
+    if mode == TEXT_MODE:
+        return random.choice(WORDS)
+    return random.choice(choices)
+
+
+def play_quiz(station, students, choices, seconds, questions, mode):
     """Plays every student's answers to the quiz; returns how many the station dropped (the quiz ended)."""
     moments = sorted((random.uniform(0, seconds), s, q) for s in range(students) for q in range(1, questions + 1))
     # Each student answers the questions in order: the moments of a student go to its questions in turn.
@@ -79,7 +102,7 @@ def play_quiz(station, students, choices, seconds, questions):
         time.sleep(max(0.0, start + moment - time.monotonic()))
         question = next_question[student]
         next_question[student] += 1
-        text = random.choice(choices)
+        text = answer_text(mode, choices)
         reply = station.send("answer %s 0 %d %s" % (remote_id(student), question, text))
         if reply.startswith("ok"):
             station.record.took(remote_id(student), question, text)
@@ -96,15 +119,17 @@ def play_quiz(station, students, choices, seconds, questions):
 def play(station, students, choices, seconds):
     """Plays the votes, or the quiz's answers while the station runs a quiz; returns how many the station
     dropped because voting was disabled."""
-    questions = quiz_questions(station)
+    status = station_status(station)
+    mode = int(status.get("mode", -1))
+    questions = quiz_questions(station, status)
     if questions:
-        return play_quiz(station, students, choices, seconds, questions)
+        return play_quiz(station, students, choices, seconds, questions, mode)
     moments = sorted((random.uniform(0, seconds), s) for s in range(students))
     start = time.monotonic()
     dropped = 0
     for moment, student in moments:
         time.sleep(max(0.0, start + moment - time.monotonic()))
-        text = random.choice(choices)
+        text = answer_text(mode, choices)
         reply = station.send("vote %s %s" % (remote_id(student), text))
         if reply.startswith("ok"):
             station.record.took(remote_id(student), None, text)

@@ -107,10 +107,12 @@ def check_export(store, contents, name):
             latest[(user, question_id)] = str(answer).lower() in right
         print(f"e2e: {name}, question {number}: {sum(counts.values())} answers {dict(sorted(counts.items()))}, "
               f"correct {json.loads(correct)}; the export holds the same", flush=True)
-    # Each answered question gives a point, a correct answer one more (the seed's score settings).
+    # In the poll each answered question gives a point, a correct answer one more (the seed's score settings);
+    # in the quiz only a correct answer counts, its point per question.
+    quiz = store.one("SELECT type FROM sessions WHERE id = ?", session_id)[0] == 3
     scores = {}
     for (user, _), right in latest.items():
-        scores[user.upper()] = scores.get(user.upper(), 0) + 1 + int(right)
+        scores[user.upper()] = scores.get(user.upper(), 0) + (0 if quiz else 1) + int(right)
     exported_scores = {user.upper(): points for user, points in session.get("scores", {}).items()}
     if exported_scores != scores:
         raise Failure(f"{name}: the export's scores {exported_scores}, the service's answers give {scores}")

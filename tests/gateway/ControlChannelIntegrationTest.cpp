@@ -56,6 +56,16 @@ protected:
         return result;
     }
 
+    // The script plugs the station in; a session of the type starts on it, its messages collected.
+    void plugAndStartSession(int type) const
+    {
+        ASSERT_EQ(runProgram({ "/usr/bin/python3", m_tool, m_path, "plug" }), 0);
+        API_registerClickerMessageCallback(&CallbackMessages::take);
+        ASSERT_TRUE(API_isGatewayConnected());
+        API_sessionStart(type, "S", "C", "AB", "127.0.0.1:9", nullptr);
+    }
+
+    const std::string m_tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
     QTemporaryDir m_dir;
     std::string m_path = m_dir.filePath("movira.sock").toStdString();
 };
@@ -101,16 +111,35 @@ TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
     EXPECT_EQ(CallbackMessages::votes(), 5u);
 }
 
+TEST_F(ControlChannelTest, ScriptAnswersANumericQuestionWithNumbers)
+{
+    ASSERT_NO_FATAL_FAILURE(plugAndStartSession(2));
+    API_pollStart("S", "Q", 2);
+    ASSERT_EQ(runProgram({ "/usr/bin/python3", m_tool, m_path, "play", "--students", "6", "--choices", "abcd",
+                  "--seconds", "0" }),
+        0);
+    ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
+    API_pollStop();
+    ASSERT_TRUE(CallbackMessages::waitFor(1));
+    std::vector<std::string> texts;
+    const std::string label = R"("student_vote_string.vote_string","value":")";
+    for (const std::string &message : CallbackMessages::all())
+        for (size_t at = message.find(label); at != std::string::npos; at = message.find(label, at + 1)) {
+            const size_t start = at + label.size();
+            texts.push_back(message.substr(start, message.find('"', start) - start));
+        }
+    ASSERT_EQ(texts.size(), 6u);
+    for (const std::string &text : texts)
+        EXPECT_TRUE(!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+            << "a numeric question's vote: " << text;
+}
+
 TEST_F(ControlChannelTest, ScriptAnswersEveryQuestionOfTheQuizTheStationRuns)
 {
-    const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
-    ASSERT_EQ(runProgram({ "/usr/bin/python3", tool, m_path, "plug" }), 0);
-    API_registerClickerMessageCallback(&CallbackMessages::take);
-    ASSERT_TRUE(API_isGatewayConnected());
-    API_sessionStart(3, "S", "C", "AB", "127.0.0.1:9", nullptr);
+    ASSERT_NO_FATAL_FAILURE(plugAndStartSession(3));
     API_quizStart("", 3);
     ASSERT_EQ(
-        runProgram({ "/usr/bin/python3", tool, m_path, "play", "--students", "4", "--seconds", "0" }), 0);
+        runProgram({ "/usr/bin/python3", m_tool, m_path, "play", "--students", "4", "--seconds", "0" }), 0);
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
     API_quizStop();
     ASSERT_TRUE(CallbackMessages::waitFor(1));
@@ -189,8 +218,8 @@ TEST_F(ControlChannelTest, EveryLineGetsOneReplyAndBadLinesAreRefused)
     EXPECT_EQ(replies[5], "error expected clear or busy");
     EXPECT_EQ(replies[6], "error unknown command");
     EXPECT_EQ(replies[7], "error line too long");
-    EXPECT_EQ(
-        replies[8], R"(ok plugged=1 open=0 state=0 questions=0 frequency="AA" welcome="" line1="" line2="")");
+    EXPECT_EQ(replies[8],
+        R"(ok plugged=1 open=0 state=0 questions=0 mode=-1 frequency="AA" welcome="" line1="" line2="")");
     EXPECT_EQ(replies[9], "ok");
     EXPECT_FALSE(movira_control_is_plugged());
 }

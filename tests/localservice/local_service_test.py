@@ -710,6 +710,22 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual(second["instructorFeedback"], "Mind the units")
         self.assertNotIn("answerScoring", second)
 
+    def test_the_history_counts_a_question_graded_once_it_has_a_correct_answer(self):
+        course = self.first_course()
+        quiz_id, (first, second) = self.create_quiz(course, 2)
+
+        def graded_count():
+            history = self.call("GET", f"vantry/v3/course/session/history?id={course['id']}")[1]["sessions"]
+            return next(s["questionGradedCount"] for s in history if s["id"] == quiz_id)
+        steps = [(first, {"correctAnswerData": ["b"], "answerScoring": [{"answerKey": "b", "answerScore": 1}]}, 1),
+                 (second, {"correctAnswerData": [], "answerScoring": [{"answerKey": "a", "answerScore": 3}]}, 1),
+                 (second, {"correctAnswerData": [], "correctAnswerOther": True}, 2),
+                 (first, {"correctAnswerData": []}, 1)]
+        for question, grade, count in steps:
+            with self.subTest(grade=grade):
+                self.assertEqual(self.call("POST", f"vantry/v1/question/grade/update/{question}", grade)[0], 200)
+                self.assertEqual(graded_count(), count)
+
     def test_a_quiz_keeps_each_students_last_answer_and_pushes_their_progress(self):
         course = self.first_course()
         roster = self.call("GET", f"vantry/v4/roster/course/{course['id']}")[1]["rosterEntries"]
@@ -1135,6 +1151,95 @@ class SimulatedQuizTest(ServiceTestCase):
         for question in questions:
             users = [u for u, _, _ in self.stored_answers(question)]
             self.assertEqual(len(set(users)), len(users), "one answer a student a question")
+
+
+class ExportScoresTest(unittest.TestCase):
+    """Every export's scores against scores worked out by hand from what grading stored."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.store = local_service.Store(os.path.join(self.dir.name, "service.db"))
+        self.store.seed()
+        self.course = self.store.one("SELECT id FROM courses LIMIT 1")["id"]
+        self.students = self.store.all("SELECT * FROM students WHERE course_id = ? ORDER BY rowid", self.course)
+
+    def tearDown(self):
+        self.store.db.close()
+        self.dir.cleanup()
+
+    def session(self, kind, settings=None, quiz=None):
+        sid = local_service.new_id()
+        self.store.run("INSERT INTO sessions (id, course_id, user_id, type, name, date_added, end_date, score_settings, "
+                       "quiz) VALUES (?, ?, 'u', ?, ?, 0, 1, ?, ?)", sid, self.course, kind, f"S{kind}",
+                       json.dumps(settings or {}), quiz and json.dumps(quiz))
+        return sid
+
+    def question(self, sid, qtype=1, correct=(), scoring=None, region=None):
+        qid = local_service.new_id()
+        self.store.run("INSERT INTO questions (id, session_id, number, type, correct, answer_scoring, correct_locations) "
+                       "VALUES (?, ?, 1, ?, ?, ?, ?)", qid, sid, qtype, json.dumps(list(correct)),
+                       scoring and json.dumps([{"answerKey": k, "answerScore": v} for k, v in scoring]),
+                       region and json.dumps([{"geometry": {"className": "KELO_Polygon", "coordinates": [
+                           {"x": region[0], "y": region[1]}, {"x": region[2], "y": region[1]},
+                           {"x": region[2], "y": region[3]}, {"x": region[0], "y": region[3]}]}}]))
+        return qid
+
+    def answer(self, sid, qid, student, text=None, point=None):
+        self.store.run("INSERT INTO answers (question_id, session_id, user_id, answer, target_locations) "
+                       "VALUES (?, ?, ?, ?, ?)", qid, sid, self.students[student]["id"], text,
+                       point and json.dumps([{"index": 0, "x": point[0], "y": point[1]}]))
+
+    def test_exports_pay_what_grading_set(self):
+        # A poll with default settings (1 for responding, 1 more when correct); a student's latest answer counts.
+        plain = self.session(2)
+        q = self.question(plain, correct=["b"])
+        for student, text in ((0, "B"), (1, "b"), (1, "a"), (2, "c")):
+            self.answer(plain, q, student, text)
+        # A poll whose settings differ, graded with points set by hand on a multiple-choice and a numeric
+        # question; a target question with a correct region and points for its categories.
+        by_hand = self.session(2, {"pointsResponding": 2, "pointsCorrectResponse": 3})
+        mc = self.question(by_hand, correct=["b"], scoring=[("a", 2), ("b", 3), ("c", 0), ("d", 2), ("e", 2)])
+        numeric = self.question(by_hand, 2, correct=["12.5"], scoring=[("12.5", 4), ("1E+2", 0.5)])
+        target = self.question(by_hand, 5, scoring=[("Correct", 7), ("Incorrect", 0)], region=(0.1, 0.1, 0.5, 0.5))
+        ungraded = self.question(by_hand, 5)
+        for student, text in ((0, "b"), (1, "C"), (2, "a")):
+            self.answer(by_hand, mc, student, text)
+        for student, text in ((0, "12.5"), (1, "1E+2"), (2, "7")):
+            self.answer(by_hand, numeric, student, text)
+        for student, point in ((0, (0.5, 0.5)), (1, (0.6, 0.2))):
+            self.answer(by_hand, target, student, point=point)
+        self.answer(by_hand, ungraded, 2, point=(0.3, 0.3))
+        # A quiz of 2 points a question (its session stored with the polling defaults, as the seed's are): one
+        # question graded with every answer's points, one with its correct answer only.
+        quiz = self.session(3, local_service.DEFAULT_SCORES, {"pointsPerQuestion": 2, "defaultQuestionType": 1})
+        first = self.question(quiz, correct=["b"], scoring=[("a", 0), ("b", 2), ("c", 0), ("d", 0), ("e", 0)])
+        second = self.question(quiz, correct=["c"])
+        for student, answers in ((0, "bc"), (1, "ad"), (2, "b")):
+            for qid, text in zip((first, second), answers):
+                self.answer(quiz, qid, student, text)
+        sessions = [plain, by_hand, quiz]
+        # Student 3 answered nothing.
+        expected = {0: [2, 3 + 4 + 7, 4], 1: [1, 0 + 0.5 + 0, 0], 2: [1, 2 + 2 + 2, 2], 3: [0, 0, 0]}
+
+        def csv_rows(fmt):
+            data = local_service.export_file(self.store, self.course, sessions, fmt)[0].decode()
+            # Keyed by the student id: the fourth column of a gradebook, the first of the scores file.
+            return {r[0 if fmt == "lms" else 3]: r
+                    for r in csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ",")}
+        for fmt in ("csv", "tsv"):
+            rows = csv_rows(fmt)
+            for student, points in expected.items():
+                with self.subTest(fmt, student=student):
+                    self.assertEqual([float(x) for x in rows[self.students[student]["student_id"]][5:]], points)
+        rows = csv_rows("lms")
+        for student, points in expected.items():
+            with self.subTest("lms", student=student):
+                self.assertEqual(float(rows[self.students[student]["student_id"]][2]), sum(points))
+        kelo = json.loads(local_service.export_file(self.store, self.course, sessions, "kelo")[0])
+        for index, record in enumerate(kelo["sessions"]):
+            with self.subTest("kelo", session=index):
+                self.assertEqual({u: p for u, p in record["scores"].items()},
+                                 {self.students[s]["id"]: p[index] for s, p in expected.items() if s != 3})
 
 
 class BucketsTest(unittest.TestCase):

@@ -511,6 +511,8 @@ void TWQuizzingAnswersAndResultsWindowController::updateControls()
         m_questionTableToolbarContainerView->setVisible(
             !m_model->isQuestionTableToolbarContainerViewHidden());
     m_exportButton->setVisible(!m_model->isExportButtonHidden());
+    // The quiz's length, points and type stay as the quiz started with them.
+    m_settingsButton->setEnabled(m_model->isSettingsButtonEnabled());
     m_exportProgressIndicator->setVisible(!m_model->isExportProgressIndicatorHidden());
     m_studentFeedbackButton->setText(m_model->studentFeedbackMessage());
     m_studentFeedbackButton->setChecked(m_model->studentFeedbackButtonState() != 0);
@@ -848,7 +850,10 @@ void TWQuizzingAnswersAndResultsWindowController::showFeedbackOfSelectedQuestion
         return;
     const KeloQuestionV5Ptr question = m_model ? m_model->selectedQuestion() : nullptr;
     m_feedbackQuestionId = question ? question->identifier() : std::nullopt;
-    const QString text = question ? question->instructorFeedback() : QString();
+    // A text whose save failed is shown again rather than lost.
+    const std::optional<QString> unsaved
+        = m_model && m_feedbackQuestionId ? m_model->unsavedFeedback(*m_feedbackQuestionId) : std::nullopt;
+    const QString text = unsaved ? *unsaved : question ? question->instructorFeedback() : QString();
     if (m_feedbackTextView->toPlainText() != text)
         m_feedbackTextView->setPlainText(text);
     if (m_model)
@@ -866,12 +871,12 @@ void TWQuizzingAnswersAndResultsWindowController::updateFeedbackWithString(const
         if (question->identifier() != m_feedbackQuestionId)
             continue;
         // Ending the editor's editing and leaving the question both save: a text already on its way is not
-        // sent again.
+        // sent again, unless its save failed.
         const QString trimmed = feedback.trimmed();
         const QString id = m_feedbackQuestionId->description();
         const QString stored
             = m_sentFeedback.contains(id) ? m_sentFeedback.value(id) : question->instructorFeedback();
-        if (trimmed != stored.trimmed()) {
+        if (trimmed != stored.trimmed() || m_model->unsavedFeedback(*m_feedbackQuestionId)) {
             m_sentFeedback.insert(id, trimmed);
             m_model->updateQuestionFeedback(feedback, qint64(i));
         }

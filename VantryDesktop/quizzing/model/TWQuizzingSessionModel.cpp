@@ -62,12 +62,13 @@ TWQuizzingSessionModel::TWQuizzingSessionModel(const KeloQuizV1Ptr &quiz, const 
     : QObject(parent)
 {
     commonSetUp(resolver);
-    // Stored directly: the live model keeps the warning as it is until the user settings change.
     if (quiz)
         m_quiz = quiz;
     m_course = course;
     m_courseDictionary = courseDictionary;
+    // "Don't show this again" holds for live sessions as for the history.
     m_allUserSettings = allUserSettings;
+    m_isWarningMessageHidden = allUserSettings && allUserSettings->resultsWarningMessageHidden();
     m_sessionId = sessionId;
     m_socketApi = socketApi;
     m_isSavedSession = false;
@@ -820,18 +821,33 @@ void TWQuizzingSessionModel::updateQuestionFeedback(const QString &feedback, qin
     const KeloQuestionV5Ptr question = m_sortedQuestions[std::size_t(
         std::min<qint64>(questionIndex, qint64(m_sortedQuestions.size()) - 1))];
     const QString trimmed = feedback.trimmed();
+    const QString id = question->identifier() ? question->identifier()->description() : QString();
+    const quint64 save = ++m_feedbackSaves[id];
+    m_unsavedFeedback.remove(id);
     beginRequest();
     api->addQuestionFeedback(trimmed, question,
-        MainQueue::bound(this, [this, question, trimmed](const RestResult &, const VantryError &error) {
-            endRequest();
-            if (error) {
-                reportFailure(error, __LINE__, "updateQuestionFeedback", kCouldNotUpdateFeedbackMessage);
-                return;
-            }
-            question->setInstructorFeedback(trimmed);
-            qCInfo(lcKeloQuizzing, "Question Feedback updated for question %ld",
-                long(m_selectedQuestion ? m_selectedQuestion->questionNumber() : 0));
-        }));
+        MainQueue::bound(
+            this, [this, question, trimmed, id, save](const RestResult &, const VantryError &error) {
+                endRequest();
+                const bool latest = m_feedbackSaves.value(id) == save;
+                if (error) {
+                    // Kept so that the next leave of the question sends it again, whatever is typed by then.
+                    if (latest)
+                        m_unsavedFeedback.insert(id, trimmed);
+                    reportFailure(error, __LINE__, "updateQuestionFeedback", kCouldNotUpdateFeedbackMessage);
+                    return;
+                }
+                question->setInstructorFeedback(trimmed);
+                // The question the text was stored on; the selection may have moved on since.
+                qCInfo(lcKeloQuizzing, "Question Feedback updated for question %ld",
+                    long(question->questionNumber()));
+            }));
+}
+
+std::optional<QString> TWQuizzingSessionModel::unsavedFeedback(const VantryID &questionId) const
+{
+    const auto it = m_unsavedFeedback.constFind(questionId.description());
+    return it == m_unsavedFeedback.cend() ? std::nullopt : std::optional<QString>(*it);
 }
 
 void TWQuizzingSessionModel::updateQuizResultsViewable()

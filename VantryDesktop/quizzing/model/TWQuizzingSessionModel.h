@@ -74,7 +74,9 @@ inline constexpr char kLiveStudentFeedbackMessage[]
     = "Allow students to view graded results and feedback after the quiz has ended";
 inline constexpr char kPastStudentFeedbackMessage[] = "Allow students to view graded results and feedback";
 inline constexpr char kCouldNotChangeAnswerMessage[] = "Could not change answer.";
-inline constexpr char kCouldNotUpdateFeedbackMessage[] = "Could not update question feedback.";
+inline constexpr char kCouldNotUpdateFeedbackMessage[]
+    = "Could not update question feedback. Your feedback was not saved; it is sent again when you leave the "
+      "question.";
 inline constexpr char kCouldNotUpdateResultsViewableMessage[]
     = "Could not update student feedback preference.";
 inline constexpr char kCouldNotAddQuestionMessage[] = "Could not add question.";
@@ -346,6 +348,9 @@ public:
     void updateQuestionScoresWithAnswer(const QString &answer, const JsonValue &points);
     // The question at the index (the last one past the list); the text is sent trimmed.
     void updateQuestionFeedback(const QString &feedback, qint64 questionIndex);
+    // The text of the question's last feedback save, when that save failed (it was not kept); none once a
+    // save of the question's feedback goes out again.
+    std::optional<QString> unsavedFeedback(const VantryID &questionId) const;
     // Sends studentFeedbackButtonState.
     void updateQuizResultsViewable();
     void addQuestion();
@@ -489,6 +494,10 @@ private:
     bool m_isCompletedSubmittedParticipantsLabelsHidden = true;
 
     QString m_feedbackString;
+    // Question id text -> the text whose save failed; and the number of the latest save of each question, so
+    // that only its own outcome counts.
+    QHash<QString, QString> m_unsavedFeedback;
+    QHash<QString, quint64> m_feedbackSaves;
     qint64 m_feedbackTextCount = 0;
     QString m_feedbackCounterString;
     bool m_isFeedbackCounterTextfieldHidden = true;

@@ -255,6 +255,15 @@ void TWQuizzingSessionWindowController::setButtonsState(const char *name, bool o
             b->setState(on ? 1 : 0);
 }
 
+void TWQuizzingSessionWindowController::updateCourseSettingsButtons()
+{
+    const bool enabled = m_model && m_model->isQuizzingEditCourseSettingsEnabled()
+        && m_model->isSessionSettingsButtonEnabled();
+    for (const char *prefix : { "expanded", "collapsed" })
+        if (TWToolbarButtons *b = button(QString::fromLatin1(prefix) + u"SettingsButton"_s))
+            b->setEnabled(enabled);
+}
+
 void TWQuizzingSessionWindowController::createObservers()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -285,6 +294,9 @@ void TWQuizzingSessionWindowController::createObservers()
         &TWQuizzingSessionWindowController::keepInSightOfReadingWindows);
     connect(m_model, &TWQuizzingSessionModel::isAnswersAndResultsWindowVisibleChanged, this,
         &TWQuizzingSessionWindowController::keepInSightOfReadingWindows);
+    connect(m_model, &TWQuizzingSessionModel::displayChanged, this,
+        &TWQuizzingSessionWindowController::updateCourseSettingsButtons);
+    updateCourseSettingsButtons();
     connect(m_model, &TWQuizzingSessionModel::participantsChanged, this, [this] {
         if (m_participantsCountLabel && m_model)
             m_participantsCountLabel->setText(QString::number(m_model->currentParticipantCount()));
@@ -791,6 +803,9 @@ void TWQuizzingSessionWindowController::sessionJoinedEvent(const QList<Participa
         if (!event || !event->userId())
             continue;
         const QString userId = event->userId()->description().toLower();
+        // A second join without a leave (a device reconnecting) is the same participant.
+        if (firstWithId(current, userId))
+            continue;
         const SplitName name = splitName(event->name());
         TWQuizzingSessionAttendeeAdapterPtr record
             = TWQuizzingSessionAttendeeAdapter::quizzingSessionAttendeeAdapter();

@@ -159,6 +159,8 @@ private:
     QWidget *buildContentView(bool collapsed);
     void createObservers();
     void setButtonsState(const char *name, bool on);
+    // The course settings are off from the quiz's start on: the station was started with what they held.
+    void updateCourseSettingsButtons();
     void updateWindowLevels(int level);
     void keepInSightOfReadingWindows();
     void updateNetworkIcon();

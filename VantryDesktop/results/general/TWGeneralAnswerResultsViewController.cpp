@@ -67,7 +67,7 @@ void TWGeneralAnswerResultsViewController::loadView()
     header->setSectionResizeMode(TWGeneralAnswerResultsViewModel::CheckmarkColumn, QHeaderView::Fixed);
     header->resizeSection(TWGeneralAnswerResultsViewModel::CheckmarkColumn, 32);
     header->setSectionResizeMode(TWGeneralAnswerResultsViewModel::ResponseColumn, QHeaderView::Stretch);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
     header->setSortIndicatorShown(true);
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sortIndicatorChanged, m_model,

@@ -87,6 +87,9 @@ void TWGeneralAnswerResultsViewModel::setup()
     // The "Other" row's check box shows whether every unlisted answer counts as correct.
     rows.push_back(std::make_shared<TWGeneralAnswerAdaptersContainer>(
         std::make_shared<BucketedResponseAdapter>(adapter, question && question->correctAnswerOther())));
+    // The service lists the answers by their text (11 before 2): every rebuild, on each new answer too,
+    // keeps the table in the order shown.
+    sortRows(rows, m_sortColumn, m_sortOrder);
     beginResetModel();
     m_responses = std::move(rows);
     endResetModel();
@@ -156,6 +159,8 @@ void TWGeneralAnswerResultsViewModel::sort(int column, Qt::SortOrder order)
 {
     if (column != ResponseColumn && column != VotesColumn && column != PercentColumn)
         return;
+    m_sortColumn = column;
+    m_sortOrder = order;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<TWGeneralAnswerAdaptersContainerPtr> previous = m_responses;

@@ -42,7 +42,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // The model keeps its values: a check or an entry is handed on as a signal.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // Sorts the rows and keeps the order for every rebuild; the answers' own order (a numeric question's
+    // by value) until the instructor picks another.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // Redraws every row with the values held.
     void reload();
@@ -57,4 +61,6 @@ private:
 
     QPointer<TWResultsViewModel> m_resultsModel;
     std::vector<TWGeneralAnswerAdaptersContainerPtr> m_responses;
+    int m_sortColumn = ResponseColumn;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -13,6 +13,8 @@
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWProgressIndicatorView.h"
 
+#include "core/VantryJSON.h"
+
 #include "doubles/RecordingUrlOpener.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
@@ -344,6 +346,39 @@ TEST_F(ProfileTest, TheInstitutionMustBePickedOrUnchanged)
     EXPECT_EQ(m_profile->institutionName(), u"University of Oslo"_s);
     EXPECT_EQ(m_panel->institutionNameField()->text(), u"University of Oslo"_s);
     NotificationCenter::defaultCenter().removeObserver(&m_context);
+}
+
+TEST_F(ProfileTest, SaveSendsEachFieldAsTyped)
+{
+    m_profile->initializeWithProfile(adaProfile());
+    service().script(u"PUT"_s, kUpdatePath, FakeReply::json(200, "{}"));
+    TWProfileEditWindowController *editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    const std::pair<QLineEdit *, QString> typed[] = {
+        { editor->firstNameField(), u"Augusta"_s },
+        { editor->lastNameField(), u"King"_s },
+        { editor->emailField(), u"augusta@kelo.local"_s },
+        { editor->instructorRemoteIDField(), u"12345670"_s },
+    };
+    for (const auto &[field, text] : typed) {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
+    ASSERT_TRUE(editor->saveButton()->isEnabled());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(closed()) << editorMessage(editor).toStdString();
+    const JsonDictPtr body
+        = VantryJSON::loadFromJSON(service().lastRequest(u"PUT"_s, kUpdatePath).body).toDictionary();
+    ASSERT_TRUE(body);
+    const QStringList expected { u"firstName=Augusta"_s, u"lastName=King"_s, u"email=augusta@kelo.local"_s,
+        u"instructorRemote=12345670"_s, u"institutionId="_s + kBergenId };
+    QStringList sent;
+    for (const QString &key :
+        { u"firstName"_s, u"lastName"_s, u"email"_s, u"instructorRemote"_s, u"institutionId"_s })
+        sent.append(key + u'=' + body->value(key).toString());
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(body->size(), 5);
 }
 
 TEST_F(ProfileTest, ABadRemoteIdIsRefusedEvenWhileAnotherMessageShows)

@@ -3,6 +3,7 @@
 // changed, the graph's counts and clicks, the slide panel's sizes, the session-end alert and the settings
 // sheet's effects on the window.
 #include "CredentialedApi.h"
+#include "LogCapture.h"
 #include "QuizzingFixtures.h"
 #include "SignalCount.h"
 
@@ -21,6 +22,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredView.h"
 #include "widgets/TWRoundedCustomTextView.h"
+#include "widgets/TWToolbarButtons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -313,6 +315,61 @@ TEST_F(AnswersWindowTest, FeedbackIsSavedToTheQuestionItWasTypedFor)
     m_window->nextQuestionButton();
     QTest::qWait(100);
     EXPECT_EQ(feedbackRequests().size(), 1);
+}
+
+TEST_F(AnswersWindowTest, FeedbackWhoseSaveFailedIsSentAgainOnTheNextLeaveWhateverTheText)
+{
+    service().script(u"POST"_s, u"/vantry/v1/question/feedback/*"_s,
+        { FakeReply::json(500, "{}"), FakeReply::json(500, "{}"), FakeReply::json(200, "{}") });
+    open(3);
+    feedback()->setFocus();
+    QTest::keyClicks(feedback(), u"Mind the units"_s);
+    m_window->nextQuestionButton();
+    ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 1 && settled(); }));
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_TRUE(m_alerts.alerts()[0].messageText.contains(u"not saved"_s))
+        << m_alerts.alerts()[0].messageText.toStdString();
+    EXPECT_TRUE(m_model->sortedQuestions()[0]->instructorFeedback().isEmpty());
+
+    // Back on the question the unsaved text is there, and leaving sends it again though nothing was typed.
+    m_window->previousQuestionButton();
+    EXPECT_EQ(feedback()->toPlainText(), u"Mind the units"_s);
+    m_window->nextQuestionButton();
+    ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 2 && settled(); }));
+
+    // Failed again: the same text typed anew goes out once more, and now it is kept.
+    m_window->previousQuestionButton();
+    setFeedback(u"Mind the units"_s);
+    LogCapture log;
+    m_window->nextQuestionButton();
+    ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 3 && settled(); }));
+    EXPECT_EQ(m_model->sortedQuestions()[0]->instructorFeedback(), u"Mind the units"_s);
+    EXPECT_EQ(log.lines().filter(u"Feedback updated for question"_s),
+        QStringList({ u"kelo.quizzing: Question Feedback updated for question 1"_s }))
+        << "the question it was stored on, not the one shown now";
+    m_window->previousQuestionButton();
+    m_window->nextQuestionButton();
+    QTest::qWait(100);
+    EXPECT_EQ(feedbackRequests().size(), 3) << "a saved text is not sent again";
+}
+
+TEST_F(AnswersWindowTest, QuizSettingsDoNotOpenWhileTheQuizRunsOrOnceItIsOver)
+{
+    open(3);
+    auto *button = m_window->window()->findChild<TWToolbarButtons *>(u"settingsButton"_s);
+    ASSERT_TRUE(button);
+    const auto click = [&] {
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        return m_sheet != nullptr;
+    };
+    m_model->setIsQuizActive(true);
+    EXPECT_FALSE(click()) << "running";
+    m_model->setIsQuizActive(false);
+    m_model->setIsQuizComplete(true);
+    EXPECT_FALSE(click()) << "complete";
+    m_model->setIsQuizComplete(false);
+    EXPECT_TRUE(click()) << "before the start";
+    m_sheet->close();
 }
 
 TEST_F(AnswersWindowTest, DeletingOrAddingQuestionsNeverMovesFeedbackOntoAnotherQuestion)

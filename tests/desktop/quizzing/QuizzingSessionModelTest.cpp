@@ -251,3 +251,15 @@ TEST(QuizzingSessionModelTest, AnswerUpdateReplacesTheCountsOfItsQuestionAndTell
     EXPECT_EQ(adapter->answers()->size(), 5);
     EXPECT_EQ(received, 1);
 }
+
+TEST(QuizzingSessionModelTest, ALiveSessionHidesTheResultsWarningWhenTheUserAskedNotToSeeItAgain)
+{
+    static TWDependencyResolver resolver;
+    for (const bool hidden : { false, true }) {
+        const KeloAllUserSettingsV1Ptr settings = KeloAllUserSettingsV1::allUserSettingsFromDictionary(
+            JsonValue(JsonDict::create({ { u"resultsWarningMessageHidden"_s, hidden } })));
+        const TWQuizzingSessionModel live(KeloQuizV1::quiz(), KeloCourse::course(), JsonDict::create(),
+            settings, kSession, nullptr, resolver);
+        EXPECT_EQ(live.isWarningMessageHidden(), hidden);
+    }
+}

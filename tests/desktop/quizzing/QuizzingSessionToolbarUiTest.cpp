@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -126,12 +127,7 @@ TEST_F(QuizzingToolbarTest, JoinsAndLeavesBeforeAndAfterTheStart)
     TWQuizzingSessionWindowController &controller = start();
     TWQuizzingSessionModel *model = controller.model();
     const VantryID ada = *VantryID::identifierFromString(userId(1));
-    const auto join = [&] {
-        auto event = std::make_shared<ParticipantJoinEvent>();
-        event->setUserId(ada);
-        event->setName(u"Ada"_s);
-        controller.sessionJoinedEvent({ event });
-    };
+    const auto join = [&] { joinAs(controller, ada, u"Ada"_s); };
     join();
     controller.sessionLeaveEvent({ ada });
     join();
@@ -340,6 +336,49 @@ TEST_F(QuizzingToolbarTest, CourseSettingsOpenOnTheSessionsCourseAndAnEditReplac
     EXPECT_FALSE(controller.model()->isSettingsWindowVisible());
     EXPECT_EQ(controller.model()->windowLevel(), kStatusWindowLevel);
     EXPECT_EQ(m_levels.windowLevel(controller.window()), kStatusWindowLevel);
+}
+
+TEST_F(QuizzingToolbarTest, CourseSettingsDoNotOpenWhileTheQuizRunsOrOnceItIsOver)
+{
+    struct PlainWindow : SessionCourseSettingsWindow {
+        QWidget *window() const override { return widget.get(); }
+        void setCourseWasEditedHandler(std::function<void(const JsonDictPtr &)>) override { }
+        std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+    };
+    int opened = 0;
+    TWQuizzingSessionWindowController &controller = open();
+    controller.setCourseSettingsWindowFactory([&](const JsonDictPtr &) {
+        ++opened;
+        return std::make_unique<PlainWindow>();
+    });
+    TWQuizzingSessionModel *model = controller.model();
+    controller.window()->show();
+    const auto click = [&] {
+        for (const char *name : { "expandedSettingsButton", "collapsedSettingsButton" })
+            if (auto *button = controller.window()->findChild<TWToolbarButtons *>(QString::fromLatin1(name)))
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        return opened;
+    };
+    model->setIsQuizActive(true);
+    EXPECT_EQ(click(), 0) << "running";
+    model->setIsQuizActive(false);
+    model->setIsQuizComplete(true);
+    EXPECT_EQ(click(), 0) << "complete";
+}
+
+TEST_F(QuizzingToolbarTest, AStudentWhoJoinsTwiceIsOneParticipantAndGoneAfterOneLeave)
+{
+    TWQuizzingSessionWindowController &controller = start();
+    TWQuizzingSessionModel *model = controller.model();
+    const VantryID ada = *VantryID::identifierFromString(userId(1));
+    joinAs(controller, ada, u"Ada Lovelace"_s);
+    joinAs(controller, ada, u"Ada Lovelace"_s);
+    EXPECT_EQ(model->currentParticipants().size(), 1);
+    EXPECT_EQ(model->currentParticipantCount(), 1);
+    EXPECT_EQ(model->allParticipants().size(), 1);
+    controller.sessionLeaveEvent({ ada });
+    EXPECT_TRUE(model->currentParticipants().isEmpty());
+    EXPECT_EQ(model->currentParticipantCount(), 0);
 }
 
 TEST(QuizzingToolbarTexts, ConfirmationMessages)

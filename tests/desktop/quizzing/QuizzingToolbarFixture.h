@@ -109,6 +109,16 @@ protected:
         ASSERT_EQ(service().pushSocketEvents({ FakeSocketEvent::push({ resource }, body.toUtf8()) }), 1);
     }
 
+    // The socket's news of one student joining.
+    static void joinAs(
+        TWQuizzingSessionWindowController &controller, const VantryID &user, const QString &name)
+    {
+        auto event = std::make_shared<ParticipantJoinEvent>();
+        event->setUserId(user);
+        event->setName(name);
+        controller.sessionJoinedEvent({ event });
+    }
+
     int gatewayCalls(const QString &prefix) const
     {
         return int(std::count_if(m_gateway.calls().begin(), m_gateway.calls().end(),

@@ -1,6 +1,8 @@
 // Sorting the general-answer rows: numeric answers by value in decimal and scientific form (zero in
 // its place, the same in every locale), short answers as texts, votes and percent with the answer as
 // tie-break, and invalid answers and "Other" kept at the bottom.
+#include "LogCapture.h"
+
 #include "results/general/TWGeneralAnswerResultsViewModel.h"
 
 #include "records/KeloQuestionFields.h"
@@ -131,6 +133,17 @@ TEST(GeneralAnswerSortingTest, UnreadableAnswerKeepsWhatWasReadAndDoesNotStopThe
     const TWGeneralAnswerResponseSortingAdapter letters(u"abc"_s, kQuestionTypeNumer);
     EXPECT_EQ(letters.base(), 0.0f);
     EXPECT_EQ(sorted({ u"abc"_s, u"2"_s, u"1E5"_s }).first(), u"2"_s);
+}
+
+TEST(GeneralAnswerSortingTest, AnUnreadableAnswerIsOneLineOnTheConsoleAndOneTelemetryEvent)
+{
+    LogCapture log;
+    const TWGeneralAnswerResponseSortingAdapter letter(u"a"_s, kQuestionTypeNumer);
+    ASSERT_EQ(log.lines().size(), 2) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.lines()[0].contains(QLatin1String(kResponseParseErrorLine)));
+    EXPECT_TRUE(log.lines()[1].contains(u"Fennic exception log:"_s));
+    for (const QString &line : log.lines())
+        EXPECT_FALSE(line.contains(u'\n')) << "no stack trace on the console: " << line.toStdString();
 }
 
 TEST(GeneralAnswerSortingTest, NumericAnswersOrderByValueWithZeroInItsPlace)

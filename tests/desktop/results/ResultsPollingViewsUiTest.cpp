@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QFont>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -198,8 +199,10 @@ TEST(GeneralAnswerResultsUiTest, ThreeAnswersShowFourRowsWithOtherLastInItalicsW
     QAbstractItemModelTester tester(
         table.view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(table.view.model()->rowCount(), 4);
-    EXPECT_EQ(table.cell(0, TWGeneralAnswerResultsViewModel::VotesColumn).toString(), u"2"_s);
-    EXPECT_EQ(table.cell(0, TWGeneralAnswerResultsViewModel::PercentColumn).toString(), u"50%"_s);
+    // In the answers' order: maybe, no, yes.
+    EXPECT_EQ(table.cell(2, TWGeneralAnswerResultsViewModel::ResponseColumn).toString(), u"yes"_s);
+    EXPECT_EQ(table.cell(2, TWGeneralAnswerResultsViewModel::VotesColumn).toString(), u"2"_s);
+    EXPECT_EQ(table.cell(2, TWGeneralAnswerResultsViewModel::PercentColumn).toString(), u"50%"_s);
     EXPECT_EQ(table.cell(3, TWGeneralAnswerResultsViewModel::ResponseColumn).toString(), u"Other"_s);
     EXPECT_TRUE(
         table.cell(3, TWGeneralAnswerResultsViewModel::ResponseColumn, Qt::FontRole).value<QFont>().italic());
@@ -215,6 +218,36 @@ TEST(GeneralAnswerResultsUiTest, ThreeAnswersShowFourRowsWithOtherLastInItalicsW
     EXPECT_EQ(table.cell(3, TWGeneralAnswerResultsViewModel::ResponseColumn).toString(), u"Other"_s);
     post(kSetupGeneralAnswerResponsesNotification);
     EXPECT_EQ(table.view.model()->rowCount(), 4);
+}
+
+TEST(GeneralAnswerResultsUiTest, NumericAnswersShowInValueOrderAndKeepTheChosenOrderThroughNewAnswers)
+{
+    // The service lists buckets by their text: 11 before 2.
+    KeloQuestionV5Ptr q = answered(kQuestionTypeNumer,
+        buckets({ { u"-10"_s, 1 }, { u"-2"_s, 4 }, { u"0.5"_s, 1 }, { u"12.5"_s, 2 }, { u"3"_s, 1 } }));
+    GeneralAnswer table({ q });
+    const auto responses = [&table] {
+        QStringList texts;
+        for (int row = 0; row < table.view.model()->rowCount() - 1; ++row)
+            texts.append(table.cell(row, TWGeneralAnswerResultsViewModel::ResponseColumn).toString());
+        return texts;
+    };
+    EXPECT_EQ(responses(), QStringList({ u"12.5"_s, u"3"_s, u"0.5"_s, u"-2"_s, u"-10"_s }));
+    EXPECT_EQ(table.view.tableView()->horizontalHeader()->sortIndicatorSection(),
+        TWGeneralAnswerResultsViewModel::ResponseColumn);
+
+    // The instructor's order stays when answers arrive and the table is built again.
+    table.view.tableView()->sortByColumn(
+        TWGeneralAnswerResultsViewModel::ResponseColumn, Qt::DescendingOrder);
+    EXPECT_EQ(responses(), QStringList({ u"-10"_s, u"-2"_s, u"0.5"_s, u"3"_s, u"12.5"_s }));
+    q->setQuestionAnswerBuckets(buckets({ { u"-10"_s, 1 }, { u"-2"_s, 4 }, { u"0.5"_s, 1 }, { u"1E+2"_s, 1 },
+        { u"12.5"_s, 2 }, { u"3"_s, 1 } }));
+    post(kSetupGeneralAnswerResponsesNotification);
+    EXPECT_EQ(responses(), QStringList({ u"-10"_s, u"-2"_s, u"0.5"_s, u"3"_s, u"12.5"_s, u"1E+2"_s }));
+    table.view.tableView()->sortByColumn(TWGeneralAnswerResultsViewModel::VotesColumn, Qt::AscendingOrder);
+    post(kSetupGeneralAnswerResponsesNotification);
+    EXPECT_EQ(responses(), QStringList({ u"-2"_s, u"12.5"_s, u"1E+2"_s, u"3"_s, u"0.5"_s, u"-10"_s }))
+        << "the most votes first, ties in the answers' order";
 }
 
 TEST(GeneralAnswerResultsUiTest, CheckBoxesAndPointsPostAndLeaveTheRowsAsTheyAre)

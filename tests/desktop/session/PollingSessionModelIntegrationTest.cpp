@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -133,6 +134,26 @@ TEST_F(PollingSessionModelServiceTest, PastSessionLoadsSettingsAndSortedHistoryA
         u"sessionId="_s + VantryID::identifierFromString(kSession)->description());
     EXPECT_EQ(service().requests(u"GET"_s, kSettingsPath).front().query,
         u"id="_s + VantryID::identifierFromString(kSession)->description());
+}
+
+TEST_F(PollingSessionModelServiceTest, SettingsThatArriveAfterTheHistoryAreInWhenTheWindowsOpen)
+{
+    service().script(u"GET"_s, kSettingsPath,
+        FakeReply::json(200, R"({"pointsResponding":0.5,"pointsCorrectResponse":4})").after(300ms));
+    service().script(u"GET"_s, kHistoryPath, FakeReply::json(200, history()));
+    service().script(u"GET"_s, u"/img/*"_s, FakeReply::text(200, pngBytes(Qt::red), u"image/png"_s));
+    double respondingAtOpen = -1;
+    double correctAtOpen = -1;
+    NotificationCenter::defaultCenter().addObserver(&m_listener,
+        QString::fromLatin1(kPollingPastSessionInfoDidLoadNotification), m_model.get(),
+        [&](const Notification &) {
+            respondingAtOpen = m_model->scoreSettings()->pointsResponding().toDouble();
+            correctAtOpen = m_model->scoreSettings()->pointsCorrectResponse().toDouble();
+        });
+    m_model->loadPastSessionInfo();
+    ASSERT_TRUE(waitUntil([&] { return posts(kPollingPastSessionInfoDidLoadNotification) == 1; }));
+    EXPECT_EQ(respondingAtOpen, 0.5);
+    EXPECT_EQ(correctAtOpen, 4.0);
 }
 
 TEST_F(PollingSessionModelServiceTest, ScoreSettingsFailurePostsOnlyTheFailuresAndFetchesNoPicture)
