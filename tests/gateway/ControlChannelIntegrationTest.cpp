@@ -2,6 +2,7 @@
 // plays a class's votes while the application runs by hand.
 
 #include "GatewayTestSupport.h"
+#include "TestsDir.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
 {
-    const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
+    const std::string tool = testsPathString("../moviraapi/tools/movira_station.py");
     ASSERT_EQ(runProgram({ "/usr/bin/python3", tool, m_path, "plug" }), 0);
     EXPECT_TRUE(movira_control_is_plugged());
 
@@ -69,7 +70,7 @@ TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
 
 TEST_F(ControlChannelTest, ScriptAnswersEveryQuestionOfTheQuizTheStationRuns)
 {
-    const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
+    const std::string tool = testsPathString("../moviraapi/tools/movira_station.py");
     ASSERT_EQ(runProgram({ "/usr/bin/python3", tool, m_path, "plug" }), 0);
     API_registerClickerMessageCallback(&CallbackMessages::take);
     ASSERT_TRUE(API_isGatewayConnected());
@@ -117,7 +118,7 @@ TEST_F(ControlChannelTest, VotesOutsideAQuestionAreDroppedAndSaidToBe)
     ASSERT_TRUE(CallbackMessages::waitFor(1)) << "the stop sends the vote";
 
     // A class playing after the stop: every vote dropped, and the tool says how many.
-    const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
+    const std::string tool = testsPathString("../moviraapi/tools/movira_station.py");
     SpawnedProcess play;
     play.mergeErrorIntoOutput();
     ASSERT_TRUE(play.start(QStringLiteral("/usr/bin/python3"),
