@@ -48,17 +48,17 @@ private:
     QObject m_listener;
 };
 
-enum class SessionKind { Polling, Quizzing };
+} // namespace
 
-SessionCourseSettingsWindowFactory sessionCourseWindows(
-    CourseWindowFactory courseWindow, TWDependencyResolver &resolver, SessionKind kind)
+SessionCourseSettingsWindowFactory sessionCourseSettingsWindows(
+    CourseWindowFactory courseWindow, TWDependencyResolver &resolver, SessionCourseWindowKind kind)
 {
     return [courseWindow = std::move(courseWindow), &resolver, kind](
                const JsonDictPtr &course) -> std::unique_ptr<SessionCourseSettingsWindow> {
         CourseWindowArguments arguments;
         arguments.isSessionActive = true;
         arguments.course = course;
-        if (kind == SessionKind::Quizzing) {
+        if (kind == SessionCourseWindowKind::Quizzing) {
             // A quiz's window shows the course's own quiz settings, and its stored score settings over the
             // defaults, from the first pane.
             arguments.quizSettings = KeloQuizSettingsV1::quizSettingsFromDictionary(
@@ -69,6 +69,8 @@ SessionCourseSettingsWindowFactory sessionCourseWindows(
         return std::make_unique<SessionCourseWindow>(courseWindow(resolver, arguments));
     };
 }
+
+namespace {
 
 SessionWindowFactories &currentFactories()
 {
@@ -86,8 +88,8 @@ SessionWindowFactories SessionWindowFactories::standard()
               TWDependencyResolver &resolver) -> std::unique_ptr<MasterToolbarWindow> {
         auto controller
             = std::make_unique<TWMasterToolbarWindowController>(course, instructorRemote, resolver);
-        controller->setCourseSettingsWindowFactory(
-            sessionCourseWindows(TWCreateCourseWindowController::factory(), resolver, SessionKind::Polling));
+        controller->setCourseSettingsWindowFactory(sessionCourseSettingsWindows(
+            TWCreateCourseWindowController::factory(), resolver, SessionCourseWindowKind::Polling));
         return controller;
     };
     factories.attendeesWindow = [](TWDependencyResolver &resolver) -> std::unique_ptr<AttendeesWindow> {
@@ -99,8 +101,8 @@ SessionWindowFactories SessionWindowFactories::standard()
         = [](const QuizzingSessionWindowArguments &arguments,
               TWDependencyResolver &resolver) -> std::unique_ptr<QuizzingSessionWindow> {
         auto controller = std::make_unique<TWQuizzingSessionWindowController>(arguments, resolver);
-        controller->setCourseSettingsWindowFactory(
-            sessionCourseWindows(TWCreateCourseWindowController::factory(), resolver, SessionKind::Quizzing));
+        controller->setCourseSettingsWindowFactory(sessionCourseSettingsWindows(
+            TWCreateCourseWindowController::factory(), resolver, SessionCourseWindowKind::Quizzing));
         return controller;
     };
     factories.answersAndResultsWindow = TWQuizzingAnswersAndResultsWindowController::factory(

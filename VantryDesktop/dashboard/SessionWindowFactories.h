@@ -4,6 +4,7 @@
 // get the dashboard's resolver.
 
 #include "courses/window/CourseWindow.h"
+#include "live/SessionCourseSettingsWindow.h"
 #include "quizzing/QuizzingAnswersAndResultsWindow.h"
 #include "quizzing/QuizzingWindows.h"
 #include "session/attendees/AttendeesWindow.h"
@@ -31,6 +32,13 @@ struct SessionWindowFactories {
     // What a dashboard made now uses: the standard ones unless a scope replaced them.
     static const SessionWindowFactories &current();
 };
+
+// The course window as a live session's settings window: opened on the session's course (a quiz's on the
+// course's quiz settings and the default score settings, from the details pane), passing on each edit of that
+// course it saves and nothing else.
+enum class SessionCourseWindowKind { Polling, Quizzing };
+SessionCourseSettingsWindowFactory sessionCourseSettingsWindows(
+    CourseWindowFactory courseWindow, TWDependencyResolver &resolver, SessionCourseWindowKind kind);
 
 // Replaces the factories for its lifetime (tests).
 class ScopedSessionWindowFactories {

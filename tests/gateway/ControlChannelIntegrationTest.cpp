@@ -2,6 +2,7 @@
 // plays a class's votes while the application runs by hand.
 
 #include "GatewayTestSupport.h"
+#include "TestsDir.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -65,7 +66,7 @@ protected:
         API_sessionStart(type, "S", "C", "AB", "127.0.0.1:9", nullptr);
     }
 
-    const std::string m_tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
+    const std::string m_tool = testsPathString("../moviraapi/tools/movira_station.py");
     QTemporaryDir m_dir;
     std::string m_path = m_dir.filePath("movira.sock").toStdString();
 };
@@ -95,8 +96,7 @@ TEST_F(ControlChannelTest, ServesSeveralScriptsAtOnce)
 
 TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
 {
-    const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
-    ASSERT_EQ(runProgram({ "/usr/bin/python3", tool, m_path, "plug" }), 0);
+    ASSERT_EQ(runProgram({ "/usr/bin/python3", m_tool, m_path, "plug" }), 0);
     EXPECT_TRUE(movira_control_is_plugged());
 
     API_registerClickerMessageCallback(&CallbackMessages::take);
@@ -104,7 +104,7 @@ TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
     API_sessionStart(2, "S", "C", "AB", "127.0.0.1:9", nullptr);
     API_pollStart("S", "Q", 1);
     ASSERT_EQ(
-        runProgram({ "/usr/bin/python3", tool, m_path, "play", "--students", "5", "--seconds", "0" }), 0);
+        runProgram({ "/usr/bin/python3", m_tool, m_path, "play", "--students", "5", "--seconds", "0" }), 0);
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
     API_pollStop();
     ASSERT_TRUE(CallbackMessages::waitFor(1));
@@ -180,7 +180,7 @@ TEST_F(ControlChannelTest, VotesOutsideAQuestionAreDroppedAndSaidToBe)
     ASSERT_TRUE(CallbackMessages::waitFor(1)) << "the stop sends the vote";
 
     // A class playing after the stop: every vote dropped, and the tool says how many.
-    const std::string tool = KELO_TESTS_DIR "/../moviraapi/tools/movira_station.py";
+    const std::string tool = testsPathString("../moviraapi/tools/movira_station.py");
     SpawnedProcess play;
     play.mergeErrorIntoOutput();
     ASSERT_TRUE(play.start(QStringLiteral("/usr/bin/python3"),

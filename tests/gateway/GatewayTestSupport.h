@@ -5,6 +5,7 @@
 
 #include "KeloGateway.h"
 #include "SpawnedProcess.h"
+#include "TestsDir.h"
 #include "moviraapi_control.h"
 
 #include <QByteArray>
@@ -223,8 +224,8 @@ public:
     explicit VoteReceiver(const std::string &replies = {}, const std::vector<std::string> &options = {})
     {
         QStringList arguments
-            = { QStringLiteral(KELO_TESTS_DIR "/gateway/vote_receiver.py"), QStringLiteral("--dir"),
-                  m_dir.path(), QStringLiteral("--replies"), QString::fromStdString(replies) };
+            = { testsPath(QStringLiteral("gateway/vote_receiver.py")), QStringLiteral("--dir"), m_dir.path(),
+                  QStringLiteral("--replies"), QString::fromStdString(replies) };
         for (const std::string &option : options)
             arguments.append(QString::fromStdString(option));
         if (!m_process.start(QStringLiteral("/usr/bin/python3"), arguments))

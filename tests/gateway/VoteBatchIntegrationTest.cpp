@@ -228,33 +228,41 @@ TEST_F(VoteBatchTest, PassOfMoreThan2000VotesIsSplitIntoMessagesOfAtMost2000)
     }
 }
 
+// Votes waiting in one pass go out under the question open when each arrived: another question, or the same
+// question asked again as another type.
 TEST_F(VoteBatchTest, VotesGoOutUnderTheQuestionOpenWhenTheyArrived)
 {
-    VoteReceiver receiver("hold");
-    startSession(receiver.server());
-    API_pollStart("S", "Q1", 1);
-    holdTheVoteThread(receiver);
+    const std::pair<const char *, unsigned short> nextQuestions[] = { { "Q2", 3 }, { "Q1", 3 } };
+    for (const auto &[nextId, nextType] : nextQuestions) {
+        SCOPED_TRACE(std::string(nextId) + " as type " + std::to_string(nextType));
+        TearDown();
+        SetUp();
+        VoteReceiver receiver("hold");
+        startSession(receiver.server());
+        API_pollStart("S", "Q1", 1);
+        holdTheVoteThread(receiver);
 
-    // Both questions' votes wait for the same pass.
-    injectAndDeliver(
-        { movira_control_make_vote(30, kRemote, "a1"), movira_control_make_vote(31, kRemote, "a2") });
-    API_pollStart("S", "Q2", 3);
-    injectAndDeliver({ movira_control_make_vote(32, kRemote, "b1") });
-    API_pollStop();
-    receiver.release(1);
-    ASSERT_TRUE(receiver.waitForBodies(3));
+        // Both questions' votes wait for the same pass.
+        injectAndDeliver(
+            { movira_control_make_vote(30, kRemote, "a1"), movira_control_make_vote(31, kRemote, "a2") });
+        API_pollStart("S", nextId, nextType);
+        injectAndDeliver({ movira_control_make_vote(32, kRemote, "b1") });
+        API_pollStop();
+        receiver.release(1);
+        ASSERT_TRUE(receiver.waitForBodies(3));
 
-    const Message first = parse(receiver.bodies().at(1));
-    EXPECT_EQ(first.envelope.value("questionId").toString(), "Q1");
-    EXPECT_EQ(first.envelope.value("questionTypeId").toString(), "1");
-    ASSERT_EQ(first.events.size(), 2);
-    EXPECT_EQ(answerText(first.events[0]), "a1");
-    EXPECT_EQ(answerText(first.events[1]), "a2");
-    const Message second = parse(receiver.bodies().at(2));
-    EXPECT_EQ(second.envelope.value("questionId").toString(), "Q2");
-    EXPECT_EQ(second.envelope.value("questionTypeId").toString(), "3");
-    ASSERT_EQ(second.events.size(), 1);
-    EXPECT_EQ(answerText(second.events[0]), "b1");
+        const Message first = parse(receiver.bodies().at(1));
+        EXPECT_EQ(first.envelope.value("questionId").toString(), "Q1");
+        EXPECT_EQ(first.envelope.value("questionTypeId").toString(), "1");
+        ASSERT_EQ(first.events.size(), 2);
+        EXPECT_EQ(answerText(first.events[0]), "a1");
+        EXPECT_EQ(answerText(first.events[1]), "a2");
+        const Message second = parse(receiver.bodies().at(2));
+        EXPECT_EQ(second.envelope.value("questionId").toString(), nextId);
+        EXPECT_EQ(second.envelope.value("questionTypeId").toString(), QString::number(nextType));
+        ASSERT_EQ(second.events.size(), 1);
+        EXPECT_EQ(answerText(second.events[0]), "b1");
+    }
 }
 
 TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)

@@ -4,6 +4,7 @@
 
 #include "../gateway/GatewayTestSupport.h"
 #include "FakeService.h"
+#include "TestsDir.h"
 #include "core/RecordConventions.h"
 #include "core/VantryJSON.h"
 #include "realtime/FacilitatorSessionSocket.h"
@@ -55,10 +56,9 @@ public:
         QFile::remove(portFile);
         m_process.forwardOutput();
         if (!m_process.start(QStringLiteral("/usr/bin/python3"),
-                { QStringLiteral(KELO_TESTS_DIR "/../localservice/local_service.py"),
-                    QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), m_database,
-                    QStringLiteral("--class-rate"), QString::number(m_classRate),
-                    QStringLiteral("--port-file"), portFile }))
+                { testsPath(QStringLiteral("../localservice/local_service.py")), QStringLiteral("--port"),
+                    QStringLiteral("0"), QStringLiteral("--db"), m_database, QStringLiteral("--class-rate"),
+                    QString::number(m_classRate), QStringLiteral("--port-file"), portFile }))
             return false;
         const auto deadline = std::chrono::steady_clock::now() + kWait;
         while (!QFile::exists(portFile)) {

@@ -1,4 +1,5 @@
 #include "FakeService.h"
+#include "TestsDir.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -13,7 +14,7 @@ constexpr std::chrono::milliseconds kCommandTimeout(10000);
 
 QString programPath()
 {
-    return QStringLiteral(KELO_TESTS_DIR "/service/fake_service.py");
+    return testsPath(QStringLiteral("service/fake_service.py"));
 }
 
 QJsonObject replyToJson(const FakeReply &reply)

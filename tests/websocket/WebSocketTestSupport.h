@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the WebSocket tests: peers in child processes, a recording delegate, waiting.
 
+#include "TestsDir.h"
 #include "websocket/KWWebSocket.h"
 
 #include "SpawnedProcess.h"
@@ -42,7 +43,7 @@ inline void settle(int milliseconds = 200)
 
 inline QString websocketTestFile(const char *name)
 {
-    return QStringLiteral(KELO_TESTS_DIR "/websocket/") + QLatin1String(name);
+    return testsPath(QStringLiteral("websocket/") + QLatin1String(name));
 }
 
 // A peer program (Python) on a free loopback port: it prints "PORT <n>" first, then one JSON

@@ -143,16 +143,6 @@ std::shared_ptr<FacilitatorCredentialedRestApi> TWQuizzingSessionModel::restApi(
     return api;
 }
 
-void TWQuizzingSessionModel::courseWasEdited(const QVariantMap &userInfo)
-{
-    if (userInfo.value(QString::fromLatin1(kCourseEditActionKey)).toString()
-        != QLatin1String(kCourseEditedAction))
-        return;
-    if (const auto dictionary
-        = qvariant_cast<JsonDictPtr>(userInfo.value(QString::fromLatin1(kCourseEditDictionaryKey))))
-        m_courseDictionary = dictionary;
-}
-
 void TWQuizzingSessionModel::post(const char *name, const QVariantMap &userInfo)
 {
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name), this, userInfo);

@@ -63,10 +63,6 @@ inline constexpr char kGetSessionInfoError[] = "getSessionInfoError";
 // The user information of "userSettingsUpdated" (QuizzingWindows.h), which the model posts without an
 // object.
 inline constexpr char kResultsWarningMessageHiddenKey[] = "resultsWarningMessageHidden";
-// What "courseWasEdited" carries, read by courseWasEdited().
-inline constexpr char kCourseEditActionKey[] = "action";
-inline constexpr char kCourseEditedAction[] = "edited";
-inline constexpr char kCourseEditDictionaryKey[] = "courseDictionary";
 
 // Texts.
 inline constexpr char kAnswersAndResultsTitle[] = "Answers & Results";
@@ -142,9 +138,6 @@ public:
     KeloCoursePtr course() const { return m_course; }
     JsonDictPtr courseDictionary() const { return m_courseDictionary; }
     void setCourseDictionary(const JsonDictPtr &dictionary) { m_courseDictionary = dictionary; }
-    // The course window's "courseWasEdited" news, which the session window routes here while its course
-    // settings window is open: only an "edited" course replaces the dictionary.
-    void courseWasEdited(const QVariantMap &userInfo);
     KeloSessionInfoV2Ptr sessionInfo() const { return m_sessionInfo; }
     // Sets the questions, the selection's first question, the quiz fields and the title up from it.
     void setSessionInfo(const KeloSessionInfoV2Ptr &sessionInfo);

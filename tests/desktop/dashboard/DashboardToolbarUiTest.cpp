@@ -12,7 +12,10 @@
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
+#include "service/RestRequestService.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -242,7 +245,14 @@ TEST_F(GradebookLaunchTest, AReplyAfterTheToolbarIsGoneIsDropped)
         TWDashboardToolbarViewController toolbar(&m_dashboard, m_resolver);
         toolbar.loadAutologinToken();
     }
-    ASSERT_TRUE(waitUntil([&] { return !service().requests(u"POST"_s, kTokenPath).isEmpty(); }));
-    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    // The reply's own handling runs as its request finishes; wait for that, then let anything it queued run,
+    // so that an opened address would be seen.
+    bool delivered = false;
+    QObject scope;
+    QObject::connect(m_resolver.getRestRequestService()->defaultSession(), &QNetworkAccessManager::finished,
+        &scope, [&delivered](QNetworkReply *) { delivered = true; });
+    ASSERT_TRUE(waitUntil([&] { return delivered; }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(m_opener.urls().isEmpty());
 }

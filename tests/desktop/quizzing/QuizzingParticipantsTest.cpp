@@ -166,16 +166,3 @@ TEST_F(QuizzingParticipantsTest, AttendeesViewReadsTheModelAndAnEmptySessionOnce
     EXPECT_EQ(view->observable(), nullptr);
     view->cleanup();
 }
-
-TEST_F(QuizzingParticipantsTest, OnlyAnEditedCourseReplacesTheCourseDictionary)
-{
-    const JsonDictPtr before = m_model->courseDictionary();
-    const JsonDictPtr edited = JsonDict::create({ { u"name"_s, u"Physics"_s } });
-    m_model->courseWasEdited(
-        { { u"action"_s, u"deleted"_s }, { u"courseDictionary"_s, QVariant::fromValue(edited) } });
-    m_model->courseWasEdited({ { u"courseDictionary"_s, QVariant::fromValue(edited) } });
-    EXPECT_EQ(m_model->courseDictionary(), before);
-    m_model->courseWasEdited(
-        { { u"action"_s, u"edited"_s }, { u"courseDictionary"_s, QVariant::fromValue(edited) } });
-    EXPECT_EQ(m_model->courseDictionary(), edited);
-}

@@ -81,6 +81,22 @@ protected:
         resetGateway();
     }
 
+    // Starts a question the service accepts, and waits for the station to take votes.
+    TWPollViewModel *startQuestion(TWMasterToolbarWindowController &controller)
+    {
+        service().scriptSocket(u"PUT"_s, u"question/*"_s,
+            FakeSocketReply::withStatus(201,
+                json(uR"({"id":"%1","sessionId":"%2","questionType":1,"questionNumber":1})"_s.arg(
+                    kQuestionId, sessionText()))));
+        service().scriptSocket(u"PUT"_s, u"attachment/*"_s, FakeSocketReply::withStatus(200));
+        controller.pollingController()->setScreenshotProvider([](QScreen *) { return QByteArray(); });
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+        TWPollViewModel *pollModel = controller.pollingController()->model();
+        EXPECT_TRUE(waitUntil([&] { return pollModel->pollingActive(); }));
+        EXPECT_TRUE(waitUntil([] { return movira_control_state() == MOVIRA_STATE_VOTING; }));
+        return pollModel;
+    }
+
     KeloGatewayPort m_port;
 };
 
@@ -111,16 +127,8 @@ TEST_F(StationSessionTest, AWholeSessionOverTheStation)
     EXPECT_EQ(controller.pollingSessionModel()->attendees().size(), 1);
 
     // A question, then an answer push: the model's counts, the vote count and the station's first line.
-    service().scriptSocket(u"PUT"_s, u"question/*"_s,
-        FakeSocketReply::withStatus(201,
-            json(uR"({"id":"%1","sessionId":"%2","questionType":1,"questionNumber":1})"_s.arg(
-                kQuestionId, sessionText()))));
-    service().scriptSocket(u"PUT"_s, u"attachment/*"_s, FakeSocketReply::withStatus(200));
-    controller.pollingController()->setScreenshotProvider([](QScreen *) { return QByteArray(); });
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
-    TWPollViewModel *pollModel = controller.pollingController()->model();
-    ASSERT_TRUE(waitUntil([&] { return pollModel->pollingActive(); }));
-    ASSERT_TRUE(waitUntil([] { return movira_control_state() == MOVIRA_STATE_VOTING; }));
+    TWPollViewModel *pollModel = startQuestion(controller);
+    ASSERT_FALSE(HasFailure());
     push(u"answer"_s,
         uR"({"questionId":"%1","count":3,"questionAnswerBuckets":{"a":{"bucketLabel":"a","countValue":2},"b":{"bucketLabel":"b","countValue":1}},"userAnswers":[{"userId":"%2","answer":"a"}]})"_s
             .arg(kQuestionId, kAdaId));
@@ -148,6 +156,30 @@ TEST_F(StationSessionTest, AWholeSessionOverTheStation)
     EXPECT_EQ(controller.socket()->state(), VantrySocketState::Closed);
     settle(200ms);
     EXPECT_EQ(m_attendees.cleanups, 1) << "the clean-up runs once";
+}
+
+// After a lost connection the service pushes the session again on the new socket: the station's session goes
+// on as it was, the open question still taking votes, rather than starting over at the login.
+TEST_F(StationSessionTest, TheSessionPushedAgainAfterAReconnectLeavesTheStationsSessionRunning)
+{
+    TWMasterToolbarWindowController &controller = open();
+    push(u"session"_s, u"{\"id\":\"%1\"}"_s.arg(sessionText()));
+    ASSERT_TRUE(waitUntil([] { return movira_control_state() == MOVIRA_STATE_LOGIN; }));
+    startQuestion(controller);
+    ASSERT_FALSE(HasFailure());
+    const size_t before = stationCalls().size();
+
+    ASSERT_GT(service().dropSocketConnections(), 0);
+    ASSERT_TRUE(waitUntil([&] { return controller.model()->isReconnecting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller.model()->isReconnecting(); }, 20s));
+    push(u"session"_s, u"{\"id\":\"%1\"}"_s.arg(sessionText()));
+    settle(300ms);
+
+    EXPECT_EQ(m_started, 1);
+    EXPECT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
+    const std::vector<std::string> calls = stationCalls();
+    for (size_t i = before; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].find("movira_state_enter_login"), std::string::npos) << calls[i];
 }
 
 // The instructor remote's keys as the station delivers them: through the gateway's callback to the main
@@ -217,7 +249,6 @@ TEST_F(FakeGatewaySessionTest, StateTable)
     controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
     EXPECT_FALSE(controller.model()->isReconnecting());
     EXPECT_EQ(m_started, 1) << "a second Open posts nothing";
-    EXPECT_TRUE(m_gateway.calls().isEmpty()) << "nor restarts the gateway";
 
     // While the end request runs, Reconnecting shows nothing.
     controller.pollingSessionModel()->setIsEndSessionRequestInProgress(true);

@@ -4,6 +4,7 @@
 // can fail without touching the installed application.
 #include "FakeService.h"
 #include "SpawnedProcess.h"
+#include "TestsDir.h"
 
 #include "frame/SettingsKeys.h"
 #include "frame/TWDependencyResolver.h"
@@ -748,8 +749,8 @@ TEST(UpdaterScript, WithoutANewApplicationTheInstalledOneStaysAndStartsAgain)
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const QString unpacked = dir.filePath(u"unpacked"_s);
     ASSERT_TRUE(QDir().mkpath(unpacked));
-    const QString script = QString::fromLocal8Bit(qgetenv("KELO_SOURCE_DIR"))
-        + u"/VantryDesktop/resources/update/CopyAndRun.sh"_s;
+    // The script beside the tests in the source tree, whoever runs the test program.
+    const QString script = testsPath(u"../VantryDesktop/resources/update/CopyAndRun.sh"_s);
     SpawnedProcess updater;
     updater.mergeErrorIntoOutput();
     ASSERT_TRUE(updater.start(u"/bin/bash"_s,

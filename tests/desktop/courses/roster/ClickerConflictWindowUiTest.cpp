@@ -83,27 +83,25 @@ TEST(ClickerConflictWindow, OwnerNotOnShowGivesTheFallbackSentenceAndStillLists)
     EXPECT_FALSE(w->isVisible());
 }
 
+// However long the sentence, it is shown whole, the table and OK follow below it, and nothing leaves the
+// window.
 TEST(ClickerConflictWindow, HeightFitsTheSentence)
 {
+    int shortHeight = 0;
     for (const QString &last : { u"O"_s, QString(u"Very Long Family Name "_s).repeated(24) }) {
         SCOPED_TRACE(last.size());
-        TWClickerConflictWindowController unfitted(std::make_unique<TWClickerConflictViewModel>());
-        const int fullHeight = unfitted.height();
-        const int tableY = unfitted.scrollView()->y();
-        const int okY = unfitted.okButton()->y();
         const auto w = window(rosterId(2), rows(last));
-        const int needed = qCeil(TWWindowControllerBase::getHeightOfRowAtIndex(
-            0, w->conflictDescription()->width(), w->conflictDescription()->text()));
-        const int delta = 101 - needed;
-        EXPECT_EQ(w->heightDelta(), delta);
-        EXPECT_EQ(w->height(), fullHeight - delta);
-        EXPECT_EQ(w->scrollView()->y(), tableY - delta);
-        EXPECT_EQ(w->okButton()->y(), okY - delta);
-        if (last.size() > 10) {
-            EXPECT_LT(delta, 0) << "a tall sentence makes the window taller";
-        } else {
-            EXPECT_GT(delta, 0);
-        }
+        w->show();
+        const QLabel *sentence = w->conflictDescription();
+        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width())) << "the sentence is cut";
+        EXPECT_GE(sentence->y(), 0);
+        EXPECT_LE(sentence->geometry().bottom(), w->scrollView()->y()) << "the table covers the sentence";
+        EXPECT_LE(w->scrollView()->geometry().bottom(), w->okButton()->y()) << "OK covers the table";
+        EXPECT_LE(w->okButton()->geometry().bottom(), w->height()) << "OK leaves the window";
+        if (shortHeight == 0)
+            shortHeight = w->height();
+        else
+            EXPECT_GT(w->height(), shortHeight) << "a tall sentence makes the window taller";
     }
 }
 
