@@ -1218,8 +1218,13 @@ void TWCreateCourseWindowController::windowWillClose()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_dialog != nullptr)
+    if (m_dialog != nullptr) {
         TWWindowFrameMemory::saveFrame(this, m_dialog);
+        // The modal run ends here. A window leaves the application's modal windows only when it hides while
+        // still modal: an opener that makes it non-modal as it hears of the close (below) would otherwise
+        // leave every other window blocked.
+        m_dialog->hide();
+    }
     m_institutionSearchTimer->stop();
     NotificationCenter::defaultCenter().post(latin1(kClearCreateCourseControllerReferenceNotification), this);
     clearReferences();
