@@ -7,21 +7,16 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPointer>
+#include <QSet>
 #include <QTabBar>
-#include <QTimer>
-
-#include <optional>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -62,33 +57,17 @@ QJsonObject failure(const QString &error)
     return { { u"ok"_s, false }, { u"error"_s, error } };
 }
 
-// A press and a release at the point, as the pointer would send them.
-void pressAndRelease(QWidget *widget, const QPointF &at)
+QString describe(const QWidget *widget)
 {
-    const QPointF global = widget->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
+    const QString className = QString::fromLatin1(widget->metaObject()->className());
+    return widget->objectName().isEmpty() ? className : className + u" \""_s + widget->objectName() + u'"';
 }
 
-// A click at the widget's centre.
-void clickWidget(QWidget *widget)
-{
-    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-        button->click();
-        return;
-    }
-    pressAndRelease(widget, QRectF(widget->rect()).center());
-}
-
-// Whatever another widget puts over the point (the widget's centre by default), where the pointer would
-// land instead.
-QWidget *coveringWidget(QWidget *widget, std::optional<QPoint> at = std::nullopt)
+// Whatever another widget puts over the point of the widget, where the pointer would land instead.
+QWidget *coveringWidget(QWidget *widget, QPoint point)
 {
     QWidget *top = widget->window();
-    const QPoint point = at.value_or(QRect(widget->rect()).center());
-    // Another window over this one: the display server knows which is on top at the point.
+    // Another window of the program over this one: the display server knows which is on top at the point.
     QWidget *topAtPoint = QApplication::topLevelAt(widget->mapToGlobal(point));
     if (topAtPoint != nullptr && topAtPoint != top)
         return topAtPoint;
@@ -96,89 +75,112 @@ QWidget *coveringWidget(QWidget *widget, std::optional<QPoint> at = std::nullopt
     return hit != nullptr && hit != widget && !widget->isAncestorOf(hit) ? hit : nullptr;
 }
 
-QJsonObject coveredFailure(const QWidget *hit)
+// The windows that Qt's modality keeps input from now, as Qt itself decides and tells each window; a click on
+// one of them is dropped.
+class ModalityWatch : public QObject {
+public:
+    static ModalityWatch &instance()
+    {
+        static auto *watch = new ModalityWatch(QCoreApplication::instance());
+        return *watch;
+    }
+
+    bool isBlocked(const QWidget *top) const
+    {
+        return top->windowHandle() != nullptr && m_blocked.contains(top->windowHandle());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::WindowBlocked && event->type() != QEvent::WindowUnblocked)
+            return false;
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (window == nullptr)
+            return false;
+        if (event->type() == QEvent::WindowUnblocked) {
+            m_blocked.remove(window);
+        } else if (!m_blocked.contains(window)) {
+            m_blocked.insert(window);
+            connect(window, &QObject::destroyed, this, [this, window] { m_blocked.remove(window); });
+        }
+        return false;
+    }
+
+private:
+    explicit ModalityWatch(QObject *parent)
+        : QObject(parent)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    QSet<const QObject *> m_blocked;
+};
+
+// What blocks the window: the modal window in front, as the user sees it.
+QString blockerOf(const QWidget *top)
 {
-    return failure(u"The widget is covered by "_s + QString::fromLatin1(hit->metaObject()->className()));
+    if (!ModalityWatch::instance().isBlocked(top))
+        return QString();
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        return u"a modal window"_s;
+    return modal->isVisible() ? describe(modal) : describe(modal) + u" (hidden)"_s;
 }
 
-// A click on a tab bar's tab or an item view's cell, at its centre, the cell brought into view first as a
-// user scrolls to it.
-QJsonObject clickCell(QWidget *widget, const QJsonObject &request)
+// Where a part of the widget (area, in its own coordinates) is and whether a user could reach it there.
+QJsonObject placeOf(QWidget *widget, const QRect &area, bool enabled)
 {
+    QWidget *top = widget->window();
+    const QPoint global = widget->mapToGlobal(area.topLeft());
+    const QPoint inWindow = widget->mapTo(top, area.topLeft());
+    const QWidget *cover = coveringWidget(widget, area.center());
+    const QWidget *focused = QApplication::focusWidget();
+    // The native window as the QWindow has it now: on X11, changing a shown window's flags (its level) makes
+    // its native window anew, and the widget's own idea of its id may be the old one's.
+    const QWindow *handle = top->windowHandle();
+    const WId window = handle != nullptr && handle->handle() != nullptr ? handle->winId() : 0;
+    return { { u"ok"_s, true }, { u"x"_s, global.x() }, { u"y"_s, global.y() }, { u"width"_s, area.width() },
+        { u"height"_s, area.height() }, { u"windowX"_s, inWindow.x() }, { u"windowY"_s, inWindow.y() },
+        { u"window"_s, qint64(window) }, { u"exposed"_s, handle != nullptr && handle->isExposed() },
+        { u"enabled"_s, enabled && widget->isEnabled() },
+        { u"focused"_s,
+            focused != nullptr
+                && (focused == widget || widget->isAncestorOf(focused) || focused == widget->focusProxy()) },
+        { u"active"_s, top->isActiveWindow() }, { u"blockedBy"_s, blockerOf(top) },
+        { u"coveredBy"_s, cover != nullptr ? describe(cover) : QString() } };
+}
+
+// A tab bar's tab, an item view's cell (brought into view first, as a user scrolls to it) or an open menu's
+// item.
+QJsonObject locatePart(QWidget *widget, const QJsonObject &request)
+{
+    if (auto *menu = qobject_cast<QMenu *>(widget)) {
+        const QString title = request.value(u"item"_s).toString();
+        for (QAction *action : menu->actions())
+            if (action->isVisible() && !action->isSeparator() && action->text().remove(u'&') == title)
+                return placeOf(menu, menu->actionGeometry(action), action->isEnabled());
+        return failure(u"No such item"_s);
+    }
     if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
-        const QRect tab = tabs->tabRect(request.value(u"row"_s).toInt(-1));
-        if (!tab.isValid())
+        const int tab = request.value(u"row"_s).toInt(-1);
+        const QRect area = tabs->tabRect(tab);
+        if (!area.isValid())
             return failure(u"No such tab"_s);
-        if (const QWidget *hit = coveringWidget(tabs, tab.center()))
-            return coveredFailure(hit);
-        QTimer::singleShot(0, tabs, [target = QPointer<QWidget>(tabs), centre = tab.center()] {
-            if (target)
-                pressAndRelease(target, centre);
-        });
-        return { { u"ok"_s, true } };
+        return placeOf(tabs, area, tabs->isTabEnabled(tab));
     }
     auto *view = qobject_cast<QAbstractItemView *>(widget);
     if (view == nullptr || view->model() == nullptr)
-        return failure(u"Not an item view or a tab bar"_s);
+        return failure(u"Not an item view, a tab bar or a menu"_s);
     const QModelIndex index
         = view->model()->index(request.value(u"row"_s).toInt(-1), request.value(u"column"_s).toInt(0));
     if (!index.isValid())
         return failure(u"No such cell"_s);
     view->scrollTo(index);
-    const QPoint centre = view->visualRect(index).center();
-    if (!view->viewport()->rect().contains(centre))
+    const QRect area = view->visualRect(index).intersected(view->viewport()->rect());
+    if (!area.contains(view->visualRect(index).center()))
         return failure(u"The cell is out of sight"_s);
-    if (const QWidget *hit = coveringWidget(view->viewport(), centre))
-        return coveredFailure(hit);
-    QTimer::singleShot(0, view, [target = QPointer<QWidget>(view->viewport()), centre] {
-        if (target)
-            pressAndRelease(target, centre);
-    });
-    return { { u"ok"_s, true } };
-}
-
-// An open menu's item, clicked where the pointer would click it.
-QJsonObject chooseFromMenu(QMenu *menu, const QString &title)
-{
-    for (QAction *action : menu->actions()) {
-        if (!action->isVisible() || action->isSeparator() || action->text().remove(u'&') != title)
-            continue;
-        if (!action->isEnabled())
-            return failure(u"The menu item is disabled"_s);
-        QTimer::singleShot(
-            0, menu, [target = QPointer<QMenu>(menu), at = menu->actionGeometry(action).center()] {
-                if (target)
-                    pressAndRelease(target, at);
-            });
-        return { { u"ok"_s, true } };
-    }
-    return failure(u"No such item"_s);
-}
-
-// A key press and its release, to the widget that has the focus in the window, as the keyboard sends them.
-void pressKey(QWidget *window, int key, Qt::KeyboardModifiers modifiers, const QString &text)
-{
-    QWidget *target = window->focusWidget();
-    if (target == nullptr)
-        return;
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(target, &release);
-}
-
-// Types text as the keyboard does, a key event per character, so that a field emits what a user's typing
-// makes it emit (textEdited, its validator's and completer's work, a window's reaction to each key).
-void typeText(QWidget *window, const QString &text, bool replace)
-{
-    if (replace)
-        pressKey(window, Qt::Key_A, Qt::ControlModifier, QString());
-    for (const QChar character : text)
-        // Printable ASCII keys' codes are their upper-case characters; anything else comes as an input
-        // method would send it.
-        pressKey(window,
-            character.unicode() < 0x7f ? int(character.toUpper().unicode()) : int(Qt::Key_unknown),
-            Qt::NoModifier, QString(character));
+    return placeOf(view->viewport(), area, (index.flags() & Qt::ItemIsEnabled) != 0);
 }
 
 } // namespace
@@ -187,6 +189,8 @@ TestControlChannel::TestControlChannel(const QString &path, QObject *parent)
     : QObject(parent)
     , m_server(new QLocalServer(this))
 {
+    // From the start: a window learns that it is blocked only when it becomes so.
+    ModalityWatch::instance();
     QLocalServer::removeServer(path);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path)) {
@@ -275,30 +279,6 @@ QString TestControlChannel::textOf(const QWidget *widget)
     return QString();
 }
 
-// Into the named widget, clicked into first as a user would; with no selector, into whatever has the
-// keyboard focus.
-QJsonObject TestControlChannel::type(const QJsonObject &request, const QList<QWidget *> &found)
-{
-    const bool named = request.contains(u"name"_s) || request.contains(u"text"_s)
-        || request.contains(u"class"_s) || request.contains(u"within"_s);
-    QWidget *widget = named ? found.value(0) : QApplication::focusWidget();
-    if (widget == nullptr)
-        return failure(named ? u"No visible widget matches "_s
-                    + QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))
-                             : u"No widget has the keyboard focus"_s);
-    if (!widget->isEnabled())
-        return failure(u"The widget is disabled"_s);
-    if (named) {
-        if (const QWidget *hit = coveringWidget(widget))
-            return coveredFailure(hit);
-        if (widget->focusPolicy() == Qt::NoFocus)
-            return failure(u"The widget takes no keyboard input"_s);
-        widget->setFocus(Qt::MouseFocusReason);
-    }
-    typeText(widget->window(), request.value(u"value"_s).toString(), request.value(u"replace"_s).toBool());
-    return { { u"ok"_s, true } };
-}
-
 QJsonObject TestControlChannel::handle(const QJsonObject &request)
 {
     const QString command = request.value(u"cmd"_s).toString();
@@ -312,56 +292,16 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
                     { u"enabled"_s, widget->isEnabled() } });
         return { { u"ok"_s, true }, { u"widgets"_s, widgets } };
     }
-    if (command == "type"_L1)
-        return type(request, found);
-    if (command != "click"_L1 && command != "setText"_L1 && command != "property"_L1
-        && command != "choose"_L1)
+    if (command != "locate"_L1 && command != "property"_L1)
         return failure(u"Unknown command "_s + command);
     if (found.isEmpty())
         return failure(u"No visible widget matches "_s
             + QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
     QWidget *widget = found.first();
-    if (command == "click"_L1) {
-        if (!widget->isEnabled())
-            return failure(u"The widget is disabled"_s);
-        if (request.contains(u"row"_s))
-            return clickCell(widget, request);
-        // As the pointer would: a widget that another covers at its centre cannot be clicked.
-        if (const QWidget *hit = coveringWidget(widget))
-            return coveredFailure(hit);
-        // After the reply: a click may run a modal loop of its own.
-        QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
-            if (target)
-                clickWidget(target);
-        });
-        return { { u"ok"_s, true } };
-    }
-    if (command == "setText"_L1) {
-        auto *field = qobject_cast<QLineEdit *>(widget);
-        if (field == nullptr)
-            return failure(u"Not a text field"_s);
-        field->setText(request.value(u"value"_s).toString());
-        return { { u"ok"_s, true } };
-    }
-    if (command == "choose"_L1) {
-        if (auto *menu = qobject_cast<QMenu *>(widget))
-            return chooseFromMenu(menu, request.value(u"value"_s).toString());
-        // A pop-up's item picked as the user picks it: the choice and its activation.
-        auto *popUp = qobject_cast<QComboBox *>(widget);
-        if (popUp == nullptr)
-            return failure(u"Not a pop-up button"_s);
-        const int index = popUp->findText(request.value(u"value"_s).toString());
-        if (index < 0)
-            return failure(u"No such item"_s);
-        QTimer::singleShot(0, popUp, [target = QPointer<QComboBox>(popUp), index] {
-            if (!target)
-                return;
-            target->setCurrentIndex(index);
-            emit target->activated(index);
-            emit target->textActivated(target->itemText(index));
-        });
-        return { { u"ok"_s, true } };
-    }
+    if (command == "locate"_L1)
+        return request.contains(u"row"_s) || request.contains(u"item"_s)
+            ? locatePart(widget, request)
+            : placeOf(widget, widget->rect(), true);
     const QVariant value = widget->property(request.value(u"property"_s).toString().toLatin1().constData());
     return { { u"ok"_s, value.isValid() }, { u"value"_s, value.toString() } };
 }

@@ -1,24 +1,26 @@
 #pragma once
-// A local socket through which a whole-program test drives the running application as a user would: it
-// finds visible widgets, reads their texts, types into fields and clicks buttons. Only started when the
-// environment variable KELO_TEST_CONTROL names the socket's path; an application started without it has
-// no such socket.
+// A local socket through which a whole-program test finds the running application's widgets and reads their
+// state: what they show, where they are on screen, which window they belong to and whether a user could
+// reach them there. It acts on nothing: a test clicks and types through the X server as a user does, at the
+// place this channel reports. Only started when the environment variable KELO_TEST_CONTROL names the
+// socket's path; an application started without it has no such socket.
 //
 // One JSON object per line in, one per line out. A request names a command ("cmd") and a selector: any of
 // "name" (object name), "text" (the button's, label's or field's text), "class" (a class the widget
-// inherits) and "within" (the object name of one of its ancestors); only visible widgets match.
+// inherits) and "within" (the object name of one of its ancestors); only visible widgets match, the first
+// one counts where a command takes one.
 //   {"cmd":"list", selector...}         -> {"ok":true,"widgets":[{"class","name","text","enabled"}...]}
-//   {"cmd":"click", selector...}        -> {"ok":true}; the first match is clicked after the reply
-//   {"cmd":"click", selector..., "row":N, "column":M} -> {"ok":true}; an item view's cell is clicked
-//       at its centre, after scrolling it into view; on a tab bar, the tab N
-//   {"cmd":"setText", selector..., "value":"..."} -> {"ok":true}; the text set as a program sets it
-//   {"cmd":"type", [selector...,] "value":"...", ["replace":true]} -> {"ok":true}; the value typed key by
-//       key, as the keyboard types it, into the first match after focusing it (or, with no selector, into
-//       the focused widget); "replace" selects what the widget holds first (Ctrl+A), so the typing replaces
-//       it
 //   {"cmd":"property", selector..., "property":"..."} -> {"ok":true,"value":"..."}
-//   {"cmd":"choose", selector..., "value":"..."} -> {"ok":true}; the pop-up's item is picked after the reply;
-//       an open menu's item is clicked
+//   {"cmd":"locate", selector...}       -> {"ok":true, "x","y","width","height": its place on screen,
+//       "windowX","windowY": its top left corner inside its top-level window, "window": that window's X
+//       window id (0 before it has one), "exposed": the window is shown on screen, "enabled",
+//       "focused": it has the keyboard focus, "active": its window is the active one,
+//       "blockedBy": the modal window that keeps input from its window ("" when none),
+//       "coveredBy": what lies over its centre instead of it ("" when nothing)}
+//   {"cmd":"locate", selector..., "row":N, ["column":M]} -> the same for an item view's cell, scrolled into
+//       view first as a user scrolls to it ("The cell is out of sight" when it cannot be), or a tab bar's
+//       tab N
+//   {"cmd":"locate", selector..., "item":"title"} -> the same for an open menu's item
 // A tab bar's text is its tabs' titles, a menu's its items' titles, one a line. An item view's text is its
 // rows, one a line, their cells' texts joined by " | ". A request that matches nothing answers
 // {"ok":false,"error":"..."}.
@@ -47,7 +49,6 @@ public:
     static QString textOf(const QWidget *widget);
 
 private:
-    static QJsonObject type(const QJsonObject &request, const QList<QWidget *> &found);
     void readFrom(QLocalSocket *socket);
 
     QLocalServer *m_server = nullptr;

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """An instructor's account, end to end, from its creation to a forgotten password.
 
-The same harness as live_session_e2e.py: an X server of its own, the local service, the real program driven
-through its test control channel, its fields typed into key by key. Create an account in the program and find
+The same harness as live_session_e2e.py: a desktop of its own, the local service, the real program used through
+the X server's pointer and keyboard, its fields typed into key by key. Create an account in the program and find
 it signed in; sign out and in with it; edit the profile; change the password; sign out; the old password is
 refused and the new one signs in; password recovery sends its request. After each step the service holds
 what the program shows.
@@ -45,9 +45,7 @@ def sign_in(program, password):
 def account_menu(program, item):
     program.click("the account button", name="accountButton")
     program.wait_visible("the account menu", **{"class": "QMenu"})
-    reply = program.ask(cmd="choose", value=item, **{"class": "QMenu"})
-    if not reply.get("ok"):
-        raise Failure(f"choosing {item} in the account menu: {reply.get('error')}")
+    program.choose("the account menu", item, **{"class": "QMenu"})
 
 
 def sign_out(program):
@@ -68,9 +66,7 @@ def create_account(program, store):
     found = {"within": "institutionSearchListViewContainer", "class": "QTableWidget"}
     wait_for("the institution search's results",
              lambda: int(program.ask(cmd="property", property="rowCount", **found).get("value") or 0) > 0)
-    reply = program.ask(cmd="click", row=0, **found)
-    if not reply.get("ok"):
-        raise Failure(f"picking the first institution found: {reply.get('error')}")
+    program.click_cell("the first institution found", 0, **found)
     institution = wait_for("the picked institution in its field",
                            lambda: [t for t in program.texts(name="institutionField", within=CREATE)
                                     if t != INSTITUTION_SEARCH and INSTITUTION_SEARCH in t])[0]

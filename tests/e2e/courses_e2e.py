@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A course's life in the dashboard and the course window, end to end, as an instructor lives it.
 
-The same harness as live_session_e2e.py: an X server of its own, the local service, the real program driven
-through its test control channel, its fields typed into key by key. Create a course in the course window, edit
+The same harness as live_session_e2e.py: a desktop of its own, the local service, the real program used through
+the X server's pointer and keyboard, its fields typed into key by key. Create a course in the course window, edit
 it, open the roster of the course whose students share clickers and look at a conflict, block a student and
 unblock them, unarchive the course after the service archived it, and delete it. After each step the service
 holds what the program shows.
@@ -45,12 +45,8 @@ def select_course(program, table, name):
     """Clicks the course's row in the dashboard's course list, and waits for the course panel to show it."""
     rows = wait_for(f"{name} in the {table}", lambda: [r for r in table_rows(program, name=table) if r[0] == name]
                     and table_rows(program, name=table))
-    replies = []
-    # The list grows to its rows' height once it lays out its new rows.
-    if not wait_for(f"{name}'s row to come into sight", lambda: replies.append(
-            program.ask(cmd="click", name=table, row=[r[0] for r in rows].index(name))) or replies[-1].get("ok")
-            or replies[-1].get("error") != "The cell is out of sight", timeout=10) or not replies[-1].get("ok"):
-        raise Failure(f"clicking {name} in the {table}: {replies[-1].get('error')}")
+    # The list grows to its rows' height once it lays out its new rows: the click waits for the row to be in sight.
+    program.click_cell(f"{name} in the {table}", [r[0] for r in rows].index(name), name=table)
     wait_for(f"the course panel to show {name}", lambda: name in program.texts(name="titleLabel"))
 
 
@@ -60,9 +56,7 @@ def click_row(program, what, name_of_student, column, **selector):
                     lambda: [r for r in table_rows(program, **selector) if r[NAME_COLUMN] == name_of_student]
                     and table_rows(program, **selector))
     row = [r[NAME_COLUMN] for r in rows].index(name_of_student)
-    reply = program.ask(cmd="click", row=row, column=column, **selector)
-    if not reply.get("ok"):
-        raise Failure(f"clicking {name_of_student}'s row in {what}: {reply.get('error')}")
+    program.click_cell(f"{name_of_student}'s row in {what}", row, column, **selector)
 
 
 def local_call(port, path, body):
@@ -165,15 +159,13 @@ def block_and_unblock(program, store, rows):
     wait_for(f"{student} to leave the active students", lambda: not listed())
 
     program.wait_visible("the roster's tabs", name="activeAndRemovedStudentsTabView")
-    reply = program.ask(cmd="click", name="activeAndRemovedStudentsTabView", row=1)
-    if not reply.get("ok"):
-        raise Failure(f"clicking the removed students' tab: {reply.get('error')}")
+    program.click_cell("the removed students' tab", 1, name="activeAndRemovedStudentsTabView")
     wait_for(f"{student} among the removed students", listed)
     click_row(program, "the removed students", student, CHECK, **roster)
     program.click("Activate", name="activateRemoveButton", text="Activate")
     wait_for(f"the service to unblock {student}", lambda: blocked() == 0)
     wait_for(f"{student} to leave the removed students", lambda: not listed())
-    program.ask(cmd="click", name="activeAndRemovedStudentsTabView", row=0)
+    program.click_cell("the active students' tab", 0, name="activeAndRemovedStudentsTabView")
     wait_for(f"{student} among the active students again", listed)
     print(f"e2e: blocked {student} and unblocked them; the service followed each step", flush=True)
 

@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """A whole polling session, end to end, as an instructor runs it.
 
-On an X server of its own (Xvfb), the local service with its simulated class answering from devices,
-the simulated base station inside the real program, and the program driven through its test control
-channel (KELO_TEST_CONTROL): sign in, start a polling session, open the poll and attendees windows,
-start a question; the class answers from devices and clickers vote at the station; stop it while
-clickers still press. The counts are exact: votes cast = the poll window's count = the results
-window's bars = the answers the service stored, and nothing pressed after the stop changes any of
-them. Then a target question the class answers with points, the session ended on the service and
-found in the history, and a second session that SIGTERM ends on the service as the program quits.
+On a desktop of its own (Xvfb with the openbox window manager), the local service with its simulated
+class answering from devices, the simulated base station inside the real program, and the program used
+as a user uses it: the pointer and the keyboard act through the X server at the widget's place on
+screen; the test control channel (KELO_TEST_CONTROL) only finds widgets and reads what they show. Sign
+in, start a polling session, open the poll and attendees windows, start a question; the class answers
+from devices and clickers vote at the station; stop it while clickers still press. The counts are
+exact: votes cast = the poll window's count = the results window's bars = the answers the service
+stored, and nothing pressed after the stop changes any of them. Then a target question the class
+answers with points, the session ended on the service and found in the history, and a second session
+that SIGTERM ends on the service as the program quits.
 
     live_session_e2e.py PROGRAM
 
@@ -30,6 +32,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
 import movira_station  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+
 # The first course's roster answers every open question once from devices, quickly.
 CLASS_SIZE = 24
 CLASS_RATE = 12
@@ -45,24 +50,34 @@ class Failure(Exception):
     pass
 
 
-def wait_for(what, condition, timeout=STEP_TIMEOUT, interval=0.1):
+def wait_for(what, condition, timeout=STEP_TIMEOUT, interval=0.1, fail=True):
     deadline = time.monotonic() + timeout
     while True:
         result = condition()
         if result:
             return result
         if time.monotonic() > deadline:
+            if not fail:
+                return result
             raise Failure(f"timed out waiting for {what}")
         time.sleep(interval)
 
 
 class Program:
-    """The control channel of the running application."""
+    """The running application as a user meets it: the pointer and the keyboard act through the X server at
+    the widget's place on screen; the test control channel only finds where a widget is and reads state."""
 
-    def __init__(self, path):
+    # How long a widget that is there but blocked by a modal window, covered by another, disabled or still
+    # moving may stay so before a click on it fails, as it fails a user.
+    REACH_TIMEOUT = 5.0
+
+    def __init__(self, path, display=None):
         self.path = path
         self.sock = None
         self.buffer = b""
+        self.display = display
+        self.pointer = desktop.Pointer(display) if display else None
+        self.xdisplay = None
 
     def connect(self, alive):
         def attempt():
@@ -77,6 +92,14 @@ class Program:
             except OSError:
                 return False
         wait_for("the control channel", attempt)
+        if self.display:
+            self.xdisplay = desktop.XDisplay(self.display)
+
+    def close(self):
+        if self.xdisplay:
+            self.xdisplay.close()
+        if self.sock:
+            self.sock.close()
 
     def ask(self, **request):
         self.sock.sendall(json.dumps(request).encode() + b"\n")
@@ -95,27 +118,126 @@ class Program:
     def wait_visible(self, what, enabled=True, **selector):
         return wait_for(what, lambda: [w for w in self.widgets(**selector) if w["enabled"] or not enabled])
 
-    def click(self, what, **selector):
-        self.wait_visible(what, **selector)
-        reply = self.ask(cmd="click", **selector)
-        if not reply.get("ok"):
-            raise Failure(f"clicking {what}: {reply.get('error')}")
-
-    def type(self, what, value, replace=False, **selector):
-        """Types value key by key into the widget, clicked into first, as a user types."""
-        self.wait_visible(what, **selector)
-        reply = self.ask(cmd="type", value=value, replace=replace, **selector)
-        if not reply.get("ok"):
-            raise Failure(f"typing into {what}: {reply.get('error')}")
-
     def texts(self, **selector):
         return [widget["text"] for widget in self.widgets(**selector)]
 
-    def set_text(self, what, value, **selector):
-        self.wait_visible(what, **selector)
-        reply = self.ask(cmd="setText", value=value, **selector)
-        if not reply.get("ok"):
-            raise Failure(f"typing into {what}: {reply.get('error')}")
+    def click(self, what, **selector):
+        """A pointer click at the widget's centre."""
+        self._click(what, selector)
+
+    def click_cell(self, what, row, column=0, **selector):
+        """A pointer click at the centre of an item view's cell (scrolled into view first) or a tab bar's tab."""
+        self._click(what, dict(selector, row=row, column=column))
+
+    def choose(self, what, value, **selector):
+        """Picks value from an open menu, or from a pop-up button's list: the button clicked, then the item."""
+        if any(w["class"] == "QMenu" for w in self.widgets(**selector)) or selector.get("class") == "QMenu":
+            self._click(f"{value} in {what}", dict(selector, item=value))
+            return
+        self.click(what, **selector)
+        popup = {"class": "QComboBoxListView"}
+        rows = wait_for(f"the list of {what}", lambda: [line.strip() for text in self.texts(**popup)
+                                                        for line in text.split("\n")])
+        if value not in rows:
+            raise Failure(f"{what} offers no {value}: {rows}")
+        self.click_cell(f"{value} in {what}", rows.index(value), **popup)
+
+    def type(self, what, value, replace=False, **selector):
+        """Clicks into the field, selects what it holds when replace, and types value key by key."""
+        place = self._click(what, selector)
+        wait_for(f"{what} to take the keyboard focus after a click",
+                 lambda: self.ask(cmd="locate", **selector).get("focused"), timeout=10)
+        field = [w for w in self.widgets(**selector) if w["class"] == "QLineEdit"][:1]
+        before = field[0]["text"] if field else ""
+        if replace:
+            self.pointer.key("ctrl+a")
+        elif before:
+            self.pointer.key("End")
+        self.pointer.type(value)
+        if field:
+            expected = value if replace or not before else before + value
+            texts = []
+            if not wait_for(f"{what} to show what was typed", lambda: texts.append(self.texts(**selector)) or
+                            expected in texts[-1], timeout=5, fail=False):
+                raise Failure(f"typed {value!r} into {what} (at {place}); it shows {texts[-1]}")
+
+    def key(self, what, combo):
+        """Presses a key combination (xdotool's names: "Return", "ctrl+q") on whatever has the keyboard focus."""
+        try:
+            self.pointer.key(combo)
+        except desktop.DesktopError as error:
+            raise Failure(f"pressing {combo} ({what}): {error}")
+
+    def _place(self, what, request):
+        """The widget's place once it is there, shown, enabled, reachable and still: its centre on screen as the
+        X server has its window, and the channel's answer."""
+        deadline = time.monotonic() + STEP_TIMEOUT
+        unreachable_since = None
+        previous = None
+        while True:
+            place = self.ask(cmd="locate", **request)
+            problem = None
+            if not place.get("ok"):
+                problem = place.get("error")
+            elif not place.get("window") or not place.get("exposed"):
+                problem = "its window is not shown"
+            else:
+                origin = self.xdisplay.origin(int(place["window"]))
+                if origin is None:
+                    problem = "its window is not on the X server"
+                else:
+                    centre = (origin[0] + place["windowX"] + place["width"] // 2,
+                              origin[1] + place["windowY"] + place["height"] // 2)
+                    reachable = None
+                    if place["blockedBy"]:
+                        reachable = f"its window is blocked by the modal window {place['blockedBy']}"
+                    elif place["coveredBy"]:
+                        reachable = f"it is covered by {place['coveredBy']}"
+                    elif not place["enabled"]:
+                        reachable = "it is disabled"
+                    if reachable:
+                        unreachable_since = unreachable_since or time.monotonic()
+                        if time.monotonic() - unreachable_since > self.REACH_TIMEOUT:
+                            raise Failure(f"cannot click {what}: {reachable}")
+                        problem = reachable
+                    else:
+                        unreachable_since = None
+                        # Still: the same place on two looks a moment apart (the window manager placed the
+                        # window, the layout settled).
+                        key = (centre, place["width"], place["height"])
+                        if previous == key:
+                            return centre, place
+                        previous = key
+                        problem = "it is still moving"
+            if problem != "it is still moving":
+                previous = None
+            if time.monotonic() > deadline:
+                raise Failure(f"cannot click {what}: {problem}")
+            time.sleep(0.1)
+
+    def _click(self, what, request):
+        if self.pointer is None:
+            raise Failure(f"cannot click {what}: the program runs on no X display of the test's")
+        for _ in range(3):
+            centre, place = self._place(what, request)
+            self.pointer.move(*centre)
+            # The pointer's arrival may change what is there (a hover opens or moves something).
+            after = self.ask(cmd="locate", **request)
+            origin = self.xdisplay.origin(int(place["window"]))
+            if after.get("ok") and origin and (origin[0] + after["windowX"] + after["width"] // 2,
+                                               origin[1] + after["windowY"] + after["height"] // 2) == centre:
+                break
+        else:
+            raise Failure(f"cannot click {what}: it moves away from the pointer")
+        at, chain = self.xdisplay.windows_under_pointer()
+        window = int(place["window"])
+        if window not in chain:
+            cover = self.ask(cmd="locate", **request).get("coveredBy")
+            raise Failure(f"cannot click {what} at {centre}: the pointer is over X window "
+                          f"{hex(chain[-1]) if chain else 'root'} ({cover or 'not a window of the program'}), "
+                          f"not {hex(window)} of the widget")
+        self.pointer.click(*centre)
+        return centre
 
 
 def start_group(args, env, log):
@@ -248,12 +370,27 @@ def cast_votes(station, first_student, count, choices="abcd"):
 
 
 @contextlib.contextmanager
-def program_run(program_path, folder, log, class_rate, station=False, env=None):
-    """The program under an X server of its own against the local service (with a simulated class voting
-    class_rate times a second, and the simulated station connected when asked), stopped on the way out."""
-    xvfb = service = app = None
+def desktop_session(folder, log):
+    """An X server of its own with the window manager on it, stopped on the way out; yields the display."""
+    xvfb = manager = None
     try:
         xvfb, display = start_xvfb(log)
+        manager = desktop.start_window_manager(display, folder, log, start_group, wait_for)
+        yield display
+    finally:
+        stop_group(manager)
+        stop_group(xvfb)
+
+
+@contextlib.contextmanager
+def program_run(program_path, folder, log, class_rate, station=False, env=None):
+    """The program on a desktop of its own (an X server with a window manager) against the local service (with
+    a simulated class voting class_rate times a second, and the simulated station connected when asked),
+    stopped on the way out. When a step fails, the screen as it was is kept beside the temporary folder."""
+    stack = contextlib.ExitStack()
+    service = app = program = None
+    try:
+        display = stack.enter_context(desktop_session(folder, log))
         service, port = start_service(folder, log, class_rate)
         control = os.path.join(folder, "control.sock")
         station_socket = os.path.join(folder, "movira.sock")
@@ -261,15 +398,23 @@ def program_run(program_path, folder, log, class_rate, station=False, env=None):
         environment.update(env or {})
         app = start_group([program_path], environment, log)
         alive = lambda: app.poll() is None  # noqa: E731
-        program = Program(control)
+        program = Program(control, display)
         program.connect(alive)
-        yield types.SimpleNamespace(program=program, store=Store(os.path.join(folder, "service.db")), port=port,
-                                    service=service, app=app, alive=alive,
-                                    station=connect_station(station_socket, alive) if station else None)
+        try:
+            yield types.SimpleNamespace(program=program, store=Store(os.path.join(folder, "service.db")), port=port,
+                                        service=service, app=app, alive=alive, display=display,
+                                        station=connect_station(station_socket, alive) if station else None)
+        except BaseException:
+            shot = folder.rstrip("/") + "-screen.png"
+            if desktop.screenshot(display, shot):
+                print(f"e2e: the screen when the step failed: {shot}", file=sys.stderr, flush=True)
+            raise
     finally:
+        if program:
+            program.close()
         stop_group(app)
         stop_group(service)
-        stop_group(xvfb)
+        stack.close()
 
 
 def sign_in(program, email=EMAIL, password=PASSWORD):
@@ -357,10 +502,7 @@ def check_attendees(program, participants):
 
 def check_target_question(program, store):
     """A target question: the class answers with points on the picture, and the results count them."""
-    program.wait_visible("the question type pop-up", within="pollView", **{"class": "QComboBox"})
-    reply = program.ask(cmd="choose", within="pollView", value="Target", **{"class": "QComboBox"})
-    if not reply.get("ok"):
-        raise Failure(f"choosing a target question: {reply.get('error')}")
+    program.choose("the question type pop-up", "Target", within="pollView", **{"class": "QComboBox"})
     program.click("the poll window's start button", name="startPollingButton")
     question, kind = wait_for("the target question on the service",
                               lambda: (store.open_question() or (None, None))[1] == TARGET and store.open_question())
@@ -413,7 +555,7 @@ def main_of(run, prefix, doc):
             try:
                 run(os.path.abspath(sys.argv[1]), folder, log)
             # A lost control connection means the program ended: its output says why.
-            except (Failure, OSError) as failure:
+            except (Failure, OSError, desktop.DesktopError) as failure:
                 log.flush()
                 print(f"e2e: FAILED: {failure}\n--- the run's output ---", file=sys.stderr)
                 with open(log_path) as output:

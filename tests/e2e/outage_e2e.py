@@ -2,7 +2,7 @@
 """A live poll that rides out an outage of the service, end to end.
 
 The same harness as live_session_e2e.py: an X server of its own, the local service, the simulated station
-inside the real program, driven through its test control channel. During a running question the service stops
+inside the real program, used through the X server. During a running question the service stops
 answering for 20 s (the session's socket dropped and refused, the station's vote posts refused) and comes
 back. The program shows its reconnect panel and reconnects by itself; every vote the class cast at the station
 during the outage reaches the service exactly once (the gateway posts refused batches again), and after the

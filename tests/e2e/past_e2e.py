@@ -2,7 +2,7 @@
 """Past sessions, end to end, as an instructor looks back at them.
 
 The same harness as live_session_e2e.py: an X server of its own, the local service (which seeds an ended poll
-and an ended quiz in "Biology 110"), the real program driven through its test control channel. Open the
+and an ended quiz in "Biology 110"), the real program used through the X server. Open the
 course's session history; open the past poll (its results windows come up and the dashboard goes), export it,
 close the results (the dashboard comes back with its history loaded again); open the past quiz in the
 answers-and-results window, export it, close it. The program runs unattended, so its save panel answers with a
@@ -144,9 +144,7 @@ def open_past_poll(program, store, port, folder):
     rename_elsewhere(store, port, QUIZ, RENAMED_QUIZ)
     # Each results window closes by its own Close; the last one brings the dashboard back.
     while count := len(program.widgets(name=RESULTS_WINDOW)):
-        reply = program.ask(cmd="click", name="closeButton", within=RESULTS_WINDOW)
-        if not reply.get("ok"):
-            raise Failure(f"clicking a results window's Close: {reply.get('error')}")
+        program.click("a results window's Close", name="closeButton", within=RESULTS_WINDOW)
         wait_for("a results window to close", lambda: len(program.widgets(name=RESULTS_WINDOW)) < count)
     wait_for("the dashboard to come back", lambda: dashboard_shown(program))
 

@@ -2,7 +2,7 @@
 """A whole quiz, end to end, as an instructor runs it.
 
 The same harness as live_session_e2e.py: an X server of its own, the local service with its simulated class
-answering from devices, the simulated station inside the real program, driven through its test control channel.
+answering from devices, the simulated station inside the real program, used through the X server.
 Create a quiz from the course panel's session pull-down, start it from the quizzing toolbar; the class answers
 every question on its devices while clickers of no student of the course answer at the station. The
 answers-and-results window shows them live: step through the questions and read the graph's counts. Grade a
@@ -50,9 +50,7 @@ def create_quiz(program, store):
     """The course panel's pull-down offers the quiz; its form takes the name and the number of questions."""
     program.click("the session button's pull-down", name="chooseSessionButton")
     program.wait_visible("the session pull-down's menu", name="sessionMenu")
-    reply = program.ask(cmd="click", name="sessionMenu", row=2)
-    if not reply.get("ok"):
-        raise Failure(f"choosing Start Quizzing Session: {reply.get('error')}")
+    program.click_cell("Start Quizzing Session in the pull-down", 2, name="sessionMenu")
     program.wait_visible("the create-quiz form", name="TWCreateQuizzingSessionWindow")
     program.type("the quiz name", QUIZ_NAME, replace=True, name="quizNameField")
     program.type("the number of questions", str(QUESTIONS), replace=True, name="numberOfQuestionsField")
@@ -87,8 +85,8 @@ def overlap(a, b):
 
 
 def check_in_sight(program):
-    """The control channel only sees what covers a widget inside its own window: the toolbar and the quiz window
-    must not lie under the answers-and-results window, or a user could not reach them."""
+    """The toolbar, the quiz window and the answers-and-results window lie side by side: none hides a part of
+    another from the user."""
     answers = frame(program, WINDOW)
     toolbar = frame(program, "TWQuizzingSessionWindow")
     quiz = frame(program, "TWStartQuizWindow")

@@ -2,7 +2,7 @@
 """A poll run from the instructor's remote at the simulated station, end to end.
 
 The same harness as live_session_e2e.py: an X server of its own, the local service, the simulated station inside
-the real program, driven through its test control channel. Once the polling session runs, the remote's keys
+the real program, used through the X server. Once the polling session runs, the remote's keys
 alone pick the question type (up and down), start the question and stop it (A); clickers vote at the station
 while it runs. The poll window shows the type picked and the votes, and the service holds the question with that
 type, ended, with exactly the votes cast.

@@ -4,8 +4,8 @@
 Installs the build into a temporary prefix (`cmake --install --prefix`), then:
 - every installed program and library finds its libraries through the run path $ORIGIN alone;
 - the desktop entry passes desktop-file-validate, names the installed program and the kelo: handler;
-- the installed program, started offscreen through bin/kelo against the local service, shows its login
-  window, with its libraries (the gateway and the simulated station too) loaded from the prefix and
+- the installed program, started through bin/kelo on an X server of the test's against the local service,
+  shows its login window, with its libraries (the gateway and the simulated station too) loaded from the prefix and
   the station unplugged;
 - with the prefix's share folder as the only XDG data folder, `xdg-mime query default
   x-scheme-handler/kelo` names the entry, and `xdg-open kelo://...` reaches the running program,
@@ -29,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
-from live_session_e2e import Failure, Program, start_group, stop_group, wait_for  # noqa: E402
+from live_session_e2e import Failure, Program, desktop_session, start_group, stop_group, wait_for  # noqa: E402
 import movira_station  # noqa: E402
 
 APPLICATION_FOLDER = os.path.join("lib", "kelo")
@@ -97,13 +97,13 @@ def start_service(folder, name, log, *options):
     return service, int(open(port_file).read().strip())
 
 
-def program_environment(folder, port, control):
+def program_environment(folder, port, control, display):
     env = {k: v for k, v in os.environ.items() if k not in FOREIGN}
     home = os.path.join(folder, "home")
     for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
         env[key] = os.path.join(home, key.lower())
         os.makedirs(env[key], mode=0o700, exist_ok=True)
-    env.update({"HOME": home, "TMPDIR": folder, "QT_QPA_PLATFORM": "offscreen", "KELO_TEST_CONTROL": control,
+    env.update({"HOME": home, "TMPDIR": folder, "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "KELO_TEST_CONTROL": control,
                 "KELO_SERVER": f"http://127.0.0.1:{port}/", "KELO_TELEMETRY_HOST": f"127.0.0.1:{port}",
                 "KELO_REACHABILITY_HOST": "127.0.0.1", "KELO_MOVIRA_CONTROL": os.path.join(folder, "movira.sock")})
     return env
@@ -115,14 +115,14 @@ def mapped_from(pid, library):
                 and os.path.basename(line.split(None, 5)[5].strip()) == library}
 
 
-def check_started_program(prefix, folder, log):
-    service = app = None
+def check_started_program(prefix, folder, log, display):
+    service = app = program = None
     try:
         service, port = start_service(folder, "service", log)
         control = os.path.join(folder, "control.sock")
-        env = program_environment(folder, port, control)
+        env = program_environment(folder, port, control, display)
         app = start_group([os.path.join(prefix, "bin", "kelo")], env, log)
-        program = Program(control)
+        program = Program(control, display)
         program.connect(lambda: app.poll() is None)
         program.wait_visible("the login window", name="TWLoginWindow")
         print("install: the installed program shows its login window", flush=True)
@@ -143,6 +143,8 @@ def check_started_program(prefix, folder, log):
         check(app.wait(timeout=15) == 0, "the program did not quit cleanly on SIGTERM")
         app = None
     finally:
+        if program:
+            program.close()
         stop_group(app)
         stop_group(service)
 
@@ -155,8 +157,6 @@ def check_address_handler(prefix, folder, program_env, program):
     env["XDG_CONFIG_DIRS"] = os.path.join(folder, "empty-config-dirs")
     os.makedirs(env["XDG_DATA_HOME"], exist_ok=True)
     os.makedirs(env["XDG_CONFIG_DIRS"], exist_ok=True)
-    # xdg-open looks for a scheme's handler only in a graphical session; the program itself stays offscreen.
-    env["DISPLAY"] = ":65535"
     default = run(["xdg-mime", "query", "default", "x-scheme-handler/kelo"], env=env)
     check(default.stdout.strip() == "kelo.desktop",
           f"xdg-mime names {default.stdout.strip()!r} for kelo: ({default.stderr.strip()})")
@@ -164,13 +164,13 @@ def check_address_handler(prefix, folder, program_env, program):
     check(opened.returncode == 0, f"xdg-open failed ({opened.returncode}): {opened.stdout}{opened.stderr}")
     program.wait_visible("the already-running alert", text="KELO is already running")
     print("install: xdg-open kelo://... reached the running program", flush=True)
-    program.ask(cmd="click", text="OK", **{"class": "QPushButton"})
+    program.click("the alert's OK", text="OK", **{"class": "QPushButton"})
 
 
-def check_update_swap(prefix, folder, log):
+def check_update_swap(prefix, folder, log, display):
     """Download Now in the program started through bin/kelo replaces lib/kelo (the local service's update
     is a stand-in program) and starts the new program there with the relaunch argument."""
-    service = app = None
+    service = app = program = None
     relaunched_pid_file = os.path.join(folder, "relaunched.pid")
     relaunched_arguments = os.path.join(folder, "relaunched.args")
     recorder = os.path.join(folder, "record-arguments")
@@ -180,13 +180,12 @@ def check_update_swap(prefix, folder, log):
     try:
         service, port = start_service(folder, "update-service", log, "--offer-update")
         control = os.path.join(folder, "update-control.sock")
-        env = program_environment(folder, port, control)
+        env = program_environment(folder, port, control, display)
         env.update({"KELO_LOCAL_UPDATE_PID_FILE": relaunched_pid_file, "KELO_LOCAL_UPDATE_PROGRAM": recorder})
         app = start_group([os.path.join(prefix, "bin", "kelo")], env, log)
-        program = Program(control)
+        program = Program(control, display)
         program.connect(lambda: app.poll() is None)
-        program.wait_visible("Download Now", name="downloadNowButton")
-        program.ask(cmd="click", name="downloadNowButton")
+        program.click("Download Now", name="downloadNowButton")
         wait_for("the program to quit for the update", lambda: app.poll() is not None)
         app = None
         wait_for("the updated program's arguments", lambda: os.path.exists(relaunched_arguments)
@@ -204,6 +203,8 @@ def check_update_swap(prefix, folder, log):
               "bin/kelo does not lead to the updated program")
         print("install: the update replaced lib/kelo and started the updated program", flush=True)
     finally:
+        if program:
+            program.close()
         stop_group(app)
         stop_group(service)
 
@@ -222,8 +223,9 @@ def main():
             install(build, prefix)
             check_run_paths(prefix)
             check_desktop_entry(prefix)
-            check_started_program(prefix, folder, log)
-            check_update_swap(prefix, folder, log)
+            with desktop_session(folder, log) as display:
+                check_started_program(prefix, folder, log, display)
+                check_update_swap(prefix, folder, log, display)
         ok = True
     except Failure as failure:
         print(f"install: FAILED: {failure}", file=sys.stderr)

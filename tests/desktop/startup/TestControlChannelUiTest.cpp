@@ -1,12 +1,12 @@
-// The test control channel that whole-program tests drive the application through: visible widgets found
-// by name, text, class and ancestor, fields typed into, buttons (plain and toolbar) and cells clicked after
-// the reply, keys typed as the keyboard types them, and requests that match nothing answered as failures;
-// over its local socket too.
+// The test control channel that whole-program tests locate widgets and read state through: visible widgets
+// found by name, text, class and ancestor; their place on screen and in their window, a cell's, a tab's
+// and a menu item's; what blocks or covers them; no command that acts; over its local socket too.
 #include "startup/TestControlChannel.h"
-#include "widgets/TWToolbarButtons.h"
 
 #include "FakeService.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -34,32 +35,32 @@ protected:
         m_field = new QLineEdit(&m_window);
         m_field->setObjectName(u"field"_s);
         m_button = new QPushButton(u"Sign In"_s, &m_window);
-        m_toolbarButton = new TWToolbarButtons(QRect(0, 0, 40, 20), &m_window);
-        m_toolbarButton->setObjectName(u"toolbarButton"_s);
-        m_toolbarButton->setFixedSize(40, 20);
-        m_toolbarButton->setAction([this](TWToolbarButtons *) { ++m_toolbarClicks; }, &m_window);
         auto *hidden = new QLabel(u"Sign In"_s, &m_window);
         hidden->hide();
         for (QWidget *widget : { static_cast<QWidget *>(m_field), static_cast<QWidget *>(m_button),
-                 static_cast<QWidget *>(m_toolbarButton), static_cast<QWidget *>(hidden) })
+                 static_cast<QWidget *>(hidden) })
             layout->addWidget(widget);
-        QObject::connect(m_button, &QPushButton::clicked, [this] { ++m_buttonClicks; });
+        m_window.move(40, 30);
         m_window.show();
+        waitUntil(
+            [this] { return m_window.windowHandle() != nullptr && m_window.windowHandle()->isExposed(); });
     }
 
     static QJsonObject ask(const QJsonObject &request) { return TestControlChannel::handle(request); }
+    static QJsonObject locate(QJsonObject request)
+    {
+        request.insert(u"cmd"_s, u"locate"_s);
+        return ask(request);
+    }
 
     QWidget m_window;
     QLineEdit *m_field = nullptr;
     QPushButton *m_button = nullptr;
-    TWToolbarButtons *m_toolbarButton = nullptr;
-    int m_buttonClicks = 0;
-    int m_toolbarClicks = 0;
 };
 
 } // namespace
 
-TEST_F(TestControlChannelTest, FindsTypesAndClicksVisibleWidgets)
+TEST_F(TestControlChannelTest, FindsVisibleWidgetsAndActsOnNone)
 {
     const QJsonArray found
         = ask({ { u"cmd"_s, u"list"_s }, { u"text"_s, u"Sign In"_s } })[u"widgets"_s].toArray();
@@ -70,25 +71,25 @@ TEST_F(TestControlChannelTest, FindsTypesAndClicksVisibleWidgets)
                   .toArray()
                   .size(),
         1);
+    m_field->setText(u"ada@kelo.local"_s);
+    EXPECT_EQ(ask({ { u"cmd"_s, u"property"_s }, { u"name"_s, u"field"_s },
+                  { u"property"_s, u"text"_s } })[u"value"_s]
+                  .toString(),
+        u"ada@kelo.local"_s);
+    EXPECT_FALSE(ask({ { u"cmd"_s, u"locate"_s }, { u"name"_s, u"nothing"_s } })[u"ok"_s].toBool());
 
-    EXPECT_TRUE(ask({ { u"cmd"_s, u"setText"_s }, { u"name"_s, u"field"_s },
-        { u"value"_s, u"ada@kelo.local"_s } })[u"ok"_s]
-                    .toBool());
+    // A test clicks and types through the display server; the channel takes no such request.
+    int clicks = 0;
+    QObject::connect(m_button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    for (const QString &command : { u"click"_s, u"type"_s, u"setText"_s, u"choose"_s, u"key"_s }) {
+        const QJsonObject reply = ask(
+            { { u"cmd"_s, command }, { u"text"_s, u"Sign In"_s }, { u"value"_s, u"x"_s }, { u"row"_s, 0 } });
+        EXPECT_FALSE(reply[u"ok"_s].toBool()) << command.toStdString();
+        EXPECT_TRUE(reply[u"error"_s].toString().startsWith(u"Unknown command"_s)) << command.toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
     EXPECT_EQ(m_field->text(), u"ada@kelo.local"_s);
-
-    EXPECT_TRUE(ask({ { u"cmd"_s, u"click"_s }, { u"text"_s, u"Sign In"_s } })[u"ok"_s].toBool());
-    EXPECT_TRUE(ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"toolbarButton"_s } })[u"ok"_s].toBool());
-    EXPECT_EQ(m_buttonClicks, 0) << "clicks run after the reply";
-    ASSERT_TRUE(waitUntil(
-        [this] { return m_buttonClicks == 1 && m_toolbarClicks == 1; }, std::chrono::milliseconds(2000)))
-        << m_buttonClicks << " " << m_toolbarClicks;
-    EXPECT_EQ(m_toolbarButton->state(), 1);
-
-    EXPECT_FALSE(ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"nothing"_s } })[u"ok"_s].toBool());
-    EXPECT_FALSE(ask({ { u"cmd"_s, u"setText"_s }, { u"text"_s, u"Sign In"_s } })[u"ok"_s].toBool());
-    EXPECT_FALSE(ask({ { u"cmd"_s, u"drag"_s } })[u"ok"_s].toBool());
-    m_button->setEnabled(false);
-    EXPECT_FALSE(ask({ { u"cmd"_s, u"click"_s }, { u"text"_s, u"Sign In"_s } })[u"ok"_s].toBool());
 }
 
 TEST_F(TestControlChannelTest, AnswersEachLineOverItsSocket)
@@ -112,73 +113,87 @@ TEST_F(TestControlChannelTest, AnswersEachLineOverItsSocket)
     EXPECT_EQ(replies.at(1)[u"widgets"_s].toArray().size(), 1);
 }
 
-TEST_F(TestControlChannelTest, TypesKeyByKeyAsTheKeyboardDoes)
+TEST_F(TestControlChannelTest, LocatesAWidgetOnScreenAndInItsWindow)
 {
-    // What only typing gives: textEdited for each key, as the windows that react to typing listen to.
-    QStringList edits;
-    QObject::connect(m_field, &QLineEdit::textEdited, [&edits](const QString &text) { edits.append(text); });
-    m_field->setText(u"old"_s);
+    const QJsonObject place = locate({ { u"name"_s, u"field"_s } });
+    ASSERT_TRUE(place[u"ok"_s].toBool());
+    const QPoint global = m_field->mapToGlobal(QPoint(0, 0));
+    const QPoint inWindow = m_field->mapTo(&m_window, QPoint(0, 0));
+    EXPECT_EQ(QRect(place[u"x"_s].toInt(), place[u"y"_s].toInt(), place[u"width"_s].toInt(),
+                  place[u"height"_s].toInt()),
+        QRect(global, m_field->size()));
+    EXPECT_EQ(QPoint(place[u"windowX"_s].toInt(), place[u"windowY"_s].toInt()), inWindow);
+    EXPECT_NE(inWindow, global) << "the window is not at the screen's corner";
+    EXPECT_EQ(place[u"window"_s].toInteger(), qint64(m_window.windowHandle()->winId()));
+    EXPECT_TRUE(place[u"exposed"_s].toBool());
+    EXPECT_TRUE(place[u"enabled"_s].toBool());
+    EXPECT_EQ(place[u"blockedBy"_s].toString(), QString());
+    EXPECT_EQ(place[u"coveredBy"_s].toString(), QString());
 
-    EXPECT_TRUE(
-        ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"field"_s }, { u"value"_s, u"Né 1"_s } })[u"ok"_s]
-            .toBool());
-    EXPECT_EQ(m_field->text(), u"oldNé 1"_s) << "typing adds to what the field holds";
-    EXPECT_EQ(edits, QStringList({ u"oldN"_s, u"oldNé"_s, u"oldNé "_s, u"oldNé 1"_s }));
-    EXPECT_EQ(m_window.focusWidget(), m_field);
-
-    // With "replace" what the field holds is selected first; with no selector the focused widget is typed
-    // into.
     m_window.activateWindow();
-    ASSERT_TRUE(waitUntil([this] { return m_window.isActiveWindow(); }));
-    EXPECT_TRUE(
-        ask({ { u"cmd"_s, u"type"_s }, { u"value"_s, u"ab"_s }, { u"replace"_s, true } })[u"ok"_s].toBool());
-    EXPECT_EQ(m_field->text(), u"ab"_s);
-    EXPECT_EQ(edits.last(), u"ab"_s);
+    m_field->setFocus();
+    ASSERT_TRUE(waitUntil([this] { return m_field->hasFocus(); }));
+    EXPECT_TRUE(locate({ { u"name"_s, u"field"_s } })[u"focused"_s].toBool());
+    EXPECT_FALSE(locate({ { u"text"_s, u"Sign In"_s } })[u"focused"_s].toBool());
+    m_button->setEnabled(false);
+    EXPECT_FALSE(locate({ { u"text"_s, u"Sign In"_s } })[u"enabled"_s].toBool());
+}
 
-    // Refused as a keyboard would be: nothing there, a widget that takes no keys, a disabled or covered
-    // field.
-    EXPECT_FALSE(
-        ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"nothing"_s }, { u"value"_s, u"x"_s } })[u"ok"_s]
-            .toBool());
-    m_field->setEnabled(false);
-    EXPECT_FALSE(ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"field"_s }, { u"value"_s, u"x"_s } })[u"ok"_s]
-                     .toBool());
-    m_field->setEnabled(true);
+TEST_F(TestControlChannelTest, SaysWhatCoversOrBlocksAWidget)
+{
+    // A widget of the same window over the field's centre.
     QLabel cover(&m_window);
     cover.setObjectName(u"cover"_s);
     cover.setGeometry(m_field->geometry());
     cover.show();
     cover.raise();
-    EXPECT_FALSE(ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"cover"_s }, { u"value"_s, u"x"_s } })[u"ok"_s]
-                     .toBool());
-    const QJsonObject covered
-        = ask({ { u"cmd"_s, u"type"_s }, { u"name"_s, u"field"_s }, { u"value"_s, u"x"_s } });
-    EXPECT_FALSE(covered[u"ok"_s].toBool());
-    EXPECT_TRUE(covered[u"error"_s].toString().contains(u"covered"_s))
-        << covered[u"error"_s].toString().toStdString();
-    EXPECT_EQ(m_field->text(), u"ab"_s);
-}
+    EXPECT_EQ(locate({ { u"name"_s, u"field"_s } })[u"coveredBy"_s].toString(), u"QLabel \"cover\""_s);
+    EXPECT_EQ(locate({ { u"name"_s, u"cover"_s } })[u"coveredBy"_s].toString(), QString());
+    cover.hide();
 
-TEST_F(TestControlChannelTest, AWidgetUnderAnotherWindowCannotBeClicked)
-{
-    // The window the pointer would land on is the one on top at the point, whatever its own layout says.
+    // Another window over the button: the one on top at the point.
     QWidget over(nullptr, Qt::Window);
     over.setObjectName(u"over"_s);
     over.setGeometry(QRect(m_button->mapToGlobal(QPoint(0, 0)), m_button->size()).adjusted(-10, -10, 10, 10));
     over.show();
     over.raise();
     ASSERT_TRUE(waitUntil([&over] { return over.isVisible(); }));
-    const QJsonObject covered = ask({ { u"cmd"_s, u"click"_s }, { u"text"_s, u"Sign In"_s } });
-    EXPECT_FALSE(covered[u"ok"_s].toBool());
-    EXPECT_TRUE(covered[u"error"_s].toString().contains(u"covered"_s))
-        << covered[u"error"_s].toString().toStdString();
-
+    EXPECT_EQ(locate({ { u"text"_s, u"Sign In"_s } })[u"coveredBy"_s].toString(), u"QWidget \"over\""_s);
     over.hide();
-    EXPECT_TRUE(ask({ { u"cmd"_s, u"click"_s }, { u"text"_s, u"Sign In"_s } })[u"ok"_s].toBool());
-    EXPECT_TRUE(waitUntil([this] { return m_buttonClicks == 1; }));
+
+    // An application-modal window blocks every other window but not its own child windows; a window-modal
+    // one only the window it belongs to.
+    QDialog modal;
+    modal.setObjectName(u"modal"_s);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.setGeometry(700, 500, 100, 60);
+    auto *inModal = new QPushButton(u"Inside"_s, &modal);
+    QWidget modalsChild(&modal, Qt::Window);
+    auto *inChild = new QPushButton(u"In child"_s, &modalsChild);
+    modal.show();
+    modalsChild.show();
+    ASSERT_TRUE(waitUntil([&modalsChild] { return modalsChild.isVisible(); }));
+    EXPECT_EQ(locate({ { u"text"_s, u"Sign In"_s } })[u"blockedBy"_s].toString(), u"QDialog \"modal\""_s);
+    EXPECT_EQ(locate({ { u"text"_s, inModal->text() } })[u"blockedBy"_s].toString(), QString());
+    EXPECT_EQ(locate({ { u"text"_s, inChild->text() } })[u"blockedBy"_s].toString(), QString());
+    modalsChild.hide();
+    modal.hide();
+
+    QWidget other;
+    auto *inOther = new QPushButton(u"Elsewhere"_s, &other);
+    other.setGeometry(700, 100, 100, 60);
+    other.show();
+    QDialog sheet(&m_window);
+    sheet.setObjectName(u"sheet"_s);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.setGeometry(700, 300, 100, 60);
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&sheet] { return sheet.isVisible(); }));
+    EXPECT_EQ(locate({ { u"text"_s, u"Sign In"_s } })[u"blockedBy"_s].toString(), u"QDialog \"sheet\""_s);
+    EXPECT_EQ(locate({ { u"text"_s, inOther->text() } })[u"blockedBy"_s].toString(), QString());
 }
 
-TEST_F(TestControlChannelTest, ClicksAnItemViewsCellOrATabWhereThePointerWould)
+TEST_F(TestControlChannelTest, LocatesACellATabAndAMenuItem)
 {
     auto *list = new QListWidget(&m_window);
     list->setObjectName(u"list"_s);
@@ -186,23 +201,21 @@ TEST_F(TestControlChannelTest, ClicksAnItemViewsCellOrATabWhereThePointerWould)
         list->addItem(u"row %1"_s.arg(i));
     m_window.layout()->addWidget(list);
     ASSERT_TRUE(waitUntil([list] { return list->isVisible() && list->viewport()->height() > 20; }));
-    QStringList clicked;
-    QObject::connect(
-        list, &QListWidget::itemClicked, [&clicked](QListWidgetItem *item) { clicked.append(item->text()); });
 
-    // A row far down the list is scrolled into view and clicked at its centre.
-    EXPECT_TRUE(
-        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"list"_s }, { u"row"_s, 37 } })[u"ok"_s].toBool());
-    ASSERT_TRUE(waitUntil([&clicked] { return !clicked.isEmpty(); }));
-    EXPECT_EQ(clicked, QStringList { u"row 37"_s });
-    EXPECT_EQ(list->currentRow(), 37);
+    // A row far down the list is brought into view; its place is the row's, on screen.
+    const QJsonObject cell = locate({ { u"name"_s, u"list"_s }, { u"row"_s, 37 } });
+    ASSERT_TRUE(cell[u"ok"_s].toBool()) << cell[u"error"_s].toString().toStdString();
+    const QRect shown(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size());
+    const QPoint centre(cell[u"x"_s].toInt() + cell[u"width"_s].toInt() / 2,
+        cell[u"y"_s].toInt() + cell[u"height"_s].toInt() / 2);
+    EXPECT_TRUE(shown.contains(centre));
+    EXPECT_EQ(list->itemAt(list->viewport()->mapFromGlobal(centre))->text(), u"row 37"_s);
+    EXPECT_EQ(cell[u"window"_s].toInteger(), qint64(m_window.windowHandle()->winId()));
 
-    EXPECT_FALSE(
-        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"list"_s }, { u"row"_s, 40 } })[u"ok"_s].toBool());
-    EXPECT_FALSE(
-        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"field"_s }, { u"row"_s, 0 } })[u"ok"_s].toBool());
+    for (const QJsonObject &missing : { QJsonObject { { u"name"_s, u"list"_s }, { u"row"_s, 40 } },
+             QJsonObject { { u"name"_s, u"field"_s }, { u"row"_s, 0 } } })
+        EXPECT_FALSE(locate(missing)[u"ok"_s].toBool());
 
-    // A tab bar's tabs are clicked the same way, and its text is their titles.
     auto *tabs = new QTabBar(&m_window);
     tabs->setObjectName(u"tabs"_s);
     tabs->addTab(u"Active"_s);
@@ -212,39 +225,26 @@ TEST_F(TestControlChannelTest, ClicksAnItemViewsCellOrATabWhereThePointerWould)
     EXPECT_EQ(
         ask({ { u"cmd"_s, u"list"_s }, { u"name"_s, u"tabs"_s } })[u"widgets"_s][0][u"text"_s].toString(),
         u"Active\nRemoved"_s);
-    EXPECT_TRUE(
-        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"tabs"_s }, { u"row"_s, 1 } })[u"ok"_s].toBool());
-    EXPECT_TRUE(waitUntil([tabs] { return tabs->currentIndex() == 1; }));
-    EXPECT_FALSE(
-        ask({ { u"cmd"_s, u"click"_s }, { u"name"_s, u"tabs"_s }, { u"row"_s, 2 } })[u"ok"_s].toBool());
-}
+    const QJsonObject tab = locate({ { u"name"_s, u"tabs"_s }, { u"row"_s, 1 } });
+    EXPECT_EQ(
+        QPoint(tab[u"x"_s].toInt(), tab[u"y"_s].toInt()), tabs->mapToGlobal(tabs->tabRect(1).topLeft()));
+    EXPECT_FALSE(locate({ { u"name"_s, u"tabs"_s }, { u"row"_s, 2 } })[u"ok"_s].toBool());
 
-TEST_F(TestControlChannelTest, ChoosesAnOpenMenusItemWhereThePointerWould)
-{
     QMenu menu;
     menu.setObjectName(u"menu"_s);
-    QStringList triggered;
-    for (const QString &title : { u"&Profile"_s, u"Sign Out"_s, u"Disabled"_s }) {
-        QAction *action = menu.addAction(title);
-        QObject::connect(action, &QAction::triggered, [&triggered, title] { triggered.append(title); });
-    }
+    for (const QString &title : { u"&Profile"_s, u"Sign Out"_s, u"Disabled"_s })
+        menu.addAction(title);
     menu.actions().last()->setEnabled(false);
     menu.popup(m_window.mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(waitUntil([&menu] { return menu.isVisible(); }));
     EXPECT_EQ(
         ask({ { u"cmd"_s, u"list"_s }, { u"name"_s, u"menu"_s } })[u"widgets"_s][0][u"text"_s].toString(),
         u"Profile\nSign Out\nDisabled"_s);
-
-    EXPECT_FALSE(
-        ask({ { u"cmd"_s, u"choose"_s }, { u"name"_s, u"menu"_s }, { u"value"_s, u"Disabled"_s } })[u"ok"_s]
-            .toBool());
-    EXPECT_FALSE(
-        ask({ { u"cmd"_s, u"choose"_s }, { u"name"_s, u"menu"_s }, { u"value"_s, u"Quit"_s } })[u"ok"_s]
-            .toBool());
-    EXPECT_TRUE(
-        ask({ { u"cmd"_s, u"choose"_s }, { u"name"_s, u"menu"_s }, { u"value"_s, u"Profile"_s } })[u"ok"_s]
-            .toBool());
-    ASSERT_TRUE(waitUntil([&triggered] { return !triggered.isEmpty(); }));
-    EXPECT_EQ(triggered, QStringList { u"&Profile"_s });
-    EXPECT_TRUE(waitUntil([&menu] { return !menu.isVisible(); })) << "the menu closes as it does for a click";
+    const QJsonObject item = locate({ { u"name"_s, u"menu"_s }, { u"item"_s, u"Sign Out"_s } });
+    EXPECT_EQ(QPoint(item[u"x"_s].toInt(), item[u"y"_s].toInt()),
+        menu.mapToGlobal(menu.actionGeometry(menu.actions().at(1)).topLeft()));
+    EXPECT_TRUE(item[u"enabled"_s].toBool());
+    EXPECT_FALSE(locate({ { u"name"_s, u"menu"_s }, { u"item"_s, u"Disabled"_s } })[u"enabled"_s].toBool());
+    EXPECT_FALSE(locate({ { u"name"_s, u"menu"_s }, { u"item"_s, u"Quit"_s } })[u"ok"_s].toBool());
+    menu.hide();
 }
