@@ -276,6 +276,12 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     m_endDateField->setObjectName(QStringLiteral("endDateField"));
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_createButton->setObjectName(QStringLiteral("createButton"));
+    for (int day = 0; day < 7; ++day) {
+        const QString weekday = latin1(kWeekdayNames[day]).toLower();
+        m_meetingTimeButtons[size_t(day)]->setObjectName(weekday + QStringLiteral("MeetingTimeButton"));
+        m_meetingTimePickers[size_t(day)]->setObjectName(
+            weekday + QStringLiteral("MeetingTimeSelectionDatePicker"));
+    }
 
     // The form follows its own fields; the institution field's searching is the window's.
     for (QLineEdit *field : { static_cast<QLineEdit *>(m_startDateField),
@@ -428,6 +434,10 @@ QDateTimeEdit *TWCreateCourseView::createMeetingTimePickerWithFrame(const QRect 
     // Hours and minutes only, whatever the language's short time shows.
     QString format = QLocale().timeFormat(QLocale::ShortFormat);
     format.remove(QStringLiteral(":ss"));
+    // An hour without its leading zero: a typed "1" then waits for a second digit instead of becoming 01 and
+    // sending the next digit on to the minutes.
+    format.replace(QStringLiteral("HH"), QStringLiteral("H"))
+        .replace(QStringLiteral("hh"), QStringLiteral("h"));
     picker->setDisplayFormat(format);
     picker->setDateTime(initialMeetingTime());
     picker->setFont(systemFont(13));

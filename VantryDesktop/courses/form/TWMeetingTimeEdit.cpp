@@ -10,7 +10,8 @@ namespace {
 // Hours, minutes after a colon, and a morning or afternoon mark ("a", "am", "a.m.", "p", "PM", ...).
 const QRegularExpression &typedTime()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*(\d{1,2})(?::(\d{2}))?\s*(?:([aApP])\.?\s*(?:[mM]\.?)?)?\s*$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d{1,2})(?::(\d{2}))?\s*(?:([aApP])\.?\s*(?:[mM]\.?)?)?\s*$)"));
     return pattern;
 }
 
@@ -98,7 +99,8 @@ void TWMeetingTimeEdit::keyPressEvent(QKeyEvent *event)
 bool TWMeetingTimeEdit::eventFilter(QObject *watched, QEvent *event)
 {
     // A click selects the part it lands in, so that typing replaces it.
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && !lineEdit()->hasSelectedText())
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease
+        && !lineEdit()->hasSelectedText())
         setSelectedSection(currentSection());
     return QDateTimeEdit::eventFilter(watched, event);
 }

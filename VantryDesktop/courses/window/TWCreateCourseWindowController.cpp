@@ -310,7 +310,8 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
         const QByteArray name = "screenShareSettingsButton" + QByteArray::number(i + 1);
         m_screenShareSettingsButtons[size_t(i)]
             = radioButton(localized(screenshotTitles[i]), name.constData(), m_pollingSettingView);
-        polling->addWidget(m_screenShareSettingsButtons[size_t(i)]);
+        // As wide as its text: a radio button takes clicks on its mark and text only.
+        polling->addWidget(m_screenShareSettingsButtons[size_t(i)], 0, Qt::AlignLeft);
         connect(m_screenShareSettingsButtons[size_t(i)], &QRadioButton::clicked, this,
             [this, i] { screenshotShareSettingsChanged(i); });
     }
@@ -321,7 +322,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
         const QByteArray name = "resultsShareSettingsButton" + QByteArray::number(i + 1);
         m_resultsShareSettingsButtons[size_t(i)]
             = radioButton(localized(resultsTitles[i]), name.constData(), m_pollingSettingView);
-        polling->addWidget(m_resultsShareSettingsButtons[size_t(i)]);
+        polling->addWidget(m_resultsShareSettingsButtons[size_t(i)], 0, Qt::AlignLeft);
         connect(m_resultsShareSettingsButtons[size_t(i)], &QRadioButton::clicked, this,
             [this, i] { resultsShareSettingsChanged(i); });
     }
@@ -412,7 +413,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     m_pollingTimeStepper->setSingleStep(30);
     m_pollingTimeStepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     m_pollingTimeStepper->setFixedWidth(20);
-    toolbar->addWidget(m_toolbarSettingButtons[0], 1, 0, 1, 3);
+    toolbar->addWidget(m_toolbarSettingButtons[0], 1, 0, 1, 3, Qt::AlignLeft);
     toolbar->addWidget(m_toolbarSettingButtons[1], 2, 0);
     toolbar->addWidget(m_toolbarTimerTextField, 2, 1);
     toolbar->addWidget(m_pollingTimeStepper, 2, 2, Qt::AlignLeft);
