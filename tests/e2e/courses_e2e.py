@@ -9,9 +9,11 @@ holds what the program shows.
 
     courses_e2e.py PROGRAM
 """
+import datetime
 import json
 import os
 import sys
+import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,6 +22,15 @@ from live_session_e2e import Failure, wait_for  # noqa: E402
 
 NAME, CODE, TERM = "Geology 150", "GEO-150", "Spring 2027"
 EDITED_NAME, EDITED_TERM = "Geology 151", "Fall 2027"
+# Dates as the form reads them; each within the year after today that the form allows.
+START, END, EDITED_END = (datetime.date.today() + datetime.timedelta(days=d) for d in (30, 150, 200))
+MISTYPED_START = "Fob 3, 2027"
+# The meeting times typed: Tuesday at 10:30 and Thursday at 2:15 PM (weekday numbers from Monday 0).
+MEETINGS = {1: ("10:30", (10, 30)), 3: ("2:15 PM", (14, 15))}
+# The polling settings typed when the course is edited: the timer counts down 1:30, a correct response earns
+# 5 points and responding 2, screenshots are never shown.
+TIMER_TYPED, TIMER_SECONDS = "01:30", 90
+CORRECT_POINTS, RESPONDING_POINTS = "5", "2"
 CONFLICT_COURSE = "Chemistry 201"
 # The roster's columns.
 CHECK, NAME_COLUMN, CLICKERS, CONFLICT = 0, 1, 4, 5
@@ -59,6 +70,66 @@ def click_row(program, what, name_of_student, column, **selector):
     program.click_cell(f"{name_of_student}'s row in {what}", row, column, **selector)
 
 
+DAY_FIRST = [False]
+
+
+def written(date):
+    """A date as the course form shows it, in the language the program runs in (as it showed today)."""
+    return f"{date.day} {date:%b} {date.year}" if DAY_FIRST[0] else f"{date:%b} {date.day}, {date.year}"
+
+
+def midnight_ms(date):
+    """Local midnight of the date in milliseconds since 1970, as the course window sends a date."""
+    return int(time.mktime(date.timetuple())) * 1000
+
+
+DAYS = ("monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday")
+KEY_NAMES = {" ": "space", ",": "comma", ":": "colon", "-": "minus", ".": "period"}
+
+
+def keys(program, what, text):
+    """Types text key by key into whatever has the keyboard focus."""
+    for character in text:
+        program.key(what, KEY_NAMES.get(character, character))
+
+
+def focus(program, name, backwards=False):
+    """Presses Tab (or Shift+Tab) until the named field has the keyboard focus."""
+    for _ in range(30):
+        if program.ask(cmd="locate", name=name, within="TWCreateCourseWindow").get("focused"):
+            return
+        program.key(f"Tab towards {name}", "shift+Tab" if backwards else "Tab")
+        time.sleep(0.05)
+    raise Failure(f"Tab never reached {name}")
+
+
+def alerts_in(log_path, message):
+    with open(log_path) as output:
+        return output.read().count(f"alert: {message}")
+
+
+def check_stored(course, expected):
+    """The stored course holds each expected value (keys with dots reach into its dictionaries)."""
+    wrong = {}
+    for key, value in expected.items():
+        stored = course
+        for part in key.split("."):
+            stored = stored.get(part) if isinstance(stored, dict) else None
+        if stored != value:
+            wrong[key] = (stored, value)
+    if wrong:
+        raise Failure(f"the service stored (stored, typed): {wrong}")
+
+
+def check_meetings(course):
+    """The stored meeting times fall on the days typed, at the times typed (local time)."""
+    stored = sorted((moment.weekday(), (moment.hour, moment.minute)) for moment in
+                    (datetime.datetime.fromtimestamp(ms / 1000) for ms in course.get("meetingTimes", [])))
+    typed = sorted((day, hour_minute) for day, (_, hour_minute) in MEETINGS.items())
+    if stored != typed or any(not isinstance(ms, int) for ms in course.get("meetingTimes", [])):
+        raise Failure(f"the service stored the meeting times {course.get('meetingTimes')}: {stored}, typed {typed}")
+
+
 def local_call(port, path, body):
     request = urllib.request.Request(f"http://127.0.0.1:{port}/{path}", method="POST", data=json.dumps(body).encode(),
                                      headers={"Content-Type": "application/json"})
@@ -66,44 +137,102 @@ def local_call(port, path, body):
         return json.load(reply)
 
 
-def create_course(program, store):
+def create_course(program, store, log_path):
+    """A new course by keyboard alone: Tab from field to field, the texts and times typed, a box checked with
+    the space bar; a start date that does not exist is refused at Return, then corrected, and Return creates."""
     program.click("the New Course button", name="addCourseButton")
     program.wait_visible("the course window", name="TWCreateCourseWindow")
     create = program.widgets(name="createButton", within="TWCreateCourseWindow")
     if not create or create[0]["enabled"]:
         raise Failure(f"Create is offered before the course has a name: {create}")
-    program.type("the course name", NAME, name="courseNameField")
-    program.type("the course ID", CODE, name="courseIdField")
-    program.type("the term", TERM, name="termField")
-    program.click("Create", name="createButton", within="TWCreateCourseWindow")
+    today = datetime.date.today()
+    shown = wait_for("today in the start date", lambda: program.texts(name="startDateField"))[0]
+    DAY_FIRST[0] = shown == f"{today.day} {today:%b} {today.year}"
+    if shown != written(today):
+        raise Failure(f"the start date shows today as {shown!r}")
+    focus(program, "courseNameField")
+    keys(program, "the course name", NAME)
+    focus(program, "startDateField")
+    keys(program, "the start date", written(START))
+    focus(program, "endDateField")
+    keys(program, "the end date", written(END))
+    focus(program, "courseIdField")
+    keys(program, "the course ID", CODE)
+    focus(program, "termField")
+    keys(program, "the term", TERM)
+    for day, (typed, _) in sorted(MEETINGS.items()):
+        focus(program, f"{DAYS[day]}MeetingTimeButton")
+        program.key(f"check {DAYS[day]}", "space")
+        focus(program, f"{DAYS[day]}MeetingTimeSelectionDatePicker")
+        keys(program, f"{DAYS[day]}'s time", typed)
+    wait_for("the end date to be taken", lambda: written(END) in program.texts(name="endDateField"))
+
+    # The start date mistyped: Return shows why and saves nothing.
+    focus(program, "startDateField", backwards=True)
+    program.key("select the start date", "ctrl+a")
+    keys(program, "the mistyped start date", MISTYPED_START)
+    program.key("Return in the start date", "Return")
+    wait_for("the refusal of the mistyped date", lambda: alerts_in(log_path, "Start date must be a valid date."))
+    time.sleep(1)
+    if course_named(store, NAME) is not None:
+        raise Failure("the course was saved with the start date that was just refused")
+    # Corrected, Return creates the course.
+    program.key("select the start date", "ctrl+a")
+    keys(program, "the start date", written(START))
+    program.key("Return in the start date", "Return")
     course = wait_for("the new course on the service", lambda: course_named(store, NAME))
-    if (course.get("courseId"), course.get("term")) != (CODE, TERM):
-        raise Failure(f"the service stored the new course as {course}")
+    check_stored(course, {"courseId": CODE, "term": TERM, "startDate": midnight_ms(START),
+                          "endDate": midnight_ms(END)})
+    check_meetings(course)
     wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
     wait_for("the new course in the course list",
              lambda: [NAME] in [r[:1] for r in table_rows(program, name="activeCoursesTable")])
     wait_for("the course panel to show the new course", lambda: NAME in program.texts(name="titleLabel"))
-    print(f"e2e: created {NAME} ({CODE}, {TERM}); the service holds it", flush=True)
+    print(f"e2e: created {NAME} ({CODE}, {TERM}, {written(START)} to {written(END)}, meetings "
+          f"{[t for t, _ in MEETINGS.values()]}) by keyboard alone, after {MISTYPED_START!r} was refused at Return; "
+          "the service holds what was typed last", flush=True)
     return course["id"]
 
 
 def edit_course(program, store, course_id):
+    """The course's settings: a new name, term and end date on the course details, and on the polling options
+    a count-down timer, the points of a question and when screenshots show; Save keeps every one."""
+    window = {"within": "TWCreateCourseWindow"}
     program.click("the course panel's Edit button", name="editButton")
     program.wait_visible("the course window", name="TWCreateCourseWindow")
     wait_for("the course's name in the course window", lambda: NAME in program.texts(name="courseNameField"))
     program.type("the course name", EDITED_NAME, replace=True, name="courseNameField")
     program.type("the term", EDITED_TERM, replace=True, name="termField")
-    program.click("Save", name="createButton", within="TWCreateCourseWindow")
+    program.type("the end date", written(EDITED_END), replace=True, name="endDateField")
+
+    program.click("the KELO Polling pane", text="KELO Polling", **{"class": "QToolButton"}, **window)
+    program.click("the Toolbar tab", text="Toolbar", **{"class": "QPushButton"}, **window)
+    program.click("Counts down from", name="toolbarSettingButton2")
+    program.type("the timer's length", TIMER_TYPED, replace=True, name="toolbarTimerTextField")
+    program.click("the Scoring tab", text="Scoring", **{"class": "QPushButton"}, **window)
+    program.type("the points for a correct response", CORRECT_POINTS, replace=True,
+                 name="pointsForCorrectResponseTextField")
+    program.type("the points for responding", RESPONDING_POINTS, replace=True, name="pointsForRespondingTextField")
+    program.click("the Polling tab", text="Polling", **{"class": "QPushButton"}, **window)
+    program.click("screenshots never shown", name="screenShareSettingsButton3")
+    program.click("Save", name="createButton", **window)
+
     course = wait_for("the edited course on the service", lambda: course_named(store, EDITED_NAME))
-    if (course["id"], course.get("courseId"), course.get("term")) != (course_id, CODE, EDITED_TERM):
-        raise Failure(f"the service stored the edited course as {course}")
+    check_stored(course, {"id": course_id, "courseId": CODE, "term": EDITED_TERM, "startDate": midnight_ms(START),
+                          "endDate": midnight_ms(EDITED_END), "settings.pollingTimerType": "DOWN",
+                          "settings.pollingTimerSecs": TIMER_SECONDS, "settings.screenshotVisibility": "SHOW_NEVER",
+                          "scoreSettings.pointsCorrectResponse": int(CORRECT_POINTS),
+                          "scoreSettings.pointsResponding": int(RESPONDING_POINTS)})
+    check_meetings(course)
     wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
     wait_for("the course panel to show the new name", lambda: EDITED_NAME in program.texts(name="titleLabel"))
     wait_for("the course list to show the new name",
              lambda: [EDITED_NAME] in [r[:1] for r in table_rows(program, name="activeCoursesTable")])
     if [NAME] in [r[:1] for r in table_rows(program, name="activeCoursesTable")]:
         raise Failure(f"the course list still shows {NAME} beside {EDITED_NAME}")
-    print(f"e2e: renamed it {EDITED_NAME}, term {EDITED_TERM}; the service holds the edit", flush=True)
+    print(f"e2e: renamed it {EDITED_NAME}, term {EDITED_TERM}, ending {written(EDITED_END)}, a {TIMER_TYPED} "
+          f"count-down, {CORRECT_POINTS}+{RESPONDING_POINTS} points, no screenshots; the service holds the edit",
+          flush=True)
 
 
 def look_at_conflict(program, store):
@@ -221,7 +350,7 @@ def run(program_path, folder, log):
         harness.sign_in(program)
         program.wait_visible("the dashboard", name="addCourseButton")
 
-        course_id = create_course(program, store)
+        course_id = create_course(program, store, log.name)
         edit_course(program, store, course_id)
         rows = look_at_conflict(program, store)
         block_and_unblock(program, store, rows)

@@ -4,6 +4,7 @@
 #include "courses/CoursesLog.h"
 #include "courses/form/CourseFormNotifications.h"
 #include "courses/form/TWCreateCourseViewModel.h"
+#include "courses/form/TWMeetingTimeEdit.h"
 #include "courses/form/TWScrollListView.h"
 
 #include "widgets/TWClickableTextField.h"
@@ -28,6 +29,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -249,6 +251,7 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
         this);
     m_institutionCompletionScrollListView->hide();
     m_institutionCompletionScrollListView->raise();
+    m_institutionCompletionScrollListView->installEventFilter(this);
     NotificationCenter::defaultCenter().addObserver(this,
         latin1(kCreateCourseScrollListRowClickedNotification), m_institutionCompletionScrollListView,
         [this](const Notification &notification) { scrollListRowClicked(notification.userInfo); });
@@ -273,6 +276,12 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     m_endDateField->setObjectName(QStringLiteral("endDateField"));
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_createButton->setObjectName(QStringLiteral("createButton"));
+    for (int day = 0; day < 7; ++day) {
+        const QString weekday = latin1(kWeekdayNames[day]).toLower();
+        m_meetingTimeButtons[size_t(day)]->setObjectName(weekday + QStringLiteral("MeetingTimeButton"));
+        m_meetingTimePickers[size_t(day)]->setObjectName(
+            weekday + QStringLiteral("MeetingTimeSelectionDatePicker"));
+    }
 
     // The form follows its own fields; the institution field's searching is the window's.
     for (QLineEdit *field : { static_cast<QLineEdit *>(m_startDateField),
@@ -280,6 +289,8 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
         connect(field, &QLineEdit::textEdited, this, [this, field] { fieldTextChanged(field); });
         connect(field, &QLineEdit::editingFinished, this, [this, field] { fieldEditingFinished(field); });
     }
+    m_startDateField->installEventFilter(this);
+    m_endDateField->installEventFilter(this);
     connect(m_startDateField, &TWDateLinkField::clicked, this,
         [this] { clickableTextFieldClicked(m_startDateField); });
     connect(m_endDateField, &TWDateLinkField::clicked, this,
@@ -293,10 +304,14 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     connect(m_endDatePicker, &QCalendarWidget::activated, this,
         [this](const QDate &date) { datePicked(m_endDatePicker, date); });
 
-    // The keyboard loop through the meeting times and the buttons back to the top.
-    for (int day = 0; day < 6; ++day)
-        setTabOrder(m_meetingTimeButtons[size_t(day)], m_meetingTimeButtons[size_t(day) + 1]);
-    setTabOrder(m_meetingTimeButtons[6], m_cancelButton);
+    // The keyboard loop through the meeting times and the buttons back to the top. A checked day's time comes
+    // after its box, so that the whole form can be filled from the keyboard; hidden times are passed over.
+    for (int day = 0; day < 6; ++day) {
+        setTabOrder(m_meetingTimeButtons[size_t(day)], m_meetingTimePickers[size_t(day)]);
+        setTabOrder(m_meetingTimePickers[size_t(day)], m_meetingTimeButtons[size_t(day) + 1]);
+    }
+    setTabOrder(m_meetingTimeButtons[6], m_meetingTimePickers[6]);
+    setTabOrder(m_meetingTimePickers[6], m_cancelButton);
     setTabOrder(m_cancelButton, m_createButton);
     setTabOrder(m_createButton, m_institutionNameField);
 
@@ -309,6 +324,7 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
 TWCreateCourseView::~TWCreateCourseView()
 {
     qCDebug(lcKeloCourses, "%d %s %s", __LINE__, "TWCreateCourseView", "dealloc");
+    watchClicksAroundTheList(false);
     NotificationCenter::defaultCenter().removeObserver(this);
     // The window takes the toolbar and the polling options' frame; those it never took go with the form.
     if (m_toolbar && !m_toolbar->parent())
@@ -319,6 +335,7 @@ TWCreateCourseView::~TWCreateCourseView()
 
 void TWCreateCourseView::clearReferences()
 {
+    watchClicksAroundTheList(false);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (m_gateway)
         disconnect(m_gateway, nullptr, this, nullptr);
@@ -411,12 +428,16 @@ QCalendarWidget *TWCreateCourseView::createCalendarWithFrame(const QRect &frame)
 
 QDateTimeEdit *TWCreateCourseView::createMeetingTimePickerWithFrame(const QRect &frame)
 {
-    auto *picker = new QDateTimeEdit(this);
+    auto *picker = new TWMeetingTimeEdit(this);
     picker->setGeometry(frame);
     picker->setTimeSpec(Qt::LocalTime);
     // Hours and minutes only, whatever the language's short time shows.
     QString format = QLocale().timeFormat(QLocale::ShortFormat);
     format.remove(QStringLiteral(":ss"));
+    // An hour without its leading zero: a typed "1" then waits for a second digit instead of becoming 01 and
+    // sending the next digit on to the minutes.
+    format.replace(QStringLiteral("HH"), QStringLiteral("H"))
+        .replace(QStringLiteral("hh"), QStringLiteral("h"));
     picker->setDisplayFormat(format);
     picker->setDateTime(initialMeetingTime());
     picker->setFont(systemFont(13));
@@ -480,6 +501,62 @@ void TWCreateCourseView::fieldEditingFinished(QLineEdit *field)
             setEndDatePickerMinValue();
     }
     updateCreateButton();
+}
+
+bool TWCreateCourseView::dateFieldReturnPassesCheck()
+{
+    if (m_checkingDates)
+        return true;
+    // Return ends the field's editing and then presses the window's default button. A date the check refused,
+    // which its alert may have put right in the field, must not be saved by the same key.
+    m_checkingDates = true;
+    const bool valid = validateDateFields();
+    m_checkingDates = false;
+    return valid;
+}
+
+void TWCreateCourseView::watchClicksAroundTheList(bool watch)
+{
+    if (watch == m_watchingClicks)
+        return;
+    m_watchingClicks = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool TWCreateCourseView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched == m_startDateField || watched == m_endDateField) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !dateFieldReturnPassesCheck()) {
+                event->accept();
+                return true;
+            }
+        }
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == m_institutionCompletionScrollListView)
+            watchClicksAroundTheList(event->type() == QEvent::Show);
+        break;
+    case QEvent::MouseButtonPress:
+        // A press elsewhere in this window puts the list away and goes on to what it was meant for.
+        if (m_watchingClicks && watched->isWidgetType()) {
+            auto *target = static_cast<QWidget *>(watched);
+            QWidget *list = m_institutionCompletionScrollListView;
+            if (target->window() == window() && target != list && !list->isAncestorOf(target)
+                && target != m_institutionNameField)
+                list->hide();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TWCreateCourseView::endEditing()
@@ -985,6 +1062,13 @@ void TWCreateCourseView::togglePollingOptions()
 void TWCreateCourseView::toggleQuizzingOptions()
 {
     NotificationCenter::defaultCenter().post(latin1(kToggleQuizzingTabNotification), this);
+}
+
+void TWCreateCourseView::selectPollingTab(int tag)
+{
+    if (m_tabControls && m_tabControls->button(tag))
+        m_tabControls->button(tag)->setChecked(true);
+    tabWasPressed(tag);
 }
 
 void TWCreateCourseView::tabWasPressed(int tag)

@@ -119,6 +119,8 @@ public:
     void datePicked(QCalendarWidget *calendar, const QDate &date);
     void meetingTimeWasChanged(QDateTimeEdit *picker);
     void tabWasPressed(int tag);
+    // Selects the polling options' tab as a press on it does.
+    void selectPollingTab(int tag);
     void toggleCourseDetails();
     void toggleLmsSync();
     void toggleClickersOptions();
@@ -160,7 +162,14 @@ public:
     QButtonGroup *keloPollingCourseOptionsTabControls() const { return m_tabControls; }
     TWCreateCourseViewModel *model() const { return m_model; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Return in a date field: false when the dates' check refuses them, and the key goes no further.
+    bool dateFieldReturnPassesCheck();
+    // While the institution list shows, a press anywhere else in the window hides it.
+    void watchClicksAroundTheList(bool watch);
     QLabel *createLabelWithText(const QString &text, const QRect &frame);
     QLineEdit *createFieldWithFrame(const QRect &frame, int type);
     QCalendarWidget *createCalendarWithFrame(const QRect &frame);
@@ -229,4 +238,5 @@ private:
     QDateTime m_endPickerMinDate;
     QDateTime m_pickerMaxDate;
     bool m_checkingDates = false;
+    bool m_watchingClicks = false;
 };

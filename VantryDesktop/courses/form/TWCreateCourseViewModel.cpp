@@ -263,8 +263,14 @@ void TWCreateCourseViewModel::scrollListRowClicked(const QString &institutionNam
 
 void TWCreateCourseViewModel::takeInstitutionSearchReply(const JsonDictPtr &reply, const QString &fieldText)
 {
-    // Only the reply's own list is read, and only entries that name an institution by text.
-    setInstitutions(InstitutionSearch::institutionsIn(reply, latin1(kInstitutionSearchReplyListKey)));
+    // Each list of the reply names institutions (the service gives the same list under more than one key);
+    // the last one stands. Only entries that name an institution by text are read.
+    JsonListPtr institutions = JsonList::create();
+    if (reply)
+        for (const auto &[key, value] : *reply)
+            if (value.toList())
+                institutions = InstitutionSearch::institutionsIn(reply, key);
+    setInstitutions(institutions);
     setAutoCompletions(InstitutionSearch::namesOf(m_institutions));
     if (const std::optional<QString> id = InstitutionSearch::idForName(m_institutions, fieldText))
         setInstitutionId(*id);

@@ -102,6 +102,8 @@ void TWScrollListView::resize()
         const QRect frame = FlippedGeometry::frame(view);
         FlippedGeometry::setFrame(view, QRect(frame.x(), y, frame.width(), visibleHeight));
     }
+    // The list is as tall as its rows: the empty rest of its frame lets clicks through to what lies beneath.
+    setMask(QRegion(0, 0, width(), kTopGap + visibleHeight));
 }
 
 int TWScrollListView::selectedRow() const

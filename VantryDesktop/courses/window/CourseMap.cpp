@@ -25,7 +25,7 @@ JsonValue inSeconds(const JsonValue &milliseconds)
 
 } // namespace
 
-double CourseMap::dateMilliseconds(const QString &courseDate)
+qint64 CourseMap::dateMilliseconds(const QString &courseDate)
 {
     if (courseDate.isEmpty())
         return 0;
@@ -33,16 +33,16 @@ double CourseMap::dateMilliseconds(const QString &courseDate)
     if (!date.isValid())
         return 0;
     const QDateTime midnight(date.date(), QTime(0, 0));
-    return double(midnight.toSecsSinceEpoch()) * 1000.0;
+    return midnight.toSecsSinceEpoch() * 1000;
 }
 
-double CourseMap::meetingTimeMilliseconds(int weekday, const QDateTime &picked)
+qint64 CourseMap::meetingTimeMilliseconds(int weekday, const QDateTime &picked)
 {
     QDate day(picked.date().year(), picked.date().month(), 1);
     while (day.dayOfWeek() != weekday + 1)
         day = day.addDays(1);
     const QTime time(picked.time().hour(), picked.time().minute());
-    return double(QDateTime(day, time).toSecsSinceEpoch()) * 1000.0;
+    return QDateTime(day, time).toSecsSinceEpoch() * 1000;
 }
 
 QString CourseMap::newCourseId()
@@ -68,7 +68,10 @@ JsonDictPtr CourseMap::courseMap(const TWCreateCourseViewModel &model, const Cou
     map->insert(latin1(COURSE_NAME_KEY), fields.name);
     map->insert(latin1(COURSE_INSTITUTION_NAME_KEY), fields.institutionName);
     const QString existing = model.existingCourseIDForRequest();
-    map->insert(latin1(COURSE_ID_KEY), existing.isEmpty() ? newCourseId() : existing);
+    map->insert(latin1(COURSE_ID_KEY),
+        !existing.isEmpty()                 ? existing
+            : !fields.newCourseId.isEmpty() ? fields.newCourseId
+                                            : newCourseId());
     // A key without a value is not sent at all.
     if (!model.institutionId().isEmpty())
         map->insert(latin1(COURSE_INSTITUTION_ID_KEY), model.institutionId());
@@ -76,9 +79,9 @@ JsonDictPtr CourseMap::courseMap(const TWCreateCourseViewModel &model, const Cou
         map->insert(latin1(COURSE_COURSE_ID_KEY), fields.courseId);
     if (!fields.term.isEmpty())
         map->insert(latin1(COURSE_TERM_KEY), fields.term);
-    if (const double start = dateMilliseconds(model.startDateString()); start != 0)
+    if (const qint64 start = dateMilliseconds(model.startDateString()); start != 0)
         map->insert(latin1(COURSE_START_DATE_KEY), start);
-    if (const double end = dateMilliseconds(model.endDateString()); end != 0)
+    if (const qint64 end = dateMilliseconds(model.endDateString()); end != 0)
         map->insert(latin1(COURSE_END_DATE_KEY), end);
     auto meetingTimes = JsonList::create();
     for (int day = 0; day < 7; ++day)

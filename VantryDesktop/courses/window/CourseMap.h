@@ -19,6 +19,9 @@ struct CourseMapFields {
     QString courseId;
     QString term;
     std::array<std::optional<QDateTime>, 7> meetingTimes;
+    // The id a new course is sent with; the window keeps one for its whole life, so that a save retried after
+    // a failure that may have created the course names the same course.
+    QString newCourseId;
 };
 
 class CourseMap {
@@ -26,12 +29,12 @@ public:
     // The map in the service's format. An edited course's other "settings" keys travel unchanged, but its
     // dictionary (the opener's) is not touched: a save that fails leaves it as it was.
     static JsonDictPtr courseMap(const TWCreateCourseViewModel &model, const CourseMapFields &fields);
-    // Local midnight of a date in the course date format, in milliseconds since 1970; 0 when it reads as
-    // none.
-    static double dateMilliseconds(const QString &courseDate);
+    // Local midnight of a date in the course date format, in whole milliseconds since 1970 (as every record
+    // writes a date); 0 when it reads as none.
+    static qint64 dateMilliseconds(const QString &courseDate);
     // The first such weekday (0 Monday .. 6 Sunday) of the picked time's month, at its hour and minute, in
-    // milliseconds since 1970.
-    static double meetingTimeMilliseconds(int weekday, const QDateTime &picked);
+    // whole milliseconds since 1970.
+    static qint64 meetingTimeMilliseconds(int weekday, const QDateTime &picked);
     // A new course's id: a random UUID in upper case.
     static QString newCourseId();
     // The saved record with "startDate", "endDate" (0 when absent) and "meetingTimes" ([] when absent) in

@@ -15,6 +15,7 @@
 #include "widgets/TWClipboard.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWNumericInputFormatter.h"
+#include "widgets/TWPollingTimerFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
 #include "widgets/TWWindowFrameMemory.h"
@@ -50,6 +51,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -79,6 +81,8 @@ const char *const kSelectableTabs[3]
     = { COURSE_DETAILS_TOOLBAR_ITEM_ID, LMS_SYNC_TOOLBAR_ITEM_ID, KELO_POLLING_TOOLBAR_ITEM_ID };
 const char *const kMarkedKeyPaths[3] = { kCoursePointsCorrectResponseKeyPath, kCoursePointsRespondingKeyPath,
     kCourseDefaultPointsPerQuestionKeyPath };
+// What the clickers pane says the base station's firmware is.
+constexpr char kGatewayFirmwareFormat[] = "Base station firmware version: %1";
 
 // Where the polling options' sub-panes sit in their frame, under its tabs.
 constexpr QRect kSubPaneFrame(41, 70, 515, 480);
@@ -104,6 +108,19 @@ QLabel *textLabel(const char *text, QWidget *parent)
 {
     auto *label = new QLabel(localized(text), parent);
     label->setWordWrap(true);
+    return label;
+}
+
+// The line that says why the pane's marked field was refused; shown while the mark stands.
+QLabel *errorMessageLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("currentErrorMessageLabel"));
+    label->setWordWrap(true);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, QColor(200, 30, 30));
+    label->setPalette(colors);
+    label->hide();
     return label;
 }
 
@@ -135,6 +152,7 @@ TWCreateCourseWindowController::TWCreateCourseWindowController(
     : TWWindowControllerBase(parent)
     , m_resolver(resolver)
     , m_isSessionActive(isSessionActive)
+    , m_newCourseId(CourseMap::newCourseId())
     , m_model(new TWCreateCourseViewModel(this))
     , m_saveModel(new TWCourseSaveModel(resolver.getFacilitatorCredentialedRestApiService(), this))
     , m_institutionSearchTimer(new QTimer(this))
@@ -292,7 +310,8 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
         const QByteArray name = "screenShareSettingsButton" + QByteArray::number(i + 1);
         m_screenShareSettingsButtons[size_t(i)]
             = radioButton(localized(screenshotTitles[i]), name.constData(), m_pollingSettingView);
-        polling->addWidget(m_screenShareSettingsButtons[size_t(i)]);
+        // As wide as its text: a radio button takes clicks on its mark and text only.
+        polling->addWidget(m_screenShareSettingsButtons[size_t(i)], 0, Qt::AlignLeft);
         connect(m_screenShareSettingsButtons[size_t(i)], &QRadioButton::clicked, this,
             [this, i] { screenshotShareSettingsChanged(i); });
     }
@@ -303,7 +322,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
         const QByteArray name = "resultsShareSettingsButton" + QByteArray::number(i + 1);
         m_resultsShareSettingsButtons[size_t(i)]
             = radioButton(localized(resultsTitles[i]), name.constData(), m_pollingSettingView);
-        polling->addWidget(m_resultsShareSettingsButtons[size_t(i)]);
+        polling->addWidget(m_resultsShareSettingsButtons[size_t(i)], 0, Qt::AlignLeft);
         connect(m_resultsShareSettingsButtons[size_t(i)], &QRadioButton::clicked, this,
             [this, i] { resultsShareSettingsChanged(i); });
     }
@@ -353,8 +372,10 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     scoring->addWidget(m_pointsForRespondingTextField, 3, 1);
     scoring->addWidget(textLabel("Total possible points per question:", m_scoringView), 4, 0);
     scoring->addWidget(m_totalPossiblePointsPerQuestionLabel, 4, 1);
+    m_scoringErrorMessageLabel = errorMessageLabel(m_scoringView);
+    scoring->addWidget(m_scoringErrorMessageLabel, 5, 0, 1, 3);
     scoring->setColumnMinimumWidth(0, 260);
-    scoring->setRowStretch(5, 1);
+    scoring->setRowStretch(6, 1);
     scoring->setColumnStretch(2, 1);
     connect(m_responseSettingsPopUpButton, &QComboBox::activated, this, [this](int index) {
         if (m_model && m_model->scoreSettings())
@@ -382,13 +403,17 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     m_toolbarTimerTextField = new QLineEdit(m_toolbarSettingView);
     m_toolbarTimerTextField->setObjectName(QStringLiteral("toolbarTimerTextField"));
     m_toolbarTimerTextField->setFixedWidth(70);
+    // Minutes and seconds alone can be typed; the field keeps to them as each key comes.
+    m_timerFormatter = TWPollingTimerFormatter::toolbarTimerControlFormatter(this);
+    m_timerFormatter->attachTo(m_toolbarTimerTextField);
+    m_toolbarTimerTextField->installEventFilter(this);
     m_pollingTimeStepper = new QSpinBox(m_toolbarSettingView);
     m_pollingTimeStepper->setObjectName(QStringLiteral("pollingTimeStepper"));
     m_pollingTimeStepper->setRange(1, 3599);
     m_pollingTimeStepper->setSingleStep(30);
     m_pollingTimeStepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     m_pollingTimeStepper->setFixedWidth(20);
-    toolbar->addWidget(m_toolbarSettingButtons[0], 1, 0, 1, 3);
+    toolbar->addWidget(m_toolbarSettingButtons[0], 1, 0, 1, 3, Qt::AlignLeft);
     toolbar->addWidget(m_toolbarSettingButtons[1], 2, 0);
     toolbar->addWidget(m_toolbarTimerTextField, 2, 1);
     toolbar->addWidget(m_pollingTimeStepper, 2, 2, Qt::AlignLeft);
@@ -398,10 +423,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
         connect(m_toolbarSettingButtons[size_t(i)], &QRadioButton::clicked, this,
             [this, i] { toolbarSettingsChanged(i); });
     connect(m_toolbarTimerTextField, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
-    connect(m_toolbarTimerTextField, &QLineEdit::editingFinished, this, [this] {
-        if (m_model)
-            m_model->setPollingTimerSecsString(m_toolbarTimerTextField->text());
-    });
+    connect(m_toolbarTimerTextField, &QLineEdit::editingFinished, this, [this] { commitTimerText(); });
     connect(m_pollingTimeStepper, &QSpinBox::valueChanged, this, [this](int seconds) {
         if (m_model && m_model->pollingTimerSecs() != seconds)
             m_model->setPollingTimerSecs(seconds);
@@ -476,8 +498,10 @@ QWidget *TWCreateCourseWindowController::buildLmsSyncView()
 QWidget *TWCreateCourseWindowController::buildQuizzingView()
 {
     auto *body = new QWidget;
-    auto *row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    column->addLayout(row);
     row->addWidget(textLabel("Default points per question:", body));
     m_quizPointsFormatter = TWNumericInputFormatter::positiveFloatNumericFormatter(this);
     m_quizzingPointsForCorrectResponseField = new TWTextFieldWithError(body);
@@ -490,6 +514,8 @@ QWidget *TWCreateCourseWindowController::buildQuizzingView()
     m_quizzingPointsForCorrectResponseField->setup();
     row->addWidget(m_quizzingPointsForCorrectResponseField);
     row->addStretch(1);
+    m_quizzingErrorMessageLabel = errorMessageLabel(body);
+    column->addWidget(m_quizzingErrorMessageLabel);
     connect(
         m_quizzingPointsForCorrectResponseField, &QLineEdit::textEdited, this, [this](const QString &text) {
             if (m_model && m_model->quizSettings())
@@ -538,6 +564,8 @@ QWidget *TWCreateCourseWindowController::buildClickersView()
                         &TWCreateCourseViewModel::setSubfrequency2CButtonState,
                         &TWCreateCourseViewModel::setSubfrequency2DButtonState } };
                 (m_model->*setters[group][letter])(1);
+                // A click on the letter that is on would turn it off on screen alone.
+                followModel();
             });
         }
     }
@@ -603,62 +631,7 @@ void TWCreateCourseWindowController::observeModel()
     connect(model, &TWCreateCourseViewModel::startDateStringChanged, this, [this] { updateCreateButton(); });
     connect(model, &TWCreateCourseViewModel::endDateStringChanged, this, [this] { updateCreateButton(); });
     // The choices and states every pane shows.
-    const auto follow = [this] {
-        if (!m_model || m_pollingSettingView == nullptr)
-            return;
-        m_pollingSettingView->setVisible(!m_model->isPollingSettingsViewHidden());
-        m_toolbarSettingView->setVisible(!m_model->isToolbarViewHidden());
-        for (int i = 0; i < 3; ++i)
-            m_screenShareSettingsButtons[size_t(i)]->setChecked(
-                m_model->screenshotVisibility() == latin1(kScreenshotChoices[i]));
-        m_resultsShareSettingsButtons[0]->setChecked(m_model->resultsViewableButton1State() == 1);
-        m_resultsShareSettingsButtons[1]->setChecked(m_model->resultsViewableButton2State() == 1);
-        for (int i = 0; i < 2; ++i)
-            m_toolbarSettingButtons[size_t(i)]->setChecked(
-                m_model->pollingTimerType() == latin1(kTimerChoices[i]));
-        m_toolbarTimerTextField->setEnabled(
-            m_model->isControlsEnabled() && m_model->isCountDownTimerEnabled());
-        m_pollingTimeStepper->setEnabled(m_model->isControlsEnabled() && m_model->isCountDownTimerEnabled());
-        if (!m_toolbarTimerTextField->hasFocus())
-            m_toolbarTimerTextField->setText(m_model->pollingTimerSecsString());
-        {
-            const QSignalBlocker blocker(m_pollingTimeStepper);
-            m_pollingTimeStepper->setValue(int(m_model->pollingTimerSecs()));
-        }
-        using State = qint64 (TWCreateCourseViewModel::*)() const;
-        using Enabled = bool (TWCreateCourseViewModel::*)() const;
-        const State states[2][4] = { { &TWCreateCourseViewModel::subfrequency1AButtonState,
-                                         &TWCreateCourseViewModel::subfrequency1BButtonState,
-                                         &TWCreateCourseViewModel::subfrequency1CButtonState,
-                                         &TWCreateCourseViewModel::subfrequency1DButtonState },
-            { &TWCreateCourseViewModel::subfrequency2AButtonState,
-                &TWCreateCourseViewModel::subfrequency2BButtonState,
-                &TWCreateCourseViewModel::subfrequency2CButtonState,
-                &TWCreateCourseViewModel::subfrequency2DButtonState } };
-        const Enabled enabled[2][4] = { { &TWCreateCourseViewModel::isSubfrequency1AButtonEnabled,
-                                            &TWCreateCourseViewModel::isSubfrequency1BButtonEnabled,
-                                            &TWCreateCourseViewModel::isSubfrequency1CButtonEnabled,
-                                            &TWCreateCourseViewModel::isSubfrequency1DButtonEnabled },
-            { &TWCreateCourseViewModel::isSubfrequency2AButtonEnabled,
-                &TWCreateCourseViewModel::isSubfrequency2BButtonEnabled,
-                &TWCreateCourseViewModel::isSubfrequency2CButtonEnabled,
-                &TWCreateCourseViewModel::isSubfrequency2DButtonEnabled } };
-        for (int group = 0; group < 2; ++group)
-            for (int letter = 0; letter < 4; ++letter) {
-                QRadioButton *button = m_baseFrequencyButtons[size_t(group)][size_t(letter)];
-                button->setChecked((m_model->*states[group][letter])() == 1);
-                button->setEnabled((m_model->*enabled[group][letter])());
-            }
-        m_firmwareLabel->setText(m_model->gatewayFirmwareString());
-        m_firmwareLabel->setHidden(m_model->isGatewayFirmwareContainerViewIsHidden());
-        m_lmsLinkTextField->setText(m_model->lmsLink());
-        m_notifyGRTCheckBox->setChecked(m_model->notifyStudentsWithInvalidGRT());
-        for (int i = 0; i < m_responseSettingsPopUpButton->count(); ++i)
-            if (auto *items = qobject_cast<QStandardItemModel *>(m_responseSettingsPopUpButton->model()))
-                items->item(i)->setEnabled(m_model->isNotCurrentSession());
-        m_totalPossiblePointsPerQuestionLabel->setText(
-            m_totalFormatter->stringFromNumber(m_model->totalPossiblePointsPerQuestion()));
-    };
+    const auto follow = [this] { followModel(); };
     for (auto signal : { &TWCreateCourseViewModel::isPollingSettingsViewHiddenChanged,
              &TWCreateCourseViewModel::isToolbarViewHiddenChanged,
              &TWCreateCourseViewModel::screenshotVisibilityChanged,
@@ -693,6 +666,66 @@ void TWCreateCourseWindowController::observeModel()
              &TWCreateCourseViewModel::isSubfrequency2DButtonEnabledChanged })
         connect(model, signal, this, follow);
     follow();
+}
+
+void TWCreateCourseWindowController::followModel()
+{
+    if (!m_model || m_pollingSettingView == nullptr)
+        return;
+    m_pollingSettingView->setVisible(!m_model->isPollingSettingsViewHidden());
+    m_toolbarSettingView->setVisible(!m_model->isToolbarViewHidden());
+    for (int i = 0; i < 3; ++i)
+        m_screenShareSettingsButtons[size_t(i)]->setChecked(
+            m_model->screenshotVisibility() == latin1(kScreenshotChoices[i]));
+    m_resultsShareSettingsButtons[0]->setChecked(m_model->resultsViewableButton1State() == 1);
+    m_resultsShareSettingsButtons[1]->setChecked(m_model->resultsViewableButton2State() == 1);
+    for (int i = 0; i < 2; ++i)
+        m_toolbarSettingButtons[size_t(i)]->setChecked(
+            m_model->pollingTimerType() == latin1(kTimerChoices[i]));
+    m_toolbarTimerTextField->setEnabled(m_model->isControlsEnabled() && m_model->isCountDownTimerEnabled());
+    m_pollingTimeStepper->setEnabled(m_model->isControlsEnabled() && m_model->isCountDownTimerEnabled());
+    if (!m_toolbarTimerTextField->hasFocus())
+        m_toolbarTimerTextField->setText(m_model->pollingTimerSecsString());
+    {
+        const QSignalBlocker blocker(m_pollingTimeStepper);
+        m_pollingTimeStepper->setValue(int(m_model->pollingTimerSecs()));
+    }
+    using State = qint64 (TWCreateCourseViewModel::*)() const;
+    using Enabled = bool (TWCreateCourseViewModel::*)() const;
+    const State states[2][4] = { { &TWCreateCourseViewModel::subfrequency1AButtonState,
+                                     &TWCreateCourseViewModel::subfrequency1BButtonState,
+                                     &TWCreateCourseViewModel::subfrequency1CButtonState,
+                                     &TWCreateCourseViewModel::subfrequency1DButtonState },
+        { &TWCreateCourseViewModel::subfrequency2AButtonState,
+            &TWCreateCourseViewModel::subfrequency2BButtonState,
+            &TWCreateCourseViewModel::subfrequency2CButtonState,
+            &TWCreateCourseViewModel::subfrequency2DButtonState } };
+    const Enabled enabled[2][4] = { { &TWCreateCourseViewModel::isSubfrequency1AButtonEnabled,
+                                        &TWCreateCourseViewModel::isSubfrequency1BButtonEnabled,
+                                        &TWCreateCourseViewModel::isSubfrequency1CButtonEnabled,
+                                        &TWCreateCourseViewModel::isSubfrequency1DButtonEnabled },
+        { &TWCreateCourseViewModel::isSubfrequency2AButtonEnabled,
+            &TWCreateCourseViewModel::isSubfrequency2BButtonEnabled,
+            &TWCreateCourseViewModel::isSubfrequency2CButtonEnabled,
+            &TWCreateCourseViewModel::isSubfrequency2DButtonEnabled } };
+    for (int group = 0; group < 2; ++group)
+        for (int letter = 0; letter < 4; ++letter) {
+            QRadioButton *button = m_baseFrequencyButtons[size_t(group)][size_t(letter)];
+            button->setChecked((m_model->*states[group][letter])() == 1);
+            button->setEnabled((m_model->*enabled[group][letter])());
+        }
+    // Said for what it is: a bare version number read as if it were the frequency.
+    const QString firmware = m_model->gatewayFirmwareString();
+    m_firmwareLabel->setText(
+        firmware.isEmpty() ? QString() : localized(kGatewayFirmwareFormat).arg(firmware));
+    m_firmwareLabel->setHidden(m_model->isGatewayFirmwareContainerViewIsHidden() || firmware.isEmpty());
+    m_lmsLinkTextField->setText(m_model->lmsLink());
+    m_notifyGRTCheckBox->setChecked(m_model->notifyStudentsWithInvalidGRT());
+    for (int i = 0; i < m_responseSettingsPopUpButton->count(); ++i)
+        if (auto *items = qobject_cast<QStandardItemModel *>(m_responseSettingsPopUpButton->model()))
+            items->item(i)->setEnabled(m_model->isNotCurrentSession());
+    m_totalPossiblePointsPerQuestionLabel->setText(
+        m_totalFormatter->stringFromNumber(m_model->totalPossiblePointsPerQuestion()));
 }
 
 void TWCreateCourseWindowController::updateUI()
@@ -953,6 +986,12 @@ bool TWCreateCourseWindowController::handleInstitutionFieldKey(const QKeyEvent &
             return false;
         list->selectCurrentRow();
         return true;
+    case Qt::Key_Escape:
+        // Escape closes the shown list, and only with the list hidden the window.
+        if (list->isHidden())
+            return false;
+        list->hide();
+        return true;
     default:
         return false;
     }
@@ -972,12 +1011,16 @@ void TWCreateCourseWindowController::screenshotShareSettingsChanged(int index)
 {
     if (m_model && index >= 0 && index < 3)
         m_model->setScreenshotVisibility(latin1(kScreenshotChoices[index]));
+    // The buttons are not exclusive by themselves: a click on the one that is on would turn it off on screen
+    // while the course keeps the choice.
+    followModel();
 }
 
 void TWCreateCourseWindowController::resultsShareSettingsChanged(int index)
 {
     if (m_model && index >= 0 && index < 2)
         m_model->setResultsVisibility(latin1(kResultsChoices[index]));
+    followModel();
 }
 
 void TWCreateCourseWindowController::toolbarSettingsChanged(int index)
@@ -1004,8 +1047,59 @@ void TWCreateCourseWindowController::findCourseLink()
 
 void TWCreateCourseWindowController::markField(TWTextFieldWithError *field)
 {
-    if (field != nullptr)
-        field->setFocus();
+    if (field == nullptr)
+        return;
+    bringForwardPaneOf(field);
+    field->setFocus();
+    m_markedKeyPath = field->propertyName();
+    showErrorMessages();
+}
+
+void TWCreateCourseWindowController::showErrorMessages()
+{
+    const bool shown = m_model && !m_model->hasNoError();
+    const QString message = m_model ? m_model->currentErrorMessage() : QString();
+    const bool quizzing = m_markedKeyPath == latin1(kCourseDefaultPointsPerQuestionKeyPath);
+    const bool scoring = !m_markedKeyPath.isEmpty() && !quizzing;
+    for (auto [label, showsHere] : { std::pair { m_scoringErrorMessageLabel, scoring },
+             std::pair { m_quizzingErrorMessageLabel, quizzing } }) {
+        if (label == nullptr)
+            continue;
+        label->setText(message);
+        label->setVisible(shown && showsHere);
+    }
+}
+
+void TWCreateCourseWindowController::selectToolbarItem(const char *identifier)
+{
+    if (!m_createCourseView || m_createCourseView->toolbar() == nullptr)
+        return;
+    for (QAction *item : m_createCourseView->toolbar()->actions())
+        if (item->data().toString() == latin1(identifier))
+            item->setChecked(true);
+}
+
+void TWCreateCourseWindowController::bringForwardPaneOf(TWTextFieldWithError *field)
+{
+    // A new course has the course details alone.
+    if (!m_createCourseView || m_createCourseView->toolbar() == nullptr)
+        return;
+    // Through the form's own toolbar actions, which take Cancel and Create along to the pane.
+    if (field == nullptr) {
+        if (currentPane() != m_createCourseView) {
+            m_createCourseView->toggleCourseDetails();
+            selectToolbarItem(COURSE_DETAILS_TOOLBAR_ITEM_ID);
+        }
+    } else if (field == m_quizzingPointsForCorrectResponseField) {
+        m_createCourseView->toggleQuizzingOptions();
+        selectToolbarItem(KELO_QUIZZING_TOOLBAR_ITEM_ID);
+    } else {
+        if (currentPane() != m_createCourseView->containerViewForPollingOptions()) {
+            m_createCourseView->togglePollingOptions();
+            selectToolbarItem(KELO_POLLING_TOOLBAR_ITEM_ID);
+        }
+        m_createCourseView->selectPollingTab(1);
+    }
 }
 
 bool TWCreateCourseWindowController::validateCourseCreate()
@@ -1040,23 +1134,21 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         postMark(kCourseDefaultPointsPerQuestionKeyPath);
         return false;
     }
+    // The course details' own failures: the alert says why over the pane that holds the field.
+    const auto refuseDetails = [this](const char *message) {
+        bringForwardPaneOf(nullptr);
+        showErrorWithMessage(localized(message));
+        return false;
+    };
     const QString institution = m_createCourseView->institutionNameField()->text();
-    if (m_model->institutionName() != institution && !institution.isEmpty()) {
-        showErrorWithMessage(localized(INSTITUTION_LIST_ERROR));
-        return false;
-    }
-    if (m_createCourseView->courseNameField()->text().isEmpty()) {
-        showErrorWithMessage(localized(kCourseNameRequiredMessage));
-        return false;
-    }
-    if (m_model->startDateString().isEmpty()) {
-        showErrorWithMessage(localized(kStartDateRequiredMessage));
-        return false;
-    }
-    if (m_model->endDateString().isEmpty()) {
-        showErrorWithMessage(localized(kEndDateRequiredMessage));
-        return false;
-    }
+    if (m_model->institutionName() != institution && !institution.isEmpty())
+        return refuseDetails(INSTITUTION_LIST_ERROR);
+    if (m_createCourseView->courseNameField()->text().isEmpty())
+        return refuseDetails(kCourseNameRequiredMessage);
+    if (m_model->startDateString().isEmpty())
+        return refuseDetails(kStartDateRequiredMessage);
+    if (m_model->endDateString().isEmpty())
+        return refuseDetails(kEndDateRequiredMessage);
     return m_model->pollingTimerSecs() < 3600;
 }
 
@@ -1067,6 +1159,8 @@ void TWCreateCourseWindowController::controlTextDidChange()
     m_model->setHasNoError(true);
     for (const char *keyPath : kMarkedKeyPaths)
         TWTextFieldWithError::postError(this, keyPath, !m_model->hasNoError());
+    m_markedKeyPath.clear();
+    showErrorMessages();
 }
 
 // ---- Saving ----
@@ -1080,6 +1174,7 @@ CourseMapFields TWCreateCourseWindowController::courseMapFields() const
     fields.institutionName = m_createCourseView->institutionNameField()->text();
     fields.courseId = m_createCourseView->courseIdField()->text();
     fields.term = m_createCourseView->termField()->text();
+    fields.newCourseId = m_newCourseId;
     for (int day = 0; day < 7; ++day)
         if (m_createCourseView->meetingTimeButton(day)->isChecked())
             fields.meetingTimes[size_t(day)]
@@ -1160,8 +1255,23 @@ void TWCreateCourseWindowController::controlsShouldBeEnabled(bool enabled)
 {
     if (m_model)
         m_model->setIsControlsEnabled(enabled);
+    const bool wasFrozen = m_isFrozen;
     m_isFrozen = !enabled;
     if (m_dialog != nullptr) {
+        if (!enabled && !wasFrozen) {
+            m_frozenPlace = m_dialog->pos();
+            m_frozenState = m_dialog->windowState();
+        }
+        // The title bar's buttons go while frozen. The platform window takes its new flags as it is; the
+        // widget's own would hide and show it again.
+        if (QWindow *handle = m_dialog->windowHandle()) {
+            Qt::WindowFlags flags = handle->flags();
+            flags.setFlag(Qt::WindowMinimizeButtonHint, enabled);
+            flags.setFlag(Qt::WindowMaximizeButtonHint, enabled);
+            flags.setFlag(Qt::WindowCloseButtonHint, enabled);
+            if (flags != handle->flags())
+                handle->setFlags(flags);
+        }
         if (enabled) {
             m_dialog->setMinimumSize(0, 0);
             m_dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -1185,10 +1295,44 @@ void TWCreateCourseWindowController::controlsShouldBeEnabled(bool enabled)
 
 // ---- Closing ----
 
+void TWCreateCourseWindowController::keepFrozenFrame(QEvent *event)
+{
+    if (m_dialog == nullptr || !m_isFrozen)
+        return;
+    // The window manager moves, minimises and zooms by itself; the window goes back as soon as it hears.
+    QPointer<QDialog> dialog = m_dialog;
+    if (event->type() == QEvent::Move && m_dialog->pos() != m_frozenPlace)
+        MainQueue::async([dialog, place = m_frozenPlace] {
+            if (dialog)
+                dialog->move(place);
+        });
+    else if (event->type() == QEvent::WindowStateChange && m_dialog->windowState() != m_frozenState)
+        MainQueue::async([dialog, state = m_frozenState] {
+            if (dialog)
+                dialog->setWindowState(state);
+        });
+}
+
+void TWCreateCourseWindowController::commitTimerText()
+{
+    if (!m_model || m_toolbarTimerTextField == nullptr)
+        return;
+    QString length;
+    if (TWPollingTimerFormatter::getObjectValue(&length, m_toolbarTimerTextField->text(), nullptr))
+        m_model->setPollingTimerSecsString(length);
+    // What the field shows is what the course keeps: a text that reads as no length goes back to the kept
+    // one.
+    m_toolbarTimerTextField->setText(m_model->pollingTimerSecsString());
+}
+
 bool TWCreateCourseWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     // Only the events this window acts on, and their type first: the last events of its widgets come while
     // the window is being destroyed, when the guarded pointers can no longer be read as what they point to.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::WindowStateChange) && watched == m_dialog)
+        keepFrozenFrame(event);
+    if (event->type() == QEvent::FocusOut && watched == m_toolbarTimerTextField && !m_closed)
+        commitTimerText();
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::Close)
         return TWWindowControllerBase::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress && m_createCourseView
@@ -1218,8 +1362,13 @@ void TWCreateCourseWindowController::windowWillClose()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_dialog != nullptr)
+    if (m_dialog != nullptr) {
         TWWindowFrameMemory::saveFrame(this, m_dialog);
+        // The modal run ends here. A window leaves the application's modal windows only when it hides while
+        // still modal: an opener that makes it non-modal as it hears of the close (below) would otherwise
+        // leave every other window blocked.
+        m_dialog->hide();
+    }
     m_institutionSearchTimer->stop();
     NotificationCenter::defaultCenter().post(latin1(kClearCreateCourseControllerReferenceNotification), this);
     clearReferences();

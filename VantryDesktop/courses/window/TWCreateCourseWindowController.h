@@ -31,6 +31,7 @@ class TWClickableTextField;
 class TWCourseSaveModel;
 class TWDependencyResolver;
 class TWNumericInputFormatter;
+class TWPollingTimerFormatter;
 class TWProgressIndicatorView;
 class TWTextFieldWithError;
 struct CourseMapFields;
@@ -127,8 +128,10 @@ public:
     bool validateCourseCreate();
     // What the form holds for the map.
     CourseMapFields courseMapFields() const;
-    // A keystroke in a field the window watches: every inline mark goes.
+    // A keystroke in a field the window watches: every inline mark goes, and its message.
     void controlTextDidChange();
+    // The id a new course is saved with, the same for every save of this window.
+    QString newCourseId() const { return m_newCourseId; }
 
     // Busy: the overlays show and the window freezes (not resizable, not closable, controls off).
     void startSpinnerAnimation();
@@ -202,6 +205,16 @@ private:
     void showPane(QWidget *pane, QPushButton *defaultButton);
     void setDefaultButton(QPushButton *button);
     void markField(TWTextFieldWithError *field);
+    // Shows the pane that holds the field (the course details for none), as the toolbar would.
+    void bringForwardPaneOf(TWTextFieldWithError *field);
+    void selectToolbarItem(const char *identifier);
+    void showErrorMessages();
+    // The choices as the model holds them, and the states of the controls that follow it.
+    void followModel();
+    // The timer's typed length, once it reads as minutes and seconds; the field then shows what is kept.
+    void commitTimerText();
+    // While frozen the window keeps its place and its state.
+    void keepFrozenFrame(QEvent *event);
     void screenshotShareSettingsChanged(int index);
     void resultsShareSettingsChanged(int index);
     void toolbarSettingsChanged(int index);
@@ -222,6 +235,11 @@ private:
     bool m_isCourseEditing = false;
     bool m_isFrozen = false;
     bool m_closed = false;
+    const QString m_newCourseId;
+    // The key path of the field an inline failure marked, while the mark stands.
+    QString m_markedKeyPath;
+    QPoint m_frozenPlace;
+    Qt::WindowStates m_frozenState;
     QPointer<TWCreateCourseViewModel> m_model;
     QPointer<TWCreateCourseView> m_createCourseView;
     TWCourseSaveModel *m_saveModel = nullptr;
@@ -250,6 +268,8 @@ private:
     TWTextFieldWithError *m_pointsForCorrectResponseTextField = nullptr;
     TWTextFieldWithError *m_pointsForRespondingTextField = nullptr;
     QLabel *m_totalPossiblePointsPerQuestionLabel = nullptr;
+    QLabel *m_scoringErrorMessageLabel = nullptr;
+    QLabel *m_quizzingErrorMessageLabel = nullptr;
     TWNumericInputFormatter *m_pointsFormatter = nullptr;
     TWNumericInputFormatter *m_totalFormatter = nullptr;
     TWNumericInputFormatter *m_quizPointsFormatter = nullptr;
@@ -263,6 +283,7 @@ private:
     std::array<QRadioButton *, 2> m_toolbarSettingButtons {};
     std::array<std::array<QRadioButton *, 4>, 2> m_baseFrequencyButtons {};
     QLineEdit *m_toolbarTimerTextField = nullptr;
+    TWPollingTimerFormatter *m_timerFormatter = nullptr;
     QSpinBox *m_pollingTimeStepper = nullptr;
 
     TWProgressIndicatorView *m_overlayViewForCourseDetails = nullptr;

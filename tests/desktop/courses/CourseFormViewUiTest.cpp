@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -311,6 +313,51 @@ TEST_F(CourseForm, MeetingTimesFollowTheirBoxesAndUncheckedDaysTakeTheLastTimeSe
 
     view->meetingTimeButton(tuesday)->setChecked(false);
     EXPECT_FALSE(view->meetingTimeSelectionDatePicker(tuesday)->isVisible());
+}
+
+// A meeting time is typed as in any time field: into the whole field, or over the part the caret is in.
+TEST_F(CourseForm, AMeetingTimeCanBeTyped)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QDateTimeEdit *)> reach;
+        const char *typed;
+        QTime time;
+    };
+    const auto everything = [](QDateTimeEdit *picker) {
+        picker->setFocus();
+        QTest::keySequence(picker, QKeySequence::SelectAll);
+    };
+    const auto clickOnTheHour = [](QDateTimeEdit *picker) {
+        QLineEdit *text = picker->findChild<QLineEdit *>();
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(4, text->height() / 2));
+    };
+    const auto tabbedInto = [this](QDateTimeEdit *picker) {
+        view->meetingTimeButton(1)->setFocus();
+        QTest::keyClick(view->meetingTimeButton(1), Qt::Key_Tab);
+        ASSERT_TRUE(picker->hasFocus());
+    };
+    const Case cases[] = {
+        { "the whole field", everything, "10:30", QTime(10, 30) },
+        { "the whole field, afternoon", everything, "2:15 PM", QTime(14, 15) },
+        { "the whole field, a day's clock", everything, "14:45", QTime(14, 45) },
+        { "the hour clicked", clickOnTheHour, "10:30", QTime(10, 30) },
+        { "tabbed into", tabbedInto, "11:05", QTime(11, 5) },
+    };
+    constexpr int tuesday = 1;
+    view->meetingTimeButton(tuesday)->setChecked(true);
+    QDateTimeEdit *picker = view->meetingTimeSelectionDatePicker(tuesday);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        picker->setTime(QTime(9, 0));
+        c.reach(picker);
+        QTest::keyClicks(picker, QString::fromLatin1(c.typed));
+        view->courseNameField()->setFocus();
+        EXPECT_EQ(picker->time().toString(QStringLiteral("HH:mm")), c.time.toString(QStringLiteral("HH:mm")))
+            << picker->text().toStdString();
+    }
 }
 
 TEST_F(CourseForm, TheEditLoadFillsTheFormAndTheModelsDates)

@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,6 +39,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUrlQuery>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,16 @@ public:
         return texts;
     }
 
+    // The texts of the inline failure messages on screen.
+    QStringList shownMessages() const
+    {
+        QStringList shown;
+        for (QLabel *label : window->courseWindow()->findChildren<QLabel *>(u"currentErrorMessageLabel"_s))
+            if (label->isVisible())
+                shown << label->text();
+        return shown;
+    }
+
     // The last course map the service received.
     QJsonObject sentMap()
     {
@@ -237,6 +249,8 @@ TEST_F(CourseWindow, ChecksRunInTheirOrderAndOnlyTheFirstFailureIsShown)
         open(course());
         const qsizetype shown = alerts.alerts().size();
         c.arrange(*this);
+        // Saved from the course details pane, whichever pane holds the field at fault.
+        window->toggleCourseDetails();
         Posts marks(kSetErrorForTextFieldNotification);
         EXPECT_EQ(window->validateCourseCreate(), c.valid);
         EXPECT_EQ(alertTexts(shown), c.alert ? QStringList { text(c.alert) } : QStringList());
@@ -245,10 +259,22 @@ TEST_F(CourseWindow, ChecksRunInTheirOrderAndOnlyTheFirstFailureIsShown)
             if (n.userInfo.value(text(kSetErrorHasErrorKey)).toBool())
                 marked << n.userInfo.value(text(kSetErrorPropertyNameKey)).toString();
         EXPECT_EQ(marked, c.markedKeyPath ? QStringList { text(c.markedKeyPath) } : QStringList());
-        EXPECT_EQ(window->model()->hasNoError(), c.markedKeyPath == nullptr);
         for (TWTextFieldWithError *field : { window->pointsForCorrectResponseTextField(),
                  window->pointsForRespondingTextField(), window->quizzingPointsForCorrectResponseField() })
             EXPECT_EQ(field->hasError(), c.markedKeyPath && field->propertyName() == text(c.markedKeyPath));
+        // An inline failure says why, in the pane of the marked field, which comes forward.
+        const bool quizzing
+            = c.markedKeyPath && text(c.markedKeyPath) == text(kCourseDefaultPointsPerQuestionKeyPath);
+        if (c.markedKeyPath == nullptr) {
+            EXPECT_EQ(shownMessages(), QStringList());
+        } else {
+            EXPECT_EQ(shownMessages(),
+                QStringList { text(quizzing ? kQuizPointsPerQuestionMessage
+                                            : ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS) });
+            EXPECT_EQ(window->currentPane(),
+                quizzing ? window->quizzingView() : form->containerViewForPollingOptions());
+            EXPECT_EQ(window->scoringView()->isVisible(), !quizzing);
+        }
         window.reset();
     }
 }
@@ -262,9 +288,11 @@ TEST_F(CourseWindow, AKeystrokeInAWatchedFieldClearsEveryMark)
     ASSERT_TRUE(window->pointsForCorrectResponseTextField()->hasError());
     EXPECT_EQ(window->model()->currentErrorMessage(),
         text(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS));
+    EXPECT_EQ(
+        shownMessages(), QStringList { text(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS) });
     form->institutionNameField()->setText(u"Northfield State!"_s);
     emit form->institutionNameField()->textEdited(form->institutionNameField()->text());
-    EXPECT_TRUE(window->model()->hasNoError());
+    EXPECT_EQ(shownMessages(), QStringList());
     for (TWTextFieldWithError *field : { window->pointsForCorrectResponseTextField(),
              window->pointsForRespondingTextField(), window->quizzingPointsForCorrectResponseField() })
         EXPECT_FALSE(field->hasError());
@@ -528,6 +556,181 @@ TEST_F(CourseWindow, ClosingTellsTheOpenerOnce)
     EXPECT_EQ(closing.seen[0].object, window.get());
 }
 
+// Return in a date field ends its editing; a date the check refused (and put right in the field) must not
+// then reach the default button with the corrected value.
+TEST_F(CourseWindow, ReturnAfterARefusedDateSavesNothingAndTheNextReturnSavesWhatTheFieldShows)
+{
+    struct Case {
+        const char *name;
+        bool endField;
+        const char *typed;
+        const char *alert;
+        QDate saved;
+    };
+    const Case cases[] = {
+        { "an unreadable start date", false, "foo", "Start date must be a valid date.", QDate(2026, 3, 10) },
+        { "an end date before the start", true, "Mar 1, 2026", "End date must be after start date.",
+            QDate(2026, 3, 10) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        open(nullptr);
+        reply(200, R"({"id":"NEW-1","name":"Astronomy"})");
+        const qsizetype shown = alerts.alerts().size();
+        QTest::keyClicks(form->courseNameField(), u"Astronomy"_s);
+        QLineEdit *field = c.endField ? form->endDateField() : form->startDateField();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::qWait(100);
+        EXPECT_EQ(alertTexts(shown), QStringList { text(c.alert) });
+        EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+        EXPECT_TRUE(window->courseWindow()->isVisible());
+
+        // The user takes the date the alert put into the field.
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
+        const QString key = c.endField ? u"endDate"_s : u"startDate"_s;
+        EXPECT_EQ(sentMap().value(key).toInteger(), QDateTime(c.saved, QTime(0, 0)).toMSecsSinceEpoch());
+        ASSERT_TRUE(waitUntil([&] { return !window->courseWindow()->isVisible(); }));
+        window.reset();
+    }
+}
+
+// A save whose reply did not say what became of the course may have created it: the next try must name the
+// same course, or the service holds two.
+TEST_F(CourseWindow, ASaveRetriedAfterAnUnclearFailureNamesTheSameNewCourse)
+{
+    open(nullptr);
+    type(form->courseNameField(), u"Astronomy"_s);
+    service.script(u"PUT"_s, kSavePath,
+        { FakeReply::dropped(), FakeReply::json(200, "[]"), FakeReply::json(200, R"({"id":"x"})") });
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        form->createButton()->click();
+        ASSERT_TRUE(saveEnded());
+    }
+    const QList<RecordedRequest> sent = service.requests(u"PUT"_s, kSavePath);
+    ASSERT_EQ(sent.size(), 3);
+    QStringList ids;
+    for (const RecordedRequest &request : sent)
+        ids << QJsonDocument::fromJson(request.body).object().value(u"id"_s).toString();
+    EXPECT_FALSE(ids[0].isEmpty());
+    EXPECT_EQ(ids, QStringList({ ids[0], ids[0], ids[0] }));
+    EXPECT_FALSE(window->courseWindow()->isVisible());
+}
+
+// Dates and meeting times go out as whole milliseconds, as every record writes a date: also those whose
+// shortest written form as a real number would be 1.77813e+12.
+TEST_F(CourseWindow, EveryDateOfTheMapIsSentAsAnInteger)
+{
+    open(nullptr);
+    type(form->courseNameField(), u"Astronomy"_s);
+    type(form->startDateField(), u"Mar 18, 2026"_s);
+    type(form->endDateField(), u"May 7, 2026"_s);
+    form->meetingTimeButton(1)->setChecked(true);
+    reply(200, R"({"id":"x"})");
+    form->createButton()->click();
+    ASSERT_TRUE(saveEnded());
+    const QByteArray body = service.requests(u"PUT"_s, kSavePath).last().body;
+    for (const char *key : { "startDate", "endDate" })
+        EXPECT_TRUE(
+            QRegularExpression(u"\"%1\":\\d+[,}]"_s.arg(text(key))).match(QString::fromUtf8(body)).hasMatch())
+            << key << ": " << body.constData();
+    EXPECT_TRUE(
+        QRegularExpression(u"\"meetingTimes\":\\[\\d+\\]"_s).match(QString::fromUtf8(body)).hasMatch())
+        << body.constData();
+}
+
+// A choice button that is on stays on when clicked again: the screen shows what the course keeps.
+TEST_F(CourseWindow, ClickingTheChoiceThatIsOnKeepsItOn)
+{
+    open(course());
+    window->togglePollingOptions();
+    const QList<QRadioButton *> buttons = { window->screenShareSettingsButton(0),
+        window->resultsShareSettingsButton(0), window->baseFrequencyButton(0, 0),
+        window->baseFrequencyButton(1, 0), window->toolbarSettingButton(0) };
+    for (QRadioButton *button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(button->isChecked());
+        button->click();
+        EXPECT_TRUE(button->isChecked());
+    }
+    EXPECT_EQ(window->model()->screenshotVisibility(), text(SCREENSHOT_VISIBILITY_QUESTION_START));
+    EXPECT_EQ(window->model()->baseFrequencyCode1(), u"A"_s);
+}
+
+// While the save runs the window stays where it is, as it is.
+TEST_F(CourseWindow, AFrozenWindowCanBeNeitherMovedNorMinimisedNorZoomed)
+{
+    open(course());
+    QWidget *frame = window->courseWindow();
+    QWindow *handle = frame->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const Qt::WindowFlags buttons
+        = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+    EXPECT_EQ(handle->flags() & buttons, buttons);
+    const QPoint place = frame->pos();
+    window->startSpinnerAnimation();
+    EXPECT_EQ(handle->flags() & buttons, Qt::WindowFlags());
+    // (The platform may put a moved window a point or two off the place asked for.)
+    const auto near = [&frame](const QPoint &point) { return (frame->pos() - point).manhattanLength() <= 4; };
+    frame->move(place + QPoint(40, 30));
+    QTest::qWait(50);
+    EXPECT_TRUE(near(place));
+    frame->setWindowState(Qt::WindowMinimized);
+    QTest::qWait(50);
+    EXPECT_EQ(frame->windowState(), Qt::WindowNoState);
+    frame->setWindowState(Qt::WindowMaximized);
+    QTest::qWait(50);
+    EXPECT_EQ(frame->windowState(), Qt::WindowNoState);
+
+    window->endSpinnerAnimation();
+    EXPECT_EQ(handle->flags() & buttons, buttons);
+    frame->move(place + QPoint(40, 30));
+    QTest::qWait(50);
+    EXPECT_TRUE(near(place + QPoint(40, 30)));
+}
+
+// The length of a count-down is typed as minutes and seconds; other text is refused as it is typed, and
+// what the field shows once left is what the course keeps.
+TEST_F(CourseWindow, TheTimerFieldTakesMinutesAndSecondsAndRefusesOtherText)
+{
+    struct Case {
+        const char *typed;
+        const char *shown;
+        qint64 seconds;
+    };
+    const Case cases[] = {
+        { "0130", "01:30", 90 },
+        { "120", "12:00", 720 },
+        { "2 min", "00:30", 30 },
+        { "abc", "00:30", 30 },
+        { "9999", "59:59", 3599 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        open(course());
+        window->togglePollingOptions();
+        form->tabWasPressed(2);
+        window->toolbarSettingButton(1)->click();
+        ASSERT_EQ(window->model()->pollingTimerSecs(), 30);
+        QLineEdit *field = window->toolbarTimerTextField();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->courseWindow()));
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus()) << field->isVisible() << field->isEnabled();
+        field->selectAll();
+        QTest::keyClicks(field, text(c.typed));
+        EXPECT_FALSE(field->text().contains(u' ')) << "typed text shows only digits and the colon";
+        field->clearFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->text(), text(c.shown));
+        EXPECT_EQ(window->model()->pollingTimerSecs(), c.seconds);
+        window.reset();
+    }
+}
+
 // ---- Institution search ----
 
 const QString kSearchPath = u"/vantry/v1/search"_s;
@@ -651,6 +854,37 @@ TEST_F(CourseWindow, KeysInTheInstitutionFieldWorkTheShownListAndReturnOtherwise
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
     EXPECT_EQ(sentMap().value(u"institutionId"_s).toString(), u"inst-2"_s);
+}
+
+// The list covers the rows under the institution field only as far as its own rows go, and goes when the
+// user turns elsewhere.
+TEST_F(CourseWindow, TheShownInstitutionListTakesOnlyItsRowsAndGoesOnEscapeOrAClickElsewhere)
+{
+    open(nullptr);
+    // The account forms' key for the reply's list serves too.
+    const FakeReply found = FakeReply::json(
+        200, R"({"institutions":[{"name":"North","id":"n-1"},{"name":"Northgate","id":"n-2"}]})");
+    service.script(u"POST"_s, kSearchPath, { found, found });
+    QLineEdit *field = form->institutionNameField();
+    TWScrollListView *list = form->institutionCompletionScrollListView();
+    field->setFocus();
+    type(field, u"Nor"_s);
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    EXPECT_EQ(list->data(), QStringList({ u"North"_s, u"Northgate"_s }));
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_TRUE(window->courseWindow()->isVisible()) << "Escape with the list shown only hides the list";
+
+    type(field, u"Nort"_s);
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    QCheckBox *monday = form->meetingTimeButton(0);
+    ASSERT_TRUE(list->geometry().contains(monday->geometry().center())) << "the box lies in the list's frame";
+    QWindow *handle = window->courseWindow()->windowHandle();
+    QTest::mouseClick(
+        handle, Qt::LeftButton, {}, handle->mapFromGlobal(monday->mapToGlobal(monday->rect().center())));
+    EXPECT_TRUE(monday->isChecked());
+    EXPECT_TRUE(list->isHidden());
 }
 
 // ---- LMS link ----

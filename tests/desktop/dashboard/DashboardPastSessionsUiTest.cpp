@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QWidget>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -417,4 +418,18 @@ TEST_F(DashboardPastSessionsTest, TheCourseWindowIsModalOverDisabledControlsUnti
     EXPECT_TRUE(m_controller->model()->controlsShouldBeEnabled());
     EXPECT_TRUE(m_controller->addCourseButton()->isEnabled());
     EXPECT_FALSE(m_controller->blockingOverlay()->isVisible());
+
+    // The dashboard takes clicks again: a click that comes through the window system, as the user's does,
+    // reaches the New Course button.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QToolButton *add = m_controller->addCourseButton();
+    QWindow *dashboard = add->window()->windowHandle();
+    ASSERT_NE(dashboard, nullptr);
+    QTest::mouseClick(
+        dashboard, Qt::LeftButton, {}, dashboard->mapFromGlobal(add->mapToGlobal(add->rect().center())));
+    ASSERT_NE(m_controller->courseWindow(), nullptr);
+    QPointer<QWidget> again = m_controller->courseWindow()->courseWindow();
+    QTest::keyClick(again, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return m_controller->courseWindow() == nullptr; }));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
