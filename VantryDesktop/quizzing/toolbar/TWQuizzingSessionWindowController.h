@@ -86,6 +86,7 @@ public:
     void updateWindowFrameOrigins() override;
     bool getIsReconnecting() const override;
     bool getReconnectFailed() const override;
+    void endSessionForTermination(const std::function<void()> &done) override;
     void cleanup() override;
 
     TWQuizzingSessionModel *model() const { return m_model; }
