@@ -9,10 +9,15 @@
 #include "modal/ModalSession.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QAction>
 #include <QCloseEvent>
 
 TWAboutMenuWindowController::TWAboutMenuWindowController(TWDependencyResolver &resolver, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    // A small modal window: its title and a close button only (without the customising hint, the window
+    // manager would offer to minimise and maximise it too).
+    : QWidget(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
     , m_resolver(resolver)
     , m_model(std::make_unique<TWAboutMenuViewModel>())
 {
@@ -27,6 +32,12 @@ TWAboutMenuWindowController::TWAboutMenuWindowController(TWDependencyResolver &r
     m_containerView->setObjectName(QStringLiteral("containerView"));
     m_containerView->setGeometry(0, 0, kAboutWindowWidth, kAboutWindowHeight);
     m_aboutMenuView = new TWAboutMenuView(m_containerView->rect(), m_model.get(), m_containerView);
+
+    // Escape and Ctrl+W close it, as they close dialogs.
+    auto *closeAction = new QAction(this);
+    closeAction->setShortcuts({ QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) });
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
 
     // Only this window's own links open pages.
     NotificationCenter &center = NotificationCenter::defaultCenter();

@@ -67,11 +67,12 @@ TWCreateAccountWindowController::TWCreateAccountWindowController(
     m_ui->instructorRemoteIdField->setValidator(new TWInstructorRemoteFormatter(kRemoteIdMaxLength, this));
     addLinks();
 
-    // The pick list hangs under the institution field, over the fields below it.
+    // The pick list hangs under the institution field, over the fields below it, and ends above Create.
     layout()->activate();
     const QRect field = m_ui->institutionField->geometry().translated(
         m_ui->institutionField->parentWidget()->mapTo(this, QPoint(0, 0)));
-    const QSize listSize(field.width(), height() - field.bottom() - 8);
+    const int createTop = m_ui->createButton->mapTo(this, QPoint(0, 0)).y();
+    const QSize listSize(field.width(), createTop - field.bottom() - 8);
     m_institutionSearchListViewContainer = new QWidget(this);
     m_institutionSearchListViewContainer->setObjectName(QStringLiteral("institutionSearchListViewContainer"));
     m_institutionSearchListViewContainer->setGeometry(QRect(QPoint(field.x(), field.bottom() + 2), listSize));

@@ -24,6 +24,7 @@ constexpr int kFirstLineTop = 50;
 constexpr int kButtonWidth = 125;
 constexpr int kButtonHeight = 35;
 constexpr int kButtonBottomGap = 40;
+constexpr int kButtonGap = 12;
 constexpr int kIndicatorSize = 30;
 constexpr int kMessageIndicatorSize = 50;
 
@@ -61,11 +62,12 @@ TWPasswordRecoveryWindowController::TWPasswordRecoveryWindowController(
     m_emailField->setObjectName(QStringLiteral("emailField"));
     m_emailField->setFont(TWWindowControllerBase::systemFont(13.5));
     m_emailField->setGeometry(31, emailLabel->geometry().bottom() + 2, kWidth - 50, kLineHeight);
-    const int buttonsLeft = kWidth / 2 - 70;
+    // The two buttons side by side, centred, with a gap between them.
+    const int buttonsLeft = (kWidth - 2 * kButtonWidth - kButtonGap) / 2;
     m_cancelButton = pushButton(m_preSentView, localized("Cancel"), buttonsLeft, kButtonBottomGap);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_sendButton
-        = pushButton(m_preSentView, localized("Send"), buttonsLeft + kButtonWidth - 5, kButtonBottomGap);
+    m_sendButton = pushButton(
+        m_preSentView, localized("Send"), buttonsLeft + kButtonWidth + kButtonGap, kButtonBottomGap);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
     m_sendButton->setDefault(true);
     setTabOrder(m_sendButton, m_emailField);

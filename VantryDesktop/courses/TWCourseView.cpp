@@ -26,7 +26,10 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -393,6 +396,21 @@ void TWCourseView::chooseSessionButtonPressed(QObject *sender)
 {
     Q_UNUSED(sender);
     m_sessionPopUpButton->showPopup();
+    // The hidden pop-up button would open its menu at its own place, right of the arrow: the menu drops
+    // from the start button instead, as a pull-down's does, or rises above it where the screen ends.
+    QWidget *menu = m_sessionPopUpButton->view() ? m_sessionPopUpButton->view()->window() : nullptr;
+    const QScreen *screen = m_quizzingStartSessionButton->screen();
+    if (menu == nullptr || screen == nullptr || !menu->isVisible())
+        return;
+    const QRect start(
+        m_quizzingStartSessionButton->mapToGlobal(QPoint(0, 0)), m_quizzingStartSessionButton->size());
+    const QRect available = screen->availableGeometry();
+    QRect frame(QPoint(start.left(), start.bottom() + 1), menu->size());
+    if (frame.bottom() > available.bottom())
+        frame.moveBottom(start.top() - 1);
+    frame.moveLeft(std::clamp(
+        frame.left(), available.left(), std::max(available.left(), available.right() + 1 - frame.width())));
+    menu->move(frame.topLeft());
 }
 
 void TWCourseView::sessionPopUpButtonItemWasSelected(int index)

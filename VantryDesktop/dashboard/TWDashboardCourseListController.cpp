@@ -351,6 +351,10 @@ void TWDashboardCourseListController::courseWasCreatedOrEdited(const Notificatio
         CourseDictionaryList active = model->activeCourses();
         active.append(CourseDictionary::formatCourseInfoFromDictionary(record));
         model->setActiveCourses(active);
+        // A dashboard without courses has no list selected: the first course's list becomes the selected
+        // one, or the welcome would stay beside it.
+        if (!model->isActiveCourseSelected() && !model->isArchivedCourseSelected())
+            model->setIsActiveCourseSelected(true);
         rebuildTables();
         settleViewMode();
         if (model->isActiveCourseSelected()) {

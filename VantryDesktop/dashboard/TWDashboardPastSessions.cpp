@@ -12,6 +12,7 @@
 #include "session/TWPollingSessionResultsSource.h"
 #include "session/settings/TWSessionSettingsWindowController.h"
 #include "widgets/TWWindowControllerBase.h"
+#include "widgets/TWWindowFrameMemory.h"
 
 #include "frame/TWDependencyResolver.h"
 #include "records/KeloCourse.h"
@@ -274,6 +275,12 @@ void TWDashboardPastSessions::quizzingSessionInfoDidLoad()
         return;
     }
     m_answerAndResultsController->setWindowWillCloseHandler([this] { answerAndResultsWindowWillClose(); });
+    // Where the instructor left the last one, else centred on the dashboard's screen (the window would
+    // otherwise keep the origin it was made with, the screen's corner).
+    if (QWidget *window = m_answerAndResultsController->window()) {
+        const auto *kind = dynamic_cast<const QObject *>(m_answerAndResultsController.get());
+        window->move(TWWindowFrameMemory::frameBasedFromParent(kind, window, m_dashboard.window()).topLeft());
+    }
     // The window shows with the model's flag.
     quizzing->setIsAnswersAndResultsWindowVisible(true);
     if (m_model != nullptr)

@@ -56,6 +56,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -404,8 +405,9 @@ void TWDashboardWindowController::buildTopBar(QWidget *frameView)
     showToolbar->setCheckable(true);
     showToolbar->setChecked(true);
     showToolbar->setEnabled(false);
-    QAction *fullScreen = m_viewMenu->addAction(
-        localized("Enter Full Screen\t\t%1%2F").arg(QChar(0x21E7)).arg(QChar(0x2318)));
+    // The key in the names of this desktop (Ctrl+Shift+F), not in the Mac's symbols.
+    QAction *fullScreen = m_viewMenu->addAction(localized("Enter Full Screen") + QLatin1Char('\t')
+        + QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F).toString(QKeySequence::NativeText));
     fullScreen->setEnabled(false);
     m_viewButton->setMenu(m_viewMenu);
     m_viewButton->setPopupMode(QToolButton::InstantPopup);
@@ -574,6 +576,8 @@ void TWDashboardWindowController::observeModelKeys()
     TWDashboardModel *model = m_model;
     connect(model, &TWDashboardModel::sidebarExpandedChanged, this,
         &TWDashboardWindowController::sidebarExpandedChanged);
+    // The column starts as the model says: the item is ticked from the start when it shows.
+    m_showCoursesAction->setChecked(model->sidebarExpanded());
     connect(model, &TWDashboardModel::selectedViewModeChanged, this,
         &TWDashboardWindowController::selectedViewModeChanged);
     connect(model, &TWDashboardModel::selectedCourseIndexChanged, this,

@@ -44,7 +44,9 @@ TWPreferencesViewModel::TWPreferencesViewModel(
     m_webInstructorUrlSetting = resolver.currentWebInstructorLaunchString();
     m_isTestUpdate = defaults.boolForKey(QString::fromLatin1(kDoTestUpdate));
     m_isTestUpdateRequired = defaults.boolForKey(QString::fromLatin1(kTestUpdateIsRequired));
-    m_currentVersion = BundleInfo::bundleVersion();
+    // The version as the update check names versions ("1.0.0"): the skipped version is compared with the
+    // offered one, so the fields that default to this one must hold the same kind (not the build number).
+    m_currentVersion = BundleInfo::shortVersionString();
     m_ignoredVersion = versionDefault(kSkipVersion);
     m_testUpdateVersion = versionDefault(kTestUpdateVersion);
     m_customServerPath = m_serverSetting;

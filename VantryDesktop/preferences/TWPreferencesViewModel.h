@@ -84,7 +84,7 @@ public:
     void setTestUpdateVersion(const QString &version);
     QString ignoredVersion() const { return m_ignoredVersion; }
     void setIgnoredVersion(const QString &version);
-    // The application's build version, for display.
+    // The application's version ("1.0.0"), for display and as the version fields' default.
     QString currentVersion() const { return m_currentVersion; }
 
     // Whether save() would take the API address.
@@ -110,7 +110,7 @@ private:
     void setServerSearchSetting(const QString &address);
     void setServerLtiSetting(const QString &address);
     void setWebInstructorUrlSetting(const QString &address);
-    // The version default under key, or the build version when it is absent or "(null)".
+    // The version default under key, or the application's version when it is absent or "(null)".
     QString versionDefault(const char *key) const;
 
     TWDependencyResolver &m_resolver;

@@ -74,10 +74,12 @@ public:
     virtual void updateWindowFrameOrigins() = 0;
     virtual bool getIsReconnecting() const = 0;
     virtual bool getReconnectFailed() const = 0;
+    // The program is quitting (the instructor was asked already): the session is ended on the service, once
+    // and without alerts, and the base station's session stopped; done runs when the service has answered,
+    // whatever it said.
+    virtual void endSessionForTermination(const std::function<void()> &done) { done(); }
     // Drops its windows and model and disconnects its socket.
     virtual void cleanup() = 0;
-    // Ends the session on the service as the program quits (once, whatever the service says), then done.
-    virtual void endSessionForTermination(const std::function<void()> &done) { done(); }
 };
 
 using CreateQuizzingSessionWindowFactory = std::function<std::unique_ptr<CreateQuizzingSessionWindow>()>;

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // The requests in flight: the process's network managers belong to the application object.
@@ -380,10 +382,26 @@ bool TWAppDelegate::isPreferencesKey(const QKeyEvent &event)
         && event.key() == Qt::Key_P;
 }
 
+bool TWAppDelegate::isPreferencesKeyRelease(const QKeyEvent &event)
+{
+    if (event.key() != Qt::Key_P || event.isAutoRepeat())
+        return false;
+    const Qt::KeyboardModifiers needed = Qt::ControlModifier | Qt::ShiftModifier;
+    if (event.type() == QEvent::KeyPress) {
+        m_preferencesKeyPressed = (event.modifiers() & needed) == needed;
+        return false;
+    }
+    if (event.type() != QEvent::KeyRelease)
+        return false;
+    const bool pressedWithModifiers = std::exchange(m_preferencesKeyPressed, false);
+    return pressedWithModifiers || isPreferencesKey(event);
+}
+
 bool TWAppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // Swallowed at its first delivery, so the key opens the preferences once.
-    if (event->type() == QEvent::KeyRelease && isPreferencesKey(*static_cast<QKeyEvent *>(event))) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        && isPreferencesKeyRelease(*static_cast<QKeyEvent *>(event))) {
         openPreferences();
         return true;
     }

@@ -84,6 +84,9 @@ public:
     void help();
     // The preferences key: Ctrl+Shift+P released (other modifiers may be held).
     static bool isPreferencesKey(const QKeyEvent &event);
+    // The same, with the modifiers held when P went down: they are often let go before P (and always
+    // with XTest's key presses), so that P's release no longer carries them.
+    bool isPreferencesKeyRelease(const QKeyEvent &event);
 
     // Logs the exception to telemetry, writes the session's log and shows it; the caller then quits.
     static void reportUncaughtException(const std::exception *exception);
@@ -132,6 +135,8 @@ private:
 
     bool m_isMoviraGatewayConnected = false;
     bool m_launchedOnce = false;
+    // P went down with Ctrl and Shift held, and has not been let go yet.
+    bool m_preferencesKeyPressed = false;
     bool m_watchesBaseStation = false;
     bool m_didAutoUpdate = false;
     std::optional<QString> m_webLaunchUrl;

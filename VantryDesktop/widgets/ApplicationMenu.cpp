@@ -27,9 +27,24 @@ const ApplicationMenuActions &ApplicationMenu::actions()
 QMenu *ApplicationMenu::addTo(QMenuBar *bar, const ApplicationMenuActions &actions)
 {
     QMenu *menu = bar->addMenu(QStringLiteral("KELO"));
+    fill(menu, bar->window(), actions);
+    return menu;
+}
+
+QMenu *ApplicationMenu::attachTo(QWidget *window, const ApplicationMenuActions &actions)
+{
+    auto *menu = new QMenu(QStringLiteral("KELO"), window);
+    fill(menu, window, actions);
+    window->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(window, &QWidget::customContextMenuRequested, menu,
+        [menu, window](const QPoint &at) { menu->popup(window->mapToGlobal(at)); });
+    return menu;
+}
+
+void ApplicationMenu::fill(QMenu *menu, QWidget *window, const ApplicationMenuActions &actions)
+{
     menu->setObjectName(QStringLiteral("applicationMenu"));
     // The shortcuts work wherever the focus is in the window, also while the menu bar is hidden.
-    QWidget *window = bar->window();
     const auto add = [menu, window](const QString &title, const QString &name,
                          const std::function<void()> &action, const QKeySequence &keys) {
         QAction *item = menu->addAction(title);
@@ -51,5 +66,4 @@ QMenu *ApplicationMenu::addTo(QMenuBar *bar, const ApplicationMenuActions &actio
     // Written out: the standard Quit key is empty where no desktop theme is loaded (a bare X server).
     add(QStringLiteral("Quit KELO"), QStringLiteral("quitMenuItem"), actions.quit,
         QKeySequence(Qt::CTRL | Qt::Key_Q));
-    return menu;
 }

@@ -7,6 +7,7 @@
 
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 struct ApplicationMenuActions {
     std::function<void()> about;
@@ -23,4 +24,11 @@ public:
     // Adds the menu to bar; an action not set leaves its item doing nothing.
     static QMenu *addTo(QMenuBar *bar, const ApplicationMenuActions &actions);
     static QMenu *addTo(QMenuBar *bar) { return addTo(bar, actions()); }
+    // The same menu for a floating window that has no menu bar (a live session's toolbar): a right click
+    // anywhere in the window shows it, and its keys (Ctrl+Q) work while the window has the focus.
+    static QMenu *attachTo(QWidget *window, const ApplicationMenuActions &actions);
+    static QMenu *attachTo(QWidget *window) { return attachTo(window, actions()); }
+
+private:
+    static void fill(QMenu *menu, QWidget *window, const ApplicationMenuActions &actions);
 };

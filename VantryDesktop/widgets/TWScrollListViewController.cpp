@@ -153,8 +153,13 @@ void TWScrollListViewController::reloadTable()
 void TWScrollListViewController::resize()
 {
     view();
-    const int n = int(qMin<qint64>(m_tableView->rowCount(), qMax<qint64>(0, m_model->maxRows())));
-    const int height = n * tableRowHeight() + n * kIntercellSpacing.height();
+    // No more rows than the list's frame holds: a taller list would run past what it hangs in, its last
+    // row and its scroll arrow cut off.
+    const int pitch = tableRowHeight() + kIntercellSpacing.height();
+    const qint64 fitting = pitch > 0 ? m_view->height() / pitch : 0;
+    const int n = int(
+        qMin<qint64>(qMin<qint64>(m_tableView->rowCount(), qMax<qint64>(0, m_model->maxRows())), fitting));
+    const int height = n * pitch;
     // Against the top edge of the view, whose frames count from its bottom.
     const QRect frame(m_scrollView->x(), m_view->height() - height, m_scrollView->width(), height);
     FlippedGeometry::setFrame(m_scrollView, frame);

@@ -3,15 +3,19 @@
 // that keep a window's place and visibility.
 
 #include "alerts/AlertPresenter.h"
+#include "alerts/UrlOpener.h"
 #include "doubles/RecordingFileRevealer.h"
 #include "doubles/RecordingUrlOpener.h"
 #include "doubles/RecordingWindowLevels.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "doubles/ScriptedSavePanel.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -189,3 +193,49 @@ TEST(WindowLevels, AboveNormalStaysOnTopAndKeepsPlaceAndVisibility)
 }
 
 } // namespace
+
+// The desktop's opener (xdg-open) tells a failure only as it exits, after openUrl() has returned: the user
+// is then shown the address, to copy into a browser by hand.
+TEST(UrlOpener, SaysWhenNoBrowserOpenedAndOffersTheAddressToCopy)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString opener = bin.filePath("xdg-open");
+    const auto install = [&](const QByteArray &body) {
+        QFile file(opener);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> alertsInPlace(&alerts);
+    const QUrl page("https://help.example.invalid/kelo?topic=polling");
+
+    // A browser opened: nothing to say.
+    install("echo \"$1\" > \"" + QFile::encodeName(bin.filePath("opened")) + "\"");
+    EXPECT_TRUE(UrlOpener::realInstance().openUrl(page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(bin.filePath("opened")); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(alerts.alerts().isEmpty());
+
+    // No browser (xdg-open's "no method available"): the alert shows the address, and its second button
+    // copies it.
+    install("exit 3");
+    alerts.answerWith(1);
+    EXPECT_TRUE(UrlOpener::realInstance().openUrl(page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.alerts().size() == 1; }));
+    const Alert &alert = alerts.alerts().first();
+    EXPECT_TRUE(alert.informativeText.contains(page.toString())) << alert.informativeText.toStdString();
+    ASSERT_EQ(alert.buttons.size(), 2);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), page.toString());
+
+    // No opener at all.
+    QFile::remove(opener);
+    EXPECT_FALSE(UrlOpener::realInstance().openUrl(page));
+    ASSERT_EQ(alerts.alerts().size(), 2);
+    EXPECT_TRUE(alerts.alerts().last().informativeText.contains(page.toString()));
+    qputenv("PATH", path);
+}

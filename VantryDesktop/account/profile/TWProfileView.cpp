@@ -19,7 +19,10 @@ constexpr QRect kNameFrame(kMargin, 5, 750, 50);
 constexpr QSize kEditButtonSize(75, 30);
 constexpr int kEditButtonTop = 15;
 constexpr QRect kAvatarFrame(kMargin, 65, 150, 150);
-constexpr QRect kChangePictureFrame(0, 210, 200, 40);
+// A strip across the avatar's lower edge, as wide as the avatar.
+constexpr int kChangePictureHeight = 30;
+constexpr QRect kChangePictureFrame(kAvatarFrame.x(), kAvatarFrame.bottom() + 1 - kChangePictureHeight,
+    kAvatarFrame.width(), kChangePictureHeight);
 constexpr int kRowsLeft = 225;
 constexpr int kFirstLineTop = 64;
 constexpr int kRowPitch = 44;

@@ -54,13 +54,14 @@ QString key(const char *name)
 
 enum class Glyph { SlidePanel, Export, Add, Delete };
 
-QPixmap glyph(Glyph kind, bool hover)
+// ground: what the glyph is drawn on (the dark header, or the light question toolbar).
+QPixmap glyph(Glyph kind, bool hover, QuizzingImages::Ground ground)
 {
     QPixmap pixmap(kButtonSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(hover ? QColor(0x33, 0x99, 0xff) : QColor(0x55, 0x55, 0x55), 2);
+    QPen pen(QuizzingImages::ink(ground, hover), 2);
     painter.setPen(pen);
     const QRectF box(4, 5, 16, 14);
     switch (kind) {
@@ -166,19 +167,21 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
         = coloredView(u"bottomToolbarSeparator"_s, TWColor::createCourseLineColor(), m_view);
 
     // Top toolbar.
-    m_closeButton
-        = toolbarButton(u"closeButton"_s, QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize),
-            QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize, true), m_headerView);
+    // The header is dark: its buttons are drawn light, as working controls on it.
+    constexpr QuizzingImages::Ground header = QuizzingImages::Dark;
+    m_closeButton = toolbarButton(u"closeButton"_s,
+        QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize, false, header),
+        QuizzingImages::pixmap(QuizzingImages::Close, kButtonSize, true, header), m_headerView);
     m_closeButton->setAction([this](TWToolbarButtons *) { closeButton(); }, this);
-    m_slidePanelButton = toolbarButton(
-        u"slidePanelButton"_s, glyph(Glyph::SlidePanel, false), glyph(Glyph::SlidePanel, true), m_headerView);
+    m_slidePanelButton = toolbarButton(u"slidePanelButton"_s, glyph(Glyph::SlidePanel, false, header),
+        glyph(Glyph::SlidePanel, true, header), m_headerView);
     m_slidePanelButton->setAction([this](TWToolbarButtons *) { slidePanelButton(); }, this);
-    m_exportButton = toolbarButton(
-        u"exportButton"_s, glyph(Glyph::Export, false), glyph(Glyph::Export, true), m_headerView);
+    m_exportButton = toolbarButton(u"exportButton"_s, glyph(Glyph::Export, false, header),
+        glyph(Glyph::Export, true, header), m_headerView);
     m_exportButton->setAction([this](TWToolbarButtons *) { exportButton(); }, this);
-    m_settingsButton
-        = toolbarButton(u"settingsButton"_s, QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize),
-            QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize, true), m_headerView);
+    m_settingsButton = toolbarButton(u"settingsButton"_s,
+        QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize, false, header),
+        QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize, true, header), m_headerView);
     m_settingsButton->setAction([this](TWToolbarButtons *) { settingsButton(); }, this);
     m_exportProgressIndicator = new QProgressBar(m_headerView);
     m_exportProgressIndicator->setObjectName(u"exportProgressIndicator"_s);
@@ -225,12 +228,14 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
         2 + kQuestionToolbarHeight, 0, kQuestionToolbarHeight, kQuestionToolbarHeight);
     buttonRightEdge->setGeometry(2 + 2 * kQuestionToolbarHeight, 0, 1, kQuestionToolbarHeight);
     bottomEdge->setGeometry(0, kQuestionToolbarHeight - 1, kAnswersLeftPaneWidth, 1);
-    m_addQuestionButton = toolbarButton(
-        u"addQuestionButton"_s, glyph(Glyph::Add, false), glyph(Glyph::Add, true), addBackground);
+    m_addQuestionButton
+        = toolbarButton(u"addQuestionButton"_s, glyph(Glyph::Add, false, QuizzingImages::Light),
+            glyph(Glyph::Add, true, QuizzingImages::Light), addBackground);
     m_addQuestionButton->move(3, 3);
     m_addQuestionButton->setAction([this](TWToolbarButtons *) { addQuestionButton(); }, this);
-    m_deleteQuestionButton = toolbarButton(
-        u"deleteQuestionButton"_s, glyph(Glyph::Delete, false), glyph(Glyph::Delete, true), deleteBackground);
+    m_deleteQuestionButton
+        = toolbarButton(u"deleteQuestionButton"_s, glyph(Glyph::Delete, false, QuizzingImages::Light),
+            glyph(Glyph::Delete, true, QuizzingImages::Light), deleteBackground);
     m_deleteQuestionButton->move(3, 3);
     m_deleteQuestionButton->setAction([this](TWToolbarButtons *) { deleteQuestionButton(); }, this);
 

@@ -16,12 +16,19 @@ QPixmap canvas(const QSize &size)
 
 } // namespace
 
-QPixmap QuizzingImages::pixmap(Glyph glyph, const QSize &size, bool hover)
+QColor QuizzingImages::ink(Ground ground, bool hover)
+{
+    if (ground == Dark)
+        return hover ? QColor(0x8c, 0xc4, 0xff) : QColor(0xf2, 0xf4, 0xf5);
+    return hover ? QColor(0x1f, 0x6f, 0xc5) : QColor(0x45, 0x4f, 0x55);
+}
+
+QPixmap QuizzingImages::pixmap(Glyph glyph, const QSize &size, bool hover, Ground ground)
 {
     QPixmap result = canvas(size);
     QPainter painter(&result);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = hover ? QColor(0x1f, 0x6f, 0xc5) : QColor(0x45, 0x4f, 0x55);
+    const QColor ink = QuizzingImages::ink(ground, hover);
     const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 2, -2, -2);
     QPen pen(ink, std::max(1.5, size.width() / 14.0));
     pen.setCapStyle(Qt::RoundCap);

@@ -14,10 +14,12 @@
 #include "frame/ApplicationNotifications.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicSocketErrorPayload.h"
+#include "widgets/ApplicationMenu.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWFocusOnClick.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowFrameMemory.h"
 #include "widgets/TWWindowPlacement.h"
@@ -197,8 +199,13 @@ QWidget *TWQuizzingSessionWindowController::buildContentView(bool collapsed)
 void TWQuizzingSessionWindowController::buildPanel()
 {
     m_panel = new TWCustomWindowFrameView(QRect(0, 0, 100, 48));
-    m_panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The presentation in front keeps the focus when the toolbar shows; a click gives it to the toolbar.
+    m_panel->setWindowFlags(
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
     m_panel->setObjectName(u"TWQuizzingSessionWindow"_s);
+    TWFocusOnClick::install(m_panel);
+    ApplicationMenu::attachTo(m_panel);
     m_panel->setBIsResizable(false);
     m_panel->setAutoFillBackground(true);
     QPalette palette = m_panel->palette();

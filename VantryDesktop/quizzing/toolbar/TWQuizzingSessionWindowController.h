@@ -90,8 +90,8 @@ public:
     void updateWindowFrameOrigins() override;
     bool getIsReconnecting() const override;
     bool getReconnectFailed() const override;
-    void cleanup() override;
     void endSessionForTermination(const std::function<void()> &done) override;
+    void cleanup() override;
 
     // For tests: how long and how often a dropped socket is asked to open again.
     void setReconnectPatience(std::chrono::milliseconds patience) { m_reconnectPatience = patience; }

@@ -11,6 +11,8 @@
 #include "frame/telemetry/KeloFennicExceptionPayload.h"
 #include "frame/telemetry/TWFennic.h"
 #include "live/station/StationVotes.h"
+#include "widgets/ApplicationMenu.h"
+#include "widgets/TWFocusOnClick.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
 
@@ -90,6 +92,9 @@ TWPollWindowController::TWPollWindowController(TWCourseProvider *courseProvider,
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
     m_pollView = new TWPollView(m_model, kPollWindowBackground, m_window);
+    // The controls keep their height whatever the window manager makes of the window's: the note takes
+    // room of its own below them, never theirs.
+    m_pollView->setFixedHeight(m_pollView->height());
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -107,6 +112,8 @@ TWPollWindowController::TWPollWindowController(TWCourseProvider *courseProvider,
     m_window->setFixedSize(kPollWindowIdleWidth, windowHeight());
     m_window->installEventFilter(this);
     WindowLevels::current().setWindowLevel(m_window, kStatusWindowLevel);
+    ApplicationMenu::attachTo(m_window);
+    TWFocusOnClick::install(m_window);
 
     connect(m_hotKey, &GlobalHotKey::pressed, this,
         [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingHotkeyNotification)); });

@@ -22,9 +22,11 @@
 #include "results/grading/TWTargetGradingViewModel.h"
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
+#include "widgets/ApplicationMenu.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWFocusOnClick.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowFrameMemory.h"
 #include "widgets/TWWindowPlacement.h"
@@ -207,6 +209,9 @@ void TWMasterToolbarWindowController::buildPanel()
     }
     WindowLevels::current().setWindowLevel(m_panel, kStatusWindowLevel);
     m_panel->installEventFilter(this);
+    // With the dashboard hidden, the toolbar is where the instructor finds the application's menu (and Quit).
+    ApplicationMenu::attachTo(m_panel);
+    TWFocusOnClick::install(m_panel);
     if (TWDraggableWindow *pollWindow = m_pollingController->window())
         pollWindow->installEventFilter(this);
 }

@@ -131,3 +131,21 @@ TEST_F(AboutWindowTest, ClosingEndsTheModalRunThatShowedIt)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(ModalSession::runDepth(), 0);
 }
+
+// A small modal window: it offers only closing, and Escape and Ctrl+W close it as they close dialogs.
+TEST_F(AboutWindowTest, OffersOnlyClosingAndEscapeOrCtrlWCloseIt)
+{
+    TWAboutMenuWindowController window(m_resolver);
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    for (const QKeyCombination keys : { QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W }) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible());
+    }
+}

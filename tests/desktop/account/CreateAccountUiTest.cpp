@@ -2,6 +2,7 @@
 // its pick list, the keys of the institution field, the remote-ID field's filter, the service's refusals
 // shown at their fields, and a created account that signs in and opens the window after sign-in.
 #include "FakeService.h"
+#include "LayoutChecks.h"
 
 #include "SignedInWindowDouble.h"
 #include "account/TWCreateAccountWindowController.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +170,24 @@ TEST_F(CreateAccountTest, QuickKeysSendOneSearchForTheWholeTextAfterThePause)
     field("institutionField")->selectAll();
     QTest::keyClick(field("institutionField"), Qt::Key_Backspace);
     EXPECT_FALSE(list()->isVisible());
+}
+
+// A full page of matches: the list, its last row and its scroll arrow stay inside the window, clear of
+// Create.
+TEST_F(CreateAccountTest, AFullListStaysInsideTheWindow)
+{
+    QStringList names;
+    for (int i = 0; i < 25; ++i)
+        names.append(u"University %1"_s.arg(i));
+    service().script(u"POST"_s, kSearchPath, FakeReply::json(200, institutions(names)));
+    open();
+    QTest::keyClicks(field("institutionField"), u"Uni"_s);
+    ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
+    EXPECT_TRUE(isInside(list(), window()));
+    auto *table = m_window->institutionListViewController()->tableView();
+    EXPECT_TRUE(isInside(table, window()));
+    EXPECT_TRUE(isInside(table->verticalScrollBar(), window())) << "the scroll arrow";
+    EXPECT_TRUE(areApart(list(), child<QWidget>("createButton"))) << "Create stays in sight";
 }
 
 TEST_F(CreateAccountTest, AnAnswerForAnEarlierTextIsDroppedEvenWhenItIsTheOnlyOne)

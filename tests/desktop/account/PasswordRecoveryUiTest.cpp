@@ -2,6 +2,7 @@
 // sent, the address sent as typed, the service's answers (the confirmation page, the refused address at the
 // field, other failures only in telemetry), and the login window's link that opens it.
 #include "FakeService.h"
+#include "LayoutChecks.h"
 #include "LogCapture.h"
 
 #include "account/TWLoginWindowController.h"
@@ -172,3 +173,14 @@ TEST_F(PasswordRecoveryTest, TheLoginWindowsLinkOpensTheWindowModally)
 }
 
 } // namespace
+
+TEST_F(PasswordRecoveryTest, CancelAndSendStandApartInsideTheWindow)
+{
+    QWidget *cancel = m_window->findChild<QWidget *>(u"cancelButton"_s);
+    QWidget *send = m_window->findChild<QWidget *>(u"sendButton"_s);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(send, nullptr);
+    EXPECT_TRUE(areApart(cancel, send));
+    EXPECT_TRUE(isInside(cancel, m_window.get()));
+    EXPECT_TRUE(isInside(send, m_window.get()));
+}

@@ -488,3 +488,13 @@ TEST_F(ProfileTest, TheFindIdLinkOpensTheServicesPage)
 }
 
 } // namespace
+
+TEST_F(ProfileTest, TheChangePictureBarLiesOnTheAvatarWithoutOverhangingIt)
+{
+    const QRect avatar = m_panel->avatarImage()->geometry();
+    const QRect bar = m_panel->changePictureButton()->geometry();
+    EXPECT_GE(bar.left(), avatar.left());
+    EXPECT_LE(bar.right(), avatar.right());
+    EXPECT_GT(bar.bottom(), avatar.top());
+    EXPECT_LE(bar.bottom(), avatar.bottom()) << "on the avatar's lower edge, not below it";
+}

@@ -1,5 +1,6 @@
 // The course panel, its meeting times, its banner and the add-course view, offscreen: what a course fills in,
 // where the rows and the banner go, what the controls post and when they come back.
+#include "LayoutChecks.h"
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "courses/TWCourseViewCourseTitleViewController.h"
@@ -17,10 +18,12 @@
 #include "geometry/FlippedGeometry.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QAbstractItemView>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -237,6 +240,25 @@ TEST_F(CoursePanel, ThePullDownPostsThePanelsChoiceAndLeavesTheControlsDisabled)
     EXPECT_EQ(panel->sessionPopUpButton()->itemText(1), QString::fromUtf8(kStartPollingSession));
     EXPECT_EQ(panel->sessionPopUpButton()->itemText(2), QString::fromUtf8(kStartQuizzingSession));
     EXPECT_TRUE(panel->sessionPopUpButton()->isIgnoreInput());
+}
+
+// The arrow's menu drops from the start button, on the screen, as a pull-down does.
+TEST_F(CoursePanel, TheArrowsMenuOpensUnderTheStartButton)
+{
+    panel->setCourseInfoForIndex(course());
+    panel->controlsShouldBeEnabled(true);
+    QTest::mouseClick(panel->chooseSessionButton(), Qt::LeftButton);
+    QWidget *menu = panel->sessionPopUpButton()->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect shown = menu->frameGeometry();
+    const QRect start = globalRect(panel->quizzingStartSessionButton());
+    const QRect arrow = globalRect(panel->chooseSessionButton());
+    EXPECT_TRUE(isInside(shown, panel->screen()->availableGeometry()));
+    EXPECT_LE(shown.left(), arrow.right()) << describe(shown).toStdString() << " starts right of the arrow";
+    EXPECT_GE(shown.left(), start.left()) << describe(shown).toStdString();
+    EXPECT_LE(std::abs(shown.top() - start.bottom()), 8)
+        << describe(shown).toStdString() << " not under " << describe(start).toStdString();
+    panel->sessionPopUpButton()->hidePopup();
 }
 
 TEST_F(CoursePanel, TheSessionTitleFollowsTheModelInWhiteAndStillStartsAPoll)

@@ -3,6 +3,7 @@
 // through the archived course's banner.
 #include "SignedInDashboardFixture.h"
 
+#include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 #include "dashboard/LastSelectedCourseStore.h"
 #include "dashboard/TWActiveCoursesTableViewController.h"
@@ -320,6 +321,23 @@ TEST_F(DashboardCourseListTest, CreatedAndEditedCoursesLandInTheRightList)
         QStringList({ u"Physics"_s, u"Biology II"_s }));
     EXPECT_EQ(tableNames(m_controller->dashboardLeftViewController()->archivedCoursesTableViewController()),
         QStringList({ u"Astronomy"_s, u"Chemistry (old)"_s }));
+}
+
+TEST_F(DashboardCourseListTest, TheFirstCourseCreatedTakesThePlaceOfTheWelcome)
+{
+    service().script(u"GET"_s, kCoursesPath, courses({}));
+    signIn();
+    m_controller->window()->show();
+    QWidget *welcome = m_controller->addCourseView();
+    ASSERT_TRUE(welcome->isVisible());
+
+    courseWasEdited(u"created"_s, JsonDict::create({ { u"id"_s, kPhysics }, { u"name"_s, u"Physics"_s } }));
+    EXPECT_FALSE(welcome->isVisible()) << "the welcome goes with the first course";
+    EXPECT_TRUE(m_controller->courseView()->isVisible());
+    EXPECT_EQ(model()->selectedViewMode(), COURSE_VIEW_MODE);
+    EXPECT_TRUE(model()->isActiveCourseSelected());
+    EXPECT_EQ(model()->selectedCourseIndex(), 0);
+    EXPECT_EQ(m_controller->window()->windowTitle(), u"Physics"_s);
 }
 
 TEST_F(DashboardCourseListTest, RowClicksChooseTheListAndItsBannersAndDrawersReachTheModel)

@@ -15,6 +15,7 @@
 #include "results/window/TWResultsWindowsCollectionController.h"
 #include "session/TWPollingSessionModel.h"
 #include "widgets/TWIndexButton.h"
+#include "widgets/TWWindowFrameMemory.h"
 
 #include "doubles/RecordingWindowLevels.h"
 #include "doubles/ScriptedAlertPresenter.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -86,11 +88,12 @@ protected:
     void SetUp() override
     {
         SessionWindowFactories factories = SessionWindowFactories::standard();
-        factories.answersAndResultsWindow = [this](TWQuizzingSessionModel *model) {
-            auto window = std::make_unique<FakeAnswersWindow>(model);
-            m_answersWindows.append(window.get());
-            return std::unique_ptr<QuizzingAnswersAndResultsWindow>(std::move(window));
-        };
+        if (!m_realAnswersWindow)
+            factories.answersAndResultsWindow = [this](TWQuizzingSessionModel *model) {
+                auto window = std::make_unique<FakeAnswersWindow>(model);
+                m_answersWindows.append(window.get());
+                return std::unique_ptr<QuizzingAnswersAndResultsWindow>(std::move(window));
+            };
         m_factories.emplace(factories);
         SignedInDashboardTest::SetUp();
         service().script(u"GET"_s, kCoursesPath,
@@ -138,7 +141,20 @@ protected:
         return -1;
     }
     bool historyReady() const { return !history()->model()->isAnswerAndResultsWindowVisible(); }
+    // The quiz's row double-clicked, its session's information scripted.
+    void doubleClickQuiz()
+    {
+        service().script(u"GET"_s, kSessionInfoPath,
+            FakeReply::json(200,
+                R"({"session":{"sessionName":"B quiz","questionCount":1,"defaultQuestionType":1},
+                    "questions":[{"id":"C0000000-0000-4000-8000-000000000002","questionNumber":1,
+                    "questionType":1}],"participants":[]})"));
+        history()->getTable()->setCurrentIndex(history()->model()->index(rowNamed(u"B quiz"_s), 0));
+        history()->rowDoubleClicked();
+    }
 
+    // Set before SetUp: the application's own answers window in place of the fake.
+    bool m_realAnswersWindow = false;
     std::optional<ScopedSessionWindowFactories> m_factories;
     QList<FakeAnswersWindow *> m_answersWindows;
     ScriptedAlertPresenter m_alerts;
@@ -215,14 +231,8 @@ TEST_F(DashboardPastSessionsTest, AFailedPastPollShowsNothingAndLeavesTheHistory
 TEST_F(DashboardPastSessionsTest, APastQuizOpensItsAnswersWindowAndTheDashboardReturnsWhenItCloses)
 {
     showHistory();
-    service().script(u"GET"_s, kSessionInfoPath,
-        FakeReply::json(200,
-            R"({"session":{"sessionName":"B quiz","questionCount":1,"defaultQuestionType":1},
-                "questions":[{"id":"C0000000-0000-4000-8000-000000000002","questionNumber":1,
-                "questionType":1}],"participants":[]})"));
     // Double-clicking the selected row opens it like its name does.
-    history()->getTable()->setCurrentIndex(history()->model()->index(rowNamed(u"B quiz"_s), 0));
-    history()->rowDoubleClicked();
+    doubleClickQuiz();
     ASSERT_TRUE(waitUntil([this] { return m_answersWindows.size() == 1; }));
     EXPECT_TRUE(requestsUnder(u"GET"_s, kSessionInfoPrefix).value(0).path.toUpper().endsWith(kQuiz));
     FakeAnswersWindow *window = m_answersWindows[0];
@@ -245,6 +255,45 @@ TEST_F(DashboardPastSessionsTest, APastQuizOpensItsAnswersWindowAndTheDashboardR
     EXPECT_EQ(past()->quizzingSessionHistoryModel(), nullptr);
     EXPECT_TRUE(historyReady());
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+class PastQuizWindowTest : public DashboardPastSessionsTest {
+protected:
+    PastQuizWindowTest() { m_realAnswersWindow = true; }
+    ~PastQuizWindowTest() override { TWWindowFrameMemory::forgetAllFrames(); }
+
+    QWidget *openQuiz()
+    {
+        doubleClickQuiz();
+        EXPECT_TRUE(waitUntil([this] { return past()->answerAndResultsController() != nullptr; }));
+        QWidget *window
+            = past()->answerAndResultsController() ? past()->answerAndResultsController()->window() : nullptr;
+        EXPECT_TRUE(window != nullptr && window->isVisible());
+        return window;
+    }
+};
+
+// A past quiz's window opens centred on the dashboard's screen, never at its corner, and where the
+// instructor left it the next time.
+TEST_F(PastQuizWindowTest, OpensCentredAndThenWhereItWasLeft)
+{
+    TWWindowFrameMemory::forgetAllFrames();
+    const QRect screen = m_controller->window()->screen()->geometry();
+    showHistory();
+    QWidget *window = openQuiz();
+    ASSERT_NE(window, nullptr);
+    EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 2)
+        << window->geometry().x() << "," << window->geometry().y();
+
+    window->move(screen.topLeft() + QPoint(123, 77));
+    service().script(u"GET"_s, kHistoryPath, FakeReply::json(200, historyReply()));
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return past()->answerAndResultsController() == nullptr && idle(); }));
+    window = openQuiz();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pos(), screen.topLeft() + QPoint(123, 77));
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return past()->answerAndResultsController() == nullptr && idle(); }));
 }
 
 TEST_F(DashboardPastSessionsTest, AFailedPastQuizSaysSoAndLeavesTheHistoryReady)

@@ -141,6 +141,10 @@ public:
     void updateWindowFrameOrigins() override { }
     bool getIsReconnecting() const override { return m_reconnecting; }
     bool getReconnectFailed() const override { return m_reconnectFailed; }
+    void endSessionForTermination(const std::function<void()> &done) override
+    {
+        m_endedForTermination = done;
+    }
     void cleanup() override
     {
         ++m_cleanups;
@@ -157,6 +161,7 @@ public:
     bool m_reconnecting = false;
     bool m_reconnectFailed = false;
     int m_cleanups = 0;
+    std::function<void()> m_endedForTermination;
     Journal *m_journal = nullptr;
     std::unique_ptr<QWidget> m_window = std::make_unique<QWidget>();
 };
@@ -438,6 +443,18 @@ TEST_F(DashboardSessionsTest, ACreatedQuizStartsItsWindowAndTheDashboardClosesOn
     EXPECT_TRUE(dashboardShown());
     EXPECT_EQ(m_controller->quizzingSessionWindowController(), nullptr);
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+TEST_F(DashboardSessionsTest, QuittingEndsARunningQuizBeforeTheProgramGoes)
+{
+    runQuiz();
+    int done = 0;
+    m_controller->endLiveSessionForTermination([&] { ++done; });
+    ASSERT_TRUE(m_quizzingWindow);
+    ASSERT_TRUE(m_quizzingWindow->m_endedForTermination) << "the quiz's session is ended on the service";
+    EXPECT_EQ(done, 0) << "the program waits for the end";
+    m_quizzingWindow->m_endedForTermination();
+    EXPECT_EQ(done, 1);
 }
 
 TEST_F(DashboardSessionsTest, AnErrorInARunningQuizBringsTheDashboardBack)

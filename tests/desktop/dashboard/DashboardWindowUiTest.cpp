@@ -216,6 +216,23 @@ TEST_F(DashboardWindowTest, ShowCoursesItemTogglesTheColumnAndOtherItemsDoNothin
     EXPECT_EQ(model()->sidebarExpanded(), !before);
 }
 
+TEST_F(DashboardWindowTest, TheViewMenuTicksShowCoursesWhileTheColumnShowsAndNamesKeysAsLinuxDoes)
+{
+    QWidget *window = m_controller->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QAction *showCourses = m_controller->viewMenu()->actions().value(0);
+    ASSERT_GT(m_controller->splitView()->sizes().value(0), 0) << "the column shows at first";
+    EXPECT_TRUE(showCourses->isChecked());
+    showCourses->trigger();
+    EXPECT_EQ(m_controller->splitView()->sizes().value(0), 0);
+    EXPECT_FALSE(showCourses->isChecked());
+
+    const QString fullScreen = m_controller->viewMenu()->actions().value(2)->text();
+    EXPECT_TRUE(fullScreen.startsWith(u"Enter Full Screen\t"_s)) << fullScreen.toStdString();
+    EXPECT_TRUE(fullScreen.endsWith(u"Ctrl+Shift+F"_s)) << fullScreen.toStdString();
+}
+
 // The course strip's buttons take real clicks after every panel: none lies over them.
 TEST_F(DashboardWindowTest, EveryPanelLeavesTheCourseStripsButtonsClickable)
 {

@@ -66,7 +66,8 @@ TEST_F(PreferencesModelTest, OpensWithTheResolversEnvironmentAndItsChoice)
     EXPECT_EQ(preferences->serverLtiSetting(), PRODUCTION_SERVER_LTI_PATH);
     EXPECT_EQ(preferences->webInstructorUrlSetting(), PROD_INSTRUCTOR_WEB_SERVER);
     EXPECT_EQ(preferences->customServerPath(), PRODUCTION_SERVER_PATH);
-    EXPECT_EQ(preferences->currentVersion(), u"2105"_s);
+    // The version as the update check names versions (the skipped one is compared with it), not the build.
+    EXPECT_EQ(preferences->currentVersion(), u"2.1.0"_s);
 
     setUpEnvironment({ u"http://10.1.2.3:8080/"_s, {}, {}, {} });
     EXPECT_EQ(model()->selectedEnvironment(), C::Custom) << "an address of no preset";
@@ -118,7 +119,7 @@ TEST_F(PreferencesModelTest, PresetsSetTheirFourAddressesAndLocalhostOnlyTheApi)
     EXPECT_EQ(preferences->serverSetting(), LOCAL_SERVER_PATH) << "custom keeps the addresses until typed";
 }
 
-TEST_F(PreferencesModelTest, VersionsFallBackToTheBuildVersionWhenAbsentOrNull)
+TEST_F(PreferencesModelTest, VersionsFallBackToTheApplicationsVersionWhenAbsentOrNull)
 {
     struct Case {
         const char *name;
@@ -126,8 +127,8 @@ TEST_F(PreferencesModelTest, VersionsFallBackToTheBuildVersionWhenAbsentOrNull)
         QString expected;
     };
     const QList<Case> cases {
-        { "absent", {}, u"2105"_s },
-        { "(null)", u"(null)"_s, u"2105"_s },
+        { "absent", {}, u"2.1.0"_s },
+        { "(null)", u"(null)"_s, u"2.1.0"_s },
         { "a version", u"3.0.1"_s, u"3.0.1"_s },
         { "empty", u""_s, u""_s },
     };
@@ -160,12 +161,12 @@ TEST_F(PreferencesModelTest, SaveSetsTheResolverUpAndWritesTheDefaultsAndTheFile
         << "the run's web-launch arguments are dropped";
 
     // The defaults as the next launch and the update check read them; "skipVersion" was absent and is
-    // now the build version the window showed.
+    // now the application's version the window showed.
     UserDefaults reread(m_defaults->filePath());
     EXPECT_TRUE(reread.boolForKey(kDoTestUpdate));
     EXPECT_TRUE(reread.boolForKey(kTestUpdateIsRequired));
     EXPECT_EQ(reread.stringForKey(kTestUpdateVersion), u"9.0.0"_s);
-    EXPECT_EQ(reread.stringForKey(kSkipVersion), u"2105"_s);
+    EXPECT_EQ(reread.stringForKey(kSkipVersion), u"2.1.0"_s);
 
     // The settings file mirrors them: a fresh defaults file loaded from it gets the same switches.
     ASSERT_TRUE(QFile::exists(PreferencesPlist::getPlistFilePath()));
@@ -174,7 +175,7 @@ TEST_F(PreferencesModelTest, SaveSetsTheResolverUpAndWritesTheDefaultsAndTheFile
     EXPECT_TRUE(loaded.boolForKey(kDoTestUpdate));
     EXPECT_TRUE(loaded.boolForKey(kTestUpdateIsRequired));
     EXPECT_EQ(loaded.stringForKey(kTestUpdateVersion), u"9.0.0"_s);
-    EXPECT_EQ(loaded.stringForKey(kSkipVersion), u"2105"_s);
+    EXPECT_EQ(loaded.stringForKey(kSkipVersion), u"2.1.0"_s);
 }
 
 TEST_F(PreferencesModelTest, ATypedAddressIsSavedAsABaseAddress)

@@ -82,8 +82,9 @@ TEST_F(PreferencesWindowTest, OpensWithTheCurrentEnvironmentAndTypingAPresetsAdd
     TWPreferencesWindowController &window = open();
     EXPECT_TRUE(radio("productionButton")->isChecked());
     EXPECT_EQ(window.customServerPathField()->text(), PRODUCTION_SERVER_PATH);
-    EXPECT_EQ(window.ignoredVersionField()->text(), u"2105"_s);
-    EXPECT_EQ(window.updateVersionField()->text(), u"2105"_s);
+    EXPECT_EQ(window.ignoredVersionField()->text(), u"2.1.0"_s);
+    EXPECT_EQ(window.updateVersionField()->text(), u"2.1.0"_s);
+    EXPECT_EQ(window.findChild<QLabel *>(u"currentVersionLabel"_s)->text(), u"2.1.0"_s);
     EXPECT_TRUE(window.saveButton()->isDefault()) << "Return saves";
 
     QLineEdit *field = window.customServerPathField();

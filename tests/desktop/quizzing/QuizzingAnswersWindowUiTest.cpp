@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -511,4 +513,36 @@ TEST_F(AnswersWindowTest, AddingPastNinetyNineWithABaseStationAsksFirst)
     EXPECT_EQ(m_model->windowLevel(), kStatusWindowLevel);
     QTest::qWait(50);
     EXPECT_EQ(service().requests(u"POST"_s, addPath).size(), 1);
+}
+
+// The header's buttons stand out from its dark ground as working controls do (the contrast asked of a
+// control's picture, 3:1), not in the grey of disabled ones.
+TEST_F(AnswersWindowTest, TheHeadersButtonsStandOutFromItsGround)
+{
+    open(2);
+    QWidget *header = m_window->window()->findChild<QWidget *>(u"headerView"_s);
+    ASSERT_NE(header, nullptr);
+    const QImage ground = header->grab().toImage();
+    const QColor background = ground.pixelColor(ground.width() / 2, ground.height() - 2);
+    const auto luminance = [](const QColor &c) {
+        const auto channel
+            = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    for (const char *name : { "closeButton", "slidePanelButton", "exportButton", "settingsButton" }) {
+        SCOPED_TRACE(name);
+        auto *button = header->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_TRUE(button->isEnabled());
+        const QImage drawn = header->grab(button->geometry()).toImage();
+        double best = 1.0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const double a = luminance(drawn.pixelColor(x, y)) + 0.05;
+                const double b = luminance(background) + 0.05;
+                best = std::max(best, std::max(a, b) / std::min(a, b));
+            }
+        EXPECT_GE(best, 3.0);
+    }
 }

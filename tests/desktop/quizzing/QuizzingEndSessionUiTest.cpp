@@ -147,3 +147,29 @@ TEST_F(QuizzingEndSessionTest, NoClosesTheToolbarWithoutTheServiceConfirming)
     EXPECT_DOUBLE_EQ(m_attendees.overlayAlpha, 0.0);
     EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1);
 }
+
+// Quitting asks first elsewhere (the dashboard); here the session is ended once, without a retry alert, and
+// the program goes whatever the service answers.
+TEST_F(QuizzingEndSessionTest, QuittingEndsTheSessionOnceWhateverTheServiceSays)
+{
+    for (const int status : { 200, 500 }) {
+        SCOPED_TRACE(status);
+        TWQuizzingSessionWindowController &controller = shown();
+        controller.sessionEvent(*VantryID::identifierFromString(userId(9)));
+        m_gateway.clearCalls();
+        service().clearSocketRecords();
+        service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::withStatus(status));
+        int done = 0;
+        controller.endSessionForTermination([&] { ++done; });
+        ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+        const QList<RecordedSocketMessage> sent = endRequests();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.first().resource(), QStringList({ u"session"_s, u"end"_s, sessionText() }));
+        EXPECT_TRUE(m_alerts.alerts().isEmpty());
+        EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1) << "the station's session stops too";
+        settle(50ms);
+        EXPECT_EQ(done, 1);
+        controller.cleanup();
+        m_controller.reset();
+    }
+}

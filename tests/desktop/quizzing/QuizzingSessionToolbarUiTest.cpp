@@ -1,6 +1,7 @@
 // The live quizzing toolbar against the fake service's quizadmin socket and a recording gateway: the
 // session started once, the pushed events turning into participants and progress, starting and ending the
 // quiz, the socket's state table, and the base station's session stopped on every way out.
+#include "FloatingWindowFocus.h"
 #include "QuizzingToolbarFixture.h"
 
 #include "live/reconnect/TWReconnectSessionWindowController.h"
@@ -445,4 +446,13 @@ TEST_F(QuizzingToolbarTest, TheToolbarAndTheQuizWindowStayInSightOfTheAnswers)
     }
     EXPECT_FALSE(quiz->frameGeometry().intersects(toolbar->frameGeometry()));
     EXPECT_EQ(answers->frameGeometry(), answersOpenedAt) << "the window the instructor opened stays put";
+}
+
+TEST_F(QuizzingToolbarTest, TheToolbarTakesTheFocusOnlyWhenClicked)
+{
+    CountedApplicationMenu menu;
+    TWQuizzingSessionWindowController &controller = open();
+    QWidget *panel = controller.window();
+    // The toolbar's left edge, before its first button.
+    expectFocusOnlyWhenClicked(panel, QPoint(2, panel->height() / 2), menu);
 }

@@ -509,3 +509,43 @@ TEST_F(PollWindowTest, AltSpaceOnTheXServerTogglesThePollAndARefusedGrabShowsInT
     // Let go before this test's X server ends.
     m_controller->endGlobalKey();
 }
+
+// Under a desktop whose window manager holds Alt+Space: the window grows to hold the note under its
+// controls, keeps that size when closed and opened again, and its start button still starts a question.
+TEST_F(PollWindowTest, TheHotKeysNoteNeverCoversTheControlsAcrossReopening)
+{
+    XvfbServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "No Xvfb to run an X server";
+    ScopedEnvironment display("DISPLAY", server.display().toLocal8Bit());
+    GlobalHotKey windowManager;
+    ASSERT_TRUE(windowManager.registerKey());
+
+    TWDraggableWindow *window = m_controller->window();
+    TWPollView *view = m_controller->pollView();
+    const int viewHeight = view->height();
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        window->show();
+        m_controller->startGlobalKey();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(m_controller->hotKeyNote()->isVisible());
+        EXPECT_EQ(view->height(), viewHeight) << "the controls keep their height";
+        EXPECT_EQ(window->height(), viewHeight + m_controller->hotKeyNote()->height());
+        EXPECT_GE(m_controller->hotKeyNote()->y(), view->geometry().bottom()) << "the note lies under them";
+        const QRect start = view->startPollingButton()->geometry().translated(view->pos());
+        EXPECT_TRUE(window->rect().contains(start));
+        EXPECT_FALSE(start.intersects(m_controller->hotKeyNote()->geometry()));
+        post(kOnPollCloseWindowButtonNotification);
+        EXPECT_FALSE(window->isVisible());
+    }
+    window->show();
+    m_controller->startGlobalKey();
+    service().scriptSocket(u"PUT"_s, u"question/*"_s,
+        FakeSocketReply::withStatus(201, questionReply(kQuestionTypeMulti, sessionText())));
+    service().scriptSocket(u"PUT"_s, u"attachment/*"_s, FakeSocketReply::withStatus(200));
+    QTest::mouseClick(view->startPollingButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model()->pollingActive(); })) << "the start button still starts";
+    m_controller->endGlobalKey();
+}

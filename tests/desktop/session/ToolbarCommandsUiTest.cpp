@@ -2,6 +2,7 @@
 // controller over the fake service: start and stop guarded by requests in flight and by the course settings
 // window, collapsing, the answer highlight or the slides, the remote's key table and its question-type index,
 // the windows hidden behind the reconnect panel and brought back, and the ways a reconnect ends.
+#include "FloatingWindowFocus.h"
 #include "LiveSessionFixture.h"
 
 #include "live/reconnect/TWReconnectSessionWindowController.h"
@@ -469,4 +470,26 @@ TEST_F(ToolbarCommandsTest, TheSessionRidesOutAnOutageOfTheService)
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
     EXPECT_EQ(m_started, 1);
     controller.cleanup();
+}
+
+// With the dashboard hidden during a session, the toolbar and the poll window are where the instructor
+// finds the application menu and Ctrl+Q.
+TEST_F(ToolbarCommandsTest, TheToolbarAndThePollWindowTakeTheFocusOnlyWhenClicked)
+{
+    CountedApplicationMenu menu;
+    TWMasterToolbarWindowController &controller = open();
+    QWidget *panel = controller.window();
+    {
+        SCOPED_TRACE("toolbar");
+        // The footer between the settings button and the network icon.
+        expectFocusOnlyWhenClicked(panel, QPoint(panel->width() / 2, panel->height() - 8), menu);
+    }
+    menu.quits = 0;
+    {
+        SCOPED_TRACE("poll window");
+        QWidget *pollWindow = controller.pollingController()->window();
+        // Under the question-type pop-up, beside the start button.
+        expectFocusOnlyWhenClicked(
+            pollWindow, QPoint(pollWindow->width() - 4, pollWindow->height() - 4), menu);
+    }
 }

@@ -31,6 +31,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -526,6 +527,33 @@ TEST_F(StartUpTest, PreferencesKeyOpensThePreferencesOnce)
     EXPECT_EQ(preferencesOpened, 2);
 }
 
+// Keys as the X server delivers them: the modifiers are often let go before P (XTest's key presses always
+// do), so P's release no longer carries them.
+TEST_F(StartUpTest, PreferencesKeyOpensWhicheverKeyIsLetGoFirst)
+{
+    delegate.applicationDidFinishLaunching({ QStringLiteral("keloLaunchArgs") });
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWindow *handle = window.windowHandle();
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::keyPress(handle, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(handle, Qt::Key_Shift, both);
+    QTest::keyPress(handle, Qt::Key_P, both);
+    QTest::keyRelease(handle, Qt::Key_Control, Qt::ShiftModifier);
+    QTest::keyRelease(handle, Qt::Key_Shift, Qt::NoModifier);
+    QTest::keyRelease(handle, Qt::Key_P, Qt::NoModifier);
+    EXPECT_EQ(preferencesOpened, 1);
+    delegate.preferencesWindow()->close();
+    QCoreApplication::processEvents();
+
+    // A P let go without the modifiers at its press opens nothing.
+    QTest::keyPress(handle, Qt::Key_P, Qt::NoModifier);
+    QTest::keyRelease(handle, Qt::Key_P, Qt::NoModifier);
+    EXPECT_EQ(preferencesOpened, 1);
+}
+
 // The menu's windows as start-up makes them, over the delegate's resolver and defaults.
 class MenuWindowsTest : public StartUpTest {
 protected:
@@ -561,7 +589,7 @@ TEST_F(MenuWindowsTest, ThePreferencesKeyOpensThePreferencesOverTheDelegatesReso
     preferences->saveButton()->click();
     EXPECT_EQ(resolver.currentServerString(), DEV_SERVER_PATH);
     EXPECT_EQ(resolver.currentSearchServerString(), DEV_SERVER_SEARCH_PATH);
-    EXPECT_EQ(defaults.stringForKey(QStringLiteral("skipVersion")), QStringLiteral("210"));
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("skipVersion")), QStringLiteral("2.1.0"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(delegate.preferencesWindow(), nullptr) << "let go once closed";
 
