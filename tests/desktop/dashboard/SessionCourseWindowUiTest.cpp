@@ -30,7 +30,8 @@ struct Made {
 
 CourseWindowFactory recordingFactory(Made &made)
 {
-    return [&made](TWDependencyResolver &, const CourseWindowArguments &arguments) -> std::unique_ptr<CourseWindow> {
+    return [&made](TWDependencyResolver &,
+               const CourseWindowArguments &arguments) -> std::unique_ptr<CourseWindow> {
         auto window = std::make_unique<RecordedCourseWindow>();
         made = { arguments, window.get() };
         return window;
@@ -39,7 +40,8 @@ CourseWindowFactory recordingFactory(Made &made)
 
 void post(QObject *sender, const QVariantMap &userInfo)
 {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kCourseWasEditedNotification), sender, userInfo);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kCourseWasEditedNotification), sender, userInfo);
 }
 
 } // namespace
@@ -49,8 +51,8 @@ TEST(SessionCourseWindow, OnlyTheWindowsOwnEditOfTheCourseReachesTheSession)
     TWDependencyResolver resolver;
     Made made;
     const JsonDictPtr course = JsonDict::create({ { u"id"_s, u"C1"_s } });
-    auto window = sessionCourseSettingsWindows(recordingFactory(made), resolver, SessionCourseWindowKind::Polling)(
-        course);
+    auto window = sessionCourseSettingsWindows(
+        recordingFactory(made), resolver, SessionCourseWindowKind::Polling)(course);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->window(), &made.window->window);
     EXPECT_TRUE(made.arguments.isSessionActive);
@@ -67,11 +69,14 @@ TEST(SessionCourseWindow, OnlyTheWindowsOwnEditOfTheCourseReachesTheSession)
         QVariantMap userInfo;
     };
     const Case ignored[] = {
-        { "a new course", made.window->object(), { { u"action"_s, u"created"_s }, { u"courseDictionary"_s, dictionary } } },
+        { "a new course", made.window->object(),
+            { { u"action"_s, u"created"_s }, { u"courseDictionary"_s, dictionary } } },
         { "no action", made.window->object(), { { u"courseDictionary"_s, dictionary } } },
-        { "another action", made.window->object(), { { u"action"_s, u"deleted"_s }, { u"courseDictionary"_s, dictionary } } },
+        { "another action", made.window->object(),
+            { { u"action"_s, u"deleted"_s }, { u"courseDictionary"_s, dictionary } } },
         { "no course", made.window->object(), { { u"action"_s, u"edited"_s } } },
-        { "another window's edit", &elsewhere, { { u"action"_s, u"edited"_s }, { u"courseDictionary"_s, dictionary } } },
+        { "another window's edit", &elsewhere,
+            { { u"action"_s, u"edited"_s }, { u"courseDictionary"_s, dictionary } } },
     };
     for (const Case &c : ignored) {
         SCOPED_TRACE(c.name);
@@ -88,8 +93,8 @@ TEST(SessionCourseWindow, AQuizOpensItOnTheCoursesQuizSettingsFromTheDetails)
     Made made;
     const JsonDictPtr course = JsonDict::create({ { u"id"_s, u"C1"_s },
         { u"quizSettings"_s, JsonDict::create({ { u"defaultPointsPerQuestion"_s, 4 } }) } });
-    auto window = sessionCourseSettingsWindows(recordingFactory(made), resolver, SessionCourseWindowKind::Quizzing)(
-        course);
+    auto window = sessionCourseSettingsWindows(
+        recordingFactory(made), resolver, SessionCourseWindowKind::Quizzing)(course);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(made.arguments.isSessionActive);
     EXPECT_EQ(made.arguments.selectedTab, kCourseWindowCourseDetailsTab);

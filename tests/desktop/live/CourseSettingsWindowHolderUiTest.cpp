@@ -44,12 +44,13 @@ class CourseSettingsWindowHolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_holder.setFactory([this](const JsonDictPtr &course) -> std::unique_ptr<SessionCourseSettingsWindow> {
-            m_courses.append(course);
-            auto made = std::make_unique<CountedWindow>(m_alive);
-            m_last = made.get();
-            return made;
-        });
+        m_holder.setFactory(
+            [this](const JsonDictPtr &course) -> std::unique_ptr<SessionCourseSettingsWindow> {
+                m_courses.append(course);
+                auto made = std::make_unique<CountedWindow>(m_alive);
+                m_last = made.get();
+                return made;
+            });
     }
 
     int m_alive = 0;
@@ -76,7 +77,8 @@ TEST_F(CourseSettingsWindowHolderTest, OneWindowAtATimeAndItsSavesArePassedOn)
 {
     const JsonDictPtr course = JsonDict::create({ { u"name"_s, u"Physics"_s } });
     QList<JsonDictPtr> saved;
-    QWidget *window = m_holder.open(course, [&saved](const JsonDictPtr &edited) { saved.append(edited); }, [] {});
+    QWidget *window = m_holder.open(
+        course, [&saved](const JsonDictPtr &edited) { saved.append(edited); }, [] {});
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(m_courses, QList<JsonDictPtr> { course });
     EXPECT_FALSE(window->isVisible()) << "the opener shows it";

@@ -18,12 +18,12 @@ TEST(ReconnectPanel, HowItClosesDecidesWhetherTheSessionGaveUp)
         bool canceled;
     };
     const Case cases[] = {
-        { "the Cancel button", [](TWReconnectSessionWindowController &panel) { panel.cancelButton()->click(); },
-            true },
+        { "the Cancel button",
+            [](TWReconnectSessionWindowController &panel) { panel.cancelButton()->click(); }, true },
         { "the title bar's close button",
             [](TWReconnectSessionWindowController &panel) { panel.window()->close(); }, true },
-        { "the socket open again", [](TWReconnectSessionWindowController &panel) { panel.reconnectSuceeded(); },
-            false },
+        { "the socket open again",
+            [](TWReconnectSessionWindowController &panel) { panel.reconnectSuceeded(); }, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

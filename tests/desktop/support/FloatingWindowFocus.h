@@ -16,7 +16,10 @@
 // The application menu's actions for the test's life, counting the quits.
 class CountedApplicationMenu {
 public:
-    CountedApplicationMenu() { ApplicationMenu::setActions({ {}, {}, {}, [this] { ++quits; } }); }
+    CountedApplicationMenu()
+    {
+        ApplicationMenu::setActions({ {}, {}, {}, [this] { ++quits; } });
+    }
     ~CountedApplicationMenu() { ApplicationMenu::setActions({}); }
     CountedApplicationMenu(const CountedApplicationMenu &) = delete;
     CountedApplicationMenu &operator=(const CountedApplicationMenu &) = delete;
@@ -27,7 +30,8 @@ public:
 // front keeps it).
 inline bool refusesFocus(const QWidget *window)
 {
-    return window->windowHandle() != nullptr && window->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    return window->windowHandle() != nullptr
+        && window->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 // at: a place in window that holds no control.

@@ -21,8 +21,8 @@ inline testing::AssertionResult isInside(const QRect &inner, const QRect &outer)
 {
     if (outer.contains(inner))
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << describe(inner).toStdString() << " is not inside "
-                                       << describe(outer).toStdString();
+    return testing::AssertionFailure()
+        << describe(inner).toStdString() << " is not inside " << describe(outer).toStdString();
 }
 
 inline testing::AssertionResult isInside(const QWidget *inner, const QWidget *outer)
@@ -36,5 +36,6 @@ inline testing::AssertionResult areApart(const QWidget *one, const QWidget *othe
     const QRect b = globalRect(other);
     if (!a.intersects(b))
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << describe(a).toStdString() << " overlaps " << describe(b).toStdString();
+    return testing::AssertionFailure()
+        << describe(a).toStdString() << " overlaps " << describe(b).toStdString();
 }
