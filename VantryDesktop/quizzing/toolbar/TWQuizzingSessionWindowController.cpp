@@ -1066,8 +1066,9 @@ void TWQuizzingSessionWindowController::requestSessionEnd()
 
 void TWQuizzingSessionWindowController::endSessionForTermination(const std::function<void()> &done)
 {
-    // As a polling session's: once, bounded by the program's wait, whatever the service says.
-    if (m_isCleanedUp || !m_socketApi || !m_socket || !m_hasConnectedOnce) {
+    // As a polling session's: once, bounded by the program's wait, whatever the service says. The session
+    // was made on the service before its socket opened, so a socket still connecting gets the request too.
+    if (m_isCleanedUp || !m_socketApi || !m_socket) {
         stopStartedGatewaySession();
         done();
         return;
