@@ -1156,6 +1156,8 @@ bool TWDashboardWindowController::applicationShouldTerminate()
     alert.messageText = localized(kQuitAlertMessage);
     alert.informativeText = localized(kQuitAlertInformative);
     alert.buttons = { localized(kQuitAlertDontQuit), localized(kQuitAlertQuit) };
+    // Asked from a live session, the question stands above its floating toolbar, or the toolbar covers it.
+    alert.windowLevel = kStatusWindowLevel;
     postWindowLevel(this, kNormalWindowLevel);
     const int answer = AlertPresenter::current().runModal(alert);
     if (answer == 1)

@@ -374,6 +374,7 @@ TEST_F(QuitTest, DontQuitIsTheDefaultAndRestoresTheStatusLevel)
     EXPECT_EQ(alert.messageText, QString::fromLatin1(kQuitAlertMessage));
     EXPECT_EQ(alert.informativeText, QString::fromLatin1(kQuitAlertInformative));
     EXPECT_EQ(alert.buttons, QStringList({ u"Don't Quit"_s, u"Quit KELO Dedezeraz"_s }));
+    EXPECT_EQ(alert.windowLevel, kStatusWindowLevel) << "the live session's toolbar would cover it";
     EXPECT_EQ(m_levels, QList<int>({ kNormalWindowLevel, kStatusWindowLevel }));
     EXPECT_FALSE(m_controller->windowShouldClose());
 }
