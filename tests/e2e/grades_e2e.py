@@ -123,6 +123,10 @@ def polling_session(program, store, station, exports):
     # The first question graded: a click on its chart's middle, where C's bar stands of the five.
     program.click("the toolbar's RESULTS button", name="resultsButton")
     program.wait_visible("the results window's chart", within=RESULTS_WINDOW, **{"class": "TWGraphView"})
+    # As a user waits for the chart to offer its bars (they light up under the pointer) before clicking one.
+    wait_for("the chart to take a grade", lambda: program.ask(
+        cmd="property", property="allowSelection", within=RESULTS_WINDOW, **{"class": "TWGraphView"}).get("value")
+        == "true")
     program.click("the chart's middle bar", within=RESULTS_WINDOW, **{"class": "TWGraphView"})
     wait_for("the grade on the service",
              lambda: store.one("SELECT correct FROM questions WHERE id = ?", first) == ('["c"]',))

@@ -16,6 +16,8 @@ class TWGraphViewRenderer;
 
 class TWGraphView : public QWidget {
     Q_OBJECT
+    // Read by the end-to-end tests: a click grades a bar only once selection is allowed.
+    Q_PROPERTY(bool allowSelection READ allowSelection)
 public:
     // The length of the grow animation, in seconds.
     static constexpr double kAnimationInterval = 0.8;
