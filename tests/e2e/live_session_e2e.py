@@ -534,7 +534,12 @@ def quit_on_signal(program, store, app):
     program.click("the toolbar's POLLING button", name="pollingButton")
     program.click("the poll window's start button", name="startPollingButton")
     question, _ = wait_for("the second session's question on the service", store.open_question)
-    session = store.session_of(question)
+    end_by_signal(app, store, store.session_of(question), "live session")
+
+
+def end_by_signal(app, store, session, what):
+    """SIGTERM, as the desktop sends at log-out: the program exits 0 within 15 s, the session ended on the
+    service."""
     os.kill(app.pid, signal.SIGTERM)
     try:
         code = app.wait(timeout=15)
@@ -543,8 +548,8 @@ def quit_on_signal(program, store, app):
     if code != 0:
         raise Failure(f"the program ended with {code} after SIGTERM")
     if not store.session_ended(session):
-        raise Failure("SIGTERM left the live session running on the service")
-    print("e2e: SIGTERM ended the live session on the service and the program exited 0", flush=True)
+        raise Failure(f"SIGTERM left the {what} open on the service")
+    print(f"e2e: SIGTERM ended the {what} on the service and the program exited 0", flush=True)
 
 
 def main_of(run, prefix, doc):

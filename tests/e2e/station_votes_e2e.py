@@ -20,8 +20,6 @@ and the gateway's time-out is shortened for the run (KELO_GATEWAY_POST_TIMEOUT_M
 """
 import json
 import os
-import signal
-import subprocess
 import sys
 import threading
 import time
@@ -296,16 +294,7 @@ def run_quiz(program_path, folder, log):
             print(f"e2e: {len(expected)} quiz answers cast before, during and after the outage, each stored once",
                   flush=True)
 
-            os.kill(run.app.pid, signal.SIGTERM)
-            try:
-                code = run.app.wait(timeout=15)
-            except subprocess.TimeoutExpired:
-                raise Failure("the program did not end within 15 s of SIGTERM")
-            if code != 0:
-                raise Failure(f"the program ended with {code} after SIGTERM")
-            if not store.session_ended(session):
-                raise Failure("SIGTERM left the quizzing session open on the service")
-            print("e2e: SIGTERM ended the quizzing session on the service", flush=True)
+            harness.end_by_signal(run.app, store, session, "quizzing session")
         finally:
             service.stop()
 

@@ -107,7 +107,7 @@ TEST_F(ControlChannelTest, ScriptPlugsTheStationAndPlaysVotesIntoASession)
         runProgram({ "/usr/bin/python3", m_tool, m_path, "play", "--students", "5", "--seconds", "0" }), 0);
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
     API_pollStop();
-    ASSERT_TRUE(CallbackMessages::waitFor(1));
+    ASSERT_TRUE(CallbackMessages::waitForVotes(5));
     EXPECT_EQ(CallbackMessages::votes(), 5u);
 }
 
@@ -120,7 +120,7 @@ TEST_F(ControlChannelTest, ScriptAnswersANumericQuestionWithNumbers)
         0);
     ASSERT_TRUE(movira_control_wait_delivered(kWaitMs));
     API_pollStop();
-    ASSERT_TRUE(CallbackMessages::waitFor(1));
+    ASSERT_TRUE(CallbackMessages::waitForVotes(6));
     std::vector<std::string> texts;
     const std::string label = R"("student_vote_string.vote_string","value":")";
     for (const std::string &message : CallbackMessages::all())

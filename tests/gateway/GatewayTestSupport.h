@@ -164,16 +164,7 @@ struct CallbackMessages {
         return texts;
     }
     // The student votes (event 129) in all messages so far.
-    static size_t votes()
-    {
-        const std::string vote = R"("eventType":"129")";
-        size_t count = 0;
-        for (const std::string &message : all()) {
-            for (size_t at = message.find(vote); at != std::string::npos; at = message.find(vote, at + 1))
-                ++count;
-        }
-        return count;
-    }
+    static size_t votes() { return votesIn(all()); }
     static void take(const char *json)
     {
         std::lock_guard lock(mutex);
@@ -185,6 +176,23 @@ struct CallbackMessages {
         std::unique_lock lock(mutex);
         return arrived.wait_for(
             lock, std::chrono::milliseconds(kWaitMs), [&] { return texts.size() >= count; });
+    }
+    // Until the messages hold that many student votes: a class's votes may leave in more than one pass.
+    static bool waitForVotes(size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(
+            lock, std::chrono::milliseconds(kWaitMs), [&] { return votesIn(texts) >= count; });
+    }
+    static size_t votesIn(const std::vector<std::string> &messages)
+    {
+        const std::string vote = R"("eventType":"129")";
+        size_t count = 0;
+        for (const std::string &message : messages) {
+            for (size_t at = message.find(vote); at != std::string::npos; at = message.find(vote, at + 1))
+                ++count;
+        }
+        return count;
     }
     static inline std::mutex mutex;
     static inline std::condition_variable arrived;
