@@ -4,8 +4,9 @@
 The same harness as live_session_e2e.py: an X server of its own, the local service with its simulated class
 answering from devices, the simulated station inside the real program, driven through real X events. A polling
 session of two multiple-choice questions (started and stopped with the instructor's remote): the first graded by
-a click on its chart, the second left as answered; the session ended, opened from the history and exported as a gradebook. Then a quiz
-whose first question is graded and given feedback, ended, opened from the history and exported as a gradebook.
+a click on its chart and one answer given its points by hand, the second left as answered; the session ended,
+opened from the history and exported as a gradebook. Then a quiz whose first question is graded and given
+feedback, ended, opened from the history and exported as a gradebook.
 Each gradebook's scores are those the test works out from what the service stored: in the poll, the points
 grading set for an answer, else 1 for answering and 1 more when correct; in the quiz, only a correct answer
 counts, its question's points.
@@ -130,9 +131,13 @@ def polling_session(program, store, station, exports):
     program.click("the chart's middle bar", within=RESULTS_WINDOW, **{"class": "TWGraphView"})
     wait_for("the grade on the service",
              lambda: store.one("SELECT correct FROM questions WHERE id = ?", first) == ('["c"]',))
+    # B's points set by hand, as a teacher types them under its bar: 3 in place of 1 for answering.
+    program.type("B's points under the chart", "3", replace=True, name="answerScoreField_b", within=RESULTS_WINDOW)
+    program.key("Return in B's points", "Return")
+    wait_for("B's points on the service", lambda: stored_points(store, first).get("b") == 3.0)
     # The second question left to the session's score settings.
     ask_question(program, store, station, first)
-    print("e2e: question 1 graded C correct, question 2 left as answered", flush=True)
+    print("e2e: question 1 graded C correct with B worth 3 points, question 2 left as answered", flush=True)
 
     program.click("the toolbar's exit button", name="exitButton")
     program.click("End Session", text="End Session", **BUTTON)

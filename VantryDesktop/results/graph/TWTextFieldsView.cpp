@@ -32,6 +32,7 @@ void TWTextFieldsView::commonInit()
     const QStringList letters = answerLabels();
     for (int i = 0; i < letters.size(); ++i) {
         QLineEdit *field = makeLabel(QPoint(50 + 100 * i, 4));
+        field->setObjectName(QStringLiteral("answerScoreField_") + letters[i]);
         m_answerTextFields.insert(letters[i], field);
     }
 }
