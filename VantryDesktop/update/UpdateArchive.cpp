@@ -1,5 +1,7 @@
 #include "update/UpdateArchive.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QStringList>
@@ -222,6 +224,27 @@ bool UpdateArchive::linkStaysInside(const QString &path, const QString &target)
             return false;
     }
     return true;
+}
+
+QString UpdateArchive::linkLeaving(const QString &folder)
+{
+    // Links are not followed: every folder walked is a real one below folder.
+    QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    const QDir root(folder);
+    while (entries.hasNext()) {
+        entries.next();
+        if (!entries.fileInfo().isSymLink())
+            continue;
+        char target[4096];
+        const ssize_t length
+            = ::readlink(QFile::encodeName(entries.filePath()).constData(), target, sizeof target - 1);
+        const QString relative = root.relativeFilePath(entries.filePath());
+        const QString text = length < 0 ? QString() : QFile::decodeName(QByteArray(target, length));
+        if (length < 0 || !linkStaysInside(relative, text))
+            return relative + QStringLiteral(" -> ") + text;
+    }
+    return {};
 }
 
 QString UpdateArchive::extract(const QByteArray &archive, const QString &destination)

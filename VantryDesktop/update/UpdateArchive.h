@@ -20,4 +20,8 @@ public:
     // the parts of the target turn out to be: its ".." parts must all come first, and climb no higher than
     // the folder (a ".." after a named part is refused, since that part may be a link).
     static bool linkStaysInside(const QString &path, const QString &target);
+    // The first link under folder (an unpacked folder, whose links were made by extract) that points out of
+    // folder itself, as "name -> target"; empty when every link stays in. What is installed is one folder of
+    // the unpacked ones: a link that stays in the unpacked folder may still leave the installed one.
+    static QString linkLeaving(const QString &folder);
 };

@@ -163,6 +163,8 @@ PreparedUpdate UpdateInstaller::prepare(
         return failed(folder,
             QStringLiteral("the update holds no application (\"%1/%2\")")
                 .arg(QLatin1String(kUpdateApplicationFolderName), QLatin1String(kUpdateProgramName)));
+    if (const QString link = UpdateArchive::linkLeaving(application); !link.isEmpty())
+        return failed(folder, QStringLiteral("a link in the application points out of it (%1)").arg(link));
     if (!QFile::remove(image))
         return failed(folder, QStringLiteral("cannot remove the download %1").arg(image));
 

@@ -431,7 +431,10 @@ TEST_F(UpdateWindowTest, DownloadNowInstallsThroughTheScriptAndTheRelaunchSkipsT
 {
     const QString token = u"a:b/c%d"_s;
     setUpResolver(u"login/"_s + QString::fromLatin1(QUrl::toPercentEncoding(token)));
-    scriptArchive(applicationEntries());
+    // A link within the application folder is the application's own business.
+    QJsonArray entries = applicationEntries();
+    entries.append(linkEntry(u"KELO Dedezeraz/Resources/VERSION"_s, u"../VERSION"_s));
+    scriptArchive(entries);
     open();
     ASSERT_TRUE(downloadNow());
     ASSERT_FALSE(failureAlertShown());
@@ -549,6 +552,11 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
         { "a link pointing out",
             [&] {
                 scriptArchive({ folder, program, linkEntry(u"KELO Dedezeraz/lib"_s, u"../../.."_s) });
+            } },
+        { "a link out of the application folder only",
+            [&] {
+                scriptArchive({ folder, program, fileEntry(u"Other/lib"_s, u"x"_s),
+                    linkEntry(u"KELO Dedezeraz/lib"_s, u"../Other/lib"_s) });
             } },
         { "an absolute link",
             [&] {
