@@ -16,14 +16,9 @@ constexpr int kIndicatorSpacing = 8;
 
 TWCoursesTableCellView::TWCoursesTableCellView(bool showsIndicator, QWidget *parent)
     : QWidget(parent)
+    , m_showsIndicator(showsIndicator)
     , m_nameFont(TWWindowControllerBase::systemFont(13))
 {
-    if (showsIndicator) {
-        m_imageView = new QLabel(this);
-        m_imageView->setFixedSize(kIndicatorSize);
-        m_imageView->hide();
-        placeImageView();
-    }
 }
 
 void TWCoursesTableCellView::setCourseName(const QString &courseName)
@@ -95,13 +90,21 @@ void TWCoursesTableCellView::paintEvent(QPaintEvent *)
 void TWCoursesTableCellView::setIsImageHidden(bool hidden)
 {
     m_isImageHidden = hidden;
-    if (!hidden && m_timer == nullptr && m_imageView != nullptr)
+    if (!hidden && m_timer == nullptr && m_showsIndicator)
         startTimer();
 }
 
 void TWCoursesTableCellView::startTimer()
 {
+    if (!m_showsIndicator)
+        return;
     stopTimer();
+    // Few courses ever run an attendance session: the indicator is made when it first shows.
+    if (m_imageView == nullptr) {
+        m_imageView = new QLabel(this);
+        m_imageView->setFixedSize(kIndicatorSize);
+        placeImageView();
+    }
     m_imageIndex = 0;
     showImage();
     m_imageView->show();

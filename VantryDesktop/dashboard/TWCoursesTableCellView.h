@@ -27,7 +27,7 @@ public:
     QRect courseNameRect() const;
     // The name as it is drawn at the row's present width.
     QString displayedCourseName() const;
-    // Null in the archived table.
+    // Null until the indicator first shows, and always in the archived table.
     QLabel *imageView() const { return m_imageView; }
     bool isSelected() const { return m_isSelected; }
     void setIsSelected(bool selected);
@@ -49,6 +49,7 @@ private:
     void showImage();
     void placeImageView();
 
+    bool m_showsIndicator;
     bool m_isSelected = false;
     QString m_courseName;
     QFont m_nameFont;
