@@ -3,53 +3,61 @@
 #include "widgets/TWImages.h"
 #include "widgets/TWWindowControllerBase.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 
 namespace {
 constexpr int kIndicatorFrames = 3;
 constexpr double kIndicatorFrameSeconds = 1.0;
 const QSize kIndicatorSize(20, 8);
+constexpr int kLeftMargin = 24;
+constexpr int kRightMargin = 12;
+constexpr int kIndicatorSpacing = 8;
 } // namespace
 
 TWCoursesTableCellView::TWCoursesTableCellView(bool showsIndicator, QWidget *parent)
     : QWidget(parent)
+    , m_showsIndicator(showsIndicator)
+    , m_nameFont(TWWindowControllerBase::systemFont(13))
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(24, 0, 12, 0);
-    layout->setSpacing(8);
-    m_textField = new QLabel(this);
-    m_textField->setFont(TWWindowControllerBase::systemFont(13));
-    m_textField->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    m_textField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(m_textField, 1);
-    if (showsIndicator) {
-        m_imageView = new QLabel(this);
-        m_imageView->setFixedSize(kIndicatorSize);
-        m_imageView->hide();
-        layout->addWidget(m_imageView);
-    }
 }
 
 void TWCoursesTableCellView::setCourseName(const QString &courseName)
 {
+    if (courseName == m_courseName)
+        return;
     m_courseName = courseName;
     setToolTip(courseName);
-    showCourseName();
+    update();
+}
+
+QRect TWCoursesTableCellView::courseNameRect() const
+{
+    int right = width() - kRightMargin;
+    if (m_imageView != nullptr && m_imageView->isVisibleTo(this))
+        right -= kIndicatorSize.width() + kIndicatorSpacing;
+    return QRect(QPoint(kLeftMargin, 0), QPoint(right - 1, height() - 1));
+}
+
+QString TWCoursesTableCellView::displayedCourseName() const
+{
+    const int width = courseNameRect().width();
+    return width > 0 ? QFontMetrics(m_nameFont, this).elidedText(m_courseName, Qt::ElideRight, width)
+                     : m_courseName;
 }
 
 void TWCoursesTableCellView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    showCourseName();
+    placeImageView();
 }
 
-void TWCoursesTableCellView::showCourseName()
+// The indicator keeps to the right end of the row, centred in its height.
+void TWCoursesTableCellView::placeImageView()
 {
-    const int width = m_textField->width();
-    m_textField->setText(width > 0
-            ? m_textField->fontMetrics().elidedText(m_courseName, Qt::ElideRight, width)
-            : m_courseName);
+    if (m_imageView == nullptr)
+        return;
+    m_imageView->move(
+        width() - kRightMargin - kIndicatorSize.width(), (height() - kIndicatorSize.height()) / 2);
 }
 
 QColor TWCoursesTableCellView::selectedRowColor()
@@ -68,23 +76,40 @@ void TWCoursesTableCellView::setIsSelected(bool selected)
 // Painted here rather than through the palette: the table's style sheet would override a palette.
 void TWCoursesTableCellView::paintEvent(QPaintEvent *)
 {
+    QPainter painter(this);
     if (m_isSelected)
-        QPainter(this).fillRect(rect(), selectedRowColor());
+        painter.fillRect(rect(), selectedRowColor());
+    const QRect nameRect = courseNameRect();
+    if (m_courseName.isEmpty() || nameRect.width() <= 0)
+        return;
+    painter.setFont(m_nameFont);
+    painter.setPen(Qt::white);
+    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, displayedCourseName());
 }
 
 void TWCoursesTableCellView::setIsImageHidden(bool hidden)
 {
     m_isImageHidden = hidden;
-    if (!hidden && m_timer == nullptr && m_imageView != nullptr)
+    if (!hidden && m_timer == nullptr && m_showsIndicator)
         startTimer();
 }
 
 void TWCoursesTableCellView::startTimer()
 {
+    if (!m_showsIndicator)
+        return;
     stopTimer();
+    // Few courses ever run an attendance session: the indicator is made when it first shows.
+    if (m_imageView == nullptr) {
+        m_imageView = new QLabel(this);
+        m_imageView->setFixedSize(kIndicatorSize);
+        placeImageView();
+    }
     m_imageIndex = 0;
     showImage();
     m_imageView->show();
+    // The name gives the indicator its room.
+    update();
     m_timer = TimerSource::current().scheduledTimer(kIndicatorFrameSeconds, [this] { animation(); });
 }
 
@@ -102,6 +127,7 @@ void TWCoursesTableCellView::stopTimer()
         return;
     m_timer.reset();
     m_imageView->hide();
+    update();
 }
 
 void TWCoursesTableCellView::showImage()

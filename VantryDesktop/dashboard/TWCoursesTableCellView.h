@@ -2,9 +2,14 @@
 // One row of a course table: the course's name on the highlight colour when selected, and in the active
 // table an attendance indicator that cycles through three frames, one a second, while the course's
 // attendance session runs; told to hide, it ends its current cycle first.
+//
+// A list holds one row view per course, hundreds for some instructors: the name is painted by the row
+// itself, cut to the width it has when it is drawn, so that a row out of sight costs no text layout and
+// a row carries no label or layout of its own.
 
 #include "dispatch/TimerSource.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QWidget>
 
@@ -15,11 +20,14 @@ public:
 
     static QColor selectedRowColor();
 
-    QLabel *textField() const { return m_textField; }
     QString courseName() const { return m_courseName; }
     // Shown whole when it fits, else cut with an ellipsis (the whole name is the row's tool tip).
     void setCourseName(const QString &courseName);
-    // Null in the archived table.
+    // Where the name is drawn: the row less its margins and, while it shows, the indicator.
+    QRect courseNameRect() const;
+    // The name as it is drawn at the row's present width.
+    QString displayedCourseName() const;
+    // Null until the indicator first shows, and always in the archived table.
     QLabel *imageView() const { return m_imageView; }
     bool isSelected() const { return m_isSelected; }
     void setIsSelected(bool selected);
@@ -39,12 +47,12 @@ protected:
 
 private:
     void showImage();
+    void placeImageView();
 
-    void showCourseName();
-
+    bool m_showsIndicator;
     bool m_isSelected = false;
     QString m_courseName;
-    QLabel *m_textField = nullptr;
+    QFont m_nameFont;
     QLabel *m_imageView = nullptr;
     bool m_isImageHidden = true;
     int m_imageIndex = 0;

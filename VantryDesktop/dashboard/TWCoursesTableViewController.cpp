@@ -12,11 +12,20 @@
 namespace {
 constexpr int kRowHeight = 30;
 
-// The row views draw the rows; the table draws nothing beneath them.
+// The row views draw the rows; the table draws nothing beneath them. A row view fills its row and takes
+// its name from the controller: laying it out by the style's text metrics, or handing it the model's text
+// as an editor's value, would measure every course's name for nothing.
 class TWBlankItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override { }
+    void updateEditorGeometry(
+        QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+    void setEditorData(QWidget *, const QModelIndex &) const override { }
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
 };
 } // namespace
 

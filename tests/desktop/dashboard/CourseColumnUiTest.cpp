@@ -4,6 +4,7 @@
 #include "dashboard/TWDashboardLeftViewController.h"
 
 #include "notifications/NotificationCenter.h"
+#include "widgets/TWWindowControllerBase.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -191,6 +192,33 @@ TEST(CourseTableCellViewTest, AHiddenIndicatorStopsAtTheEndOfItsCycle)
     EXPECT_EQ(cell.imageIndex(), 0);
     EXPECT_FALSE(cell.isTimerRunning());
     EXPECT_FALSE(cell.imageView()->isVisibleTo(&cell));
+}
+
+// A name too long for its row ends in an ellipsis within the room it has, also once the indicator takes
+// part of the row and again when it leaves.
+TEST(CourseTableCellViewTest, ALongNameIsCutToTheRoomBesideTheIndicator)
+{
+    QWidget table;
+    auto *cell = new TWCoursesTableCellView(true, &table);
+    cell->setGeometry(0, 0, 200, 30);
+    cell->setCourseName(u"A course name far too long for the column it is listed in"_s);
+    table.show();
+    const auto fits = [cell] {
+        const QString shown = cell->displayedCourseName();
+        return shown.endsWith(QChar(0x2026))
+            && QFontMetrics(TWWindowControllerBase::systemFont(13)).horizontalAdvance(shown)
+            <= cell->courseNameRect().width();
+    };
+    EXPECT_TRUE(fits());
+    const int whole = cell->courseNameRect().width();
+    cell->setIsImageHidden(false);
+    EXPECT_LT(cell->courseNameRect().width(), whole);
+    EXPECT_TRUE(fits());
+    cell->setIsImageHidden(true);
+    for (int frame = 0; frame < 3; ++frame)
+        cell->animation();
+    EXPECT_EQ(cell->courseNameRect().width(), whole);
+    EXPECT_TRUE(fits());
 }
 
 TEST_F(CourseColumnTest, RowClicksArePostedOnlyWhileTheTablesAreEnabled)
