@@ -4,9 +4,10 @@
 //
 //   bench_hall --benchmark_format=json [--benchmark_repetitions=N]
 //
-// p99_ms and p50_ms: from a vote stored to its count shown; main_busy: the main thread's busy share (0 to
-// 1); rss_MiB and peak_rss_MiB: the program's memory; cast, shown and stored: the votes of both questions.
-// The case's time is the whole run's. KELO_HALL_PROGRAM runs another build of the program.
+// p99_ms and p50_ms: from a vote stored to its count shown (p99_q1_ms, p99_q2_ms: of each question);
+// main_busy: the main thread's busy share (0 to 1); rss_MiB and peak_rss_MiB: the program's memory; cast,
+// shown and stored: the votes of both questions. The case's time is the whole run's. KELO_HALL_PROGRAM runs
+// another build of the program.
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,8 +45,8 @@ void BM_Hall(benchmark::State &state)
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    for (const char *name : { "p50_ms", "p99_ms", "main_busy", "service_busy", "rss_MiB", "peak_rss_MiB",
-             "cast", "shown", "stored" })
+    for (const char *name : { "p50_ms", "p99_ms", "p99_q1_ms", "p99_q2_ms", "main_busy", "service_busy",
+             "rss_MiB", "peak_rss_MiB", "cast", "shown", "stored" })
         state.counters[name] = figures.value(QLatin1String(name)).toDouble();
 }
 BENCHMARK(BM_Hall)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

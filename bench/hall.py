@@ -9,7 +9,9 @@ each question with the remote at the station.
 
 Prints the figures as one JSON line (bench_hall reports them as Google Benchmark counters):
 - p50_ms, p99_ms: from a vote stored by the service to the poll window showing a count that holds it
-  (the program logs each count it shows with the time, the service stores each answer's time);
+  (the program logs each count it shows with the time, the service stores each answer's time); p99_q1_ms
+  and p99_q2_ms: the same of each question (in the first, the 1,000 clickers join the session as they
+  vote, so the service's join pushes come between its answer pushes);
 - main_busy: the program's main thread's processor time (user and system) over the wall time of the
   questions, 0 to 1 (service_busy: the same of the local service, which serves on one thread);
 - rss_MiB, peak_rss_MiB: the program's resident memory after the questions, and its peak;
@@ -114,6 +116,10 @@ def latencies(store, question, shows):
     return result
 
 
+def percentile(ordered, share):
+    return ordered[min(len(ordered) - 1, int(len(ordered) * share))] if ordered else -1
+
+
 def press(station, key):
     """A key of the instructor's remote: a hall's instructor starts and stops questions from it."""
     code = e2e.movira_station.REMOTE_KEYS[key]
@@ -170,17 +176,20 @@ def run_hall(program_path, folder, log, log_path):
         busy = {"ticks": 0, "service_ticks": 0, "wall": 0.0, "last": None}
         totals = {"cast": 0, "shown": 0, "stored": 0}
         waits = []
-        for _ in range(QUESTIONS):
+        per_question = {}
+        for number in range(1, QUESTIONS + 1):
             cast, shown, stored, question_waits = ask_question(run, log_path, busy)
             totals["cast"] += cast
             totals["shown"] += shown
             totals["stored"] += stored
             waits += question_waits
+            per_question[f"p99_q{number}_ms"] = percentile(sorted(question_waits), 0.99)
         rss, peak = memory_mib(run.app.pid)
         waits.sort()
         figures = {
             "p50_ms": statistics.median(waits) if waits else -1,
-            "p99_ms": waits[min(len(waits) - 1, int(len(waits) * 0.99))] if waits else -1,
+            "p99_ms": percentile(waits, 0.99),
+            **per_question,
             "main_busy": busy["ticks"] / os.sysconf("SC_CLK_TCK") / busy["wall"] if busy["wall"] else -1,
             "service_busy": busy["service_ticks"] / os.sysconf("SC_CLK_TCK") / busy["wall"] if busy["wall"] else -1,
             "rss_MiB": rss,
