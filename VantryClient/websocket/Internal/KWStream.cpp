@@ -190,7 +190,7 @@ qint64 KWStream::read(char *data, qint64 maxSize)
         return 0;
     const qint64 buffered = std::max<qint64>(m_socket->read(data, maxSize), 0);
     // The socket's buffer is empty now (or the caller is served): the kernel's bytes come next.
-    return buffered + readFromKernel(data + buffered, maxSize - buffered, 0);
+    return buffered + readFromKernel(data + buffered, maxSize - buffered);
 }
 
 qint64 KWStream::read(char *data, qint64 maxSize, char *spill, qint64 spillSize)
@@ -214,14 +214,6 @@ qint64 KWStream::read(char *data, qint64 maxSize, char *spill, qint64 spillSize)
     return qint64(got);
 }
 
-qint64 KWStream::peek(char *data, qint64 maxSize)
-{
-    if (!m_socket || m_closed)
-        return 0;
-    const qint64 buffered = std::max<qint64>(m_socket->peek(data, maxSize), 0);
-    return buffered > 0 ? buffered : readFromKernel(data, maxSize, MSG_PEEK);
-}
-
 qint64 KWStream::kernelBytes() const
 {
     if (!m_unbufferedReads || m_socket->state() != QAbstractSocket::ConnectedState)
@@ -243,22 +235,20 @@ void KWStream::tookFromKernel(qint64 count)
     m_kernelPending = std::max<qint64>(m_kernelPending - count, 0);
 }
 
-qint64 KWStream::readFromKernel(char *data, qint64 maxSize, int flags)
+qint64 KWStream::readFromKernel(char *data, qint64 maxSize)
 {
-    // Only when the socket's buffer is empty, so that the bytes keep their order; and only bytes
-    // that are there, so that the read returns data, never the end or an error.
+    // Only when the socket's buffer is empty, so that the bytes keep their order; and only while
+    // the kernel holds bytes, so that the read returns data, never the end or an error.
     if (maxSize <= 0 || m_socket->bytesAvailable() > 0)
         return 0;
     const qint64 pending = kernelBytes();
     if (pending <= 0)
         return 0;
     // Asking for more than was counted is safe: with bytes there, the call returns bytes.
-    const ssize_t got
-        = ::recv(int(m_socket->socketDescriptor()), data, size_t(maxSize), flags | MSG_DONTWAIT);
+    const ssize_t got = ::recv(int(m_socket->socketDescriptor()), data, size_t(maxSize), MSG_DONTWAIT);
     if (got <= 0)
         return 0;
-    if (!(flags & MSG_PEEK))
-        tookFromKernel(got);
+    tookFromKernel(got);
     return qint64(got);
 }
 

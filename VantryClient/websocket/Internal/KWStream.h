@@ -43,7 +43,7 @@ public:
     // Events go to handler; a null handler drops them. Bytes that arrived while nobody listened
     // are reported once a handler is set.
     void setHandler(Handler handler);
-    // The handler takes the bytes itself (read(), peek()) when told HasBytesAvailable, so that
+    // The handler takes the bytes itself (read()) when told HasBytesAvailable, so that
     // they go from the socket's buffer straight to where they belong; whatever it leaves is
     // reported again with the next bytes or when reading resumes.
     void setHandlerTakesBytes(bool takes);
@@ -55,7 +55,6 @@ public:
     // read() into data, then on into spill once data is full: on a plain connection one system
     // call takes the rest of a payload straight into its message and the next frame's header.
     qint64 read(char *data, qint64 maxSize, char *spill, qint64 spillSize);
-    qint64 peek(char *data, qint64 maxSize);
     // A connection that will carry TLS (`secure`) gets a TLS socket; a plain one a plain socket,
     // whose reads hand over the bytes the socket buffered instead of copying them.
     void connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy, bool secure);
@@ -82,7 +81,7 @@ private:
     qint64 kernelBytes() const;
     void tookFromKernel(qint64 count);
     qint64 readBufferSize() const;
-    qint64 readFromKernel(char *data, qint64 maxSize, int flags);
+    qint64 readFromKernel(char *data, qint64 maxSize);
     void reportEnd();
     VantryError socketError() const;
 
