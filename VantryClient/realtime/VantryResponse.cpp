@@ -42,12 +42,15 @@ qsizetype headerLength(const char *bytes, qsizetype length)
 }
 
 // The accepted method named by the text, shared rather than made anew for each message; a null
-// text for any other.
+// text for any other. Literals, because they carry no reference count: every response of every
+// reading thread holds one of these, and a shared count would be fought over by all of them.
 QString acceptedMethod(const char *method)
 {
     static const QString methods[]
-        = { QString::fromLatin1(kSocketMethodGet), QString::fromLatin1(kSocketMethodPut),
-              QString::fromLatin1(kSocketMethodPush), QString::fromLatin1(kSocketMethodResponse) };
+        = { QStringLiteral("GET"), QStringLiteral("PUT"), QStringLiteral("PUSH"), QStringLiteral("RESP") };
+    static_assert(std::string_view(kSocketMethodGet) == "GET" && std::string_view(kSocketMethodPut) == "PUT"
+        && std::string_view(kSocketMethodPush) == "PUSH"
+        && std::string_view(kSocketMethodResponse) == "RESP");
     for (const QString &accepted : methods) {
         if (accepted == QLatin1String(method))
             return accepted;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -37,7 +38,9 @@ KWReadMessagePtr readMessage(const QByteArray &payload, bool readPushedBody)
     VantryResponsePtr response = VantryResponse::responseFromJSON(payload);
     if (!response)
         return nullptr;
-    static const QString receivedContentType = QString::fromLatin1(kSocketReceivedContentType);
+    // A literal: no reference count for the reading threads and the main thread to fight over.
+    static const QString receivedContentType = QStringLiteral("text/json");
+    static_assert(std::string_view(kSocketReceivedContentType) == "text/json");
     response->setContentType(receivedContentType);
     if (readPushedBody && response->method() == QLatin1String(kSocketMethodPush))
         response->readBodyTreeAhead();

@@ -45,6 +45,8 @@ QNetworkRequest requestForURL(const QUrl &url)
 // A read that yields at least this many messages has them read by helpers as well, each helper
 // taking on about this many.
 constexpr size_t kMessagesPerReadHelper = 16;
+// Messages that a reader parses go to the delegate in parts of at most this many.
+constexpr size_t kMessagesPerReadDelivery = 256;
 
 // Runs work(i) for every i below count, on the calling thread and on helpers from Qt's global
 // pool, and returns when every one has run. A helper that starts late, when all are taken, does
@@ -719,6 +721,24 @@ void KWWebSocket::flushReceivedMessages()
         std::lock_guard lock(m_lock);
         reader = m_messageReader;
     }
+    if (!reader || m_receivedMessages.size() <= kMessagesPerReadDelivery) {
+        deliverReceivedMessages(reader);
+        return;
+    }
+    // A burst an owner's reader parses goes on in parts, each as soon as it is read: the
+    // delegate's thread starts on the first while the next are being read, instead of waiting
+    // for the whole burst. The parts keep their order.
+    std::vector<ReceivedMessage> burst = std::exchange(m_receivedMessages, {});
+    for (size_t start = 0; start < burst.size(); start += kMessagesPerReadDelivery) {
+        const auto first = burst.begin() + qsizetype(start);
+        const auto last = burst.begin() + qsizetype(std::min(burst.size(), start + kMessagesPerReadDelivery));
+        m_receivedMessages.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+        deliverReceivedMessages(reader);
+    }
+}
+
+void KWWebSocket::deliverReceivedMessages(const KWMessageReader &reader)
+{
     // An owner's reader runs here, so its parsing is not the delegate thread's work; the bytes
     // are released where they were made.
     if (reader) {

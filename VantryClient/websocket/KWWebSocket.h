@@ -180,6 +180,8 @@ private:
     };
     void deliverMessage(KWOpcode opcode, QByteArray &&payload);
     void flushReceivedMessages();
+    // Reads (with reader, if any) and hands on what m_receivedMessages holds.
+    void deliverReceivedMessages(const KWMessageReader &reader);
     void flushReceivedMessagesBeforeCall();
     // Messages on their way to the delegate queue; more join them until it starts on them.
     struct Delivery {

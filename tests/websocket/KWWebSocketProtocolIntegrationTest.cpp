@@ -264,17 +264,17 @@ struct ReadBack : KWReadMessage {
 
 TEST_F(RawPeer, AMessageReaderReadsEveryMessageOffTheDelegateThreadAndKeepsTheirOrder)
 {
-    // Enough messages for one read to be shared out among helpers, a pong among them, and the
-    // reader's nothing for one of them.
+    // Enough messages for one read to be shared out among helpers and handed on in several
+    // parts on each side of a pong, and the reader's nothing for one of them.
     QString frames;
     QList<QByteArray> expected;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 600; ++i) {
         const QByteArray payload = QByteArray::number(i);
         QByteArray frame(1, char(i % 2 ? 0x82 : 0x81));
         frame += char(payload.size());
         frames += QString::fromLatin1((frame + payload).toHex());
         expected.append(payload);
-        if (i == 150)
+        if (i == 300)
             frames += QStringLiteral("8a0170");
     }
     frames += QStringLiteral("880203e8");
@@ -307,7 +307,7 @@ TEST_F(RawPeer, AMessageReaderReadsEveryMessageOffTheDelegateThreadAndKeepsTheir
             EXPECT_EQ(read->isText, i % 2 == 0) << "message " << i;
             EXPECT_NE(read->thread, QCoreApplication::instance()->thread()) << "message " << i;
         }
-        EXPECT_EQ(client.delegate.order, std::string(151, 'r') + "p" + std::string(149, 'r') + "c");
+        EXPECT_EQ(client.delegate.order, std::string(301, 'r') + "p" + std::string(299, 'r') + "c");
     }
 }
 

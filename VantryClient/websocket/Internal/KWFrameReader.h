@@ -53,6 +53,8 @@ public:
     // answers how many it wrote. The result is read()'s for those bytes.
     KWFrameReadResult readPayload(const std::function<size_t(char *, size_t)> &source);
     bool isFinished() const { return m_state == State::Finished; }
+    // The payload length the last frame header read announced.
+    uint64_t lastPayloadLength() const { return m_frame.payloadLength; }
 
 private:
     enum class State { Header, Payload, Finished };

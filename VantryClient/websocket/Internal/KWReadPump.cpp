@@ -18,23 +18,6 @@ constexpr qint64 kPumpBytes = 512 * 1024;
 // A payload of at least this many bytes is read straight from the socket into its message.
 constexpr uint64_t kDirectPayloadMinimum = 16 * 1024;
 
-// The length of the frame header at the start of bytes and the payload length it announces;
-// false while the bytes do not hold the whole header.
-bool announcedLengths(const uint8_t *bytes, size_t length, size_t &headerLength, uint64_t &payloadLength)
-{
-    if (length < 2)
-        return false;
-    const uint8_t code = bytes[1] & 0x7F;
-    const size_t extended = code == 126 ? 2 : code == 127 ? 8 : 0;
-    headerLength = 2 + extended + ((bytes[1] & 0x80) ? 4 : 0);
-    if (length < headerLength)
-        return false;
-    payloadLength = extended == 0 ? code : 0;
-    for (size_t i = 0; i < extended; ++i)
-        payloadLength = (payloadLength << 8) | bytes[2 + i];
-    return true;
-}
-
 } // namespace
 
 KWReadPump::KWReadPump(size_t maximumResponseHeadLength)
@@ -82,6 +65,13 @@ qint64 KWReadPump::pump(KWStream &stream, std::vector<KWReadItem> &items)
 qint64 KWReadPump::readStream(KWStream &stream, char *data, qint64 maxSize)
 {
     const qint64 got = std::max<qint64>(stream.read(data, maxSize), 0);
+    m_budget -= got;
+    return got;
+}
+
+qint64 KWReadPump::readStream(KWStream &stream, char *data, qint64 maxSize, char *spill, qint64 spillSize)
+{
+    const qint64 got = std::max<qint64>(stream.read(data, maxSize, spill, spillSize), 0);
     m_budget -= got;
     return got;
 }
@@ -159,49 +149,53 @@ bool KWReadPump::readFrames(KWStream &stream, std::vector<KWReadItem> &items, qi
         return false;
     ensureBuffer();
     if (m_start < m_end) {
-        // A header cut between two reads: only what completes it is read behind it, so that a
-        // large payload after it still goes straight into its message.
+        // A header cut between two reads: behind the header of a large payload only what completes
+        // it is read, so that the payload still goes straight into its message.
         const size_t unread = m_end - m_start;
         std::memmove(m_buffer.data(), m_buffer.constData() + m_start, unread);
         m_start = 0;
         m_end = unread;
-        const size_t wanted = unread < kKWMaximumFrameHeaderLength ? kKWMaximumFrameHeaderLength - unread : 1;
-        const qint64 got
-            = readStream(stream, m_buffer.data() + unread, std::min<qint64>(available, qint64(wanted)));
+        const size_t length = nextReadLength();
+        const size_t wanted = length > unread ? length - unread : 1;
+        const qint64 got = readStream(stream, m_buffer.data() + unread, qint64(wanted));
         if (got <= 0)
             return false;
         m_end += size_t(got);
         return true;
     }
     if (m_frameReader.remainingPayload() > 0) {
+        // The rest of the payload goes straight into its message, and what follows it into the
+        // buffer, in one read.
+        size_t spilled = 0;
         KWFrameReadResult result = m_frameReader.readPayload([&](char *destination, size_t capacity) {
-            const qint64 got = readStream(stream, destination, std::min<qint64>(available, qint64(capacity)));
-            return size_t(std::max<qint64>(got, 0));
+            const qint64 got = readStream(
+                stream, destination, qint64(capacity), m_buffer.data(), qint64(nextReadLength()));
+            spilled = size_t(std::max<qint64>(got - qint64(capacity), 0));
+            return size_t(std::max<qint64>(got, 0)) - spilled;
         });
-        const bool progressed = result.consumed > 0;
+        const bool progressed = result.consumed > 0 || spilled > 0;
         take(std::move(result), items, held);
-        if (m_frameReader.isFinished())
+        m_end = spilled;
+        if (m_frameReader.isFinished()) {
             m_dropping = true;
+            m_start = m_end = 0;
+        }
         return progressed;
     }
-    const qint64 got = readStream(stream, m_buffer.data(), nextReadLength(stream, available));
+    const qint64 got = readStream(stream, m_buffer.data(), qint64(nextReadLength()));
     if (got <= 0)
         return false;
     m_end = size_t(got);
     return true;
 }
 
-qint64 KWReadPump::nextReadLength(KWStream &stream, qint64 available) const
+size_t KWReadPump::nextReadLength() const
 {
-    uint8_t head[kKWMaximumFrameHeaderLength];
-    const qint64 seen = stream.peek(reinterpret_cast<char *>(head), std::min<qint64>(available, sizeof head));
-    size_t headerLength = 0;
-    uint64_t payloadLength = 0;
-    // The header alone: the payload that follows goes straight into its message.
-    if (seen > 0 && announcedLengths(head, size_t(seen), headerLength, payloadLength)
-        && payloadLength >= kDirectPayloadMinimum)
-        return qint64(headerLength);
-    return std::min<qint64>(available, qint64(kBufferBytes));
+    // Frames tend to come like the one before: after a large payload just a header is read, so
+    // that the next large payload too goes straight into its message; after a small one, as much
+    // as the buffer takes. A guess costs at most a read or a copy when the sizes change.
+    return m_frameReader.lastPayloadLength() >= kDirectPayloadMinimum ? kKWMaximumFrameHeaderLength
+                                                                      : kBufferBytes;
 }
 
 void KWReadPump::take(KWFrameReadResult &&result, std::vector<KWReadItem> &items, qint64 &held)

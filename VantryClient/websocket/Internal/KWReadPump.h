@@ -40,9 +40,10 @@ public:
 private:
     bool readHead(KWStream &stream, std::vector<KWReadItem> &items, qint64 &held);
     bool readFrames(KWStream &stream, std::vector<KWReadItem> &items, qint64 &held);
-    qint64 nextReadLength(KWStream &stream, qint64 available) const;
+    size_t nextReadLength() const;
     void ensureBuffer();
     qint64 readStream(KWStream &stream, char *data, qint64 maxSize);
+    qint64 readStream(KWStream &stream, char *data, qint64 maxSize, char *spill, qint64 spillSize);
     void take(KWFrameReadResult &&result, std::vector<KWReadItem> &items, qint64 &held);
 
     const size_t m_maximumResponseHeadLength;

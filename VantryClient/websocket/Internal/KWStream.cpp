@@ -9,6 +9,7 @@
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 
@@ -145,6 +146,8 @@ void KWStream::resumeReading()
 
 void KWStream::readAvailable()
 {
+    // The socket may have read from the kernel in the event that brought us here.
+    m_kernelPending = -1;
     if (!m_socket || !m_handler || m_readingPaused)
         return;
     if (m_handlerTakesBytes) {
@@ -187,40 +190,66 @@ qint64 KWStream::read(char *data, qint64 maxSize)
         return 0;
     const qint64 buffered = std::max<qint64>(m_socket->read(data, maxSize), 0);
     // The socket's buffer is empty now (or the caller is served): the kernel's bytes come next.
-    return buffered + readFromKernel(data + buffered, maxSize - buffered, 0);
+    return buffered + readFromKernel(data + buffered, maxSize - buffered);
 }
 
-qint64 KWStream::peek(char *data, qint64 maxSize)
+qint64 KWStream::read(char *data, qint64 maxSize, char *spill, qint64 spillSize)
 {
     if (!m_socket || m_closed)
         return 0;
-    const qint64 buffered = std::max<qint64>(m_socket->peek(data, maxSize), 0);
-    return buffered > 0 ? buffered : readFromKernel(data, maxSize, MSG_PEEK);
+    if (m_socket->bytesAvailable() > 0 || kernelBytes() <= 0) {
+        const qint64 got = read(data, maxSize);
+        return got < maxSize ? got : got + read(spill, spillSize);
+    }
+    iovec pieces[2] = { { data, size_t(std::max<qint64>(maxSize, 0)) },
+        { spill, size_t(std::max<qint64>(spillSize, 0)) } };
+    msghdr message {};
+    message.msg_iov = pieces;
+    message.msg_iovlen = 2;
+    // The kernel holds bytes, so the call returns them, never the end or an error.
+    const ssize_t got = ::recvmsg(int(m_socket->socketDescriptor()), &message, MSG_DONTWAIT);
+    if (got <= 0)
+        return 0;
+    tookFromKernel(got);
+    return qint64(got);
 }
 
 qint64 KWStream::kernelBytes() const
 {
     if (!m_unbufferedReads || m_socket->state() != QAbstractSocket::ConnectedState)
         return 0;
+    if (m_kernelPending > 0)
+        return m_kernelPending;
     const int descriptor = int(m_socket->socketDescriptor());
     int pending = 0;
     if (descriptor < 0 || ::ioctl(descriptor, FIONREAD, &pending) != 0)
         return 0;
-    return std::max(pending, 0);
+    m_kernelPending = std::max(pending, 0);
+    return m_kernelPending;
 }
 
-qint64 KWStream::readFromKernel(char *data, qint64 maxSize, int flags)
+void KWStream::tookFromKernel(qint64 count)
 {
-    // Only when the socket's buffer is empty, so that the bytes keep their order; and only bytes
-    // that are there, so that the read returns data, never the end or an error.
+    // More than was counted may have arrived meanwhile: the kernel is asked again when the count
+    // runs out.
+    m_kernelPending = std::max<qint64>(m_kernelPending - count, 0);
+}
+
+qint64 KWStream::readFromKernel(char *data, qint64 maxSize)
+{
+    // Only when the socket's buffer is empty, so that the bytes keep their order; and only while
+    // the kernel holds bytes, so that the read returns data, never the end or an error.
     if (maxSize <= 0 || m_socket->bytesAvailable() > 0)
         return 0;
     const qint64 pending = kernelBytes();
     if (pending <= 0)
         return 0;
-    const ssize_t got = ::recv(
-        int(m_socket->socketDescriptor()), data, size_t(std::min(maxSize, pending)), flags | MSG_DONTWAIT);
-    return got > 0 ? qint64(got) : 0;
+    // Asking for more than was counted is safe: with bytes there, the call returns bytes.
+    const ssize_t got = ::recv(int(m_socket->socketDescriptor()), data, size_t(maxSize), MSG_DONTWAIT);
+    if (got <= 0)
+        return 0;
+    tookFromKernel(got);
+    return qint64(got);
 }
 
 void KWStream::startClientEncryption(const QString &peerName, bool validateCertificateChain)

@@ -43,7 +43,7 @@ public:
     // Events go to handler; a null handler drops them. Bytes that arrived while nobody listened
     // are reported once a handler is set.
     void setHandler(Handler handler);
-    // The handler takes the bytes itself (read(), peek()) when told HasBytesAvailable, so that
+    // The handler takes the bytes itself (read()) when told HasBytesAvailable, so that
     // they go from the socket's buffer straight to where they belong; whatever it leaves is
     // reported again with the next bytes or when reading resumes.
     void setHandlerTakesBytes(bool takes);
@@ -52,7 +52,9 @@ public:
     // never take the connection's end or an error: those stay for the socket to report.
     qint64 bytesAvailable() const;
     qint64 read(char *data, qint64 maxSize);
-    qint64 peek(char *data, qint64 maxSize);
+    // read() into data, then on into spill once data is full: on a plain connection one system
+    // call takes the rest of a payload straight into its message and the next frame's header.
+    qint64 read(char *data, qint64 maxSize, char *spill, qint64 spillSize);
     // A connection that will carry TLS (`secure`) gets a TLS socket; a plain one a plain socket,
     // whose reads hand over the bytes the socket buffered instead of copying them.
     void connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy, bool secure);
@@ -77,8 +79,9 @@ private:
     void readAvailable();
     // Bytes the kernel holds for a socket that may be read around its buffer; 0 otherwise.
     qint64 kernelBytes() const;
+    void tookFromKernel(qint64 count);
     qint64 readBufferSize() const;
-    qint64 readFromKernel(char *data, qint64 maxSize, int flags);
+    qint64 readFromKernel(char *data, qint64 maxSize);
     void reportEnd();
     VantryError socketError() const;
 
@@ -92,4 +95,9 @@ private:
     bool m_handlerTakesBytes = false;
     bool m_unbufferedReads = false; // a plain connection without a proxy
     bool m_endPending = false; // the peer ended while reading was paused
+    // What the kernel held when last asked, less what was read since; -1 when it must be asked.
+    // Only this thread reads the socket, and the socket itself reads only in its own events, so
+    // the count stays true until the next event: asking once per event saves a system call for
+    // each read.
+    mutable qint64 m_kernelPending = -1;
 };
