@@ -241,7 +241,9 @@ QString UpdateArchive::linkLeaving(const QString &folder)
             = ::readlink(QFile::encodeName(entries.filePath()).constData(), target, sizeof target - 1);
         const QString relative = root.relativeFilePath(entries.filePath());
         const QString text = length < 0 ? QString() : QFile::decodeName(QByteArray(target, length));
-        if (length < 0 || !linkStaysInside(relative, text))
+        // A target that fills the buffer may have been cut short, and cut it could look as if it stayed in.
+        const bool whole = length >= 0 && length < ssize_t(sizeof target - 1);
+        if (!whole || !linkStaysInside(relative, text))
             return relative + QStringLiteral(" -> ") + text;
     }
     return {};
