@@ -89,6 +89,7 @@ CREATE TABLE IF NOT EXISTS exports (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, 
 CREATE TABLE IF NOT EXISTS password_resets (id INTEGER PRIMARY KEY AUTOINCREMENT, email TEXT NOT NULL,
     date_requested INTEGER);
 CREATE TABLE IF NOT EXISTS gateway_batches (id TEXT PRIMARY KEY, accepted INTEGER NOT NULL, date_added INTEGER);
+CREATE INDEX IF NOT EXISTS answers_by_question ON answers (question_id, user_id);
 """
 
 # Columns added after the first stores were made: (table, column, declaration). A store from before gets them at
@@ -308,11 +309,21 @@ def question_record(store, row):
     return record
 
 
-def answer_counts(store, question_id):
-    """{answer text: number of answers} of a question; target answers are points and have no text."""
-    return {a["answer"]: a["n"] for a in store.all(
-        "SELECT answer, COUNT(*) AS n FROM answers WHERE question_id = ? AND answer IS NOT NULL GROUP BY answer",
-        question_id)}
+def latest_answers(store, question_id):
+    """{user id: text of the student's latest answer (None for a target answer)} of a question. A poll keeps every
+    answer a student sent; what counts, in the buckets as in the gradebook, is the latest."""
+    return {a["user_id"]: a["answer"] for a in store.all(
+        "SELECT user_id, answer FROM answers WHERE question_id = ? ORDER BY id", question_id)}
+
+
+def answer_counts(store, question_id, latest=None):
+    """{answer text: number of students whose latest answer it is} of a question; target answers are points and
+    have no text."""
+    counts = {}
+    for answer in (latest_answers(store, question_id) if latest is None else latest).values():
+        if answer is not None:
+            counts[answer] = counts.get(answer, 0) + 1
+    return counts
 
 
 def correct_locations(question_row):
@@ -746,9 +757,11 @@ class Service:
         # In a quiz a student may change an answer until the quiz ends: the last one counts, in place of the
         # earlier. Each push then says how many of the quiz's questions the student has answered.
         quiz = self.store.one("SELECT type FROM sessions WHERE id = ?", session_id)["type"] == 3
-        replaced = []
-        count = self.store.one("SELECT COUNT(*) AS n FROM answers WHERE question_id = ?", question_id)["n"]
-        counts = answer_counts(self.store, question_id)
+        # The pushes count students, each by their latest answer, as the gradebook does: a changed vote moves the
+        # student from one bucket to another rather than adding a second answer.
+        latest = latest_answers(self.store, question_id)
+        count = len(latest)
+        counts = answer_counts(self.store, question_id, latest)
         earlier_points = self.store.one("SELECT COUNT(*) AS n FROM answers WHERE question_id = ? AND "
                                         "target_locations IS NOT NULL", question_id)["n"]
         self.store.run("BEGIN")
@@ -758,7 +771,6 @@ class Service:
             for user, _, clicker, answer, points in answers:
                 earlier = quiz and self.store.one("SELECT id, answer FROM answers WHERE question_id = ? AND "
                                                   "user_id = ?", question_id, user)
-                replaced.append(earlier or None)
                 if earlier:
                     self.store.run("DELETE FROM answers WHERE id = ?", earlier["id"])
                 self.store.run("INSERT INTO answers (question_id, session_id, user_id, clicker_id, answer, "
@@ -772,14 +784,16 @@ class Service:
         self.store.run("COMMIT")
         graded = graded_target_answers(self.store, question) if question["type"] == TARGET else None
         pushes = [("sessionJoin", joined)] if joined else []
-        for (user, name, clicker, answer, points), earlier in zip(answers, replaced):
+        for user, name, clicker, answer, points in answers:
             user_answer = {"userId": user, "name": name}
-            if earlier is None:
+            if user not in latest:
                 count += 1
-            elif earlier["answer"] is not None:
-                counts[earlier["answer"]] -= 1
-                if not counts[earlier["answer"]]:
-                    del counts[earlier["answer"]]
+            elif latest[user] is not None:
+                earlier = latest[user]
+                counts[earlier] -= 1
+                if not counts[earlier]:
+                    del counts[earlier]
+            latest[user] = answer
             if answer is not None:
                 counts[answer] = counts.get(answer, 0) + 1
                 user_answer["answer"] = answer
@@ -1852,6 +1866,20 @@ async def clicker_votes(service, request, user, body):
     return {"accepted": accepted}
 
 
+async def running_quiz(service, request, user, body):
+    """Not an operation of the online service: what the simulated station's class needs to answer the quiz that
+    runs as students do (the station itself runs a quiz in text mode and knows no question's type). The latest
+    quiz session that has not ended, with the number and type of each of its questions; 404 when none runs."""
+    for session in service.store.all("SELECT id FROM sessions WHERE type = 3 AND end_date IS NULL "
+                                     "ORDER BY date_added DESC"):
+        questions = service.store.all("SELECT number, type, end_date FROM questions WHERE session_id = ? "
+                                      "ORDER BY number", session["id"])
+        if questions and all(q["end_date"] is None for q in questions):
+            return {"sessionId": session["id"],
+                    "questions": [{"questionNumber": q["number"], "questionType": q["type"]} for q in questions]}
+    raise ServiceError(404, "No quiz is running")
+
+
 async def outage(service, request, user, body):
     """Not an operation of the online service: the local one's switch for an outage of the given seconds (0 ends
     one), so that a run shows how the application rides it out. "kind" "unavailable" (the default) drops and
@@ -1909,6 +1937,7 @@ ROUTES = [
     ("POST", "/vantry/v1/search", search, UNSIGNED),
     ("POST", "/vantry/v1/clicker/session/process", clicker_votes, UNSIGNED),
     ("POST", "/local/outage", outage, UNSIGNED),
+    ("GET", "/local/quiz", running_quiz, UNSIGNED),
     ("POST", "/local/course/archive", archive_course, UNSIGNED),
     ("GET", "/vantry/v3/profile", profile, None),
     ("PUT", "/vantry/v2/profile", profile_update, None),

@@ -13,7 +13,9 @@ text question, as the station's mode says; with --record FILE it appends each vo
 station took to FILE as one JSON line: source "station", time, remote, question (a quiz's number,
 or null) and text); the station drops the votes sent while voting is disabled (no
 question open), and play says how many. While the station runs a quiz, play answers it instead:
-each student answers every question of the quiz, in order, within the given seconds. "remote KEY" presses a key of the instructor's remote:
+each student answers every question of the quiz, in order, within the given seconds; with --service URL
+(the local service) each answer is of the question's type (a choice, a number or a word; none to a
+target question), which the station's text mode does not tell. "remote KEY" presses a key of the instructor's remote:
 a to e, left, right, up or down. Any other words are sent as one command; see the
 replies ("error dropped: ..." for a vote or answer the station does not take in its state).
 """
@@ -24,6 +26,8 @@ import random
 import socket
 import sys
 import time
+import urllib.parse
+import urllib.request
 
 
 # The station's codes of the instructor remote's keys, and the remote that presses them.
@@ -67,6 +71,10 @@ class Station:
 NUMERIC_MODE = 1
 TEXT_MODE = 2
 WORDS = ["yes", "no", "maybe", "often", "never"]
+# The service's question types, as its quiz reply names them.
+MULTIPLE_CHOICE_TYPE = 1
+NUMERIC_TYPE = 2
+TARGET_TYPE = 5
 
 
 def station_status(station):
@@ -91,8 +99,38 @@ def answer_text(mode, choices):
     return random.choice(choices)
 
 
-def play_quiz(station, students, choices, seconds, questions, mode):
-    """Plays every student's answers to the quiz; returns how many the station dropped (the quiz ended)."""
+def quiz_types(service):
+    """{question number: type} of the quiz the local service runs, or {} when it cannot tell (another service, or
+    none answers). The station runs a quiz in text mode and knows no question's type; students do: a letter to a
+    multiple-choice question, a number to a numeric one, words to a short answer."""
+    if not service:
+        return {}
+    try:
+        with urllib.request.urlopen(urllib.parse.urljoin(service, "/local/quiz"), timeout=5) as reply:
+            quiz = json.load(reply)
+        return {int(q["questionNumber"]): int(q["questionType"]) for q in quiz.get("questions", [])}
+    except (OSError, ValueError, KeyError, TypeError, AttributeError):
+        return {}
+
+
+def quiz_answer_text(question_type, mode, choices):
+    """A student's answer to a quiz question of the type the service gave (None: a target question, which a
+    clicker cannot point at), or, with no type known, as the station's mode takes it."""
+    if question_type is None:
+        return answer_text(mode, choices)
+    if question_type == TARGET_TYPE:
+        return None
+    if question_type == MULTIPLE_CHOICE_TYPE:
+        return random.choice(choices)
+    if question_type == NUMERIC_TYPE:
+        return str(random.randint(1, 20))
+    return random.choice(WORDS)
+
+
+def play_quiz(station, students, choices, seconds, questions, mode, service=None, first=0):
+    """Plays every student's answers to the quiz (students numbered from first); returns how many the station
+    dropped (the quiz ended)."""
+    types = quiz_types(service)
     moments = sorted((random.uniform(0, seconds), s, q) for s in range(students) for q in range(1, questions + 1))
     # Each student answers the questions in order: the moments of a student go to its questions in turn.
     next_question = [1] * students
@@ -102,10 +140,13 @@ def play_quiz(station, students, choices, seconds, questions, mode):
         time.sleep(max(0.0, start + moment - time.monotonic()))
         question = next_question[student]
         next_question[student] += 1
-        text = answer_text(mode, choices)
-        reply = station.send("answer %s 0 %d %s" % (remote_id(student), question, text))
+        text = quiz_answer_text(types.get(question), mode, choices)
+        if text is None:
+            continue
+        remote = remote_id(first + student)
+        reply = station.send("answer %s 0 %d %s" % (remote, question, text))
         if reply.startswith("ok"):
-            station.record.took(remote_id(student), question, text)
+            station.record.took(remote, question, text)
         elif reply.startswith("error dropped"):
             dropped += 1
         elif not reply.startswith("ok"):
@@ -116,23 +157,24 @@ def play_quiz(station, students, choices, seconds, questions, mode):
     return dropped
 
 
-def play(station, students, choices, seconds):
-    """Plays the votes, or the quiz's answers while the station runs a quiz; returns how many the station
-    dropped because voting was disabled."""
+def play(station, students, choices, seconds, service=None, first=0):
+    """Plays the votes, or the quiz's answers while the station runs a quiz (students numbered from first);
+    returns how many the station dropped because voting was disabled."""
     status = station_status(station)
     mode = int(status.get("mode", -1))
     questions = quiz_questions(station, status)
     if questions:
-        return play_quiz(station, students, choices, seconds, questions, mode)
+        return play_quiz(station, students, choices, seconds, questions, mode, service, first)
     moments = sorted((random.uniform(0, seconds), s) for s in range(students))
     start = time.monotonic()
     dropped = 0
     for moment, student in moments:
         time.sleep(max(0.0, start + moment - time.monotonic()))
         text = answer_text(mode, choices)
-        reply = station.send("vote %s %s" % (remote_id(student), text))
+        remote = remote_id(first + student)
+        reply = station.send("vote %s %s" % (remote, text))
         if reply.startswith("ok"):
-            station.record.took(remote_id(student), None, text)
+            station.record.took(remote, None, text)
         elif reply.startswith("error dropped"):
             # As a keypad press outside a question: nobody counts it. Said once, below.
             dropped += 1
@@ -154,8 +196,10 @@ def main():
         parser.add_argument("--choices", default="abcde")
         parser.add_argument("--seconds", type=float, default=10.0)
         parser.add_argument("--record")
+        parser.add_argument("--service", help="the local service's address, which names the running quiz's "
+                                              "question types")
         args = parser.parse_args(sys.argv[3:])
-        play(Station(sys.argv[1], args.record), args.students, args.choices, args.seconds)
+        play(Station(sys.argv[1], args.record), args.students, args.choices, args.seconds, args.service)
         return 0
     station = Station(sys.argv[1])
     if sys.argv[2] == "remote":

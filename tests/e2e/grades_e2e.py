@@ -152,7 +152,7 @@ def polling_session(program, store, station, exports):
     program.wait_visible("the dashboard after the results", name="TWDashboardWindow")
 
 
-def quiz(program, store, station, exports):
+def quiz(program, store, station, exports, port, folder):
     program.click("the course strip's Course button", text="Course", **BUTTON)
     program.wait_visible("the course panel", name="chooseSessionButton")
     session = quiz_e2e.create_quiz(program, store)
@@ -160,7 +160,7 @@ def quiz(program, store, station, exports):
     quiz_e2e.start_quiz(program, station)
     program.click("the toolbar's ANSWERS & RESULTS button", name="expandedAnswerAndResultsButton")
     program.wait_visible("the answers-and-results window", name="graphView", within=ANSWERS_WINDOW)
-    quiz_e2e.clickers_answer(station)
+    _, typed = quiz_e2e.clickers_answer(station, port, folder)
     expected = harness.CLASS_SIZE + len(quiz_e2e.CLICKERS)
     wait_for("every answer on the service", lambda: all(
         sum(quiz_e2e.letters(store, question).values()) == expected for question in questions), timeout=60)
@@ -181,6 +181,12 @@ def quiz(program, store, station, exports):
     points = float(json.loads(store.one("SELECT quiz FROM sessions WHERE id = ?", session)[0])["pointsPerQuestion"])
     if not set(gradebook.values()) <= {0.0, points}:
         raise Failure(f"the quiz's gradebook pays other than the graded question's {points}: {gradebook}")
+    # The station's class typed its choices: each clicker has the points of the choice it typed to question 1.
+    paid = {remote: gradebook.get(f"Clicker {remote}") for remote in typed}
+    earned = {remote: points if answers[1] == "C" else 0.0 for remote, answers in typed.items()}
+    if paid != earned:
+        raise Failure(f"the clickers typed {typed}; the gradebook pays {paid}, not {earned}")
+    print(f"e2e: the quiz's gradebook pays each of the {len(typed)} clickers for the choice it typed", flush=True)
 
 
 def run(program_path, folder, log):
@@ -192,7 +198,7 @@ def run(program_path, folder, log):
         harness.sign_in(program)
         program.wait_visible("the dashboard", name="chooseSessionButton")
         polling_session(program, store, station, exports)
-        quiz(program, store, station, exports)
+        quiz(program, store, station, exports, run.port, folder)
 
 
 def main():

@@ -4,7 +4,8 @@
 The same harness as live_session_e2e.py: an X server of its own, the local service with its simulated class
 answering from devices, the simulated station inside the real program, used through the X server.
 Create a quiz from the course panel's session pull-down, start it from the quizzing toolbar; the class answers
-every question on its devices while clickers of no student of the course answer at the station. The
+every question on its devices while clickers of no student of the course answer at the station, as the simulated
+station's class of scripts/run does. The
 answers-and-results window shows them live: step through the questions and read the graph's counts. Grade a
 question by clicking a bar, type feedback, end the quiz and the session. The service then holds, question by
 question, the answers the window showed and the class cast, the grade and the feedback, and the session history
@@ -12,6 +13,7 @@ lists the quiz as ended.
 
     quiz_e2e.py PROGRAM
 """
+import json
 import os
 import sys
 
@@ -94,18 +96,33 @@ def check_in_sight(program):
         raise Failure(f"windows over one another: answers {answers}, toolbar {toolbar}, quiz window {quiz}")
 
 
-def clickers_answer(station):
-    """Each clicker answers every question once, in order; returns {question number: {letter: count}}."""
-    cast = {}
-    for i, clicker in enumerate(CLICKERS):
-        for number in range(1, QUESTIONS + 1):
-            choice = CLICKER_CHOICES[(i + number) % len(CLICKER_CHOICES)]
-            reply = station.send("answer %s 0 %d %s" % (movira_station.remote_id(clicker), number, choice))
-            if not reply.startswith("ok"):
-                raise Failure(f"the station refused a quiz answer: {reply}")
-            cast.setdefault(number, {}).setdefault(choice.upper(), 0)
-            cast[number][choice.upper()] += 1
-    return cast
+def clickers_answer(station, port, folder):
+    """The simulated station's class, as scripts/run plays it: each clicker answers every question once, in order,
+    with an answer of the question's kind (the local service tells the class the types; the station runs the quiz
+    in text mode). Returns ({question number: {letter: count}}, {remote id: {question number: letter}})."""
+    record = os.path.join(folder, "station-class.jsonl")
+    station.record = movira_station.Record(record)
+    try:
+        dropped = movira_station.play(station, len(CLICKERS), CLICKER_CHOICES, 2.0,
+                                      service=f"http://127.0.0.1:{port}/", first=CLICKERS[0])
+    finally:
+        os.close(station.record.fd)
+        station.record = movira_station.Record(None)
+    if dropped:
+        raise Failure(f"the station dropped {dropped} quiz answers of the class")
+    cast, typed = {}, {}
+    with open(record) as lines:
+        for line in lines:
+            took = json.loads(line)
+            letter = took["text"].upper()
+            if letter not in CLICKER_CHOICES.upper():
+                raise Failure(f"a clicker answered a multiple-choice question with {took['text']!r}")
+            cast.setdefault(took["question"], {}).setdefault(letter, 0)
+            cast[took["question"]][letter] += 1
+            typed.setdefault(took["remote"], {})[took["question"]] = letter
+    if len(typed) != len(CLICKERS) or any(len(answers) != QUESTIONS for answers in typed.values()):
+        raise Failure(f"the station's class did not answer every question: {typed}")
+    return cast, typed
 
 
 def shown(program):
@@ -208,7 +225,7 @@ def run(program_path, folder, log):
         program.click("the toolbar's ANSWERS & RESULTS button", name="expandedAnswerAndResultsButton")
         program.wait_visible("the answers-and-results window", name="graphView", within=WINDOW)
         check_in_sight(program)
-        cast = clickers_answer(station)
+        cast, _ = clickers_answer(station, run.port, folder)
         expected = harness.CLASS_SIZE + len(CLICKERS)
         watch_arrivals(program, expected)
         shown_counts = read_answers(program, store, questions, expected)

@@ -29,6 +29,7 @@ import aiohttp
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SERVICE = os.path.join(ROOT, "localservice", "local_service.py")
 sys.path.insert(0, os.path.join(ROOT, "localservice"))
+sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
 from service_wire import parse_socket_message, socket_message  # noqa: E402
 import local_service  # noqa: E402
 
@@ -620,7 +621,11 @@ class LocalServiceTest(ServiceTestCase):
 
         answers = [body for resource, body in pushes if resource == "answer"]
         self.assertEqual([a["questionId"] for a in answers], [question_id] * 3)
-        self.assertEqual([a["count"] for a in answers], [1, 2, 3])
+        # The known clicker changed its vote from a to c: the counts and buckets are of students, each by the
+        # latest answer, as the gradebook scores them.
+        self.assertEqual([a["count"] for a in answers], [1, 2, 2])
+        self.assertEqual([{k: b["countValue"] for k, b in a["questionAnswerBuckets"].items()} for a in answers],
+                         [{"A": 1}, {"A": 1, "B": 1}, {"B": 1, "C": 1}])
         self.assertEqual([a["userAnswers"][0]["answer"] for a in answers], ["a", "b", "c"])
         joins = [body for resource, body in pushes if resource == "sessionJoin"]
         self.assertEqual([len(j) for j in joins], [2], "one join push naming each clicker new to the session")
@@ -634,7 +639,7 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual([(s["id"], s["questionCount"], "endDate" in s) for s in history], [(session_id, 1, True)])
         info = self.call("GET", f"vantry/v2/session/info/{session_id}")[1]
         buckets = info["questions"][0]["questionAnswerBuckets"]
-        self.assertEqual({k: b["countValue"] for k, b in buckets.items()}, {"A": 1, "B": 1, "C": 1})
+        self.assertEqual({k: b["countValue"] for k, b in buckets.items()}, {"B": 1, "C": 1})
         self.assertEqual(len(info["participants"]), 2)
 
         formats = self.call("GET", "vantry/v1/export/formats")[1]["formats"]
@@ -1151,6 +1156,31 @@ class SimulatedQuizTest(ServiceTestCase):
         for question in questions:
             users = [u for u, _, _ in self.stored_answers(question)]
             self.assertEqual(len(set(users)), len(users), "one answer a student a question")
+
+
+class StationClassQuizTest(ServiceTestCase):
+    """The station runs a quiz in text mode; its simulated class learns each question's type from the local
+    service and answers as students do."""
+
+    def test_each_question_gets_an_answer_of_its_kind(self):
+        import movira_station
+        course = self.first_course()
+        self.assertEqual(movira_station.quiz_types(self.service.url("")), {}, "no quiz runs yet")
+        quiz_id, _ = self.create_quiz(course, 1)
+        for count, question_type in ((2, 2), (3, 3), (4, 5)):   # numeric, short answer, target
+            status, reply = self.call("POST", f"vantry/v1/session/quiz/update/{quiz_id}",
+                                      {"numberOfQuestions": count, "defaultQuestionType": question_type})
+            self.assertEqual(status, 200, reply)
+        types = movira_station.quiz_types(self.service.url(""))
+        self.assertEqual(types, {1: 1, 2: 2, 3: 3, 4: 5})
+        for _ in range(50):
+            answers = {n: movira_station.quiz_answer_text(t, movira_station.TEXT_MODE, "abcd")
+                       for n, t in types.items()}
+            self.assertIn(answers[1], list("abcd"), "a letter to a multiple-choice question")
+            self.assertTrue(answers[2].isdigit(), "a number to a numeric question")
+            self.assertIn(answers[3], movira_station.WORDS, "a word to a short answer")
+            self.assertIsNone(answers[4], "no clicker answer to a target question")
+        self.assertEqual(movira_station.quiz_types("http://127.0.0.1:9/"), {}, "no service: the station's mode")
 
 
 class ExportScoresTest(unittest.TestCase):
