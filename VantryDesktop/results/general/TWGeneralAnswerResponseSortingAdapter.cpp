@@ -1,14 +1,8 @@
 #include "results/general/TWGeneralAnswerResponseSortingAdapter.h"
 
-#include "results/ResultsLog.h"
-
-#include "frame/telemetry/KeloFennicExceptionPayload.h"
-#include "frame/telemetry/TWFennic.h"
 #include "records/KeloQuestionFields.h"
 
 #include <QLocale>
-
-#include <stdexcept>
 
 namespace {
 
@@ -24,6 +18,25 @@ int ordered(bool aFirst)
     return aFirst ? -1 : 1;
 }
 
+// Where an answer to a numeric question lies: numbers, then answers that are no number, then invalid ones.
+int rank(unsigned numericResponseType)
+{
+    switch (numericResponseType) {
+    case TWGeneralAnswerResponseSortingAdapter::Text:
+        return 1;
+    case TWGeneralAnswerResponseSortingAdapter::Invalid:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+int compareTexts(const QString &a, const QString &b)
+{
+    const int order = QString::compare(a, b, Qt::CaseSensitive);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 } // namespace
 
 TWGeneralAnswerResponseSortingAdapter::TWGeneralAnswerResponseSortingAdapter(
@@ -31,18 +44,14 @@ TWGeneralAnswerResponseSortingAdapter::TWGeneralAnswerResponseSortingAdapter(
     : m_response(response)
     , m_questionType(questionType)
 {
-    if (m_questionType == kQuestionTypeNumer && !parse())
-        reportParseFailure();
-}
-
-void TWGeneralAnswerResponseSortingAdapter::reportParseFailure() const
-{
-    qCWarning(lcKeloResults) << kResponseParseErrorLine << m_response;
-    const std::invalid_argument error(
-        QStringLiteral("%1: %2").arg(QLatin1String(kResponseParseErrorLine), m_response).toStdString());
-    KeloFennicExceptionPayload payload(&error);
-    payload.setApplicationContext(fennicApplicationContext(__LINE__, "initWithResponseString"));
-    KeloFennicExceptionPayload::logNetworkErrorInFennicWithInfo(payload);
+    if (m_questionType == kQuestionTypeNumer && !parse()) {
+        // Students answer a numeric question with letters or words too (a clicker in the wrong mode): such an
+        // answer is counted under its text, and what the number's reading left half set is forgotten.
+        m_numericResponseType = Text;
+        m_sign = 1;
+        m_exponent = 0;
+        m_base = 0;
+    }
 }
 
 bool TWGeneralAnswerResponseSortingAdapter::parse()
@@ -85,8 +94,8 @@ bool TWGeneralAnswerResponseSortingAdapter::parseDecimal()
 {
     m_numericResponseType = Decimal;
     m_sign = m_response.startsWith(QLatin1Char('-')) ? 0 : 1;
-    QString text = m_response;
-    text.remove(QLatin1Char('-'));
+    // Only a leading minus is a sign: "12-3" is no number (and not 123).
+    const QString text = m_sign == 0 ? m_response.mid(1) : m_response;
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     const qsizetype p = point < 0 ? 0 : point;
     const QString integerPart = point < 0 ? QString() : text.left(point);
@@ -144,15 +153,18 @@ int TWGeneralAnswerResponseSortingAdapter::compare(
     const TWGeneralAnswerResponseSortingAdapter &a, const TWGeneralAnswerResponseSortingAdapter &b)
 {
     if (a.m_questionType == kQuestionTypeNumer && b.m_questionType == kQuestionTypeNumer) {
-        const bool aInvalid = a.m_numericResponseType == Invalid;
-        const bool bInvalid = b.m_numericResponseType == Invalid;
-        if (aInvalid || bInvalid)
-            return aInvalid == bInvalid ? 0 : ordered(bInvalid);
+        const int aRank = rank(a.m_numericResponseType);
+        const int bRank = rank(b.m_numericResponseType);
+        if (aRank != bRank)
+            return ordered(aRank < bRank);
+        if (a.m_numericResponseType == Invalid)
+            return 0;
+        if (a.m_numericResponseType == Text)
+            return compareTexts(a.m_response, b.m_response);
         if (a.m_sign != b.m_sign)
             return ordered(a.m_sign == 1);
         const int magnitude = compareMagnitude(a, b);
         return a.m_sign == 0 ? -magnitude : magnitude;
     }
-    const int order = QString::compare(a.m_response, b.m_response, Qt::CaseSensitive);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    return compareTexts(a.m_response, b.m_response);
 }

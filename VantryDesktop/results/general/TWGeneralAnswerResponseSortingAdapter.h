@@ -9,15 +9,15 @@
 #include <memory>
 
 inline constexpr char kInvalidResponseMarker[] = "Invalid Response";
-inline constexpr char kResponseParseErrorLine[]
-    = "Error parsing general answer numeric question response type string";
 
 class TWGeneralAnswerResponseSortingAdapter;
 using TWGeneralAnswerResponseSortingAdapterPtr = std::shared_ptr<TWGeneralAnswerResponseSortingAdapter>;
 
 class TWGeneralAnswerResponseSortingAdapter {
 public:
-    enum NumericResponseType : unsigned { Decimal = 0, Scientific = 1, Invalid = 2 };
+    // Text: an answer to a numeric question that is no number (a clicker's letter, a word). It is an answer
+    // like any other, listed by its text after the numbers, not a fault.
+    enum NumericResponseType : unsigned { Decimal = 0, Scientific = 1, Invalid = 2, Text = 3 };
 
     TWGeneralAnswerResponseSortingAdapter(const QString &response, uint16_t questionType);
 
@@ -33,7 +33,8 @@ public:
     float base() const { return m_base; }
 
     // -1 when a sorts before b in ascending order, 0 when they are the same, 1 when after. Numeric
-    // answers ascend from the largest value to the smallest; others as plain case-sensitive texts.
+    // answers ascend from the largest value to the smallest, then the answers to a numeric question that are
+    // no number, then invalid answers; others as plain case-sensitive texts.
     static int compare(
         const TWGeneralAnswerResponseSortingAdapter &a, const TWGeneralAnswerResponseSortingAdapter &b);
     // Two answers of the same sign by size alone: the larger first, zero smaller than any other.
@@ -45,8 +46,6 @@ private:
     bool parse();
     bool parseScientific();
     bool parseDecimal();
-    // Logs the line and sends the failure to telemetry; the table is built all the same.
-    void reportParseFailure() const;
 
     QString m_response;
     uint16_t m_questionType = 0;

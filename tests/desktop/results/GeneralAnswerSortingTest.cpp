@@ -125,25 +125,24 @@ TEST(GeneralAnswerSortingTest, NumericAnswersTakeApartIntoSignPowerAndSignifican
     EXPECT_EQ(text.sign(), 1);
 }
 
-TEST(GeneralAnswerSortingTest, UnreadableAnswerKeepsWhatWasReadAndDoesNotStopTheSort)
+TEST(GeneralAnswerSortingTest, AnAnswerToANumericQuestionThatIsNoNumberIsTextAndNoFault)
 {
-    const TWGeneralAnswerResponseSortingAdapter noExponentSign(u"1E5"_s, kQuestionTypeNumer);
-    EXPECT_EQ(noExponentSign.numericResponseType(), 1u);
-    EXPECT_EQ(noExponentSign.base(), 0.0f);
-    const TWGeneralAnswerResponseSortingAdapter letters(u"abc"_s, kQuestionTypeNumer);
-    EXPECT_EQ(letters.base(), 0.0f);
-    EXPECT_EQ(sorted({ u"abc"_s, u"2"_s, u"1E5"_s }).first(), u"2"_s);
-}
-
-TEST(GeneralAnswerSortingTest, AnUnreadableAnswerIsOneLineOnTheConsoleAndOneTelemetryEvent)
-{
+    // A class of clickers answers a numeric question with letters: each vote is an answer, with no line on
+    // the console and no telemetry event (a hall of 300 sent one each).
     LogCapture log;
-    const TWGeneralAnswerResponseSortingAdapter letter(u"a"_s, kQuestionTypeNumer);
-    ASSERT_EQ(log.lines().size(), 2) << log.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(log.lines()[0].contains(QLatin1String(kResponseParseErrorLine)));
-    EXPECT_TRUE(log.lines()[1].contains(u"Fennic exception log:"_s));
-    for (const QString &line : log.lines())
-        EXPECT_FALSE(line.contains(u'\n')) << "no stack trace on the console: " << line.toStdString();
+    for (const QString &text : { u"a"_s, u"abc"_s, u"1E5"_s, u"12-3"_s }) {
+        SCOPED_TRACE(text.toStdString());
+        const TWGeneralAnswerResponseSortingAdapter answer(text, kQuestionTypeNumer);
+        EXPECT_EQ(answer.numericResponseType(), unsigned(TWGeneralAnswerResponseSortingAdapter::Text));
+        EXPECT_EQ(answer.sign(), 1);
+        EXPECT_EQ(answer.exponent(), 0);
+        EXPECT_EQ(answer.base(), 0.0f);
+    }
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+    // Numbers by value, then the texts by their text, then the invalid answers.
+    EXPECT_EQ(sorted({ u"b"_s, u"Invalid Response"_s, u"2"_s, u"a"_s, u"-1"_s, u"1E5"_s }),
+        QStringList({ u"2"_s, u"-1"_s, u"1E5"_s, u"a"_s, u"b"_s, u"Invalid Response"_s }));
+    EXPECT_EQ(compare(u"a"_s, u"a"_s), 0);
 }
 
 TEST(GeneralAnswerSortingTest, NumericAnswersOrderByValueWithZeroInItsPlace)
