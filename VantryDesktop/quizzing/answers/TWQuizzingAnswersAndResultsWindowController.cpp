@@ -8,6 +8,7 @@
 
 #include "frame/ApplicationNotifications.h"
 #include "results/TWExportModel.h"
+#include "results/UnmatchedAnswers.h"
 #include "results/graph/TWGraphView.h"
 #include "results/graph/TWGraphViewBarChartRenderer.h"
 #include "results/graph/TWTextFieldsView.h"
@@ -43,6 +44,7 @@ constexpr int kHeaderHeight = 40;
 constexpr int kBottomToolbarHeight = 44;
 constexpr int kQuestionToolbarHeight = 30;
 constexpr int kScoreRowHeight = 30;
+constexpr int kUnmatchedRowHeight = 18;
 constexpr int kFeedbackHeight = 70;
 constexpr int kWarningHeight = 64;
 constexpr QSize kButtonSize(24, 24);
@@ -249,6 +251,11 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_feedbackMaxLengthTextfield = new QLabel(m_rightView);
     m_feedbackMaxLengthTextfield->setObjectName(u"feedbackMaxLengthTextfield"_s);
     m_feedbackMaxLengthTextfield->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_unmatchedAnswersLabel = new QLabel(m_rightView);
+    m_unmatchedAnswersLabel->setObjectName(u"unmatchedAnswersLabel"_s);
+    m_unmatchedAnswersLabel->setTextFormat(Qt::PlainText);
+    m_unmatchedAnswersLabel->setAlignment(Qt::AlignCenter);
+    m_unmatchedAnswersLabel->hide();
 
     // The results warning, over the right pane's top.
     m_warningMessageView = coloredView(u"warningMessageView"_s, QColor(0xff, 0xf6, 0xd5), m_view);
@@ -465,10 +472,13 @@ void TWQuizzingAnswersAndResultsWindowController::layoutViews()
     m_gradedBadgeView->move(rightWidth - m_gradedBadgeView->width() - 10, top + 8);
     const int feedbackTop = contentHeight - kFeedbackHeight - 26;
     const int graphTop = top + 34;
-    const int graphSpace = feedbackTop - 8 - graphTop;
+    // The line of answers that match no choice, while there are any, takes its room from the graph.
+    const int unmatchedHeight = m_unmatchedAnswersLabel->isHidden() ? 0 : kUnmatchedRowHeight;
+    const int graphSpace = feedbackTop - 8 - graphTop - unmatchedHeight;
     const bool graded = m_model && m_model->isCurrentlySelectedQuestionGraded();
     m_graphView->setGeometry(20, graphTop, rightWidth - 40, graphSpace - (graded ? kGradedGraphShift : 0));
     m_answerScoresView->setGeometry(0, graphTop + graphSpace - kScoreRowHeight, rightWidth, kScoreRowHeight);
+    m_unmatchedAnswersLabel->setGeometry(20, graphTop + graphSpace, rightWidth - 40, kUnmatchedRowHeight);
     m_feedbackTextView->setGeometry(20, feedbackTop, rightWidth - 40, kFeedbackHeight);
     m_feedbackMaxLengthTextfield->setGeometry(20, feedbackTop + kFeedbackHeight + 2, rightWidth - 40, 20);
 
@@ -755,9 +765,13 @@ void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
     if (!m_view)
         return;
     auto counts = JsonList::create();
+    qint64 unmatchedCount = 0;
     if (m_model && !m_model->answers().isEmpty()) {
         const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(m_model->selectedQuestion());
         const JsonDictPtr answers = adapter ? adapter->answers() : nullptr;
+        const KeloQuestionV5Ptr question = m_model->selectedQuestion();
+        if (question && question->questionType() == kQuestionTypeMulti)
+            unmatchedCount = answersMatchingNoChoice(answers);
         for (const QString &label : TWTextFieldsView::answerLabels()) {
             // Buckets keep the label of their first answer, "A" from a clicker as well as "a" from a device.
             qint64 count = 0;
@@ -769,6 +783,12 @@ void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
         }
     }
     m_graphView->setData(counts);
+    const QString unmatched = unmatchedAnswersText(unmatchedCount);
+    m_unmatchedAnswersLabel->setText(unmatched);
+    if (m_unmatchedAnswersLabel->isHidden() != unmatched.isEmpty()) {
+        m_unmatchedAnswersLabel->setVisible(!unmatched.isEmpty());
+        layoutViews();
+    }
 }
 
 void TWQuizzingAnswersAndResultsWindowController::graphShouldUpdate()

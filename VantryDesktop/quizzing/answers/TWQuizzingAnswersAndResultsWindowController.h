@@ -123,6 +123,8 @@ public:
     TWRoundedCustomTextView *gradedBadgeView() const { return m_gradedBadgeView; }
     QuizSettingsWindow *settingsController() const { return m_settingsController.get(); }
     QLabel *feedbackMaxLengthTextfield() const { return m_feedbackMaxLengthTextfield; }
+    // "N answers match no choice" under the score row; hidden while every answer is a choice.
+    QLabel *unmatchedAnswersLabel() const { return m_unmatchedAnswersLabel; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -177,6 +179,7 @@ private:
     TWTextFieldsView *m_answerScoresView = nullptr;
     TWFeedbackTextView *m_feedbackTextView = nullptr;
     QLabel *m_feedbackMaxLengthTextfield = nullptr;
+    QLabel *m_unmatchedAnswersLabel = nullptr;
     std::unique_ptr<QuizSettingsWindow> m_settingsController;
     // A closed sheet, kept until its close has returned (or this window goes first).
     std::unique_ptr<QuizSettingsWindow> m_closingSettingsController;

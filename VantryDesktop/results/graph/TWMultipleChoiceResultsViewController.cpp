@@ -3,13 +3,16 @@
 #include "results/BucketedResponseAdapter.h"
 #include "results/ResponsesAdapter.h"
 #include "results/ResultsLog.h"
+#include "results/UnmatchedAnswers.h"
 #include "results/graph/TWGraphView.h"
 #include "results/graph/TWGraphViewBarChartRenderer.h"
 #include "results/graph/TWTextFieldsView.h"
 
 #include "notifications/NotificationCenter.h"
+#include "records/KeloQuestionFields.h"
 #include "widgets/TWNumericInputFormatter.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -51,6 +54,12 @@ void TWMultipleChoiceResultsViewController::loadView()
     layout->setSpacing(4);
     layout->addWidget(m_graphView, 1);
     layout->addWidget(m_answerScoresFieldsView);
+    m_unmatchedAnswersLabel = new QLabel(this);
+    m_unmatchedAnswersLabel->setObjectName(QStringLiteral("unmatchedAnswersLabel"));
+    m_unmatchedAnswersLabel->setTextFormat(Qt::PlainText);
+    m_unmatchedAnswersLabel->setAlignment(Qt::AlignCenter);
+    m_unmatchedAnswersLabel->hide();
+    layout->addWidget(m_unmatchedAnswersLabel);
     createObservers();
 }
 
@@ -134,6 +143,12 @@ void TWMultipleChoiceResultsViewController::updateGraph()
         counts->append(qint64(0));
     }
     m_graphView->setData(counts);
+    const bool multipleChoice
+        = adapter.question() && adapter.question()->questionType() == kQuestionTypeMulti;
+    const QString unmatched
+        = unmatchedAnswersText(multipleChoice ? answersMatchingNoChoice(adapter.responses()) : 0);
+    m_unmatchedAnswersLabel->setText(unmatched);
+    m_unmatchedAnswersLabel->setVisible(!unmatched.isEmpty());
     for (int i = 0; i < int(buckets.size()); ++i)
         m_graphView->setCorrect(buckets[size_t(i)].isCorrect(), i);
     for (qsizetype i = 0; i < labels.size(); ++i) {

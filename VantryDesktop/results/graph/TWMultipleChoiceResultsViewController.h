@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class TWGraphView;
 class TWTextFieldsView;
@@ -33,6 +34,8 @@ public:
     void setResultsModel(TWResultsViewModel *model) { m_resultsModel = model; }
     TWGraphView *graphView() const { return m_graphView; }
     TWTextFieldsView *answerScoresFieldsView() const { return m_answerScoresFieldsView; }
+    // "N answers match no choice" under the score fields; hidden while every answer is a choice.
+    QLabel *unmatchedAnswersLabel() const { return m_unmatchedAnswersLabel; }
 
     void loadView();
     void createObservers();
@@ -55,6 +58,7 @@ private:
     QPointer<TWResultsViewModel> m_resultsModel;
     TWGraphView *m_graphView = nullptr;
     TWTextFieldsView *m_answerScoresFieldsView = nullptr;
+    QLabel *m_unmatchedAnswersLabel = nullptr;
     TWNumericInputFormatter *m_pointsFormatter = nullptr;
     Observation m_gradableObservation;
     QList<QMetaObject::Connection> m_fieldConnections;

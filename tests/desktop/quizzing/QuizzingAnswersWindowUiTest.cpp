@@ -436,6 +436,31 @@ TEST_F(AnswersWindowTest, GraphShowsTheSelectedQuestionsCountsAndAClickTogglesTh
     window.cleanup();
 }
 
+TEST_F(AnswersWindowTest, AnswersThatAreNoChoiceAreCountedUnderTheGraph)
+{
+    open(1);
+    QLabel *line = m_window->unmatchedAnswersLabel();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isHidden());
+    const int graphHeight = m_window->graphView()->height();
+    // A clicker class in text mode types words into a multiple-choice question: no bar, but answers all the
+    // same.
+    const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(m_model->sortedQuestions()[0]);
+    adapter->setAnswers(JsonDict::create({ { u"A"_s, 2 }, { u"yes"_s, 3 }, { u"maybe"_s, 1 } }));
+    m_window->updateGraphData();
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(), u"4 answers match no choice"_s);
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    // The line lies under the score row and takes its room from the graph.
+    EXPECT_LT(m_window->graphView()->height(), graphHeight);
+    EXPECT_GE(line->y(), m_window->answerScoresView()->geometry().bottom());
+
+    adapter->setAnswers(JsonDict::create({ { u"A"_s, 2 }, { u"b"_s, 1 } }));
+    m_window->updateGraphData();
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_EQ(m_window->graphView()->height(), graphHeight);
+}
+
 TEST_F(AnswersWindowTest, SlidePanelShutsByTheListsWidthDownToAMinimum)
 {
     open(2);

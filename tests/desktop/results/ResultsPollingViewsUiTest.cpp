@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
@@ -113,6 +114,24 @@ TEST(MultipleChoiceResultsUiTest, NoResponsesShowOneEmptyBarAndCountsFollowTheBu
     EXPECT_EQ(data->at(2).toInt64(), 1);
     EXPECT_TRUE(counted.view.graphView()->correctForIndex(2));
     EXPECT_FALSE(counted.view.graphView()->correctForIndex(0));
+}
+
+TEST(MultipleChoiceResultsUiTest, AnswersThatAreNoChoiceAreCountedUnderTheChart)
+{
+    // Clickers in text mode: words where letters were asked for. They have no bar, but they are answers.
+    MultipleChoice words({ answered(
+        kQuestionTypeMulti, buckets({ { u"A"_s, 2 }, { u"yes"_s, 3 }, { u"maybe"_s, 1 }, { u"e"_s, 1 } })) });
+    QLabel *line = words.view.unmatchedAnswersLabel();
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(), u"4 answers match no choice"_s);
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+
+    MultipleChoice one({ answered(kQuestionTypeMulti, buckets({ { u"b"_s, 2 }, { u"<b>x</b>"_s, 1 } })) });
+    EXPECT_EQ(one.view.unmatchedAnswersLabel()->text(), u"1 answer matches no choice"_s);
+
+    MultipleChoice letters({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 3 }, { u"C"_s, 1 } })) });
+    EXPECT_TRUE(letters.view.unmatchedAnswersLabel()->isHidden());
 }
 
 TEST(MultipleChoiceResultsUiTest, RemoteMovesTheHighlightAcrossTheBarsAndOffTheEnds)
