@@ -260,8 +260,14 @@ void VantrySocket::closeSocket()
 
 bool VantrySocket::attemptUnderWayLocked() const
 {
-    return m_connection->openQueued
-        || (m_connection->socket && m_connection->socket->readyState() == KWReadyState::Connecting);
+    // Only asked while Closed, where the current WebSocket is either the ended one or a new attempt's; an
+    // attempt that opened on the network thread is still under way until its report reaches this thread.
+    if (m_connection->openQueued)
+        return true;
+    if (!m_connection->socket)
+        return false;
+    const KWReadyState state = m_connection->socket->readyState();
+    return state == KWReadyState::Connecting || state == KWReadyState::Open;
 }
 
 void VantrySocket::cancelConnectionLocked()

@@ -170,7 +170,8 @@ private:
     void reconnect(double delay);
     void socketDidEnd(KWWebSocket *webSocket);
     bool isCurrentSocket(KWWebSocket *webSocket) const;
-    // Under the socket lock: an open is queued or the current WebSocket is still connecting.
+    // Under the socket lock: an open is queued, or the current WebSocket is connecting or has opened without
+    // this socket having heard of it yet (its report waits for the main thread).
     bool attemptUnderWayLocked() const;
     // Under the socket lock: cancels queued opens, detaches and closes the WebSocket, forgets it.
     void cancelConnectionLocked();

@@ -185,7 +185,9 @@ def stop_while_voting(program, store, station_path):
     refused = [reply for _, reply in replies if reply != "ok"]
     if not taken or not refused or any(not reply.startswith("error dropped") for reply in refused):
         raise Failure(f"expected votes taken before the stop and dropped after it: {len(taken)} taken, {refused[:3]}")
-    time.sleep(2.0)
+    # The stop ends the question on the service once the station's votes are in: from then on, nothing more
+    # can be stored.
+    wait_for("the question's end on the service", lambda: store.open_question() is None)
     stored = stored_votes(store, question)
     if stored != taken:
         raise Failure(f"the station took {len(taken)} votes before the stop, the service stored {len(stored)}")
@@ -214,6 +216,8 @@ def remote_keys(program, store, station):
     wait_for("up to pick Multiple Choice", lambda: type_shown() == "Multiple Choice")
     press("a")
     wait_for("A to start a question", lambda: questions() == before + 1 and store.open_question())
+    # The service has the question before the program has its reply; a press before that is ignored.
+    wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
     press("a")
     wait_for("A to stop it", lambda: store.open_question() is None)
     program.wait_visible("the start button after the question", name="startPollingButton")

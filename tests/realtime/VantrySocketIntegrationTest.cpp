@@ -3,6 +3,7 @@
 #include "RealtimeTestSupport.h"
 #include "websocket/KWWebSocket.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -99,6 +100,33 @@ TEST_F(SessionSocketTest, FailedFirstOpenEndsInError)
     EXPECT_EQ(records.opens.last().reason, "signature unsigned");
 }
 
+// The fake is shared by the whole program and reset for each test; a socket of an earlier test whose open
+// was under way when that test ended may reach it later, signed for a user the reset forgot. Such an open
+// takes no scripted answer and is not recorded, or this test would count it as its own.
+TEST_F(SessionSocketTest, AnEarlierTestsLateOpenIsNeitherRecordedNorScripted)
+{
+    service().scriptSocketOpen({ FakeSocketOpen::refused(503), FakeSocketOpen::accept() });
+    const auto forgotten
+        = std::make_shared<CredentialsService>(VantryCredentials::vantryCredentialsWithUserID(
+                                                   VantryID::randomVantryID(), VantryID::randomVantryID()),
+            std::make_shared<CredentialStorageService>(
+                m_dir.filePath(QStringLiteral("earlier.plist")), service().baseUrl()));
+    RecordingSocket earlier(service().url(openPath().mid(1)), service().url(reconnectPath().mid(1)),
+        forgotten, VantryID::randomVantryID(), quickIntervals());
+    earlier.setDelegate(&m_states);
+    earlier.connect();
+    ASSERT_TRUE(waitForState(earlier, State::Error));
+    EXPECT_TRUE(service().socketRecords().opens.isEmpty());
+
+    m_states.changes.clear();
+    auto socket = makeSocket();
+    socket->connect();
+    ASSERT_TRUE(waitForState(*socket, State::Error)) << "this test's first open gets its first answer";
+    const RecordedSocket records = service().socketRecords();
+    ASSERT_EQ(records.opens.size(), 1);
+    EXPECT_EQ(records.opens.first().reason, "scripted refusal");
+}
+
 TEST_F(SessionSocketTest, DropWhileOpenReconnectsOnceOnTheReconnectAddress)
 {
     auto socket = makeSocket();
@@ -172,12 +200,22 @@ TEST_F(SessionSocketTest, ConnectAgainUsesTheAddressOfTheState)
         socket->disconnect();
         ASSERT_TRUE(waitForState(*socket, State::Closed));
         m_states.changes.clear();
-        // Counted from here: an open that an earlier socket of this test had under way on a slow
-        // machine may still reach the shared service after its records were cleared.
+        // Counted from here, the closed connection gone. (An earlier test's socket whose open arrives only
+        // now is signed for a user the fake no longer knows: it is not recorded.)
         ASSERT_TRUE(waitUntil([&] { return service().socketRecords().openConnections == 0; }));
         const size_t opensBefore = service().socketRecords().opens.size();
         socket->connect();
         socket->connect(); // the attempt is under way: no second WebSocket
+        // Nor once it has opened on the network thread while this thread was busy (as on a loaded machine),
+        // before the socket heard of it.
+        const auto openedUnheard = [&] {
+            const std::shared_ptr<KWWebSocket> webSocket = socket->socket();
+            return webSocket && webSocket->readyState() == KWReadyState::Open;
+        };
+        for (QDeadlineTimer deadline(10000); !openedUnheard() && !deadline.hasExpired();)
+            QThread::msleep(5);
+        ASSERT_TRUE(openedUnheard());
+        socket->connect();
         EXPECT_EQ(socket->state(), State::Closed);
         ASSERT_TRUE(waitForState(*socket, State::Open));
         EXPECT_EQ(

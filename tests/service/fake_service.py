@@ -77,6 +77,8 @@ as a JSON header, then "\n\n" and the body when there is one.
                 {"connection", "error", "rawBase64"} for a message not in the format;
       pings: {"connection"} per ping received.
   {"cmd": "socketClear"}    forgets what the socket endpoint recorded
+An upgrade signed for a user the test did not make known is refused (401) without being recorded or taking a
+scripted answer: after a reset it is an earlier test's socket arriving late.
 
 Telemetry collector: POST /prod.event.osx is recorded like any request and answered from the
 test's script for that method and path; without a script it answers 201 with no body (accepted).
@@ -353,9 +355,15 @@ class SocketEndpoint:
 async def handle_socket(request):
     service = request.app["service"]
     endpoint = service.socket
+    verdict = signature_verdict(service, request, b"")
+    if verdict.startswith("invalid: unknown user"):
+        # Signed for a user the fake no longer knows: after a reset, an earlier test's socket whose open was
+        # under way when that test ended and arrives only now. Refused as any unknown user is, but neither
+        # recorded nor given a scripted answer, so that a test counts and scripts only its own sockets.
+        return web.json_response({"error": {"desc": f"signature {verdict}"}}, status=401)
     opened = {"path": request.path, "query": request.query_string,
               "headers": [[k.decode("latin-1"), v.decode("latin-1")] for k, v in request.raw_headers],
-              "signature": signature_verdict(service, request, b""), "accepted": False}
+              "signature": verdict, "accepted": False}
     endpoint.opens.append(opened)
     plan = take(endpoint.open_replies, {})
     if plan.get("delay"):

@@ -1,6 +1,8 @@
 // The answers-and-results window's entries in the screenshot gallery: a live quiz with answers coming in,
 // a graded question, the feedback counter near the limit, the question list shut, the session-end alert
-// showing (list, graph and points inert), and a past quiz opened from the history.
+// showing (list, graph and points inert), a past quiz opened from the history, and the question asked when
+// its window closes with feedback unsaved.
+#include "quizzing/QuizzingGalleryAlerts.h"
 #include "quizzing/answers/TWFeedbackTextView.h"
 #include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
 #include "quizzing/model/TWQuizzingSessionModel.h"
@@ -64,18 +66,19 @@ void fillAnswers(TWQuizzingSessionModel *model)
     }
 }
 
-enum class State { Live, Graded, Counter, PanelShut, SessionEndAlert, Past };
+enum class State { Live, Graded, Counter, PanelShut, SessionEndAlert, Past, UnsavedFeedback };
 
 std::unique_ptr<QWidget> answersWindow(State state)
 {
     const KeloCoursePtr course = KeloCourse::course();
-    TWQuizzingSessionModel *model = state == State::Past
+    const bool isPast = state == State::Past || state == State::UnsavedFeedback;
+    TWQuizzingSessionModel *model = isPast
         ? new TWQuizzingSessionModel(VantryID::randomVantryID(), course, galleryResolver())
         : new TWQuizzingSessionModel(
             KeloQuizV1::quiz(), course, JsonDict::create(), nullptr, VantryID(), nullptr, galleryResolver());
     model->setSessionInfo(sessionInfo());
     fillAnswers(model);
-    if (state == State::Past) {
+    if (isPast) {
         model->setIsOpenedFromSessionHistory(true);
         model->setAnswerAndResultsWindowTitle(u"Quiz 3 - 12/11/2026"_s);
     } else {
@@ -83,7 +86,7 @@ std::unique_ptr<QWidget> answersWindow(State state)
     }
     auto *controller = new TWQuizzingAnswersAndResultsWindowController(model, {});
     model->setParent(controller);
-    if (state == State::Graded || state == State::Past)
+    if (state == State::Graded || isPast)
         controller->tableView(controller->tableView(), 1);
     if (state == State::Counter)
         controller->feedbackTextView()->setPlainText(
@@ -97,6 +100,9 @@ std::unique_ptr<QWidget> answersWindow(State state)
     QWidget *window = controller->window();
     auto frame = ScreenGallery::framedWithOwner(controller, window);
     frame->setFixedSize(window->size());
+    if (state == State::UnsavedFeedback)
+        return QuizzingGallery::withAlertBelow(
+            std::move(frame), TWQuizzingSessionModel::unsavedFeedbackAlert({ 2, 5 }));
     return frame;
 }
 
@@ -112,5 +118,7 @@ const ScreenGallery::Registration sessionEnd(u"TWQuizzingAnswersAndResultsWindow
     [] { return answersWindow(State::SessionEndAlert); });
 const ScreenGallery::Registration past(
     u"TWQuizzingAnswersAndResultsWindow"_s, u"past-quiz"_s, [] { return answersWindow(State::Past); });
+const ScreenGallery::Registration unsaved(u"TWQuizzingAnswersAndResultsWindow"_s,
+    u"unsaved-feedback-question"_s, [] { return answersWindow(State::UnsavedFeedback); });
 
 } // namespace

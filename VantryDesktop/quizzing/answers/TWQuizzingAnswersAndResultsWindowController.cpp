@@ -598,7 +598,10 @@ bool TWQuizzingAnswersAndResultsWindowController::eventFilter(QObject *watched, 
     if (type == QEvent::Resize && watched == m_view) {
         layoutViews();
     } else if (type == QEvent::Close && watched == m_view) {
-        windowWillClose();
+        if (!windowWillClose()) {
+            event->ignore();
+            return true;
+        }
     } else if (!m_isMovable && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove)
         && watched == m_view) {
         // The frame view drags the window from a press on itself; while the settings sheet is open it stays.
@@ -858,6 +861,8 @@ void TWQuizzingAnswersAndResultsWindowController::tableView(TWCustomClickableTab
     const qint64 last = qint64(m_model->sortedQuestions().size()) - 1;
     const qint64 row = std::clamp<qint64>(clickedRow, 0, last);
     updateFeedbackWithString(m_model->feedbackString());
+    // Every leave sends again what failed before, whichever question it was typed for.
+    m_model->resendUnsavedFeedback();
     m_model->setCurrentQuestionIndex(row);
     graphShouldUpdate();
     updateGraphData();
@@ -875,9 +880,10 @@ void TWQuizzingAnswersAndResultsWindowController::showFeedbackOfSelectedQuestion
         return;
     const KeloQuestionV5Ptr question = m_model ? m_model->selectedQuestion() : nullptr;
     m_feedbackQuestionId = question ? question->identifier() : std::nullopt;
-    // A text whose save failed is shown again rather than lost.
-    const std::optional<QString> unsaved
-        = m_model && m_feedbackQuestionId ? m_model->unsavedFeedback(*m_feedbackQuestionId) : std::nullopt;
+    // A text still on its way, or whose save failed, is shown rather than what the question held before.
+    const std::optional<QString> unsaved = m_model && m_feedbackQuestionId
+        ? m_model->feedbackNotYetSaved(*m_feedbackQuestionId)
+        : std::nullopt;
     const QString text = unsaved ? *unsaved : question ? question->instructorFeedback() : QString();
     if (m_feedbackTextView->toPlainText() != text)
         m_feedbackTextView->setPlainText(text);
@@ -942,14 +948,34 @@ bool TWQuizzingAnswersAndResultsWindowController::textViewShouldChangeTextInRang
 
 // ---- Closing ----
 
-void TWQuizzingAnswersAndResultsWindowController::windowWillClose()
+bool TWQuizzingAnswersAndResultsWindowController::windowWillClose()
 {
     if (m_isClosing)
-        return;
+        return true;
     m_isClosing = true;
-    if (m_model)
+    if (m_model) {
         updateFeedbackWithString(m_model->feedbackString());
+        m_model->resendUnsavedFeedback();
+    }
     endEditing();
+    // A past quiz's model goes with this window: the window stays until its feedback is on the service or
+    // the instructor lets it go (asked by the model), then closes by itself.
+    if (m_model && m_model->isSavedSession() && m_model->hasUnsavedFeedback()) {
+        m_isClosing = false;
+        if (!m_isWaitingForFeedbackToClose) {
+            m_isWaitingForFeedbackToClose = true;
+            qCInfo(lcKeloQuizzing) << "The window closes once its feedback is saved";
+            m_model->finishFeedbackSaves(
+                [self = QPointer<TWQuizzingAnswersAndResultsWindowController>(this)] {
+                    if (!self)
+                        return;
+                    self->m_isWaitingForFeedbackToClose = false;
+                    if (self->m_view)
+                        self->m_view->close();
+                });
+        }
+        return false;
+    }
     TWWindowFrameMemory::saveFrame(this, m_view);
     // Closed by its own controls: the flag follows, so a reconnect does not bring it back.
     if (m_model && m_model->isAnswersAndResultsWindowVisible()) {
@@ -959,4 +985,5 @@ void TWQuizzingAnswersAndResultsWindowController::windowWillClose()
     if (m_closeHandler)
         m_closeHandler();
     m_isClosing = false;
+    return true;
 }

@@ -7,7 +7,9 @@
 //
 // Feedback goes to the question it was typed for, and only when it differs from what that question
 // holds: adding, deleting or shrinking the quiz moves questions under the current index, and opening and
-// closing the window must not write anything.
+// closing the window must not write anything. Feedback whose save failed is sent again at every leave and
+// at the close; a past quiz's window (whose model goes with it) stays until its feedback is saved or the
+// instructor discards it.
 //
 // Main thread only. The owner calls cleanup() before letting the controller go.
 
@@ -138,7 +140,8 @@ private:
     void updateFeedbackWithString(const QString &feedback);
     void showFeedbackOfSelectedQuestion();
     void settingsWindowWillClose();
-    void windowWillClose();
+    // Saves the feedback; false while the window must stay for it (a past quiz's unsaved feedback).
+    bool windowWillClose();
     void visibilityChanged(bool visible);
     void gradedChanged();
     void sessionEndAlertHiddenChanged(bool hidden);
@@ -194,4 +197,5 @@ private:
     bool m_lastGraded = false;
     bool m_lastSessionEndAlertHidden = true;
     bool m_isClosing = false;
+    bool m_isWaitingForFeedbackToClose = false;
 };

@@ -20,8 +20,10 @@
 #include "service/FacilitatorCredentialedRestApi.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -694,6 +696,9 @@ void TWQuizzingSessionModel::loadSessionInfo()
     if (!api || !m_sessionId) {
         qCWarning(lcKeloQuizzing)
             << "The session information cannot be loaded without a service or a session";
+        // Told as a failed load, after this call as a reply would be: whoever waits for it (the dashboard's
+        // spinner) stops waiting.
+        MainQueue::async(this, [this] { loadSessionInfoDidFail(); });
         return;
     }
     beginRequest();
@@ -702,14 +707,7 @@ void TWQuizzingSessionModel::loadSessionInfo()
             endRequest();
             if (error || !info) {
                 logFailure(error, __LINE__, "loadSessionInfo");
-                if (m_isSavedSession) {
-                    post(kQuizzingSessionInfoDidFailToLoadNotification);
-                } else {
-                    m_isSessionJoined = false;
-                    post(kQuizzingSessionErrorNotification,
-                        { { QString::fromLatin1(kQuizzingSessionErrorKey),
-                            QString::fromLatin1(kGetSessionInfoError) } });
-                }
+                loadSessionInfoDidFail();
                 return;
             }
             setSessionInfo(info);
@@ -720,6 +718,17 @@ void TWQuizzingSessionModel::loadSessionInfo()
                 post(kQuizzingSessionStartedNotification);
             }
         }));
+}
+
+void TWQuizzingSessionModel::loadSessionInfoDidFail()
+{
+    if (m_isSavedSession) {
+        post(kQuizzingSessionInfoDidFailToLoadNotification);
+    } else {
+        m_isSessionJoined = false;
+        post(kQuizzingSessionErrorNotification,
+            { { QString::fromLatin1(kQuizzingSessionErrorKey), QString::fromLatin1(kGetSessionInfoError) } });
+    }
 }
 
 // ---- Grading ----
@@ -805,39 +814,173 @@ void TWQuizzingSessionModel::questionGradesDidUpdate(
 
 void TWQuizzingSessionModel::updateQuestionFeedback(const QString &feedback, qint64 questionIndex)
 {
-    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
-    if (m_sortedQuestions.empty() || questionIndex < 0 || !api)
+    if (m_sortedQuestions.empty() || questionIndex < 0)
         return;
     const KeloQuestionV5Ptr question = m_sortedQuestions[std::size_t(
         std::min<qint64>(questionIndex, qint64(m_sortedQuestions.size()) - 1))];
-    const QString trimmed = feedback.trimmed();
-    const QString id = question->identifier() ? question->identifier()->description() : QString();
+    sendFeedback(question, feedback.trimmed());
+}
+
+void TWQuizzingSessionModel::sendFeedback(const KeloQuestionV5Ptr &question, const QString &trimmed)
+{
+    const QString id = idText(question->identifier());
     const quint64 save = ++m_feedbackSaves[id];
+    // The same text sent again after its save failed: that failure was told already.
+    const auto unsaved = m_unsavedFeedback.constFind(id);
+    const bool told = unsaved != m_unsavedFeedback.cend() && *unsaved == trimmed;
     m_unsavedFeedback.remove(id);
+    m_feedbackInFlight.insert(id, trimmed);
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
+    if (!api) {
+        // Nothing could be sent: the text stays unsaved, told as a failed save after this call.
+        MainQueue::async(this, [this, question, trimmed, save, told] {
+            feedbackSaveDidEnd(question, trimmed, save, told,
+                VantryError(QString::fromLatin1(kVantryErrorDomain), 0,
+                    QStringLiteral("No signed-in service"), nullptr),
+                false);
+        });
+        return;
+    }
     beginRequest();
     api->addQuestionFeedback(trimmed, question,
         MainQueue::bound(
-            this, [this, question, trimmed, id, save](const RestResult &, const VantryError &error) {
+            this, [this, question, trimmed, save, told](const RestResult &, const VantryError &error) {
                 endRequest();
-                const bool latest = m_feedbackSaves.value(id) == save;
-                if (error) {
-                    // Kept so that the next leave of the question sends it again, whatever is typed by then.
-                    if (latest)
-                        m_unsavedFeedback.insert(id, trimmed);
-                    reportFailure(error, __LINE__, "updateQuestionFeedback", kCouldNotUpdateFeedbackMessage);
-                    return;
-                }
-                question->setInstructorFeedback(trimmed);
-                // The question the text was stored on; the selection may have moved on since.
-                qCInfo(lcKeloQuizzing, "Question Feedback updated for question %ld",
-                    long(question->questionNumber()));
+                feedbackSaveDidEnd(question, trimmed, save, told, error, true);
             }));
+}
+
+void TWQuizzingSessionModel::feedbackSaveDidEnd(const KeloQuestionV5Ptr &question, const QString &trimmed,
+    quint64 save, bool told, const VantryError &error, bool sent)
+{
+    const QString id = idText(question->identifier());
+    // Only the latest save of a question counts: an older one ending late says nothing about the text the
+    // question holds now, and must not put its own back.
+    if (m_feedbackSaves.value(id) != save) {
+        if (error && sent)
+            logFailure(error, __LINE__, "updateQuestionFeedback");
+        return;
+    }
+    m_feedbackInFlight.remove(id);
+    if (error) {
+        m_unsavedFeedback.insert(id, trimmed);
+        if (sent)
+            logFailure(error, __LINE__, "updateQuestionFeedback");
+        else
+            qCWarning(lcKeloQuizzing, "The feedback of question %ld was not sent: no signed-in service",
+                long(question->questionNumber()));
+        // Told once for a text; an end that waits for the saves asks about it next.
+        if (!told && m_afterFeedbackSaves.isEmpty())
+            TWWindowControllerBase::showErrorWithMessage(
+                QString::fromLatin1(kCouldNotUpdateFeedbackMessage).arg(question->questionNumber()));
+    } else {
+        question->setInstructorFeedback(trimmed);
+        // The question the text was stored on; the selection may have moved on since.
+        qCInfo(
+            lcKeloQuizzing, "Question Feedback updated for question %ld", long(question->questionNumber()));
+    }
+    emit feedbackSavesChanged();
+    finishWaitingFeedbackSaves();
 }
 
 std::optional<QString> TWQuizzingSessionModel::unsavedFeedback(const VantryID &questionId) const
 {
     const auto it = m_unsavedFeedback.constFind(questionId.description());
     return it == m_unsavedFeedback.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+std::optional<QString> TWQuizzingSessionModel::feedbackNotYetSaved(const VantryID &questionId) const
+{
+    const QString id = questionId.description();
+    if (const auto it = m_feedbackInFlight.constFind(id); it != m_feedbackInFlight.cend())
+        return *it;
+    return unsavedFeedback(questionId);
+}
+
+void TWQuizzingSessionModel::resendUnsavedFeedback()
+{
+    const QHash<QString, QString> unsaved = m_unsavedFeedback;
+    for (auto it = unsaved.cbegin(); it != unsaved.cend(); ++it) {
+        if (const KeloQuestionV5Ptr question = m_questions.value(it.key())) {
+            sendFeedback(question, it.value());
+        } else {
+            // Its question was deleted from the quiz: there is nothing left to save it to.
+            qCWarning(lcKeloQuizzing) << "Unsaved feedback of a deleted question is dropped";
+            m_unsavedFeedback.remove(it.key());
+        }
+    }
+}
+
+QList<quint64> TWQuizzingSessionModel::unsavedFeedbackQuestionNumbers() const
+{
+    QList<quint64> numbers;
+    for (auto it = m_unsavedFeedback.cbegin(); it != m_unsavedFeedback.cend(); ++it)
+        if (const KeloQuestionV5Ptr question = m_questions.value(it.key()))
+            numbers.append(question->questionNumber());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void TWQuizzingSessionModel::finishFeedbackSaves(std::function<void()> done)
+{
+    m_afterFeedbackSaves.append(std::move(done));
+    finishWaitingFeedbackSaves();
+}
+
+namespace {
+
+QString questionsText(const QList<quint64> &numbers)
+{
+    if (numbers.size() == 1)
+        return QStringLiteral("question %1").arg(numbers.first());
+    QStringList texts;
+    for (const quint64 number : numbers)
+        texts.append(QString::number(number));
+    const QString last = texts.takeLast();
+    return QStringLiteral("questions %1 and %2").arg(texts.join(QStringLiteral(", ")), last);
+}
+
+} // namespace
+
+Alert TWQuizzingSessionModel::unsavedFeedbackAlert(const QList<quint64> &questionNumbers)
+{
+    Alert alert;
+    alert.messageText = QString::fromLatin1(kUnsavedFeedbackMessage).arg(questionsText(questionNumbers));
+    alert.informativeText = QString::fromLatin1(kUnsavedFeedbackInformative);
+    alert.buttons = { QString::fromLatin1(kUnsavedFeedbackSendAgainButton),
+        QString::fromLatin1(kUnsavedFeedbackDiscardButton) };
+    alert.windowLevel = kStatusWindowLevel;
+    return alert;
+}
+
+void TWQuizzingSessionModel::finishWaitingFeedbackSaves()
+{
+    if (m_afterFeedbackSaves.isEmpty() || !m_feedbackInFlight.isEmpty() || m_isAskingAboutUnsavedFeedback)
+        return;
+    const QList<quint64> numbers = unsavedFeedbackQuestionNumbers();
+    if (!numbers.isEmpty()) {
+        const QPointer<TWQuizzingSessionModel> self(this);
+        m_isAskingAboutUnsavedFeedback = true;
+        const int answer = AlertPresenter::current().runModal(unsavedFeedbackAlert(numbers));
+        if (!self)
+            return;
+        m_isAskingAboutUnsavedFeedback = false;
+        if (answer == 0) {
+            resendUnsavedFeedback();
+        } else {
+            qCWarning(lcKeloQuizzing) << "Unsaved feedback discarded by the instructor, questions" << numbers;
+            m_unsavedFeedback.clear();
+            emit feedbackSavesChanged();
+        }
+    } else {
+        // Those of deleted questions are not asked about.
+        m_unsavedFeedback.clear();
+    }
+    if (!m_feedbackInFlight.isEmpty())
+        return;
+    const QList<std::function<void()>> waiting = std::exchange(m_afterFeedbackSaves, {});
+    for (const std::function<void()> &done : waiting)
+        done();
 }
 
 void TWQuizzingSessionModel::updateQuizResultsViewable()

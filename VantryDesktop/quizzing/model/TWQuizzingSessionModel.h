@@ -6,9 +6,10 @@
 // A live model holds the session window's socket API weakly: grades and the results option go over
 // the socket while it exists, over REST otherwise. A past model has no socket API. Every other
 // request goes over the signed-in REST facade of the resolver handed in, looked up at each call (a
-// sign-out between two calls leaves the later one without a service, which is logged). Failures are logged to
-// telemetry and shown through the alert presenter; nothing is rolled back (a mark the service refused stays
-// as clicked).
+// sign-out between two calls leaves the later one without a service, which is logged; a load then ends as a
+// failed one and feedback is kept unsaved). Failures are logged to telemetry and shown through the alert
+// presenter; nothing is rolled back (a mark the service refused stays as clicked). Feedback is never taken as
+// saved before the service has it: a failed save is kept until it goes through or the instructor discards it.
 //
 // Main thread only. The owner calls cleanup() before letting the model go.
 
@@ -18,6 +19,7 @@
 #include "quizzing/model/QuestionAnswerAdapter.h"
 #include "results/ResultsAdapter.h"
 
+#include "alerts/AlertPresenter.h"
 #include "alerts/WindowLevels.h"
 #include "core/JsonValue.h"
 #include "core/VantryError.h"
@@ -39,6 +41,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,9 +73,17 @@ inline constexpr char kLiveStudentFeedbackMessage[]
     = "Allow students to view graded results and feedback after the quiz has ended";
 inline constexpr char kPastStudentFeedbackMessage[] = "Allow students to view graded results and feedback";
 inline constexpr char kCouldNotChangeAnswerMessage[] = "Could not change answer.";
+// %1: the question's number.
 inline constexpr char kCouldNotUpdateFeedbackMessage[]
-    = "Could not update question feedback. Your feedback was not saved; it is sent again when you leave the "
-      "question.";
+    = "Could not update question feedback. Your feedback on question %1 is kept and sent again when you move "
+      "to another question or close the window.";
+// Asked before the session or the past quiz's window ends with feedback still unsaved; %1: "question 2" or
+// "questions 1 and 3".
+inline constexpr char kUnsavedFeedbackMessage[] = "Your feedback on %1 has not been saved.";
+inline constexpr char kUnsavedFeedbackInformative[]
+    = "KELO could not reach the service. Send it again and wait for it, or discard it.";
+inline constexpr char kUnsavedFeedbackSendAgainButton[] = "Send Again";
+inline constexpr char kUnsavedFeedbackDiscardButton[] = "Discard";
 inline constexpr char kCouldNotUpdateResultsViewableMessage[]
     = "Could not update student feedback preference.";
 inline constexpr char kCouldNotAddQuestionMessage[] = "Could not add question.";
@@ -341,9 +352,25 @@ public:
     void updateQuestionScoresWithAnswer(const QString &answer, const JsonValue &points);
     // The question at the index (the last one past the list); the text is sent trimmed.
     void updateQuestionFeedback(const QString &feedback, qint64 questionIndex);
-    // The text of the question's last feedback save, when that save failed (it was not kept); none once a
-    // save of the question's feedback goes out again.
+    // The text of the question's latest feedback save, when that save failed or could not be sent (no
+    // signed-in service); none once the question's feedback goes out again.
     std::optional<QString> unsavedFeedback(const VantryID &questionId) const;
+    // The text of the question's latest feedback save while it is under way or after it failed: what the
+    // question is to hold, though the service may not have it yet.
+    std::optional<QString> feedbackNotYetSaved(const VantryID &questionId) const;
+    // Sends again every feedback whose save failed (what the window does at every leave and at its close).
+    void resendUnsavedFeedback();
+    // Whether any question's feedback is not on the service yet: its latest save under way or failed.
+    bool hasUnsavedFeedback() const { return !m_feedbackInFlight.isEmpty() || !m_unsavedFeedback.isEmpty(); }
+    bool isSavingFeedback() const { return !m_feedbackInFlight.isEmpty(); }
+    // The numbers of the questions whose latest feedback save failed, ascending.
+    QList<quint64> unsavedFeedbackQuestionNumbers() const;
+    // Runs done once no feedback is left unsaved, before the model goes: it waits for the saves under way;
+    // for those that failed, the instructor is asked to send them again (and it waits again) or to discard
+    // them. done may run before this returns.
+    void finishFeedbackSaves(std::function<void()> done);
+    // What the instructor is asked when the feedback of the questions (by number) is not saved.
+    static Alert unsavedFeedbackAlert(const QList<quint64> &questionNumbers);
     // Sends studentFeedbackButtonState.
     void updateQuizResultsViewable();
     void addQuestion();
@@ -370,6 +397,8 @@ signals:
     void isStartQuizWindowVisibleChanged(bool visible);
     void isAnswersAndResultsWindowVisibleChanged(bool visible);
     void isQuizzingSessionWindowVisibleChanged(bool visible);
+    // A feedback save ended, or unsaved feedback was discarded.
+    void feedbackSavesChanged();
 
 private:
     void setFlag(bool &flag, bool value)
@@ -398,6 +427,12 @@ private:
     void logFailure(const VantryError &error, int line, const char *operation) const;
     QString sessionIdText() const;
     void post(const char *name, const QVariantMap &userInfo = {});
+    void loadSessionInfoDidFail();
+    void sendFeedback(const KeloQuestionV5Ptr &question, const QString &trimmed);
+    void feedbackSaveDidEnd(const KeloQuestionV5Ptr &question, const QString &trimmed, quint64 save,
+        bool told, const VantryError &error, bool sent);
+    // Runs the waiting finishFeedbackSaves() callers once nothing is under way, asking about failed saves.
+    void finishWaitingFeedbackSaves();
 
     std::optional<VantryID> m_sessionId;
     KeloQuizV1Ptr m_quiz = KeloQuizV1::quiz();
@@ -491,6 +526,10 @@ private:
     // that only its own outcome counts.
     QHash<QString, QString> m_unsavedFeedback;
     QHash<QString, quint64> m_feedbackSaves;
+    // Question id text -> the text of its latest save, while that is under way.
+    QHash<QString, QString> m_feedbackInFlight;
+    QList<std::function<void()>> m_afterFeedbackSaves;
+    bool m_isAskingAboutUnsavedFeedback = false;
     qint64 m_feedbackTextCount = 0;
     QString m_feedbackCounterString;
     bool m_isFeedbackCounterTextfieldHidden = true;

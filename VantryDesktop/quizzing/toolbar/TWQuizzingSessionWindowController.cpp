@@ -1003,7 +1003,15 @@ void TWQuizzingSessionWindowController::endSessionPressed()
 {
     if (m_alertWindowController && m_alertWindowController->window())
         m_alertWindowController->window()->close();
-    endSession();
+    // The model goes with the session: feedback still on its way is saved, or let go by the instructor,
+    // first.
+    if (m_model)
+        m_model->finishFeedbackSaves([self = QPointer<TWQuizzingSessionWindowController>(this)] {
+            if (self)
+                self->endSession();
+        });
+    else
+        endSession();
     if (m_model)
         m_model->setWindowLevel(kStatusWindowLevel);
 }

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -319,40 +320,99 @@ TEST_F(AnswersWindowTest, FeedbackIsSavedToTheQuestionItWasTypedFor)
     EXPECT_EQ(feedbackRequests().size(), 1);
 }
 
-TEST_F(AnswersWindowTest, FeedbackWhoseSaveFailedIsSentAgainOnTheNextLeaveWhateverTheText)
+TEST_F(AnswersWindowTest, FeedbackWhoseSaveFailedIsSentAgainAtEveryLaterLeaveAndAtTheClose)
 {
     service().script(u"POST"_s, u"/vantry/v1/question/feedback/*"_s,
-        { FakeReply::json(500, "{}"), FakeReply::json(500, "{}"), FakeReply::json(200, "{}") });
+        { FakeReply::json(500, "{}"), FakeReply::json(500, "{}"), FakeReply::json(200, "{}"),
+            FakeReply::json(500, "{}"), FakeReply::json(200, "{}") });
     open(3);
     feedback()->setFocus();
     QTest::keyClicks(feedback(), u"Mind the units"_s);
     m_window->nextQuestionButton();
     ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 1 && settled(); }));
     ASSERT_EQ(m_alerts.alerts().size(), 1);
-    EXPECT_TRUE(m_alerts.alerts()[0].messageText.contains(u"not saved"_s))
-        << m_alerts.alerts()[0].messageText.toStdString();
+    EXPECT_EQ(m_alerts.alerts()[0].messageText, QString::fromLatin1(kCouldNotUpdateFeedbackMessage).arg(1));
     EXPECT_TRUE(m_model->sortedQuestions()[0]->instructorFeedback().isEmpty());
 
-    // Back on the question the unsaved text is there, and leaving sends it again though nothing was typed.
-    m_window->previousQuestionButton();
-    EXPECT_EQ(feedback()->toPlainText(), u"Mind the units"_s);
+    // Question 1 is left already: leaving question 2 sends its text again, and a failure is told once.
     m_window->nextQuestionButton();
     ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 2 && settled(); }));
-
-    // Failed again: the same text typed anew goes out once more, and now it is kept.
-    m_window->previousQuestionButton();
-    setFeedback(u"Mind the units"_s);
+    EXPECT_EQ(m_alerts.alerts().size(), 1);
     LogCapture log;
-    m_window->nextQuestionButton();
+    m_window->previousQuestionButton();
     ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 3 && settled(); }));
+    EXPECT_EQ(feedbackRequests()[2].path, feedbackPath(1));
     EXPECT_EQ(m_model->sortedQuestions()[0]->instructorFeedback(), u"Mind the units"_s);
     EXPECT_EQ(log.lines().filter(u"Feedback updated for question"_s),
         QStringList({ u"kelo.quizzing: Question Feedback updated for question 1"_s }))
         << "the question it was stored on, not the one shown now";
     m_window->previousQuestionButton();
+    EXPECT_EQ(feedback()->toPlainText(), u"Mind the units"_s);
     m_window->nextQuestionButton();
     QTest::qWait(100);
     EXPECT_EQ(feedbackRequests().size(), 3) << "a saved text is not sent again";
+
+    // Question 2's failed text goes again at the close, and the past quiz's window stays until it is saved.
+    setFeedback(u"Two"_s);
+    m_window->previousQuestionButton();
+    ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 4 && settled(); }));
+    ASSERT_EQ(m_alerts.alerts().size(), 2);
+    EXPECT_EQ(m_alerts.alerts()[1].messageText, QString::fromLatin1(kCouldNotUpdateFeedbackMessage).arg(2));
+    m_window->closeButton();
+    EXPECT_TRUE(m_window->window()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !m_window->window()->isVisible(); }));
+    EXPECT_EQ(feedbackRequests().size(), 5);
+    EXPECT_EQ(feedbackRequests()[4].path, feedbackPath(2));
+    EXPECT_EQ(m_model->sortedQuestions()[1]->instructorFeedback(), u"Two"_s);
+    EXPECT_FALSE(m_model->isAnswersAndResultsWindowVisible());
+    EXPECT_EQ(m_alerts.alerts().size(), 2);
+}
+
+TEST_F(AnswersWindowTest, APastQuizsWindowClosesOnlyOnceItsLastSaveIsDoneOrDiscarded)
+{
+    service().script(u"POST"_s, u"/vantry/v1/question/feedback/*"_s,
+        { FakeReply::json(500, "{}").after(200ms), FakeReply::json(500, "{}") });
+    open(3);
+    setFeedback(u"Last words"_s);
+    m_alerts.answerWith(0); // send again
+    m_alerts.answerWith(1); // discard
+    m_window->closeButton();
+    EXPECT_TRUE(m_window->window()->isVisible()) << "its save is still under way";
+    ASSERT_TRUE(waitUntil([&] { return !m_window->window()->isVisible(); }));
+
+    EXPECT_EQ(feedbackRequests().size(), 2);
+    ASSERT_EQ(m_alerts.alerts().size(), 2) << "asked, not only told";
+    for (const Alert &alert : m_alerts.alerts()) {
+        EXPECT_EQ(alert.messageText, u"Your feedback on question 1 has not been saved."_s);
+        EXPECT_EQ(alert.buttons, QStringList({ u"Send Again"_s, u"Discard"_s }));
+    }
+    EXPECT_FALSE(m_model->hasUnsavedFeedback());
+    EXPECT_TRUE(m_model->sortedQuestions()[0]->instructorFeedback().isEmpty());
+}
+
+// The save at the end of editing is still under way when the leave sends a newer text: the older one's
+// success, arriving last, must not put its text back.
+TEST_F(AnswersWindowTest, AnOlderSaveEndingLastChangesNothing)
+{
+    service().script(u"POST"_s, u"/vantry/v1/question/feedback/*"_s,
+        { FakeReply::json(200, "{}").after(500ms), FakeReply::json(200, "{}") });
+    open(2);
+    setFeedback(u"First thought"_s);
+    m_window->textShouldEndEditing();
+    ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 1; }));
+    setFeedback(u"Second thought"_s);
+    m_window->nextQuestionButton();
+    ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 2 && settled(); }));
+    EXPECT_EQ(m_model->sortedQuestions()[0]->instructorFeedback(), u"Second thought"_s);
+
+    m_window->previousQuestionButton();
+    EXPECT_EQ(feedback()->toPlainText(), u"Second thought"_s);
+    m_window->nextQuestionButton();
+    QTest::qWait(100);
+    ASSERT_EQ(feedbackRequests().size(), 2) << "the newer text stays on the service";
+    const JsonDictPtr body = VantryJSON::loadFromJSON(feedbackRequests()[1].body).toDictionary();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->value(u"instructorFeedback"_s).toString(), u"Second thought"_s);
 }
 
 TEST_F(AnswersWindowTest, QuizSettingsDoNotOpenWhileTheQuizRunsOrOnceItIsOver)

@@ -1,6 +1,7 @@
 // Ending a live quizzing session from the toolbar's close button: the confirmation's message counts those
 // who have not submitted, "Don't End" puts everything back, a refused end request asks again as long as the
 // instructor wants, and the socket's close stops the base station's quiz, then its session.
+#include "QuizzingFixtures.h"
 #include "QuizzingToolbarFixture.h"
 
 #include "widgets/TWAlertViewModel.h"
@@ -130,6 +131,40 @@ TEST_F(QuizzingEndSessionTest, EachTryAgainSendsOneRequestUntilTheEndGoesThrough
     EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1);
     EXPECT_LT(m_gateway.calls().indexOf(m_gateway.calls().filter(u"quizStop"_s).first()),
         m_gateway.calls().indexOf(m_gateway.calls().filter(u"sessionStop"_s).first()));
+}
+
+// Feedback whose save failed holds the end: the instructor is asked, naming the question; sending it again
+// waits for it, and discarding it lets the end go on.
+TEST_F(QuizzingEndSessionTest, UnsavedFeedbackIsAskedAboutBeforeTheSessionEnds)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    TWQuizzingSessionModel *model = controller.model();
+    model->setSessionInfo(quizSessionInfo(3));
+    service().script(u"POST"_s, u"/vantry/v1/question/feedback/*"_s, FakeReply::json(500, "{}"));
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    const auto feedbackRequests = [&] {
+        return service()
+            .requests(
+                u"POST"_s, u"/vantry/v1/question/feedback/"_s + quizQuestion(3)->identifier()->description())
+            .size();
+    };
+    model->updateQuestionFeedback(u"Check the sign"_s, 2);
+    ASSERT_TRUE(waitUntil([&] { return !model->isSavingFeedback(); }));
+    ASSERT_EQ(m_alerts.alerts().size(), 1) << "the failure is told";
+
+    m_alerts.answerWith(0); // send again: it fails again
+    m_alerts.answerWith(1); // discard
+    controller.closeButton();
+    controller.alertWindowController()->alternateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !controller.window()->isVisible(); }));
+    ASSERT_EQ(m_alerts.alerts().size(), 3);
+    for (const Alert &alert : m_alerts.alerts().mid(1)) {
+        EXPECT_EQ(alert.messageText, u"Your feedback on question 3 has not been saved."_s);
+        EXPECT_EQ(alert.buttons, QStringList({ u"Send Again"_s, u"Discard"_s }));
+        EXPECT_EQ(alert.windowLevel, kStatusWindowLevel);
+    }
+    EXPECT_EQ(feedbackRequests(), 2);
+    EXPECT_EQ(endRequests().size(), 1);
 }
 
 TEST_F(QuizzingEndSessionTest, NoClosesTheToolbarWithoutTheServiceConfirming)

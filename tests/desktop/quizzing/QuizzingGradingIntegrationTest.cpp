@@ -8,6 +8,8 @@
 
 #include "quizzing/model/TWQuizzingSessionModel.h"
 
+#include "frame/TWDependencyResolver.h"
+
 #include "core/VantryJSON.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
@@ -350,6 +352,28 @@ TEST_F(QuizzingPastSessionTest, FeedbackIsSentAndStoredTrimmed)
     EXPECT_EQ(body->value(u"instructorFeedback"_s).toString(), u"Well  done"_s);
     EXPECT_EQ(m_model->sortedQuestions()[1]->instructorFeedback(), u"Well  done"_s);
     EXPECT_TRUE(m_model->isAnyQuestionHaveFeedback());
+}
+
+// Signed out meanwhile: the load ends as a failed one (the dashboard stops waiting), and feedback is kept
+// unsaved and told rather than taken as sent.
+TEST_F(QuizzingPastSessionTest, WithoutASignedInServiceTheLoadFailsAndFeedbackStaysUnsaved)
+{
+    TWDependencyResolver signedOut;
+    TWQuizzingSessionModel model(m_sessionId, KeloCourse::course(), signedOut);
+    model.loadSessionInfo();
+    EXPECT_TRUE(m_posted.isEmpty()) << "told after the call, as a reply would be";
+    ASSERT_TRUE(waitUntil([&] { return !m_posted.isEmpty(); }));
+    EXPECT_EQ(
+        postedNames(), QStringList { QString::fromLatin1(kQuizzingSessionInfoDidFailToLoadNotification) });
+
+    model.setSessionInfo(quizSessionInfo(2));
+    model.updateQuestionFeedback(u"Well done "_s, 1);
+    ASSERT_TRUE(waitUntil([&] { return !model.isSavingFeedback(); }));
+    EXPECT_EQ(model.unsavedFeedback(*quizQuestion(2)->identifier()), u"Well done"_s);
+    EXPECT_TRUE(model.sortedQuestions()[1]->instructorFeedback().isEmpty());
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts()[0].messageText, QString::fromLatin1(kCouldNotUpdateFeedbackMessage).arg(2));
+    model.cleanup();
 }
 
 TEST_F(QuizzingPastSessionTest, UserSettingsAreSentOnlyWithTheCheckBoxOn)
