@@ -276,7 +276,9 @@ TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
     // it has; a refusal (4xx) drops it.
     const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500,200", 3 }, { "500,500,500,500,200", 5 },
         { "drop,200", 2 }, { "drop,drop,drop,200", 4 }, { "hold,200", 2 }, { "503,503,503,200", 4 },
-        { "503,500,drop,502,200", 5 }, { "404,404", 2 }, { "409,409", 2 }, { "400,200", 2 } };
+        { "503,500,drop,502,200", 5 }, { "404,404", 2 }, { "409,409", 2 }, { "400,200", 2 },
+        // A redirect whose own request gets no reply is no reply: the redirect was not the answer.
+        { "307:dead,200", 2 }, { "307,drop,200", 3 }, { "308,drop,drop,200", 4 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replies);
         resetGateway();
