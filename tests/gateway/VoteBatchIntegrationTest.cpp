@@ -301,6 +301,51 @@ TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
     }
 }
 
+// A service that fails one batch itself (a 5xx other than 502, 503, 504) every time does not hold
+// the votes behind it for the whole session: after four such posts of two attempts the batch is set
+// aside and counted as not stored. Unavailability never sets a batch aside, and a late 200 stores it.
+TEST_F(VoteBatchTest, ABatchTheServiceFailsEveryTimeIsSetAsideAndTheVotesBehindItGoOn)
+{
+    struct Case {
+        std::string replies;
+        size_t attempts; // requests that carry the first batch
+        int notCounted; // of the first batch
+    };
+    const auto times = [](const char *word, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += std::string(i == 0 ? "" : ",") + word;
+        return text;
+    };
+    const Case cases[] = {
+        { times("500", 8), 8, 1 },
+        { times("501", 8), 8, 1 },
+        { times("500", 6) + ",200", 7, 0 },
+        // 502, 503 and 504 are the service's absence, not the batch's fault: they are not counted.
+        { "500,500,503,503,500,500,502,504,500,500,500,500", 12, 1 },
+        { "404,404", 2, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.replies);
+        resetGateway();
+        movira_control_plug();
+        VoteReceiver receiver(c.replies);
+        const int before = API_votesNotCounted();
+        ASSERT_NO_FATAL_FAILURE(postTwoBatches(receiver, c.attempts));
+
+        const auto bodies = receiver.bodies();
+        const auto ids = receiver.batchIds();
+        for (size_t i = 0; i < c.attempts; ++i)
+            EXPECT_EQ(ids.at(i), ids.at(0)) << "request " << i;
+        EXPECT_EQ(answerText(parse(bodies.at(c.attempts)).events.at(0)), "second");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (API_pendingVotes() != 0 && std::chrono::steady_clock::now() < deadline)
+            QThread::msleep(5);
+        EXPECT_EQ(API_pendingVotes(), 0) << "the second batch was stored";
+        EXPECT_EQ(API_votesNotCounted() - before, c.notCounted);
+    }
+}
+
 // Votes taken but not answered by the service are counted as pending, and a batch waiting to
 // go again is told apart, until the service takes it.
 TEST_F(VoteBatchTest, PendingVotesCountUntilTheServiceAnswers)
