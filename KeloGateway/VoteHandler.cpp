@@ -28,8 +28,7 @@ bool isFaultOfTheBatch(int status)
     return status >= 500 && status != 502 && status != 503 && status != 504;
 }
 
-// Votes of every session since the gateway loaded that the service did not store: refused, set
-// aside, or still unanswered when their session stopped.
+// Votes of every session since the gateway loaded that the service refused or that were set aside.
 std::atomic<long> g_votesNotCounted { 0 };
 
 // An identity for this handler's batches that no other session, process or machine repeats.
@@ -313,11 +312,9 @@ void VoteHandler::run()
         } catch (...) {
             // A pass that failed (out of memory) is lost; the next one may do better.
         }
-        // Answered, refused or lost: none of the pass is pending any more. What no batch answered
-        // was lost with its pass.
+        // Answered, refused or lost: none of the pass is pending any more.
         const size_t lost = pass.items.size() - std::min(m_settledInPass, pass.items.size());
         m_pending -= static_cast<long>(lost);
-        g_votesNotCounted += static_cast<long>(lost);
         m_settledInPass = 0;
         pass.items.clear();
         if (stopRequested())
@@ -408,10 +405,13 @@ void VoteHandler::server_SendClickerMessages(
             ++faults;
     }
     m_delayed = false;
-    settle(n, status == kOk);
+    const bool setAside = isUnanswered(status) && faults >= kMostFaultsOfABatch;
+    // A batch still unanswered when its session stops was held at the session's end, and told as such
+    // by the application: counting it again would tell it twice.
+    settle(n, status == kOk || (isUnanswered(status) && !setAside));
     if (status == kOk)
         return;
-    if (isUnanswered(status) && faults >= kMostFaultsOfABatch)
+    if (setAside)
         // The whole message goes to the log: its votes can still be read there.
         std::printf("- GATEWAY DEBUG - the service failed %zu votes %d times (status %d): set aside: %s\n", n,
             faults, status, message.c_str());
@@ -423,13 +423,13 @@ void VoteHandler::server_SendClickerMessages(
     std::fflush(stdout);
 }
 
-void VoteHandler::settle(size_t votes, bool stored)
+void VoteHandler::settle(size_t votes, bool settled)
 {
     // Off the pending count before onto the not-stored one: a reader of both, in that order, never
     // counts a vote twice.
     m_pending -= static_cast<long>(votes);
     m_settledInPass += votes;
-    if (!stored)
+    if (!settled)
         g_votesNotCounted += static_cast<long>(votes);
 }
 

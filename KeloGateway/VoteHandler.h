@@ -68,7 +68,7 @@ public:
     // Whether a batch waits to be posted again because the service did not answer it.
     bool delayed() const { return m_delayed.load(); }
     // Votes of every session since the gateway loaded that the service did not store: refused (an
-    // answer other than 200), set aside after failing again and again, or lost at a session's stop.
+    // answer other than 200) or set aside after failing again and again.
     static long votesNotCounted();
 
     // Builds one message from the first min(size, 2000) events, taking them off the list,
@@ -91,8 +91,9 @@ private:
     void release();
     void initURI(const std::string &server);
     void sendPass(std::vector<VoteEnqueData> &items);
-    // On the vote thread: a message's votes are answered (stored or not) and no longer pending.
-    void settle(size_t votes, bool stored);
+    // On the vote thread: a message's votes are no longer pending; unless settled (stored, or lost
+    // with their stopped session), they count as not stored.
+    void settle(size_t votes, bool settled);
     // Waits before posting a refused message again; false when the vote thread is to stop
     // (or the caller is not the vote thread, which never waits).
     bool pauseBeforeRetry(int milliseconds) const;
