@@ -154,7 +154,9 @@ std::string SendJsonMessage(const std::string &host, unsigned short port, const 
                 reply = post(*moved, body, batchId);
             }
         } catch (const std::exception &) {
-            // Poco's exceptions derive from std::exception: no reply header came.
+            // Poco's exceptions derive from std::exception: no reply header came. After a redirect
+            // the redirect's status no longer stands: the votes reached no one who took them.
+            *status = 0;
             std::printf("- GATEWAY DEBUG - %s\n", kNoReply);
             return kNoReply;
         }

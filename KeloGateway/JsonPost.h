@@ -9,7 +9,8 @@
 // Returns the reply body on 200, an empty text after two other replies, and "Error: Movira
 // response is NULL." (also printed) when no reply came at all (refused, reset, or none within
 // the time-out), which makes no second attempt. status gets the last reply's HTTP status, 0
-// when none came. A non-empty batchId goes with the request as its "Kelo-Batch-Id" header.
+// when none came (a redirect whose own request got no reply included). A non-empty batchId goes with the
+// request as its "Kelo-Batch-Id" header.
 std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
     const std::string &body, int *status, const std::string &batchId = {});
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 bool m_stationConnected = false;
 movira_station_list *m_stationInfo = nullptr;
@@ -371,6 +372,14 @@ int API_pendingVotes(void)
 bool API_votesDelayed(void)
 {
     return guarded(false, [] { return g_voteHandler != nullptr && g_voteHandler->delayed(); });
+}
+
+int API_votesNotCounted(void)
+{
+    return guarded(0, [] {
+        return static_cast<int>(
+            std::min<long>(VoteHandler::votesNotCounted(), std::numeric_limits<int>::max()));
+    });
 }
 
 void API_pollStart(const char *, const char *questionId, unsigned short questionType)

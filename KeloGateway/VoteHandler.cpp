@@ -21,6 +21,16 @@ bool isUnanswered(int status)
     return status == 0 || status >= 500;
 }
 
+// A service that is down, overloaded or behind a gateway that lost it (502, 503, 504) takes the batch
+// once it is back; any other 5xx may be this batch's own fault, which no number of posts mends.
+bool isFaultOfTheBatch(int status)
+{
+    return status >= 500 && status != 502 && status != 503 && status != 504;
+}
+
+// Votes of every session since the gateway loaded that the service refused or that were set aside.
+std::atomic<long> g_votesNotCounted { 0 };
+
 // An identity for this handler's batches that no other session, process or machine repeats.
 std::string randomBatchPrefix()
 {
@@ -36,6 +46,9 @@ constexpr int kOk = 200;
 constexpr int kFirstRetryPauseMs = 250;
 constexpr int kLongestRetryPauseMs = 4000;
 constexpr long kRetrySliceMs = 50;
+// Posts of one batch (of two attempts each) that a fault of the batch may answer before the batch is
+// set aside: the votes behind it must not wait for the whole session.
+constexpr int kMostFaultsOfABatch = 4;
 
 // Every vote thread of the process, so that the process can let them end before exit.
 struct VoteThreads {
@@ -300,7 +313,9 @@ void VoteHandler::run()
             // A pass that failed (out of memory) is lost; the next one may do better.
         }
         // Answered, refused or lost: none of the pass is pending any more.
-        m_pending -= static_cast<long>(pass.items.size());
+        const size_t lost = pass.items.size() - std::min(m_settledInPass, pass.items.size());
+        m_pending -= static_cast<long>(lost);
+        m_settledInPass = 0;
         pass.items.clear();
         if (stopRequested())
             break;
@@ -366,6 +381,7 @@ void VoteHandler::server_SendClickerMessages(
 
     if (m_clickerMessageCallback != nullptr) {
         m_clickerMessageCallback(message.c_str());
+        settle(n, true);
         return;
     }
     // The service may have stored a batch whose reply never came; the batch's identity lets it
@@ -375,20 +391,51 @@ void VoteHandler::server_SendClickerMessages(
     SendJsonMessage(m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status, batchId);
     // A batch stays until the service has answered it: no reply (refused, reset, timed out) and
     // the service's own faults (5xx) leave it unanswered, so it goes again after a growing pause,
-    // for as long as the session lasts.
-    for (int pause = kFirstRetryPauseMs; isUnanswered(status) && pauseBeforeRetry(pause);
+    // for as long as the session lasts, unless the service keeps failing this batch itself.
+    int faults = isFaultOfTheBatch(status) ? 1 : 0;
+    for (int pause = kFirstRetryPauseMs;
+         isUnanswered(status) && faults < kMostFaultsOfABatch && pauseBeforeRetry(pause);
          pause = std::min(pause * 2, kLongestRetryPauseMs)) {
         m_delayed = true;
         std::printf(
             "- GATEWAY DEBUG - service did not take the votes (status %d): posting them again\n", status);
         SendJsonMessage(
             m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status, batchId);
+        if (isFaultOfTheBatch(status))
+            ++faults;
     }
-    if (isUnanswered(status))
-        std::printf("- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n", n);
-    else if (status != kOk)
-        std::printf("- GATEWAY DEBUG - the service refused %zu votes (status %d): dropped\n", n, status);
     m_delayed = false;
+    const bool setAside = isUnanswered(status) && faults >= kMostFaultsOfABatch;
+    // A batch still unanswered when its session stops was held at the session's end, and told as such
+    // by the application: counting it again would tell it twice.
+    settle(n, status == kOk || (isUnanswered(status) && !setAside));
+    if (status == kOk)
+        return;
+    if (setAside)
+        // The whole message goes to the log: its votes can still be read there.
+        std::printf("- GATEWAY DEBUG - the service failed %zu votes %d times (status %d): set aside: %s\n", n,
+            faults, status, message.c_str());
+    else if (isUnanswered(status))
+        std::printf("- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n", n);
+    else
+        std::printf("- GATEWAY DEBUG - the service refused %zu votes (status %d): dropped\n", n, status);
+    // The only record of these votes: not left in a buffer that a crash or a kill would lose.
+    std::fflush(stdout);
+}
+
+void VoteHandler::settle(size_t votes, bool settled)
+{
+    // Off the pending count before onto the not-stored one: a reader of both, in that order, never
+    // counts a vote twice.
+    m_pending -= static_cast<long>(votes);
+    m_settledInPass += votes;
+    if (!settled)
+        g_votesNotCounted += static_cast<long>(votes);
+}
+
+long VoteHandler::votesNotCounted()
+{
+    return g_votesNotCounted.load();
 }
 
 bool VoteHandler::pauseBeforeRetry(int milliseconds) const

@@ -63,16 +63,20 @@ public:
     void run() override;
 
     // Votes taken from the station that the service has not answered yet: queued, or in a
-    // pass being posted (a pass counts until its last batch is answered).
+    // pass being posted (each batch counts until it is answered).
     long pendingVotes() const { return m_pending.load(); }
     // Whether a batch waits to be posted again because the service did not answer it.
     bool delayed() const { return m_delayed.load(); }
+    // Votes of every session since the gateway loaded that the service did not store: refused (an
+    // answer other than 200) or set aside after failing again and again.
+    static long votesNotCounted();
 
     // Builds one message from the first min(size, 2000) events, taking them off the list,
     // and posts it (or hands it to the clicker message callback). On the vote thread, a
     // message without a reply, or with a 5xx reply, goes again with the same identity after
-    // a growing pause, until the service answers it or the thread is asked to stop; any other
-    // reply than 200 drops it.
+    // a growing pause, until the service answers it or the thread is asked to stop; after a few
+    // posts failed with a 5xx other than 502, 503 and 504 it is set aside (logged whole); any
+    // other reply than 200 drops it.
     void server_SendClickerMessages(
         std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType);
     static std::string toJSON(const MoviraEventData &event);
@@ -87,6 +91,9 @@ private:
     void release();
     void initURI(const std::string &server);
     void sendPass(std::vector<VoteEnqueData> &items);
+    // On the vote thread: a message's votes are no longer pending; unless settled (stored, or lost
+    // with their stopped session), they count as not stored.
+    void settle(size_t votes, bool settled);
     // Waits before posting a refused message again; false when the vote thread is to stop
     // (or the caller is not the vote thread, which never waits).
     bool pauseBeforeRetry(int milliseconds) const;
@@ -106,6 +113,7 @@ private:
     std::atomic<bool> m_delayed { false };
     const std::string m_batchPrefix;
     unsigned long m_batchCount = 0; // on the vote thread
+    size_t m_settledInPass = 0; // on the vote thread: votes of the current pass already answered
     // The running vote thread, read by that thread alone.
     const GatewayThread *m_postingThread = nullptr;
 };

@@ -648,6 +648,8 @@ class Service:
         self.class_record = None   # the file each answer from the class's devices is appended to, if any
         self.slow_until = 0.0      # time.monotonic() until which the replies to vote posts come late
         self.slow_delay = 0.0      # seconds each of them is held back, after the batch was stored
+        self.held_until = 0.0      # time.monotonic() until which vote posts wait before they are taken
+        self.held_delay = 0.0      # seconds each of them waits, before anything is looked at or stored
 
     # -- outage --
 
@@ -667,6 +669,16 @@ class Service:
     async def hold_reply(self):
         if time.monotonic() < self.slow_until:
             await asyncio.sleep(self.slow_delay)
+
+    def start_held(self, seconds, delay):
+        """For a while each vote batch of the gateway waits the delay before the service takes it: a question
+        or session that ends meanwhile refuses it then, as a late batch."""
+        self.held_until = time.monotonic() + seconds
+        self.held_delay = delay
+
+    async def hold_batch(self):
+        if time.monotonic() < self.held_until:
+            await asyncio.sleep(self.held_delay)
 
     def start_outage(self, seconds):
         """The service stops answering the live sessions for a while: their sockets are dropped and refused, and
@@ -1810,6 +1822,7 @@ async def clicker_votes(service, request, user, body):
     its identity in the "Kelo-Batch-Id" header: the gateway posts a batch again when no reply came, and a batch
     taken once is answered again as it was, with nothing stored a second time."""
     service.refuse_in_outage()
+    await service.hold_batch()
     if body.get("authToken") != GATEWAY_AUTH_TOKEN:
         raise ServiceError(401, "The batch has no valid gateway token")
     batch_id = request.headers.get(BATCH_ID_HEADER) or None
@@ -1884,7 +1897,8 @@ async def outage(service, request, user, body):
     """Not an operation of the online service: the local one's switch for an outage of the given seconds (0 ends
     one), so that a run shows how the application rides it out. "kind" "unavailable" (the default) drops and
     refuses the sockets and refuses the vote posts with 503; "slow" stores the vote posts but holds each reply
-    back for "delay" seconds (default 10), past the gateway's time-out."""
+    back for "delay" seconds (default 10), past the gateway's time-out; "held" makes each vote post wait "delay"
+    seconds before it is taken (a question ended meanwhile refuses it)."""
     try:
         seconds = float(body.get("seconds"))
     except (TypeError, ValueError):
@@ -1892,18 +1906,22 @@ async def outage(service, request, user, body):
     if not 0 <= seconds <= 3600:
         raise ServiceError(400, "\"seconds\" must lie between 0 and 3600")
     kind = body.get("kind", "unavailable")
-    if kind == "slow":
+    if kind in ("slow", "held"):
         try:
             delay = float(body.get("delay", 10))
         except (TypeError, ValueError):
             raise ServiceError(400, "\"delay\" is not a number")
         if not 0 <= delay <= 600:
             raise ServiceError(400, "\"delay\" must lie between 0 and 600")
-        service.start_slow(seconds, delay)
-        print(f"local service: for {seconds:g} s the replies to vote posts come {delay:g} s late", flush=True)
+        if kind == "slow":
+            service.start_slow(seconds, delay)
+            print(f"local service: for {seconds:g} s the replies to vote posts come {delay:g} s late", flush=True)
+        else:
+            service.start_held(seconds, delay)
+            print(f"local service: for {seconds:g} s each vote post waits {delay:g} s before it is taken", flush=True)
         return {"seconds": seconds, "kind": kind, "delay": delay}
     if kind != "unavailable":
-        raise ServiceError(400, "\"kind\" is \"unavailable\" or \"slow\"")
+        raise ServiceError(400, "\"kind\" is \"unavailable\", \"slow\" or \"held\"")
     service.start_outage(seconds)
     print(f"local service: an outage of {seconds:g} s: session sockets dropped and refused, vote posts refused",
           flush=True)

@@ -74,6 +74,11 @@ KELO_GATEWAY_EXPORT int API_pendingVotes(void);
 /* Whether a batch of the running session waits to be posted again because the service gave
    no reply, or a 5xx one, to its last post. */
 KELO_GATEWAY_EXPORT bool API_votesDelayed(void);
+/* Votes and answers of every session since the gateway loaded that the service did not store:
+   refused by it (an answer other than 200), or set aside after it failed their batch again and
+   again with a 5xx other than 502, 503 and 504 (the batch is logged whole). Those still pending
+   when their session stops are not in it: they were pending at the session's end. Only grows. */
+KELO_GATEWAY_EXPORT int API_votesNotCounted(void);
 
 /* Starts taking votes for one question: questionType 1 Multiple Choice (0 counts as 1),
    2 Numeric, 3 Short Answer, 4 Long Answer, 5 Target (takes no votes). The first

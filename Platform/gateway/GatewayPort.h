@@ -37,6 +37,8 @@ public:
     // posted again because the service gave no reply, or a 5xx one.
     virtual int pendingVotes() = 0;
     virtual bool votesDelayed() = 0;
+    // Votes and answers of every session so far that the service refused or that were set aside; only grows.
+    virtual int votesNotCounted() = 0;
     virtual void quizStart(const QString &quizId, unsigned short numberOfQuestions) = 0;
     virtual void quizStop() = 0;
     virtual void quizzingUpdateDisplay() = 0;

@@ -105,6 +105,11 @@ bool KeloGatewayPort::votesDelayed()
     return GATEWAY_CALL(false, API_votesDelayed);
 }
 
+int KeloGatewayPort::votesNotCounted()
+{
+    return GATEWAY_CALL(0, API_votesNotCounted);
+}
+
 void KeloGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)
 {
     GATEWAY_RUN(API_quizStart, utf8(quizId).constData(), numberOfQuestions);

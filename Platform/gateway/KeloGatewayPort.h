@@ -16,6 +16,7 @@ public:
     void pollStop() override;
     int pendingVotes() override;
     bool votesDelayed() override;
+    int votesNotCounted() override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;

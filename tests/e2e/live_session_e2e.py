@@ -400,6 +400,8 @@ def program_run(program_path, folder, log, class_rate, station=False, env=None):
         station_socket = os.path.join(folder, "movira.sock")
         environment = program_environment(folder, port, control, station_socket, display)
         environment.update(env or {})
+        # A value of None takes the variable out (alerts answered by the pointer rather than unattended).
+        environment = {key: value for key, value in environment.items() if value is not None}
         app = start_group([program_path], environment, log)
         alive = lambda: app.poll() is None  # noqa: E731
         program = Program(control, display)

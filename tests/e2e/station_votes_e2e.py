@@ -14,12 +14,16 @@ every answer is a clicker's and can be counted), the simulated station inside th
     station_votes_e2e.py quiz PROGRAM   a quiz through an outage: the quiz keeps running, the station keeps taking
                                         answers, every answer reaches the service once; SIGTERM then ends the
                                         quizzing session on the service
+    station_votes_e2e.py held PROGRAM   Stop while the service holds each vote post longer than the end's wait: the
+                                        instructor is asked (Stop by the remote, the alerts answered with the
+                                        pointer), waits longer, then ends now and is told how many were not counted; cast = shown + told
 
 Outages last a few seconds, not minutes: the program's reconnect and the gateway's posting again behave the same,
 and the gateway's time-out is shortened for the run (KELO_GATEWAY_POST_TIMEOUT_MS).
 """
 import json
 import os
+import re
 import sys
 import threading
 import time
@@ -118,15 +122,21 @@ def ride_out(program, what, began):
     print(f"e2e: {what}: reconnected {time.monotonic() - began:.1f} s after it began", flush=True)
 
 
-def outages_mid_poll(program, store, station, service, port):
+def first_question(program, store, station, what):
+    """A polling session and its first question, with three votes stored: (question, cast)."""
     program.click("Start Polling Session", text="Start Polling Session", **BUTTON)
     program.click("the toolbar's POLLING button", name="pollingButton")
     program.click("the poll window's start button", name="startPollingButton")
     question, _ = wait_for("the question on the service", store.open_question)
     wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
     cast = Cast(station)
-    cast.votes(3, "before the outages")
-    check_exact(store, question, cast, "before the outages")
+    cast.votes(3, what)
+    check_exact(store, question, cast, what)
+    return question, cast
+
+
+def outages_mid_poll(program, store, station, service, port):
+    question, cast = first_question(program, store, station, "before the outages")
 
     began = time.monotonic()
     outage(port, seconds=OUTAGE_SECONDS)
@@ -245,6 +255,55 @@ def remote_keys(program, store, station):
     print("e2e: the remote's keys acted, and did nothing under the end-session alert", flush=True)
 
 
+def refused_in_log(folder):
+    """How many votes the gateway says the service refused, by the program's output."""
+    with open(os.path.join(folder, "run.log"), errors="replace") as output:
+        return sum(int(n) for n in re.findall(r"the service refused (\d+) votes", output.read()))
+
+
+def stop_with_votes_held(program, store, station, port, folder):
+    """Stop while the service holds the station's posts past the end's wait: the instructor is asked, waits
+    longer once, then ends now; every vote cast is either shown (and stored) or told as not counted."""
+    question, cast = first_question(program, store, station, "before the service holds the posts")
+    wait_for("the poll window to count 3 votes", lambda: harness.vote_count(program) == 3, timeout=15)
+    # Each post waits far longer than the end's wait (and is given up by the gateway after its time-out).
+    outage(port, seconds=120, kind="held", delay=60)
+    held = 4
+    cast.votes(held, "while the service holds the posts")
+    # Stop by the instructor's remote (the toolbar may lie over the poll window this early).
+    reply = station.send("key %s %d" % (movira_station.INSTRUCTOR_REMOTE, movira_station.REMOTE_KEYS["a"]))
+    if reply != "ok":
+        raise Failure(f"the station refused the remote's A: {reply}")
+    asked = f"{held} clicker votes have not reached the service yet."
+    program.wait_visible("the question about the held votes", text=asked)
+    program.click("Wait Longer", text="Wait Longer", **BUTTON)
+    wait_for("the question to be gone", lambda: not program.widgets(text=asked))
+    program.wait_visible("the question asked again after the longer wait", text=asked)
+    if store.open_question() is None:
+        raise Failure("the question ended on the service before the instructor chose to end it")
+    program.click("End Now", text="End Now", **BUTTON)
+    told = f"{held} clicker votes were not counted."
+    program.wait_visible("the count of votes not counted", text=told)
+    program.click("OK under the count", text="OK", **BUTTON)
+    program.wait_visible("the start button after the question", name="startPollingButton")
+    wait_for("the question to end on the service", lambda: store.open_question() is None)
+    outage(port, seconds=0, kind="held")
+    wait_for("the service to refuse the held votes as late", lambda: refused_in_log(folder) >= held, timeout=30)
+    stored = stored_votes(store, question)
+    shown = harness.vote_count(program)
+    if len(stored) != shown or shown + held != len(cast.taken) or refused_in_log(folder) != held:
+        raise Failure(f"{len(cast.taken)} votes cast, {shown} shown, {len(stored)} stored, {held} told as not counted")
+    print(f"e2e: Stop with {held} votes held: asked twice, ended now; {len(cast.taken)} cast = {shown} shown "
+          f"+ {held} told as not counted", flush=True)
+
+
+def run_held(program_path, folder, log):
+    environment = dict(ENVIRONMENT, KELO_ALERTS_AUTO_ANSWER=None)
+    with harness.program_run(program_path, folder, log, 0, station=True, env=environment) as run:
+        harness.sign_in(run.program)
+        stop_with_votes_held(run.program, run.store, run.station, run.port, folder)
+
+
 def run_poll(program_path, folder, log):
     with harness.program_run(program_path, folder, log, 0, station=True, env=ENVIRONMENT) as run:
         service = Service(run, folder, log)
@@ -304,7 +363,7 @@ def run_quiz(program_path, folder, log):
 
 
 def main():
-    scenarios = {"poll": run_poll, "quiz": run_quiz}
+    scenarios = {"poll": run_poll, "quiz": run_quiz, "held": run_held}
     if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
         print(__doc__, file=sys.stderr)
         return 2

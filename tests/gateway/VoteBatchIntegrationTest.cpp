@@ -276,7 +276,9 @@ TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
     // it has; a refusal (4xx) drops it.
     const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500,200", 3 }, { "500,500,500,500,200", 5 },
         { "drop,200", 2 }, { "drop,drop,drop,200", 4 }, { "hold,200", 2 }, { "503,503,503,200", 4 },
-        { "503,500,drop,502,200", 5 }, { "404,404", 2 }, { "409,409", 2 }, { "400,200", 2 } };
+        { "503,500,drop,502,200", 5 }, { "404,404", 2 }, { "409,409", 2 }, { "400,200", 2 },
+        // A redirect whose own request gets no reply is no reply: the redirect was not the answer.
+        { "307:dead,200", 2 }, { "307,drop,200", 3 }, { "308,drop,drop,200", 4 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replies);
         resetGateway();
@@ -296,6 +298,51 @@ TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
         EXPECT_NE(ids.at(c.attempts), ids.at(0)) << "another batch, another identity";
         for (size_t i = 0; i < c.attempts; ++i)
             receiver.release(int(i + 1));
+    }
+}
+
+// A service that fails one batch itself (a 5xx other than 502, 503, 504) every time does not hold
+// the votes behind it for the whole session: after four such posts of two attempts the batch is set
+// aside and counted as not stored. Unavailability never sets a batch aside, and a late 200 stores it.
+TEST_F(VoteBatchTest, ABatchTheServiceFailsEveryTimeIsSetAsideAndTheVotesBehindItGoOn)
+{
+    struct Case {
+        std::string replies;
+        size_t attempts; // requests that carry the first batch
+        int notCounted; // of the first batch
+    };
+    const auto times = [](const char *word, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += std::string(i == 0 ? "" : ",") + word;
+        return text;
+    };
+    const Case cases[] = {
+        { times("500", 8), 8, 1 },
+        { times("501", 8), 8, 1 },
+        { times("500", 6) + ",200", 7, 0 },
+        // 502, 503 and 504 are the service's absence, not the batch's fault: they are not counted.
+        { "500,500,503,503,500,500,502,504,500,500,500,500", 12, 1 },
+        { "404,404", 2, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.replies);
+        resetGateway();
+        movira_control_plug();
+        VoteReceiver receiver(c.replies);
+        const int before = API_votesNotCounted();
+        ASSERT_NO_FATAL_FAILURE(postTwoBatches(receiver, c.attempts));
+
+        const auto bodies = receiver.bodies();
+        const auto ids = receiver.batchIds();
+        for (size_t i = 0; i < c.attempts; ++i)
+            EXPECT_EQ(ids.at(i), ids.at(0)) << "request " << i;
+        EXPECT_EQ(answerText(parse(bodies.at(c.attempts)).events.at(0)), "second");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (API_pendingVotes() != 0 && std::chrono::steady_clock::now() < deadline)
+            QThread::msleep(5);
+        EXPECT_EQ(API_pendingVotes(), 0) << "the second batch was stored";
+        EXPECT_EQ(API_votesNotCounted() - before, c.notCounted);
     }
 }
 

@@ -7,6 +7,7 @@ exact body bytes; written last, so its presence means the request is complete). 
 in order, 200 after the script ends:
   200, 500, ...  that status; a 3xx status names /moved + the request's path on this
                  receiver as its Location (so /moved/moved/... after two redirects)
+  307:dead       a 307 whose Location is a port of this machine where nothing listens
   drop           close the connection without any reply
   hold           wait until the file release-NNNNNN appears in --dir, then 200 (without
                  the file, a reply that comes after the client's time-out)
@@ -17,6 +18,7 @@ Prints "PORT <n>" once it listens on 127.0.0.1 (on --port, else on a free port).
 import argparse
 import http.server
 import os
+import socket
 import ssl
 import threading
 import time
@@ -38,6 +40,10 @@ def main():
     parser.add_argument("--tls-key")
     args = parser.parse_args()
     replies = [word for word in args.replies.split(",") if word]
+    # A port that was free a moment ago and that nothing here listens on: a connection to it is refused.
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        dead_port = probe.getsockname()[1]
     lock = threading.Lock()
     count = [0]
 
@@ -67,10 +73,12 @@ def main():
                 while not os.path.exists(os.path.join(args.dir, "release-%06d" % n)):
                     time.sleep(0.005)
                 reply = "200"
-            status = int(reply)
+            status, _, where = reply.partition(":")
+            status = int(status)
+            port = dead_port if where == "dead" else self.server.server_address[1]
             self.send_response(status)
             if 300 <= status < 400:
-                self.send_header("Location", "http://127.0.0.1:%d/moved%s" % (self.server.server_address[1], self.path))
+                self.send_header("Location", "http://127.0.0.1:%d/moved%s" % (port, self.path))
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", "2")
             self.end_headers()

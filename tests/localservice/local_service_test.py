@@ -917,6 +917,30 @@ class LocalServiceTest(ServiceTestCase):
         self.open_socket(course, session_id, slow)
         self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
 
+    def test_a_held_vote_post_is_taken_after_its_delay_and_refused_when_its_question_ended_meanwhile(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        self.assertEqual(self.call("POST", "local/outage", {"seconds": 5, "kind": "held", "delay": "x"},
+                                   signed=False)[0], 400)
+
+        async def held(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.call_async("POST", "local/outage",
+                                                   {"seconds": 30, "kind": "held", "delay": 1.0}, signed=False),
+                             (200, {"seconds": 30, "kind": "held", "delay": 1.0}))
+            post = asyncio.ensure_future(self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")],
+                                                         batch_id="held-1"))
+            await asyncio.sleep(0.2)
+            self.assertFalse(post.done())
+            self.assertEqual((await socket.request("PUT", ["endQuestion", question_id]))[0], 200)
+            status, reply = await post
+            self.assertEqual(status, 409, reply)
+        self.open_socket(course, session_id, held)
+        self.assertEqual(self.stored_answers(question_id), [], "the batch came after the question's end")
+        self.assertEqual(self.call("POST", "local/outage", {"seconds": 0, "kind": "held"}, signed=False)[0], 200)
+
     def test_an_outage_drops_and_refuses_the_socket_and_the_votes_for_its_time(self):
         course = self.first_course()
         session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()

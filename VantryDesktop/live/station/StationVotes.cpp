@@ -1,9 +1,14 @@
 #include "live/station/StationVotes.h"
 
+#include "alerts/AlertPresenter.h"
 #include "gateway/GatewayPort.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcStationVotes, "kelo.station.votes")
 
@@ -13,32 +18,113 @@ namespace {
 
     constexpr std::chrono::milliseconds kPollInterval { 50 };
 
+    // How many of the gateway's not-stored votes (with those held when the last end was told) the
+    // instructor has been told of: later refusals of votes held then were told already.
+    long g_told = 0;
+
+    // Polls the gateway until nothing is held or limit has passed, then calls done with what is held.
+    void whenDeliveredOrLate(
+        QObject *context, std::chrono::milliseconds limit, const std::function<void(int held)> &done)
+    {
+        auto *timer = new QTimer(context);
+        timer->setInterval(kPollInterval);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        QObject::connect(timer, &QTimer::timeout, context, [timer, deadline, done] {
+            const int left = heldVotes();
+            if (left != 0 && std::chrono::steady_clock::now() < deadline)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            done(left);
+        });
+        timer->start();
+    }
+
+    void askWhileHeld(QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then)
+    {
+        whenDeliveredOrLate(context, limit, [context, limit, then](int held) {
+            if (held == 0) {
+                then();
+                return;
+            }
+            qCWarning(
+                lcStationVotes, "%d votes of the base station have not reached the service; asking", held);
+            Alert alert;
+            alert.messageText = QString::fromLatin1(kVotesHeldMessage).arg(held);
+            alert.informativeText = QString::fromLatin1(kVotesHeldInformative);
+            alert.buttons = { QString::fromLatin1(kWaitLongerButton), QString::fromLatin1(kEndNowButton) };
+            alert.windowLevel = kStatusWindowLevel;
+            const QPointer<QObject> alive(context);
+            const int answer = AlertPresenter::current().runModal(alert);
+            if (!alive)
+                return;
+            if (answer == 1 || heldVotes() == 0) {
+                if (answer == 1)
+                    qCWarning(lcStationVotes, "The instructor ends with %d votes of the base station held",
+                        heldVotes());
+                then();
+                return;
+            }
+            askWhileHeld(context, limit, then);
+        });
+    }
+
 } // namespace
+
+int heldVotes()
+{
+    GatewayPort &gateway = GatewayPort::current();
+    return gateway.isMoviraGatewayConnected() ? gateway.pendingVotes() : 0;
+}
 
 void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then)
 {
-    const int pending = GatewayPort::current().pendingVotes();
+    const int pending = heldVotes();
     if (pending == 0) {
         then();
         return;
     }
     qCInfo(lcStationVotes, "Waiting for %d votes of the base station to reach the service", pending);
-    auto *timer = new QTimer(context);
-    timer->setInterval(kPollInterval);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    QObject::connect(timer, &QTimer::timeout, context, [timer, deadline, then] {
-        const int left = GatewayPort::current().pendingVotes();
-        const bool late = std::chrono::steady_clock::now() >= deadline;
-        if (left != 0 && !late)
-            return;
+    whenDeliveredOrLate(context, limit, [then](int left) {
         if (left != 0)
             qCWarning(
                 lcStationVotes, "%d votes of the base station have not reached the service; going on", left);
-        timer->stop();
-        timer->deleteLater();
         then();
     });
-    timer->start();
+}
+
+void afterDeliveredOrAsked(
+    QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then)
+{
+    const int pending = heldVotes();
+    if (pending == 0) {
+        then();
+        return;
+    }
+    qCInfo(lcStationVotes, "Waiting for %d votes of the base station to reach the service", pending);
+    askWhileHeld(context, limit, then);
+}
+
+int tellNotCounted()
+{
+    GatewayPort &gateway = GatewayPort::current();
+    if (!gateway.isMoviraGatewayConnected())
+        return 0;
+    // In this order: the gateway takes a vote off the held ones before it counts it as not stored.
+    const long notStored = long { gateway.votesNotCounted() };
+    const long held = gateway.pendingVotes();
+    // A vote told of as held that the service took after all brings the ledger back down.
+    const long untold = std::max(0L, notStored + held - g_told);
+    g_told = notStored + held;
+    if (untold == 0)
+        return 0;
+    qCWarning(lcStationVotes, "%ld votes of the base station were not counted by the service", untold);
+    Alert alert;
+    alert.messageText = QString::fromLatin1(kVotesNotCountedMessage).arg(untold);
+    alert.informativeText = QString::fromLatin1(kVotesNotCountedInformative);
+    alert.windowLevel = kStatusWindowLevel;
+    AlertPresenter::current().runModal(alert);
+    return static_cast<int>(untold);
 }
 
 } // namespace StationVotes

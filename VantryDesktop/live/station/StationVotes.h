@@ -2,7 +2,7 @@
 // The base station's votes and answers on their way to the service, as a live session's end of a
 // question, a quiz or the session needs them: everything the station took before the instructor's
 // Stop must reach the service before the service closes what it belongs to, or the service refuses
-// it as late.
+// it as late. The one place that says how many are still held and how many the service did not store.
 
 #include <QObject>
 
@@ -12,14 +12,41 @@
 namespace StationVotes {
 
 // How long an end waits for the station's votes: long enough for the gateway's next post after a
-// short outage; beyond it the end goes ahead (the service is likely unreachable for it too).
+// short outage; beyond it the instructor is asked whether to wait longer.
 inline constexpr std::chrono::milliseconds kDeliveryWait { 10000 };
 // Of the program's four seconds to end a live session as it quits, what the station's last votes may take.
 inline constexpr std::chrono::milliseconds kTerminationWait { 2000 };
 
+// The instructor's choice when the wait runs out with votes held.
+inline constexpr char kVotesHeldMessage[] = "%1 clicker votes have not reached the service yet.";
+inline constexpr char kVotesHeldInformative[]
+    = "Votes that reach the service after the end are not counted. Wait longer for them, or end now.";
+inline constexpr char kWaitLongerButton[] = "Wait Longer";
+inline constexpr char kEndNowButton[] = "End Now";
+// What the instructor is told after an end: votes the service refused, set aside after it failed them
+// again and again, or still held when it ended (it refuses them now).
+inline constexpr char kVotesNotCountedMessage[] = "%1 clicker votes were not counted.";
+inline constexpr char kVotesNotCountedInformative[]
+    = "The service did not store them. The application's log lists the votes it set aside.";
+
+// Votes and answers the station took that the service has not answered yet (0 without a base station).
+int heldVotes();
+
 // Runs then once the gateway holds no vote the service has not answered, or once limit has passed,
-// whichever comes first: at once when none is pending, else from the main loop (never after context
-// is gone). The station must have stopped taking votes (pollStop, quizStop) for the wait to end early.
+// whichever comes first (logging how many are still held): at once when none is pending, else from the
+// main loop (never after context is gone). The station must have stopped taking votes (pollStop,
+// quizStop) for the wait to end early. For the program's quitting, where no one is asked.
 void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
+
+// As afterDelivered, for an end the instructor asked for: when limit passes with votes still held, the
+// instructor is asked (kVotesHeldMessage) whether to wait limit longer, again and again, or to end now;
+// then runs once every vote is through or the instructor chose to end now.
+void afterDeliveredOrAsked(
+    QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
+
+// After a question, a quiz or the session ended (or the instructor left it): tells the instructor, in one
+// alert, how many votes the service did not store that no earlier call told of: refused, set aside, and
+// those still held, which the service refuses now that their question has ended. Returns that number.
+int tellNotCounted();
 
 } // namespace StationVotes

@@ -1033,7 +1033,7 @@ void TWQuizzingSessionWindowController::endSession()
     // The station stops taking answers, and what it took reaches the service before the session (and
     // its quiz) ends there.
     stopStationQuiz();
-    StationVotes::afterDelivered(this, StationVotes::kDeliveryWait, [this] { requestSessionEnd(); });
+    StationVotes::afterDeliveredOrAsked(this, StationVotes::kDeliveryWait, [this] { requestSessionEnd(); });
 }
 
 void TWQuizzingSessionWindowController::stopStationQuiz()
@@ -1063,6 +1063,10 @@ void TWQuizzingSessionWindowController::requestSessionEnd()
                     return;
                 }
             }
+            // Before the station's session stops: the answers it still holds are not counted, and are told.
+            StationVotes::tellNotCounted();
+            if (!m_panel || m_isCleanedUp)
+                return;
             if (m_model)
                 m_model->setIsSessionEndAlertHidden(true);
             setAttendeesOverlay(false);

@@ -306,11 +306,12 @@ void TWStartQuizWindowController::endSessionPressed()
               m_model->setIsStartQuizButtonEnabled(false);
               m_model->setIsQuizComplete(true);
               GatewayPort::current().quizStop();
+              StationVotes::tellNotCounted();
           });
     // The station stops taking answers at the press, and what it took reaches the service while the quiz
     // still runs there: the service refuses answers to an ended quiz.
     GatewayPort::current().quizStop();
-    StationVotes::afterDelivered(this, StationVotes::kDeliveryWait, [this, completion] {
+    StationVotes::afterDeliveredOrAsked(this, StationVotes::kDeliveryWait, [this, completion] {
         const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
         if (!api) {
             completion(nullptr, VantryError(u"KeloQuizzing"_s, 100, u"No session socket"_s));

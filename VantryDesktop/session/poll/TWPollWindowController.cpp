@@ -275,7 +275,7 @@ void TWPollWindowController::stopPoll(bool byCountdown)
     GatewayPort &gateway = GatewayPort::current();
     if (gateway.isMoviraGatewayConnected())
         gateway.pollStop();
-    StationVotes::afterDelivered(this, StationVotes::kDeliveryWait, [this, question, sessionId] {
+    StationVotes::afterDeliveredOrAsked(this, StationVotes::kDeliveryWait, [this, question, sessionId] {
         const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
         if (!api) {
             endedQuestion(VantryError(u"KeloSession"_s, -1, u"No session socket"_s), sessionId);
@@ -312,6 +312,8 @@ void TWPollWindowController::endedQuestion(const VantryError &error, const QStri
         gateway.pollStop();
     m_model->setPollingActive(false);
     m_model->setCurrentPollingQuestion(nullptr);
+    // The question has ended on the service: what it did not store of the station's votes is told now.
+    StationVotes::tellNotCounted();
 }
 
 void TWPollWindowController::hotkeyPressed()

@@ -574,7 +574,7 @@ void TWMasterToolbarWindowController::endSession()
     // The station stops taking votes, and what it took goes to the service before the session (and its
     // open question) ends there.
     stopStationVoting();
-    StationVotes::afterDelivered(this, StationVotes::kDeliveryWait, [this] {
+    StationVotes::afterDeliveredOrAsked(this, StationVotes::kDeliveryWait, [this] {
         if (!m_socketApi) {
             endSessionCompleted(VantryError(u"KeloSession"_s, -1, u"No session socket"_s));
             return;
@@ -673,6 +673,10 @@ bool TWMasterToolbarWindowController::takesRemoteCommands() const
 
 void TWMasterToolbarWindowController::disconnectAfterEnd()
 {
+    // Before the station's session stops: the votes it still holds are not counted, and are told.
+    ++m_modalAlerts;
+    StationVotes::tellNotCounted();
+    m_modalAlerts = std::max(0, m_modalAlerts - 1);
     // Only an open or reconnecting socket reports Closed when it is disconnected.
     const bool canStillReport = m_socket
         && (m_socket->state() == VantrySocketState::Open

@@ -59,6 +59,11 @@ bool FakeGatewayPort::votesDelayed()
     return m_votesDelayed;
 }
 
+int FakeGatewayPort::votesNotCounted()
+{
+    return m_votesNotCounted;
+}
+
 void FakeGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)
 {
     record(QStringLiteral("quizStart"), { textOrNull(quizId), number(numberOfQuestions) });

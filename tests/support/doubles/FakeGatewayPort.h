@@ -17,6 +17,7 @@ public:
     // What pendingVotes() and votesDelayed() answer (not recorded as calls: they are polled).
     void setPendingVotes(int votes) { m_pendingVotes = votes; }
     void setVotesDelayed(bool delayed) { m_votesDelayed = delayed; }
+    void setVotesNotCounted(int votes) { m_votesNotCounted = votes; }
     // Calls the registered instructor callback as the station's thread would.
     void pressInstructorKey(int keyCode) const
     {
@@ -36,6 +37,7 @@ public:
     void pollStop() override;
     int pendingVotes() override;
     bool votesDelayed() override;
+    int votesNotCounted() override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
@@ -56,6 +58,7 @@ private:
     bool m_connected = false;
     int m_pendingVotes = 0;
     bool m_votesDelayed = false;
+    int m_votesNotCounted = 0;
     int m_sessionStartResult = 1;
     QString m_firmwareVersion = QStringLiteral("Base Not Connected");
     InstructorKeyFunction m_instructorCallback = nullptr;
