@@ -5,9 +5,12 @@
 // it as late.
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <functional>
+
+struct Alert;
 
 namespace StationVotes {
 
@@ -21,5 +24,13 @@ inline constexpr std::chrono::milliseconds kTerminationWait { 2000 };
 // whichever comes first: at once when none is pending, else from the main loop (never after context
 // is gone). The station must have stopped taking votes (pollStop, quizStop) for the wait to end early.
 void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
+
+// Leaving a session whose station still holds votes for the service (the reconnect panel's Cancel): the
+// instructor is told how many and may keep waiting. True to leave: at once when none is held (or there is
+// no station), else when the alert, run by runModal, is answered with its second button.
+inline constexpr char kKeepWaitingButtonTitle[] = "Keep Waiting";
+inline constexpr char kLeaveAnywayButtonTitle[] = "Leave Anyway";
+QString heldVotesMessage(int votes);
+bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal);
 
 } // namespace StationVotes
