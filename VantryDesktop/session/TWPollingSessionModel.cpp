@@ -14,6 +14,7 @@
 #include "dispatch/MainQueue.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSocketApi.h"
+#include "records/KeloSessionInfoV2.h"
 #include "records/QuestionGradeUpdateRequest.h"
 #include "records/TargetDataV1.h"
 #include "records/TargetGradedAnswerV1.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -384,6 +386,82 @@ void TWPollingSessionModel::loadQuestionHistory()
         socketApi->questionHistoryWithHandler(completion);
     else
         m_restApi->questionHistoryWithSessionID(sessionIdText(), completion);
+}
+
+void TWPollingSessionModel::reloadLiveSession(
+    const VantryID &sessionId, const std::function<void(const AttendeeList &)> &joined)
+{
+    if (!m_restApi) {
+        qCWarning(lcKeloSession) << "No way to load the session again after a reconnect";
+        return;
+    }
+    changeNetworkActivityCount(+1);
+    m_restApi->sessionInfoWithSessionId(sessionId,
+        MainQueue::bound(this, [this, joined](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
+            changeNetworkActivityCount(-1);
+            if (error || !info) {
+                qCWarning(lcKeloSession, "The session could not be loaded again after a reconnect: %s",
+                    qUtf8Printable(error.localizedDescription()));
+                return;
+            }
+            AttendeeList added;
+            if (const KeloParticipantInfoListV2Ptr participants = info->participantList()) {
+                for (const KeloParticipantInfoV2Ptr &participant : participants->participants()) {
+                    if (!participant || !participant->userId() || !participant->connected())
+                        continue;
+                    const QString userId = participant->userId()->description().toLower();
+                    const bool present = std::any_of(m_activeAttendees.cbegin(), m_activeAttendees.cend(),
+                        [&userId](const TWPollingSessionAttendeeAdapterPtr &row) {
+                            return row->userId().toLower() == userId;
+                        });
+                    if (present)
+                        continue;
+                    QStringList words = participant->name().split(u' ');
+                    const QString first = words.takeFirst();
+                    if (const TWPollingSessionAttendeeAdapterPtr row
+                        = addAttendeeWithFirstName(first, words.join(u' '), userId))
+                        added.append(row);
+                }
+            }
+            const QList<KeloQuestionV5Ptr> updated
+                = takeAnswerCounts(info->questionList() ? info->questionList()->questions() : QuestionList());
+            qCInfo(lcKeloSession,
+                "Loaded the session again after a reconnect: %lld participants new, %lld "
+                "questions counted",
+                qlonglong(added.size()), qlonglong(updated.size()));
+            if (!updated.isEmpty()) {
+                updateResultsAdapters(updated);
+                post(kUpdateResultsViewModelPropertyBindingsNotification,
+                    { { QString::fromLatin1(kUpdatedQuestionsKey), QVariant::fromValue(updated) } });
+            }
+            if (joined)
+                joined(added);
+        }));
+}
+
+QList<KeloQuestionV5Ptr> TWPollingSessionModel::takeAnswerCounts(
+    const std::vector<KeloQuestionV5Ptr> &records)
+{
+    QList<KeloQuestionV5Ptr> updated;
+    for (const KeloQuestionV5Ptr &record : records) {
+        const KeloQuestionV5Ptr question
+            = record && record->identifier() ? questionWithId(*record->identifier()) : nullptr;
+        if (!question || !record->questionAnswerBuckets())
+            continue;
+        question->setQuestionAnswerBuckets(record->questionAnswerBuckets());
+        if (question->questionType() == kQuestionTypeTarget && record->targetData()) {
+            if (!question->targetData())
+                question->setTargetData(TargetDataV1::targetData());
+            question->targetData()->setGradedAnswers(record->targetData()->gradedAnswers());
+        }
+        updated.append(question);
+        if (!isQuestionStopped(question)) {
+            const ResponsesAdapter adapter(question, m_scoreSettings);
+            post(kUpdateVotesNotification,
+                { { QString::fromLatin1(kVotesKey), QVariant::fromValue(adapter.responses()) } });
+        }
+    }
+    return updated;
 }
 
 void TWPollingSessionModel::logQuestionHistoryError(const VantryError &error, int line) const

@@ -149,6 +149,11 @@ public:
     void loadSessionScoreSettings();
     // Fetches the picture of every question that has an address and no cached thumbnail.
     void downloadImages();
+    // A live session after its socket opened again: what was pushed while it was closed never arrives, so
+    // the participants and the answer counts are taken again from what the service holds of the session.
+    // joined gets the rows of the participants this brought in; a failure is logged and changes nothing.
+    void reloadLiveSession(
+        const VantryID &sessionId, const std::function<void(const AttendeeList &)> &joined);
 
     // ---- Pushed events ----
     // New answer counts: each update goes to the first question whose id matches, in any case. An
@@ -238,6 +243,9 @@ private:
     ResultsAdapterPtr makeResultsAdapter(const KeloQuestionV5Ptr &question);
     // Makes the adapters of the questions again, the others kept.
     void updateResultsAdapters(const QList<KeloQuestionV5Ptr> &questions);
+    // The answer counts of the questions the session knows, from the service's records of them; the
+    // questions whose counts were taken.
+    QList<KeloQuestionV5Ptr> takeAnswerCounts(const std::vector<KeloQuestionV5Ptr> &records);
 
     KeloCoursePtr m_course;
     KeloScoreSettingsPtr m_scoreSettings = KeloScoreSettings::scoreSettings();

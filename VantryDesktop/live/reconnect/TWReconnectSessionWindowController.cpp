@@ -45,6 +45,23 @@ TWReconnectSessionWindowController::TWReconnectSessionWindowController(QObject *
         QRect(indicator.right() + 1 + 10, indicator.top(), 75, 24));
     m_cancelButton->setParent(panel);
     m_cancelButton->setObjectName(QStringLiteral("reconnectCancelButton"));
+    // Between the message and the indicator: a running question's Stop, or the word that it was stopped.
+    m_stopQuestionButton = button(
+        localized(kStopQuestionButtonTitle), this,
+        [this] {
+            if (m_stopQuestion)
+                m_stopQuestion();
+        },
+        QRect(10, 48, 120, 24));
+    m_stopQuestionButton->setParent(panel);
+    m_stopQuestionButton->setObjectName(QStringLiteral("reconnectStopQuestionButton"));
+    m_stopQuestionButton->hide();
+    m_questionState
+        = label(localized(kQuestionStoppedDuringOutageMessage), QRect(10, 42, kContentWidth - 20, 34));
+    m_questionState->setParent(panel);
+    m_questionState->setWordWrap(true);
+    m_questionState->setObjectName(QStringLiteral("reconnectQuestionState"));
+    m_questionState->hide();
     setWindow(panel);
     panel->installEventFilter(this);
 }
@@ -53,6 +70,10 @@ TWReconnectSessionWindowController::~TWReconnectSessionWindowController() = defa
 
 void TWReconnectSessionWindowController::cancel()
 {
+    if (m_canceled || m_isReconnectSuceeded)
+        return;
+    if (m_confirmCancel && !m_confirmCancel())
+        return;
     m_canceled = true;
     if (window())
         window()->close();
@@ -66,6 +87,19 @@ void TWReconnectSessionWindowController::reconnectSuceeded()
         window()->close();
 }
 
+void TWReconnectSessionWindowController::setStopQuestionAction(std::function<void()> stop)
+{
+    m_stopQuestion = std::move(stop);
+    m_stopQuestionButton->setVisible(bool(m_stopQuestion));
+}
+
+void TWReconnectSessionWindowController::showQuestionStopped()
+{
+    m_stopQuestion = nullptr;
+    m_stopQuestionButton->hide();
+    m_questionState->show();
+}
+
 void TWReconnectSessionWindowController::windowWillClose()
 {
     // Closed by the title bar's button: the same as Cancel.
@@ -77,8 +111,14 @@ void TWReconnectSessionWindowController::windowWillClose()
 
 bool TWReconnectSessionWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window() && event->type() == QEvent::Close)
+    if (watched == window() && event->type() == QEvent::Close) {
+        // The title bar's close gives the reconnect up as Cancel does, and asks the same first.
+        if (!m_canceled && !m_isReconnectSuceeded && m_confirmCancel && !m_confirmCancel()) {
+            event->ignore();
+            return true;
+        }
         windowWillClose();
+    }
     return TWWindowControllerBase::eventFilter(watched, event);
 }
 

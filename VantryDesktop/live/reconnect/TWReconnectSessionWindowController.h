@@ -11,13 +11,20 @@
 #include "alerts/AlertPresenter.h"
 
 #include <chrono>
+#include <functional>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
 inline constexpr char kReconnectingTitle[] = "Reconnecting...";
 inline constexpr char kReconnectingMessage[]
     = "We've lost connection to your session. Trying to reconnect now...";
+// While a question runs, the panel offers its Stop (the poll window is hidden behind it); once pressed it
+// says so in the button's place.
+inline constexpr char kStopQuestionButtonTitle[] = "Stop Question";
+inline constexpr char kQuestionStoppedDuringOutageMessage[]
+    = "The question was stopped: no more votes are taken. It ends on the server once the connection is back.";
 inline constexpr char kLostNetworkConnectionMessage[] = "Lost Network Connection";
 inline constexpr char kLostNetworkConnectionInformative[]
     = "Please check your network connection. Your previous session may still appear open to participants "
@@ -44,7 +51,17 @@ public:
     bool isReconnectSuceeded() const { return m_isReconnectSuceeded; }
     void setIsReconnectSuceeded(bool succeeded) { m_isReconnectSuceeded = succeeded; }
 
+    // Asked before Cancel (or the title bar's close) gives the reconnect up; false keeps the panel up and the
+    // reconnect running. Closes for other reasons (the socket opened, the session ended) do not ask.
+    void setCancelConfirmation(std::function<bool()> confirm) { m_confirmCancel = std::move(confirm); }
+    // Shows the Stop Question button, which runs stop; an empty action hides it.
+    void setStopQuestionAction(std::function<void()> stop);
+    // The question's Stop was pressed: the button goes and the panel says so.
+    void showQuestionStopped();
+
     QPushButton *cancelButton() const { return m_cancelButton; }
+    QPushButton *stopQuestionButton() const { return m_stopQuestionButton; }
+    QLabel *questionStateLabel() const { return m_questionState; }
     QProgressBar *progressIndicator() const { return m_progressIndicator; }
 
     // The same alert object every time.
@@ -63,5 +80,9 @@ private:
     bool m_canceled = false;
     bool m_isReconnectSuceeded = false;
     QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_stopQuestionButton = nullptr;
+    QLabel *m_questionState = nullptr;
+    std::function<void()> m_stopQuestion;
+    std::function<bool()> m_confirmCancel;
     QProgressBar *m_progressIndicator = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "alerts/AlertPresenter.h"
 #include "gateway/GatewayPort.h"
 
+#include <QCoreApplication>
+
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -125,6 +127,32 @@ int tellNotCounted()
     alert.windowLevel = kStatusWindowLevel;
     AlertPresenter::current().runModal(alert);
     return static_cast<int>(untold);
+}
+
+QString heldVotesMessage(int votes)
+{
+    return votes == 1
+        ? QCoreApplication::translate("StationVotes", "1 clicker vote is still waiting for the service.")
+        : QCoreApplication::translate("StationVotes", "%1 clicker votes are still waiting for the service.")
+              .arg(votes);
+}
+
+bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal)
+{
+    const int held = heldVotes();
+    if (held == 0)
+        return true;
+    Alert alert;
+    alert.messageText = heldVotesMessage(held);
+    alert.informativeText = QCoreApplication::translate("StationVotes",
+        "They are sent as soon as the connection is back. Votes that have not reached the service when you "
+        "leave the session are not counted.");
+    alert.buttons = { QCoreApplication::translate("StationVotes", kKeepWaitingButtonTitle),
+        QCoreApplication::translate("StationVotes", kLeaveAnywayButtonTitle) };
+    const bool leave = runModal(alert) == 1;
+    qCInfo(lcStationVotes, "Leaving the session with %d votes of the base station held: %s", held,
+        leave ? "left" : "kept waiting");
+    return leave;
 }
 
 } // namespace StationVotes

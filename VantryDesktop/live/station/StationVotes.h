@@ -5,9 +5,12 @@
 // it as late. The one place that says how many are still held and how many the service did not store.
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <functional>
+
+struct Alert;
 
 namespace StationVotes {
 
@@ -48,5 +51,13 @@ void afterDeliveredOrAsked(
 // alert, how many votes the service did not store that no earlier call told of: refused, set aside, and
 // those still held, which the service refuses now that their question has ended. Returns that number.
 int tellNotCounted();
+
+// Leaving a session whose station still holds votes for the service (the reconnect panel's Cancel): the
+// instructor is told how many and may keep waiting. True to leave: at once when none is held (or there is
+// no station), else when the alert, run by runModal, is answered with its second button.
+inline constexpr char kKeepWaitingButtonTitle[] = "Keep Waiting";
+inline constexpr char kLeaveAnywayButtonTitle[] = "Leave Anyway";
+QString heldVotesMessage(int votes);
+bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal);
 
 } // namespace StationVotes

@@ -536,6 +536,11 @@ void TWQuizzingSessionWindowController::showReconnectPanel()
         window->raise();
         window->activateWindow();
     }
+    // Giving up with the station's answers still held loses them: the instructor is told first.
+    panel->setCancelConfirmation([] {
+        return StationVotes::leaveWithHeldVotes(
+            [](const Alert &alert) { return AlertPresenter::current().runModal(alert); });
+    });
     connect(panel, &TWReconnectSessionWindowController::panelWillClose, this, [this, panel] {
         if (panel->canceled())
             MainQueue::async(this, [this] { cancelReconnect(); });

@@ -275,6 +275,21 @@ void TWPollWindowController::stopPoll(bool byCountdown)
     GatewayPort &gateway = GatewayPort::current();
     if (gateway.isMoviraGatewayConnected())
         gateway.pollStop();
+    // Once a Stop during an outage has closed the voting, it stays closed for the question.
+    m_stoppedDuringOutage = m_stoppedDuringOutage || m_serviceUnreachable;
+    if (m_serviceUnreachable) {
+        // The press is the end of the voting all the same; the service hears of it when it can answer.
+        qCInfo(lcKeloSession, "Question stopped during an outage: it ends on the service once it answers");
+        m_stopWaitsForService = true;
+        emit stopWaitsForService();
+        return;
+    }
+    endQuestionAfterVotes(question, sessionId);
+}
+
+void TWPollWindowController::endQuestionAfterVotes(
+    const KeloQuestionV5Ptr &question, const QString &sessionId)
+{
     StationVotes::afterDeliveredOrAsked(this, StationVotes::kDeliveryWait, [this, question, sessionId] {
         const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
         if (!api) {
@@ -288,6 +303,20 @@ void TWPollWindowController::stopPoll(bool byCountdown)
     });
 }
 
+void TWPollWindowController::setServiceUnreachable(bool unreachable)
+{
+    m_serviceUnreachable = unreachable;
+    if (unreachable || !std::exchange(m_stopWaitsForService, false))
+        return;
+    const KeloQuestionV5Ptr question = m_model->currentPollingQuestion();
+    const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+    if (!question || !api) {
+        endedQuestion(VantryError(u"KeloSession"_s, -1, u"No session socket"_s), QString());
+        return;
+    }
+    endQuestionAfterVotes(question, api->sessionId().description());
+}
+
 void TWPollWindowController::endedQuestion(const VantryError &error, const QString &sessionId)
 {
     m_countdownTimerEndInProgress = false;
@@ -299,13 +328,15 @@ void TWPollWindowController::endedQuestion(const VantryError &error, const QStri
             question ? SessionTelemetry::idTextOrMissing(question->identifier()) : QString());
         // The question still runs on the service: after the instructor's Stop the station takes its votes
         // again; a countdown at zero has ended the voting, and tries the end again every second with one
-        // alert.
-        if (!m_endByCountdown && question && gateway.isMoviraGatewayConnected())
+        // alert. A Stop pressed during an outage was the end of the voting for the class already: the
+        // station stays closed, and the instructor's next Stop sends the end again.
+        if (!m_endByCountdown && !m_stoppedDuringOutage && question && gateway.isMoviraGatewayConnected())
             gateway.pollStart(sessionId, idText(question->identifier()), uint16_t(question->questionType()));
         if (!m_endByCountdown || !std::exchange(m_countdownEndAlertShown, true))
             showAlert(kFailedToEndQuestionMessage);
         return;
     }
+    m_stoppedDuringOutage = false;
     resizeWindowToWidth(kPollWindowIdleWidth);
     // Again after the last display update of the question: the station shows its closing line.
     if (gateway.isMoviraGatewayConnected())

@@ -78,6 +78,11 @@ public:
     // Stops the station's voting, then ends the question on the service; byCountdown: the countdown at zero
     // asked for it.
     void stopPoll(bool byCountdown = false);
+    // Whether the session's connection to the service is down (a reconnect runs). A Stop meanwhile ends the
+    // voting at once and the question on the service once the connection is back; the end is sent then.
+    void setServiceUnreachable(bool unreachable);
+    // A Stop was pressed during an outage and the question's end waits for the service.
+    bool isStopWaitingForService() const { return m_stopWaitsForService; }
     void hotkeyPressed();
     // Closing remembers the frame, lets the hot key go and clears the model's windowIsVisible.
     void closeWindow();
@@ -98,6 +103,8 @@ private:
     void showHotKeyNote(bool shown);
     void beganQuestion(const JsonDictPtr &result, const VantryError &error, const QString &sessionId);
     void endedQuestion(const VantryError &error, const QString &sessionId);
+    // The votes the station took go to the service, then the question ends there.
+    void endQuestionAfterVotes(const KeloQuestionV5Ptr &question, const QString &sessionId);
     static void showAlert(const char *message);
 
     TWCourseProvider *m_courseProvider = nullptr;
@@ -115,4 +122,12 @@ private:
     bool m_endByCountdown = false; // the end in flight was asked for by the countdown at zero
     bool m_countdownEndAlertShown = false; // a failed countdown end of this question has shown its alert
     bool m_movable = true;
+    bool m_serviceUnreachable = false;
+    bool m_stopWaitsForService = false;
+    // The Stop of the end in flight was pressed while the service could not be reached.
+    bool m_stoppedDuringOutage = false;
+
+signals:
+    // A Stop pressed during an outage ended the voting; the question ends on the service later.
+    void stopWaitsForService();
 };

@@ -21,7 +21,7 @@ constexpr int kQuestionTypeCount = int(kQuestionTypeNames.size());
 // Main thread only.
 int g_questionTypeIndex = 0;
 const void *g_gateOwner = nullptr;
-std::function<bool()> g_gate;
+std::function<bool(int)> g_gate;
 
 void post(const char *name, const QVariantMap &userInfo = {})
 {
@@ -46,7 +46,7 @@ void TWInstructorRemote::callback(int keyCode)
 
 void TWInstructorRemote::handleKeyCode(int keyCode)
 {
-    if (g_gate && !g_gate()) {
+    if (g_gate && !g_gate(keyCode)) {
         qCInfo(lcKeloSession, "Instructor remote key %d ignored: the session takes no command now", keyCode);
         return;
     }
@@ -84,7 +84,7 @@ void TWInstructorRemote::handleKeyCode(int keyCode)
     }
 }
 
-void TWInstructorRemote::setGate(const void *owner, std::function<bool()> accepts)
+void TWInstructorRemote::setGate(const void *owner, std::function<bool(int)> accepts)
 {
     g_gateOwner = owner;
     g_gate = std::move(accepts);

@@ -36,8 +36,9 @@ public:
     // up, the end request running, a reconnect), as its toolbar would not take the same click then.
     static void handleKeyCode(int keyCode);
     // The running session's gate, set by its toolbar for its life (owner: the toolbar); clearGate with
-    // the same owner takes it away again, and a later session's gate is left alone.
-    static void setGate(const void *owner, std::function<bool()> accepts);
+    // the same owner takes it away again, and a later session's gate is left alone. It is given the key,
+    // and may act on a key itself and say no (the Stop of a question during an outage).
+    static void setGate(const void *owner, std::function<bool(int keyCode)> accepts);
     static void clearGate(const void *owner);
 
     // The question type the up and down keys last chose (0 "Multiple Choice" to 3 "Target"). One index

@@ -19,6 +19,7 @@
 #include "frame/telemetry/TWFennic.h"
 #include "live/station/StationVotes.h"
 #include "live/station/StationVotesWatch.h"
+#include "results/ResponsesAdapter.h"
 #include "results/grading/TWTargetGradingViewModel.h"
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
@@ -155,7 +156,16 @@ TWMasterToolbarWindowController::TWMasterToolbarWindowController(const JsonDictP
         m_model->setStationVotesWaiting(waiting);
     });
     m_stationVotes.start();
-    TWInstructorRemote::setGate(this, [this] { return takesRemoteCommands(); });
+    TWInstructorRemote::setGate(this, [this](int keyCode) {
+        // During an outage the remote's A still stops the running question (and nothing else).
+        if (keyCode == kRemoteKeyA && stopQuestionDuringOutage())
+            return false;
+        return takesRemoteCommands();
+    });
+    QObject::connect(m_pollingController.get(), &TWPollWindowController::stopWaitsForService, this, [this] {
+        if (m_reconnectingWindow)
+            m_reconnectingWindow->showQuestionStopped();
+    });
     m_reconnectRetry.setSingleShot(true);
     QObject::connect(&m_reconnectRetry, &QTimer::timeout, this, [this] {
         if (m_socket && !m_isCleanedUp && m_reconnectingWindow)
@@ -202,6 +212,7 @@ void TWMasterToolbarWindowController::buildPanel()
     m_masterToolbarView->pollingButton()->setObjectName(u"pollingButton"_s);
     m_masterToolbarView->resultsButton()->setObjectName(u"resultsButton"_s);
     m_masterToolbarView->participantsButton()->setObjectName(u"participantsButton"_s);
+    m_masterToolbarView->participantsCounter()->setObjectName(u"participantsCounter"_s);
     if (TWPollView *pollView = m_pollingController->pollView()) {
         pollView->setObjectName(u"pollView"_s);
         pollView->startPollingButton()->setObjectName(u"startPollingButton"_s);
@@ -1040,7 +1051,28 @@ void TWMasterToolbarWindowController::socketStartedReconnecting()
     window->activateWindow();
     QObject::connect(panel, &TWReconnectSessionWindowController::panelWillClose, this,
         [this, panel] { reconnectPanelWillClose(panel); });
+    // Giving up with the station's votes still held loses them: the instructor is told first.
+    panel->setCancelConfirmation([this] {
+        return m_isFailing
+            || StationVotes::leaveWithHeldVotes([this](const Alert &alert) { return runModalAlert(alert); });
+    });
+    m_pollingController->setServiceUnreachable(true);
+    if (m_pollingController->isStopWaitingForService())
+        panel->showQuestionStopped();
+    else if (m_pollingController->model()->pollingActive())
+        panel->setStopQuestionAction([this] { stopQuestionDuringOutage(); });
     hideAllVisible();
+}
+
+bool TWMasterToolbarWindowController::stopQuestionDuringOutage()
+{
+    TWPollViewModel *pollModel = m_pollingController ? m_pollingController->model() : nullptr;
+    if (m_isCleanedUp || !m_reconnectingWindow || !pollModel || !pollModel->pollingActive()
+        || pollModel->backgroundTaskCount() != 0 || m_pollingController->isStopWaitingForService())
+        return false;
+    qCInfo(lcKeloSession, "The question is stopped during an outage");
+    m_pollingController->stopPoll();
+    return true;
 }
 
 void TWMasterToolbarWindowController::socketReopened()
@@ -1053,6 +1085,35 @@ void TWMasterToolbarWindowController::socketReopened()
         panel->reconnectSuceeded();
         panel->deleteLater();
     }
+    // A question stopped meanwhile ends on the service now, after the station's votes.
+    m_pollingController->setServiceUnreachable(false);
+    reloadAfterReconnect();
+}
+
+void TWMasterToolbarWindowController::reloadAfterReconnect()
+{
+    if (!m_socket)
+        return;
+    m_pollingSessionModel->reloadLiveSession(
+        m_socket->sessionId(), MainQueue::bound(this, [this](const AttendeeList &joined) {
+            if (m_isCleanedUp)
+                return;
+            if (m_attendeesWindowController)
+                for (const TWPollingSessionAttendeeAdapterPtr &attendee : joined)
+                    m_attendeesWindowController->updateAfterPollingSessionAttendeeDidJoin(attendee);
+            // The poll window counts the answers of its open question from the pushes it missed too.
+            const KeloQuestionV5Ptr open = m_pollingController->model()->currentPollingQuestion();
+            if (open) {
+                qint64 votes = 0;
+                if (const JsonDictPtr counts = ResponsesAdapter(open, nullptr).responses())
+                    for (const JsonDict::Entry &count : *counts)
+                        votes += count.second.toInt64();
+                // A target question's answers are points, counted in no bucket: its count is left as it is.
+                TWPollViewModel *pollModel = m_pollingController->model();
+                if (votes > pollModel->voteCount())
+                    pollModel->setVoteCount(votes);
+            }
+        }));
 }
 
 void TWMasterToolbarWindowController::socketFailed()

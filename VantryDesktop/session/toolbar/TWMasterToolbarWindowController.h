@@ -157,6 +157,9 @@ public:
     void unHideAll();
     // The user gave the reconnect up: the session ends.
     void cancelReconnect();
+    // The running question's Stop while the reconnect panel shows (its button, the remote's A): the voting
+    // ends at once, the question on the service once it answers; false when there is nothing to stop.
+    bool stopQuestionDuringOutage();
     // How long after a drop the session keeps trying to open its socket again before it gives up (the
     // socket itself tries once); zero gives up at the socket's first failure.
     void setReconnectPatience(std::chrono::milliseconds patience) { m_reconnectPatience = patience; }
@@ -221,6 +224,8 @@ private:
     void replayToggle(const QString &handler);
     void socketStartedReconnecting();
     void socketReopened();
+    // The participants and answers pushed while the socket was closed, taken from the service.
+    void reloadAfterReconnect();
     void socketFailed();
     void reconnectPanelWillClose(TWReconnectSessionWindowController *panel);
     // The steps of a cancelled reconnect; true when the socket will still report Closed.

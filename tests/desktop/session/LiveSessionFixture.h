@@ -7,6 +7,8 @@
 #include "TelemetryTestSupport.h"
 
 #include "session/attendees/AttendeesWindow.h"
+#include "session/poll/TWPollViewModel.h"
+#include "session/poll/TWPollWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
 #include "widgets/TWAlertWindowController.h"
 
@@ -124,6 +126,19 @@ protected:
     }
 
     bool isClosed() const { return m_controller->isCleanedUp() && !m_controller->window()->isVisible(); }
+
+    // Starts a question through the toolbar's command, the service accepting it with the id; true once the
+    // poll window runs it. Screenshots are left out.
+    bool beginQuestion(const QString &id, int number = 1)
+    {
+        m_controller->pollingController()->setScreenshotProvider([](QScreen *) { return QByteArray(); });
+        service().scriptSocket(u"PUT"_s, u"question/*"_s,
+            FakeSocketReply::withStatus(201,
+                json(uR"({"id":"%1","sessionId":"%2","questionType":1,"questionNumber":%3})"_s.arg(
+                    id, sessionText(), QString::number(number)))));
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+        return waitUntil([&] { return m_controller->pollingController()->model()->pollingActive(); });
+    }
 
     void pressEndSession()
     {

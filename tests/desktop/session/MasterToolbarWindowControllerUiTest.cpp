@@ -499,6 +499,122 @@ TEST_F(FakeGatewaySessionTest, LateAnswersForAStoppedQuestionChangeNothing)
     EXPECT_EQ(countOfA(1), 1);
 }
 
+// Joins and answers pushed while the socket was closed never arrive: after every reconnect the session
+// takes its participants and answer counts from what the service holds, each participant once.
+TEST_F(FakeGatewaySessionTest, AReconnectLoadsTheParticipantsAndAnswersTheServiceHolds)
+{
+    TWMasterToolbarWindowController &controller = open();
+    TWPollingSessionModel *session = controller.pollingSessionModel();
+    TWPollViewModel *pollModel = controller.pollingController()->model();
+    ASSERT_TRUE(beginQuestion(kQuestionId));
+    push(u"sessionJoin"_s, uR"([{"userId":"%1","name":"Ada Lovelace"}])"_s.arg(kAdaId));
+    ASSERT_TRUE(waitUntil([&] { return m_attendees.joined.size() == 1; }));
+
+    const QString bobId = u"7c2d4e6f-8a9b-4c1d-9e2f-3a4b5c6d7e8f"_s;
+    const QString gone = u"8d3e5f70-9b0c-4d2e-8f30-4b5c6d7e8f90"_s;
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+        FakeReply::json(200,
+            json(uR"({"session":{"id":"%1"},"participants":[)"
+                 uR"({"userId":"%2","name":"Ada Lovelace","connected":true},)"
+                 uR"({"userId":"%3","name":"Bob van der Berg","connected":true},)"
+                 uR"({"userId":"%4","name":"Gone","connected":false}],)"
+                 uR"("questions":[{"id":"%5","sessionId":"%1","questionType":1,"questionNumber":1,)"
+                 uR"("questionAnswerBuckets":{"a":{"bucketLabel":"a","countValue":3},)"
+                 uR"("b":{"bucketLabel":"b","countValue":2}}}]})"_s.arg(
+                     sessionText(), kAdaId.toUpper(), bobId, gone, kQuestionId))));
+    const int opens = service().socketRecords().opens.size();
+    ASSERT_GE(service().dropSocketConnections(), 1);
+    ASSERT_TRUE(waitUntil([&] { return m_attendees.joined.size() == 2; }));
+    EXPECT_EQ(m_attendees.joined.at(1)->userId(), bobId);
+    EXPECT_EQ(m_attendees.joined.at(1)->lastName(), u"van der Berg"_s);
+    EXPECT_GT(service().socketRecords().opens.size(), opens);
+    EXPECT_EQ(session->activeAttendees().size(), 2);
+    ASSERT_EQ(session->sortedQuestions().size(), 1u);
+    const JsonDictPtr counts = ResponsesAdapter(session->sortedQuestions().front(), nullptr).responses();
+    EXPECT_EQ(counts->value(u"a"_s).toInt64(), 3);
+    EXPECT_EQ(counts->value(u"b"_s).toInt64(), 2);
+    EXPECT_EQ(pollModel->voteCount(), 5);
+    EXPECT_EQ(pollModel->votes()->value(u"a"_s).toInt64(), 3);
+
+    // Every reconnect, not only the first: no one is listed twice.
+    ASSERT_GE(service().dropSocketConnections(), 1);
+    const auto sessionLoads = [&] {
+        const QList<RecordedRequest> requests = service().requests();
+        return std::count_if(requests.cbegin(), requests.cend(), [](const RecordedRequest &request) {
+            return request.method == u"GET"_s && request.path.startsWith(u"/vantry/v2/session/info/"_s);
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] { return sessionLoads() == 2; }));
+    push(u"sessionJoin"_s, uR"([{"userId":"%1","name":"Ada Lovelace"}])"_s.arg(kAdaId));
+    ASSERT_TRUE(waitUntil([&] { return m_attendees.joined.size() == 3; }));
+    EXPECT_EQ(session->attendees().size(), 2);
+}
+
+// A Stop during an outage, from the reconnect panel or the remote, is the end of the voting at once: the
+// station takes no vote after it, even when the question's end fails later; the question ends on the
+// service once the connection is back, and the panel says it was stopped.
+TEST_F(FakeGatewaySessionTest, AStopDuringAnOutageEndsTheVotingAtOnceAndTheQuestionWhenTheServiceAnswers)
+{
+    const QList<std::pair<const char *, std::function<void(TWMasterToolbarWindowController &)>>> presses = {
+        { "the panel's button",
+            [](TWMasterToolbarWindowController &controller) {
+                QPushButton *stop = controller.reconnectingWindow()->stopQuestionButton();
+                ASSERT_FALSE(stop->isHidden());
+                stop->click();
+            } },
+        { "the remote's A",
+            [](TWMasterToolbarWindowController &) { TWInstructorRemote::handleKeyCode(kRemoteKeyA); } },
+    };
+    for (const auto &[name, press] : presses) {
+        SCOPED_TRACE(name);
+        service().clearSocketRecords();
+        m_gateway.clearCalls();
+        m_started = 0;
+        TWMasterToolbarWindowController &controller = open();
+        TWPollViewModel *pollModel = controller.pollingController()->model();
+        ASSERT_TRUE(beginQuestion(kQuestionId));
+        m_gateway.clearCalls();
+
+        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+        ASSERT_NE(controller.reconnectingWindow(), nullptr);
+        EXPECT_TRUE(controller.reconnectingWindow()->questionStateLabel()->isHidden());
+        const auto pollStarts = [&] {
+            return std::count_if(m_gateway.calls().cbegin(), m_gateway.calls().cend(),
+                [](const QString &call) { return call.startsWith(u"pollStart"_s); });
+        };
+        press(controller);
+        EXPECT_TRUE(m_gateway.calls().contains(u"pollStop"_s));
+        EXPECT_FALSE(controller.reconnectingWindow()->questionStateLabel()->isHidden());
+        EXPECT_TRUE(controller.reconnectingWindow()->stopQuestionButton()->isHidden());
+        // A second press has nothing more to stop.
+        TWInstructorRemote::handleKeyCode(kRemoteKeyA);
+        settle(100ms);
+        EXPECT_TRUE(messages(u"endQuestion"_s).isEmpty()) << "nothing is sent while the service is away";
+
+        // Back: the end goes out; it fails, and the station still takes no vote for the question.
+        const auto failedEnds = [&] {
+            return std::count_if(
+                m_alerts.alerts().cbegin(), m_alerts.alerts().cend(), [](const Alert &alert) {
+                    return alert.messageText == QLatin1String(kFailedToEndQuestionMessage);
+                });
+        };
+        const auto failedBefore = failedEnds();
+        service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(500));
+        controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
+        ASSERT_TRUE(waitUntil([&] { return failedEnds() == failedBefore + 1; }));
+        EXPECT_EQ(messages(u"endQuestion"_s).size(), 1);
+        EXPECT_EQ(pollStarts(), 0);
+        EXPECT_TRUE(pollModel->pollingActive());
+
+        // The instructor's next Stop sends the end again; it goes through.
+        service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+        ASSERT_TRUE(waitUntil([&] { return !pollModel->pollingActive(); }));
+        EXPECT_EQ(messages(u"endQuestion"_s).size(), 2);
+        m_controller.reset();
+    }
+}
+
 TEST_F(FakeGatewaySessionTest, DontEndRestoresTheSession)
 {
     TWMasterToolbarWindowController &controller = open();

@@ -408,6 +408,50 @@ TEST_F(ToolbarCommandsTest, CancellingOrClosingTheReconnectPanelEndsTheSession)
     }
 }
 
+// With the station's votes still held for the service, Cancel (or the title bar's close) first says how many
+// and offers to keep waiting: Keep Waiting leaves the panel up and the reconnect running; Leave Anyway ends
+// the session. With none held nothing is asked.
+TEST_F(ToolbarCommandsTest, CancelWithVotesHeldAsksFirstAndKeepWaitingKeepsTheReconnect)
+{
+    for (const bool byCloseButton : { false, true }) {
+        SCOPED_TRACE(byCloseButton ? "title bar's close button" : "Cancel");
+        m_gateway.clearCalls();
+        m_gateway.setPendingVotes(18);
+        TWMasterToolbarWindowController &controller = quietStart();
+        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+        TWReconnectSessionWindowController *panel = controller.reconnectingWindow();
+        ASSERT_NE(panel, nullptr);
+        const auto giveUp = [&] {
+            if (byCloseButton)
+                panel->window()->close();
+            else
+                panel->cancelButton()->click();
+        };
+        const qsizetype asked = m_alerts.alerts().size();
+        m_alerts.answerWith(0); // Keep Waiting
+        giveUp();
+        ASSERT_EQ(m_alerts.alerts().size(), asked + 1);
+        const Alert &question = m_alerts.alerts().last();
+        EXPECT_EQ(question.messageText, u"18 clicker votes are still waiting for the service."_s);
+        EXPECT_EQ(question.buttons, QStringList({ u"Keep Waiting"_s, u"Leave Anyway"_s }));
+        EXPECT_EQ(controller.reconnectingWindow(), panel);
+        EXPECT_TRUE(panel->window()->isVisible());
+        EXPECT_FALSE(panel->canceled());
+        EXPECT_TRUE(controller.model()->isReconnecting());
+        EXPECT_FALSE(controller.isCleanedUp());
+        EXPECT_FALSE(m_gateway.calls().contains(u"sessionStop"_s));
+
+        m_alerts.answerWith(1); // Leave Anyway
+        giveUp();
+        EXPECT_EQ(m_alerts.alerts().size(), asked + 2);
+        EXPECT_TRUE(controller.model()->reconnectFailed());
+        EXPECT_TRUE(isClosed());
+        EXPECT_TRUE(m_gateway.calls().contains(u"sessionStop"_s));
+        m_controller.reset();
+    }
+    m_gateway.setPendingVotes(0);
+}
+
 // A reconnect that fails: the cancel steps, then the one "Lost Network Connection" alert, then the station's
 // session stopped and the toolbar closed.
 TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
