@@ -14,6 +14,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredView.h"
 #include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWToolbarButtons.h"
@@ -187,13 +188,13 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_exportProgressIndicator->setObjectName(u"exportProgressIndicator"_s);
     m_exportProgressIndicator->setTextVisible(false);
     m_exportProgressIndicator->hide();
-    m_titleLabel = new QLabel(m_headerView);
+    m_titleLabel = new TWLabel(m_headerView);
     m_titleLabel->setObjectName(u"titleLabel"_s);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont bold = m_titleLabel->font();
     bold.setBold(true);
     m_titleLabel->setFont(bold);
-    m_timeLabel = new QLabel(m_headerView);
+    m_timeLabel = new TWLabel(m_headerView);
     m_timeLabel->setObjectName(u"timeLabel"_s);
     m_timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel *label : { m_titleLabel, m_timeLabel }) {
@@ -246,7 +247,7 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_answerScoresView->setObjectName(u"answerScoresView"_s);
     m_feedbackTextView = new TWFeedbackTextView(m_rightView);
     m_feedbackTextView->setPlaceholderText(u"Feedback for students"_s);
-    m_feedbackMaxLengthTextfield = new QLabel(m_rightView);
+    m_feedbackMaxLengthTextfield = new TWLabel(m_rightView);
     m_feedbackMaxLengthTextfield->setObjectName(u"feedbackMaxLengthTextfield"_s);
     m_feedbackMaxLengthTextfield->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -255,7 +256,7 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_warningButtonsAndLabelContainer = new QWidget(m_warningMessageView);
     m_warningButtonsAndLabelContainer->setObjectName(u"warningButtonsAndLabelContainer"_s);
     m_warningButtonsAndLabelContainer->resize(440, kWarningHeight - 8);
-    auto *warningLabel = new QLabel(
+    auto *warningLabel = new TWLabel(
         u"Students see these grades and this feedback once you allow them to view their results."_s,
         m_warningButtonsAndLabelContainer);
     warningLabel->setWordWrap(true);
@@ -281,7 +282,7 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_studentFeedbackButton->setFont(small);
     connect(m_studentFeedbackButton, &QCheckBox::clicked, this,
         &TWQuizzingAnswersAndResultsWindowController::studentFeedbackButton);
-    m_questionNumberLabel = new QLabel(m_bottomToolbarView);
+    m_questionNumberLabel = new TWLabel(m_bottomToolbarView);
     m_questionNumberLabel->setObjectName(u"questionNumberLabel"_s);
     m_questionNumberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_previousButton = new QPushButton(u"Previous"_s, m_bottomToolbarView);

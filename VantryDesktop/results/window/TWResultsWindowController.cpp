@@ -16,6 +16,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomWindowFrameView.h"
 #include "widgets/TWKeyPanel.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowFrameMemory.h"
@@ -102,7 +103,7 @@ QWidget *coloured(QWidget *parent, const QColor &colour)
 
 QLabel *headerLabel(QWidget *parent, int pointSize, bool bold, const QColor &colour)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new TWLabel(parent);
     QFont font = label->font();
     font.setPointSize(pointSize);
     font.setBold(bold);
