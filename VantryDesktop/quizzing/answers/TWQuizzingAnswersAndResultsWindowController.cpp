@@ -11,6 +11,7 @@
 #include "results/graph/TWGraphView.h"
 #include "results/graph/TWGraphViewBarChartRenderer.h"
 #include "results/graph/TWTextFieldsView.h"
+#include "results/window/TWResultsViewModel.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredView.h"
 #include "widgets/TWCustomWindowFrameView.h"
@@ -250,6 +251,10 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_feedbackMaxLengthTextfield = new TWLabel(m_rightView);
     m_feedbackMaxLengthTextfield->setObjectName(u"feedbackMaxLengthTextfield"_s);
     m_feedbackMaxLengthTextfield->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_noQuestionsLabel = new TWLabel(QString::fromLatin1(kSessionHasNoQuestionsMessage), m_rightView);
+    m_noQuestionsLabel->setObjectName(u"noQuestionsLabel"_s);
+    m_noQuestionsLabel->setAlignment(Qt::AlignCenter);
+    m_noQuestionsLabel->hide();
 
     // The results warning, over the right pane's top.
     m_warningMessageView = coloredView(u"warningMessageView"_s, QColor(0xff, 0xf6, 0xd5), m_view);
@@ -472,6 +477,7 @@ void TWQuizzingAnswersAndResultsWindowController::layoutViews()
     m_answerScoresView->setGeometry(0, graphTop + graphSpace - kScoreRowHeight, rightWidth, kScoreRowHeight);
     m_feedbackTextView->setGeometry(20, feedbackTop, rightWidth - 40, kFeedbackHeight);
     m_feedbackMaxLengthTextfield->setGeometry(20, feedbackTop + kFeedbackHeight + 2, rightWidth - 40, 20);
+    m_noQuestionsLabel->setGeometry(0, 0, rightWidth, contentHeight);
 
     m_warningMessageView->setGeometry(m_rightView->x(), contentTop, rightWidth, kWarningHeight);
     m_warningButtonsAndLabelContainer->move(
@@ -531,6 +537,30 @@ void TWQuizzingAnswersAndResultsWindowController::updateControls()
     }
     m_answerScoresView->setVisible(!m_model->isAnswerScoresViewHidden());
     m_gradedBadgeView->setVisible(!m_model->isGradedBadgeHidden());
+    showWhetherTheSessionHasQuestions();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::showWhetherTheSessionHasQuestions()
+{
+    // A past quiz without questions has nothing to show, and a feedback text or a results switch would go
+    // nowhere or change the service: the window says so in their place and offers nothing to edit.
+    const bool empty = m_model->isSavedSession() && m_model->sortedQuestions().empty();
+    m_noQuestionsLabel->setVisible(empty);
+    m_graphView->setVisible(!empty);
+    m_feedbackTextView->setVisible(!empty);
+    if (!empty)
+        return;
+    for (QWidget *view : { static_cast<QWidget *>(m_answerScoresView),
+             static_cast<QWidget *>(m_gradedBadgeView), static_cast<QWidget *>(m_feedbackMaxLengthTextfield),
+             static_cast<QWidget *>(m_studentFeedbackButton), static_cast<QWidget *>(m_warningMessageView),
+             static_cast<QWidget *>(m_questionNumberLabel), static_cast<QWidget *>(m_previousButton),
+             static_cast<QWidget *>(m_nextButton) })
+        view->hide();
+    for (QWidget *control :
+        { static_cast<QWidget *>(m_settingsButton), static_cast<QWidget *>(m_addQuestionButton),
+            static_cast<QWidget *>(m_deleteQuestionButton), static_cast<QWidget *>(m_studentFeedbackButton) })
+        control->setEnabled(false);
+    m_feedbackTextView->setReadOnly(true);
 }
 
 // ---- Observations ----

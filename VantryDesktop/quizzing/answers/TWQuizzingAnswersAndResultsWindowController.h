@@ -123,6 +123,7 @@ public:
     TWRoundedCustomTextView *gradedBadgeView() const { return m_gradedBadgeView; }
     QuizSettingsWindow *settingsController() const { return m_settingsController.get(); }
     QLabel *feedbackMaxLengthTextfield() const { return m_feedbackMaxLengthTextfield; }
+    QLabel *noQuestionsLabel() const { return m_noQuestionsLabel; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -133,6 +134,7 @@ private:
     void createObservers();
     void layoutViews();
     void updateControls();
+    void showWhetherTheSessionHasQuestions();
     void updateFeedbackWithString(const QString &feedback);
     void showFeedbackOfSelectedQuestion();
     void settingsWindowWillClose();
@@ -177,6 +179,7 @@ private:
     TWTextFieldsView *m_answerScoresView = nullptr;
     TWFeedbackTextView *m_feedbackTextView = nullptr;
     QLabel *m_feedbackMaxLengthTextfield = nullptr;
+    QLabel *m_noQuestionsLabel = nullptr;
     std::unique_ptr<QuizSettingsWindow> m_settingsController;
     // A closed sheet, kept until its close has returned (or this window goes first).
     std::unique_ptr<QuizSettingsWindow> m_closingSettingsController;

@@ -233,6 +233,12 @@ void TWResultsWindowController::loadWindow()
     m_responsesView = new QWidget(right);
     rightColumn->addWidget(m_responsesView, 1);
     buildResponses(m_responsesView);
+    m_noQuestionsLabel = new TWLabel(QString::fromLatin1(kSessionHasNoQuestionsMessage), right);
+    m_noQuestionsLabel->setObjectName(u"noQuestionsLabel"_s);
+    m_noQuestionsLabel->setAlignment(Qt::AlignCenter);
+    m_noQuestionsLabel->hide();
+    rightColumn->addWidget(m_noQuestionsLabel, 1);
+    m_questionToolbar = questionToolbar;
 
     m_splitView->addWidget(m_questionImagesView);
     m_splitView->addWidget(right);
@@ -411,6 +417,14 @@ void TWResultsWindowController::bindModel()
         [this](const QVariant &value) { m_screenshotShareButton->setState(value.toLongLong()); });
     bind("sessionResultsShareButtonState",
         [this](const QVariant &value) { m_resultsShareButton->setState(value.toLongLong()); });
+    // A session without questions offers nothing to change, on the window or on the service (the model
+    // hides the buttons that would).
+    bind("isNoQuestionsMessageHidden", [this](const QVariant &value) {
+        const bool empty = !value.toBool();
+        m_noQuestionsLabel->setVisible(empty);
+        m_responsesView->setVisible(!empty);
+        m_questionToolbar->setVisible(!empty);
+    });
 }
 
 void TWResultsWindowController::createObservers()
