@@ -147,6 +147,19 @@ def error_body(desc):
     return {"error": {"desc": desc}}
 
 
+# What the instructor was doing, for the operations whose faults they would see in words of their own.
+FAULT_ACTIONS = {"gradebook": "make the gradebook", "export_sessions": "prepare the export",
+                 "export_download": "make the export file"}
+
+
+def fault_desc(operation_name, what):
+    """The error text of a request the service failed on by a fault of its own: what failed and what to do, never
+    the name of the fault, which says nothing to an instructor (the service's log has it)."""
+    action = FAULT_ACTIONS.get(operation_name, f"carry out {what}")
+    return (f"The local service could not {action}: it met data it cannot read. Try again; if it fails again, "
+            "the local service's log has the details.")
+
+
 # ---------------------------------------------------------------------------------------------
 # Storage
 # ---------------------------------------------------------------------------------------------
@@ -295,7 +308,7 @@ def question_record(store, row):
     record = {"id": row["id"], "sessionId": row["session_id"], "dateAdded": row["date_added"],
               "questionNumber": row["number"], "questionType": row["type"],
               "answerLengthLimit": row["answer_length_limit"], "answerSignificant": row["answer_significant"],
-              "correctAnswerData": json.loads(row["correct"]),
+              "correctAnswerData": stored_json(row["correct"], []),
               "questionAnswerBuckets": buckets(answer_counts(store, row["id"])),
               "screenshotViewable": False, "resultsViewable": False, "maxPointsPossible": 2}
     if row["end_date"] is not None:
@@ -327,7 +340,7 @@ def answer_counts(store, question_id, latest=None):
 
 
 def correct_locations(question_row):
-    return json.loads(question_row["correct_locations"] or "[]")
+    return stored_json(question_row["correct_locations"], [])
 
 
 def region_bounds(locations):
@@ -349,6 +362,14 @@ def region_bounds(locations):
     return None
 
 
+def stored_point(p):
+    """(x, y) of a stored target point, or None when it is no point with numbers."""
+    try:
+        return float(p.get("x", 0)), float(p.get("y", 0))
+    except (AttributeError, TypeError, ValueError):
+        return None
+
+
 def answer_id(row_id):
     """The identifier of a stored answer, made from its row (stable across restarts)."""
     return str(uuid.uuid5(uuid.NAMESPACE_OID, f"kelo-local-answer:{row_id}")).upper()
@@ -362,8 +383,11 @@ def graded_target_answers(store, question_row):
     for a in store.all("SELECT id, user_id, target_locations FROM answers WHERE question_id = ? AND "
                        "target_locations IS NOT NULL ORDER BY id", question_row["id"]):
         points = []
-        for p in json.loads(a["target_locations"]):
-            x, y = float(p.get("x", 0)), float(p.get("y", 0))
+        for p in stored_json(a["target_locations"], []):
+            point = stored_point(p)
+            if point is None:
+                continue  # a point the store holds no numbers for was never a tap on the picture
+            x, y = point
             correct = bounds is not None and bounds[0] <= x <= bounds[2] and bounds[1] <= y <= bounds[3]
             points.append({"index": p.get("index", 0), "x": x, "y": y, "answerCorrect": correct})
         graded.append({"answerId": answer_id(a["id"]), "userId": a["user_id"], "answerGraded": bounds is not None,
@@ -522,19 +546,24 @@ def answer_points(question_row, answer_row, scores, responding, correct_points):
         bounds = region_bounds(correct_locations(question_row))
         if bounds is None:
             return scores.get("ungraded", responding)
-        right = any(bounds[0] <= float(p.get("x", 0)) <= bounds[2] and bounds[1] <= float(p.get("y", 0)) <= bounds[3]
-                    for p in json.loads(answer_row["target_locations"] or "[]"))
+        points = [stored_point(p) for p in stored_json(answer_row["target_locations"], [])]
+        right = any(bounds[0] <= p[0] <= bounds[2] and bounds[1] <= p[1] <= bounds[3] for p in points if p)
         return scores.get("correct", responding + correct_points) if right else scores.get("incorrect", responding)
     text = str(answer_row["answer"]).lower()
     if text in scores:
         return scores[text]
-    correct = {str(c).lower() for c in json.loads(question_row["correct"])}
+    correct = {str(c).lower() for c in stored_json(question_row["correct"], [])}
     return responding + correct_points if text in correct else responding
 
 
 def session_scores(store, session_id):
     """{user id: points} of one session, by each student's latest answer to each question."""
-    responding, correct_points = session_score_rules(store.one("SELECT * FROM sessions WHERE id = ?", session_id))
+    session = store.one("SELECT * FROM sessions WHERE id = ?", session_id)
+    try:
+        responding, correct_points = session_score_rules(session)
+    except (TypeError, ValueError, AttributeError):
+        # Settings that are no numbers pay as a session without settings does.
+        responding, correct_points = session_score_rules(None)
     scores = {}
     for q in store.all("SELECT * FROM questions WHERE session_id = ?", session_id):
         graded = answer_scores(q)
@@ -543,18 +572,56 @@ def session_scores(store, session_id):
                            q["id"]):
             latest[a["user_id"]] = a
         for user, a in latest.items():
-            scores[user] = scores.get(user, 0.0) + answer_points(q, a, graded, responding, correct_points)
+            try:
+                points = answer_points(q, a, graded, responding, correct_points)
+            except (TypeError, ValueError, AttributeError, KeyError):
+                # An answer or a grading the service cannot read pays nothing; the rest of the export stands.
+                print(f"local service: the answer of {user} to question {q['id']} cannot be scored; it counts 0",
+                      file=sys.stderr)
+                points = 0.0
+            scores[user] = scores.get(user, 0.0) + points
     return scores
 
 
+NOT_REGISTERED = "-- Not Registered --"
+
+
+def export_text(value):
+    """A stored value as an export's text: NULL is empty, bytes a store was handed are read as UTF-8, any other
+    kind is its text. A column holds whatever was put into it, so an export reads no kind for granted."""
+    if value is None:
+        return ""
+    if isinstance(value, bytes):
+        return value.decode("utf-8", errors="replace")
+    return str(value)
+
+
+def stored_json(text, fallback):
+    """A JSON column's value, or the fallback when it holds nothing or no JSON of that kind."""
+    try:
+        value = json.loads(text) if text else fallback
+    except (TypeError, ValueError):
+        return fallback
+    return value if isinstance(value, type(fallback)) else fallback
+
+
+def export_date(milliseconds):
+    """The day of a stored date as a gradebook's column names it; empty for a date that is no number."""
+    try:
+        return time.strftime('%Y-%m-%d', time.gmtime(float(milliseconds) / 1000))
+    except (TypeError, ValueError, OverflowError, OSError):
+        return ""
+
+
 def gradebook_rows(store, course_id, session_ids):
-    """Header and one row per participant: name, e-mail, student id, clicker, then one score per session."""
+    """Header and one row per participant: name, e-mail, student id, clicker, then one score per session. A
+    student without a name is listed as the program lists them, "-- Not Registered --", after the named ones."""
     students = {s["id"]: s for s in store.all("SELECT * FROM students WHERE course_id = ?", course_id)}
-    by_clicker = {s["clicker_id"]: s for s in students.values() if s["clicker_id"]}
+    by_clicker = {export_text(s["clicker_id"]): s for s in students.values() if s["clicker_id"]}
     sessions = [store.one("SELECT * FROM sessions WHERE id = ?", s) for s in session_ids]
     sessions = [s for s in sessions if s]
     header = ["Last name", "First name", "E-mail", "Student id", "Clicker"] + [
-        f"{s['name']} ({time.strftime('%Y-%m-%d', time.gmtime(s['date_added'] / 1000))})" for s in sessions]
+        f"{export_text(s['name'])} ({export_date(s['date_added'])})" for s in sessions]
     people = {}
     for index, session in enumerate(sessions):
         for user, points in session_scores(store, session["id"]).items():
@@ -564,17 +631,20 @@ def gradebook_rows(store, course_id, session_ids):
     rows = []
     for user, points in people.items():
         s = students.get(user)
+        participant = None
         if s is None:
-            p = store.one("SELECT name FROM participants WHERE user_id = ? LIMIT 1", user)
-            clicker = p["name"].split()[-1] if p and p["name"] else ""
-            s = by_clicker.get(clicker)
+            participant = store.one("SELECT name FROM participants WHERE user_id = ? LIMIT 1", user)
+            words = export_text(participant["name"]).split() if participant else []
+            s = by_clicker.get(words[-1]) if words else None
         if s is not None:
-            person = [s["last_name"], s["first_name"], s["email"], s["student_id"], s["clicker_id"] or ""]
+            last, first = export_text(s["last_name"]), export_text(s["first_name"])
+            person = [last or ("" if first else NOT_REGISTERED), first, export_text(s["email"]),
+                      export_text(s["student_id"]), export_text(s["clicker_id"])]
         else:
-            name = store.one("SELECT name FROM participants WHERE user_id = ? LIMIT 1", user)
-            person = [name["name"] if name else user, "", "", "", ""]
+            name = export_text(participant["name"]) if participant else export_text(user)
+            person = [name or NOT_REGISTERED, "", "", "", ""]
         rows.append(person + [f"{p:g}" for p in points])
-    rows.sort(key=lambda r: (r[0].lower(), r[1].lower()))
+    rows.sort(key=lambda r: (r[0] == NOT_REGISTERED, r[0].casefold(), r[1].casefold()))
     return header, rows
 
 
@@ -582,7 +652,7 @@ def stored_answer(row):
     """One stored answer as the sessions export lists it: a target answer carries its points."""
     answer = {"userId": row["user_id"], "answer": row["answer"], "dateAdded": row["date_added"]}
     if row["target_locations"] is not None:
-        answer["targetAnswerLocations"] = json.loads(row["target_locations"])
+        answer["targetAnswerLocations"] = stored_json(row["target_locations"], [])
     return answer
 
 
@@ -613,7 +683,8 @@ def export_file(store, course_id, session_ids, fmt):
                 record["questions"].append(question)
             record["scores"] = session_scores(store, sid)
             sessions.append(record)
-        return json.dumps({"courseId": course_id, "sessions": sessions}, indent=1).encode(), "application/json"
+        return json.dumps({"courseId": course_id, "sessions": sessions}, indent=1,
+                          default=export_text).encode(), "application/json"
     raise ServiceError(400, f"Unknown export format \"{fmt}\"")
 
 
@@ -2021,6 +2092,7 @@ def rest_handler(operation, signed):
             data, content_type = result
             return web.Response(body=data, headers={"Content-Type": content_type})
         return web.json_response(result)
+    handle.operation_name = getattr(operation, "__name__", "")
     return handle
 
 
@@ -2039,7 +2111,8 @@ async def error_replies(request, handler):
         raise
     except Exception as e:  # a fault of the service itself: say so, keep running
         print(f"local service: {request.method} {request.path}: {type(e).__name__}: {e}", file=sys.stderr)
-        return web.json_response(error_body(f"Internal error: {type(e).__name__}"), status=500)
+        operation = getattr(request.match_info.route.handler, "operation_name", "")
+        return web.json_response(error_body(fault_desc(operation, f"{request.method} {request.path}")), status=500)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -2151,6 +2224,7 @@ async def socket_reply(service, live, user, ws, data):
     resource = header.get("resource")
     resource = [str(s) for s in resource] if isinstance(resource, list) else []
     method = str(header.get("method", ""))
+    operation = None
     try:
         operation = SOCKET_OPERATIONS.get((method, resource[0] if resource else ""))
         if operation is None:
@@ -2160,7 +2234,8 @@ async def socket_reply(service, live, user, ws, data):
         status, reply = e.status, e.reply()
     except Exception as e:  # a fault of the service itself: the request fails, the socket stays
         print(f"local service: socket {method} {resource}: {type(e).__name__}: {e}", file=sys.stderr)
-        status, reply = 500, error_body(f"Internal error: {type(e).__name__}")
+        status, reply = 500, error_body(fault_desc(getattr(operation, "__name__", ""),
+                                                   f"{method} {'/'.join(resource)}"))
     response = {"method": "RESP", "request-id": header.get("request-id"), "resource": resource,
                 "status": status, "datems": now_ms(), "Content-Type": "text/json"}
     if not ws.closed:

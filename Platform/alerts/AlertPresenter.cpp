@@ -1,5 +1,6 @@
 #include "AlertPresenter.h"
 
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
@@ -20,8 +21,12 @@ public:
     {
         QMessageBox box;
         box.setWindowModality(Qt::ApplicationModal);
+        // An alert's texts carry the service's messages and names: shown as they stand, never as rich text.
+        box.setTextFormat(Qt::PlainText);
         box.setText(alert.messageText);
         box.setInformativeText(alert.informativeText);
+        if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            informative->setTextFormat(Qt::PlainText);
         switch (alert.style) {
         case AlertStyle::Warning:
             box.setIcon(QMessageBox::Warning);

@@ -3,7 +3,12 @@
 #include "bundle/BundleInfo.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,11 +23,37 @@ Standard &standard()
     return s;
 }
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A file that was there more open (an earlier version's) is tightened.
+void tightenFile(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    if (info.isFile() && !info.isSymLink()
+        && (info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser)) != kOwnerOnly)
+        QFile::setPermissions(filePath, kOwnerOnly);
+}
+
+// The settings hold the instructor's choices and servers: the user's alone (0600) whatever the umask. The
+// settings' own writes keep the mode of the file they replace, so a missing file is made here, empty and
+// owner-only, before the first of them.
+void makePrivateFile(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath)
     : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+    tightenFile(filePath);
 }
 
 QString UserDefaults::standardUserDefaultsFile()
@@ -99,6 +130,7 @@ void UserDefaults::setObject(const QVariant &value, const QString &key)
         removeObjectForKey(key);
         return;
     }
+    makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
 }
 
@@ -127,6 +159,7 @@ void UserDefaults::setDate(const QDateTime &value, const QString &key)
 
 void UserDefaults::removeObjectForKey(const QString &key)
 {
+    makePrivateFile(m_settings->fileName());
     m_settings->remove(key);
 }
 

@@ -1,5 +1,6 @@
 #include "service/CredentialStorageService.h"
 
+#include "core/PrivateFiles.h"
 #include "core/VantryJSON.h"
 #include "plist/PropertyList.h"
 #include "service/ServiceLog.h"
@@ -65,11 +66,7 @@ VantryError CredentialStorageService::saveLoginCredentialsToKeychain(
 
     const QFileInfo info(m_instructorCredentialsPath);
     // A folder made here is its owner's alone, as the file is.
-    if (!QFileInfo(info.absolutePath()).isDir()) {
-        QDir().mkpath(QFileInfo(info.absolutePath()).absolutePath());
-        QDir().mkdir(
-            info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    PrivateFiles::makeFolder(info.absolutePath());
     QSaveFile file(m_instructorCredentialsPath);
     if (bytes.isEmpty()) {
         error

@@ -1,6 +1,7 @@
 #include "service/RestRequestService.h"
 
 #include "core/JanssonArena.h"
+#include "core/PrivateFiles.h"
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
 #include "service/FileManagerCache.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 #include <jansson.h>
 
@@ -101,11 +101,10 @@ bool isPlainFileName(const QString &name)
 // costs the cached copy, so it is logged and not reported.
 void storeInCache(const QString &destination, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(destination).absolutePath());
-    QSaveFile file(destination);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString error;
+    if (!PrivateFiles::write(destination, bytes, &error))
         qCWarning(lcVantryService, "Could not keep the image at %s: %s", qUtf8Printable(destination),
-            qUtf8Printable(file.errorString()));
+            qUtf8Printable(error));
 }
 
 } // namespace

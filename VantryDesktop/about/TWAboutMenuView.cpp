@@ -4,6 +4,7 @@
 #include "widgets/TWAttributedString.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "geometry/FlippedGeometry.h"
@@ -26,7 +27,7 @@ TWAboutMenuView::TWAboutMenuView(const QRect &frame, TWAboutMenuViewModel *model
     };
 
     const QRectF iconFrame(width / 2 - 30, height - 100, 60, 60);
-    auto *icon = new QLabel;
+    auto *icon = new TWLabel;
     icon->setObjectName(QStringLiteral("aboutIcon"));
     icon->setPixmap(TWImages::pixmap(QString::fromLatin1(kAlertIconImage), QSize(60, 60)));
     place(icon, iconFrame);

@@ -8,6 +8,7 @@
 #include "account/TWPasswordEditWindowController.h"
 #include "account/TWPasswordRecoveryWindowController.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QCheckBox>
@@ -88,12 +89,15 @@ void showInstitutions(TWCreateAccountWindowController &window)
 {
     typeInto(window, "institutionField", QStringLiteral("Univ"));
     window.model()->setInstitutions(JsonList::create({
-        JsonDict::create({ { QStringLiteral("name"), QStringLiteral("University of Aberdeen") },
-            { QStringLiteral("id"), QStringLiteral("1") } }),
-        JsonDict::create({ { QStringLiteral("name"), QStringLiteral("University of Bergen") },
-            { QStringLiteral("id"), QStringLiteral("2") } }),
-        JsonDict::create({ { QStringLiteral("name"), QStringLiteral("University of Coimbra") },
-            { QStringLiteral("id"), QStringLiteral("3") } }),
+        JsonDict::create(
+            { { QStringLiteral("name"), GalleryText::outside(QStringLiteral("University of Aberdeen")) },
+                { QStringLiteral("id"), QStringLiteral("1") } }),
+        JsonDict::create(
+            { { QStringLiteral("name"), GalleryText::outside(QStringLiteral("University of Bergen")) },
+                { QStringLiteral("id"), QStringLiteral("2") } }),
+        JsonDict::create(
+            { { QStringLiteral("name"), GalleryText::outside(QStringLiteral("University of Coimbra")) },
+                { QStringLiteral("id"), QStringLiteral("3") } }),
     }));
     emit window.model()->autoCompletionsChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "account/AccountLog.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
 
@@ -91,13 +92,13 @@ TWPasswordRecoveryWindowController::TWPasswordRecoveryWindowController(
         QStringLiteral("QFrame#errorRect { border: 1px solid red; background: transparent; }"));
     m_errorRect->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_errorRect->setGeometry(m_emailField->geometry());
-    m_errorRectErrorIndicator = new QLabel(this);
+    m_errorRectErrorIndicator = new TWLabel(this);
     m_errorRectErrorIndicator->setPixmap(
         TWImages::pixmap(QString::fromUtf8(kErrorIndicatorImage), QSize(kIndicatorSize, kIndicatorSize) / 2));
     m_errorRectErrorIndicator->setAlignment(Qt::AlignCenter);
     m_errorRectErrorIndicator->setGeometry(m_errorRect->geometry().right() + 1 - kIndicatorSize,
         m_errorRect->geometry().bottom() + 1 - kIndicatorSize, kIndicatorSize, kIndicatorSize);
-    m_errorLabel = new QLabel(localized(kInitialErrorMessage), this);
+    m_errorLabel = new TWLabel(localized(kInitialErrorMessage), this);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
     m_errorLabel->setFont(TWWindowControllerBase::systemFont(12));
     QPalette red = m_errorLabel->palette();
@@ -105,7 +106,7 @@ TWPasswordRecoveryWindowController::TWPasswordRecoveryWindowController(
     m_errorLabel->setPalette(red);
     // Its origin is 90 above the bottom edge, as the page's coordinates count from there.
     m_errorLabel->setGeometry(55, kHeight - 90 - 30, kWidth - 80, 30);
-    m_errorLabelErrorIndicator = new QLabel(this);
+    m_errorLabelErrorIndicator = new TWLabel(this);
     m_errorLabelErrorIndicator->setPixmap(TWImages::pixmap(
         QString::fromUtf8(kErrorIndicatorImage), QSize(kMessageIndicatorSize, kMessageIndicatorSize) / 2));
     m_errorLabelErrorIndicator->setAlignment(Qt::AlignCenter);
@@ -136,7 +137,7 @@ QWidget *TWPasswordRecoveryWindowController::page(QWidget *container)
 
 QLabel *TWPasswordRecoveryWindowController::line(QWidget *page, const QString &text, int top)
 {
-    auto *label = new QLabel(text, page);
+    auto *label = new TWLabel(text, page);
     label->setFont(TWWindowControllerBase::systemFont(13));
     // The distances down from the top are to the text's lower edge.
     label->setGeometry(kTextLeft, top - kLineHeight, kWidth - kTextLeft, kLineHeight);

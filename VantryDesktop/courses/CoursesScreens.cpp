@@ -3,6 +3,7 @@
 #include "courses/TWAddCourseView.h"
 #include "courses/TWCourseView.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include "records/KeloCourse.h"
@@ -23,10 +24,12 @@ qint64 localSeconds(int year, int month, int day, int hour, int minute)
 JsonDictPtr filledCourse()
 {
     return JsonDict::create({
-        { QString::fromUtf8(COURSE_NAME_KEY), QStringLiteral("Introduction to Astronomy") },
-        { QString::fromUtf8(COURSE_INSTITUTION_NAME_KEY), QStringLiteral("Northfield State University") },
+        { QString::fromUtf8(COURSE_NAME_KEY),
+            GalleryText::outside(QStringLiteral("Introduction to Astronomy")) },
+        { QString::fromUtf8(COURSE_INSTITUTION_NAME_KEY),
+            GalleryText::outside(QStringLiteral("Northfield State University")) },
         { QString::fromUtf8(COURSE_COURSE_ID_KEY), QStringLiteral("AST 101") },
-        { QString::fromUtf8(COURSE_TERM_KEY), QStringLiteral("Spring 2024") },
+        { QString::fromUtf8(COURSE_TERM_KEY), GalleryText::outside(QStringLiteral("Spring 2024")) },
         { QString::fromUtf8(COURSE_START_DATE_KEY), localSeconds(2024, 1, 15, 0, 0) },
         { QString::fromUtf8(COURSE_END_DATE_KEY), localSeconds(2024, 5, 10, 0, 0) },
         // A Wednesday before a Monday, and a Friday: shown Monday first.
@@ -39,8 +42,9 @@ JsonDictPtr filledCourse()
 JsonDictPtr emptyCourse()
 {
     return JsonDict::create({
-        { QString::fromUtf8(COURSE_NAME_KEY), QStringLiteral("Untitled Seminar") },
-        { QString::fromUtf8(COURSE_INSTITUTION_NAME_KEY), QStringLiteral("Northfield State University") },
+        { QString::fromUtf8(COURSE_NAME_KEY), GalleryText::outside(QStringLiteral("Untitled Seminar")) },
+        { QString::fromUtf8(COURSE_INSTITUTION_NAME_KEY),
+            GalleryText::outside(QStringLiteral("Northfield State University")) },
         { QString::fromUtf8(COURSE_COURSE_ID_KEY), QStringLiteral("") },
         { QString::fromUtf8(COURSE_TERM_KEY), QStringLiteral("") },
         { QString::fromUtf8(COURSE_START_DATE_KEY), 0 },

@@ -8,6 +8,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWDashboardBannerViewController.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWStrings.h"
 #include "widgets/TWWindowControllerBase.h"
 
@@ -204,11 +205,11 @@ void TWCourseView::buildSessionButtons(int height)
     connect(m_chooseSessionButton, &QPushButton::clicked, this,
         [this] { chooseSessionButtonPressed(m_chooseSessionButton); });
 
-    m_moviraImage = new QLabel(m_sessionButtonContainerView);
+    m_moviraImage = new TWLabel(m_sessionButtonContainerView);
     m_moviraImage->setScaledContents(true);
     m_moviraImage->setPixmap(
         CourseImages::pixmap(kMoviraConnectImage, QSize(kMoviraImageSide, kMoviraImageSide)));
-    m_moviraLabel = new QLabel(localized(kMoviraEnabled), m_sessionButtonContainerView);
+    m_moviraLabel = new TWLabel(localized(kMoviraEnabled), m_sessionButtonContainerView);
     QFont labelFont(QStringLiteral("Helvetica"));
     labelFont.setPixelSize(12);
     m_moviraLabel->setFont(labelFont);

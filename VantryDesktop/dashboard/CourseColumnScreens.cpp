@@ -2,6 +2,7 @@
 #include "dashboard/TWDashboardLeftViewController.h"
 #include "dashboard/TWDashboardToolbarViewController.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 #include "widgets/TWAlertWindowController.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 JsonDictPtr course(const QString &id, const QString &name)
 {
-    return JsonDict::create({ { QStringLiteral("id"), id }, { QStringLiteral("name"), name } });
+    return JsonDict::create(
+        { { QStringLiteral("id"), id }, { QStringLiteral("name"), GalleryText::outside(name) } });
 }
 
 // The gallery owns the view it renders; the controller goes after it (not while it is being destroyed).

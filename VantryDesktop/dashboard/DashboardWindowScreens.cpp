@@ -6,6 +6,7 @@
 #include "dashboard/TWDashboardToolbarViewController.h"
 #include "dashboard/TWDashboardWindowController.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QLabel>
@@ -20,8 +21,9 @@ namespace {
 JsonDictPtr course(const QString &id, const QString &name, const QString &term)
 {
     return JsonDict::create({ { QStringLiteral("id"), id }, { QStringLiteral("courseId"), id.toUpper() },
-        { QStringLiteral("name"), name }, { QStringLiteral("term"), term },
-        { QStringLiteral("institutionName"), QStringLiteral("Kelo State University") },
+        { QStringLiteral("name"), GalleryText::outside(name) },
+        { QStringLiteral("term"), GalleryText::outside(term) },
+        { QStringLiteral("institutionName"), GalleryText::outside(QStringLiteral("Kelo State University")) },
         { QStringLiteral("meetingTimes"), JsonList::create() },
         { QStringLiteral("startDate"), int64_t(1767225600) },
         { QStringLiteral("endDate"), int64_t(1782864000) } });
@@ -52,9 +54,9 @@ std::unique_ptr<QWidget> dashboard(int viewMode, bool withCourses = true, bool b
     TWDashboardWindowController &controller = frame->controller();
     TWDashboardModel *model = controller.model();
     auto profile = KeloProfileV2::profile();
-    profile->setFirstName(QStringLiteral("Ada"));
-    profile->setLastName(QStringLiteral("Lovelace"));
-    profile->setInstitutionName(QStringLiteral("Kelo State University"));
+    profile->setFirstName(GalleryText::outside(QStringLiteral("Ada")));
+    profile->setLastName(GalleryText::outside(QStringLiteral("Lovelace")));
+    profile->setInstitutionName(GalleryText::outside(QStringLiteral("Kelo State University")));
     profile->setEmail(QStringLiteral("ada@kelo.local"));
     controller.initializeWithProfile(profile);
     if (withCourses) {

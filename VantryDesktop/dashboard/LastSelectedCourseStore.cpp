@@ -1,10 +1,9 @@
 #include "dashboard/LastSelectedCourseStore.h"
 
+#include "core/PrivateFiles.h"
 #include "dashboard/DashboardLog.h"
 #include "frame/KeloCache.h"
 #include "plist/PropertyList.h"
-
-#include <QSaveFile>
 
 #include <plist/plist.h>
 
@@ -72,9 +71,8 @@ void LastSelectedCourseStore::saveLastSelectedCourse(const QString &courseId, co
 
     const QByteArray bytes = PropertyList::toXml(dictionary.get());
 
-    QSaveFile out(file);
-    if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()
-        || !out.commit())
+    QString error = QStringLiteral("nothing to write");
+    if (bytes.isEmpty() || !PrivateFiles::write(file, bytes, &error))
         qCWarning(lcKeloDashboard, "Could not save the last selected course to %s: %s", qUtf8Printable(file),
-            qUtf8Printable(out.errorString()));
+            qUtf8Printable(error));
 }

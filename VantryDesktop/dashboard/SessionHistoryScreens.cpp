@@ -2,6 +2,7 @@
 // without questions) with one selected, an empty history, and an export under way with the attendance banner.
 #include "dashboard/TWSessionHistoryViewController.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 #include "results/TWExportModel.h"
 
@@ -15,7 +16,7 @@ PastSessionV3Ptr session(const QString &name, uint64_t type, uint64_t questions,
 {
     PastSessionV3Ptr s = PastSessionV3::pastSession();
     s->setIdentifier(VantryID::randomVantryID());
-    s->setSessionName(name);
+    s->setSessionName(GalleryText::outside(name));
     s->setType(type);
     s->setQuestionCount(questions);
     s->setQuestionGradedCount(graded);

@@ -1,6 +1,7 @@
 #include "dashboard/TWCoursesTableCellView.h"
 
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include <QPainter>
@@ -26,7 +27,7 @@ void TWCoursesTableCellView::setCourseName(const QString &courseName)
     if (courseName == m_courseName)
         return;
     m_courseName = courseName;
-    setToolTip(courseName);
+    setToolTip(TWLabel::plainToolTip(courseName));
     update();
 }
 
@@ -101,7 +102,7 @@ void TWCoursesTableCellView::startTimer()
     stopTimer();
     // Few courses ever run an attendance session: the indicator is made when it first shows.
     if (m_imageView == nullptr) {
-        m_imageView = new QLabel(this);
+        m_imageView = new TWLabel(this);
         m_imageView->setFixedSize(kIndicatorSize);
         placeImageView();
     }

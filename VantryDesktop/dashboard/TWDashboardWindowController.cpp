@@ -34,6 +34,7 @@
 #include "widgets/TWBlockingOverlay.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
@@ -449,7 +450,7 @@ void TWDashboardWindowController::buildTopBar(QWidget *frameView)
             = m_sessions != nullptr ? m_sessions->attendeesWindowController() : nullptr)
             attendees->updateIsWindowVisible(false);
     });
-    m_accountAvatarImageView = new QLabel(m_topToolbarView);
+    m_accountAvatarImageView = new TWLabel(m_topToolbarView);
     m_accountAvatarImageView->setObjectName(QStringLiteral("accountAvatarImageView"));
     m_accountAvatarImageView->setFixedSize(kAvatarSide, kAvatarSide);
     m_accountAvatarImageView->setScaledContents(true);

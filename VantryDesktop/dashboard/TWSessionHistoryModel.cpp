@@ -7,6 +7,7 @@
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "results/TWExportModel.h"
 #include "widgets/TWColor.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -261,8 +262,10 @@ QVariant TWSessionHistoryModel::data(const QModelIndex &index, int role) const
             : QVariant();
     switch (index.column()) {
     case SessionNameColumn:
-        if (role == TextRole || role == Qt::ToolTipRole)
+        if (role == TextRole)
             return row->sessionName();
+        if (role == Qt::ToolTipRole)
+            return TWLabel::plainToolTip(row->sessionName());
         if (role == Qt::ForegroundRole)
             return row->isInProgress() ? QColor(Qt::black) : TWColor::courseSessionHistorySessionNameColor();
         break;

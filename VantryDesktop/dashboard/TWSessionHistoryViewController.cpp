@@ -7,6 +7,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWDashboardBannerViewController.h"
 #include "widgets/TWIndexButton.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWStrings.h"
 
 #include "alerts/AlertPresenter.h"
@@ -63,7 +64,7 @@ TWIndexButton *imageButton(const QString &image, const QString &toolTip, int row
     button->setIcon(QIcon(image));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(kButtonSide, kButtonSide);
-    button->setToolTip(toolTip);
+    button->setToolTip(TWLabel::plainToolTip(toolTip));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -98,7 +99,7 @@ TWSessionHistoryViewController::TWSessionHistoryViewController(
     auto *header = new QWidget(this);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(20, 14, 20, 10);
-    m_sessionHistoryLabel = new QLabel(localized(kSessionHistoryTitle), header);
+    m_sessionHistoryLabel = new TWLabel(localized(kSessionHistoryTitle), header);
     m_sessionHistoryLabel->setObjectName(QStringLiteral("sessionHistoryLabel"));
     QFont titleFont = m_sessionHistoryLabel->font();
     titleFont.setPixelSize(20);
@@ -266,9 +267,9 @@ QWidget *TWSessionHistoryViewController::makeDateCell(int row)
     auto *cell = new QWidget;
     auto *layout = new QHBoxLayout(cell);
     layout->setContentsMargins(4, 0, 8, 0);
-    auto *date = new QLabel(cell);
+    auto *date = new TWLabel(cell);
     date->setObjectName(QStringLiteral("dateLabel"));
-    auto *inProgress = new QLabel(localized(kInProgressLabel), cell);
+    auto *inProgress = new TWLabel(localized(kInProgressLabel), cell);
     inProgress->setObjectName(QStringLiteral("inProgressLabel"));
     QFont italic = inProgress->font();
     italic.setItalic(true);

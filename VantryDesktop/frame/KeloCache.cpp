@@ -5,6 +5,7 @@
 #include "frame/telemetry/TWFennic.h"
 
 #include "bundle/BundlePaths.h"
+#include "core/PrivateFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,7 +20,7 @@ namespace {
 
 QString createdFolder(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         qCWarning(lcKeloFrame, "Could not create bundle directory: %s", qUtf8Printable(folder));
     return folder;
 }
@@ -63,20 +64,8 @@ QString KeloCache::fullCoursePath()
 
 QString KeloCache::credentialsFolder()
 {
-    const QString folder = BundlePaths::applicationSupportFolder();
-    const QFileDevice::Permissions ownerOnly
-        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    if (!QFileInfo(folder).isDir()) {
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-        if (!QDir().mkdir(folder, ownerOnly))
-            qCWarning(lcKeloFrame, "Could not create bundle directory: %s", qUtf8Printable(folder));
-    } else if ((QFile::permissions(folder)
-                   & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser))
-        != ownerOnly) {
-        // A folder an earlier version made with the default mode is tightened.
-        QFile::setPermissions(folder, ownerOnly);
-    }
-    return folder;
+    // A folder an earlier version made with the default mode is tightened.
+    return createdFolder(BundlePaths::applicationSupportFolder());
 }
 
 QString KeloCache::fullAccountCredentialsPathWithEnvironment(const QString &host)
@@ -149,10 +138,10 @@ void KeloCache::saveImageToCache(const QImage &image, const VantryID &questionId
         reportUncacheableImage(QStringLiteral("The image could not be encoded as JPEG: %1").arg(error));
         return;
     }
-    QSaveFile file(imagePathForQuestionId(questionId));
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
-        qCWarning(lcKeloFrame, "Could not write the cached image %s: %s", qUtf8Printable(file.fileName()),
-            qUtf8Printable(file.errorString()));
+    const QString path = imagePathForQuestionId(questionId);
+    if (!PrivateFiles::write(path, jpeg, &error))
+        qCWarning(lcKeloFrame, "Could not write the cached image %s: %s", qUtf8Printable(path),
+            qUtf8Printable(error));
 }
 
 std::optional<QByteArray> KeloCache::getCachedImageDataForQuestionId(

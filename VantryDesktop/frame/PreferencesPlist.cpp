@@ -6,13 +6,13 @@
 
 #include "bundle/BundleInfo.h"
 #include "bundle/BundlePaths.h"
+#include "core/PrivateFiles.h"
 #include "defaults/UserDefaults.h"
 #include "plist/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace {
 
@@ -94,15 +94,15 @@ void setString(plist_t dictionary, const char *key, const QString &value)
 bool writeDictionary(plist_t dictionary)
 {
     const QString directory = PreferencesPlist::getPlistDirectory();
-    if (!QDir().mkpath(directory)) {
+    if (!PrivateFiles::makeFolder(directory)) {
         qCWarning(lcKeloFrame).noquote() << "Could not create the settings folder" << directory;
         return false;
     }
     const QByteArray bytes = PropertyList::toXml(dictionary);
-    QSaveFile file(PreferencesPlist::getPlistFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString error;
+    if (!PrivateFiles::write(PreferencesPlist::getPlistFilePath(), bytes, &error)) {
         qCWarning(lcKeloFrame).noquote()
-            << "Could not write the settings file" << file.fileName() << ":" << file.errorString();
+            << "Could not write the settings file" << PreferencesPlist::getPlistFilePath() << ":" << error;
         return false;
     }
     return true;

@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 #include "widgets/TWCollectionView.h"
 #include "widgets/TWCollectionViewDataSource.h"
@@ -232,8 +233,11 @@ const ScreenGallery::Registration gaNumeric(
 const ScreenGallery::Registration gaShort(
     QStringLiteral("TWGeneralAnswerResultsView"), QStringLiteral("short-answers"), [] {
         return generalAnswer(kQuestionTypeShort,
-            { { QStringLiteral("photosynthesis"), 9 }, { QStringLiteral("Photosynthesis"), 3 },
-                { QStringLiteral("respiration, which releases energy from glucose in the cells"), 2 } });
+            { { GalleryText::outside(QStringLiteral("photosynthesis")), 9 },
+                { GalleryText::outside(QStringLiteral("Photosynthesis")), 3 },
+                { GalleryText::outside(
+                      QStringLiteral("respiration, which releases energy from glucose in the cells")),
+                    2 } });
     });
 
 // A results window's question strip of four questions, the first two graded, the second selected.

@@ -4,6 +4,7 @@
 #include "session/toolbar/TWMasterToolbarViewModel.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 #include "notifications/NotificationCenter.h"
 
@@ -17,7 +18,7 @@ std::unique_ptr<QWidget> panel(PanelState state)
     auto holder = std::make_unique<QWidget>();
     auto *controller = new TWMasterToolbarWindowController(
         JsonDict::create({ { QStringLiteral("id"), QStringLiteral("6b1f0c1e-3a52-4c8b-9e57-0d5a4f1b2c3d") },
-            { QStringLiteral("name"), QStringLiteral("Introduction to Physics") } }),
+            { QStringLiteral("name"), GalleryText::outside(QStringLiteral("Introduction to Physics")) } }),
         QString(), ScreenGallery::resolver(), holder.get());
     controller->model()->stopNetworkIconTimer();
     controller->model()->setNetworkIconFrameCounter(1);

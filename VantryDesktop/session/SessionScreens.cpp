@@ -4,6 +4,7 @@
 #include "session/attendees/RightColumnTableCellView.h"
 #include "session/attendees/TWPollingSessionAttendeeAdapter.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QGridLayout>
@@ -13,11 +14,13 @@ namespace {
 std::unique_ptr<QWidget> attendeeRows(bool someResponded)
 {
     const TWPollingSessionAttendeeAdapter rows[] = {
-        { QStringLiteral("a"), QStringLiteral("Ana"), QStringLiteral("de la Cruz"), someResponded },
-        { QStringLiteral("b"), QStringLiteral("Ben"), QStringLiteral("Okafor"), false },
-        { QStringLiteral("c"), QStringLiteral("Chloé"), QString(), someResponded },
-        { QStringLiteral("d"), QStringLiteral("Dmitri Alexandrovich"),
-            QStringLiteral("Rostropovich-Vasilievsky"), someResponded },
+        { QStringLiteral("a"), GalleryText::outside(QStringLiteral("Ana")),
+            GalleryText::outside(QStringLiteral("de la Cruz")), someResponded },
+        { QStringLiteral("b"), GalleryText::outside(QStringLiteral("Ben")),
+            GalleryText::outside(QStringLiteral("Okafor")), false },
+        { QStringLiteral("c"), GalleryText::outside(QStringLiteral("Chloé")), QString(), someResponded },
+        { QStringLiteral("d"), GalleryText::outside(QStringLiteral("Dmitri Alexandrovich")),
+            GalleryText::outside(QStringLiteral("Rostropovich-Vasilievsky")), someResponded },
     };
     auto table = std::make_unique<QWidget>();
     table->setAutoFillBackground(true);

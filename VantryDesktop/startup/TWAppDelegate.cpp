@@ -20,6 +20,8 @@
 #include "alerts/UrlOpener.h"
 #include "alerts/WindowLevels.h"
 #include "bundle/BundleInfo.h"
+#include "bundle/BundlePaths.h"
+#include "core/PrivateFiles.h"
 #include "core/VantryDate.h"
 #include "defaults/UserDefaults.h"
 #include "dispatch/MainQueue.h"
@@ -110,6 +112,9 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
     // Before any credentials are read: those of an earlier version move out of the cache folder, and those
     // of a run that ended without quitting go, unless the instructor asked to be remembered.
     if (m_runsProcessServices) {
+        // What an earlier version left in the cache and data folders open to others becomes the user's alone.
+        PrivateFiles::tighten(BundlePaths::cachesFolder());
+        PrivateFiles::tighten(BundlePaths::applicationSupportFolder());
         for (const QString &moved : KeloCache::settleCredentialsFiles(shouldAutoLogin()))
             qCInfo(lcKeloFrame, "Moved the remembered sign-in to %s", qUtf8Printable(moved));
     }

@@ -3,6 +3,7 @@
 #include "update/TWSoftwareUpdateViewModel.h"
 #include "widgets/TWCustomBox.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "bundle/Localizer.h"
@@ -47,7 +48,7 @@ TWSoftwareUpdateView::TWSoftwareUpdateView(
         return FlippedGeometry::flipped(height, x, y, width, h);
     };
 
-    auto *icon = new QLabel(this);
+    auto *icon = new TWLabel(this);
     icon->setObjectName(QStringLiteral("iconView"));
     icon->setGeometry(frame(kIconX, height - 115, kIconSize, kIconSize));
     icon->setPixmap(TWImages::pixmap(QString::fromLatin1(kAlertIconImage), QSize(kIconSize, kIconSize)));

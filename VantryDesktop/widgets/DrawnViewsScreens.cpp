@@ -3,6 +3,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredProgressIndicatorBar.h"
 #include "widgets/TWColoredView.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWTextViewWithPlaceholder.h"
@@ -46,7 +47,7 @@ std::unique_ptr<QWidget> badges()
 std::unique_ptr<QWidget> progressBar(double value)
 {
     auto view = pane(320, 60);
-    auto *label = new QLabel(QStringLiteral("%1 of 24 participants done").arg(value), view.get());
+    auto *label = new TWLabel(QStringLiteral("%1 of 24 participants done").arg(value), view.get());
     label->setGeometry(20, 8, 280, 20);
     auto *bar = new TWColoredProgressIndicatorBar(view.get());
     bar->setGeometry(20, 34, 280, 12);
@@ -64,15 +65,15 @@ std::unique_ptr<QWidget> busyForm()
     auto view = pane(380, 220);
     view->updateBackgroundColor(TWColor::createCourseWindowBackgroundColor());
     view->setWindowTitle(QStringLiteral("Session Settings"));
-    auto *pointsLabel = new QLabel(QStringLiteral("Points for a correct response"), view.get());
+    auto *pointsLabel = new TWLabel(QStringLiteral("Points for a correct response"), view.get());
     pointsLabel->setGeometry(20, 20, 220, 22);
     auto *points = new QLineEdit(QStringLiteral("1.0"), view.get());
     points->setGeometry(260, 20, 100, 24);
-    auto *respondingLabel = new QLabel(QStringLiteral("Points for responding"), view.get());
+    auto *respondingLabel = new TWLabel(QStringLiteral("Points for responding"), view.get());
     respondingLabel->setGeometry(20, 60, 220, 22);
     auto *responding = new QLineEdit(QStringLiteral("0.5"), view.get());
     responding->setGeometry(260, 60, 100, 24);
-    auto *total = new QLabel(QStringLiteral("Total possible points: 1.5"), view.get());
+    auto *total = new TWLabel(QStringLiteral("Total possible points: 1.5"), view.get());
     total->setGeometry(20, 110, 340, 22);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), view.get());
     cancel->setGeometry(180, 170, 85, 30);

@@ -4,6 +4,7 @@
 #include "widgets/TWScrollListViewController.h"
 #include "widgets/TWWindowTitleViewController.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QLineEdit>
@@ -31,7 +32,10 @@ public:
         auto *host = new QWidget(this);
         host->setGeometry(10, 40, 340, 310);
         m_list.view()->setParent(host);
-        m_list.model().setupWithValuesInArray(values);
+        QStringList names;
+        for (const QString &value : values)
+            names << GalleryText::outside(value);
+        m_list.model().setupWithValuesInArray(names);
         m_list.reloadTable();
         for (int step = 0; step < 3; ++step)
             m_list.incrementSelection();

@@ -105,6 +105,10 @@ int TWAlertPresenter::runInMessageBox(const Alert &alert, const QStringList &tit
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
+    // The message box guesses the format of its second line on its own; an alert's texts carry the
+    // service's messages and names, shown as they stand.
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     box.setIconPixmap(iconFor(alert));
     // The alert window's title line.
     box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: bold; font-size: 14px; }"));

@@ -10,8 +10,11 @@ TWClickableTextField::TWClickableTextField(QWidget *parent)
 }
 
 TWClickableTextField::TWClickableTextField(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
+    : QLabel(parent)
 {
+    // Plain unless made a hyperlink of the program's own (TWAttributedString): its texts are names.
+    setTextFormat(Qt::PlainText);
+    setText(text);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setEnabledAndColor(true);
 }

@@ -1,5 +1,6 @@
 #include "widgets/TWDrawerViewController.h"
 
+#include "widgets/TWLabel.h"
 #include "widgets/WidgetsLog.h"
 
 #include "widgets/TWColor.h"
@@ -31,10 +32,10 @@ TWDrawerViewController::TWDrawerViewController(const QString &label, TWDrawerDel
     auto *layout = new QHBoxLayout(m_clickableView);
     layout->setContentsMargins(10, 0, 10, 0);
     layout->setSpacing(6);
-    m_arrowImageView = new QLabel;
+    m_arrowImageView = new TWLabel;
     m_arrowImageView->setFixedSize(kArrowSize);
     layout->addWidget(m_arrowImageView);
-    m_labelField = new QLabel;
+    m_labelField = new TWLabel;
     QFont font = TWWindowControllerBase::systemFont(11);
     font.setBold(true);
     m_labelField->setFont(font);

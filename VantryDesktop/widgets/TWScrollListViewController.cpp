@@ -1,6 +1,7 @@
 #include "widgets/TWScrollListViewController.h"
 
 #include "widgets/TWColor.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/WidgetsLog.h"
 
@@ -30,7 +31,7 @@ QSize sizeOr(qint64 width, qint64 height, const QSize &current)
 
 TableCellView::TableCellView(QWidget *parent)
     : QWidget(parent)
-    , m_label(new QLabel(this))
+    , m_label(new TWLabel(this))
 {
     setObjectName(QStringLiteral("cell"));
     // Clicks go through to the table, which selects the row and reports it.

@@ -8,6 +8,7 @@
 TWVerticallyCenteredTextFieldCell::TWVerticallyCenteredTextFieldCell(QWidget *parent)
     : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText); // as TWLabel: the cells show names
 }
 
 QRectF TWVerticallyCenteredTextFieldCell::adjustedFrameToVerticallyCenterText(

@@ -5,6 +5,7 @@
 #include "widgets/TWHexScanner.h"
 #include "widgets/TWImageButtonCell.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/WidgetsLog.h"
 
 #include "alerts/AlertPresenter.h"
@@ -34,7 +35,7 @@ QString localized(const QString &text)
 
 QLabel *errorIcon(QWidget *parent)
 {
-    auto *icon = new QLabel(parent);
+    auto *icon = new TWLabel(parent);
     icon->setPixmap(TWImages::pixmap(QString::fromUtf8(kErrorIndicatorImage), QSize(kIconSize, kIconSize)));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     return icon;
@@ -48,7 +49,7 @@ TWWindowControllerBase::TWWindowControllerBase(QObject *parent)
     m_formHasError = false;
     m_errorMessageView = new QWidget;
     m_errorMessageView->setObjectName(QStringLiteral("errorMessageView"));
-    m_errorMessage = new QLabel(localized(QString::fromUtf8(kInitialErrorMessage)), m_errorMessageView);
+    m_errorMessage = new TWLabel(localized(QString::fromUtf8(kInitialErrorMessage)), m_errorMessageView);
     m_errorMessage->setObjectName(QStringLiteral("errorMessage"));
     m_errorMessage->setFont(systemFont(12));
     m_errorMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -193,18 +194,18 @@ QFont TWWindowControllerBase::systemFont(qreal size)
 QLabel *TWWindowControllerBase::createImageRowWithImage(
     const QPixmap &image, bool hidden, const QString &toolTip)
 {
-    auto *view = new QLabel;
+    auto *view = new TWLabel;
     view->setAlignment(Qt::AlignCenter);
     view->setPixmap(image);
     view->setHidden(hidden);
-    view->setToolTip(toolTip);
+    view->setToolTip(TWLabel::plainToolTip(toolTip));
     return view;
 }
 
 QLabel *TWWindowControllerBase::createTextFieldWithStringValue(
     const QString &stringValue, bool textWraps, const QColor &textColor, const QFont &font, bool selectable)
 {
-    auto *field = new QLabel;
+    auto *field = new TWLabel;
     field->setWordWrap(textWraps);
     TWColor::setTextColor(field, textColor);
     field->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
@@ -212,7 +213,7 @@ QLabel *TWWindowControllerBase::createTextFieldWithStringValue(
     field->setFont(font);
     // One line is truncated at its end; the elision follows the width the table gives.
     field->setText(stringValue.isNull() ? QString() : stringValue);
-    field->setToolTip(textWraps ? QString() : stringValue);
+    field->setToolTip(textWraps ? QString() : TWLabel::plainToolTip(stringValue));
     return field;
 }
 
@@ -228,13 +229,13 @@ TWImageButtonCell *TWWindowControllerBase::createImageButton(bool hidden, qint64
         QObject::connect(button, &QAbstractButton::clicked, target != nullptr ? target : button,
             [button, action] { action(button); });
     button->setHidden(hidden);
-    button->setToolTip(toolTip);
+    button->setToolTip(TWLabel::plainToolTip(toolTip));
     return button;
 }
 
 QLabel *TWWindowControllerBase::label(const QString &text, const QRect &frame)
 {
-    auto *field = new QLabel;
+    auto *field = new TWLabel;
     field->setGeometry(frame);
     setupLabel(field, text);
     return field;
@@ -369,7 +370,7 @@ QLabel *TWWindowControllerBase::dummyTextField()
 {
     // Kept for the life of the process, as measuring needs it at any time.
     static QLabel *field = [] {
-        auto *made = new QLabel;
+        auto *made = new TWLabel;
         made->setGeometry(0, 0, 0, 0);
         made->setWordWrap(true);
         return made;

@@ -3,6 +3,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredView.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/WidgetsLog.h"
@@ -31,7 +32,7 @@ TWWindowTitleViewController::TWWindowTitleViewController(
     bar->updateBackgroundColor(TWColor::floatingWindowTitleBarColor());
     bar->resize(kViewSize);
     m_view = bar;
-    m_titleLabel = new QLabel(m_model->titleString(), bar);
+    m_titleLabel = new TWLabel(m_model->titleString(), bar);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_titleLabel->setFont(TWWindowControllerBase::systemFont(13));
     m_titleLabel->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWWindowControllerBase.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QDialog>
@@ -100,8 +101,9 @@ private:
 std::unique_ptr<QWidget> presentedError()
 {
     Alert alert;
-    alert.messageText = QStringLiteral("Could not connect.");
-    alert.informativeText = QStringLiteral("Please check your network connection and try again.");
+    alert.messageText = GalleryText::outside(QStringLiteral("Could not connect."));
+    alert.informativeText
+        = GalleryText::outside(QStringLiteral("Please check your network connection and try again."));
     auto controller = TWAlertPresenter::alertWindowFor(alert, [](int) {});
     QDialog *window = controller->window();
     return windowOf(controller.release(), window);

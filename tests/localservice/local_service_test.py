@@ -666,6 +666,40 @@ class LocalServiceTest(ServiceTestCase):
                 self.assertEqual(status, 200)
                 self.assertTrue(check(data if isinstance(data, bytes) else json.dumps(data).encode()))
 
+    def test_a_nameless_student_is_exported_and_a_fault_is_told_in_words(self):
+        course = self.first_course()
+        roster = self.call("GET", f"vantry/v4/roster/course/{course['id']}")[1]["rosterEntries"]
+        known = roster[0]["clickerIds"][0]
+        session_id, _, _ = self.run_session(course, [(known, "a")])
+        db = sqlite3.connect(self.service.db)
+        try:
+            db.execute("UPDATE students SET first_name = NULL, last_name = NULL WHERE clicker_id = ?", (known,))
+            db.commit()
+        finally:
+            db.close()
+
+        status, data = self.call("GET", f"vantry/v1/session/gradebook/{session_id}?format=csv")
+        self.assertEqual(status, 200, data)
+        rows = list(csv.reader(io.StringIO(data.decode())))[1:]
+        self.assertEqual(len(rows), len(roster))
+        self.assertEqual(rows[-1][0:2], ["-- Not Registered --", ""])
+        self.assertEqual(rows[-1][4:], [known, "1"])
+
+        # A course record the service cannot read fails its request: the reply says what failed, not how.
+        db = sqlite3.connect(self.service.db)
+        try:
+            db.execute("UPDATE courses SET record = '{' WHERE id = ?", (course["id"],))
+            db.commit()
+        finally:
+            db.close()
+        status, reply = self.call("GET", "vantry/v7/account/course/")
+        self.assertEqual(status, 500)
+        desc = reply["error"]["desc"]
+        self.assertIn("could not carry out GET /vantry/v7/account/course/", desc)
+        for word in ("Error", "Exception", "Internal", "Traceback"):
+            self.assertNotIn(word, desc)
+        self.assertIsNone(self.service.process.poll(), "the service stopped")
+
     def test_quiz_answers_reach_the_questions_they_name(self):
         course = self.first_course()
         status, created = self.call("PUT", "vantry/v1/session/quiz/create",
@@ -1294,6 +1328,47 @@ class ExportScoresTest(unittest.TestCase):
             with self.subTest("kelo", session=index):
                 self.assertEqual({u: p for u, p in record["scores"].items()},
                                  {self.students[s]["id"]: p[index] for s, p in expected.items() if s != 3})
+
+
+    def test_odd_records_are_exported_and_a_nameless_student_as_not_registered(self):
+        sid = self.session(2)
+        self.store.run("UPDATE sessions SET name = NULL, date_added = 'soon', score_settings = '{\"pointsResponding\": "
+                       "\"many\"}' WHERE id = ?", sid)
+        odd = self.question(sid)
+        self.store.run("UPDATE questions SET correct = 'not json' WHERE id = ?", odd)
+        target = self.question(sid, qtype=5)
+        for student in range(4):
+            self.answer(sid, odd, student, "b" if student else None)
+        self.answer(sid, target, 0, point=(0.2, 0.2))
+        self.store.run("UPDATE answers SET target_locations = '[{\"x\": \"left\"}]' WHERE question_id = ?", target)
+        cases = [  # first name, last name, e-mail, student id; the names the gradebook lists
+            ((None, None, None, None), ("-- Not Registered --", "")),
+            (("", "", "", ""), ("-- Not Registered --", "")),
+            (("Ann", None, None, 7), ("", "Ann")),
+            ((b"\xffBo", "Lee", None, None), ("Lee", "\ufffdBo")),
+        ]
+        for index, (values, _) in enumerate(cases):
+            self.store.run("UPDATE students SET first_name = ?, last_name = ?, email = ?, student_id = ? WHERE id = ?",
+                           *values, self.students[index]["id"])
+        # One who answered without a roster entry, whose name the service never learnt.
+        self.store.run("INSERT INTO answers (question_id, session_id, user_id, answer) VALUES (?, ?, 'stranger', 'b')",
+                       odd, sid)
+        self.store.run("INSERT INTO participants (session_id, user_id, name) VALUES (?, 'stranger', NULL)", sid)
+
+        for fmt in ("csv", "tsv", "lms", "kelo"):
+            with self.subTest(fmt):
+                data = local_service.export_file(self.store, self.course, [sid], fmt)[0].decode()
+                self.assertTrue(data)
+        data = local_service.export_file(self.store, self.course, [sid], "csv")[0].decode()
+        rows = list(csv.reader(io.StringIO(data)))
+        self.assertEqual(rows[0][5], " ()")
+        names = [tuple(r[:2]) for r in rows[1:]]
+        for _, shown in cases:
+            with self.subTest(shown=shown):
+                self.assertIn(shown, names)
+        self.assertIn(("-- Not Registered --", ""), names[-3:])
+        self.assertTrue(all(n[0] == "-- Not Registered --" for n in names[-3:]),
+                        "the nameless after everyone named")
 
 
 class BucketsTest(unittest.TestCase):

@@ -3,11 +3,14 @@
 
 #include "defaults/UserDefaults.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,3 +107,31 @@ TEST_F(UserDefaultsTest, StandardDefaultsFollowTheirFile)
 }
 
 } // namespace
+
+// The settings are the user's alone whatever the umask: a new file is made 0600, and one an earlier
+// version left more open is tightened when it is opened.
+TEST_F(UserDefaultsTest, TheFileIsTheUsersAloneWhateverTheUmask)
+{
+    const auto modeOf = [](const QString &file) {
+        struct stat info { };
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    const mode_t before = ::umask(022);
+    {
+        UserDefaults defaults(path());
+        defaults.setString("https://example.invalid/", "serverURL");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    EXPECT_EQ(modeOf(path()), 0600);
+    ASSERT_TRUE(QFile::setPermissions(path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    {
+        UserDefaults defaults(path());
+        EXPECT_EQ(defaults.stringForKey("serverURL"), "https://example.invalid/");
+        defaults.setBool(true, "keloAutoLogin");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    ::umask(before);
+    EXPECT_EQ(modeOf(path()), 0600);
+    EXPECT_TRUE(reopened()->boolForKey("keloAutoLogin"));
+}

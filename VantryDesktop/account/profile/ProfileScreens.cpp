@@ -6,6 +6,7 @@
 #include "account/profile/TWProfileView.h"
 #include "widgets/TWProgressIndicatorView.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QLabel>
@@ -21,8 +22,10 @@ std::unique_ptr<QWidget> panel(const QString &remoteId)
     QPalette white = view->palette();
     white.setColor(QPalette::Window, Qt::white);
     view->setPalette(white);
-    view->refreshProfile(QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@kelo.local"),
-        remoteId, QString(), QStringLiteral("University of Bergen"));
+    view->refreshProfile(GalleryText::outside(QStringLiteral("Ada")),
+        GalleryText::outside(QStringLiteral("Lovelace")),
+        GalleryText::outside(QStringLiteral("ada@kelo.local")), remoteId, QString(),
+        GalleryText::outside(QStringLiteral("University of Bergen")));
     view->show();
     return view;
 }
@@ -35,8 +38,10 @@ const ScreenGallery::Registration panelNoRemote(
 std::unique_ptr<QWidget> editor(const std::function<void(TWProfileEditWindowController &)> &state)
 {
     auto *controller = new TWProfileEditWindowController(ScreenGallery::resolver(),
-        QStringLiteral("University of Bergen"), QStringLiteral("5D0C6E4A-1B2F-4A3C-9D8E-7F6A5B4C3D2E"),
-        QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@kelo.local"), QString());
+        GalleryText::outside(QStringLiteral("University of Bergen")),
+        QStringLiteral("5D0C6E4A-1B2F-4A3C-9D8E-7F6A5B4C3D2E"), GalleryText::outside(QStringLiteral("Ada")),
+        GalleryText::outside(QStringLiteral("Lovelace")),
+        GalleryText::outside(QStringLiteral("ada@kelo.local")), QString());
     if (state)
         state(*controller);
     std::unique_ptr<QWidget> window(controller->window());
@@ -57,9 +62,12 @@ const ScreenGallery::Registration editorList(
         return editor([](TWProfileEditWindowController &window) {
             type(window.institutionNameField(), QStringLiteral("Uni"));
             window.model()->setInstitutionSearchList(JsonList::create({
-                JsonDict::create({ { QStringLiteral("name"), QStringLiteral("University of Bergen") } }),
-                JsonDict::create({ { QStringLiteral("name"), QStringLiteral("University of Oslo") } }),
-                JsonDict::create({ { QStringLiteral("name"), QStringLiteral("University of Tromsø") } }),
+                JsonDict::create({ { QStringLiteral("name"),
+                    GalleryText::outside(QStringLiteral("University of Bergen")) } }),
+                JsonDict::create({ { QStringLiteral("name"),
+                    GalleryText::outside(QStringLiteral("University of Oslo")) } }),
+                JsonDict::create({ { QStringLiteral("name"),
+                    GalleryText::outside(QStringLiteral("University of Tromsø")) } }),
             }));
         });
     });

@@ -9,6 +9,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomTextFieldFormatter.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWWindowFrameMemory.h"
 
@@ -135,7 +136,7 @@ void TWProfileEditWindowController::buildWindow()
     m_institutionNameField = field("institutionNameField", 0);
     m_institutionNameField->setText(m_model->institutionNameInField());
     m_institutionNameField->setTextMargins(0, 0, kLensSide + 6, 0);
-    m_searchLensImage = new QLabel(m_fieldColumn);
+    m_searchLensImage = new TWLabel(m_fieldColumn);
     m_searchLensImage->setObjectName(QStringLiteral("searchLensImage"));
     m_searchLensImage->setGeometry(
         kFieldWidth - kLensSide - 6, (kFieldHeight - kLensSide) / 2, kLensSide, kLensSide);

@@ -3,6 +3,7 @@
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "bundle/Localizer.h"
@@ -67,7 +68,7 @@ TWProfileView::TWProfileView(const QRect &frame, QWidget *parent)
     m_editProfileButton->setObjectName(QStringLiteral("editProfileButton"));
     m_editProfileButton->setParent(this);
 
-    m_avatarImage = new QLabel(this);
+    m_avatarImage = new TWLabel(this);
     m_avatarImage->setObjectName(QStringLiteral("avatarImage"));
     m_avatarImage->setGeometry(kAvatarFrame);
     m_avatarImage->setScaledContents(true);

@@ -2,6 +2,7 @@
 // hanging under a field as the form places it.
 #include "courses/form/TWScrollListView.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QLineEdit>
@@ -33,7 +34,7 @@ QStringList numberedNames(int count)
 {
     QStringList names;
     for (int i = 1; i <= count; ++i)
-        names << QStringLiteral("Northfield Institute of Technology, Campus %1").arg(i);
+        names << GalleryText::outside(QStringLiteral("Northfield Institute of Technology, Campus %1").arg(i));
     return names;
 }
 
@@ -103,11 +104,12 @@ struct Form {
             return QDateTime(start.date().addDays(days), QTime(hour, minute)).toSecsSinceEpoch();
         };
         return JsonDict::create({ { QString::fromLatin1(COURSE_ID_KEY), QStringLiteral("c-1") },
-            { QString::fromLatin1(COURSE_NAME_KEY), QStringLiteral("Introduction to Astronomy") },
+            { QString::fromLatin1(COURSE_NAME_KEY),
+                GalleryText::outside(QStringLiteral("Introduction to Astronomy")) },
             { QString::fromLatin1(COURSE_INSTITUTION_NAME_KEY),
-                QStringLiteral("Northfield State University") },
+                GalleryText::outside(QStringLiteral("Northfield State University")) },
             { QString::fromLatin1(COURSE_COURSE_ID_KEY), QStringLiteral("AST-101") },
-            { QString::fromLatin1(COURSE_TERM_KEY), QStringLiteral("Fall 2026") },
+            { QString::fromLatin1(COURSE_TERM_KEY), GalleryText::outside(QStringLiteral("Fall 2026")) },
             { QString::fromLatin1(COURSE_START_DATE_KEY), start.toSecsSinceEpoch() },
             { QString::fromLatin1(COURSE_END_DATE_KEY), start.addDays(120).toSecsSinceEpoch() },
             { QString::fromLatin1(COURSE_MEETING_TIMES_KEY),

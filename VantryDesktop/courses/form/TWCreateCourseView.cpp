@@ -13,6 +13,7 @@
 #include "widgets/TWCustomTextFieldFormatter.h"
 #include "widgets/TWDate.h"
 #include "widgets/TWDateFormatter.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "core/VantryDate.h"
@@ -372,7 +373,7 @@ bool TWCreateCourseView::textIsAcceptedDate(const QString &text) const
 
 QLabel *TWCreateCourseView::createLabelWithText(const QString &text, const QRect &frame)
 {
-    auto *label = new QLabel(Localizer::localizedString(text), this);
+    auto *label = new TWLabel(Localizer::localizedString(text), this);
     label->setGeometry(frame);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setFrameShape(QFrame::NoFrame);
@@ -1021,8 +1022,9 @@ void TWCreateCourseView::updateToolbarToolTips()
     const char *const tips[] = { COURSE_DETAILS_TOOLBAR_TOOLTIP, LMS_SYNC_TOOLBAR_TOOLTIP, nullptr,
         KELO_POLLING_TOOLBAR_TOOLTIP, KELO_QUIZZING_TOOLBAR_TOOLTIP };
     for (int i = 0; i < int(items.size()) && i < 5; ++i)
-        items[i]->setToolTip(tips[i] ? QStringLiteral("%1 %2").arg(localized(tips[i]), courseName)
-                                     : localized("View Movira options %1").arg(courseName));
+        items[i]->setToolTip(
+            TWLabel::plainToolTip(tips[i] ? QStringLiteral("%1 %2").arg(localized(tips[i]), courseName)
+                                          : localized("View Movira options %1").arg(courseName)));
 }
 
 void TWCreateCourseView::moveButtonsInto(QWidget *parent)

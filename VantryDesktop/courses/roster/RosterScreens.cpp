@@ -5,6 +5,7 @@
 #include "courses/roster/TWCourseRosterViewController.h"
 #include "courses/roster/TWCourseRosterViewModel.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include "records/KeloRoster.h"
@@ -26,8 +27,8 @@ KeloParticipantPtr student(int n, const QString &first, const QString &last, con
 {
     auto p = std::make_shared<KeloParticipant>();
     p->setIdentifier(id(n));
-    p->setFirstName(first);
-    p->setLastName(last);
+    p->setFirstName(GalleryText::outside(first));
+    p->setLastName(GalleryText::outside(last));
     if (!first.isEmpty() && !last.isEmpty())
         p->setEmail(QStringLiteral("%1.%2@students.example.edu").arg(first.toLower(), last.toLower()));
     p->setStudentId(QStringLiteral("S%1").arg(1000 + n));

@@ -2,6 +2,7 @@
 
 #include "courses/CourseImages.h"
 #include "courses/CoursesLog.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "modal/ModalSession.h"
@@ -45,7 +46,7 @@ TWClickerConflictWindowController::TWClickerConflictWindowController(
 
     // Laid out for a sentence of the full height; setup moves what is below it to fit.
     int y = kMargin;
-    m_conflictDescription = new QLabel(this);
+    m_conflictDescription = new TWLabel(this);
     m_conflictDescription->setObjectName(QStringLiteral("conflictDescription"));
     m_conflictDescription->setWordWrap(true);
     m_conflictDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);

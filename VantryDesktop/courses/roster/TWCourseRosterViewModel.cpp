@@ -5,6 +5,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "frame/TWReachability.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWStrings.h"
 #include "widgets/TWWindowControllerBase.h"
 
@@ -130,7 +131,7 @@ QVariant TWCourseRosterViewModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         // The cell cuts long lists short.
         if (column == ClickerIdColumn && !row.remoteIdsString.string().isEmpty())
-            return row.remoteIdsString.string();
+            return TWLabel::plainToolTip(row.remoteIdsString.string());
         return {};
     case Qt::ForegroundRole:
         return column == CheckboxColumn || column == ClickerConflictColumn ? QVariant()

@@ -4,6 +4,7 @@
 // the window).
 #include "courses/window/TWCreateCourseWindowController.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 #include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
@@ -30,10 +31,11 @@ JsonDictPtr course()
     const QDateTime start(QDate::currentDate().addDays(-30), QTime(0, 0));
     return JsonDict::create(
         { { latin1(COURSE_ID_KEY), QStringLiteral("6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D") },
-            { latin1(COURSE_NAME_KEY), QStringLiteral("Introduction to Astronomy") },
-            { latin1(COURSE_INSTITUTION_NAME_KEY), QStringLiteral("Northfield State University") },
+            { latin1(COURSE_NAME_KEY), GalleryText::outside(QStringLiteral("Introduction to Astronomy")) },
+            { latin1(COURSE_INSTITUTION_NAME_KEY),
+                GalleryText::outside(QStringLiteral("Northfield State University")) },
             { latin1(COURSE_COURSE_ID_KEY), QStringLiteral("AST-101") },
-            { latin1(COURSE_TERM_KEY), QStringLiteral("Fall 2026") },
+            { latin1(COURSE_TERM_KEY), GalleryText::outside(QStringLiteral("Fall 2026")) },
             { latin1(COURSE_START_DATE_KEY), start.toSecsSinceEpoch() },
             { latin1(COURSE_END_DATE_KEY), start.addDays(120).toSecsSinceEpoch() },
             { latin1(COURSE_SETTINGS_KEY),
@@ -60,7 +62,8 @@ TWCreateCourseWindowController *makeWindow(bool editing)
     auto *controller = new TWCreateCourseWindowController(ScreenGallery::resolver(), false);
     controller->setIsCourseEditing(editing);
     controller->model()->setInstitutionId(QStringLiteral("inst-1"));
-    controller->model()->setInstitutionName(QStringLiteral("Northfield State University"));
+    controller->model()->setInstitutionName(
+        GalleryText::outside(QStringLiteral("Northfield State University")));
     controller->loadWindow();
     controller->setCreateButtonAsDefault();
     if (editing)

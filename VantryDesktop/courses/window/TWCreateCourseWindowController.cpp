@@ -14,6 +14,7 @@
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWClipboard.h"
 #include "widgets/TWColor.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWPollingTimerFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -106,7 +107,7 @@ QPushButton *pushButton(const char *title, const char *name, QWidget *parent)
 
 QLabel *textLabel(const char *text, QWidget *parent)
 {
-    auto *label = new QLabel(localized(text), parent);
+    auto *label = new TWLabel(localized(text), parent);
     label->setWordWrap(true);
     return label;
 }
@@ -114,7 +115,7 @@ QLabel *textLabel(const char *text, QWidget *parent)
 // The line that says why the pane's marked field was refused; shown while the mark stands.
 QLabel *errorMessageLabel(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new TWLabel(parent);
     label->setObjectName(QStringLiteral("currentErrorMessageLabel"));
     label->setWordWrap(true);
     QPalette colors = label->palette();
@@ -359,7 +360,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     m_totalFormatter = TWNumericInputFormatter::questionPointsControlFormatter(this);
     m_totalFormatter->setMaximumIntegerDigits(4);
     m_totalFormatter->setAllowedStringLength(8);
-    m_totalPossiblePointsPerQuestionLabel = new QLabel(m_scoringView);
+    m_totalPossiblePointsPerQuestionLabel = new TWLabel(m_scoringView);
     m_totalPossiblePointsPerQuestionLabel->setObjectName(
         QStringLiteral("totalPossiblePointsPerQuestionLabel"));
     scoring->addWidget(textLabel("Participation points per session:", m_scoringView), 0, 0);
@@ -540,7 +541,7 @@ QWidget *TWCreateCourseWindowController::buildClickersView()
     grid->addWidget(textLabel("The base station's frequency:", body), 0, 0, 1, 5);
     for (int group = 0; group < 2; ++group) {
         grid->addWidget(
-            new QLabel(localized(group == 0 ? "First letter:" : "Second letter:"), body), group + 1, 0);
+            new TWLabel(localized(group == 0 ? "First letter:" : "Second letter:"), body), group + 1, 0);
         for (int letter = 0; letter < 4; ++letter) {
             const QByteArray name
                 = "subfrequency" + QByteArray::number(group + 1) + kFrequencyLetters[letter] + "Button";
@@ -569,7 +570,7 @@ QWidget *TWCreateCourseWindowController::buildClickersView()
             });
         }
     }
-    m_firmwareLabel = new QLabel(body);
+    m_firmwareLabel = new TWLabel(body);
     m_firmwareLabel->setObjectName(QStringLiteral("gatewayFirmwareLabel"));
     grid->addWidget(m_firmwareLabel, 3, 0, 1, 5);
     grid->setColumnStretch(5, 1);

@@ -3,12 +3,12 @@
 #include "frame/telemetry/TelemetryLog.h"
 
 #include "bundle/BundleInfo.h"
+#include "core/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <sys/utsname.h>
@@ -52,9 +52,7 @@ uuid device::device_identifier(const QString &folder)
         }
     }
     const uuid id = uuid::random();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)
-        || out.write(reinterpret_cast<const char *>(id.bytes().data()), 16) != 16 || !out.commit())
+    if (!PrivateFiles::write(path, QByteArray(reinterpret_cast<const char *>(id.bytes().data()), 16)))
         qCWarning(lcKeloTelemetry) << "Could not store the device identifier in" << path;
     return id;
 }

@@ -1,7 +1,8 @@
 #include "frame/telemetry/FennicErrorCount.h"
 
+#include "core/PrivateFiles.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <atomic>
 #include <sys/xattr.h>
@@ -39,11 +40,7 @@ bool error_count::write(const QString &path, int count)
             return true;
         }
     }
-    QSaveFile sidecar(sidecarPath(path));
-    if (!sidecar.open(QIODevice::WriteOnly))
-        return false;
-    sidecar.write(reinterpret_cast<const char *>(&value), 1);
-    return sidecar.commit();
+    return PrivateFiles::write(sidecarPath(path), QByteArray(1, char(value)));
 }
 
 bool error_count::remove(const QString &path)

@@ -5,6 +5,7 @@
 #include "frame/telemetry/TelemetryLog.h"
 
 #include "bundle/BundlePaths.h"
+#include "core/PrivateFiles.h"
 #include "core/VantryDate.h"
 #include "core/VantryJSON.h"
 #include "dispatch/KWSerialQueue.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <atomic>
@@ -103,7 +103,7 @@ void session::end()
     // From here on the events no longer change: the file is made without holding the lock, so a
     // caller logging beside it never waits for the digest and the disk.
     const QString folder = eventlog_folder();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty() || !PrivateFiles::makeFolder(folder)) {
         qCWarning(lcKeloTelemetry) << "No event-log folder; the telemetry session" << m_session_id.toString()
                                    << "is lost";
         upload(EVENTLOG_UPLOAD_DELAY_SECS);
@@ -131,10 +131,9 @@ void session::end()
     const QByteArray bytes
         = VantryJSON::toJSONData(JsonDict::create({ { QStringLiteral("session"), object } }));
     const QString path = QDir(folder).filePath(m_session_id.toString() + QLatin1String(".json"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        qCWarning(lcKeloTelemetry) << "Could not write the telemetry session file" << path
-                                   << file.errorString();
+    QString error;
+    if (!PrivateFiles::write(path, bytes, &error))
+        qCWarning(lcKeloTelemetry) << "Could not write the telemetry session file" << path << error;
     upload(EVENTLOG_UPLOAD_DELAY_SECS);
 }
 

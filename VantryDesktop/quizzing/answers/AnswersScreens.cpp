@@ -10,6 +10,7 @@
 
 #include "frame/TWDependencyResolver.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 #include "records/KeloCourse.h"
 #include "records/KeloQuestionFields.h"
@@ -40,7 +41,7 @@ KeloSessionInfoV2Ptr sessionInfo()
         questions.push_back(q);
     }
     KeloSessionV2Ptr session = KeloSessionV2::session();
-    session->setSessionName(u"Quiz 3 - 12/11/2026"_s);
+    session->setSessionName(GalleryText::outside(u"Quiz 3 - 12/11/2026"_s));
     session->setQuestionCount(uint64_t(questions.size()));
     session->setDefaultPointsPerQuestion(2.0f);
     KeloQuestionListV5Ptr list = KeloQuestionListV5::questionList();
@@ -80,7 +81,7 @@ std::unique_ptr<QWidget> answersWindow(State state)
     fillAnswers(model);
     if (isPast) {
         model->setIsOpenedFromSessionHistory(true);
-        model->setAnswerAndResultsWindowTitle(u"Quiz 3 - 12/11/2026"_s);
+        model->setAnswerAndResultsWindowTitle(GalleryText::outside(u"Quiz 3 - 12/11/2026"_s));
     } else {
         model->setIsQuizActive(true);
     }

@@ -1,5 +1,6 @@
 #include "quizzing/answers/QuestionTableCellView.h"
 
+#include "widgets/TWLabel.h"
 #include "widgets/TWRoundedCustomTextView.h"
 
 #include <QLabel>
@@ -19,14 +20,14 @@ QuestionTableCellView::QuestionTableCellView(QWidget *parent)
 {
     // Hover and clicks belong to the table under the rows.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_questionNumberLabel = new QLabel(this);
+    m_questionNumberLabel = new TWLabel(this);
     m_questionNumberLabel->setObjectName(QStringLiteral("questionNumberLabel"));
     QFont numberFont = m_questionNumberLabel->font();
     numberFont.setPointSize(13);
     numberFont.setBold(true);
     m_questionNumberLabel->setFont(numberFont);
     m_questionNumberLabel->setGeometry(14, 8, 180, 22);
-    m_questionTypeLabel = new QLabel(this);
+    m_questionTypeLabel = new TWLabel(this);
     m_questionTypeLabel->setObjectName(QStringLiteral("questionTypeLabel"));
     m_questionTypeLabel->setGeometry(14, 30, 180, 18);
     setTextColor(m_questionNumberLabel, Qt::black);

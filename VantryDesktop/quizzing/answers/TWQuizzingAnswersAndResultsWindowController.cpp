@@ -12,9 +12,11 @@
 #include "results/graph/TWGraphView.h"
 #include "results/graph/TWGraphViewBarChartRenderer.h"
 #include "results/graph/TWTextFieldsView.h"
+#include "results/window/TWResultsViewModel.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredView.h"
 #include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWToolbarButtons.h"
@@ -189,13 +191,13 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_exportProgressIndicator->setObjectName(u"exportProgressIndicator"_s);
     m_exportProgressIndicator->setTextVisible(false);
     m_exportProgressIndicator->hide();
-    m_titleLabel = new QLabel(m_headerView);
+    m_titleLabel = new TWLabel(m_headerView);
     m_titleLabel->setObjectName(u"titleLabel"_s);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont bold = m_titleLabel->font();
     bold.setBold(true);
     m_titleLabel->setFont(bold);
-    m_timeLabel = new QLabel(m_headerView);
+    m_timeLabel = new TWLabel(m_headerView);
     m_timeLabel->setObjectName(u"timeLabel"_s);
     m_timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel *label : { m_titleLabel, m_timeLabel }) {
@@ -248,21 +250,25 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_answerScoresView->setObjectName(u"answerScoresView"_s);
     m_feedbackTextView = new TWFeedbackTextView(m_rightView);
     m_feedbackTextView->setPlaceholderText(u"Feedback for students"_s);
-    m_feedbackMaxLengthTextfield = new QLabel(m_rightView);
+    m_feedbackMaxLengthTextfield = new TWLabel(m_rightView);
     m_feedbackMaxLengthTextfield->setObjectName(u"feedbackMaxLengthTextfield"_s);
     m_feedbackMaxLengthTextfield->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_unmatchedAnswersLabel = new QLabel(m_rightView);
+    m_unmatchedAnswersLabel = new TWLabel(m_rightView);
     m_unmatchedAnswersLabel->setObjectName(u"unmatchedAnswersLabel"_s);
     m_unmatchedAnswersLabel->setTextFormat(Qt::PlainText);
     m_unmatchedAnswersLabel->setAlignment(Qt::AlignCenter);
     m_unmatchedAnswersLabel->hide();
+    m_noQuestionsLabel = new TWLabel(QString::fromLatin1(kSessionHasNoQuestionsMessage), m_rightView);
+    m_noQuestionsLabel->setObjectName(u"noQuestionsLabel"_s);
+    m_noQuestionsLabel->setAlignment(Qt::AlignCenter);
+    m_noQuestionsLabel->hide();
 
     // The results warning, over the right pane's top.
     m_warningMessageView = coloredView(u"warningMessageView"_s, QColor(0xff, 0xf6, 0xd5), m_view);
     m_warningButtonsAndLabelContainer = new QWidget(m_warningMessageView);
     m_warningButtonsAndLabelContainer->setObjectName(u"warningButtonsAndLabelContainer"_s);
     m_warningButtonsAndLabelContainer->resize(440, kWarningHeight - 8);
-    auto *warningLabel = new QLabel(
+    auto *warningLabel = new TWLabel(
         u"Students see these grades and this feedback once you allow them to view their results."_s,
         m_warningButtonsAndLabelContainer);
     warningLabel->setWordWrap(true);
@@ -288,7 +294,7 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_studentFeedbackButton->setFont(small);
     connect(m_studentFeedbackButton, &QCheckBox::clicked, this,
         &TWQuizzingAnswersAndResultsWindowController::studentFeedbackButton);
-    m_questionNumberLabel = new QLabel(m_bottomToolbarView);
+    m_questionNumberLabel = new TWLabel(m_bottomToolbarView);
     m_questionNumberLabel->setObjectName(u"questionNumberLabel"_s);
     m_questionNumberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_previousButton = new QPushButton(u"Previous"_s, m_bottomToolbarView);
@@ -481,6 +487,7 @@ void TWQuizzingAnswersAndResultsWindowController::layoutViews()
     m_unmatchedAnswersLabel->setGeometry(20, graphTop + graphSpace, rightWidth - 40, kUnmatchedRowHeight);
     m_feedbackTextView->setGeometry(20, feedbackTop, rightWidth - 40, kFeedbackHeight);
     m_feedbackMaxLengthTextfield->setGeometry(20, feedbackTop + kFeedbackHeight + 2, rightWidth - 40, 20);
+    m_noQuestionsLabel->setGeometry(0, 0, rightWidth, contentHeight);
 
     m_warningMessageView->setGeometry(m_rightView->x(), contentTop, rightWidth, kWarningHeight);
     m_warningButtonsAndLabelContainer->move(
@@ -540,6 +547,30 @@ void TWQuizzingAnswersAndResultsWindowController::updateControls()
     }
     m_answerScoresView->setVisible(!m_model->isAnswerScoresViewHidden());
     m_gradedBadgeView->setVisible(!m_model->isGradedBadgeHidden());
+    showWhetherTheSessionHasQuestions();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::showWhetherTheSessionHasQuestions()
+{
+    // A past quiz without questions has nothing to show, and a feedback text or a results switch would go
+    // nowhere or change the service: the window says so in their place and offers nothing to edit.
+    const bool empty = m_model->isSavedSession() && m_model->sortedQuestions().empty();
+    m_noQuestionsLabel->setVisible(empty);
+    m_graphView->setVisible(!empty);
+    m_feedbackTextView->setVisible(!empty);
+    if (!empty)
+        return;
+    for (QWidget *view : { static_cast<QWidget *>(m_answerScoresView),
+             static_cast<QWidget *>(m_gradedBadgeView), static_cast<QWidget *>(m_feedbackMaxLengthTextfield),
+             static_cast<QWidget *>(m_studentFeedbackButton), static_cast<QWidget *>(m_warningMessageView),
+             static_cast<QWidget *>(m_questionNumberLabel), static_cast<QWidget *>(m_previousButton),
+             static_cast<QWidget *>(m_nextButton) })
+        view->hide();
+    for (QWidget *control :
+        { static_cast<QWidget *>(m_settingsButton), static_cast<QWidget *>(m_addQuestionButton),
+            static_cast<QWidget *>(m_deleteQuestionButton), static_cast<QWidget *>(m_studentFeedbackButton) })
+        control->setEnabled(false);
+    m_feedbackTextView->setReadOnly(true);
 }
 
 // ---- Observations ----

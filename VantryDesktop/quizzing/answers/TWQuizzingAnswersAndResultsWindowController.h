@@ -127,6 +127,7 @@ public:
     QLabel *feedbackMaxLengthTextfield() const { return m_feedbackMaxLengthTextfield; }
     // "N answers match no choice" under the score row; hidden while every answer is a choice.
     QLabel *unmatchedAnswersLabel() const { return m_unmatchedAnswersLabel; }
+    QLabel *noQuestionsLabel() const { return m_noQuestionsLabel; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -137,6 +138,7 @@ private:
     void createObservers();
     void layoutViews();
     void updateControls();
+    void showWhetherTheSessionHasQuestions();
     void updateFeedbackWithString(const QString &feedback);
     void showFeedbackOfSelectedQuestion();
     void settingsWindowWillClose();
@@ -183,6 +185,7 @@ private:
     TWFeedbackTextView *m_feedbackTextView = nullptr;
     QLabel *m_feedbackMaxLengthTextfield = nullptr;
     QLabel *m_unmatchedAnswersLabel = nullptr;
+    QLabel *m_noQuestionsLabel = nullptr;
     std::unique_ptr<QuizSettingsWindow> m_settingsController;
     // A closed sheet, kept until its close has returned (or this window goes first).
     std::unique_ptr<QuizSettingsWindow> m_closingSettingsController;

@@ -3,6 +3,7 @@
 #include "quizzing/QuizzingLog.h"
 
 #include "widgets/TWCustomTextFieldFormatter.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
@@ -63,7 +64,7 @@ void TWCreateQuizzingSessionWindowController::windowDidLoad()
     auto *column = new QVBoxLayout(m_window);
     column->setContentsMargins(24, 20, 24, 18);
     column->setSpacing(12);
-    auto *title = new QLabel(latin1(kCreateQuizzingSessionWindowTitle), m_window);
+    auto *title = new TWLabel(latin1(kCreateQuizzingSessionWindowTitle), m_window);
     QFont titleFont = title->font();
     titleFont.setPointSize(14);
     titleFont.setBold(true);
@@ -97,7 +98,7 @@ void TWCreateQuizzingSessionWindowController::windowDidLoad()
     form->addRow(tr("Points per question:"), m_pointsPerQuestionField);
     column->addLayout(form);
 
-    m_errorLabel = new QLabel(m_window);
+    m_errorLabel = new TWLabel(m_window);
     m_errorLabel->setObjectName(u"errorLabel"_s);
     m_errorLabel->setStyleSheet(u"color: #cc1100;"_s);
     m_errorLabel->setWordWrap(true);

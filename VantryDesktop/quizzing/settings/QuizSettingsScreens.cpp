@@ -5,6 +5,7 @@
 
 #include "quizzing/QuizzingGalleryAlerts.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include "records/KeloCourse.h"
@@ -17,7 +18,7 @@ enum class Sheet { Live, Past, Error, Saving, DecreaseQuestion };
 KeloQuizV1Ptr quiz()
 {
     KeloQuizV1Ptr made = KeloQuizV1::quiz();
-    made->setName(QStringLiteral("Quiz 5 - 3/03/2025"));
+    made->setName(GalleryText::outside(QStringLiteral("Quiz 5 - 3/03/2025")));
     made->setNumberOfQuestions(12);
     made->setPointsPerQuestion(JsonValue(2.0));
     return made;

@@ -6,6 +6,7 @@
 #include "frame/ApplicationNotifications.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomTextFieldFormatter.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
@@ -74,7 +75,7 @@ QWidget *TWQuizzingSessionSettingsWindowController::box(const QString &title, QW
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *heading = new QLabel(title, holder);
+    auto *heading = new TWLabel(title, holder);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -123,7 +124,7 @@ void TWQuizzingSessionSettingsWindowController::windowDidLoad()
     m_numberOfQuestionsField = field("numberOfQuestionsField",
         TWNumericInputFormatter::positiveIntegerNumericFormatter(), kQuizSettingsNumberOfQuestionsKeyPath);
     m_numberOfQuestionsField->setFixedWidth(80);
-    m_numberOfQuestionsLabel = new QLabel;
+    m_numberOfQuestionsLabel = new TWLabel;
     m_numberOfQuestionsLabel->setObjectName(u"numberOfQuestionsLabel"_s);
     auto *numberRow = new QHBoxLayout;
     numberRow->addWidget(m_numberOfQuestionsField);
@@ -164,7 +165,7 @@ void TWQuizzingSessionSettingsWindowController::windowDidLoad()
     m_questionDetailsBoxView = questionDetails;
     column->addWidget(box(tr("Question Details"), questionDetails));
 
-    m_errorLabel = new QLabel(m_window);
+    m_errorLabel = new TWLabel(m_window);
     m_errorLabel->setObjectName(u"errorLabel"_s);
     m_errorLabel->setStyleSheet(u"color: #cc1100;"_s);
     QSizePolicy keepRoom = m_errorLabel->sizePolicy();

@@ -11,6 +11,7 @@
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowControllerBase.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 #include "records/KeloCourse.h"
 #include "records/KeloQuizV1.h"
@@ -34,7 +35,7 @@ QuizzingSessionWindowArguments arguments()
     made.quiz->setNumberOfQuestions(10);
     made.courseDictionary
         = JsonDict::create({ { QStringLiteral("id"), QStringLiteral("3f2a1b0c-4d5e-4f60-8a7b-9c0d1e2f3a4b") },
-            { QStringLiteral("name"), QStringLiteral("Physics 101") } });
+            { QStringLiteral("name"), GalleryText::outside(QStringLiteral("Physics 101")) } });
     made.course = KeloCourse::setupCourseFromDictionary(JsonValue(made.courseDictionary));
     made.sessionId = VantryID::identifierFromString(QStringLiteral("9C0D1E2F-3A4B-4C5D-8E6F-7A8B9C0D1E2F"));
     return made;
@@ -51,7 +52,8 @@ QList<ParticipantJoinEventPtr> joinedClass()
     for (int i = 0; i < kJoined; ++i)
         joined.append(std::make_shared<ParticipantJoinEvent>(
             JsonValue(JsonDict::create({ { QStringLiteral("userId"), studentId(i) },
-                { QStringLiteral("name"), QStringLiteral("Student %1").arg(i + 1) } }))));
+                { QStringLiteral("name"),
+                    GalleryText::outside(QStringLiteral("Student %1").arg(i + 1)) } }))));
     return joined;
 }
 

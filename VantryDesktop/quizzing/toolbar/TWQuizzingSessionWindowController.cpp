@@ -20,6 +20,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomWindowFrameView.h"
 #include "widgets/TWFocusOnClick.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowFrameMemory.h"
 #include "widgets/TWWindowPlacement.h"
@@ -169,12 +170,12 @@ QWidget *TWQuizzingSessionWindowController::buildContentView(bool collapsed)
         place(button, kButtonSize, kButtonSize);
     }
     if (!collapsed) {
-        m_participantsCountLabel = new QLabel(u"0"_s, view);
+        m_participantsCountLabel = new TWLabel(u"0"_s, view);
         m_participantsCountLabel->setObjectName(u"participantsCountLabel"_s);
         m_participantsCountLabel->setAlignment(Qt::AlignCenter);
         place(m_participantsCountLabel, kButtonSize, kButtonSize);
     }
-    auto *network = new QLabel(view);
+    auto *network = new TWLabel(view);
     network->setObjectName(prefix + u"NetworkActivityAnimationView"_s);
     place(network, kNetworkIconSize.width(), collapsed ? kNetworkIconSize.height() : kButtonSize);
     m_networkActivityViews.append(network);

@@ -10,6 +10,7 @@
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -108,13 +109,13 @@ void TWStartQuizWindowController::build()
     palette.setColor(QPalette::Window, TWColor::masterToolbarBackground());
     m_window->setPalette(palette);
 
-    auto *title = new QLabel(u"Quiz"_s, m_window);
+    auto *title = new TWLabel(u"Quiz"_s, m_window);
     title->setObjectName(u"titleLabel"_s);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     title->setGeometry(12, 8, 120, 20);
-    m_timeLabel = new QLabel(m_window);
+    m_timeLabel = new TWLabel(m_window);
     m_timeLabel->setObjectName(u"timeLabel"_s);
     m_timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_timeLabel->setGeometry(kWindowSize.width() - 104, 8, 64, 20);
@@ -124,7 +125,7 @@ void TWStartQuizWindowController::build()
         QuizzingImages::pixmap(QuizzingImages::Close, QSize(20, 20), true));
     m_closeButton->setAction([this](TWToolbarButtons *) { closeButton(); }, this);
 
-    m_submittedLabel = new QLabel(m_window);
+    m_submittedLabel = new TWLabel(m_window);
     m_submittedLabel->setObjectName(u"submittedLabel"_s);
     m_submittedLabel->setGeometry(12, 36, kWindowSize.width() - 24, 20);
     m_startButton = new QPushButton(u"Start Quiz"_s, m_window);

@@ -10,6 +10,7 @@
 
 #include "notifications/NotificationCenter.h"
 #include "records/KeloQuestionFields.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWNumericInputFormatter.h"
 
 #include <QLabel>
@@ -54,7 +55,7 @@ void TWMultipleChoiceResultsViewController::loadView()
     layout->setSpacing(4);
     layout->addWidget(m_graphView, 1);
     layout->addWidget(m_answerScoresFieldsView);
-    m_unmatchedAnswersLabel = new QLabel(this);
+    m_unmatchedAnswersLabel = new TWLabel(this);
     m_unmatchedAnswersLabel->setObjectName(QStringLiteral("unmatchedAnswersLabel"));
     m_unmatchedAnswersLabel->setTextFormat(Qt::PlainText);
     m_unmatchedAnswersLabel->setAlignment(Qt::AlignCenter);

@@ -10,6 +10,7 @@
 #include "records/TargetGradedAnswerPointV1.h"
 #include "records/TargetGradedAnswerV1.h"
 #include "widgets/TWImageView.h"
+#include "widgets/TWLabel.h"
 
 #include "notifications/NotificationCenter.h"
 
@@ -129,7 +130,7 @@ void TWTargetResultsViewController::loadView()
         u"#gradeClickable { background: rgba(153,153,153,191); border: none; border-radius: 4px; }"_s);
     m_gradedResponsesClickableView->setCursor(Qt::PointingHandCursor);
     m_gradedResponsesClickableView->setDelegate(this);
-    auto *label = new QLabel(tr("Grade Responses"), m_gradedResponsesClickableView);
+    auto *label = new TWLabel(tr("Grade Responses"), m_gradedResponsesClickableView);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setStyleSheet(u"color: white; font-weight: bold;"_s);

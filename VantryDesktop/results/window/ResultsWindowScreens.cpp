@@ -16,6 +16,7 @@
 #include "records/TargetGradedAnswerPointV1.h"
 #include "records/TargetGradedAnswerV1.h"
 
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QPainter>
@@ -88,8 +89,9 @@ public:
                 { { QStringLiteral("42"), 11 }, { QStringLiteral("40"), 3 }, { QStringLiteral("4.2"), 2 },
                     { QStringLiteral("Invalid Response"), 1 } }),
             pollQuestion(kQuestionTypeShort, 3,
-                { { QStringLiteral("photosynthesis"), 9 }, { QStringLiteral("respiration"), 4 },
-                    { QStringLiteral("osmosis"), 2 } }),
+                { { GalleryText::outside(QStringLiteral("photosynthesis")), 9 },
+                    { GalleryText::outside(QStringLiteral("respiration")), 4 },
+                    { GalleryText::outside(QStringLiteral("osmosis")), 2 } }),
             targetQuestion(4) };
         m_pictures = {
             slide("slide-chart"), slide("slide-choices"), slide("slide-chart"),
@@ -97,7 +99,7 @@ public:
         };
         if (past) {
             m_past = PastSessionV3::pastSession();
-            m_past->setSessionName(QStringLiteral("Biology 101 - Week 3"));
+            m_past->setSessionName(GalleryText::outside(QStringLiteral("Biology 101 - Week 3")));
             m_past->setDateAdded(VantryDate(1.7e9));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "widgets/TWCollectionView.h"
 #include "widgets/TWColor.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWRoundedCustomTextView.h"
 
 #include "geometry/FlippedGeometry.h"
@@ -33,7 +34,7 @@ TWCollectionCellView::TWCollectionCellView(const QString &reuseIdentifier, QWidg
 {
     setSelectionColor(cellSelectionColor());
 
-    m_imageView = new QLabel(this);
+    m_imageView = new TWLabel(this);
     m_imageView->setScaledContents(true);
     m_imageView->setGeometry(0, 0, 0, 0);
 
@@ -41,7 +42,7 @@ TWCollectionCellView::TWCollectionCellView(const QString &reuseIdentifier, QWidg
         QColor::fromRgbF(0.412f, 0.667f, 0.0706f, 1.0f), Qt::white, systemFont(23), 100, 100, this);
     m_gradeBadge->hide();
 
-    m_textView = new QLabel(this);
+    m_textView = new TWLabel(this);
     m_textView->setAlignment(Qt::AlignCenter);
     m_textView->setFont(systemFont(12));
     TWColor::setTextColor(m_textView, Qt::black);

@@ -143,10 +143,17 @@ void TWResultsViewModel::recompute(bool refreshViews)
     if (!m_pollingSessionModel)
         return;
     const std::vector<KeloQuestionV5Ptr> questions = m_pollingSessionModel->sortedQuestions();
-    if (questions.empty())
-        return;
-    const qint64 count = qint64(questions.size());
     const bool past = m_pollingSessionModel->isPastSession();
+    setIsNoQuestionsMessageHidden(!past || !questions.empty());
+    if (questions.empty()) {
+        if (past) {
+            updateTitle(past);
+            setIsExportButtonHidden(false);
+            setIsSessionSettingsButtonHidden(true);
+        }
+        return;
+    }
+    const qint64 count = qint64(questions.size());
 
     const KeloQuestionV5Ptr shownBefore = m_selectedQuestion;
     if (!m_selectedQuestion && m_selectedQuestionIndex == 0) {
@@ -174,15 +181,7 @@ void TWResultsViewModel::recompute(bool refreshViews)
     setSessionScreenshotShareButtonState(pastSession && pastSession->questionScreenshotsViewable() ? 1 : 0);
     setSessionResultsShareButtonState(pastSession && pastSession->resultsViewable() ? 1 : 0);
 
-    if (past && pastSession) {
-        const QString date = pastSession->dateAdded()
-            ? TWDateFormatter::courseSessionDateFormatter()->stringFromDate(
-                pastSession->dateAdded()->toQDateTime())
-            : QString();
-        setTitleString(QStringLiteral("%1 - %2").arg(pastSession->sessionName(), date));
-    } else {
-        setTitleString(QString::fromLatin1(kLiveResultsTitle));
-    }
+    updateTitle(past);
 
     setIsNextQuestionSelectable(index < count - 1);
     setIsPreviousQuestionSelectable(index > 0);
@@ -242,6 +241,21 @@ void TWResultsViewModel::recompute(bool refreshViews)
     }
 }
 
+void TWResultsViewModel::updateTitle(bool past)
+{
+    const PastSessionV3Ptr pastSession
+        = m_pollingSessionModel ? m_pollingSessionModel->pastSession() : nullptr;
+    if (past && pastSession) {
+        const QString date = pastSession->dateAdded()
+            ? TWDateFormatter::courseSessionDateFormatter()->stringFromDate(
+                pastSession->dateAdded()->toQDateTime())
+            : QString();
+        setTitleString(QStringLiteral("%1 - %2").arg(pastSession->sessionName(), date));
+    } else {
+        setTitleString(QString::fromLatin1(kLiveResultsTitle));
+    }
+}
+
 void TWResultsViewModel::onPollingStarted()
 {
     if (!m_pollingSessionModel)
@@ -267,6 +281,7 @@ std::unique_ptr<TWResultsViewModel> TWResultsViewModel::mutableCopy() const
     copy->setLastQuestionImagesViewWidth(m_lastQuestionImagesViewWidth);
     copy->setQuestionImageCollectionViewCellHeight(m_questionImageCollectionViewCellHeight);
     copy->setTitleString(m_titleString);
+    copy->setIsNoQuestionsMessageHidden(m_isNoQuestionsMessageHidden);
     copy->setSelectedQuestionNumberString(m_selectedQuestionNumberString);
     copy->setSelectedQuestionTypeString(m_selectedQuestionTypeString);
     copy->setIsSessionScreenshotShareButtonHidden(m_isSessionScreenshotShareButtonHidden);

@@ -28,6 +28,8 @@ inline constexpr char kUpdateTargetResultsNotification[] = "updateTargetResults"
 
 // The results window's title in a live session.
 inline constexpr char kLiveResultsTitle[] = "Results";
+// What a past poll's or quiz's window says, with nothing to edit, when the session has no questions.
+inline constexpr char kSessionHasNoQuestionsMessage[] = "This session has no questions.";
 
 class TWResultsViewModel : public QObject {
     Q_OBJECT
@@ -95,6 +97,8 @@ class TWResultsViewModel : public QObject {
     Q_PROPERTY(double questionImageCollectionViewCellHeight READ questionImageCollectionViewCellHeight WRITE
             setQuestionImageCollectionViewCellHeight NOTIFY questionImageCollectionViewCellHeightChanged)
     Q_PROPERTY(QString titleString READ titleString WRITE setTitleString NOTIFY titleStringChanged)
+    Q_PROPERTY(bool isNoQuestionsMessageHidden READ isNoQuestionsMessageHidden WRITE
+            setIsNoQuestionsMessageHidden NOTIFY isNoQuestionsMessageHiddenChanged)
     Q_PROPERTY(QString selectedQuestionNumberString READ selectedQuestionNumberString WRITE
             setSelectedQuestionNumberString NOTIFY selectedQuestionNumberStringChanged)
     Q_PROPERTY(QString selectedQuestionTypeString READ selectedQuestionTypeString WRITE
@@ -262,14 +266,20 @@ public:
     // Points may be edited; the three points fields follow.
     bool isSelectedQuestionScorable() const { return m_isSelectedQuestionScorable; }
     void setIsSelectedQuestionScorable(bool value);
-    // Shown for a past session only; what the setter stores is not read.
-    bool isSessionScreenshotShareButtonHidden() const { return !isPastSession(); }
+    // Shown for a past session with questions only; what the setter stores is not read.
+    bool isSessionScreenshotShareButtonHidden() const
+    {
+        return !isPastSession() || !m_isNoQuestionsMessageHidden;
+    }
     void setIsSessionScreenshotShareButtonHidden(bool value)
     {
         assign(m_isSessionScreenshotShareButtonHidden, value,
             &TWResultsViewModel::isSessionScreenshotShareButtonHiddenChanged);
     }
-    bool isSessionResultsShareButtonHidden() const { return !isPastSession(); }
+    bool isSessionResultsShareButtonHidden() const
+    {
+        return !isPastSession() || !m_isNoQuestionsMessageHidden;
+    }
     void setIsSessionResultsShareButtonHidden(bool value)
     {
         assign(m_isSessionResultsShareButtonHidden, value,
@@ -297,6 +307,16 @@ public:
     {
         assign(m_questionImageCollectionViewCellHeight, value,
             &TWResultsViewModel::questionImageCollectionViewCellHeightChanged);
+    }
+    // A past session without questions has nothing to show or edit: its window says so in their place.
+    bool isNoQuestionsMessageHidden() const { return m_isNoQuestionsMessageHidden; }
+    void setIsNoQuestionsMessageHidden(bool value)
+    {
+        if (value == m_isNoQuestionsMessageHidden)
+            return;
+        assign(m_isNoQuestionsMessageHidden, value, &TWResultsViewModel::isNoQuestionsMessageHiddenChanged);
+        emit isSessionScreenshotShareButtonHiddenChanged();
+        emit isSessionResultsShareButtonHiddenChanged();
     }
     QString titleString() const { return m_titleString; }
     void setTitleString(const QString &value)
@@ -369,6 +389,7 @@ signals:
     void lastQuestionImagesViewWidthChanged();
     void questionImageCollectionViewCellHeightChanged();
     void titleStringChanged();
+    void isNoQuestionsMessageHiddenChanged();
     void selectedQuestionNumberStringChanged();
     void selectedQuestionTypeStringChanged();
 
@@ -385,6 +406,8 @@ private:
     // The recompute; the response view is refreshed only with refreshViews, or when the shown
     // question changed on the way.
     void recompute(bool refreshViews);
+    // A past session's name and date, or the live results' title.
+    void updateTitle(bool past);
 
     TWResultsSessionSourcePtr m_pollingSessionModel;
     QPointer<QObject> m_collection;
@@ -421,6 +444,7 @@ private:
     double m_lastQuestionImagesViewWidth = 0;
     double m_questionImageCollectionViewCellHeight = 0;
     QString m_titleString;
+    bool m_isNoQuestionsMessageHidden = true;
     QString m_selectedQuestionNumberString;
     QString m_selectedQuestionTypeString;
 };

@@ -16,6 +16,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomWindowFrameView.h"
 #include "widgets/TWKeyPanel.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowFrameMemory.h"
@@ -102,7 +103,7 @@ QWidget *coloured(QWidget *parent, const QColor &colour)
 
 QLabel *headerLabel(QWidget *parent, int pointSize, bool bold, const QColor &colour)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new TWLabel(parent);
     QFont font = label->font();
     font.setPointSize(pointSize);
     font.setBold(bold);
@@ -232,6 +233,12 @@ void TWResultsWindowController::loadWindow()
     m_responsesView = new QWidget(right);
     rightColumn->addWidget(m_responsesView, 1);
     buildResponses(m_responsesView);
+    m_noQuestionsLabel = new TWLabel(QString::fromLatin1(kSessionHasNoQuestionsMessage), right);
+    m_noQuestionsLabel->setObjectName(u"noQuestionsLabel"_s);
+    m_noQuestionsLabel->setAlignment(Qt::AlignCenter);
+    m_noQuestionsLabel->hide();
+    rightColumn->addWidget(m_noQuestionsLabel, 1);
+    m_questionToolbar = questionToolbar;
 
     m_splitView->addWidget(m_questionImagesView);
     m_splitView->addWidget(right);
@@ -410,6 +417,14 @@ void TWResultsWindowController::bindModel()
         [this](const QVariant &value) { m_screenshotShareButton->setState(value.toLongLong()); });
     bind("sessionResultsShareButtonState",
         [this](const QVariant &value) { m_resultsShareButton->setState(value.toLongLong()); });
+    // A session without questions offers nothing to change, on the window or on the service (the model
+    // hides the buttons that would).
+    bind("isNoQuestionsMessageHidden", [this](const QVariant &value) {
+        const bool empty = !value.toBool();
+        m_noQuestionsLabel->setVisible(empty);
+        m_responsesView->setVisible(!empty);
+        m_questionToolbar->setVisible(!empty);
+    });
 }
 
 void TWResultsWindowController::createObservers()

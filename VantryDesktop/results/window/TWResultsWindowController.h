@@ -138,6 +138,7 @@ public:
     QPushButton *nextButton() const { return m_nextButton; }
     QPushButton *deleteButton() const { return m_deleteButton; }
     QLabel *titleLabel() const { return m_titleLabel; }
+    QLabel *noQuestionsLabel() const { return m_noQuestionsLabel; }
 
     quint64 numberOfCellsInCollectionView(TWCollectionView *view) override;
     TWCollectionViewCell *collectionView(TWCollectionView *view, quint64 index) override;
@@ -180,6 +181,8 @@ private:
     QScrollArea *m_questionImagesScrollView = nullptr;
     TWCollectionView *m_questionImagesCollectionView = nullptr;
     QWidget *m_responsesView = nullptr;
+    QWidget *m_questionToolbar = nullptr;
+    QLabel *m_noQuestionsLabel = nullptr;
     QWidget *m_multipleChoiceResponseResultsView = nullptr;
     QWidget *m_generalAnswerResultsResponseView = nullptr;
     QWidget *m_targetPane = nullptr;

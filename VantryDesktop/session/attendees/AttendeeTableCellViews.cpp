@@ -1,5 +1,6 @@
 #include "session/attendees/NameColumnTableCellView.h"
 #include "session/attendees/RightColumnTableCellView.h"
+#include "widgets/TWLabel.h"
 
 #include <QHBoxLayout>
 
@@ -8,7 +9,7 @@ namespace {
 // A cell is its label, inset a little from the row's edges and elided rather than cut.
 QLabel *addCellLabel(QWidget *cell, Qt::Alignment alignment)
 {
-    auto *label = new QLabel(cell);
+    auto *label = new TWLabel(cell);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setMinimumWidth(0);

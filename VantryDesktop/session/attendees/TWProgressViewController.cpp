@@ -2,6 +2,7 @@
 
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredProgressIndicatorBar.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ TWProgressViewController::TWProgressViewController(const TWAttendeesQuizzingSess
     auto *layout = new QHBoxLayout(m_rootView);
     layout->setContentsMargins(12, 0, 12, 0);
     layout->setSpacing(10);
-    m_label = new QLabel(m_model->label());
+    m_label = new TWLabel(m_model->label());
     m_label->setObjectName(QStringLiteral("progressLabel"));
     QFont font = TWWindowControllerBase::systemFont(11);
     font.setBold(true);

@@ -9,6 +9,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredView.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWSpinningProgressIndicator.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -47,7 +48,7 @@ TWToolbarButtons *pictureButton(
 
 QLabel *bigNumberField(const QRect &frame, const QString &text, const QColor &background, QWidget *parent)
 {
-    auto *field = new QLabel(text, parent);
+    auto *field = new TWLabel(text, parent);
     field->setGeometry(frame);
     QFont font(QStringLiteral("Helvetica"));
     font.setPixelSize(32);

@@ -13,6 +13,7 @@
 #include "live/station/StationVotes.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/TWFocusOnClick.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
 
@@ -99,7 +100,7 @@ TWPollWindowController::TWPollWindowController(TWCourseProvider *courseProvider,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_pollView);
-    m_hotKeyNote = new QLabel(Localizer::localizedString(QString::fromLatin1(kHotKeyHeldElsewhereMessage)));
+    m_hotKeyNote = new TWLabel(Localizer::localizedString(QString::fromLatin1(kHotKeyHeldElsewhereMessage)));
     m_hotKeyNote->setObjectName(u"hotKeyNote"_s);
     m_hotKeyNote->setWordWrap(true);
     m_hotKeyNote->setFont(TWWindowControllerBase::systemFont(11));

@@ -4,6 +4,7 @@
 #include "session/SessionTelemetry.h"
 
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
@@ -78,7 +79,7 @@ void TWSessionSettingsWindowController::windowDidLoad()
     auto *column = new QVBoxLayout(m_window);
     column->setContentsMargins(24, 20, 24, 18);
     column->setSpacing(12);
-    auto *title = new QLabel(localized(kSessionSettingsWindowTitle), m_window);
+    auto *title = new TWLabel(localized(kSessionSettingsWindowTitle), m_window);
     QFont titleFont = title->font();
     titleFont.setPointSize(14);
     titleFont.setBold(true);
@@ -107,9 +108,9 @@ void TWSessionSettingsWindowController::windowDidLoad()
             m_model->editableScoringSettings()->setParticipantDropSelection(index);
     });
     auto *earnRow = new QHBoxLayout;
-    earnRow->addWidget(new QLabel(tr("Students earn"), m_window));
+    earnRow->addWidget(new TWLabel(tr("Students earn"), m_window));
     earnRow->addWidget(m_pointsEarnTextField);
-    earnRow->addWidget(new QLabel(tr("points for answering"), m_window));
+    earnRow->addWidget(new TWLabel(tr("points for answering"), m_window));
     // Room for the longest choice with its arrow.
     m_participantDropSelectionPopUpButton->setMinimumWidth(
         m_participantDropSelectionPopUpButton->sizeHint().width() + 16);
@@ -122,25 +123,25 @@ void TWSessionSettingsWindowController::windowDidLoad()
     const auto fieldRow = [this](QWidget *field, const QString &after) {
         auto *row = new QHBoxLayout;
         row->addWidget(field);
-        row->addWidget(new QLabel(after, m_window), 1);
+        row->addWidget(new TWLabel(after, m_window), 1);
         return row;
     };
-    grid->addWidget(new QLabel(tr("Correct response:"), m_window), 0, 0, Qt::AlignRight);
+    grid->addWidget(new TWLabel(tr("Correct response:"), m_window), 0, 0, Qt::AlignRight);
     grid->addLayout(fieldRow(m_pointsCorrectResponseTextField, tr("points")), 0, 1);
-    grid->addWidget(new QLabel(tr("Any response:"), m_window), 1, 0, Qt::AlignRight);
+    grid->addWidget(new TWLabel(tr("Any response:"), m_window), 1, 0, Qt::AlignRight);
     grid->addLayout(fieldRow(m_pointsRespondingTextField, tr("points")), 1, 1);
     m_totalFormatter = TWNumericInputFormatter::questionPointsControlFormatter(this);
     m_totalFormatter->setMaximumIntegerDigits(4);
     m_totalFormatter->setAllowedStringLength(8);
-    m_totalPossiblePointsLabel = new QLabel(m_window);
+    m_totalPossiblePointsLabel = new TWLabel(m_window);
     QFont totalFont = m_totalPossiblePointsLabel->font();
     totalFont.setBold(true);
     m_totalPossiblePointsLabel->setFont(totalFont);
-    grid->addWidget(new QLabel(tr("Total possible points per question:"), m_window), 2, 0, Qt::AlignRight);
+    grid->addWidget(new TWLabel(tr("Total possible points per question:"), m_window), 2, 0, Qt::AlignRight);
     grid->addWidget(m_totalPossiblePointsLabel, 2, 1);
     column->addLayout(grid);
 
-    m_errorLabel = new QLabel(m_window);
+    m_errorLabel = new TWLabel(m_window);
     m_errorLabel->setStyleSheet(u"color: #cc1100;"_s);
     m_errorLabel->setWordWrap(true);
     column->addWidget(m_errorLabel);

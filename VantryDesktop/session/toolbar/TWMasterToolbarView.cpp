@@ -11,6 +11,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomLine.h"
 #include "widgets/TWImages.h"
+#include "widgets/TWLabel.h"
 #include "widgets/TWToolbarButtons.h"
 
 #include "bundle/Localizer.h"
@@ -61,7 +62,7 @@ QRect inBand(const QWidget *band, int x, int y, int width, int height)
 
 QLabel *networkIcon(QWidget *parent, const QRect &frame)
 {
-    auto *icon = new QLabel(parent);
+    auto *icon = new TWLabel(parent);
     icon->setGeometry(frame);
     icon->setAlignment(Qt::AlignCenter);
     return icon;
@@ -163,7 +164,7 @@ void TWMasterToolbarView::buildExpandedColumn()
     top += kExpandedBands[2];
     m_footerView = band(m_expandedToolbarView, top, kExpandedWidth, kExpandedBands[3], true);
 
-    m_title = new QLabel(m_headerView);
+    m_title = new TWLabel(m_headerView);
     m_title->setGeometry(inBand(m_headerView, 0, 0, kExpandedWidth, 34));
     m_title->setPixmap(SessionImages::pixmap("master_toolbar_header", m_title->size()));
     m_exitButton = new TWToolbarButtons(inBand(m_headerView, 0, 9, 25, 25), m_headerView);
@@ -200,7 +201,7 @@ void TWMasterToolbarView::buildExpandedColumn()
             "MasterToolbar_Expanded_Participants_Selected", "MasterToolbar_Expanded_Participants_Pressed",
             "MasterToolbar_Expanded_Participants_Disabled", kToggleParticipantsWindowWasPressedNotification),
         kAttendeesButtonTitle);
-    m_participantsCounter = new QLabel(QStringLiteral("0"), m_bodyView);
+    m_participantsCounter = new TWLabel(QStringLiteral("0"), m_bodyView);
     m_participantsCounter->setGeometry(inBand(m_bodyView, 107, 2, 50, 25));
     QFont counterFont;
     counterFont.setPointSize(9);

@@ -2,12 +2,18 @@
 // thumbnails, in a private cache folder.
 #include "TelemetryTestSupport.h"
 
+#include "dashboard/LastSelectedCourseStore.h"
 #include "frame/KeloCache.h"
+#include "frame/PreferencesPlist.h"
 #include "frame/telemetry/KeloFennicExceptionPayload.h"
+#include "frame/telemetry/TWFennic.h"
 
 #include "bundle/BundleInfo.h"
+#include "core/PrivateFiles.h"
+#include "defaults/UserDefaults.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -203,4 +209,48 @@ TEST_F(KeloCacheTest, credentialsLeftInTheCacheMoveWhenRememberedAndGoOtherwise)
         }
         QDir(data).removeRecursively();
     }
+}
+
+// On a shared lab machine the cache holds the instructor's screens and the data folder their sign-in: every
+// folder the program keeps there is 0700 and every file 0600, whatever the umask, and what an earlier
+// version left open is tightened at start.
+TEST_F(KeloCacheTest, whatTheProgramKeepsIsTheUsersAloneWhateverTheUmask)
+{
+    const QString cache = QDir(m_cache.path()).filePath(BundleInfo::bundleIdentifier());
+    const QString data = QDir(m_data.path()).filePath(BundleInfo::bundleIdentifier());
+    const mode_t before = ::umask(022);
+    // An earlier version's picture and preferences, open to everyone.
+    writeFile(cache + "/data/" + VantryID::randomVantryID().toString() + ".jpeg", "old picture");
+    writeFile(data + "/preferences.plist", "old");
+    ASSERT_EQ(modeOf(cache + "/data"), 0755);
+
+    // As start-up does.
+    PrivateFiles::tighten(cache);
+    PrivateFiles::tighten(data);
+    // A session with pictures: a screenshot cached, the course remembered, the telemetry session written.
+    KeloCache::saveImageToCache(filled(64, 48, Qt::darkGreen), m_question);
+    KeloCache::saveImageToCache(filled(64, 48, Qt::darkRed), m_question); // replaced
+    LastSelectedCourseStore::saveLastSelectedCourse("course", VantryID::randomVantryID());
+    TWFennic::startSession(QStringLiteral("1.0"));
+    TWFennic::endSession();
+    UserDefaults defaults(QDir(m_data.path()).filePath("defaults.conf"));
+    PreferencesPlist::writePreferencesToPlist(defaults);
+    KeloCache::fullAccountCredentialsPathWithEnvironment("127.0.0.1");
+    ::umask(before);
+
+    ASSERT_TRUE(QFile::exists(KeloCache::imagePathForQuestionId(m_question)));
+    ASSERT_TRUE(QFile::exists(LastSelectedCourseStore::path()));
+    ASSERT_FALSE(sessionFiles().isEmpty());
+    int files = 0;
+    for (const QString &root : { cache, data }) {
+        EXPECT_EQ(modeOf(root), 0700) << qPrintable(root);
+        QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QFileInfo entry = entries.nextFileInfo();
+            files += entry.isFile() ? 1 : 0;
+            EXPECT_EQ(modeOf(entry.filePath()), entry.isDir() ? 0700 : 0600) << qPrintable(entry.filePath());
+        }
+    }
+    EXPECT_GE(files, 5);
 }

@@ -1,9 +1,13 @@
 // The screenshot gallery renders registered windows to readable PNG files.
+#include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,7 +25,91 @@ int darkPixels(const QImage &image)
     return count;
 }
 
+// Whether a label draws its text as rich text: Qt guesses so for automatic text that looks like it.
+bool rendersRich(const QLabel *label)
+{
+    switch (label->textFormat()) {
+    case Qt::PlainText:
+        return false;
+    case Qt::AutoText:
+        return Qt::mightBeRichText(label->text());
+    default:
+        return true;
+    }
+}
+
+// Texts that a widget shows as rich text with an outside text's tags in them: its own text when it is a
+// label, its tool tip, and the tool tips of its item view's cells.
+QStringList renderedTags(QWidget *widget)
+{
+    const QString tag = QString::fromLatin1(GalleryText::kOutsideTag);
+    const auto rich = [&tag](const QString &text) { return text.contains(tag) && Qt::mightBeRichText(text); };
+    QStringList found;
+    const QString name
+        = QStringLiteral("%1 \"%2\"")
+              .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+    if (auto *label = qobject_cast<QLabel *>(widget);
+        label && label->text().contains(tag) && rendersRich(label))
+        found << name + QStringLiteral(" shows ") + label->text();
+    if (rich(widget->toolTip()))
+        found << name + QStringLiteral(" has the tip ") + widget->toolTip();
+    if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model()) {
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QString tip = model->index(row, column).data(Qt::ToolTipRole).toString();
+                if (rich(tip))
+                    found << name + QStringLiteral(" has the cell tip ") + tip;
+            }
+        }
+    }
+    return found;
+}
+
+// The labels that show an outside text, tags and all.
+int labelsShowingTags()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *label = qobject_cast<QLabel *>(widget);
+        count += label && label->isVisible()
+                && label->text().contains(QString::fromLatin1(GalleryText::kOutsideTag))
+            ? 1
+            : 0;
+    }
+    return count;
+}
+
 } // namespace
+
+// Names, terms, answers and the service's messages come from outside: with tags in every one an entry
+// loads, no label, tool tip or cell tip of any registered window draws them as rich text.
+TEST(ScreenGallery, NoWindowRendersTheTagsOfATextFromOutside)
+{
+    GalleryText::setOutsideTextsTagged(true);
+    QStringList rendered;
+    int shown = 0;
+    for (const ScreenGallery::Entry &entry : ScreenGallery::shared().entries()) {
+        std::unique_ptr<QWidget> widget = entry.make ? entry.make() : nullptr;
+        if (!widget)
+            continue;
+        if (!widget->testAttribute(Qt::WA_Resized))
+            widget->adjustSize();
+        widget->show();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Every widget the entry made, its own windows and alerts too.
+        for (QWidget *each : QApplication::allWidgets()) {
+            for (const QString &text : renderedTags(each))
+                rendered << ScreenGallery::fileName(entry) + QStringLiteral(": ") + text;
+        }
+        shown += labelsShowingTags();
+    }
+    GalleryText::setOutsideTextsTagged(false);
+    EXPECT_TRUE(rendered.isEmpty()) << qPrintable(rendered.join(u'\n'));
+    // The tags did reach the windows, shown as they stand.
+    EXPECT_GE(shown, 10);
+}
 
 TEST(ScreenGallery, TheSplashWindowIsRegisteredAndRendersWithText)
 {

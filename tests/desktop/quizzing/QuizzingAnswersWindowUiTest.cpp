@@ -25,6 +25,7 @@
 #include "widgets/TWToolbarButtons.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -630,4 +631,38 @@ TEST_F(AnswersWindowTest, TheHeadersButtonsStandOutFromItsGround)
             }
         EXPECT_GE(best, 3.0);
     }
+}
+
+// A past quiz without questions: the window says so in place of the chart, and offers nothing to edit: no
+// feedback box whose text would go nowhere, no results switch that would change the service, no settings.
+TEST_F(AnswersWindowTest, APastQuizWithoutQuestionsSaysSoAndOffersNothingToEdit)
+{
+    open(0);
+    ASSERT_TRUE(m_model->isSavedSession());
+    QLabel *message = m_window->noQuestionsLabel();
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), u"This session has no questions."_s);
+    EXPECT_FALSE(m_window->graphView()->isVisible());
+    EXPECT_FALSE(feedback()->isVisible());
+    EXPECT_TRUE(feedback()->isReadOnly());
+    auto *results = m_window->window()->findChild<QCheckBox *>(u"studentFeedbackButton"_s);
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_FALSE(results->isEnabled());
+    for (const QString &name : { u"settingsButton"_s, u"addQuestionButton"_s, u"deleteQuestionButton"_s }) {
+        auto *button = m_window->window()->findChild<QWidget *>(name);
+        ASSERT_NE(button, nullptr) << qPrintable(name);
+        EXPECT_FALSE(button->isEnabled()) << qPrintable(name);
+    }
+    EXPECT_TRUE(feedbackRequests().isEmpty());
+}
+
+TEST_F(AnswersWindowTest, APastQuizWithQuestionsShowsNoSuchMessage)
+{
+    open(2);
+    EXPECT_FALSE(m_window->noQuestionsLabel()->isVisible());
+    EXPECT_TRUE(m_window->graphView()->isVisible());
+    EXPECT_TRUE(feedback()->isVisible());
+    EXPECT_FALSE(feedback()->isReadOnly());
 }

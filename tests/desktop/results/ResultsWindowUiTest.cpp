@@ -15,9 +15,12 @@
 #include "widgets/TWCollectionView.h"
 #include "widgets/TWImageView.h"
 #include "widgets/TWRoundedCustomTextView.h"
+#include "widgets/TWToolbarButtons.h"
 
 #include "notifications/NotificationCenter.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <QVariantAnimation>
@@ -421,3 +424,30 @@ TEST_F(ResultsWindowUiTest, dimsTheWindowWhileTheEndRequestRuns)
 }
 
 } // namespace
+
+// A past poll without questions: its window is titled with the session's name, says it has no questions,
+// and offers nothing to edit, here or on the service (no question toolbar, no scoring settings, no
+// sharing switches). A live one is no such session: it waits for its first question.
+TEST_F(ResultsWindowUiTest, saysAPastSessionHasNoQuestionsAndOffersNothingToEdit)
+{
+    m_session->past = PastSessionV3::pastSession();
+    m_session->past->setSessionName(QStringLiteral("Week 3"));
+    open({});
+    ASSERT_NE(m_controller->noQuestionsLabel(), nullptr);
+    EXPECT_TRUE(m_controller->noQuestionsLabel()->isVisible());
+    EXPECT_EQ(m_controller->noQuestionsLabel()->text(), QStringLiteral("This session has no questions."));
+    EXPECT_TRUE(m_controller->titleLabel()->text().startsWith(QStringLiteral("Week 3 - ")))
+        << qPrintable(m_controller->titleLabel()->text());
+    EXPECT_FALSE(window()->windowTitle().isEmpty());
+    for (QWidget *offered : std::initializer_list<QWidget *> { m_controller->previousButton(),
+             m_controller->nextButton(), m_controller->deleteButton(), m_controller->sessionSettingsButton(),
+             m_controller->screenshotShareButton(), m_controller->resultsShareButton() })
+        EXPECT_FALSE(offered->isVisible()) << qPrintable(offered->objectName());
+    EXPECT_FALSE(m_controller->targetResponseResultsView()->isVisible());
+
+    m_controller->cleanup();
+    m_controller.reset();
+    m_session->past = nullptr;
+    open({});
+    EXPECT_FALSE(m_controller->noQuestionsLabel()->isVisible());
+}

@@ -1,0 +1,95 @@
+#include "core/PrivateFiles.h"
+
+#include "core/CoreLog.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// The owner's bits Qt reports twice (as "owner" and as "user" for the process's own files) are
+// compared without the second copy.
+QFileDevice::Permissions modeOf(const QFileInfo &info)
+{
+    return info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+void tightenEntry(const QFileInfo &info)
+{
+    if (info.isSymLink())
+        return;
+    const QFileDevice::Permissions wanted
+        = info.isDir() ? PrivateFiles::kFolderPermissions : PrivateFiles::kFilePermissions;
+    if (modeOf(info) != wanted && !QFile::setPermissions(info.absoluteFilePath(), wanted))
+        qCWarning(lcVantryCore, "Could not keep %s to its owner", qUtf8Printable(info.absoluteFilePath()));
+}
+
+} // namespace
+
+bool PrivateFiles::makeFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        tightenEntry(info);
+        return true;
+    }
+    // Made from the top down, each missing folder its owner's from the start: a folder made open and
+    // tightened later would stand open for a moment.
+    QString made = path.startsWith(u'/') ? QStringLiteral("/") : QString();
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
+        made = QDir(made).filePath(part);
+        if (QFileInfo(made).isDir())
+            continue;
+        if (!QDir().mkdir(made, kFolderPermissions) && !QFileInfo(made).isDir()) {
+            qCWarning(lcVantryCore, "Could not create the folder %s", qUtf8Printable(made));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PrivateFiles::write(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!makeFolder(QFileInfo(path).absolutePath()))
+        return fail(QStringLiteral("The folder of %1 could not be made").arg(path));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    // The temporary file is the one renamed over the old: owner-only before anything is in it.
+    if (!file.setPermissions(kFilePermissions)) {
+        file.cancelWriting();
+        return fail(QStringLiteral("The file %1 could not be kept to its owner").arg(path));
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+void PrivateFiles::tighten(const QString &folder)
+{
+    const QFileInfo root(folder);
+    if (!root.isDir() || root.isSymLink())
+        return;
+    tightenEntry(root);
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        tightenEntry(entries.fileInfo());
+    }
+}
+
+void PrivateFiles::tightenFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        tightenEntry(info);
+}
