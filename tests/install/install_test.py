@@ -210,8 +210,10 @@ def check_update_swap(prefix, folder, log, display):
             check(program_file.read(2) == b"#!", "lib/kelo/VantryDesktop is not the update's program")
         check(sorted(os.listdir(installed)) == ["VantryDesktop", "kelo-application"],
               f"lib/kelo holds {os.listdir(installed)}")
-        leftovers = [name for name in os.listdir(os.path.dirname(installed)) if name != "kelo"]
-        check(not leftovers, f"the swap left {leftovers} beside lib/kelo")
+        # The updater lets the old folder go once the new program said that it started: a moment after.
+        beside = lambda: [name for name in os.listdir(os.path.dirname(installed)) if name != "kelo"]  # noqa: E731
+        wait_for("the updater to remove the old folder", lambda: not beside(), fail=False)
+        check(not beside(), f"the swap left {beside()} beside lib/kelo")
         check(os.path.realpath(os.path.join(prefix, "bin", "kelo")) == os.path.join(os.path.realpath(installed),
                                                                                   "VantryDesktop"),
               "bin/kelo does not lead to the updated program")
