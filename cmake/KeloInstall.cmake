@@ -4,7 +4,9 @@
 #   lib/kelo/                 the application folder: the program and the libraries it loads, found
 #                             through a run path relative to the folder ($ORIGIN), so that the folder
 #                             works wherever it is put; an update replaces this folder whole (the
-#                             update archive's folder "KELO Dedezeraz" holds what this folder holds)
+#                             update archive's folder "KELO Dedezeraz" holds what this folder holds);
+#                             its file kelo-application ("KELO Dedezeraz <version>") marks it as the
+#                             application's own, the only kind of folder an update replaces
 #   bin/kelo                  a relative link to lib/kelo/VantryDesktop
 #   share/applications/kelo.desktop          the desktop entry, which handles kelo:// addresses
 #   share/icons/hicolor/<size>/apps/kelo.*   the icon
@@ -27,6 +29,11 @@ set_target_properties(${kelo_installed_targets} PROPERTIES INSTALL_RPATH "$ORIGI
 install(TARGETS ${kelo_installed_targets}
         RUNTIME DESTINATION ${KELO_INSTALL_APPDIR}
         LIBRARY DESTINATION ${KELO_INSTALL_APPDIR})
+# The marker that makes lib/kelo the application's own folder, which an update may replace whole
+# (update/UpdateInstaller.h). The build's own program folder has none: it holds the build's files too.
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/install/kelo-application
+     CONTENT "KELO Dedezeraz ${KELO_BUNDLE_SHORT_VERSION}\n")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/kelo-application DESTINATION ${KELO_INSTALL_APPDIR})
 
 # bin/kelo: the program is started through a link, and finds its folder through the link's target.
 file(RELATIVE_PATH kelo_program_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}

@@ -3,7 +3,7 @@
 
 Run with /usr/bin/python3 (Debian's python3-aiohttp):
   local_service.py [--host 127.0.0.1] [--port 8080] [--db FILE] [--class-rate N] [--port-file FILE]
-                   [--offer-update [tampered]]
+                   [--offer-update [tampered|broken]]
 
 State lives in SQLite, by default in $XDG_DATA_HOME/kelo-local-service/service.db
 (~/.local/share/... without XDG_DATA_HOME). The first start seeds an instructor account, three
@@ -21,6 +21,10 @@ release notes, a manual download page and its download: a tar archive of an appl
 writing its process id to $KELO_LOCAL_UPDATE_PID_FILE), or only prints them. The offer carries the
 archive's SHA-256 digest ("directDownloadSHA256"). --offer-update tampered serves another archive under
 the same digest (its program would touch $TMPDIR/kelo-tampered-update-ran), which the application refuses.
+--offer-update broken serves, under its own digest, an update whose program ends at once without starting,
+so that the updater puts the old version back. The application folder carries the marker
+"kelo-application"; the stand-in tells the updater that it started ($KELO_UPDATE_STARTED_FILE) when it runs
+no program of its own, else the program it runs does.
 """
 
 import argparse
@@ -1152,10 +1156,11 @@ async def update_check(service, request, user, body):
         return {"versionCompare": 0, "optional": True}
     version = next_version(body.get("version", "1.0.0") if isinstance(body, dict) else "1.0.0")
     base = f"http://{request.host}/updates/"
-    # The digest is always the genuine archive's: a tampered offer serves other bytes under it.
+    # The digest is the genuine archive's (a tampered offer serves other bytes under it), or the broken one's.
+    announced = update_archive(kind="broken" if service.offer_update == "broken" else "genuine")
     return {"platform": "osx", "version": version, "versionCompare": version_compare(version), "optional": True,
             "notesURL": base + "notes.html", "downloadURL": base, "directDownloadURL": base + UPDATE_ARCHIVE_NAME,
-            "directDownloadSHA256": hashlib.sha256(update_archive()).hexdigest()}
+            "directDownloadSHA256": hashlib.sha256(announced).hexdigest()}
 
 
 UPDATE_ARCHIVE_NAME = "KELO-Dedezeraz.tar"
@@ -1170,6 +1175,7 @@ fi
 if [ -n "${KELO_LOCAL_UPDATE_PROGRAM:-}" ]; then
   exec "$KELO_LOCAL_UPDATE_PROGRAM" "$@"
 fi
+[ -n "${KELO_UPDATE_STARTED_FILE:-}" ] && echo $$ > "$KELO_UPDATE_STARTED_FILE"
 echo "KELO (the local service's update) started with: $*"
 """
 
@@ -1200,18 +1206,26 @@ touch "${TMPDIR:-/tmp}/kelo-tampered-update-ran"
 """ + UPDATE_PROGRAM
 
 
-def update_archive(tampered=False):
+# What a broken offer serves: a program that ends at once, as a new version that cannot start would.
+BROKEN_PROGRAM = """#!/bin/sh
+echo "KELO (the local service's broken update): ending at once" >&2
+exit 1
+"""
+UPDATE_PROGRAMS = {"genuine": UPDATE_PROGRAM, "tampered": TAMPERED_PROGRAM, "broken": BROKEN_PROGRAM}
+
+
+def update_archive(kind="genuine"):
     """The offered update as a tar archive; the same bytes on every call (fixed times and owners)."""
     return service_wire.update_archive([
         {"name": "KELO Dedezeraz", "type": "dir"},
-        {"name": "KELO Dedezeraz/VantryDesktop", "content": TAMPERED_PROGRAM if tampered else UPDATE_PROGRAM,
-         "mode": 0o755},
+        {"name": "KELO Dedezeraz/VantryDesktop", "content": UPDATE_PROGRAMS[kind], "mode": 0o755},
+        {"name": "KELO Dedezeraz/kelo-application", "content": "KELO Dedezeraz local-service-update\n"},
     ])
 
 
 async def update_download(service, request, user, body):
     offered_update(service)
-    return update_archive(tampered=service.offer_update == "tampered"), "application/x-tar"
+    return update_archive(kind=service.offer_update), "application/x-tar"
 
 
 async def password_reset(service, request, user, body):
@@ -2379,9 +2393,11 @@ def main():
     parser.add_argument("--class-rate", type=float, default=1.0,
                         help="answers per second of the simulated class during an open question (0: none)")
     parser.add_argument("--port-file", help="a file that receives the port once the service listens")
-    parser.add_argument("--offer-update", nargs="?", const="genuine", default=False, choices=("genuine", "tampered"),
+    parser.add_argument("--offer-update", nargs="?", const="genuine", default=False,
+                        choices=("genuine", "tampered", "broken"),
                         help="the update check offers the next version, with a download to install; 'tampered' "
-                             "serves a download other than the one whose digest the offer announces")
+                             "serves a download other than the one whose digest the offer announces, 'broken' one "
+                             "whose program ends at once")
     parser.add_argument("--class-record", help="a file that gets one JSON line for each answer the simulated "
                         "class sends from its devices (appended; the station's class may write to it too)")
     args = parser.parse_args()

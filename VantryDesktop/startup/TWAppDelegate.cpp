@@ -14,6 +14,8 @@
 #include "service/CredentialStorageService.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
 #include "startup/KeloLaunchArguments.h"
+#include "update/UpdateInstaller.h"
+#include "update/UpdateVerification.h"
 #include "widgets/TWAlertViewModel.h"
 
 #include "alerts/AlertPresenter.h"
@@ -32,6 +34,7 @@
 #include "usb/UsbDeviceWatch.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QNetworkReply>
 #include <QPointer>
@@ -109,6 +112,13 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
         = m_launchEnvironment.value_or(ServerEnvironments::defaultEnvironment());
     const QString host = QUrl(environment.server).host();
     getKeloCommandlineLaunchArgs(arguments);
+    // An update that a crash or a power loss cut short: this program, at the installed path, starts; what
+    // the updater left beside it goes.
+    if (m_runsProcessServices) {
+        for (const QString &removed :
+            UpdateInstaller::mendInterruptedUpdate(UpdateInstallation::standard().installedApplicationFolder))
+            qCInfo(lcKeloFrame, "Removed %s, left by an update that did not end", qUtf8Printable(removed));
+    }
     // Before any credentials are read: those of an earlier version move out of the cache folder, and those
     // of a run that ended without quitting go, unless the instructor asked to be remembered.
     if (m_runsProcessServices) {
@@ -190,6 +200,15 @@ void TWAppDelegate::updateCheckDidFinish(const KeloUpdateCheckResponseV2Ptr &rep
     }
     setSplashScreenWindowController(nullptr);
     auto response = reply != nullptr ? reply : std::make_shared<KeloUpdateCheckResponseV2>();
+    // An offer is trusted only from a protected channel: over plain http from another host, anyone on the way
+    // could announce an address and a digest of his own.
+    const QUrl checkedAt(m_launchEnvironment.value_or(ServerEnvironments::defaultEnvironment()).server);
+    if (reply != nullptr && !UpdateVerification::refusalOfAddress(checkedAt).isEmpty()) {
+        if (reply->versionCompare() != 0 || !reply->directDownloadURL().isEmpty())
+            qCWarning(lcKeloFrame, "The update offer is ignored: it came over plain http from %s",
+                qPrintable(checkedAt.host()));
+        response = std::make_shared<KeloUpdateCheckResponseV2>();
+    }
     const bool isTest = defaults().boolForKey(QString::fromLatin1(kDoTestUpdate));
     if (isTest) {
         response->setVersion(defaults().stringForKey(QString::fromLatin1(kTestUpdateVersion)));
@@ -295,6 +314,26 @@ void TWAppDelegate::setSplashScreenWindowController(std::unique_ptr<QWidget> spl
 void TWAppDelegate::setSoftwareUpdateWindowController(std::unique_ptr<QWidget> window)
 {
     replaceWindow(m_updateWindow, std::move(window));
+    if (m_updateWindow != nullptr)
+        reportStartedToUpdater();
+}
+
+void TWAppDelegate::reportStartedToUpdater()
+{
+    const QString path = qEnvironmentVariable(kUpdateStartedFileVariable);
+    if (path.isEmpty())
+        return;
+    // Once, and never for the programs this one starts.
+    qunsetenv(kUpdateStartedFileVariable);
+    QFile started(path);
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    if (!started.open(QIODevice::WriteOnly | QIODevice::NewOnly) || started.write(pid) != pid.size()) {
+        qCWarning(lcKeloFrame, "Cannot tell the updater that this version started (%s)",
+            qPrintable(started.errorString()));
+        return;
+    }
+    started.close();
+    qCInfo(lcKeloFrame, "Told the updater that this version started");
 }
 
 void TWAppDelegate::setLoginWindow(std::unique_ptr<LoginWindow> loginWindow)
@@ -302,8 +341,10 @@ void TWAppDelegate::setLoginWindow(std::unique_ptr<LoginWindow> loginWindow)
     if (m_loginWindow != nullptr)
         m_loginWindow->performClose();
     m_loginWindow = std::move(loginWindow);
-    if (m_loginWindow != nullptr)
+    if (m_loginWindow != nullptr) {
+        reportStartedToUpdater();
         m_loginWindow->attemptInitializeAutoLogin();
+    }
     // The base station is first asked for once the login window is up: opening the gateway loads
     // its network and TLS libraries, which would hold the first window back for as long again.
     if (m_loginWindow != nullptr && !m_watchesBaseStation) {

@@ -125,6 +125,9 @@ private:
     void startBaseStationWatch();
     void windowWillClose(QObject *window);
     UserDefaults &defaults() const;
+    // Tells the updater that started this program (KELO_UPDATE_STARTED_FILE) that its first window is up, so
+    // that it lets the old version go; once.
+    static void reportStartedToUpdater();
 
     TWDependencyResolver &m_resolver;
     bool m_providesAlertAddress = false;

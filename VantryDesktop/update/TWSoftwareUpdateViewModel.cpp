@@ -73,16 +73,39 @@ void TWSoftwareUpdateViewModel::loadReleaseNotes(FacilitatorUncredentialedRestAp
     }
 }
 
-void TWSoftwareUpdateViewModel::downloadUpdate(FacilitatorUncredentialedRestApi &api)
+void TWSoftwareUpdateViewModel::downloadUpdate(
+    FacilitatorUncredentialedRestApi &api, const QString &path, qint64 cap)
 {
     if (m_download)
         return;
+    m_downloadRefusal.clear();
+    m_downloadFile = std::make_shared<QFile>(path);
+    if (!m_downloadFile->open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Truncate)) {
+        const QString reason = QStringLiteral("cannot write the download to %1").arg(path);
+        qCWarning(lcKeloUpdate, "The update did not download: %s", qPrintable(reason));
+        m_downloadFile.reset();
+        MainQueue::async(
+            this, [this, reason] { emit downloadFailed(VantryError::vantryErrorWithStatusCode(0, reason)); });
+        return;
+    }
     const QUrl address = m_directDownloadURL;
-    m_download = api.downloadUrl(
-        address, MainQueue::bound(this, [this, address](const RestResult &result, const VantryError &error) {
+    const std::shared_ptr<QFile> file = m_downloadFile;
+    m_download = api.downloadUrl(address,
+        MainQueue::bound(this, [this, address, file](const RestResult &result, const VantryError &error) {
             // Read before the reply goes: it is released once its completion has run.
             const int status = statusOf(m_download);
             m_download.clear();
+            // Whatever the reply still held (it is read as it arrives, so mostly nothing).
+            const bool written = m_downloadRefusal.isEmpty() && !error
+                && file->write(result.data()) == result.data().size() && file->flush();
+            file->close();
+            if (m_downloadFile == file)
+                m_downloadFile.reset();
+            if (!m_downloadRefusal.isEmpty()) {
+                qCWarning(lcKeloUpdate, "The update did not download: %s", qPrintable(m_downloadRefusal));
+                emit downloadFailed(VantryError::vantryErrorWithStatusCode(0, m_downloadRefusal));
+                return;
+            }
             if (error) {
                 qCWarning(lcKeloUpdate, "The update did not download: %s",
                     qPrintable(error.localizedDescription()));
@@ -95,10 +118,44 @@ void TWSoftwareUpdateViewModel::downloadUpdate(FacilitatorUncredentialedRestApi 
                     QStringLiteral("The server answered %1 for %2").arg(status).arg(address.toString())));
                 return;
             }
-            qCInfo(lcKeloUpdate, "The update downloaded (%lld bytes)", qint64(result.data().size()));
-            emit downloadFinished(result.data());
+            if (!written) {
+                qCWarning(lcKeloUpdate, "The update did not download: cannot write %s",
+                    qPrintable(file->fileName()));
+                emit downloadFailed(VantryError::vantryErrorWithStatusCode(
+                    0, QStringLiteral("cannot write the download to %1").arg(file->fileName())));
+                return;
+            }
+            qCInfo(lcKeloUpdate, "The update downloaded (%lld bytes)", qint64(file->size()));
+            emit downloadFinished();
         }));
-    if (m_download)
-        connect(
-            m_download, &QNetworkReply::downloadProgress, this, &TWSoftwareUpdateViewModel::downloadProgress);
+    if (!m_download)
+        return;
+    connect(m_download, &QNetworkReply::downloadProgress, this, &TWSoftwareUpdateViewModel::downloadProgress);
+    const QPointer<QNetworkReply> reply = m_download;
+    // Stops the download with a reason; the completion then reports it.
+    const auto refuse = [this, reply](const QString &reason) {
+        if (!m_downloadRefusal.isEmpty())
+            return;
+        m_downloadRefusal = reason;
+        if (reply)
+            reply->abort();
+    };
+    connect(m_download, &QNetworkReply::metaDataChanged, this, [reply, cap, refuse] {
+        const qint64 announced = reply ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() : 0;
+        if (announced > cap)
+            refuse(
+                QStringLiteral("the download is %1 bytes, more than the %2 taken").arg(announced).arg(cap));
+    });
+    // Written to the file as it arrives: the download is never held whole in memory.
+    connect(m_download, &QNetworkReply::readyRead, this, [this, reply, file, cap, refuse] {
+        if (!reply || !m_downloadRefusal.isEmpty())
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (file->size() + chunk.size() > cap) {
+            refuse(QStringLiteral("the download is more than the %1 bytes taken").arg(cap));
+            return;
+        }
+        if (file->write(chunk) != chunk.size())
+            refuse(QStringLiteral("cannot write the download to %1").arg(file->fileName()));
+    });
 }

@@ -7,10 +7,13 @@
 #include "core/VantryError.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+
+#include <memory>
 
 class FacilitatorUncredentialedRestApi;
 class QNetworkReply;
@@ -43,9 +46,10 @@ public:
     // Fetches the release notes: releaseNotesLoadStarted, then releaseNotesLoaded with the page, or
     // releaseNotesLoadFailed when nothing arrived (no answer within the time-out included).
     void loadReleaseNotes(FacilitatorUncredentialedRestApi &api);
-    // Fetches the update: downloadProgress while it comes, then downloadFinished with its bytes, or
-    // downloadFailed, also for an answer other than 2xx (an error page is no update).
-    void downloadUpdate(FacilitatorUncredentialedRestApi &api);
+    // Fetches the update into the file at path (which exists, empty) as it arrives: downloadProgress while it
+    // comes, then downloadFinished, or downloadFailed, also for an answer other than 2xx (an error page is no
+    // update) and for one longer than cap bytes (stopped as soon as it is seen).
+    void downloadUpdate(FacilitatorUncredentialedRestApi &api, const QString &path, qint64 cap);
     bool isDownloading() const { return !m_download.isNull(); }
 
 signals:
@@ -53,7 +57,7 @@ signals:
     void releaseNotesLoaded(const QString &page, bool isRichText);
     void releaseNotesLoadFailed(const VantryError &error);
     void downloadProgress(qint64 received, qint64 total);
-    void downloadFinished(const QByteArray &bytes);
+    void downloadFinished();
     void downloadFailed(const VantryError &error);
 
 private:
@@ -67,4 +71,7 @@ private:
     QString m_directDownloadSHA256;
     QPointer<QNetworkReply> m_releaseNotes;
     QPointer<QNetworkReply> m_download;
+    // Where the download goes, and why it was stopped (empty while it may go on).
+    std::shared_ptr<QFile> m_downloadFile;
+    QString m_downloadRefusal;
 };

@@ -16,6 +16,7 @@
 #include "widgets/TWProgressIndicatorView.h"
 
 #include "alerts/AlertPresenter.h"
+#include "alerts/UrlOpener.h"
 #include "bundle/Localizer.h"
 #include "core/VantryDate.h"
 #include "defaults/UserDefaults.h"
@@ -92,11 +93,19 @@ TWSoftwareUpdateWindowController::TWSoftwareUpdateWindowController(const KeloUpd
         qCWarning(lcKeloUpdate, "Error: Web view didFailProvisionalLoadWithError");
         showNetworkError();
     });
+    // Links open outside, and only over https: never in the notes' view, never a local file or a command.
+    QTextBrowser *notes = m_softwareUpdateView->releaseNotesWebView();
+    notes->setOpenLinks(false);
+    notes->setOpenExternalLinks(false);
+    connect(notes, &QTextBrowser::anchorClicked, this,
+        &TWSoftwareUpdateWindowController::releaseNotesLinkClicked);
     connect(m_model, &TWSoftwareUpdateViewModel::downloadProgress, this,
         &TWSoftwareUpdateWindowController::downloadProgressed);
     connect(m_model, &TWSoftwareUpdateViewModel::downloadFinished, this,
         &TWSoftwareUpdateWindowController::autoUpdate);
     connect(m_model, &TWSoftwareUpdateViewModel::downloadFailed, this, [this](const VantryError &error) {
+        UpdateInstaller::discard(m_downloadFolder);
+        m_downloadFolder = UpdateDownloadFolder();
         KeloFennicHttpErrorPayload payload(error);
         payload.setLogInfo(QStringLiteral("%1 %2\n").arg(__LINE__).arg(QLatin1String("performDownload")));
         KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
@@ -105,15 +114,36 @@ TWSoftwareUpdateWindowController::TWSoftwareUpdateWindowController(const KeloUpd
 
     m_alertWindowController = std::make_unique<TWAlertWindowController>(
         QString::fromLatin1(kAutoUpdateErrorAlertWindow), m_model->updateDownloadPath());
-    m_alertWindowController->updateDefaultButtonActionWithHandler([this] {
-        if (QDialog *alert = m_alertWindowController->window())
-            alert->close();
-        closeAndQuit();
-    });
+    if (m_model->updateIsOptional()) {
+        // Minutes before class the instructor goes on with the version installed; the link still leads to the
+        // download page.
+        m_alertWindowController->addDefaultButtonWithTitle(localized(kUpdateFailureContinueButton), [this] {
+            if (QDialog *alert = m_alertWindowController->window())
+                alert->close();
+            // The delegate releases this window and with it the alert whose button runs this: later.
+            MainQueue::async(this, [this] { updateCheckComplete(); });
+        });
+    } else {
+        m_alertWindowController->updateDefaultButtonActionWithHandler([this] {
+            if (QDialog *alert = m_alertWindowController->window())
+                alert->close();
+            closeAndQuit();
+        });
+    }
 
     // Without services (the screenshot gallery) the notes are the caller's to fill.
     if (m_context.resolver == nullptr)
         return;
+    // Notes the offer does not name (a pretended update), or that would come over a connection anyone on the
+    // way could change, are not loaded.
+    const QUrl notesAddress = m_model->releaseNotesPagePath();
+    if (notesAddress.isEmpty() || !UpdateVerification::refusalOfAddress(notesAddress).isEmpty()) {
+        if (!notesAddress.isEmpty())
+            qCWarning(lcKeloUpdate, "The release notes are not loaded from %s",
+                qPrintable(UpdateVerification::refusalOfAddress(notesAddress)));
+        m_softwareUpdateView->releaseNotesWebView()->setPlainText(localized(kNoReleaseNotesText));
+        return;
+    }
     if (const auto api = m_context.resolver->getFacilitatorUncredentialedRestApiService())
         m_model->loadReleaseNotes(*api);
     else
@@ -123,6 +153,8 @@ TWSoftwareUpdateWindowController::TWSoftwareUpdateWindowController(const KeloUpd
 TWSoftwareUpdateWindowController::~TWSoftwareUpdateWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // A download cut short by the window's end leaves nothing behind.
+    UpdateInstaller::discard(m_downloadFolder);
 }
 
 void TWSoftwareUpdateWindowController::observeView()
@@ -152,6 +184,16 @@ void TWSoftwareUpdateWindowController::releaseNotesLoaded(const QString &page, b
         notes->setPlainText(page);
     hideActivitySpinner();
     controlsShouldBeEnabled(true);
+}
+
+void TWSoftwareUpdateWindowController::releaseNotesLinkClicked(const QUrl &address)
+{
+    if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
+        || address.host().isEmpty()) {
+        qCWarning(lcKeloUpdate, "A link of the release notes is not opened: it does not lead to https");
+        return;
+    }
+    UrlOpener::current().openUrl(address);
 }
 
 void TWSoftwareUpdateWindowController::softwareUpdateDownloadNowButtonWasPressed()
@@ -232,6 +274,12 @@ void TWSoftwareUpdateWindowController::performDownload()
         showUpdateFailure(localized(kUpdateNotVerifiedMessage));
         return;
     }
+    m_downloadFolder = UpdateInstaller::makeDownloadFolder(m_context.installation.temporaryFolder);
+    if (!m_downloadFolder.isReady()) {
+        qCWarning(lcKeloUpdate, "The update cannot be downloaded: %s", qPrintable(m_downloadFolder.error));
+        showUpdateFailure();
+        return;
+    }
     qCInfo(
         lcKeloUpdate, "Downloading the update from %s", qPrintable(m_model->directDownloadURL().toString()));
     m_downloadProgressBar->updateMinValue(0);
@@ -239,7 +287,7 @@ void TWSoftwareUpdateWindowController::performDownload()
     m_downloadProgressBar->updateValue(0);
     m_downloadProgressBar->show();
     m_downloadProgressBar->raise();
-    m_model->downloadUpdate(*api);
+    m_model->downloadUpdate(*api, m_downloadFolder.imagePath, m_context.installation.downloadCap);
 }
 
 void TWSoftwareUpdateWindowController::downloadProgressed(qint64 received, qint64 total)
@@ -250,23 +298,23 @@ void TWSoftwareUpdateWindowController::downloadProgressed(qint64 received, qint6
     m_downloadProgressBar->updateValue(double(received));
 }
 
-void TWSoftwareUpdateWindowController::autoUpdate(const QByteArray &bytes)
+void TWSoftwareUpdateWindowController::autoUpdate()
 {
     m_installing = true;
-    const QString temporaryFolder = m_context.installation.temporaryFolder;
+    const UpdateDownloadFolder download = m_downloadFolder;
+    m_downloadFolder = UpdateDownloadFolder();
     const QString digest = m_model->directDownloadSHA256();
-    // Writing and unpacking may take a while: off the main thread, back to it with the outcome.
-    QThreadPool::globalInstance()->start(
-        [this, bytes, temporaryFolder, digest, self = QPointer<QObject>(this)] {
-            const PreparedUpdate update = UpdateInstaller::prepare(bytes, temporaryFolder, digest);
-            MainQueue::async([self, this, update] {
-                if (self == nullptr) {
-                    UpdateInstaller::discard(update);
-                    return;
-                }
-                startUpdater(update);
-            });
+    // Checking and unpacking may take a while: off the main thread, back to it with the outcome.
+    QThreadPool::globalInstance()->start([this, download, digest, self = QPointer<QObject>(this)] {
+        const PreparedUpdate update = UpdateInstaller::prepare(download, digest);
+        MainQueue::async([self, this, update] {
+            if (self == nullptr) {
+                UpdateInstaller::discard(update);
+                return;
+            }
+            startUpdater(update);
         });
+    });
 }
 
 void TWSoftwareUpdateWindowController::startUpdater(const PreparedUpdate &update)
@@ -310,6 +358,7 @@ void TWSoftwareUpdateWindowController::refuseInstallation(const InstallRefusal &
     qCWarning(lcKeloUpdate, "The update cannot be installed in %s: %s",
         qPrintable(m_context.installation.installedApplicationFolder), qPrintable(refusal.detail));
     Alert alert;
+    // A folder that is not the application's own is told in the words of one the user cannot change.
     if (refusal.kind == InstallRefusal::Kind::PackageManager) {
         alert.messageText = localized(kInstalledByPackageManagerMessage);
     } else {
@@ -364,6 +413,12 @@ void TWSoftwareUpdateWindowController::showNetworkError()
     alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
     alert.buttons = QStringList { QStringLiteral("OK") };
     AlertPresenter::current().runModal(alert);
+    // An optional update can wait: the window stays, without notes, for the instructor to go on.
+    if (m_model->updateIsOptional()) {
+        hideActivitySpinner();
+        controlsShouldBeEnabled(true);
+        return;
+    }
     // The message asks the user to relaunch; with no window left there is nothing else to do here.
     closeAndQuit();
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The software-update window, opened by start-up when the service offers a newer version: the release notes,
 // and Download Now, Remind Me Later and Skip This Version (optional update) or Download Now and Quit
-// (required). Download Now fetches the update with a progress bar, unpacks and checks it in a private folder
-// (UpdateInstaller), starts the updater script and quits; a failure shows the update error alert with a link
-// to the manual download page, and the installed application stays as it was. A download from an address
-// that is not https (or this machine's own), or without the digest the update check announced, is refused
-// (UpdateVerification) with "The update could not be verified." in that alert.
+// (required). Download Now fetches the update with a progress bar into a private folder, unpacks and checks
+// it there (UpdateInstaller), starts the updater script and quits; a failure shows the update error alert
+// with a link to the manual download page, and the installed application stays as it was: its button ends the
+// application for a required update, and goes on with the installed version (Continue) for an optional one.
+// A download from an address that is not https (or this machine's own), or without the digest the update
+// check announced, is refused (UpdateVerification) with "The update could not be verified." in that alert.
+// Release notes come only from such an address too, and their links open only when they lead to https; an
+// update without notes (a pretended one) shows a line saying so.
 
 #include "update/SoftwareUpdateWindowDelegate.h"
 #include "update/TWInputBlockingWindow.h"
@@ -38,6 +41,10 @@ inline constexpr char kInstalledByPackageManagerMessage[]
 inline constexpr char kInstallFolderNotWritableMessage[] = "KELO cannot install the update in its folder.";
 inline constexpr char kInstallFolderNotWritableInformative[]
     = "You cannot change %1. Ask whoever installed KELO to install the update.";
+// The failure alert's button for an optional update: the instructor goes on with the installed version.
+inline constexpr char kUpdateFailureContinueButton[] = "Continue";
+// In place of release notes that the offer does not name, or names at an address that cannot be trusted.
+inline constexpr char kNoReleaseNotesText[] = "There are no release notes for this version.";
 inline constexpr char kTesterMessage[] = "Tester Message";
 inline constexpr char kTesterDownloadButton[] = "Download";
 inline constexpr char kTesterBypassButton[] = "Bypass Updater";
@@ -84,9 +91,9 @@ public:
     void softwareUpdateSkipThisVersionButtonWasPressed();
 
     void performDownload();
-    // Installs the downloaded bytes: prepared on a worker, then the script is started and the application
-    // ends, or the failure alert shows.
-    void autoUpdate(const QByteArray &bytes);
+    // Installs the download written in the private folder: prepared on a worker, then the script is started
+    // and the application ends, or the failure alert shows.
+    void autoUpdate();
 
     void showActivitySpinner();
     void hideActivitySpinner();
@@ -101,6 +108,8 @@ protected:
 private:
     void observeView();
     void releaseNotesLoaded(const QString &page, bool isRichText);
+    // Opens a link of the release notes, only when it leads to https.
+    void releaseNotesLinkClicked(const QUrl &address);
     void downloadProgressed(qint64 received, qint64 total);
     void startUpdater(const PreparedUpdate &update);
     // Tells the user why the update cannot be installed here; a required update then ends the application.
@@ -120,6 +129,8 @@ private:
     TWProgressIndicatorView *m_spinnerOverlayView = nullptr;
     TWColoredProgressIndicatorBar *m_downloadProgressBar = nullptr;
     std::unique_ptr<TWAlertWindowController> m_alertWindowController;
+    // The private folder the download under way is written into.
+    UpdateDownloadFolder m_downloadFolder;
     bool m_installing = false;
     bool m_closingOnOwnBehalf = false;
 };

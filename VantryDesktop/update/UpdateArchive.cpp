@@ -140,7 +140,11 @@ QString writeFile(const QString &path, const QString &relative, const char *data
         if (!S_ISREG(info.st_mode) || ::unlink(encoded.constData()) != 0)
             return QStringLiteral("\"%1\" is in the archive twice").arg(relative);
     }
-    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The permission bits only (never set-user-id, set-group-id or sticky), given as the file is made so that
+    // the user's mask applies, as for any file made here: an entry marked 0777 is not left writable by
+    // others. The owner may always read and write it; the folder around it is private until it is installed.
+    const int fd = ::open(
+        encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (mode & 0777) | 0600);
     if (fd < 0)
         return QStringLiteral("cannot write \"%1\": %2")
             .arg(relative, QString::fromLocal8Bit(std::strerror(errno)));
@@ -156,9 +160,7 @@ QString writeFile(const QString &path, const QString &relative, const char *data
         }
         written += n;
     }
-    // The permission bits only: never set-user-id, set-group-id or sticky.
-    const bool modeSet = ::fchmod(fd, (mode & 0777) | 0600) == 0;
-    if (::close(fd) != 0 || !modeSet)
+    if (::close(fd) != 0)
         return QStringLiteral("cannot write \"%1\"").arg(relative);
     return {};
 }

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,21 @@ bool mayChangeFolder(const QString &folder)
     return ::geteuid() != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
+// Whether folder carries the application's marker: a real file whose line names the application.
+bool carriesApplicationMarker(const QString &folder)
+{
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kApplicationMarkerFileName);
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    QFile marker(path);
+    if (!marker.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = marker.readLine(256).trimmed();
+    const QByteArray name(kUpdateApplicationFolderName);
+    return line == name || line.startsWith(name + ' ');
+}
+
 // The package list (dpkg's "<package>.list", one installed path a line) that names the program, if any.
 QString packageListNaming(const QString &database, const QString &program)
 {
@@ -93,8 +110,15 @@ QString packageListNaming(const QString &database, const QString &program)
 
 InstallRefusal UpdateInstaller::refusalOfInstallation(const UpdateInstallation &installation)
 {
-    const QString folder = QDir::cleanPath(installation.installedApplicationFolder);
     InstallRefusal refusal;
+    // A relative folder would be read against whatever folder the script happens to run in.
+    if (installation.installedApplicationFolder.isEmpty()
+        || !QDir::isAbsolutePath(installation.installedApplicationFolder)) {
+        refusal.kind = InstallRefusal::Kind::NotApplicationFolder;
+        refusal.detail = installation.installedApplicationFolder;
+        return refusal;
+    }
+    const QString folder = QDir::cleanPath(installation.installedApplicationFolder);
     const QString program = folder + QLatin1Char('/') + QLatin1String(kUpdateProgramName);
     if (const QString list = packageListNaming(installation.packageDatabase, program); !list.isEmpty()) {
         refusal.kind = InstallRefusal::Kind::PackageManager;
@@ -108,7 +132,21 @@ InstallRefusal UpdateInstaller::refusalOfInstallation(const UpdateInstallation &
             return refusal;
         }
     }
+    if (!carriesApplicationMarker(folder)) {
+        refusal.kind = InstallRefusal::Kind::NotApplicationFolder;
+        refusal.detail = folder;
+    }
     return refusal;
+}
+
+// A build setting (VantryDesktop/CMakeLists.txt), given to this file alone.
+#ifndef KELO_UPDATE_DOWNLOAD_CAP_MIB
+#define KELO_UPDATE_DOWNLOAD_CAP_MIB 512
+#endif
+
+qint64 UpdateInstallation::standardDownloadCap()
+{
+    return qint64(KELO_UPDATE_DOWNLOAD_CAP_MIB) * 1024 * 1024;
 }
 
 UpdateInstallation UpdateInstallation::standard()
@@ -124,29 +162,54 @@ UpdateInstallation UpdateInstallation::standard()
     return installation;
 }
 
-PreparedUpdate UpdateInstaller::prepare(
-    const QByteArray &download, const QString &temporaryFolder, const QString &expectedDigest)
+UpdateDownloadFolder UpdateInstaller::makeDownloadFolder(const QString &temporaryFolder)
 {
+    UpdateDownloadFolder download;
     // A folder of our own (0700): nobody else can put a file in place of the download or the script.
     QTemporaryDir made(QDir(temporaryFolder).filePath(QStringLiteral("kelo-update-XXXXXX")));
-    if (!made.isValid())
-        return failed({},
-            QStringLiteral("cannot make a private folder in %1: %2")
-                .arg(temporaryFolder, made.errorString()));
+    if (!made.isValid()) {
+        download.error = QStringLiteral("cannot make a private folder in %1: %2")
+                             .arg(temporaryFolder, made.errorString());
+        return download;
+    }
     made.setAutoRemove(false);
     const QString folder = made.path();
-
     const QString image = QDir(folder).filePath(QString::fromLatin1(kUpdateImageFileName));
-    if (!writePrivateFile(image, download, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return failed(folder, QStringLiteral("cannot write the download to %1").arg(image));
+    if (!writePrivateFile(image, QByteArray(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QDir(folder).removeRecursively();
+        download.error = QStringLiteral("cannot make the download's file %1").arg(image);
+        return download;
+    }
+    download.privateFolder = folder;
+    download.imagePath = image;
+    return download;
+}
 
-    // In place of mounting the image: unpacking what was written.
+void UpdateInstaller::discard(const UpdateDownloadFolder &folder)
+{
+    if (!folder.privateFolder.isEmpty())
+        QDir(folder.privateFolder).removeRecursively();
+}
+
+PreparedUpdate UpdateInstaller::prepare(const UpdateDownloadFolder &download, const QString &expectedDigest)
+{
+    const QString folder = download.privateFolder;
+    if (!download.isReady() || folder.isEmpty())
+        return failed(folder, download.error.isEmpty() ? QStringLiteral("no download") : download.error);
+    const QString image = download.imagePath;
+
+    // In place of mounting the image: unpacking what was written, read through a mapping of the file in the
+    // private folder, so that what is unpacked is what was checked and no second copy is held.
     QFile written(image);
     if (!written.open(QIODevice::ReadOnly))
         return failed(folder, QStringLiteral("cannot read the download back from %1").arg(image));
-    const QByteArray archive = written.readAll();
-    written.close();
-    // What is unpacked is what was checked: the bytes read back, before anything of them is used.
+    const qint64 size = written.size();
+    uchar *mapped = size > 0 ? written.map(0, size) : nullptr;
+    if (size > 0 && mapped == nullptr)
+        return failed(folder, QStringLiteral("cannot read the download back from %1").arg(image));
+    const QByteArray archive = size > 0
+        ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
+        : QByteArray();
     if (const QString refusal = UpdateVerification::refusalOfDownload(archive, expectedDigest);
         !refusal.isEmpty()) {
         PreparedUpdate update = failed(folder, QStringLiteral("the download is refused: %1").arg(refusal));
@@ -156,8 +219,12 @@ PreparedUpdate UpdateInstaller::prepare(
     const QString unpacked = QDir(folder).filePath(QString::fromLatin1(kUpdateUnpackedFolderName));
     if (!QDir().mkdir(unpacked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return failed(folder, QStringLiteral("cannot make %1").arg(unpacked));
-    if (const QString error = UpdateArchive::extract(archive, unpacked); !error.isEmpty())
-        return failed(folder, QStringLiteral("the update does not unpack: %1").arg(error));
+    const QString extracted = UpdateArchive::extract(archive, unpacked);
+    if (mapped != nullptr)
+        written.unmap(mapped);
+    written.close();
+    if (!extracted.isEmpty())
+        return failed(folder, QStringLiteral("the update does not unpack: %1").arg(extracted));
     const QString application = QDir(unpacked).filePath(QString::fromLatin1(kUpdateApplicationFolderName));
     if (!holdsApplication(application))
         return failed(folder,
@@ -208,4 +275,38 @@ void UpdateInstaller::discard(const PreparedUpdate &update)
 {
     if (!update.privateFolder.isEmpty())
         QDir(update.privateFolder).removeRecursively();
+}
+
+QStringList UpdateInstaller::mendInterruptedUpdate(const QString &installedApplicationFolder)
+{
+    QStringList removed;
+    if (installedApplicationFolder.isEmpty() || !QDir::isAbsolutePath(installedApplicationFolder))
+        return removed;
+    const QFileInfo installed(QDir::cleanPath(installedApplicationFolder));
+    const QDir parent = installed.dir();
+    const QString name = installed.fileName();
+    const QString journal = parent.filePath(QLatin1Char('.') + name + QLatin1String(kUpdateJournalSuffix));
+    QFile journalFile(journal);
+    if (!journalFile.open(QIODevice::ReadOnly))
+        return removed;
+    bool isNumber = false;
+    const qint64 updater = journalFile.readLine(64).trimmed().toLongLong(&isNumber);
+    journalFile.close();
+    // The updater still runs: it is waiting for this very program to start.
+    if (isNumber && updater > 0 && (::kill(pid_t(updater), 0) == 0 || errno == EPERM))
+        return removed;
+    // Only folders the updater names and that are the application's own: a folder of the user's that happens
+    // to bear such a name stays.
+    for (const QString &leftover :
+        { parent.filePath(QLatin1Char('.') + name + QLatin1String(kReplacedApplicationSuffix)),
+            parent.filePath(QString::fromLatin1(kTemporaryApplicationName)),
+            parent.filePath(QLatin1Char('.') + name + QStringLiteral(".failed")) }) {
+        if (QFileInfo(leftover).isSymLink() || !QFileInfo(leftover).isDir()
+            || !carriesApplicationMarker(leftover))
+            continue;
+        if (QDir(leftover).removeRecursively())
+            removed.append(leftover);
+    }
+    QFile::remove(journal);
+    return removed;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Installing a downloaded update. Where a disk image would be mounted, this desktop unpacks: the download (a
-// tar archive) is written into a private folder (0700, the file 0600), unpacked there, and must hold the new
-// application folder with its program before the updater script "CopyAndRun.sh" is started with its six
-// arguments; the script waits for this process to end, swaps the installed application folder and starts
-// the new program with the relaunch argument.
+// tar archive) is written into a private folder (0700, the file 0600) as it arrives, up to a cap, unpacked
+// there, and must hold the new application folder with its program before the updater script
+// "CopyAndRun.sh" is started with its six arguments; the script waits for this process to end, swaps the
+// installed application folder, starts the new program with the relaunch argument and keeps the old folder
+// until the new program has said that it started.
 
 #include <QByteArray>
 #include <QMap>
@@ -26,6 +27,16 @@ inline constexpr char kUpdaterShell[] = "/bin/bash";
 inline constexpr char kTemporaryApplicationName[] = "Temp-KELO-Dedezeraz.app";
 // Replaces the installed application folder (by default the folder of the running program).
 inline constexpr char kUpdateInstallDirVariable[] = "KELO_UPDATE_INSTALL_DIR";
+// The file that marks a folder as the application's own: install and the package put it there, and an update
+// brings it. Its line names the application and its version ("KELO Dedezeraz 2.1.0"). A folder without it
+// (the program copied into ~/bin, say) is never replaced.
+inline constexpr char kApplicationMarkerFileName[] = "kelo-application";
+// The file the updater asks the new program to write once its first window is up.
+inline constexpr char kUpdateStartedFileVariable[] = "KELO_UPDATE_STARTED_FILE";
+// Beside the installed folder while the updater runs: ".<folder name>.updating" holds its process id, and
+// ".<folder name>.previous" the folder it replaced.
+inline constexpr char kUpdateJournalSuffix[] = ".updating";
+inline constexpr char kReplacedApplicationSuffix[] = ".previous";
 
 // Where and how an update is installed; the update window's factory fills it.
 struct UpdateInstallation {
@@ -39,10 +50,25 @@ struct UpdateInstallation {
     std::function<bool(const QString &program, const QStringList &arguments)> startProcess;
     // The package manager's lists of installed files (dpkg's), where a packaged installation is found.
     QString packageDatabase = QStringLiteral("/var/lib/dpkg/info");
+    // A longer download is stopped and refused: the build setting KELO_UPDATE_DOWNLOAD_CAP_MIB.
+    qint64 downloadCap = standardDownloadCap();
 
     // The folder of the running program (or KELO_UPDATE_INSTALL_DIR), the system's temporary folder, and
     // a detached start; the relaunch argument is the caller's.
     static UpdateInstallation standard();
+    // The build's cap on a download, in bytes.
+    static qint64 standardDownloadCap();
+};
+
+// The private folder a download is written into, made before the download starts.
+struct UpdateDownloadFolder {
+    // Why there is none; else empty.
+    QString error;
+    // The private folder (0700), and the download's file in it (0600, empty at first).
+    QString privateFolder;
+    QString imagePath;
+
+    bool isReady() const { return error.isEmpty(); }
 };
 
 // An update unpacked and checked, ready for the script.
@@ -62,7 +88,8 @@ struct PreparedUpdate {
 
 // Why an update cannot be installed where the application is, found before anything is downloaded.
 struct InstallRefusal {
-    enum class Kind { None, PackageManager, FolderNotWritable };
+    // NotApplicationFolder: a relative path, or a folder without the application's marker.
+    enum class Kind { None, PackageManager, FolderNotWritable, NotApplicationFolder };
     Kind kind = Kind::None;
     // For the log: the file that names the program, or the folder that cannot be written.
     QString detail;
@@ -72,16 +99,27 @@ struct InstallRefusal {
 
 class UpdateInstaller {
 public:
-    // Whether the script could replace installation.installedApplicationFolder: not when a package manager
-    // installed it (its list of files names the program there), nor when this user cannot change that folder
-    // or the folder around it (where the new copy is made and the old one moved aside).
+    // Whether the script could replace installation.installedApplicationFolder: not when it is no absolute
+    // path or lacks the application's marker file, not when a package manager installed it (its list of files
+    // names the program there), nor when this user cannot change that folder or the folder around it (where
+    // the new copy is made and the old one moved aside).
     static InstallRefusal refusalOfInstallation(const UpdateInstallation &installation);
 
-    // Writes the download into a new private folder in temporaryFolder and checks that what was written has
-    // the announced SHA-256 digest (hexadecimal); then unpacks and checks it, removes the written download,
-    // and puts the script beside it. Runs on any thread.
-    static PreparedUpdate prepare(
-        const QByteArray &download, const QString &temporaryFolder, const QString &expectedDigest);
+    // Makes a new private folder in temporaryFolder with the empty file the download is written into.
+    static UpdateDownloadFolder makeDownloadFolder(const QString &temporaryFolder);
+    // Checks that the download written in folder has the announced SHA-256 digest (hexadecimal); then
+    // unpacks and checks it, removes the written download, and puts the script beside it. The file is read
+    // through a mapping, never copied whole into memory. On failure the folder is removed. Runs on any
+    // thread.
+    static PreparedUpdate prepare(const UpdateDownloadFolder &folder, const QString &expectedDigest);
+    // Removes a private folder made by makeDownloadFolder().
+    static void discard(const UpdateDownloadFolder &folder);
+
+    // At start: an updater that ended halfway (a crash, a power loss) left its journal beside the installed
+    // folder. When its process is gone, the application at the installed path (the one starting) stays and
+    // the other folder the updater left goes. Nothing happens while the updater still runs (it started this
+    // program to see it start). Returns what was removed, for the log.
+    static QStringList mendInterruptedUpdate(const QString &installedApplicationFolder);
 
     // The script's six arguments, in order.
     static QStringList scriptArguments(const PreparedUpdate &update,

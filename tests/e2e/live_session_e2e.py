@@ -277,11 +277,11 @@ def start_xvfb(log):
     return xvfb, ":" + number
 
 
-def start_service(folder, log, class_rate):
+def start_service(folder, log, class_rate, options=()):
     port_file = os.path.join(folder, "service.port")
     service = start_group(["/usr/bin/python3", os.path.join(ROOT, "localservice", "local_service.py"),
                            "--port", "0", "--port-file", port_file, "--db", os.path.join(folder, "service.db"),
-                           "--class-rate", str(class_rate)], dict(os.environ), log)
+                           "--class-rate", str(class_rate), *options], dict(os.environ), log)
     wait_for("the local service", lambda: os.path.exists(port_file) and open(port_file).read().strip())
     return service, int(open(port_file).read().strip())
 
@@ -387,15 +387,16 @@ def desktop_session(folder, log):
 
 
 @contextlib.contextmanager
-def program_run(program_path, folder, log, class_rate, station=False, env=None):
+def program_run(program_path, folder, log, class_rate, station=False, env=None, service_options=()):
     """The program on a desktop of its own (an X server with a window manager) against the local service (with
-    a simulated class voting class_rate times a second, and the simulated station connected when asked),
-    stopped on the way out. When a step fails, the screen as it was is kept beside the temporary folder."""
+    a simulated class voting class_rate times a second, the service's own options, and the simulated station
+    connected when asked), stopped on the way out. When a step fails, the screen as it was is kept beside the
+    temporary folder."""
     stack = contextlib.ExitStack()
     service = app = program = None
     try:
         display = stack.enter_context(desktop_session(folder, log))
-        service, port = start_service(folder, log, class_rate)
+        service, port = start_service(folder, log, class_rate, service_options)
         control = os.path.join(folder, "control.sock")
         station_socket = os.path.join(folder, "movira.sock")
         environment = program_environment(folder, port, control, station_socket, display)

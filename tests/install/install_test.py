@@ -10,13 +10,17 @@ Installs the build into a temporary prefix (`cmake --install --prefix`), then:
 - with the prefix's share folder as the only XDG data folder, `xdg-mime query default
   x-scheme-handler/kelo` names the entry, and `xdg-open kelo://...` reaches the running program,
   which says that it is already running;
+- an offered update whose program ends at once (the local service's --offer-update broken) leaves the installed
+  program in place, started again after the failed update and working (it offers the update again);
 - the program started through bin/kelo installs an offered update in its own installed folder
-  (lib/kelo, found through the link) and the updated program starts with the relaunch argument.
+  (lib/kelo, found through the link, carrying the marker kelo-application) and the updated program starts with
+  the relaunch argument.
 
     install_test.py BUILD_FOLDER
 
 Everything it starts runs in process groups of its own and is stopped by their ids at the end.
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -24,6 +28,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -37,7 +42,7 @@ LIBRARIES = ("libVantryClient.so", "libKeloGateway.so", "libmoviraapi.so")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Variables of the test's own environment that would lead the installed program or xdg-open elsewhere.
 FOREIGN = ("LD_LIBRARY_PATH", "DESTDIR", "KELO_MOVIRA_PLUGGED", "KELO_UPDATE_INSTALL_DIR", "KELO_LOCAL_UPDATE_PROGRAM",
-           "KELO_LOCAL_UPDATE_PID_FILE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+           "KELO_LOCAL_UPDATE_PID_FILE", "KELO_UPDATE_STARTED_FILE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
            "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER", "DISPLAY",
            "WAYLAND_DISPLAY")
 
@@ -109,6 +114,29 @@ def program_environment(folder, port, control, display):
     return env
 
 
+@contextlib.contextmanager
+def installed_program(prefix, folder, log, display, name, env=None, options=()):
+    """The installed program started through bin/kelo against a local service of its own (with options), its
+    control channel connected; whatever is left of them is stopped on the way out (set app to None once it
+    ended)."""
+    run_ = types.SimpleNamespace(service=None, app=None, program=None)
+    try:
+        run_.service, port = start_service(folder, f"{name}service", log, *options)
+        control = os.path.join(folder, f"{name}control.sock")
+        run_.env = program_environment(folder, port, control, display)
+        run_.env.update(env or {})
+        run_.control = control
+        run_.app = start_group([os.path.join(prefix, "bin", "kelo")], run_.env, log)
+        run_.program = Program(control, display)
+        run_.program.connect(lambda: run_.app.poll() is None)
+        yield run_
+    finally:
+        if run_.program:
+            run_.program.close()
+        stop_group(run_.app)
+        stop_group(run_.service)
+
+
 def mapped_from(pid, library):
     with open(f"/proc/{pid}/maps") as maps:
         return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6
@@ -116,14 +144,8 @@ def mapped_from(pid, library):
 
 
 def check_started_program(prefix, folder, log, display):
-    service = app = program = None
-    try:
-        service, port = start_service(folder, "service", log)
-        control = os.path.join(folder, "control.sock")
-        env = program_environment(folder, port, control, display)
-        app = start_group([os.path.join(prefix, "bin", "kelo")], env, log)
-        program = Program(control, display)
-        program.connect(lambda: app.poll() is None)
+    with installed_program(prefix, folder, log, display, "") as run_:
+        app, program, env = run_.app, run_.program, run_.env
         program.wait_visible("the login window", name="TWLoginWindow")
         print("install: the installed program shows its login window", flush=True)
 
@@ -141,12 +163,7 @@ def check_started_program(prefix, folder, log, display):
         check(app.poll() is None, "the program ended after the address reached it")
         os.killpg(app.pid, signal.SIGTERM)
         check(app.wait(timeout=15) == 0, "the program did not quit cleanly on SIGTERM")
-        app = None
-    finally:
-        if program:
-            program.close()
-        stop_group(app)
-        stop_group(service)
+        run_.app = None
 
 
 def check_address_handler(prefix, folder, program_env, program):
@@ -170,24 +187,20 @@ def check_address_handler(prefix, folder, program_env, program):
 def check_update_swap(prefix, folder, log, display):
     """Download Now in the program started through bin/kelo replaces lib/kelo (the local service's update
     is a stand-in program) and starts the new program there with the relaunch argument."""
-    service = app = program = None
     relaunched_pid_file = os.path.join(folder, "relaunched.pid")
     relaunched_arguments = os.path.join(folder, "relaunched.args")
     recorder = os.path.join(folder, "record-arguments")
     with open(recorder, "w") as script:
-        script.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{relaunched_arguments}'\n")
+        # It stands for the new program, which tells the updater that it started once its window is up.
+        script.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{relaunched_arguments}'\n"
+                     "[ -n \"$KELO_UPDATE_STARTED_FILE\" ] && echo $$ > \"$KELO_UPDATE_STARTED_FILE\"\nexit 0\n")
     os.chmod(recorder, 0o755)
-    try:
-        service, port = start_service(folder, "update-service", log, "--offer-update")
-        control = os.path.join(folder, "update-control.sock")
-        env = program_environment(folder, port, control, display)
-        env.update({"KELO_LOCAL_UPDATE_PID_FILE": relaunched_pid_file, "KELO_LOCAL_UPDATE_PROGRAM": recorder})
-        app = start_group([os.path.join(prefix, "bin", "kelo")], env, log)
-        program = Program(control, display)
-        program.connect(lambda: app.poll() is None)
-        program.click("Download Now", name="downloadNowButton")
-        wait_for("the program to quit for the update", lambda: app.poll() is not None)
-        app = None
+    with installed_program(prefix, folder, log, display, "update-", options=("--offer-update",),
+                           env={"KELO_LOCAL_UPDATE_PID_FILE": relaunched_pid_file,
+                                "KELO_LOCAL_UPDATE_PROGRAM": recorder}) as run_:
+        run_.program.click("Download Now", name="downloadNowButton")
+        wait_for("the program to quit for the update", lambda: run_.app.poll() is not None)
+        run_.app = None
         wait_for("the updated program's arguments", lambda: os.path.exists(relaunched_arguments)
                  and open(relaunched_arguments).read().endswith("\n"))
         arguments = open(relaunched_arguments).read().splitlines()
@@ -195,18 +208,79 @@ def check_update_swap(prefix, folder, log, display):
         installed = os.path.join(prefix, APPLICATION_FOLDER)
         with open(os.path.join(installed, "VantryDesktop"), "rb") as program_file:
             check(program_file.read(2) == b"#!", "lib/kelo/VantryDesktop is not the update's program")
-        check(sorted(os.listdir(installed)) == ["VantryDesktop"], f"lib/kelo holds {os.listdir(installed)}")
-        leftovers = [name for name in os.listdir(os.path.dirname(installed)) if name != "kelo"]
-        check(not leftovers, f"the swap left {leftovers} beside lib/kelo")
+        check(sorted(os.listdir(installed)) == ["VantryDesktop", "kelo-application"],
+              f"lib/kelo holds {os.listdir(installed)}")
+        # The updater lets the old folder go once the new program said that it started: a moment after.
+        beside = lambda: [name for name in os.listdir(os.path.dirname(installed)) if name != "kelo"]  # noqa: E731
+        wait_for("the updater to remove the old folder", lambda: not beside(), fail=False)
+        check(not beside(), f"the swap left {beside()} beside lib/kelo")
         check(os.path.realpath(os.path.join(prefix, "bin", "kelo")) == os.path.join(os.path.realpath(installed),
                                                                                   "VantryDesktop"),
               "bin/kelo does not lead to the updated program")
         print("install: the update replaced lib/kelo and started the updated program", flush=True)
-    finally:
-        if program:
-            program.close()
-        stop_group(app)
-        stop_group(service)
+
+
+def running_program(path):
+    """The process ids of programs running path."""
+    found = []
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                if os.path.realpath(os.readlink(f"/proc/{name}/exe")) == os.path.realpath(path):
+                    found.append(int(name))
+            except OSError:
+                pass
+    return found
+
+
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            return any(line.startswith("State:") and "Z" in line.split()[1] for line in status)
+    except OSError:
+        return True
+
+
+def check_failed_update(prefix, folder, log, display):
+    """An update whose new program ends at once: the updater puts lib/kelo back as it was and starts the old
+    program again (keloLaunchArgs:updateFailed), which works: it checks again and offers the update."""
+    installed = os.path.join(prefix, APPLICATION_FOLDER)
+    program_path = os.path.join(installed, "VantryDesktop")
+    before = {name: os.path.getsize(os.path.join(installed, name)) for name in os.listdir(installed)}
+    check("kelo-application" in before and open(os.path.join(installed, "kelo-application")).read().startswith(
+        "KELO Dedezeraz "), "lib/kelo carries no marker naming the application")
+    relaunched = None
+    with installed_program(prefix, folder, log, display, "broken-update-",
+                           options=("--offer-update", "broken")) as run_:
+        try:
+            run_.program.click("Download Now", name="downloadNowButton")
+            wait_for("the program to quit for the update", lambda: run_.app.poll() is not None)
+            run_.app = None
+            run_.program.close()
+            run_.program = None
+            relaunched = wait_for("the old program started again", lambda: running_program(program_path),
+                                  timeout=60)[0]
+            with open(f"/proc/{relaunched}/cmdline", "rb") as cmdline:
+                arguments = cmdline.read().split(b"\0")[1:-1]
+            check(arguments == [b"keloLaunchArgs:updateFailed"], f"the old program was started again with {arguments}")
+            run_.program = Program(run_.control, display)
+            run_.program.connect(lambda: not ended(relaunched))
+            run_.program.wait_visible("the update window of the old program", name="TWSoftwareUpdateWindow")
+            after = {name: os.path.getsize(os.path.join(installed, name)) for name in os.listdir(installed)}
+            check(after == before, f"lib/kelo changed: {before} became {after}")
+            with open(program_path, "rb") as program_file:
+                check(program_file.read(4) == b"\x7fELF", "lib/kelo/VantryDesktop is not the installed program")
+            leftovers = [name for name in os.listdir(os.path.dirname(installed)) if name != "kelo"]
+            check(not leftovers, f"the failed update left {leftovers} beside lib/kelo")
+            print("install: an update that does not start leaves the installed program working", flush=True)
+        finally:
+            if relaunched:
+                try:
+                    os.killpg(relaunched, signal.SIGTERM)
+                except OSError:
+                    pass
+                # Gone before the next program starts, which would otherwise hand itself over to this one.
+                wait_for("the old program to end", lambda: ended(relaunched), timeout=20)
 
 
 def main():
@@ -225,6 +299,7 @@ def main():
             check_desktop_entry(prefix)
             with desktop_session(folder, log) as display:
                 check_started_program(prefix, folder, log, display)
+                check_failed_update(prefix, folder, log, display)
                 check_update_swap(prefix, folder, log, display)
         ok = True
     except Failure as failure:

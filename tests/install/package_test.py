@@ -21,7 +21,7 @@ import tempfile
 # Packages that only reading the installed files' libraries finds, one for each kind of library.
 FOUND_FROM_LIBRARIES = ("libc6", "libqt6core6", "libqt6widgets6", "libqt6svg6", "libqt6network6", "libjansson4",
                         "libplist3", "libpoconetssl80", "libudev1")
-EXPECTED_FILES = ("./usr/bin/kelo", "./usr/lib/kelo/VantryDesktop", "./usr/lib/kelo/libVantryClient.so",
+EXPECTED_FILES = ("./usr/bin/kelo", "./usr/lib/kelo/VantryDesktop", "./usr/lib/kelo/kelo-application", "./usr/lib/kelo/libVantryClient.so",
                   "./usr/lib/kelo/libKeloGateway.so", "./usr/lib/kelo/libmoviraapi.so",
                   "./usr/share/applications/kelo.desktop", "./usr/share/icons/hicolor/48x48/apps/kelo.png",
                   "./usr/share/icons/hicolor/scalable/apps/kelo.svg", "./usr/share/doc/kelo/copyright",

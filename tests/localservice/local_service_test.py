@@ -1032,6 +1032,9 @@ class UpdateOfferTest(ServiceTestCase):
             self.assertTrue(program.isfile())
             self.assertEqual(program.mode & 0o111, 0o111)
             self.assertIn(b"KELO_LOCAL_UPDATE_PROGRAM", tar.extractfile(program).read())
+            # The marker that lets the next update replace the installed folder.
+            marker = tar.extractfile("KELO Dedezeraz/kelo-application").read()
+            self.assertTrue(marker.startswith(b"KELO Dedezeraz "), marker)
 
     def test_without_the_option_nothing_is_offered(self):
         plain = LocalService(os.path.join(self.dir.name, "plain.db"))

@@ -4,16 +4,23 @@
 #   CopyAndRun.sh NEW_APPLICATION INSTALLED_APPLICATION LAUNCH_ARGUMENT PROCESS_ID TEMPORARY_NAME UNPACKED_FOLDER
 #
 # NEW_APPLICATION        the application folder of the update, unpacked (it holds the program VantryDesktop)
-# INSTALLED_APPLICATION  the application folder to replace
+# INSTALLED_APPLICATION  the application folder to replace (it carries the file "kelo-application")
 # LAUNCH_ARGUMENT        the one argument the new program is started with ("keloLaunchArgs:updated...")
 # PROCESS_ID             the KELO that started this script: nothing is replaced before it has ended
 # TEMPORARY_NAME         the name of the copy made beside INSTALLED_APPLICATION before the swap
 # UNPACKED_FOLDER        where the update was unpacked; removed at the end, whatever happens
 #
-# When a step fails before the new application is in place, the installed one is left as it was and
-# started again, so that the user is never left without a running KELO. It is started with
-# "keloLaunchArgs:updateFailed" in place of "keloLaunchArgs:updated" (the web-launch pairs kept): it checks
-# for the update again, so that a required update is never gone around.
+# The old application stays until the new one has shown that it starts: the new program is started with
+# KELO_UPDATE_STARTED_FILE naming a file that it writes once its first window is up. When it exits first, or
+# does not write it in time, the old folder is put back and started with "keloLaunchArgs:updateFailed" in
+# place of "keloLaunchArgs:updated" (the web-launch pairs kept): it checks for the update again, so that a
+# required update is never gone around. So is it when a step fails before the new application is in place:
+# the user is never left without a working KELO.
+#
+# The two folders change places in one step where the system allows it (renameat2's exchange), so that the
+# installed path always holds a whole application. While the script runs, ".NAME.updating" beside the
+# installed folder holds its process id; a start that finds it with the script gone mends what was left
+# (the application at the installed path stays, the other folder goes).
 set -u
 
 fail_usage() {
@@ -28,18 +35,23 @@ process_id=$4
 temporary_name=$5
 unpacked_folder=$6
 program=VantryDesktop
+marker=kelo-application
+# How long the new program has to show its first window.
+start_seconds=${KELO_UPDATE_START_SECONDS:-90}
+
+remove_unpacked() {
+  [[ -n $unpacked_folder && $unpacked_folder != / ]] && rm -rf -- "$unpacked_folder"
+}
+# Set before anything is checked: a refused argument must not leave the unpacked update behind.
+trap remove_unpacked EXIT
 
 [[ $process_id =~ ^[0-9]+$ ]] || fail_usage "not a process id: $process_id"
 [[ -n $temporary_name && $temporary_name != */* && $temporary_name != . && $temporary_name != .. ]] \
   || fail_usage "not a plain name: $temporary_name"
 [[ -n $installed && $installed == /* ]] || fail_usage "not an absolute path: $installed"
+[[ $start_seconds =~ ^[0-9]+$ ]] || start_seconds=90
 
 log() { echo "CopyAndRun.sh: $*" >&2; }
-
-remove_unpacked() {
-  [[ -n $unpacked_folder && $unpacked_folder != / ]] && rm -rf -- "$unpacked_folder"
-}
-trap remove_unpacked EXIT
 
 start_installed() {
   cd / || true
@@ -67,31 +79,132 @@ if [[ ! -d $new_application || -L $new_application || ! -x $new_application/$pro
   exit 1
 fi
 
-parent=$(dirname -- "$installed")
-staged=$parent/$temporary_name
-aside=$parent/.$(basename -- "$installed").replaced-$$
+# Only the application's own folder is replaced, never one that merely holds the program among other files.
+if [[ ! -f $installed/$marker || -L $installed/$marker ]]; then
+  log "$installed is not a KELO application folder (no $marker); nothing was replaced"
+  start_old
+  exit 1
+fi
 
+parent=$(dirname -- "$installed")
+base=$(basename -- "$installed")
+staged=$parent/$temporary_name
+journal=$parent/.$base.updating
+started_file=$unpacked_folder/started
+
+# Two folders change places at once: renameat2 with RENAME_EXCHANGE, through mv where it offers it, else
+# through perl's syscall (part of every Debian system) with the call's number on this machine.
+exchange() {
+  if mv --help 2>/dev/null | grep -q -- '--exchange'; then
+    mv --exchange -T -- "$1" "$2" 2>/dev/null && return 0
+  fi
+  local number=
+  case $(uname -m) in
+    x86_64) number=316 ;;
+    aarch64 | riscv64 | loongarch64) number=276 ;;
+    i?86) number=353 ;;
+    arm*) number=382 ;;
+  esac
+  [[ -n $number ]] && command -v perl >/dev/null || return 1
+  perl -e 'exit(syscall($ARGV[0], -100, $ARGV[1], -100, $ARGV[2], 2) == 0 ? 0 : 1)' \
+    "$number" "$1" "$2" 2>/dev/null
+}
+# Puts folder $1 at the installed path and leaves the one there under the name $2.
+swap_in() {
+  if [[ -e $installed ]] && exchange "$1" "$installed"; then
+    mv -T -- "$1" "$2" && return 0
+    # Cannot happen in a folder we may write; the swap stands, the other folder keeps the first name.
+    return 0
+  fi
+  # Without an exchange: two renames, the installed path empty between them.
+  if [[ -e $installed || -L $installed ]]; then
+    mv -T -- "$installed" "$2" || return 1
+  fi
+  if ! mv -T -- "$1" "$installed"; then
+    mv -T -- "$2" "$installed"
+    return 1
+  fi
+}
+
+echo $$ >"$journal" 2>/dev/null || true
+finish() {
+  rm -f -- "$journal"
+}
+
+# A leftover of an earlier attempt is removed; one that cannot be is never copied into (its files would
+# become the application's): the copy then takes a name of its own. cp and mv with -T never put the new
+# application inside a folder that is there already.
 rm -rf -- "$staged"
-if ! cp -a -- "$new_application" "$staged"; then
+if [[ -e $staged || -L $staged ]]; then
+  log "cannot remove the leftover $staged; copying beside it"
+  staged=$parent/$temporary_name.$$
   rm -rf -- "$staged"
+fi
+if ! cp -a -T -- "$new_application" "$staged"; then
+  rm -rf -- "$staged"
+  finish
   log "could not copy the update to $staged; the installed application stays"
   start_old
   exit 1
 fi
-if [[ -e $installed || -L $installed ]] && ! mv -- "$installed" "$aside"; then
+previous=$parent/.$base.previous
+rm -rf -- "$previous"
+if ! swap_in "$staged" "$previous"; then
   rm -rf -- "$staged"
-  log "could not move $installed aside; it stays"
-  start_old
-  exit 1
-fi
-if ! mv -- "$staged" "$installed"; then
-  [[ -e $aside ]] && mv -- "$aside" "$installed"
-  rm -rf -- "$staged"
+  finish
   log "could not put the update in place; the installed application stays"
   start_old
   exit 1
 fi
-rm -rf -- "$aside"
-log "installed the update in $installed"
-start_installed "$launch_argument"
-exit 0
+[[ -e $previous ]] || previous=$staged
+
+# The new program proves that it starts: it writes the started file once its first window is up.
+rm -f -- "$started_file"
+cd / || true
+KELO_UPDATE_STARTED_FILE=$started_file setsid "$installed/$program" "$launch_argument" </dev/null &
+new_process=$!
+outcome=timeout
+for ((i = 0; i < start_seconds * 10; i++)); do
+  if [[ -e $started_file ]]; then
+    outcome=started
+    break
+  fi
+  if ! kill -0 "$new_process" 2>/dev/null; then
+    wait "$new_process" 2>/dev/null
+    [[ -e $started_file ]] && outcome=started || outcome=exited
+    break
+  fi
+  sleep 0.1
+done
+
+if [[ $outcome == started ]]; then
+  rm -rf -- "$previous"
+  finish
+  log "installed the update in $installed"
+  exit 0
+fi
+
+if [[ $outcome == timeout ]]; then
+  log "the new version did not start within $start_seconds seconds"
+  # It runs in a session of its own, whose process group has its id.
+  kill -TERM -- "-$new_process" 2>/dev/null
+  for ((i = 0; i < 50; i++)); do
+    kill -0 "$new_process" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL -- "-$new_process" 2>/dev/null
+else
+  log "the new version ended before it started"
+fi
+failed=$parent/.$base.failed
+rm -rf -- "$failed"
+if ! swap_in "$previous" "$failed"; then
+  finish
+  log "could not put the old version back; the new one stays in $installed"
+  exit 1
+fi
+rm -rf -- "$failed"
+finish
+log "the old version is back in $installed"
+start_old
+exit 1

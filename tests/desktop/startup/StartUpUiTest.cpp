@@ -12,9 +12,11 @@
 #include "startup/SplashSpinner.h"
 #include "startup/TWAppDelegate.h"
 #include "startup/TWSplashScreenWindowController.h"
+#include "update/UpdateInstaller.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/TWColor.h"
 
+#include "LogCapture.h"
 #include "ScopedClock.h"
 #include "bundle/BundleInfo.h"
 #include "defaults/UserDefaults.h"
@@ -362,6 +364,63 @@ TEST_F(StartUpTest, UpdateCheckDecisionTable)
     // Both windows work over the resolver whose services start-up started, not one of their own.
     ASSERT_FALSE(windowResolvers.isEmpty());
     EXPECT_EQ(windowResolvers.count(&resolver), windowResolvers.size());
+}
+
+// An offer that came over plain http from another host could be anyone's on the way: it is ignored, and
+// said so in the log. Over https, or from this machine, the same offer shows.
+TEST_F(StartUpTest, AnOfferOverPlainHttpFromAnotherHostIsIgnored)
+{
+    struct Case {
+        const char *server;
+        bool offersUpdate;
+    };
+    const QList<Case> cases {
+        { "http://192.0.2.10:8080/", false },
+        { "http://kelo.example.invalid/", false },
+        { "https://kelo.example.invalid/", true },
+        { "http://127.0.0.1:9/", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server);
+        const QString server = QString::fromLatin1(c.server);
+        delegate.setLaunchEnvironment(
+            { server, server, server + QStringLiteral("lti/"), kEnvironment.webInstructorLaunch });
+        offered.reset();
+        delegate.setLoginWindow(nullptr);
+        LogCapture log;
+        auto reply = std::make_shared<KeloUpdateCheckResponseV2>();
+        reply->setVersionCompare(21001);
+        reply->setVersion(QStringLiteral("2.1.1"));
+        reply->setDirectDownloadURL(QStringLiteral("https://updates.example.invalid/kelo.tar"));
+        delegate.updateCheckDidFinish(reply, {});
+        EXPECT_EQ(offered != nullptr, c.offersUpdate);
+        EXPECT_EQ(delegate.loginWindow() != nullptr, !c.offersUpdate);
+        EXPECT_EQ(
+            log.lines().filter(QStringLiteral("The update offer is ignored")).size(), c.offersUpdate ? 0 : 1)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+        delegate.setSoftwareUpdateWindowController(nullptr);
+    }
+}
+
+// Started by the updater, the program says so once its first window is up (the login or the update window),
+// and only once: the programs it starts do not inherit the file.
+TEST_F(StartUpTest, TheFirstWindowTellsTheUpdaterThatThisVersionStarted)
+{
+    for (const bool updateWindow : { false, true }) {
+        SCOPED_TRACE(updateWindow ? "the update window" : "the login window");
+        const QString started
+            = dir.filePath(updateWindow ? QStringLiteral("started-update") : QStringLiteral("started-login"));
+        qputenv(kUpdateStartedFileVariable, QFile::encodeName(started));
+        EXPECT_FALSE(QFile::exists(started));
+        answerUpdateCheck(updateWindow ? 21001 : 0);
+        ASSERT_EQ(delegate.softwareUpdateWindow() != nullptr, updateWindow);
+        QFile file(started);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
+        EXPECT_FALSE(qEnvironmentVariableIsSet(kUpdateStartedFileVariable));
+        delegate.setSoftwareUpdateWindowController(nullptr);
+        delegate.setLoginWindow(nullptr);
+    }
 }
 
 TEST_F(StartUpTest, TestUpdateSwitchesOverwriteTheReply)

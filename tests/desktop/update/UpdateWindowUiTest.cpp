@@ -23,6 +23,7 @@
 #include "core/VantryJSON.h"
 #include "defaults/UserDefaults.h"
 #include "doubles/FakeGatewayPort.h"
+#include "doubles/RecordingUrlOpener.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
@@ -45,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,9 +56,14 @@ namespace {
 const QString kNotesPath = u"/updates/notes.html"_s;
 const QString kArchivePath = u"/updates/kelo.tar"_s;
 
-// A stand-in program that writes its arguments, one a line, to the file beside its application folder.
+// A stand-in program that writes its arguments, one a line, to the file beside its application folder, and
+// tells the updater that it started, as the program does once its first window is up.
 const QString kRecordingProgram
-    = u"#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../launched-%1.txt\"\n"_s;
+    = u"#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../launched-%1.txt\"\n"
+      u"[ -n \"$KELO_UPDATE_STARTED_FILE\" ] && echo $$ > \"$KELO_UPDATE_STARTED_FILE\"\nexit 0\n"_s;
+// A new version that ends at once, before any window of it is up.
+const QString kEndingProgram = u"#!/bin/sh\necho 'the new version ends at once' >&2\nexit 1\n"_s;
+const QString kMarker = u"kelo-application"_s;
 
 QJsonObject fileEntry(const QString &name, const QString &content, int mode = 0644)
 {
@@ -67,12 +74,13 @@ QJsonObject linkEntry(const QString &name, const QString &target, const QString 
     return { { u"name"_s, name }, { u"type"_s, type }, { u"target"_s, target } };
 }
 
-// The new version's application folder: its program and its version file.
+// The new version's application folder: its program, its version file and its marker.
 QJsonArray applicationEntries(const QString &version = u"2.1.0"_s)
 {
     return { QJsonObject { { u"name"_s, u"KELO Dedezeraz"_s }, { u"type"_s, u"dir"_s } },
         fileEntry(u"KELO Dedezeraz/VantryDesktop"_s, kRecordingProgram.arg(version), 0755),
-        fileEntry(u"KELO Dedezeraz/VERSION"_s, version) };
+        fileEntry(u"KELO Dedezeraz/VERSION"_s, version),
+        fileEntry(u"KELO Dedezeraz/kelo-application"_s, u"KELO Dedezeraz "_s + version + u"\n"_s) };
 }
 
 QString readText(const QString &path)
@@ -130,6 +138,7 @@ protected:
         ASSERT_TRUE(writeText(installed + u"/VantryDesktop"_s, kRecordingProgram.arg(u"2.0.5"_s).toUtf8(),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         ASSERT_TRUE(writeText(installed + u"/VERSION"_s, "2.0.5"));
+        ASSERT_TRUE(writeText(installed + u"/"_s + kMarker, "KELO Dedezeraz 2.0.5\n"));
         service().script(u"GET"_s, kNotesPath, FakeReply::text(200, "<h1>What is new</h1>", u"text/html"_s));
         setUpResolver(std::nullopt);
     }
@@ -159,6 +168,8 @@ protected:
                 downloadAddress.isEmpty() ? service().url(kArchivePath.mid(1)) : downloadAddress } };
         if (!archiveDigest.isEmpty())
             offer.insert(u"directDownloadSHA256"_s, archiveDigest);
+        if (pretended)
+            offer = { { u"version"_s, u"2.1.0"_s }, { u"optional"_s, optional } };
         const auto reply = std::make_shared<KeloUpdateCheckResponseV2>(
             VantryJSON::loadFromJSON(QJsonDocument(offer).toJson(QJsonDocument::Compact)));
         SoftwareUpdateWindowContext context;
@@ -167,6 +178,7 @@ protected:
         context.installation.installedApplicationFolder = installed;
         context.installation.temporaryFolder = dir.filePath(u"tmp"_s);
         context.installation.packageDatabase = dir.filePath(u"dpkg"_s);
+        context.installation.downloadCap = downloadCap;
         context.installation.relaunchArgument = &KeloLaunchArguments::relaunchArgument;
         context.installation.startProcess = [this](const QString &program, const QStringList &arguments) {
             started.append({ program, arguments });
@@ -238,6 +250,9 @@ protected:
     QString archiveDigest;
     QString downloadAddress;
     bool startSucceeds = true;
+    // The offer of the "pretend an update" switch: a version and nothing else.
+    bool pretended = false;
+    qint64 downloadCap = UpdateInstallation::standardDownloadCap();
     int quits = 0;
 
 private:
@@ -414,14 +429,62 @@ TEST_F(UpdateWindowTest, RemindSkipAndQuitGoOnOrEnd)
     }
 }
 
-TEST_F(UpdateWindowTest, ReleaseNotesThatDoNotLoadEndTheApplicationAfterTheAlert)
+// Notes that do not load bring the alert; only a required update ends the application after it, an optional
+// one leaves the window to go on with.
+TEST_F(UpdateWindowTest, ReleaseNotesThatDoNotLoadEndTheApplicationOnlyForARequiredUpdate)
 {
     service().script(u"GET"_s, kNotesPath, FakeReply::dropped());
-    open(true, false, false);
-    ASSERT_TRUE(waitUntil([this] { return quits == 1; }));
-    ASSERT_EQ(presenter.alerts().size(), 1);
-    EXPECT_EQ(presenter.alerts().first().messageText, u"Connection Error"_s);
-    EXPECT_FALSE(window()->isVisible());
+    for (const bool optional : { true, false }) {
+        SCOPED_TRACE(optional ? "optional" : "required");
+        quits = 0;
+        const qsizetype alertsBefore = presenter.alerts().size();
+        open(optional, false, false);
+        ASSERT_TRUE(waitUntil([&] { return presenter.alerts().size() == alertsBefore + 1; }));
+        QTest::qWait(50);
+        EXPECT_EQ(presenter.alerts().last().messageText, u"Connection Error"_s);
+        EXPECT_EQ(quits, optional ? 0 : 1);
+        EXPECT_EQ(window()->isVisible(), optional);
+        if (optional) {
+            EXPECT_FALSE(window()->windowShouldBlockInput());
+            EXPECT_FALSE(window()->spinnerOverlayView()->isVisible());
+            view()->remindMeLaterButton()->click();
+            EXPECT_EQ(delegate.completions, 1);
+        }
+        delegate.window.reset();
+    }
+}
+
+// The "pretend an update" switch offers a version and nothing else: the window shows without notes, says so,
+// and the program goes on (Remind Me Later) rather than ending at a load of notes from nowhere.
+TEST_F(UpdateWindowTest, APretendedUpdateShowsWithoutNotesAndGoesOn)
+{
+    pretended = true;
+    open(true, true, false);
+    QTest::qWait(100);
+    EXPECT_TRUE(presenter.alerts().isEmpty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_FALSE(window()->windowShouldBlockInput());
+    EXPECT_EQ(
+        view()->releaseNotesWebView()->toPlainText(), u"There are no release notes for this version."_s);
+    EXPECT_TRUE(service().requests(u"GET"_s, kNotesPath).isEmpty());
+    view()->remindMeLaterButton()->click();
+    EXPECT_EQ(delegate.completions, 1);
+    EXPECT_EQ(quits, 0);
+}
+
+// Notes come only from where an update could; their links open outside and only for https.
+TEST_F(UpdateWindowTest, NotesComeOverAProtectedChannelAndOnlyHttpsLinksOpen)
+{
+    RecordingUrlOpener opener;
+    ScopedCurrent<UrlOpener> openers { &opener };
+    open();
+    QTextBrowser *notes = view()->releaseNotesWebView();
+    emit notes->anchorClicked(QUrl(u"http://kelo.example.invalid/notes"_s));
+    emit notes->anchorClicked(QUrl(u"file:///etc/passwd"_s));
+    emit notes->anchorClicked(QUrl(u"https://kelo.example.invalid/notes"_s));
+    EXPECT_EQ(opener.urls(), QList<QUrl> { QUrl(u"https://kelo.example.invalid/notes"_s) });
+    EXPECT_TRUE(notes->source().isEmpty());
 }
 
 // Download Now fetches the archive, unpacks it privately and starts the script with its six arguments; the
@@ -590,7 +653,8 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
         quits = 0;
         started.clear();
         c.script();
-        open();
+        // A required update: the alert's one way on is to end (an optional one's is below).
+        open(false);
         ASSERT_TRUE(downloadNow());
         EXPECT_TRUE(failureAlertShown());
         EXPECT_EQ(failureAlertTitle(), u"The update could not be installed"_s);
@@ -609,6 +673,55 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
         EXPECT_EQ(quits, 1);
         EXPECT_FALSE(window()->isVisible());
         delegate.window.reset();
+    }
+}
+
+// A refused download of an optional update does not end the program minutes before class: the alert's
+// default button is Continue, which goes on with the installed version, and its link still leads to the
+// download page. A download longer than the cap is stopped and refused the same way, its folder removed.
+TEST_F(UpdateWindowTest, AFailedOptionalUpdateLetsTheInstructorContinue)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> script;
+        QString title;
+    };
+    const QList<Case> cases {
+        { "another download than announced",
+            [this] {
+                scriptArchive(applicationEntries());
+                archiveDigest = QString(64, u'0');
+            },
+            u"The update could not be verified."_s },
+        { "a download over the cap",
+            [this] {
+                scriptArchive(applicationEntries());
+                downloadCap = 1024;
+            },
+            u"The update could not be installed"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        started.clear();
+        quits = 0;
+        delegate.completions = 0;
+        downloadCap = UpdateInstallation::standardDownloadCap();
+        c.script();
+        open(true);
+        ASSERT_TRUE(downloadNow());
+        ASSERT_TRUE(failureAlertShown());
+        EXPECT_EQ(failureAlertTitle(), c.title);
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_EQ(privateFolders(), QStringList());
+        TWAlertWindowController *alert = window()->alertWindowController();
+        EXPECT_EQ(alert->defaultButton()->text(), u"Continue"_s);
+        EXPECT_TRUE(alert->defaultButton()->isDefault());
+        EXPECT_EQ(alert->model()->hyperlinkUrl(), service().url(u"updates/"_s));
+        alert->defaultButton()->click();
+        ASSERT_TRUE(waitUntil([this] { return delegate.completions == 1; }));
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(window(), nullptr);
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.0.5"_s);
     }
 }
 
@@ -659,10 +772,12 @@ TEST_F(UpdateWindowTest, ADownloadThatCannotBeVerifiedIsRefused)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         started.clear();
+        quits = 0;
         downloadAddress.clear();
         service().clearRequests();
         c.script();
-        open();
+        // Required: the refusal still ends the program (an optional one's goes on, above).
+        open(false);
         ASSERT_TRUE(downloadNow());
         EXPECT_TRUE(failureAlertShown());
         EXPECT_EQ(failureAlertTitle(), u"The update could not be verified."_s);
@@ -670,6 +785,9 @@ TEST_F(UpdateWindowTest, ADownloadThatCannotBeVerifiedIsRefused)
         EXPECT_EQ(service().requests(u"GET"_s, kArchivePath).size(), c.fetched ? 1 : 0);
         EXPECT_EQ(privateFolders(), QStringList());
         EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.0.5"_s);
+        EXPECT_EQ(window()->alertWindowController()->defaultButton()->text(), u"Quit"_s);
+        window()->alertWindowController()->defaultButton()->click();
+        EXPECT_EQ(quits, 1);
         delegate.window.reset();
     }
 }
@@ -693,7 +811,22 @@ TEST_F(UpdateWindowTest, AnInstallationThatCannotBeReplacedIsFoundBeforeTheDownl
         bool optional;
         QString message;
     };
+    const QString installedFolder = installed;
     const QList<Case> cases {
+        // The program copied into a folder of other files (~/bin, /usr/local/bin): never replaced whole.
+        { "a folder without the application's marker",
+            [&] { return QFile::remove(installed + u"/"_s + kMarker); }, true,
+            u"KELO cannot install the update in its folder."_s },
+        { "a marker of something else",
+            [&] { return writeText(installed + u"/"_s + kMarker, "Other 1.0\n"); }, false,
+            u"KELO cannot install the update in its folder."_s },
+        // Read against whatever folder the script would run in: refused before anything quits.
+        { "a relative folder",
+            [&] {
+                installed = u"Install Dir/KELO Dedezeraz"_s;
+                return true;
+            },
+            true, u"KELO cannot install the update in its folder."_s },
         { "the folder it lies in is read-only", [&] { return readOnly(parent); }, true,
             u"KELO cannot install the update in its folder."_s },
         { "its own folder is read-only", [&] { return readOnly(installed); }, false,
@@ -724,14 +857,40 @@ TEST_F(UpdateWindowTest, AnInstallationThatCannotBeReplacedIsFoundBeforeTheDownl
         delegate.window.reset();
         QFile::setPermissions(
             parent, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        installed = installedFolder;
         QFile::setPermissions(
             installed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::remove(packageList);
+        ASSERT_TRUE(writeText(installed + u"/"_s + kMarker, "KELO Dedezeraz 2.0.5\n"));
     }
     // With nothing in the way the same offer installs.
     open();
     ASSERT_TRUE(downloadNow());
     EXPECT_EQ(started.size(), 1);
+}
+
+// Modes from the archive pass through the user's mask, as for any file the program makes: an entry marked
+// 0777 is not installed writable by other users.
+TEST_F(UpdateWindowTest, ArchiveModesFollowTheUsersMask)
+{
+    QJsonArray entries = applicationEntries();
+    entries.append(fileEntry(u"KELO Dedezeraz/tool"_s, u"#!/bin/sh\n"_s, 0777));
+    scriptArchive(entries);
+    for (const auto &[mask, expected] : { std::pair { 022, 0755 }, std::pair { 077, 0700 } }) {
+        SCOPED_TRACE(mask);
+        started.clear();
+        const mode_t before = ::umask(mode_t(mask));
+        open();
+        const bool downloaded = downloadNow();
+        ::umask(before);
+        ASSERT_TRUE(downloaded);
+        ASSERT_EQ(started.size(), 1);
+        const QString application = started.first().arguments.at(1);
+        EXPECT_EQ(modeOf(application + u"/tool"_s), expected);
+        EXPECT_EQ(modeOf(application + u"/VantryDesktop"_s), expected);
+        QDir(started.first().arguments.at(6)).removeRecursively();
+        delegate.window.reset();
+    }
 }
 
 TEST_F(UpdateWindowTest, AScriptThatCannotStartAlertsAndCleansUp)
@@ -746,34 +905,150 @@ TEST_F(UpdateWindowTest, AScriptThatCannotStartAlertsAndCleansUp)
     EXPECT_EQ(privateFolders(), QStringList());
 }
 
-// The script alone: with nothing to install it leaves the installed application as it was and starts it
-// again.
-TEST(UpdaterScript, WithoutANewApplicationTheInstalledOneStaysAndStartsAgain)
-{
+// The script alone, run for real on folders of the test's, for a KELO that has ended already.
+class UpdaterScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        installed = dir.filePath(u"Apps/KELO Dedezeraz"_s);
+        ASSERT_TRUE(makeApplication(installed, kRecordingProgram.arg(u"old"_s), u"old"_s));
+        unpacked = dir.filePath(u"unpacked"_s);
+        ASSERT_TRUE(QDir().mkpath(unpacked));
+        newApplication = unpacked + u"/KELO Dedezeraz"_s;
+    }
+    static bool makeApplication(const QString &folder, const QString &program, const QString &version)
+    {
+        return QDir().mkpath(folder)
+            && writeText(folder + u"/VantryDesktop"_s, program.toUtf8(),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+            && writeText(folder + u"/VERSION"_s, version.toUtf8())
+            && writeText(folder + u"/"_s + kMarker, ("KELO Dedezeraz " + version + "\n").toUtf8());
+    }
+    // Runs the script to its end; its exit code (-1 when it did not run or end) and its output in output.
+    int run(QByteArray *output, const std::optional<QProcessEnvironment> &environment = std::nullopt)
+    {
+        SpawnedProcess updater;
+        updater.mergeErrorIntoOutput();
+        if (environment)
+            updater.setEnvironment(*environment);
+        // The script beside the tests in the source tree, whoever runs the test program.
+        if (!updater.start(u"/bin/bash"_s,
+                { testsPath(u"../VantryDesktop/resources/update/CopyAndRun.sh"_s), newApplication, installed,
+                    u"keloLaunchArgs:updated"_s, u"999999999"_s, u"Temp-KELO-Dedezeraz.app"_s, unpacked }))
+            return -1;
+        *output = updater.readAll(QDeadlineTimer(30000));
+        return updater.waitForExit(5000) ? updater.exitCode() : -1;
+    }
+    QStringList besideInstalled() const
+    {
+        return QDir(dir.filePath(u"Apps"_s))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    QString launched(const QString &version) const
+    {
+        return dir.filePath(u"Apps/launched-"_s + version + u".txt"_s);
+    }
+
     QTemporaryDir dir;
-    const QString installed = dir.filePath(u"Apps/KELO Dedezeraz"_s);
-    ASSERT_TRUE(QDir().mkpath(installed));
-    ASSERT_TRUE(writeText(installed + u"/VantryDesktop"_s, kRecordingProgram.arg(u"old"_s).toUtf8(),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    const QString unpacked = dir.filePath(u"unpacked"_s);
-    ASSERT_TRUE(QDir().mkpath(unpacked));
-    // The script beside the tests in the source tree, whoever runs the test program.
-    const QString script = testsPath(u"../VantryDesktop/resources/update/CopyAndRun.sh"_s);
-    SpawnedProcess updater;
-    updater.mergeErrorIntoOutput();
-    ASSERT_TRUE(updater.start(u"/bin/bash"_s,
-        { script, unpacked + u"/KELO Dedezeraz"_s, installed, u"keloLaunchArgs:updated"_s, u"999999999"_s,
-            u"Temp-KELO-Dedezeraz.app"_s, unpacked }));
-    const QByteArray output = updater.readAll(QDeadlineTimer(20000));
-    ASSERT_TRUE(updater.waitForExit(5000));
-    EXPECT_NE(updater.exitCode(), 0);
+    QString installed;
+    QString unpacked;
+    QString newApplication;
+};
+
+// With nothing to install it leaves the installed application as it was and starts it again.
+TEST_F(UpdaterScriptTest, WithoutANewApplicationTheInstalledOneStaysAndStartsAgain)
+{
+    QByteArray output;
+    EXPECT_NE(run(&output), 0);
     EXPECT_TRUE(output.contains("the installed one stays")) << output.toStdString();
-    const QString launched = dir.filePath(u"Apps/launched-old.txt"_s);
-    ASSERT_TRUE(waitUntil([&launched] { return !readText(launched).isEmpty(); }));
-    // Started again without the update, it checks for the update again: a required one is not gone around.
-    EXPECT_EQ(readText(launched), u"keloLaunchArgs:updateFailed\n"_s);
+    ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"old"_s)).isEmpty(); }));
+    // Started again without the update, it checks for the update again: a required update is not gone around.
+    EXPECT_EQ(readText(launched(u"old"_s)), u"keloLaunchArgs:updateFailed\n"_s);
     EXPECT_FALSE(QFile::exists(unpacked));
-    EXPECT_FALSE(QFile::exists(dir.filePath(u"Apps/Temp-KELO-Dedezeraz.app"_s)));
+    EXPECT_EQ(besideInstalled(), (QStringList { u"KELO Dedezeraz"_s, u"launched-old.txt"_s }));
+}
+
+// The old version stays until the new one has started: a new program that ends at once gives the old folder
+// back, started as after a failed update, and nothing of the new one or of the swap is left.
+TEST_F(UpdaterScriptTest, ANewVersionThatEndsAtOnceGivesTheOldOneBack)
+{
+    ASSERT_TRUE(makeApplication(newApplication, kEndingProgram, u"2.1.0"_s));
+    QByteArray output;
+    EXPECT_NE(run(&output), 0);
+    EXPECT_TRUE(output.contains("ended before it started")) << output.toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"old"_s)).isEmpty(); }));
+    EXPECT_EQ(readText(launched(u"old"_s)), u"keloLaunchArgs:updateFailed\n"_s);
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    EXPECT_EQ(besideInstalled(), (QStringList { u"KELO Dedezeraz"_s, u"launched-old.txt"_s }));
+    EXPECT_FALSE(QFile::exists(unpacked));
+}
+
+// Only the application's own folder is replaced, even when the script is started on another.
+TEST_F(UpdaterScriptTest, AFolderWithoutTheMarkerIsNotReplaced)
+{
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    ASSERT_TRUE(QFile::remove(installed + u"/"_s + kMarker));
+    QByteArray output;
+    EXPECT_NE(run(&output), 0);
+    EXPECT_TRUE(output.contains("nothing was replaced")) << output.toStdString();
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"old"_s)).isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(launched(u"2.1.0"_s)));
+}
+
+// A temporary folder left by an earlier attempt that cannot be removed (an "rm" that fails on it stands for
+// one) is no place for the new application to land in: the installed folder holds the new version's files
+// at its top, and nothing of the leftover.
+TEST_F(UpdaterScriptTest, ALeftoverTemporaryFolderDoesNotTakeTheUpdateIn)
+{
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    const QString leftover = dir.filePath(u"Apps/Temp-KELO-Dedezeraz.app"_s);
+    ASSERT_TRUE(QDir().mkpath(leftover + u"/stuck"_s));
+    const QString shims = dir.filePath(u"shims"_s);
+    ASSERT_TRUE(QDir().mkpath(shims));
+    ASSERT_TRUE(writeText(shims + u"/rm"_s,
+        "#!/bin/sh\nfor a in \"$@\"; do case $a in */Temp-KELO-Dedezeraz.app) exit 1 ;; esac; done\nexec "
+        "/bin/rm \"$@\"\n",
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s, shims + u":"_s + environment.value(u"PATH"_s));
+    QByteArray output;
+    EXPECT_EQ(run(&output, environment), 0) << output.toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"2.1.0"_s)).isEmpty(); }));
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
+    QStringList top = QDir(installed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    top.sort();
+    EXPECT_EQ(top, (QStringList { u"VERSION"_s, u"VantryDesktop"_s, u"kelo-application"_s }));
+    EXPECT_TRUE(QFile::exists(leftover + u"/stuck"_s));
+    EXPECT_FALSE(QFile::exists(leftover + u"/KELO Dedezeraz"_s));
+}
+
+// A start after an updater that ended halfway keeps the application it runs from and removes the other
+// folder the updater left; while the updater still runs (waiting for this very start), nothing is touched,
+// and a folder of the user's that merely bears such a name is never removed.
+TEST_F(UpdaterScriptTest, AStartMendsWhatAnInterruptedUpdateLeft)
+{
+    const QString previous = dir.filePath(u"Apps/.KELO Dedezeraz.previous"_s);
+    const QString staged = dir.filePath(u"Apps/Temp-KELO-Dedezeraz.app"_s);
+    const QString journal = dir.filePath(u"Apps/.KELO Dedezeraz.updating"_s);
+    ASSERT_TRUE(makeApplication(previous, kRecordingProgram.arg(u"older"_s), u"older"_s));
+    ASSERT_TRUE(QDir().mkpath(staged));
+    ASSERT_TRUE(writeText(staged + u"/notes.txt"_s, "the user's"));
+
+    ASSERT_TRUE(writeText(journal, QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed), QStringList());
+    EXPECT_TRUE(QFile::exists(previous));
+    EXPECT_TRUE(QFile::exists(journal));
+
+    ASSERT_TRUE(writeText(journal, "999999999\n"));
+    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed), QStringList { previous });
+    EXPECT_FALSE(QFile::exists(previous));
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_TRUE(QFile::exists(staged + u"/notes.txt"_s));
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    // Without a journal there is nothing to mend.
+    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed), QStringList());
 }
 
 } // namespace
