@@ -55,6 +55,8 @@ QFont systemFont(qreal size)
 constexpr char kStartDateInvalidMessage[] = "Start date must be a valid date.";
 constexpr char kEndDateInvalidMessage[] = "End date must be a valid date.";
 constexpr char kEndDateBeforeStartMessage[] = "End date must be after start date.";
+constexpr char kStartDateTooLateMessage[] = "Start date cannot be more than one year from today.";
+constexpr char kEndDateTooLateMessage[] = "End date cannot be more than one year from today.";
 
 const char *const kWeekdayNames[7]
     = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
@@ -515,6 +517,12 @@ bool TWCreateCourseView::dateFieldReturnPassesCheck()
     return valid;
 }
 
+void TWCreateCourseView::refuseDate(const char *message)
+{
+    emit dateRefused();
+    TWWindowControllerBase::showErrorWithMessage(localized(message));
+}
+
 void TWCreateCourseView::watchClicksAroundTheList(bool watch)
 {
     if (watch == m_watchingClicks)
@@ -695,8 +703,9 @@ void TWCreateCourseView::clickableTextFieldClicked(QObject *sender)
 void TWCreateCourseView::datePicked(QCalendarWidget *calendar, const QDate &date)
 {
     const QDateTime previous = calendar == m_startDatePicker ? m_startPickerDate : m_endPickerDate;
-    const QTime timeOfDay = previous.isValid() ? previous.time() : QTime(0, 0);
-    setDateForCalendar(calendar, QDateTime(date, timeOfDay), false);
+    const QDateTime picked(date, previous.isValid() ? previous.time() : QTime(0, 0));
+    // A time the day skips (summer time's gap) stands for the day's start.
+    setDateForCalendar(calendar, picked.isValid() ? picked : date.startOfDay(), false);
 }
 
 void TWCreateCourseView::setDateForCalendar(QCalendarWidget *calendar, const QDateTime &date, bool init)
@@ -781,19 +790,25 @@ bool TWCreateCourseView::startDateFieldIsValid()
         return true;
     }
     if (!textIsAcceptedDate(text)) {
-        TWWindowControllerBase::showErrorWithMessage(localized(kStartDateInvalidMessage));
+        refuseDate(kStartDateInvalidMessage);
         setDateForCalendar(m_startDatePicker, today(), false);
         return false;
     }
     const QDateTime typed = dateFromText(text);
-    const bool answer = typed < m_pickerMaxDate;
-    if (!answer && m_model) {
-        const QDateTime kept = dateFromText(m_model->startDateString());
-        if (kept.isValid())
-            setStartPickerDate(kept);
+    // Too far ahead, unless the course had this start when it was loaded. A refused start moves nothing: the
+    // end date stays as the instructor left it.
+    if (typed >= m_pickerMaxDate && typed.date() != m_loadedStartDate) {
+        if (m_model) {
+            const QDateTime kept = dateFromText(m_model->startDateString());
+            if (kept.isValid())
+                setStartPickerDate(kept);
+        }
+        refuseDate(kStartDateTooLateMessage);
+        return false;
     }
     const QDateTime endBefore = m_endPickerDate;
-    if (m_endPickerDate >= m_pickerMaxDate) {
+    // An end date the course was loaded with stays as it is, however far ahead.
+    if (m_endPickerDate >= m_pickerMaxDate && m_endPickerDate.date() != m_loadedEndDate) {
         setEndPickerDate(m_pickerMaxDate);
         m_endDateField->setText(textFromDate(m_pickerMaxDate));
         if (m_model)
@@ -805,7 +820,7 @@ bool TWCreateCourseView::startDateFieldIsValid()
         if (m_model)
             m_model->setEndDateString(m_endDateField->text());
     }
-    return answer;
+    return true;
 }
 
 bool TWCreateCourseView::endDateFieldIsValid()
@@ -817,25 +832,26 @@ bool TWCreateCourseView::endDateFieldIsValid()
         return true;
     }
     if (!textIsAcceptedDate(text)) {
-        TWWindowControllerBase::showErrorWithMessage(localized(kEndDateInvalidMessage));
+        refuseDate(kEndDateInvalidMessage);
         setDateForCalendar(m_endDatePicker, today(), false);
         return false;
     }
     const QDateTime typed = dateFromText(text);
     const QDateTime start = dateFromText(m_startDateField->text());
     if (start.isValid() && typed < start) {
-        TWWindowControllerBase::showErrorWithMessage(localized(kEndDateBeforeStartMessage));
+        refuseDate(kEndDateBeforeStartMessage);
         setEndPickerDate(m_startPickerDate);
         m_endDateField->setText(textFromDate(m_startPickerDate));
         return false;
     }
-    if (typed < m_pickerMaxDate)
+    if (typed < m_pickerMaxDate || typed.date() == m_loadedEndDate)
         return true;
     if (m_model) {
         const QDateTime kept = dateFromText(m_model->endDateString());
         if (kept.isValid())
             setEndPickerDate(kept);
     }
+    refuseDate(kEndDateTooLateMessage);
     return false;
 }
 
@@ -885,6 +901,7 @@ void TWCreateCourseView::initDataForCourseEditing()
     const qint64 startSeconds = course->value(latin1(COURSE_START_DATE_KEY)).toInt64();
     if (startSeconds != 0) {
         setStartPickerDate(QDateTime::fromSecsSinceEpoch(startSeconds));
+        m_loadedStartDate = m_startPickerDate.toLocalTime().date();
         m_startDateField->setText(textFromDate(m_startPickerDate));
         setEndDatePickerMinValue();
     } else {
@@ -893,6 +910,7 @@ void TWCreateCourseView::initDataForCourseEditing()
     const qint64 endSeconds = course->value(latin1(COURSE_END_DATE_KEY)).toInt64();
     if (endSeconds != 0) {
         setEndPickerDate(QDateTime::fromSecsSinceEpoch(endSeconds));
+        m_loadedEndDate = m_endPickerDate.toLocalTime().date();
         m_endDateField->setText(textFromDate(m_endPickerDate));
     } else {
         m_endDateField->clear();

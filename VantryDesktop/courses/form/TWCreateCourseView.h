@@ -162,10 +162,16 @@ public:
     QButtonGroup *keloPollingCourseOptionsTabControls() const { return m_tabControls; }
     TWCreateCourseViewModel *model() const { return m_model; }
 
+Q_SIGNALS:
+    // A date check is about to refuse the dates with an alert: the window shows the course details first.
+    void dateRefused();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Says why the dates are refused.
+    void refuseDate(const char *message);
     // Return in a date field: false when the dates' check refuses them, and the key goes no further.
     bool dateFieldReturnPassesCheck();
     // While the institution list shows, a press anywhere else in the window hides it.
@@ -237,6 +243,9 @@ private:
     QDateTime m_endPickerDate;
     QDateTime m_endPickerMinDate;
     QDateTime m_pickerMaxDate;
+    // The dates of the course as loaded: they pass the one-year limit while the instructor leaves them be.
+    QDate m_loadedStartDate;
+    QDate m_loadedEndDate;
     bool m_checkingDates = false;
     bool m_watchingClicks = false;
 };

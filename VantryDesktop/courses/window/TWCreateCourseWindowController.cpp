@@ -613,6 +613,9 @@ void TWCreateCourseWindowController::observeForm()
         institutionFieldDidChange(text);
         controlTextDidChange();
     });
+    // A date refusal says why over the course details, whichever pane asked for the check.
+    connect(
+        m_createCourseView, &TWCreateCourseView::dateRefused, this, [this] { bringForwardPaneOf(nullptr); });
     institution->installEventFilter(this);
 }
 
@@ -1191,6 +1194,11 @@ void TWCreateCourseWindowController::create()
     if (QWidget *focused = m_dialog != nullptr ? m_dialog->focusWidget() : nullptr)
         focused->clearFocus();
     m_createCourseView->endEditing();
+    // Every Save checks the dates the window shows, as the course details' Create does first: a Save from
+    // another pane would otherwise send an end date a refused start moved, or the end date the field no
+    // longer shows.
+    if (!m_createCourseView->validateDateFields())
+        return;
     if (!validateCourseCreate())
         return;
     startSpinnerAnimation();

@@ -179,7 +179,7 @@ TEST_F(CourseForm, NameCourseIdAndTermRefuseTheFiftyFirstCharacter)
     EXPECT_EQ(view->institutionNameField()->text(), long_);
 }
 
-TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessagesOrSilently)
+TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessages)
 {
     struct Case {
         const char *name;
@@ -205,9 +205,12 @@ TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessagesOrSilently)
             QDate(2026, 3, 10), QDate(2026, 3, 10) },
         { "end on the start day", "Mar 10, 2026", "Mar 10, 2026", false, true, {}, "Mar 10, 2026",
             "Mar 10, 2026", QDate(2026, 3, 10), QDate(2026, 3, 10) },
-        { "start a year and a day on", "Mar 11, 2027", "Sep 6, 2026", true, false, {}, "Mar 11, 2027",
-            "Mar 11, 2027", QDate(2026, 3, 10), QDate(2027, 3, 11) },
-        { "end beyond a year", "Mar 10, 2026", "Mar 11, 2027", false, false, {}, "Mar 10, 2026",
+        // Refused, a start moves nothing.
+        { "start a year and a day on", "Mar 11, 2027", "Sep 6, 2026", true, false,
+            { QStringLiteral("Start date cannot be more than one year from today.") }, "Mar 11, 2027",
+            "Sep 6, 2026", QDate(2026, 3, 10), QDate(2026, 9, 6) },
+        { "end beyond a year", "Mar 10, 2026", "Mar 11, 2027", false, false,
+            { QStringLiteral("End date cannot be more than one year from today.") }, "Mar 10, 2026",
             "Mar 11, 2027", QDate(2026, 3, 10), QDate(2026, 9, 6) },
         { "start after the end", "Oct 1, 2026", "Sep 6, 2026", true, true, {}, "Oct 1, 2026", "Oct 1, 2026",
             QDate(2026, 10, 1), QDate(2026, 10, 1) },

@@ -599,6 +599,132 @@ TEST_F(CourseWindow, ReturnAfterARefusedDateSavesNothingAndTheNextReturnSavesWha
     }
 }
 
+// Where summer time begins at midnight (Chile, on 6 September 2026) the day has no 00:00; it is still a day
+// to start or end a course on, typed or loaded, and goes out as its first moment.
+TEST_F(CourseWindow, ADayWithoutAMidnightIsTypedSavedAndKeptAsThatDay)
+{
+    qputenv("TZ", "America/Santiago");
+    tzset();
+    const QDate day(2026, 9, 6);
+    const qint64 dayStart = day.startOfDay().toMSecsSinceEpoch();
+    ASSERT_EQ(day.startOfDay().time(), QTime(1, 0)) << "the day starts at 01:00, after the gap";
+
+    open(nullptr);
+    reply(200, R"({"id":"NEW-1"})");
+    QTest::keyClicks(form->courseNameField(), u"Geology"_s);
+    // Half a year on from 10 March is that day: the new form's own end date.
+    EXPECT_EQ(form->endDateField()->text(), u"Sep 6, 2026"_s);
+    type(form->startDateField(), u"Sep 6, 2026"_s);
+    EXPECT_EQ(form->startDateField()->text(), u"Sep 6, 2026"_s);
+    form->createButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
+    EXPECT_EQ(alertTexts(), QStringList());
+    EXPECT_EQ(sentMap().value(u"startDate"_s).toInteger(), dayStart);
+    EXPECT_EQ(sentMap().value(u"endDate"_s).toInteger(), dayStart);
+    ASSERT_TRUE(waitUntil([&] { return !window->courseWindow()->isVisible(); }));
+    window.reset();
+
+    // A course that starts that day keeps it through a Save that checks nothing else.
+    service.clearRequests();
+    const JsonDictPtr starting = course();
+    starting->insert(text(COURSE_START_DATE_KEY), dayStart / 1000);
+    starting->insert(text(COURSE_END_DATE_KEY), QDate(2026, 12, 18).startOfDay().toSecsSinceEpoch());
+    open(starting);
+    reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+    EXPECT_EQ(form->startDateField()->text(), u"Sep 6, 2026"_s);
+    window->toggleClickersOptions();
+    window->clickersSaveButton()->click();
+    ASSERT_TRUE(saveEnded());
+    EXPECT_EQ(sentMap().value(u"startDate"_s).toInteger(), dayStart);
+    EXPECT_EQ(alertTexts(), QStringList());
+}
+
+// A date more than a year ahead is refused with its reason, a refused start moves no end date, and a Save
+// from any pane checks the dates the window shows (over the course details) before anything is sent.
+TEST_F(CourseWindow, ADateMoreThanAYearAheadIsRefusedWithItsReasonFromEveryPane)
+{
+    struct Case {
+        const char *name;
+        bool endField;
+        const char *message;
+        std::function<QPushButton *(CourseWindow &)> save;
+    };
+    const Case cases[] = {
+        { "a start, saved from Clickers", false, "Start date cannot be more than one year from today.",
+            [](CourseWindow &t) {
+                t.window->toggleClickersOptions();
+                return t.window->clickersSaveButton();
+            } },
+        { "an end, saved from KELO Quizzing", true, "End date cannot be more than one year from today.",
+            [](CourseWindow &t) {
+                t.window->toggleQuizzing();
+                return t.window->quizzingSaveButton();
+            } },
+        { "a start, saved from the course details", false,
+            "Start date cannot be more than one year from today.",
+            [](CourseWindow &t) { return t.form->createButton(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        open(course());
+        reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+        const qsizetype shown = alerts.alerts().size();
+        // A year and a day after 10 March 2026.
+        type(c.endField ? form->endDateField() : form->startDateField(), u"Mar 11, 2027"_s);
+        EXPECT_EQ(alertTexts(shown), QStringList { text(c.message) });
+        EXPECT_EQ(form->endDateField()->text(), c.endField ? u"Mar 11, 2027"_s : u"May 8, 2026"_s);
+        EXPECT_EQ(window->model()->endDateString(), u"May 8, 2026"_s) << "a refused date moves nothing";
+
+        c.save(*this)->click();
+        EXPECT_EQ(alertTexts(shown), (QStringList { text(c.message), text(c.message) }));
+        EXPECT_EQ(window->currentPane(), form);
+        EXPECT_FALSE(window->isFrozen());
+        QTest::qWait(100);
+        EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+        window.reset();
+    }
+}
+
+// Dates the instructor did not touch go back as the course had them, however far ahead: no Save and no
+// check of the other date cuts them to a year from today.
+TEST_F(CourseWindow, AnUntouchedLoadedDateFarAheadIsSentBackAsItWasLoaded)
+{
+    const qint64 end = QDateTime(QDate(2028, 6, 30), QTime(15, 30)).toSecsSinceEpoch();
+    struct Case {
+        const char *name;
+        std::function<QPushButton *(CourseWindow &)> save;
+    };
+    const Case cases[] = {
+        { "saved from the course details", [](CourseWindow &t) { return t.form->createButton(); } },
+        { "after leaving the start date",
+            [](CourseWindow &t) {
+                type(t.form->startDateField(), u"Jan 13, 2026"_s);
+                return t.form->createButton();
+            } },
+        { "saved from Clickers",
+            [](CourseWindow &t) {
+                t.window->toggleClickersOptions();
+                return t.window->clickersSaveButton();
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        const JsonDictPtr farAhead = course();
+        farAhead->insert(text(COURSE_END_DATE_KEY), end);
+        open(farAhead);
+        reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+        c.save(*this)->click();
+        ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
+        EXPECT_EQ(alertTexts(), QStringList());
+        EXPECT_EQ(form->endDateField()->text(), u"Jun 30, 2028"_s);
+        EXPECT_EQ(sentMap().value(u"endDate"_s).toInteger(), end * 1000);
+        ASSERT_TRUE(saveEnded());
+        window.reset();
+    }
+}
+
 // A save whose reply did not say what became of the course may have created it: the next try must name the
 // same course, or the service holds two.
 TEST_F(CourseWindow, ASaveRetriedAfterAnUnclearFailureNamesTheSameNewCourse)
