@@ -254,6 +254,8 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     m_institutionCompletionScrollListView->hide();
     m_institutionCompletionScrollListView->raise();
     m_institutionCompletionScrollListView->installEventFilter(this);
+    // The list goes as the field is left, by Tab or otherwise.
+    m_institutionNameField->installEventFilter(this);
     NotificationCenter::defaultCenter().addObserver(this,
         latin1(kCreateCourseScrollListRowClickedNotification), m_institutionCompletionScrollListView,
         [this](const Notification &notification) { scrollListRowClicked(notification.userInfo); });
@@ -550,6 +552,12 @@ bool TWCreateCourseView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Hide:
         if (watched == m_institutionCompletionScrollListView)
             watchClicksAroundTheList(event->type() == QEvent::Show);
+        break;
+    case QEvent::FocusOut:
+        // Left by Tab or otherwise, the field ends its editing and its list goes: shown on, it would lie over
+        // the fields below and take the clicks meant for them.
+        if (watched == m_institutionNameField)
+            m_institutionCompletionScrollListView->hide();
         break;
     case QEvent::MouseButtonPress:
         // A press elsewhere in this window puts the list away and goes on to what it was meant for.

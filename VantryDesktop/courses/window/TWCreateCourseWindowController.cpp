@@ -612,6 +612,8 @@ void TWCreateCourseWindowController::observeForm()
     connect(institution, &QLineEdit::textEdited, this, [this](const QString &text) {
         institutionFieldDidChange(text);
         controlTextDidChange();
+        // A course needs its institution, as it needs its name.
+        updateCreateButton();
     });
     // A date refusal says why over the course details, whichever pane asked for the check.
     connect(
@@ -967,7 +969,9 @@ void TWCreateCourseWindowController::takeInstitutionSearchReply(const JsonDictPt
     TWScrollListView *list = m_createCourseView->institutionCompletionScrollListView();
     list->setData(m_model->autoCompletions());
     list->reloadTable();
-    list->setVisible(!m_model->autoCompletions().isEmpty() && !text.isEmpty());
+    // A reply that comes after the user moved on shows nothing: the list would lie over the fields below.
+    list->setVisible(!m_model->autoCompletions().isEmpty() && !text.isEmpty()
+        && m_createCourseView->institutionNameField()->hasFocus());
     if (list->isVisible())
         list->raise();
 }
@@ -1144,7 +1148,11 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         return false;
     };
     const QString institution = m_createCourseView->institutionNameField()->text();
-    if (m_model->institutionName() != institution && !institution.isEmpty())
+    // Never a course without an institution, nor one with the id a search matched before the field was
+    // emptied.
+    if (institution.isEmpty())
+        return refuseDetails(kCourseInstitutionRequiredMessage);
+    if (m_model->institutionName() != institution)
         return refuseDetails(INSTITUTION_LIST_ERROR);
     if (m_createCourseView->courseNameField()->text().isEmpty())
         return refuseDetails(kCourseNameRequiredMessage);

@@ -23,6 +23,7 @@
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
@@ -225,8 +226,8 @@ TEST_F(CourseWindow, ChecksRunInTheirOrderAndOnlyTheFirstFailureIsShown)
         { "an institution typed but not picked",
             [](CourseWindow &t) { type(t.form->institutionNameField(), u"Northfield Stat"_s); }, false,
             nullptr, INSTITUTION_LIST_ERROR },
-        { "no institution", [](CourseWindow &t) { type(t.form->institutionNameField(), QString()); }, true,
-            nullptr, nullptr },
+        { "no institution", [](CourseWindow &t) { type(t.form->institutionNameField(), QString()); }, false,
+            nullptr, kCourseInstitutionRequiredMessage },
         { "no course name", [](CourseWindow &t) { type(t.form->courseNameField(), QString()); }, false,
             nullptr, kCourseNameRequiredMessage },
         { "no dates",
@@ -725,6 +726,30 @@ TEST_F(CourseWindow, AnUntouchedLoadedDateFarAheadIsSentBackAsItWasLoaded)
     }
 }
 
+// As for the course name, Create and Save are off while the institution is empty, and no Save sends a course
+// without one.
+TEST_F(CourseWindow, AnEmptyInstitutionTurnsCreateOffAndIsNeverSaved)
+{
+    open(nullptr);
+    QTest::keyClicks(form->courseNameField(), u"Astronomy"_s);
+    ASSERT_TRUE(form->createButton()->isEnabled());
+    type(form->institutionNameField(), QString());
+    EXPECT_FALSE(form->createButton()->isEnabled());
+    type(form->institutionNameField(), u"Northfield State"_s);
+    EXPECT_TRUE(form->createButton()->isEnabled());
+    window.reset();
+
+    open(course());
+    type(form->institutionNameField(), QString());
+    EXPECT_FALSE(form->createButton()->isEnabled());
+    window->toggleClickersOptions();
+    window->clickersSaveButton()->click();
+    EXPECT_EQ(alertTexts(), QStringList { text(kCourseInstitutionRequiredMessage) });
+    EXPECT_EQ(window->currentPane(), form);
+    QTest::qWait(100);
+    EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+}
+
 // A save whose reply did not say what became of the course may have created it: the next try must name the
 // same course, or the service holds two.
 TEST_F(CourseWindow, ASaveRetriedAfterAnUnclearFailureNamesTheSameNewCourse)
@@ -877,6 +902,7 @@ TEST_F(CourseWindow, QuickKeysSendOneSearchAfterThePauseAndOnlyTheReplysOwnListF
             R"({"name":"North","id":"n-1"},{"name":"Northfield State","id":"inst-9"},{"name":5,"id":"bad"},)"
             R"({"id":"nameless"},"not an entry",{"name":"North","id":"n-2"},{"name":"Norway"}]})"));
     QLineEdit *field = form->institutionNameField();
+    field->setFocus();
     for (const QString &typed : { u"N"_s, u"No"_s, u"Nor"_s, u"Nort"_s, u"North"_s })
         type(field, typed);
     EXPECT_TRUE(window->isInstitutionSearchPending());
@@ -1011,6 +1037,49 @@ TEST_F(CourseWindow, TheShownInstitutionListTakesOnlyItsRowsAndGoesOnEscapeOrACl
         handle, Qt::LeftButton, {}, handle->mapFromGlobal(monday->mapToGlobal(monday->rect().center())));
     EXPECT_TRUE(monday->isChecked());
     EXPECT_TRUE(list->isHidden());
+}
+
+// Left by Tab, the institution field takes its list along, and a reply that comes once the user is elsewhere
+// shows none: the list would lie over the fields below and a click on Course Name would pick an institution.
+TEST_F(CourseWindow, TheInstitutionListGoesWithTheFieldsFocusAndALateReplyShowsNone)
+{
+    open(nullptr);
+    const FakeReply found = FakeReply::json(200,
+        institutionsReply(uR"([{"name":"North","id":"n-1"},{"name":"Northgate","id":"n-2"},)"
+                          uR"({"name":"Nortonville","id":"n-3"}])"_s));
+    FakeReply late = found;
+    late.after(std::chrono::milliseconds(300));
+    service.script(u"POST"_s, kSearchPath, { found, late });
+    QLineEdit *field = form->institutionNameField();
+    QLineEdit *name = form->courseNameField();
+    TWScrollListView *list = form->institutionCompletionScrollListView();
+    field->setFocus();
+    type(field, u"Nor"_s);
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(list->isHidden());
+
+    // The user types on and moves to the course name before the reply comes.
+    field->setFocus();
+    type(field, u"Nort"_s);
+    ASSERT_TRUE(waitUntil([&] { return service.requests(u"POST"_s, kSearchPath).size() == 2; }));
+    window->model()->setAutoCompletions({});
+    name->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return window->model()->autoCompletions().size() == 3; }));
+    EXPECT_TRUE(list->isHidden());
+
+    // A click on the course name where the list would lie goes to the course name, and typing lands there.
+    const QPoint inName(name->width() / 2, name->height() / 2);
+    ASSERT_TRUE(QRect(list->mapToGlobal(QPoint(0, 0)), list->size()).contains(name->mapToGlobal(inName)))
+        << "the list's frame covers the course name";
+    QWindow *handle = window->courseWindow()->windowHandle();
+    QTest::mouseClick(handle, Qt::LeftButton, {}, handle->mapFromGlobal(name->mapToGlobal(inName)));
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(QApplication::focusWidget(), u"Geology"_s);
+    EXPECT_EQ(name->text(), u"Geology"_s);
+    EXPECT_EQ(field->text(), u"Nort"_s);
+    EXPECT_EQ(window->model()->institutionName(), u"Northfield State"_s);
 }
 
 // ---- LMS link ----
