@@ -1301,10 +1301,16 @@ void TWCreateCourseWindowController::controlsShouldBeEnabled(bool enabled)
         m_lmsSaveButton, m_notifyGRTCheckBox, m_participationPointsTextField, m_responseSettingsPopUpButton,
         m_pointsForCorrectResponseTextField, m_pointsForRespondingTextField, m_quizzingCancelButton,
         m_quizzingSaveButton, m_quizzingPointsForCorrectResponseField, m_toolbarSettingButtons[0],
-        m_toolbarSettingButtons[1], m_toolbarTimerTextField, m_clickersSaveButton };
+        m_toolbarSettingButtons[1], m_clickersSaveButton };
     for (QWidget *control : controls)
         if (control != nullptr)
             control->setEnabled(enabled);
+    // The count-down's length takes typing only while the timer counts down.
+    const bool countsDown = m_model && m_model->isCountDownTimerEnabled();
+    for (QWidget *control :
+        { static_cast<QWidget *>(m_toolbarTimerTextField), static_cast<QWidget *>(m_pollingTimeStepper) })
+        if (control != nullptr)
+            control->setEnabled(enabled && countsDown);
     if (m_notSureHowHyperlink != nullptr)
         m_notSureHowHyperlink->setIsEnabled(enabled);
 }

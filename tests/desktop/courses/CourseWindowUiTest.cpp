@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -748,6 +749,24 @@ TEST_F(CourseWindow, AnEmptyInstitutionTurnsCreateOffAndIsNeverSaved)
     EXPECT_EQ(window->currentPane(), form);
     QTest::qWait(100);
     EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+}
+
+// After a busy period the count-down's length takes typing only while the timer counts down.
+TEST_F(CourseWindow, TheCountDownsLengthStaysOffWhileTheTimerCountsUpAfterABusyPeriod)
+{
+    open(course());
+    ASSERT_EQ(window->model()->pollingTimerType(), u"UP"_s);
+    QSpinBox *stepper = window->courseWindow()->findChild<QSpinBox *>(u"pollingTimeStepper"_s);
+    ASSERT_NE(stepper, nullptr);
+    for (const bool countsDown : { false, true }) {
+        SCOPED_TRACE(countsDown ? "counting down" : "counting up");
+        window->model()->setPollingTimerType(countsDown ? u"DOWN"_s : u"UP"_s);
+        window->startSpinnerAnimation();
+        EXPECT_FALSE(window->toolbarTimerTextField()->isEnabled());
+        window->endSpinnerAnimation();
+        EXPECT_EQ(window->toolbarTimerTextField()->isEnabled(), countsDown);
+        EXPECT_EQ(stepper->isEnabled(), countsDown);
+    }
 }
 
 // A save whose reply did not say what became of the course may have created it: the next try must name the
