@@ -29,6 +29,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -86,6 +87,29 @@ constexpr int kPollingOptionsHeight = 688;
 constexpr QRect kPollingOptionsBox(31, 43, 535, 523);
 constexpr QRect kPollingOptionsTabs(200, 29, 200, 30);
 constexpr QSize kToolbarIconSize(32, 32);
+
+// While it lives, the application's key presses and releases, shortcuts and mouse presses go nowhere.
+class InputDiscarder : public QObject {
+public:
+    InputDiscarder() { qApp->installEventFilter(this); }
+    ~InputDiscarder() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 // A meeting time picker's first value: eight in the morning in the central time zone, shown in local time.
 QDateTime initialMeetingTime()
@@ -497,7 +521,9 @@ void TWCreateCourseView::fieldEditingFinished(QLineEdit *field)
         if (m_checkingDates)
             return;
         m_checkingDates = true;
+        m_checkingEndOfEditing = true;
         const bool valid = validateDateFields();
+        m_checkingEndOfEditing = false;
         m_checkingDates = false;
         if (!valid)
             return;
@@ -514,7 +540,9 @@ bool TWCreateCourseView::dateFieldReturnPassesCheck()
     // Return ends the field's editing and then presses the window's default button. A date the check refused,
     // which its alert may have put right in the field, must not be saved by the same key.
     m_checkingDates = true;
+    m_checkingEndOfEditing = true;
     const bool valid = validateDateFields();
+    m_checkingEndOfEditing = false;
     m_checkingDates = false;
     return valid;
 }
@@ -522,6 +550,13 @@ bool TWCreateCourseView::dateFieldReturnPassesCheck()
 void TWCreateCourseView::refuseDate(const char *message)
 {
     emit dateRefused();
+    if (m_checkingEndOfEditing) {
+        // Keys the user typed on after leaving the field wait in the window system's queue. Delivered once
+        // the alert shows, they would answer it (a space presses OK) and then fill the next field in its
+        // place. Everything queued up to now is delivered here and goes nowhere.
+        const InputDiscarder discarder;
+        QGuiApplication::sync();
+    }
     TWWindowControllerBase::showErrorWithMessage(localized(message));
 }
 

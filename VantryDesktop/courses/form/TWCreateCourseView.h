@@ -170,7 +170,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Says why the dates are refused.
+    // Says why the dates are refused. Raised as a field is left, the alert takes none of the keys the user
+    // typed on before it showed: those were meant for the fields beyond, which the refusal interrupts.
     void refuseDate(const char *message);
     // Return in a date field: false when the dates' check refuses them, and the key goes no further.
     bool dateFieldReturnPassesCheck();
@@ -247,5 +248,7 @@ private:
     QDate m_loadedStartDate;
     QDate m_loadedEndDate;
     bool m_checkingDates = false;
+    // A date check runs as its field's editing ends (it was left, or Return).
+    bool m_checkingEndOfEditing = false;
     bool m_watchingClicks = false;
 };

@@ -31,6 +31,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -749,6 +750,29 @@ TEST_F(CourseWindow, AnEmptyInstitutionTurnsCreateOffAndIsNeverSaved)
     EXPECT_EQ(window->currentPane(), form);
     QTest::qWait(100);
     EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+}
+
+// A wrong end date left by Tab: the keys the user typed on for the next field before the alert showed wait in
+// the queue; they go neither into the alert nor into the field that has the focus once it is answered.
+TEST_F(CourseWindow, KeysTypedOnPastARefusedEndDateGoNowhere)
+{
+    open(nullptr);
+    QLineEdit *end = form->endDateField();
+    QLineEdit *courseId = form->courseIdField();
+    end->setText(u"Mar 3, 2026"_s);
+    emit end->textEdited(end->text());
+    for (const QChar key : u"GEO 2027"_s) {
+        const int code = key == u' ' ? int(Qt::Key_Space) : int(key.toUpper().unicode());
+        QCoreApplication::postEvent(courseId, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, key));
+        QCoreApplication::postEvent(courseId, new QKeyEvent(QEvent::KeyRelease, code, Qt::NoModifier, key));
+    }
+    emit end->editingFinished();
+    EXPECT_EQ(alertTexts(), QStringList { u"End date must be after start date."_s });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(courseId->text(), QString());
+    // What is typed once the alert was answered goes where the focus is.
+    QTest::keyClicks(courseId, u"GEO"_s);
+    EXPECT_EQ(courseId->text(), u"GEO"_s);
 }
 
 // After a busy period the count-down's length takes typing only while the timer counts down.
