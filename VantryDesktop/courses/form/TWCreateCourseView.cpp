@@ -58,6 +58,8 @@ constexpr char kEndDateInvalidMessage[] = "End date must be a valid date.";
 constexpr char kEndDateBeforeStartMessage[] = "End date must be after start date.";
 constexpr char kStartDateTooLateMessage[] = "Start date cannot be more than one year from today.";
 constexpr char kEndDateTooLateMessage[] = "End date cannot be more than one year from today.";
+constexpr char kCharacterLeftFormat[] = "%1 character left";
+constexpr char kCharactersLeftFormat[] = "%1 characters left";
 
 const char *const kWeekdayNames[7]
     = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
@@ -180,6 +182,7 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     y = 130;
     m_courseNameField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
     m_courseNameField->setValidator(m_formatter);
+    limitLength(m_courseNameField);
     createLabelWithText(QStringLiteral("Course Name:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     requiredLabel(QRect(kLabelX, y + 21, kLabelWidth, 14));
@@ -237,11 +240,13 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     y = 265;
     m_courseIdField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
     m_courseIdField->setValidator(m_formatter);
+    limitLength(m_courseIdField);
     createLabelWithText(QStringLiteral("Course ID:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     y = 300;
     m_termField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
     m_termField->setValidator(m_formatter);
+    limitLength(m_termField);
     m_termField->setPlaceholderText(localized("ex. Spring 2014"));
     createLabelWithText(QStringLiteral("Term:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -487,6 +492,45 @@ QPushButton *TWCreateCourseView::createButtonWithTitle(const QString &title, con
     button->setGeometry(frame);
     button->setFont(systemFont(13));
     return button;
+}
+
+void TWCreateCourseView::limitLength(QLineEdit *field)
+{
+    // The field's own limit cuts a paste to the room left, where the formatter alone would refuse all of it.
+    field->setMaxLength(kCourseFormTextFieldMaxLength);
+    const QRect frame = field->geometry();
+    QLabel *counter = createLabelWithText(QString(), QRect(frame.right() + 6, frame.top() + 4, 100, 16));
+    counter->setFont(systemFont(10));
+    QPalette colors = counter->palette();
+    colors.setColor(QPalette::WindowText, TWColor::createCourseOptionalLabelColor());
+    counter->setPalette(colors);
+    counter->hide();
+    const size_t index = field == m_courseNameField ? 0 : field == m_courseIdField ? 1 : 2;
+    const char *const names[3] = { "courseNameLengthCounter", "courseIdLengthCounter", "termLengthCounter" };
+    counter->setObjectName(latin1(names[index]));
+    m_lengthCounters[index] = counter;
+    connect(field, &QLineEdit::textChanged, this, [this, field] { updateLengthCounter(field); });
+}
+
+QLabel *TWCreateCourseView::lengthCounterLabel(QLineEdit *field) const
+{
+    if (field == m_courseNameField)
+        return m_lengthCounters[0];
+    if (field == m_courseIdField)
+        return m_lengthCounters[1];
+    if (field == m_termField)
+        return m_lengthCounters[2];
+    return nullptr;
+}
+
+void TWCreateCourseView::updateLengthCounter(QLineEdit *field)
+{
+    QLabel *counter = lengthCounterLabel(field);
+    if (counter == nullptr)
+        return;
+    const qsizetype left = std::max<qsizetype>(0, kCourseFormTextFieldMaxLength - field->text().size());
+    counter->setText(localized(left == 1 ? kCharacterLeftFormat : kCharactersLeftFormat).arg(left));
+    counter->setVisible(left <= kCourseFormLengthCounterThreshold);
 }
 
 // The Create button and the form's own fields.
@@ -936,9 +980,14 @@ void TWCreateCourseView::initDataForCourseEditing()
         return;
     }
     m_institutionNameField->setText(course->value(latin1(COURSE_INSTITUTION_NAME_KEY)).toString());
-    m_courseNameField->setText(course->value(latin1(COURSE_NAME_KEY)).toString());
-    m_courseIdField->setText(course->value(latin1(COURSE_COURSE_ID_KEY)).toString());
-    m_termField->setText(course->value(latin1(COURSE_TERM_KEY)).toString());
+    // A longer text than the form takes is the course's as it is: shown whole, never cut.
+    for (auto [field, key] : { std::pair { m_courseNameField, COURSE_NAME_KEY },
+             std::pair { m_courseIdField, COURSE_COURSE_ID_KEY },
+             std::pair { m_termField, COURSE_TERM_KEY } }) {
+        const QString text = course->value(latin1(key)).toString();
+        field->setMaxLength(std::max<int>(kCourseFormTextFieldMaxLength, int(text.size())));
+        field->setText(text);
+    }
 
     // Whole seconds since 1970, read in 64 bits: dates from 2038 on do not fit in 32.
     const qint64 startSeconds = course->value(latin1(COURSE_START_DATE_KEY)).toInt64();
