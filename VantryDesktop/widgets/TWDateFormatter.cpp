@@ -95,11 +95,18 @@ QString TWDateFormatter::stringFromDate(const QDateTime &date) const
 QDateTime TWDateFormatter::dateFromString(const QString &text) const
 {
     const QString trimmed = text.trimmed();
-    if (!m_dateFormat.isEmpty())
-        return locale().toDateTime(trimmed, m_dateFormat);
+    // A date alone stands for the start of its day: where summer time begins at midnight (Chile, the Azores)
+    // that day has no 00:00, and a day read as midnight would be no day at all.
+    if (!m_dateFormat.isEmpty()) {
+        const QDateTime parsed = locale().toDateTime(trimmed, m_dateFormat);
+        if (parsed.isValid())
+            return parsed;
+        const QDate date = locale().toDate(trimmed, m_dateFormat);
+        return date.isValid() ? date.startOfDay() : QDateTime();
+    }
     if (m_timeStyle == Style::None) {
         const QDate date = locale().toDate(trimmed, datePattern());
-        return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+        return date.isValid() ? date.startOfDay() : QDateTime();
     }
     return locale().toDateTime(trimmed, datePattern() + QStringLiteral(", ") + timePattern());
 }

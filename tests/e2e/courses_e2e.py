@@ -12,11 +12,13 @@ holds what the program shows.
 import datetime
 import json
 import os
+import signal
 import sys
 import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
 import live_session_e2e as harness  # noqa: E402
 from live_session_e2e import Failure, wait_for  # noqa: E402
 
@@ -25,6 +27,17 @@ EDITED_NAME, EDITED_TERM = "Geology 151", "Fall 2027"
 # Dates as the form reads them; each within the year after today that the form allows.
 START, END, EDITED_END = (datetime.date.today() + datetime.timedelta(days=d) for d in (30, 150, 200))
 MISTYPED_START = "Fob 3, 2027"
+
+
+def a_year_and_a_day_on(date):
+    try:
+        a_year_on = date.replace(year=date.year + 1)
+    except ValueError:  # 29 February: the form's year on ends on the 28th
+        a_year_on = date.replace(year=date.year + 1, day=28)
+    return a_year_on + datetime.timedelta(days=1)
+
+
+FAR_START = a_year_and_a_day_on(datetime.date.today())
 # The meeting times typed: Tuesday at 10:30 and Thursday at 2:15 PM (weekday numbers from Monday 0).
 MEETINGS = {1: ("10:30", (10, 30)), 3: ("2:15 PM", (14, 15))}
 # The polling settings typed when the course is edited: the timer counts down 1:30, a correct response earns
@@ -103,6 +116,18 @@ def focus(program, name, backwards=False):
     raise Failure(f"Tab never reached {name}")
 
 
+def typed_ahead(app, program, what, key_names):
+    """Presses the keys in one burst while the program is held still: all of them are typed before it handles
+    the first, as a quick typist's keys are before an alert can show."""
+    os.kill(app.pid, signal.SIGSTOP)
+    try:
+        desktop.xdotool(program.pointer.display, "key", "--clearmodifiers", "--delay", "0", *key_names)
+    except desktop.DesktopError as error:
+        raise Failure(f"typing {what}: {error}")
+    finally:
+        os.kill(app.pid, signal.SIGCONT)
+
+
 def alerts_in(log_path, message):
     with open(log_path) as output:
         return output.read().count(f"alert: {message}")
@@ -137,9 +162,11 @@ def local_call(port, path, body):
         return json.load(reply)
 
 
-def create_course(program, store, log_path):
+def create_course(program, store, log_path, app):
     """A new course by keyboard alone: Tab from field to field, the texts and times typed, a box checked with
-    the space bar; a start date that does not exist is refused at Return, then corrected, and Return creates."""
+    the space bar; an end date before the start is refused as Tab leaves it, and the course ID typed on before
+    the refusal showed lands nowhere; a start date that does not exist and one more than a year ahead are
+    refused at Return, then corrected, and Return creates."""
     program.click("the New Course button", name="addCourseButton")
     program.wait_visible("the course window", name="TWCreateCourseWindow")
     create = program.widgets(name="createButton", within="TWCreateCourseWindow")
@@ -155,6 +182,19 @@ def create_course(program, store, log_path):
     focus(program, "startDateField")
     keys(program, "the start date", written(START))
     focus(program, "endDateField")
+    keys(program, "an end date before the start", written(START - datetime.timedelta(days=1)))
+    # Tab and the course ID at once: the refusal's alert comes as the field is left, and keys typed on before it
+    # showed must neither answer it nor land in a field.
+    refused_end = "End date must be after start date."
+    typed_ahead(app, program, "Tab and the course ID", ["Tab"] + [KEY_NAMES.get(c, c) for c in CODE])
+    wait_for("the refusal of the end date", lambda: alerts_in(log_path, refused_end))
+    wait_for("the start date in the refused end date", lambda: program.texts(name="endDateField") == [written(START)])
+    landed = {field: program.texts(name=field) for field in ("courseIdField", "termField", "courseNameField")}
+    if landed != {"courseIdField": [""], "termField": [""], "courseNameField": [NAME]} or alerts_in(
+            log_path, refused_end) != 1:
+        raise Failure(f"keys typed on past the refused end date landed: {landed}, "
+                      f"{alerts_in(log_path, refused_end)} alerts")
+    focus(program, "endDateField", backwards=True)
     keys(program, "the end date", written(END))
     focus(program, "courseIdField")
     keys(program, "the course ID", CODE)
@@ -176,6 +216,15 @@ def create_course(program, store, log_path):
     time.sleep(1)
     if course_named(store, NAME) is not None:
         raise Failure("the course was saved with the start date that was just refused")
+    # More than a year ahead: Return says why and saves nothing.
+    program.key("select the start date", "ctrl+a")
+    keys(program, "a start date a year and a day ahead", written(FAR_START))
+    program.key("Return in the start date", "Return")
+    wait_for("the refusal of the far start date",
+             lambda: alerts_in(log_path, "Start date cannot be more than one year from today."))
+    time.sleep(1)
+    if course_named(store, NAME) is not None:
+        raise Failure("the course was saved with a start date more than a year ahead")
     # Corrected, Return creates the course.
     program.key("select the start date", "ctrl+a")
     keys(program, "the start date", written(START))
@@ -189,8 +238,9 @@ def create_course(program, store, log_path):
              lambda: [NAME] in [r[:1] for r in table_rows(program, name="activeCoursesTable")])
     wait_for("the course panel to show the new course", lambda: NAME in program.texts(name="titleLabel"))
     print(f"e2e: created {NAME} ({CODE}, {TERM}, {written(START)} to {written(END)}, meetings "
-          f"{[t for t, _ in MEETINGS.values()]}) by keyboard alone, after {MISTYPED_START!r} was refused at Return; "
-          "the service holds what was typed last", flush=True)
+          f"{[t for t, _ in MEETINGS.values()]}) by keyboard alone, after {MISTYPED_START!r} and "
+          f"{written(FAR_START)} were refused at Return and the course ID typed past a refused end date went "
+          "nowhere; the service holds what was typed last", flush=True)
     return course["id"]
 
 
@@ -350,7 +400,7 @@ def run(program_path, folder, log):
         harness.sign_in(program)
         program.wait_visible("the dashboard", name="addCourseButton")
 
-        course_id = create_course(program, store, log.name)
+        course_id = create_course(program, store, log.name, run.app)
         edit_course(program, store, course_id)
         rows = look_at_conflict(program, store)
         block_and_unblock(program, store, rows)

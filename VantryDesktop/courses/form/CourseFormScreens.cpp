@@ -136,6 +136,16 @@ const ScreenGallery::Registration newFormFilled(
         return std::move(form.host);
     });
 
+// A course name at the limit (a longer paste cut to it), its counter beside it.
+const ScreenGallery::Registration newFormNameAtLimit(
+    QStringLiteral("TWCreateCourseView"), QStringLiteral("new-name-at-limit"), [] {
+        Form form(false);
+        form.view->institutionNameField()->setText(QStringLiteral("Northfield State University"));
+        form.view->courseNameField()->insert(
+            QStringLiteral("Introduction to the Geology of the Northern Coast, Part One"));
+        return std::move(form.host);
+    });
+
 const ScreenGallery::Registration newFormCalendar(
     QStringLiteral("TWCreateCourseView"), QStringLiteral("new-start-calendar"), [] {
         Form form(false);

@@ -30,6 +30,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -56,6 +57,10 @@ QFont systemFont(qreal size)
 constexpr char kStartDateInvalidMessage[] = "Start date must be a valid date.";
 constexpr char kEndDateInvalidMessage[] = "End date must be a valid date.";
 constexpr char kEndDateBeforeStartMessage[] = "End date must be after start date.";
+constexpr char kStartDateTooLateMessage[] = "Start date cannot be more than one year from today.";
+constexpr char kEndDateTooLateMessage[] = "End date cannot be more than one year from today.";
+constexpr char kCharacterLeftFormat[] = "%1 character left";
+constexpr char kCharactersLeftFormat[] = "%1 characters left";
 
 const char *const kWeekdayNames[7]
     = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
@@ -85,6 +90,29 @@ constexpr int kPollingOptionsHeight = 688;
 constexpr QRect kPollingOptionsBox(31, 43, 535, 523);
 constexpr QRect kPollingOptionsTabs(200, 29, 200, 30);
 constexpr QSize kToolbarIconSize(32, 32);
+
+// While it lives, the application's key presses and releases, shortcuts and mouse presses go nowhere.
+class InputDiscarder : public QObject {
+public:
+    InputDiscarder() { qApp->installEventFilter(this); }
+    ~InputDiscarder() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 // A meeting time picker's first value: eight in the morning in the central time zone, shown in local time.
 QDateTime initialMeetingTime()
@@ -155,6 +183,7 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     y = 130;
     m_courseNameField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
     m_courseNameField->setValidator(m_formatter);
+    limitLength(m_courseNameField);
     createLabelWithText(QStringLiteral("Course Name:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     requiredLabel(QRect(kLabelX, y + 21, kLabelWidth, 14));
@@ -212,11 +241,13 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     y = 265;
     m_courseIdField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
     m_courseIdField->setValidator(m_formatter);
+    limitLength(m_courseIdField);
     createLabelWithText(QStringLiteral("Course ID:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     y = 300;
     m_termField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
     m_termField->setValidator(m_formatter);
+    limitLength(m_termField);
     m_termField->setPlaceholderText(localized("ex. Spring 2014"));
     createLabelWithText(QStringLiteral("Term:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -253,6 +284,8 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     m_institutionCompletionScrollListView->hide();
     m_institutionCompletionScrollListView->raise();
     m_institutionCompletionScrollListView->installEventFilter(this);
+    // The list goes as the field is left, by Tab or otherwise.
+    m_institutionNameField->installEventFilter(this);
     NotificationCenter::defaultCenter().addObserver(this,
         latin1(kCreateCourseScrollListRowClickedNotification), m_institutionCompletionScrollListView,
         [this](const Notification &notification) { scrollListRowClicked(notification.userInfo); });
@@ -462,6 +495,45 @@ QPushButton *TWCreateCourseView::createButtonWithTitle(const QString &title, con
     return button;
 }
 
+void TWCreateCourseView::limitLength(QLineEdit *field)
+{
+    // The field's own limit cuts a paste to the room left, where the formatter alone would refuse all of it.
+    field->setMaxLength(kCourseFormTextFieldMaxLength);
+    const QRect frame = field->geometry();
+    QLabel *counter = createLabelWithText(QString(), QRect(frame.right() + 6, frame.top() + 4, 100, 16));
+    counter->setFont(systemFont(10));
+    QPalette colors = counter->palette();
+    colors.setColor(QPalette::WindowText, TWColor::createCourseOptionalLabelColor());
+    counter->setPalette(colors);
+    counter->hide();
+    const size_t index = field == m_courseNameField ? 0 : field == m_courseIdField ? 1 : 2;
+    const char *const names[3] = { "courseNameLengthCounter", "courseIdLengthCounter", "termLengthCounter" };
+    counter->setObjectName(latin1(names[index]));
+    m_lengthCounters[index] = counter;
+    connect(field, &QLineEdit::textChanged, this, [this, field] { updateLengthCounter(field); });
+}
+
+QLabel *TWCreateCourseView::lengthCounterLabel(QLineEdit *field) const
+{
+    if (field == m_courseNameField)
+        return m_lengthCounters[0];
+    if (field == m_courseIdField)
+        return m_lengthCounters[1];
+    if (field == m_termField)
+        return m_lengthCounters[2];
+    return nullptr;
+}
+
+void TWCreateCourseView::updateLengthCounter(QLineEdit *field)
+{
+    QLabel *counter = lengthCounterLabel(field);
+    if (counter == nullptr)
+        return;
+    const qsizetype left = std::max<qsizetype>(0, kCourseFormTextFieldMaxLength - field->text().size());
+    counter->setText(localized(left == 1 ? kCharacterLeftFormat : kCharactersLeftFormat).arg(left));
+    counter->setVisible(left <= kCourseFormLengthCounterThreshold);
+}
+
 // The Create button and the form's own fields.
 
 bool TWCreateCourseView::createButtonShouldBeEnabled() const
@@ -494,7 +566,9 @@ void TWCreateCourseView::fieldEditingFinished(QLineEdit *field)
         if (m_checkingDates)
             return;
         m_checkingDates = true;
+        m_checkingEndOfEditing = true;
         const bool valid = validateDateFields();
+        m_checkingEndOfEditing = false;
         m_checkingDates = false;
         if (!valid)
             return;
@@ -511,9 +585,24 @@ bool TWCreateCourseView::dateFieldReturnPassesCheck()
     // Return ends the field's editing and then presses the window's default button. A date the check refused,
     // which its alert may have put right in the field, must not be saved by the same key.
     m_checkingDates = true;
+    m_checkingEndOfEditing = true;
     const bool valid = validateDateFields();
+    m_checkingEndOfEditing = false;
     m_checkingDates = false;
     return valid;
+}
+
+void TWCreateCourseView::refuseDate(const char *message)
+{
+    emit dateRefused();
+    if (m_checkingEndOfEditing) {
+        // Keys the user typed on after leaving the field wait in the window system's queue. Delivered once
+        // the alert shows, they would answer it (a space presses OK) and then fill the next field in its
+        // place. Everything queued up to now is delivered here and goes nowhere.
+        const InputDiscarder discarder;
+        QGuiApplication::sync();
+    }
+    TWWindowControllerBase::showErrorWithMessage(localized(message));
 }
 
 void TWCreateCourseView::watchClicksAroundTheList(bool watch)
@@ -543,6 +632,12 @@ bool TWCreateCourseView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Hide:
         if (watched == m_institutionCompletionScrollListView)
             watchClicksAroundTheList(event->type() == QEvent::Show);
+        break;
+    case QEvent::FocusOut:
+        // Left by Tab or otherwise, the field ends its editing and its list goes: shown on, it would lie over
+        // the fields below and take the clicks meant for them.
+        if (watched == m_institutionNameField)
+            m_institutionCompletionScrollListView->hide();
         break;
     case QEvent::MouseButtonPress:
         // A press elsewhere in this window puts the list away and goes on to what it was meant for.
@@ -696,8 +791,9 @@ void TWCreateCourseView::clickableTextFieldClicked(QObject *sender)
 void TWCreateCourseView::datePicked(QCalendarWidget *calendar, const QDate &date)
 {
     const QDateTime previous = calendar == m_startDatePicker ? m_startPickerDate : m_endPickerDate;
-    const QTime timeOfDay = previous.isValid() ? previous.time() : QTime(0, 0);
-    setDateForCalendar(calendar, QDateTime(date, timeOfDay), false);
+    const QDateTime picked(date, previous.isValid() ? previous.time() : QTime(0, 0));
+    // A time the day skips (summer time's gap) stands for the day's start.
+    setDateForCalendar(calendar, picked.isValid() ? picked : date.startOfDay(), false);
 }
 
 void TWCreateCourseView::setDateForCalendar(QCalendarWidget *calendar, const QDateTime &date, bool init)
@@ -782,19 +878,25 @@ bool TWCreateCourseView::startDateFieldIsValid()
         return true;
     }
     if (!textIsAcceptedDate(text)) {
-        TWWindowControllerBase::showErrorWithMessage(localized(kStartDateInvalidMessage));
+        refuseDate(kStartDateInvalidMessage);
         setDateForCalendar(m_startDatePicker, today(), false);
         return false;
     }
     const QDateTime typed = dateFromText(text);
-    const bool answer = typed < m_pickerMaxDate;
-    if (!answer && m_model) {
-        const QDateTime kept = dateFromText(m_model->startDateString());
-        if (kept.isValid())
-            setStartPickerDate(kept);
+    // Too far ahead, unless the course had this start when it was loaded. A refused start moves nothing: the
+    // end date stays as the instructor left it.
+    if (typed >= m_pickerMaxDate && typed.date() != m_loadedStartDate) {
+        if (m_model) {
+            const QDateTime kept = dateFromText(m_model->startDateString());
+            if (kept.isValid())
+                setStartPickerDate(kept);
+        }
+        refuseDate(kStartDateTooLateMessage);
+        return false;
     }
     const QDateTime endBefore = m_endPickerDate;
-    if (m_endPickerDate >= m_pickerMaxDate) {
+    // An end date the course was loaded with stays as it is, however far ahead.
+    if (m_endPickerDate >= m_pickerMaxDate && m_endPickerDate.date() != m_loadedEndDate) {
         setEndPickerDate(m_pickerMaxDate);
         m_endDateField->setText(textFromDate(m_pickerMaxDate));
         if (m_model)
@@ -806,7 +908,7 @@ bool TWCreateCourseView::startDateFieldIsValid()
         if (m_model)
             m_model->setEndDateString(m_endDateField->text());
     }
-    return answer;
+    return true;
 }
 
 bool TWCreateCourseView::endDateFieldIsValid()
@@ -818,25 +920,26 @@ bool TWCreateCourseView::endDateFieldIsValid()
         return true;
     }
     if (!textIsAcceptedDate(text)) {
-        TWWindowControllerBase::showErrorWithMessage(localized(kEndDateInvalidMessage));
+        refuseDate(kEndDateInvalidMessage);
         setDateForCalendar(m_endDatePicker, today(), false);
         return false;
     }
     const QDateTime typed = dateFromText(text);
     const QDateTime start = dateFromText(m_startDateField->text());
     if (start.isValid() && typed < start) {
-        TWWindowControllerBase::showErrorWithMessage(localized(kEndDateBeforeStartMessage));
+        refuseDate(kEndDateBeforeStartMessage);
         setEndPickerDate(m_startPickerDate);
         m_endDateField->setText(textFromDate(m_startPickerDate));
         return false;
     }
-    if (typed < m_pickerMaxDate)
+    if (typed < m_pickerMaxDate || typed.date() == m_loadedEndDate)
         return true;
     if (m_model) {
         const QDateTime kept = dateFromText(m_model->endDateString());
         if (kept.isValid())
             setEndPickerDate(kept);
     }
+    refuseDate(kEndDateTooLateMessage);
     return false;
 }
 
@@ -878,14 +981,20 @@ void TWCreateCourseView::initDataForCourseEditing()
         return;
     }
     m_institutionNameField->setText(course->value(latin1(COURSE_INSTITUTION_NAME_KEY)).toString());
-    m_courseNameField->setText(course->value(latin1(COURSE_NAME_KEY)).toString());
-    m_courseIdField->setText(course->value(latin1(COURSE_COURSE_ID_KEY)).toString());
-    m_termField->setText(course->value(latin1(COURSE_TERM_KEY)).toString());
+    // A longer text than the form takes is the course's as it is: shown whole, never cut.
+    for (auto [field, key] : { std::pair { m_courseNameField, COURSE_NAME_KEY },
+             std::pair { m_courseIdField, COURSE_COURSE_ID_KEY },
+             std::pair { m_termField, COURSE_TERM_KEY } }) {
+        const QString text = course->value(latin1(key)).toString();
+        field->setMaxLength(std::max<int>(kCourseFormTextFieldMaxLength, int(text.size())));
+        field->setText(text);
+    }
 
     // Whole seconds since 1970, read in 64 bits: dates from 2038 on do not fit in 32.
     const qint64 startSeconds = course->value(latin1(COURSE_START_DATE_KEY)).toInt64();
     if (startSeconds != 0) {
         setStartPickerDate(QDateTime::fromSecsSinceEpoch(startSeconds));
+        m_loadedStartDate = m_startPickerDate.toLocalTime().date();
         m_startDateField->setText(textFromDate(m_startPickerDate));
         setEndDatePickerMinValue();
     } else {
@@ -894,6 +1003,7 @@ void TWCreateCourseView::initDataForCourseEditing()
     const qint64 endSeconds = course->value(latin1(COURSE_END_DATE_KEY)).toInt64();
     if (endSeconds != 0) {
         setEndPickerDate(QDateTime::fromSecsSinceEpoch(endSeconds));
+        m_loadedEndDate = m_endPickerDate.toLocalTime().date();
         m_endDateField->setText(textFromDate(m_endPickerDate));
     } else {
         m_endDateField->clear();

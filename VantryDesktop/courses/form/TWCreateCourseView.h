@@ -53,6 +53,8 @@ inline constexpr char KELO_QUIZZING_TOOLBAR_ITEM_ID[] = "KELO Quizzing";
 
 // The longest course name, course ID and term.
 inline constexpr int kCourseFormTextFieldMaxLength = 50;
+// A limited field says how much room is left from this many characters on.
+inline constexpr int kCourseFormLengthCounterThreshold = 10;
 // How far the default end date lies after the start date.
 inline constexpr int kCourseFormDefaultCourseLengthDays = 180;
 
@@ -109,6 +111,8 @@ public:
     bool endDateFieldIsValid();
     // A written calendar date in the fixed English form.
     static bool dateStringIsValid(const QString &text);
+    // The line beside a limited field that says how many characters it still takes (hidden while many).
+    QLabel *lengthCounterLabel(QLineEdit *field) const;
 
     // Actions, as the controls run them.
     void create();
@@ -162,10 +166,21 @@ public:
     QButtonGroup *keloPollingCourseOptionsTabControls() const { return m_tabControls; }
     TWCreateCourseViewModel *model() const { return m_model; }
 
+Q_SIGNALS:
+    // A date check is about to refuse the dates with an alert: the window shows the course details first.
+    void dateRefused();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Says why the dates are refused. Raised as a field is left, the alert takes none of the keys the user
+    // typed on before it showed: those were meant for the fields beyond, which the refusal interrupts.
+    void refuseDate(const char *message);
+    // The texts of the course name, course ID and term: a paste is cut to the room left, and the counter says
+    // when the limit is near.
+    void limitLength(QLineEdit *field);
+    void updateLengthCounter(QLineEdit *field);
     // Return in a date field: false when the dates' check refuses them, and the key goes no further.
     bool dateFieldReturnPassesCheck();
     // While the institution list shows, a press anywhere else in the window hides it.
@@ -237,6 +252,12 @@ private:
     QDateTime m_endPickerDate;
     QDateTime m_endPickerMinDate;
     QDateTime m_pickerMaxDate;
+    // The dates of the course as loaded: they pass the one-year limit while the instructor leaves them be.
+    QDate m_loadedStartDate;
+    QDate m_loadedEndDate;
+    std::array<QLabel *, 3> m_lengthCounters {};
     bool m_checkingDates = false;
+    // A date check runs as its field's editing ends (it was left, or Return).
+    bool m_checkingEndOfEditing = false;
     bool m_watchingClicks = false;
 };

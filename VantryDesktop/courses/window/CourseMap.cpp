@@ -23,6 +23,23 @@ JsonValue inSeconds(const JsonValue &milliseconds)
     return JsonValue(int64_t(milliseconds.toInt64() / 1000));
 }
 
+// The date to send for a date field's text: the edited course's own (whole seconds, as the windows hand a
+// course over) while the text is still that date's, else the start of the text's day. A date the instructor
+// did not touch goes back as it was loaded, whatever its time of day or how far ahead it lies.
+qint64 sentDateMilliseconds(const JsonDictPtr &course, const char *key, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (course) {
+        const qint64 loaded = course->value(latin1(key)).toInt64();
+        if (loaded != 0
+            && TWDateFormatter::courseDateFormatter()->stringFromDate(QDateTime::fromSecsSinceEpoch(loaded))
+                == text)
+            return loaded * 1000;
+    }
+    return CourseMap::dateMilliseconds(text);
+}
+
 } // namespace
 
 qint64 CourseMap::dateMilliseconds(const QString &courseDate)
@@ -32,8 +49,8 @@ qint64 CourseMap::dateMilliseconds(const QString &courseDate)
     const QDateTime date = TWDateFormatter::courseDateFormatter()->dateFromString(courseDate);
     if (!date.isValid())
         return 0;
-    const QDateTime midnight(date.date(), QTime(0, 0));
-    return midnight.toSecsSinceEpoch() * 1000;
+    // The day's first moment, which is not midnight where summer time begins at 00:00.
+    return date.date().startOfDay().toSecsSinceEpoch() * 1000;
 }
 
 qint64 CourseMap::meetingTimeMilliseconds(int weekday, const QDateTime &picked)
@@ -79,9 +96,10 @@ JsonDictPtr CourseMap::courseMap(const TWCreateCourseViewModel &model, const Cou
         map->insert(latin1(COURSE_COURSE_ID_KEY), fields.courseId);
     if (!fields.term.isEmpty())
         map->insert(latin1(COURSE_TERM_KEY), fields.term);
-    if (const qint64 start = dateMilliseconds(model.startDateString()); start != 0)
+    if (const qint64 start = sentDateMilliseconds(course, COURSE_START_DATE_KEY, model.startDateString());
+        start != 0)
         map->insert(latin1(COURSE_START_DATE_KEY), start);
-    if (const qint64 end = dateMilliseconds(model.endDateString()); end != 0)
+    if (const qint64 end = sentDateMilliseconds(course, COURSE_END_DATE_KEY, model.endDateString()); end != 0)
         map->insert(latin1(COURSE_END_DATE_KEY), end);
     auto meetingTimes = JsonList::create();
     for (int day = 0; day < 7; ++day)

@@ -613,7 +613,12 @@ void TWCreateCourseWindowController::observeForm()
     connect(institution, &QLineEdit::textEdited, this, [this](const QString &text) {
         institutionFieldDidChange(text);
         controlTextDidChange();
+        // A course needs its institution, as it needs its name.
+        updateCreateButton();
     });
+    // A date refusal says why over the course details, whichever pane asked for the check.
+    connect(
+        m_createCourseView, &TWCreateCourseView::dateRefused, this, [this] { bringForwardPaneOf(nullptr); });
     institution->installEventFilter(this);
 }
 
@@ -965,7 +970,9 @@ void TWCreateCourseWindowController::takeInstitutionSearchReply(const JsonDictPt
     TWScrollListView *list = m_createCourseView->institutionCompletionScrollListView();
     list->setData(m_model->autoCompletions());
     list->reloadTable();
-    list->setVisible(!m_model->autoCompletions().isEmpty() && !text.isEmpty());
+    // A reply that comes after the user moved on shows nothing: the list would lie over the fields below.
+    list->setVisible(!m_model->autoCompletions().isEmpty() && !text.isEmpty()
+        && m_createCourseView->institutionNameField()->hasFocus());
     if (list->isVisible())
         list->raise();
 }
@@ -1142,7 +1149,11 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         return false;
     };
     const QString institution = m_createCourseView->institutionNameField()->text();
-    if (m_model->institutionName() != institution && !institution.isEmpty())
+    // Never a course without an institution, nor one with the id a search matched before the field was
+    // emptied.
+    if (institution.isEmpty())
+        return refuseDetails(kCourseInstitutionRequiredMessage);
+    if (m_model->institutionName() != institution)
         return refuseDetails(INSTITUTION_LIST_ERROR);
     if (m_createCourseView->courseNameField()->text().isEmpty())
         return refuseDetails(kCourseNameRequiredMessage);
@@ -1192,6 +1203,11 @@ void TWCreateCourseWindowController::create()
     if (QWidget *focused = m_dialog != nullptr ? m_dialog->focusWidget() : nullptr)
         focused->clearFocus();
     m_createCourseView->endEditing();
+    // Every Save checks the dates the window shows, as the course details' Create does first: a Save from
+    // another pane would otherwise send an end date a refused start moved, or the end date the field no
+    // longer shows.
+    if (!m_createCourseView->validateDateFields())
+        return;
     if (!validateCourseCreate())
         return;
     startSpinnerAnimation();
@@ -1286,10 +1302,16 @@ void TWCreateCourseWindowController::controlsShouldBeEnabled(bool enabled)
         m_lmsSaveButton, m_notifyGRTCheckBox, m_participationPointsTextField, m_responseSettingsPopUpButton,
         m_pointsForCorrectResponseTextField, m_pointsForRespondingTextField, m_quizzingCancelButton,
         m_quizzingSaveButton, m_quizzingPointsForCorrectResponseField, m_toolbarSettingButtons[0],
-        m_toolbarSettingButtons[1], m_toolbarTimerTextField, m_clickersSaveButton };
+        m_toolbarSettingButtons[1], m_clickersSaveButton };
     for (QWidget *control : controls)
         if (control != nullptr)
             control->setEnabled(enabled);
+    // The count-down's length takes typing only while the timer counts down.
+    const bool countsDown = m_model && m_model->isCountDownTimerEnabled();
+    for (QWidget *control :
+        { static_cast<QWidget *>(m_toolbarTimerTextField), static_cast<QWidget *>(m_pollingTimeStepper) })
+        if (control != nullptr)
+            control->setEnabled(enabled && countsDown);
     if (m_notSureHowHyperlink != nullptr)
         m_notSureHowHyperlink->setIsEnabled(enabled);
 }

@@ -43,6 +43,7 @@ inline constexpr char kQuizPointsPerQuestionMessage[] = "Points per question mus
 inline constexpr char INSTITUTION_LIST_ERROR[]
     = "New institutions are not supported at this time. Please use an "
       "existing institution provided in the 'Your Institution' field.";
+inline constexpr char kCourseInstitutionRequiredMessage[] = "Institution is required.";
 inline constexpr char kCourseNameRequiredMessage[] = "Course name is required.";
 inline constexpr char kStartDateRequiredMessage[] = "Start date is required";
 inline constexpr char kEndDateRequiredMessage[] = "End date is required";

@@ -21,7 +21,9 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTimeEdit>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -179,7 +181,39 @@ TEST_F(CourseForm, NameCourseIdAndTermRefuseTheFiftyFirstCharacter)
     EXPECT_EQ(view->institutionNameField()->text(), long_);
 }
 
-TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessagesOrSilently)
+// A paste longer than the room left is cut to it, and the field says how much room is left as the limit
+// nears; a text the course already had stays whole.
+TEST_F(CourseForm, APasteIsCutToTheLimitAndTheFieldSaysIt)
+{
+    const QString sixty = QStringLiteral("Introduction to the Geology of the Northern Coasts, Part One");
+    ASSERT_EQ(sixty.size(), 60);
+    for (QLineEdit *field : { view->courseNameField(), view->courseIdField(), view->termField() }) {
+        QLabel *counter = view->lengthCounterLabel(field);
+        ASSERT_NE(counter, nullptr);
+        EXPECT_FALSE(counter->isVisibleTo(view));
+        QGuiApplication::clipboard()->setText(sixty);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), sixty.left(50));
+        EXPECT_TRUE(counter->isVisibleTo(view));
+        EXPECT_EQ(counter->text(), QStringLiteral("0 characters left"));
+        // Room for three: a paste over a selection of one gives three of its characters.
+        field->setText(sixty.left(48));
+        field->setSelection(47, 1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("ABCDEF"));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), sixty.left(47) + QStringLiteral("ABC"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(counter->text(), QStringLiteral("1 character left"));
+        field->setText(sixty.left(39));
+        EXPECT_FALSE(counter->isVisibleTo(view)) << "eleven characters left say nothing yet";
+    }
+
+    const QString loaded(300, QLatin1Char('n'));
+    openForEditing(course({ { text(COURSE_NAME_KEY), loaded } }));
+    EXPECT_EQ(view->courseNameField()->text(), loaded);
+}
+
+TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessages)
 {
     struct Case {
         const char *name;
@@ -205,9 +239,12 @@ TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessagesOrSilently)
             QDate(2026, 3, 10), QDate(2026, 3, 10) },
         { "end on the start day", "Mar 10, 2026", "Mar 10, 2026", false, true, {}, "Mar 10, 2026",
             "Mar 10, 2026", QDate(2026, 3, 10), QDate(2026, 3, 10) },
-        { "start a year and a day on", "Mar 11, 2027", "Sep 6, 2026", true, false, {}, "Mar 11, 2027",
-            "Mar 11, 2027", QDate(2026, 3, 10), QDate(2027, 3, 11) },
-        { "end beyond a year", "Mar 10, 2026", "Mar 11, 2027", false, false, {}, "Mar 10, 2026",
+        // Refused, a start moves nothing.
+        { "start a year and a day on", "Mar 11, 2027", "Sep 6, 2026", true, false,
+            { QStringLiteral("Start date cannot be more than one year from today.") }, "Mar 11, 2027",
+            "Sep 6, 2026", QDate(2026, 3, 10), QDate(2026, 9, 6) },
+        { "end beyond a year", "Mar 10, 2026", "Mar 11, 2027", false, false,
+            { QStringLiteral("End date cannot be more than one year from today.") }, "Mar 10, 2026",
             "Mar 11, 2027", QDate(2026, 3, 10), QDate(2026, 9, 6) },
         { "start after the end", "Oct 1, 2026", "Sep 6, 2026", true, true, {}, "Oct 1, 2026", "Oct 1, 2026",
             QDate(2026, 10, 1), QDate(2026, 10, 1) },

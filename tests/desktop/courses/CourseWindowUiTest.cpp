@@ -23,6 +23,7 @@
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
@@ -30,11 +31,13 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -225,8 +228,8 @@ TEST_F(CourseWindow, ChecksRunInTheirOrderAndOnlyTheFirstFailureIsShown)
         { "an institution typed but not picked",
             [](CourseWindow &t) { type(t.form->institutionNameField(), u"Northfield Stat"_s); }, false,
             nullptr, INSTITUTION_LIST_ERROR },
-        { "no institution", [](CourseWindow &t) { type(t.form->institutionNameField(), QString()); }, true,
-            nullptr, nullptr },
+        { "no institution", [](CourseWindow &t) { type(t.form->institutionNameField(), QString()); }, false,
+            nullptr, kCourseInstitutionRequiredMessage },
         { "no course name", [](CourseWindow &t) { type(t.form->courseNameField(), QString()); }, false,
             nullptr, kCourseNameRequiredMessage },
         { "no dates",
@@ -599,6 +602,197 @@ TEST_F(CourseWindow, ReturnAfterARefusedDateSavesNothingAndTheNextReturnSavesWha
     }
 }
 
+// Where summer time begins at midnight (Chile, on 6 September 2026) the day has no 00:00; it is still a day
+// to start or end a course on, typed or loaded, and goes out as its first moment.
+TEST_F(CourseWindow, ADayWithoutAMidnightIsTypedSavedAndKeptAsThatDay)
+{
+    qputenv("TZ", "America/Santiago");
+    tzset();
+    const QDate day(2026, 9, 6);
+    const qint64 dayStart = day.startOfDay().toMSecsSinceEpoch();
+    ASSERT_EQ(day.startOfDay().time(), QTime(1, 0)) << "the day starts at 01:00, after the gap";
+
+    open(nullptr);
+    reply(200, R"({"id":"NEW-1"})");
+    QTest::keyClicks(form->courseNameField(), u"Geology"_s);
+    // Half a year on from 10 March is that day: the new form's own end date.
+    EXPECT_EQ(form->endDateField()->text(), u"Sep 6, 2026"_s);
+    type(form->startDateField(), u"Sep 6, 2026"_s);
+    EXPECT_EQ(form->startDateField()->text(), u"Sep 6, 2026"_s);
+    form->createButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
+    EXPECT_EQ(alertTexts(), QStringList());
+    EXPECT_EQ(sentMap().value(u"startDate"_s).toInteger(), dayStart);
+    EXPECT_EQ(sentMap().value(u"endDate"_s).toInteger(), dayStart);
+    ASSERT_TRUE(waitUntil([&] { return !window->courseWindow()->isVisible(); }));
+    window.reset();
+
+    // A course that starts that day keeps it through a Save that checks nothing else.
+    service.clearRequests();
+    const JsonDictPtr starting = course();
+    starting->insert(text(COURSE_START_DATE_KEY), dayStart / 1000);
+    starting->insert(text(COURSE_END_DATE_KEY), QDate(2026, 12, 18).startOfDay().toSecsSinceEpoch());
+    open(starting);
+    reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+    EXPECT_EQ(form->startDateField()->text(), u"Sep 6, 2026"_s);
+    window->toggleClickersOptions();
+    window->clickersSaveButton()->click();
+    ASSERT_TRUE(saveEnded());
+    EXPECT_EQ(sentMap().value(u"startDate"_s).toInteger(), dayStart);
+    EXPECT_EQ(alertTexts(), QStringList());
+}
+
+// A date more than a year ahead is refused with its reason, a refused start moves no end date, and a Save
+// from any pane checks the dates the window shows (over the course details) before anything is sent.
+TEST_F(CourseWindow, ADateMoreThanAYearAheadIsRefusedWithItsReasonFromEveryPane)
+{
+    struct Case {
+        const char *name;
+        bool endField;
+        const char *message;
+        std::function<QPushButton *(CourseWindow &)> save;
+    };
+    const Case cases[] = {
+        { "a start, saved from Clickers", false, "Start date cannot be more than one year from today.",
+            [](CourseWindow &t) {
+                t.window->toggleClickersOptions();
+                return t.window->clickersSaveButton();
+            } },
+        { "an end, saved from KELO Quizzing", true, "End date cannot be more than one year from today.",
+            [](CourseWindow &t) {
+                t.window->toggleQuizzing();
+                return t.window->quizzingSaveButton();
+            } },
+        { "a start, saved from the course details", false,
+            "Start date cannot be more than one year from today.",
+            [](CourseWindow &t) { return t.form->createButton(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        open(course());
+        reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+        const qsizetype shown = alerts.alerts().size();
+        // A year and a day after 10 March 2026.
+        type(c.endField ? form->endDateField() : form->startDateField(), u"Mar 11, 2027"_s);
+        EXPECT_EQ(alertTexts(shown), QStringList { text(c.message) });
+        EXPECT_EQ(form->endDateField()->text(), c.endField ? u"Mar 11, 2027"_s : u"May 8, 2026"_s);
+        EXPECT_EQ(window->model()->endDateString(), u"May 8, 2026"_s) << "a refused date moves nothing";
+
+        c.save(*this)->click();
+        EXPECT_EQ(alertTexts(shown), (QStringList { text(c.message), text(c.message) }));
+        EXPECT_EQ(window->currentPane(), form);
+        EXPECT_FALSE(window->isFrozen());
+        QTest::qWait(100);
+        EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+        window.reset();
+    }
+}
+
+// Dates the instructor did not touch go back as the course had them, however far ahead: no Save and no
+// check of the other date cuts them to a year from today.
+TEST_F(CourseWindow, AnUntouchedLoadedDateFarAheadIsSentBackAsItWasLoaded)
+{
+    const qint64 end = QDateTime(QDate(2028, 6, 30), QTime(15, 30)).toSecsSinceEpoch();
+    struct Case {
+        const char *name;
+        std::function<QPushButton *(CourseWindow &)> save;
+    };
+    const Case cases[] = {
+        { "saved from the course details", [](CourseWindow &t) { return t.form->createButton(); } },
+        { "after leaving the start date",
+            [](CourseWindow &t) {
+                type(t.form->startDateField(), u"Jan 13, 2026"_s);
+                return t.form->createButton();
+            } },
+        { "saved from Clickers",
+            [](CourseWindow &t) {
+                t.window->toggleClickersOptions();
+                return t.window->clickersSaveButton();
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        const JsonDictPtr farAhead = course();
+        farAhead->insert(text(COURSE_END_DATE_KEY), end);
+        open(farAhead);
+        reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+        c.save(*this)->click();
+        ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
+        EXPECT_EQ(alertTexts(), QStringList());
+        EXPECT_EQ(form->endDateField()->text(), u"Jun 30, 2028"_s);
+        EXPECT_EQ(sentMap().value(u"endDate"_s).toInteger(), end * 1000);
+        ASSERT_TRUE(saveEnded());
+        window.reset();
+    }
+}
+
+// As for the course name, Create and Save are off while the institution is empty, and no Save sends a course
+// without one.
+TEST_F(CourseWindow, AnEmptyInstitutionTurnsCreateOffAndIsNeverSaved)
+{
+    open(nullptr);
+    QTest::keyClicks(form->courseNameField(), u"Astronomy"_s);
+    ASSERT_TRUE(form->createButton()->isEnabled());
+    type(form->institutionNameField(), QString());
+    EXPECT_FALSE(form->createButton()->isEnabled());
+    type(form->institutionNameField(), u"Northfield State"_s);
+    EXPECT_TRUE(form->createButton()->isEnabled());
+    window.reset();
+
+    open(course());
+    type(form->institutionNameField(), QString());
+    EXPECT_FALSE(form->createButton()->isEnabled());
+    window->toggleClickersOptions();
+    window->clickersSaveButton()->click();
+    EXPECT_EQ(alertTexts(), QStringList { text(kCourseInstitutionRequiredMessage) });
+    EXPECT_EQ(window->currentPane(), form);
+    QTest::qWait(100);
+    EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+}
+
+// A wrong end date left by Tab: the keys the user typed on for the next field before the alert showed wait in
+// the queue; they go neither into the alert nor into the field that has the focus once it is answered.
+TEST_F(CourseWindow, KeysTypedOnPastARefusedEndDateGoNowhere)
+{
+    open(nullptr);
+    QLineEdit *end = form->endDateField();
+    QLineEdit *courseId = form->courseIdField();
+    end->setText(u"Mar 3, 2026"_s);
+    emit end->textEdited(end->text());
+    for (const QChar key : u"GEO 2027"_s) {
+        const int code = key == u' ' ? int(Qt::Key_Space) : int(key.toUpper().unicode());
+        QCoreApplication::postEvent(courseId, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, key));
+        QCoreApplication::postEvent(courseId, new QKeyEvent(QEvent::KeyRelease, code, Qt::NoModifier, key));
+    }
+    emit end->editingFinished();
+    EXPECT_EQ(alertTexts(), QStringList { u"End date must be after start date."_s });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(courseId->text(), QString());
+    // What is typed once the alert was answered goes where the focus is.
+    QTest::keyClicks(courseId, u"GEO"_s);
+    EXPECT_EQ(courseId->text(), u"GEO"_s);
+}
+
+// After a busy period the count-down's length takes typing only while the timer counts down.
+TEST_F(CourseWindow, TheCountDownsLengthStaysOffWhileTheTimerCountsUpAfterABusyPeriod)
+{
+    open(course());
+    ASSERT_EQ(window->model()->pollingTimerType(), u"UP"_s);
+    QSpinBox *stepper = window->courseWindow()->findChild<QSpinBox *>(u"pollingTimeStepper"_s);
+    ASSERT_NE(stepper, nullptr);
+    for (const bool countsDown : { false, true }) {
+        SCOPED_TRACE(countsDown ? "counting down" : "counting up");
+        window->model()->setPollingTimerType(countsDown ? u"DOWN"_s : u"UP"_s);
+        window->startSpinnerAnimation();
+        EXPECT_FALSE(window->toolbarTimerTextField()->isEnabled());
+        window->endSpinnerAnimation();
+        EXPECT_EQ(window->toolbarTimerTextField()->isEnabled(), countsDown);
+        EXPECT_EQ(stepper->isEnabled(), countsDown);
+    }
+}
+
 // A save whose reply did not say what became of the course may have created it: the next try must name the
 // same course, or the service holds two.
 TEST_F(CourseWindow, ASaveRetriedAfterAnUnclearFailureNamesTheSameNewCourse)
@@ -751,6 +945,7 @@ TEST_F(CourseWindow, QuickKeysSendOneSearchAfterThePauseAndOnlyTheReplysOwnListF
             R"({"name":"North","id":"n-1"},{"name":"Northfield State","id":"inst-9"},{"name":5,"id":"bad"},)"
             R"({"id":"nameless"},"not an entry",{"name":"North","id":"n-2"},{"name":"Norway"}]})"));
     QLineEdit *field = form->institutionNameField();
+    field->setFocus();
     for (const QString &typed : { u"N"_s, u"No"_s, u"Nor"_s, u"Nort"_s, u"North"_s })
         type(field, typed);
     EXPECT_TRUE(window->isInstitutionSearchPending());
@@ -885,6 +1080,49 @@ TEST_F(CourseWindow, TheShownInstitutionListTakesOnlyItsRowsAndGoesOnEscapeOrACl
         handle, Qt::LeftButton, {}, handle->mapFromGlobal(monday->mapToGlobal(monday->rect().center())));
     EXPECT_TRUE(monday->isChecked());
     EXPECT_TRUE(list->isHidden());
+}
+
+// Left by Tab, the institution field takes its list along, and a reply that comes once the user is elsewhere
+// shows none: the list would lie over the fields below and a click on Course Name would pick an institution.
+TEST_F(CourseWindow, TheInstitutionListGoesWithTheFieldsFocusAndALateReplyShowsNone)
+{
+    open(nullptr);
+    const FakeReply found = FakeReply::json(200,
+        institutionsReply(uR"([{"name":"North","id":"n-1"},{"name":"Northgate","id":"n-2"},)"
+                          uR"({"name":"Nortonville","id":"n-3"}])"_s));
+    FakeReply late = found;
+    late.after(std::chrono::milliseconds(300));
+    service.script(u"POST"_s, kSearchPath, { found, late });
+    QLineEdit *field = form->institutionNameField();
+    QLineEdit *name = form->courseNameField();
+    TWScrollListView *list = form->institutionCompletionScrollListView();
+    field->setFocus();
+    type(field, u"Nor"_s);
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(list->isHidden());
+
+    // The user types on and moves to the course name before the reply comes.
+    field->setFocus();
+    type(field, u"Nort"_s);
+    ASSERT_TRUE(waitUntil([&] { return service.requests(u"POST"_s, kSearchPath).size() == 2; }));
+    window->model()->setAutoCompletions({});
+    name->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return window->model()->autoCompletions().size() == 3; }));
+    EXPECT_TRUE(list->isHidden());
+
+    // A click on the course name where the list would lie goes to the course name, and typing lands there.
+    const QPoint inName(name->width() / 2, name->height() / 2);
+    ASSERT_TRUE(QRect(list->mapToGlobal(QPoint(0, 0)), list->size()).contains(name->mapToGlobal(inName)))
+        << "the list's frame covers the course name";
+    QWindow *handle = window->courseWindow()->windowHandle();
+    QTest::mouseClick(handle, Qt::LeftButton, {}, handle->mapFromGlobal(name->mapToGlobal(inName)));
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(QApplication::focusWidget(), u"Geology"_s);
+    EXPECT_EQ(name->text(), u"Geology"_s);
+    EXPECT_EQ(field->text(), u"Nort"_s);
+    EXPECT_EQ(window->model()->institutionName(), u"Northfield State"_s);
 }
 
 // ---- LMS link ----
