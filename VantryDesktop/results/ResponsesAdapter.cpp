@@ -117,6 +117,27 @@ void ResponsesAdapter::normalizeResponses()
     replaceEmptyingOld(m_responses, counts);
 }
 
+bool ResponsesAdapter::isCorrectAnswer(const QString &answer) const
+{
+    if (!m_correctResponses)
+        return false;
+    for (const JsonValue &correct : *m_correctResponses)
+        if (correct.toString().compare(answer, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+JsonValue ResponsesAdapter::gradebookDefaultPoints(const QString &answer) const
+{
+    // What the gradebook pays an answer that grading set no points for: responding, plus the points for a
+    // correct answer when it is one (marked in any case). Showing less would have the next change of
+    // another answer's points send it, and take the correct-answer points from every student who gave it.
+    const float responding = m_scoreSettings->pointsResponding().toFloat();
+    if (isCorrectAnswer(answer))
+        return double(m_scoreSettings->pointsCorrectResponse().toFloat() + responding);
+    return double(responding);
+}
+
 void ResponsesAdapter::normalizeScores()
 {
     if (!m_question || !m_scoreSettings)
@@ -124,20 +145,21 @@ void ResponsesAdapter::normalizeScores()
     const uint16_t type = m_question->questionType();
     if (type != kQuestionTypeMulti && type != kQuestionTypeNumer && type != kQuestionTypeShort)
         return;
-    const JsonValue pointsResponding = m_scoreSettings->pointsResponding().toDouble();
     const AnswerScoringListPtr scoring = m_question->answerScoring();
     JsonDictPtr scores = JsonDict::create();
     if (type == kQuestionTypeMulti) {
+        // The first points of an answer count, whatever the case of its key, as the gradebook reads them; a
+        // later entry for the same answer is not sent back to stand beside it.
         if (scoring)
             for (const AnswerScoringPtr &item : *scoring)
-                if (item && !item->answerKey().isNull())
+                if (item && !item->answerKey().isNull() && !keyForAnswer(scores, item->answerKey()))
                     scores->insert(item->answerKey(), item->answerScore());
         for (const QString &letter : choices())
-            if (!scores->contains(letter))
-                scores->insert(letter, pointsResponding);
+            if (!keyForAnswer(scores, letter))
+                scores->insert(letter, gradebookDefaultPoints(letter));
     } else {
         for (const QString &answer : m_responses->keys()) {
-            JsonValue points = pointsResponding;
+            JsonValue points = gradebookDefaultPoints(answer);
             if (scoring)
                 for (const AnswerScoringPtr &item : *scoring)
                     if (item && item->answerKey().toLower() == answer.toLower()) {

@@ -37,7 +37,8 @@ public:
     // The question's own correct-answer list (grading changes it in place), or a new empty one.
     JsonListPtr correctResponses() const { return m_correctResponses; }
     void setCorrectResponses(const JsonListPtr &correctResponses) { m_correctResponses = correctResponses; }
-    // Answer text to points.
+    // Answer text to points: those grading set, else what the gradebook pays the answer (responding, plus
+    // the points for a correct answer when it is one).
     JsonDictPtr scores() const { return m_scores; }
     void setScores(const JsonDictPtr &scores);
     // Every answer that is not listed counts as correct.
@@ -63,6 +64,9 @@ private:
     // Label to count; with foldCase, labels that differ only in case are one answer, counted under
     // the first label seen.
     static JsonDictPtr countsFromBuckets(const JsonDictPtr &buckets, bool foldCase);
+    // Whether the answer is one of the correct ones, in any case.
+    bool isCorrectAnswer(const QString &answer) const;
+    JsonValue gradebookDefaultPoints(const QString &answer) const;
     // Swaps in the new table and empties the old object, which a caller may still hold.
     static void replaceEmptyingOld(JsonDictPtr &table, const JsonDictPtr &replacement);
 

@@ -562,6 +562,15 @@ void TWPollingSessionModel::sendAdapterGrade(const KeloQuestionV5Ptr &question,
         question, rollback);
 }
 
+void TWPollingSessionModel::setAnswerScore(
+    ResponsesAdapter &adapter, const QString &answer, const JsonValue &points)
+{
+    // Under the key the answer already has ("A" for "a"): a second key beside it would leave the gradebook
+    // reading the first, the old points.
+    adapter.scores()->insert(
+        ResponsesAdapter::keyForAnswer(adapter.scores(), answer).value_or(answer), points);
+}
+
 void TWPollingSessionModel::onToggleCorrectResponse(const Notification &notification)
 {
     const KeloQuestionV5Ptr question = questionFromUserInfo(
@@ -579,11 +588,11 @@ void TWPollingSessionModel::onToggleCorrectResponse(const Notification &notifica
         const qsizetype found = indexOfAnswer(correct, response);
         if (found >= 0) {
             correct->removeAt(found);
-            adapter.scores()->insert(response, responding);
+            setAnswerScore(adapter, response, responding);
         } else {
             correct->append(response);
-            adapter.scores()->insert(
-                response, m_scoreSettings->pointsCorrectResponse().toFloat() + responding);
+            setAnswerScore(
+                adapter, response, m_scoreSettings->pointsCorrectResponse().toFloat() + responding);
         }
     });
 }
@@ -611,8 +620,8 @@ void TWPollingSessionModel::onScoreResponse(const Notification &notification)
     const QString response = notification.userInfo.value(QString::fromLatin1(kResponseKey)).toString();
     const double score = notification.userInfo.value(QString::fromLatin1(kScoreKey)).toDouble();
     // Points leave the correct answers and "Other" as they are: a refusal puts back what is there now.
-    sendAdapterGrade(question, std::nullopt,
-        [&](ResponsesAdapter &adapter) { adapter.scores()->insert(response, score); });
+    sendAdapterGrade(
+        question, std::nullopt, [&](ResponsesAdapter &adapter) { setAnswerScore(adapter, response, score); });
 }
 
 void TWPollingSessionModel::onScoreTargetResponse(const Notification &notification)

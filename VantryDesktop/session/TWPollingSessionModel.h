@@ -227,6 +227,7 @@ private:
     // Without a rollback, a refusal puts back the question as it stands when the change is sent.
     void sendAdapterGrade(const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback,
         const std::function<void(ResponsesAdapter &)> &change);
+    static void setAnswerScore(ResponsesAdapter &adapter, const QString &answer, const JsonValue &points);
     // Puts back what a grade change that did not go through had changed, refreshes and says so.
     void rollBackGrade(const KeloQuestionV5Ptr &question, const GradeRollback &previous);
     void toggleSessionVisibility(bool isScreenshots);

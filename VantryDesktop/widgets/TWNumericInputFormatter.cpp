@@ -43,7 +43,37 @@ bool TWNumericInputFormatter::isPartialStringValid(const QString &text) const
 QValidator::State TWNumericInputFormatter::validate(QString &input, int &pos) const
 {
     Q_UNUSED(pos);
+    if (m_refusesWholeText)
+        return refusalMessage(input) ? Intermediate : Acceptable;
     return isPartialStringValid(input) ? Acceptable : Invalid;
+}
+
+std::optional<QString> TWNumericInputFormatter::refusalMessage(const QString &text) const
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const int fractionDigits = m_allowsFloats ? m_maximumFractionDigits : 0;
+    const double scale = std::pow(10.0, fractionDigits);
+    // The limits as the field shows them: 999.99 typed is the single-precision limit 999.99.
+    const double lower = std::nearbyint(double(m_lowerLimit) * scale) / scale;
+    const double upper = std::nearbyint(double(m_upperLimit) * scale) / scale;
+    const std::optional<double> number = numberFromString(text);
+    bool taken = number && *number >= lower && *number <= upper;
+    if (taken) {
+        // More decimals than the field keeps would be stored as another number than the one typed.
+        QString digits = text.trimmed();
+        const QString localMark = QLocale().decimalPoint();
+        qsizetype mark = m_decimalSeparator.isEmpty() ? -1 : digits.indexOf(m_decimalSeparator);
+        if (mark < 0 && !localMark.isEmpty())
+            mark = digits.indexOf(localMark);
+        taken = mark < 0 || digits.size() - mark - 1 <= fractionDigits;
+    }
+    if (taken)
+        return std::nullopt;
+    if (fractionDigits == 0)
+        return tr(kNumericFieldWholeNumberMessage).arg(stringFromNumber(lower), stringFromNumber(upper));
+    return tr(kNumericFieldNumberMessage)
+        .arg(stringFromNumber(lower), stringFromNumber(upper), QString::number(fractionDigits));
 }
 
 std::optional<double> TWNumericInputFormatter::getObjectValue(const QString &text) const
@@ -63,11 +93,16 @@ std::optional<double> TWNumericInputFormatter::numberFromString(const QString &t
     }
     QString integerPart = digits;
     QString fractionPart;
-    if (m_allowsFloats && !m_decimalSeparator.isEmpty()) {
-        const qsizetype separator = digits.indexOf(m_decimalSeparator);
-        if (separator >= 0) {
-            integerPart = digits.left(separator);
-            fractionPart = digits.mid(separator + m_decimalSeparator.size());
+    if (m_allowsFloats) {
+        // The field's own mark, else the one of the user's language ("999,5" where a comma is the mark).
+        const QString localMark = QLocale().decimalPoint();
+        for (const QString &mark : { m_decimalSeparator, localMark }) {
+            const qsizetype separator = mark.isEmpty() ? -1 : digits.indexOf(mark);
+            if (separator >= 0) {
+                integerPart = digits.left(separator);
+                fractionPart = digits.mid(separator + mark.size());
+                break;
+            }
         }
     }
     static const QRegularExpression allDigits(QStringLiteral("^[0-9]*$"));

@@ -9,6 +9,11 @@
 
 #include <optional>
 
+// What a field that refuses a whole text says (refusalMessage): the limits, and the decimals it keeps.
+inline constexpr char kNumericFieldWholeNumberMessage[] = "Enter a whole number from %1 to %2.";
+inline constexpr char kNumericFieldNumberMessage[]
+    = "Enter a number from %1 to %2, with at most %3 decimals.";
+
 class TWNumericInputFormatter : public QValidator {
     Q_OBJECT
 public:
@@ -42,6 +47,16 @@ public:
     // Takes the allowed characters into the check; call it after changing them.
     void setup();
 
+    // A field that refuses a whole text rather than keystrokes: every keystroke lands, so the field shows
+    // what was typed (a "-", an exponent, a 23rd digit), and a text the formatter does not take is left
+    // Intermediate, which a line edit neither finishes nor returns; refusalMessage says why, for the field to
+    // show. Off, keystrokes that break the rules are dropped as they come.
+    bool refusesWholeText() const { return m_refusesWholeText; }
+    void setRefusesWholeText(bool refuses) { m_refusesWholeText = refuses; }
+    // Why the text is not a number the field takes (not a number, outside the limits, more decimals than it
+    // keeps); nothing when it is one. The empty text is taken (as 0).
+    std::optional<QString> refusalMessage(const QString &text) const;
+
     // Whether the whole text a field would hold after a keystroke is accepted.
     bool isPartialStringValid(const QString &text) const;
     // As a field's validator: a rejected keystroke leaves the field as it was.
@@ -49,8 +64,9 @@ public:
 
     // The number a text stands for: the empty text is 0, anything else as numberFromString reads it.
     std::optional<double> getObjectValue(const QString &text) const;
-    // Digits, at most one decimal separator (when decimals are allowed) and the negative prefix; nothing
-    // else, so a text that is not wholly a number gives none.
+    // Digits, at most one decimal separator (when decimals are allowed; the user's language's decimal mark
+    // reads as one too) and the negative prefix; nothing else, so a text that is not wholly a number gives
+    // none.
     std::optional<double> numberFromString(const QString &text) const;
     // The number rounded to the fraction digits (half to even), with at least the minimum integer digits.
     // Integer digits past the maximum are kept: a total is never cut down to its last digits.
@@ -74,6 +90,7 @@ private:
     // The allowed characters as of the last setup (their complement is what the check rejects); before
     // setup no character is rejected.
     std::optional<QString> m_charactersAllowedAtSetup;
+    bool m_refusesWholeText = false;
 
     int m_minimumIntegerDigits = 0;
     int m_maximumIntegerDigits = 42;

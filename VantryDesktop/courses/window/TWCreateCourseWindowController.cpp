@@ -15,6 +15,7 @@
 #include "widgets/TWClipboard.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWPollingTimerFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -337,7 +338,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     m_pointsFormatter = TWNumericInputFormatter::questionPointsControlFormatter(this);
     m_participationPointsTextField = new QLineEdit(m_scoringView);
     m_participationPointsTextField->setObjectName(QStringLiteral("participationPointsTextField"));
-    m_participationPointsTextField->setValidator(m_pointsFormatter);
+    TWNumericFieldCheck::attach(m_participationPointsTextField, m_pointsFormatter);
     m_participationPointsTextField->setFixedWidth(70);
     m_responseSettingsPopUpButton = new QComboBox(m_scoringView);
     m_responseSettingsPopUpButton->setObjectName(QStringLiteral("responseSettingsPopUpButton"));
@@ -346,7 +347,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     const auto pointsField = [this](const char *name, const char *keyPath) {
         auto *field = new TWTextFieldWithError(m_scoringView);
         field->setObjectName(latin1(name));
-        field->setValidator(m_pointsFormatter);
+        TWNumericFieldCheck::attach(field, m_pointsFormatter);
         field->setFixedWidth(70);
         // Named by the key path; the window fills it from the model and writes it back itself.
         field->bind(latin1(kValueBinding), nullptr, latin1(keyPath));
@@ -508,7 +509,7 @@ QWidget *TWCreateCourseWindowController::buildQuizzingView()
     m_quizzingPointsForCorrectResponseField = new TWTextFieldWithError(body);
     m_quizzingPointsForCorrectResponseField->setObjectName(
         QStringLiteral("quizzingPointsForCorrectResponseField"));
-    m_quizzingPointsForCorrectResponseField->setValidator(m_quizPointsFormatter);
+    TWNumericFieldCheck::attach(m_quizzingPointsForCorrectResponseField, m_quizPointsFormatter);
     m_quizzingPointsForCorrectResponseField->setFixedWidth(70);
     m_quizzingPointsForCorrectResponseField->bind(
         latin1(kValueBinding), nullptr, latin1(kCourseDefaultPointsPerQuestionKeyPath));
@@ -1125,11 +1126,12 @@ bool TWCreateCourseWindowController::validateCourseCreate()
     if (double(total) > 999.99) {
         m_model->setCurrentErrorMessage(localized(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS));
         m_model->setHasNoError(false);
-        const double correctText = m_pointsForCorrectResponseTextField
-            ? m_pointsForCorrectResponseTextField->text().toDouble()
-            : 0;
-        const double respondingText
-            = m_pointsForRespondingTextField ? m_pointsForRespondingTextField->text().toDouble() : 0;
+        // Read as the fields show them: "999,5" in a language with a decimal comma is 999.5, not 0.
+        const auto pointsIn = [this](const QLineEdit *field) {
+            return field != nullptr ? m_pointsFormatter->getObjectValue(field->text()).value_or(0.0) : 0.0;
+        };
+        const double correctText = pointsIn(m_pointsForCorrectResponseTextField);
+        const double respondingText = pointsIn(m_pointsForRespondingTextField);
         const bool responding = respondingText > correctText;
         markField(responding ? m_pointsForRespondingTextField : m_pointsForCorrectResponseTextField);
         postMark(responding ? kCoursePointsRespondingKeyPath : kCoursePointsCorrectResponseKeyPath);
@@ -1142,6 +1144,24 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         postMark(kCourseDefaultPointsPerQuestionKeyPath);
         return false;
     }
+    // A points field holding what it does not take ("-3", "1e309") refuses the save with its reason next
+    // to it; its text never becomes another number.
+    for (QLineEdit *field :
+        { m_participationPointsTextField, static_cast<QLineEdit *>(m_pointsForCorrectResponseTextField),
+            static_cast<QLineEdit *>(m_pointsForRespondingTextField),
+            static_cast<QLineEdit *>(m_quizzingPointsForCorrectResponseField) }) {
+        TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+        if (check == nullptr || check->check())
+            continue;
+        auto *marked = qobject_cast<TWTextFieldWithError *>(field);
+        bringForwardPaneOf(marked != nullptr ? marked : m_pointsForCorrectResponseTextField);
+        field->setFocus();
+        if (marked != nullptr)
+            TWTextFieldWithError::postError(this, marked->propertyName().toLatin1().constData(), true);
+        check->check();
+        return false;
+    }
+
     // The course details' own failures: the alert says why over the pane that holds the field.
     const auto refuseDetails = [this](const char *message) {
         bringForwardPaneOf(nullptr);

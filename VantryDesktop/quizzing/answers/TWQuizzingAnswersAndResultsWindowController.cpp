@@ -17,6 +17,7 @@
 #include "widgets/TWColoredView.h"
 #include "widgets/TWCustomWindowFrameView.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWToolbarButtons.h"
@@ -352,7 +353,8 @@ void TWQuizzingAnswersAndResultsWindowController::windowDidLoad()
     for (auto it = m_answerScoresView->answerTextFields().cbegin();
          it != m_answerScoresView->answerTextFields().cend(); ++it) {
         QLineEdit *field = it.value();
-        field->setValidator(formatter);
+        // Taken as typed, or refused with the reason under the field (and nothing sent).
+        TWNumericFieldCheck::attach(field, formatter);
         field->setText(scoreText(adapter, it.key()));
         connect(field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
     }
@@ -790,8 +792,10 @@ void TWQuizzingAnswersAndResultsWindowController::controlTextDidEndEditing(QLine
     const QString label = m_answerScoresView->answerTextFields().key(field);
     if (label.isEmpty())
         return;
-    // Text that is not a number sends 0.
-    m_model->updateQuestionScoresWithAnswer(label, TWNumericInputFormatter::leadingFloatValue(field->text()));
+    // Only a text the field takes ends editing: the empty text stands for 0.
+    const auto *formatter = qobject_cast<const TWNumericInputFormatter *>(field->validator());
+    const double points = formatter ? formatter->getObjectValue(field->text()).value_or(0.0) : 0.0;
+    m_model->updateQuestionScoresWithAnswer(label, float(points));
 }
 
 void TWQuizzingAnswersAndResultsWindowController::updateGraphData()

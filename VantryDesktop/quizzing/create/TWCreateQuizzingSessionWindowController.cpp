@@ -4,6 +4,7 @@
 
 #include "widgets/TWCustomTextFieldFormatter.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
@@ -88,8 +89,11 @@ void TWCreateQuizzingSessionWindowController::windowDidLoad()
         "quizNameField", new TWCustomTextFieldFormatter(kQuizNameMaximumLength), kCreateQuizNameKeyPath, 0);
     m_numberOfQuestionsField = field("numberOfQuestionsField",
         TWNumericInputFormatter::positiveIntegerNumericFormatter(), kCreateNumberOfQuestionsKeyPath, 90);
-    m_pointsPerQuestionField = field("pointsPerQuestionField",
-        TWNumericInputFormatter::positiveFloatNumericFormatter(), kCreatePointsPerQuestionKeyPath, 90);
+    TWNumericInputFormatter *pointsFormatter = TWNumericInputFormatter::positiveFloatNumericFormatter();
+    m_pointsPerQuestionField
+        = field("pointsPerQuestionField", pointsFormatter, kCreatePointsPerQuestionKeyPath, 90);
+    // The points stay as typed: taken whole, or refused with the reason next to the field.
+    TWNumericFieldCheck::attach(m_pointsPerQuestionField, pointsFormatter);
     auto *form = new QFormLayout;
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(10);
@@ -202,6 +206,15 @@ void TWCreateQuizzingSessionWindowController::startSession()
     endEditing();
     if (!m_model->validate())
         return;
+    // Points that are no number ("1e309") never reach the model: the quiz does not start on the ones before
+    // them, and the field says why.
+    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_pointsPerQuestionField);
+        check && !check->check()) {
+        m_pointsPerQuestionField->setFocus();
+        TWTextFieldWithError::postError(this, kCreatePointsPerQuestionKeyPath, true);
+        check->check();
+        return;
+    }
     if (!confirmQuizLength())
         return;
     blockUI(true);

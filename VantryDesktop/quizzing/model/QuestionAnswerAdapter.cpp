@@ -26,16 +26,25 @@ QuestionAnswerAdapterPtr QuestionAnswerAdapter::adapter()
     return std::make_shared<QuestionAnswerAdapter>();
 }
 
-QuestionAnswerAdapterPtr QuestionAnswerAdapter::adapterWithQuestion(const KeloQuestionV5Ptr &question)
+QuestionAnswerAdapterPtr QuestionAnswerAdapter::adapterWithQuestion(
+    const KeloQuestionV5Ptr &question, float pointsPerQuestion)
 {
     QuestionAnswerAdapterPtr adapter = QuestionAnswerAdapter::adapter();
+    adapter->m_pointsPerQuestion = pointsPerQuestion;
     adapter->setQuestion(question);
     if (!question)
         return adapter;
+    // A choice's points are read by its lower-case label, and the first entry of an answer counts, as the
+    // gradebook reads them: "B" stored by another client is B's points, not a sixth answer.
+    const bool choices = isMultipleChoice(question);
     if (const AnswerScoringListPtr scoring = question->answerScoring())
-        for (const AnswerScoringPtr &entry : *scoring)
-            if (entry)
-                adapter->m_scores->insert(entry->answerKey(), float(entry->answerScore().toDouble()));
+        for (const AnswerScoringPtr &entry : *scoring) {
+            if (!entry)
+                continue;
+            const QString key = choices ? entry->answerKey().toLower() : entry->answerKey();
+            if (!adapter->m_scores->contains(key))
+                adapter->m_scores->insert(key, float(entry->answerScore().toDouble()));
+        }
     if (const JsonDictPtr buckets = question->questionAnswerBuckets())
         adapter->setAnswersFromBuckets(buckets);
     else
@@ -84,6 +93,19 @@ void QuestionAnswerAdapter::normalizeAnswers()
 
 void QuestionAnswerAdapter::normalizeScores()
 {
-    if (isMultipleChoice(m_question))
-        fillChoices(m_scores);
+    if (!isMultipleChoice(m_question))
+        return;
+    // A choice that grading set no points for is paid as the gradebook pays it: the quiz's points per
+    // question when it is correct, nothing otherwise. Shown as 0, a correct one would be sent as 0 with the
+    // next change of another choice's points.
+    for (const char *choice :
+        { kVantryChoiceA, kVantryChoiceB, kVantryChoiceC, kVantryChoiceD, kVantryChoiceE }) {
+        const QString key = QString::fromLatin1(choice);
+        if (m_scores->contains(key))
+            continue;
+        bool correct = false;
+        for (const JsonValue &answer : *m_correctAnswers)
+            correct = correct || answer.toString().compare(key, Qt::CaseInsensitive) == 0;
+        m_scores->insert(key, correct ? m_pointsPerQuestion : 0.0f);
+    }
 }

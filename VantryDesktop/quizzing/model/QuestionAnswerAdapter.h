@@ -19,8 +19,10 @@ public:
     // Empty answers and scores, no question.
     static QuestionAnswerAdapterPtr adapter();
     // For the question, sharing its correct-answer list, with the answers of its buckets and the
-    // points of its answer scoring, both normalised.
-    static QuestionAnswerAdapterPtr adapterWithQuestion(const KeloQuestionV5Ptr &question);
+    // points of its answer scoring, both normalised; a correct choice without points of its own is worth the
+    // quiz's points per question.
+    static QuestionAnswerAdapterPtr adapterWithQuestion(
+        const KeloQuestionV5Ptr &question, float pointsPerQuestion);
 
     KeloQuestionV5Ptr question() const { return m_question; }
     // Takes the question's correct-answer list (giving it one when it has none).
@@ -40,6 +42,7 @@ public:
     // A multiple-choice question gets "a" to "e", 0.0 for those missing; other types are left as
     // they are.
     void normalizeAnswers();
+    // The same for the points, but a correct choice missing is worth the points per question.
     void normalizeScores();
 
 private:
@@ -47,4 +50,5 @@ private:
     JsonDictPtr m_answers = JsonDict::create();
     JsonListPtr m_correctAnswers = JsonList::create();
     JsonDictPtr m_scores = JsonDict::create();
+    float m_pointsPerQuestion = 0.0f;
 };

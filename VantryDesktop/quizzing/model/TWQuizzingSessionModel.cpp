@@ -163,10 +163,12 @@ void TWQuizzingSessionModel::setSessionInfo(const KeloSessionInfoV2Ptr &sessionI
     m_sessionInfo = sessionInfo;
     if (!sessionInfo)
         return;
-    setupQuestionsFromQuestions(
-        sessionInfo->questionList() ? sessionInfo->questionList()->questions() : QuizQuestionList {});
-    setupParticipantsFromParticipants(sessionInfo->participantList());
     const KeloSessionV2Ptr session = sessionInfo->session();
+    // The session's own points per question pay its correct answers, also those it came with.
+    setupQuestionsFromQuestions(
+        sessionInfo->questionList() ? sessionInfo->questionList()->questions() : QuizQuestionList {},
+        session ? session->defaultPointsPerQuestion() : m_quiz->pointsPerQuestion().toFloat());
+    setupParticipantsFromParticipants(sessionInfo->participantList());
     if (session) {
         m_isStudentResultsViewable = session->resultsViewable();
         m_studentFeedbackButtonState = session->resultsViewable() ? 1 : 0;
@@ -193,7 +195,8 @@ void TWQuizzingSessionModel::setSessionInfo(const KeloSessionInfoV2Ptr &sessionI
     post(kQuizzingUpdateStateNotification);
 }
 
-void TWQuizzingSessionModel::setupQuestionsFromQuestions(const QuizQuestionList &questions)
+void TWQuizzingSessionModel::setupQuestionsFromQuestions(
+    const QuizQuestionList &questions, float pointsPerQuestion)
 {
     m_sortedQuestions.clear();
     for (const KeloQuestionV5Ptr &question : questions)
@@ -206,7 +209,7 @@ void TWQuizzingSessionModel::setupQuestionsFromQuestions(const QuizQuestionList 
     for (const KeloQuestionV5Ptr &question : m_sortedQuestions) {
         const QString key = idText(question->identifier());
         m_questions.insert(key, question);
-        m_answers.insert(key, QuestionAnswerAdapter::adapterWithQuestion(question));
+        m_answers.insert(key, QuestionAnswerAdapter::adapterWithQuestion(question, pointsPerQuestion));
     }
 }
 

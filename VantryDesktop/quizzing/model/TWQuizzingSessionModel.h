@@ -410,7 +410,7 @@ private:
     std::shared_ptr<FacilitatorCredentialedRestApi> restApi() const;
     void participantsCountShouldUpdate(const Notification &notification);
     void setSubmittedQuizzes(qint64 count);
-    void setupQuestionsFromQuestions(const QuizQuestionList &questions);
+    void setupQuestionsFromQuestions(const QuizQuestionList &questions, float pointsPerQuestion);
     void setupParticipantsFromParticipants(const KeloParticipantInfoListV2Ptr &participants);
     void updateAddDeleteQuestionButtonsEnabledState();
     void setNetworkRequestCount(qint64 count);

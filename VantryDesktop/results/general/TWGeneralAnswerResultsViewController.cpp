@@ -3,6 +3,7 @@
 #include "results/ResultsLog.h"
 
 #include "notifications/NotificationCenter.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 
 #include <QHeaderView>
@@ -12,9 +13,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
-// Points entries take only what the points formatter lets through.
+// Points entries are taken as typed or refused whole, with the reason under the entry (a refused entry is
+// not committed: the points stay as stored).
 class PointsDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -23,10 +27,19 @@ public:
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *field = qobject_cast<QLineEdit *>(editor))
-            field->setValidator(TWNumericInputFormatter::questionPointsControlFormatter(field));
+            TWNumericFieldCheck::attach(
+                field, TWNumericInputFormatter::questionPointsControlFormatter(field));
         return editor;
     }
 };
+
+// The points an entry stands for, read as its field reads them.
+double pointsOf(const QString &text)
+{
+    const std::unique_ptr<TWNumericInputFormatter> reader(
+        TWNumericInputFormatter::questionPointsControlFormatter());
+    return reader->getObjectValue(text).value_or(0.0);
+}
 
 } // namespace
 
@@ -134,7 +147,7 @@ void TWGeneralAnswerResultsViewController::controlTextDidEndEditing(int row, con
         return;
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreResponseNotification), this,
         { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
-            { QString::fromLatin1(kScoreKey), double(TWNumericInputFormatter::leadingFloatValue(text)) },
+            { QString::fromLatin1(kScoreKey), pointsOf(text) },
             { QString::fromLatin1(kResponseKey),
                 rows[size_t(row)]->bucketedResponseAdapter()->response() } });
 }

@@ -11,6 +11,7 @@
 #include "notifications/NotificationCenter.h"
 #include "records/KeloQuestionFields.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 
 #include <QLabel>
@@ -47,8 +48,9 @@ void TWMultipleChoiceResultsViewController::loadView()
     m_answerScoresFieldsView = new TWTextFieldsView(this);
     m_answerScoresFieldsView->setMinimumHeight(40);
     m_pointsFormatter = TWNumericInputFormatter::questionPointsControlFormatter(this);
+    // What is typed stays as typed: taken whole, or refused with the reason under the field.
     for (QLineEdit *field : m_answerScoresFieldsView->answerTextFields())
-        field->setValidator(m_pointsFormatter);
+        TWNumericFieldCheck::attach(field, m_pointsFormatter);
     updateAnswerScoresFieldsDelegate();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -198,6 +200,6 @@ void TWMultipleChoiceResultsViewController::controlTextDidEndEditing(QLineEdit *
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreResponseNotification), this,
         { { QString::fromLatin1(kQuestionIndexKey), questionIndex() },
             { QString::fromLatin1(kScoreKey),
-                double(TWNumericInputFormatter::leadingFloatValue(field->text())) },
+                m_pointsFormatter->getObjectValue(field->text()).value_or(0.0) },
             { QString::fromLatin1(kResponseKey), response } });
 }

@@ -5,6 +5,7 @@
 
 #include "notifications/NotificationCenter.h"
 #include "widgets/TWIndexTextField.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 
 #include <QHeaderView>
@@ -108,7 +109,7 @@ void TWTargetResultsTableViewController::reloadData()
         TWIndexTextField *field = pointsField(row);
         if (!field) {
             field = new TWIndexTextField;
-            field->setValidator(m_pointsFormatter);
+            TWNumericFieldCheck::attach(field, m_pointsFormatter);
             field->setAlignment(Qt::AlignCenter);
             field->setFrame(false);
             field->setFocusPolicy(Qt::ClickFocus);

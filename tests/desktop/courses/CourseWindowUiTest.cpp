@@ -10,6 +10,7 @@
 #include "courses/window/TWCourseSaveModel.h"
 #include "courses/window/TWCreateCourseWindowController.h"
 #include "frame/ServerEnvironments.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
 
@@ -280,6 +281,66 @@ TEST_F(CourseWindow, ChecksRunInTheirOrderAndOnlyTheFirstFailureIsShown)
         }
         window.reset();
     }
+}
+
+TEST_F(CourseWindow, PointsAFieldDoesNotTakeRefuseTheSaveWithTheReasonNextToTheField)
+{
+    // Points stay as typed: a text the field does not take is never read as another number (-3 as 3, 1e309 as
+    // 130, 23 digits as 999); the save is refused with the reason under that field.
+    const QString points = u"Enter a number from 0 to 999.99, with at most 2 decimals."_s;
+    const QString perQuestion = u"Enter a number from 1 to 999, with at most 2 decimals."_s;
+    for (const QString &typed : { u"-3"_s, u"1e309"_s, u"99999999999999999999999"_s }) {
+        open(course());
+        const QList<std::pair<QLineEdit *, QString>> fields { { window->participationPointsTextField(),
+                                                                  points },
+            { window->pointsForCorrectResponseTextField(), points },
+            { window->pointsForRespondingTextField(), points },
+            { window->quizzingPointsForCorrectResponseField(), perQuestion } };
+        for (const auto &[field, reason] : fields) {
+            SCOPED_TRACE(QStringLiteral("%1 in %2").arg(typed, field->objectName()).toStdString());
+            const QString before = field->text();
+            field->clear();
+            QTest::keyClicks(field, typed);
+            EXPECT_EQ(field->text(), typed);
+            window->toggleCourseDetails();
+            EXPECT_FALSE(window->validateCourseCreate());
+            const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+            ASSERT_TRUE(check);
+            // Refused with a reason: the field's own, or the pane's check where it reads the text first (a
+            // total over 999.99, points per question under 1).
+            if (check->messageLabel() && !check->messageLabel()->isHidden())
+                EXPECT_EQ(check->messageLabel()->text(), reason);
+            else
+                EXPECT_EQ(shownMessages().size(), 1);
+            EXPECT_TRUE(alerts.alerts().isEmpty());
+            field->clear();
+            QTest::keyClicks(field, before);
+            EXPECT_TRUE(!check->messageLabel() || check->messageLabel()->isHidden())
+                << "gone once the field takes its text";
+        }
+        window.reset();
+    }
+    EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+}
+
+TEST_F(CourseWindow, PointsWithADecimalCommaAreReadAsTheFieldsShowThem)
+{
+    // In German "999,5" is 999.5: with 1 for a correct response the total is over 999.99, and the responding
+    // field, the larger, is the one marked.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    open(course());
+    QLineEdit *correct = window->pointsForCorrectResponseTextField();
+    QLineEdit *responding = window->pointsForRespondingTextField();
+    correct->clear();
+    QTest::keyClicks(correct, u"1"_s);
+    responding->clear();
+    QTest::keyClicks(responding, u"999,5"_s);
+    window->toggleCourseDetails();
+    EXPECT_FALSE(window->validateCourseCreate());
+    EXPECT_TRUE(window->pointsForRespondingTextField()->hasError());
+    EXPECT_FALSE(window->pointsForCorrectResponseTextField()->hasError());
+    EXPECT_EQ(
+        shownMessages(), QStringList { text(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS) });
 }
 
 TEST_F(CourseWindow, AKeystrokeInAWatchedFieldClearsEveryMark)

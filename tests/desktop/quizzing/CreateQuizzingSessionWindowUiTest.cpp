@@ -2,6 +2,7 @@
 // marks cleared by typing, and what the dashboard hears and reads.
 #include "quizzing/create/TWCreateQuizzingSessionWindowController.h"
 
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
 
@@ -218,6 +219,42 @@ TEST_F(CreateQuizzingSessionFormTest, FieldsRefuseWhatTheFormCannotTake)
     EXPECT_EQ(m_form.quizNameField()->text().size(), 50);
     type(m_form.numberOfQuestionsField(), u"12a34"_s);
     EXPECT_EQ(m_form.numberOfQuestionsField()->text(), u"123"_s);
+}
+
+TEST_F(CreateQuizzingSessionFormTest, PointsStayAsTypedAndAreTakenOrRefusedWithTheirReason)
+{
+    // Never read as another number (-3 as 3, 1e309 as 130, 23 digits as 999): the form's check refuses points
+    // below 1, and the field itself what is no number or above 999; nothing starts.
+    struct Case {
+        QString points;
+        QString formError;
+    };
+    const QString range = u"Points per question must be between 1 and 999."_s;
+    for (const Case &c : { Case { u"1e309"_s, QString() }, Case { u"-3"_s, range },
+             Case { u"99999999999999999999999"_s, QString() } }) {
+        SCOPED_TRACE(c.points.toStdString());
+        m_posted.clear();
+        fill(u"Quiz"_s, u"10"_s, c.points);
+        EXPECT_EQ(m_form.pointsPerQuestionField()->text(), c.points);
+        m_form.startSessionButton()->click();
+        EXPECT_TRUE(m_posted.isEmpty());
+        EXPECT_EQ(marked(), QStringList { u"pointsPerQuestionField"_s });
+        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_form.pointsPerQuestionField());
+        ASSERT_TRUE(check);
+        if (c.formError.isEmpty()) {
+            ASSERT_TRUE(check->messageLabel());
+            EXPECT_FALSE(check->messageLabel()->isHidden());
+            EXPECT_EQ(
+                check->messageLabel()->text(), u"Enter a number from 1 to 999, with at most 2 decimals."_s);
+        } else {
+            EXPECT_EQ(m_form.errorLabel()->text(), c.formError);
+            EXPECT_FALSE(m_form.errorLabel()->isHidden());
+        }
+    }
+    fill(u"Quiz"_s, u"10"_s, u"3"_s);
+    m_form.startSessionButton()->click();
+    EXPECT_EQ(m_posted, QStringList { u"createQuizzingSession"_s });
+    EXPECT_EQ(m_form.model()->pointsPerQuestion(), 3.0);
 }
 
 // Closing the form ends a blocking run of the form itself, never a run of another window it happens to

@@ -400,3 +400,38 @@ TEST_F(QuizzingPastSessionTest, UserSettingsAreSentOnlyWithTheCheckBoxOn)
     EXPECT_EQ(m_posted[0].object, nullptr);
     EXPECT_EQ(m_posted[0].userInfo, (QVariantMap { { u"resultsWarningMessageHidden"_s, true } }));
 }
+
+TEST_F(QuizzingGradingTest, AChangeToOneChoiceSendsEveryOtherChoiceWhatTheGradebookPaysIt)
+{
+    // B came correct with no points of its own: the gradebook pays it the quiz's points per question (2).
+    // Setting E's points, then marking A correct, must send B those 2 points, never 0.
+    service().script(u"POST"_s, u"/vantry/v1/question/grade/update/*"_s, FakeReply::json(200, "{}"));
+    m_model = std::make_unique<TWQuizzingSessionModel>(KeloQuizV1::quiz(), KeloCourse::course(),
+        JsonDict::create(), KeloAllUserSettingsV1::allUserSettings(), m_sessionId, nullptr, m_resolver);
+    const KeloSessionInfoV2Ptr info = quizSessionInfo(1, 2.0f);
+    info->questionList()->questions().front()->correctAnswerData()->append(u"B"_s);
+    m_model->setSessionInfo(info);
+    EXPECT_EQ(m_model->adapterForQuestion(question())->scores()->value(u"b"_s).toDouble(), 2.0)
+        << "shown as the gradebook pays it";
+
+    m_model->updateQuestionScoresWithAnswer(u"e"_s, 0.5);
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    m_model->updateQuestionGradesWithAnswer(u"a"_s);
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+
+    const QList<RecordedRequest> sent = service().requests(u"POST"_s, restGradePath());
+    ASSERT_EQ(sent.size(), 2);
+    const QStringList letters { u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s };
+    const QList<double> expected[2] = { { 0, 2, 0, 0, 0.5 }, { 2, 2, 0, 0, 0.5 } };
+    for (int i = 0; i < 2; ++i) {
+        const JsonDictPtr body = VantryJSON::loadFromJSON(sent[i].body).toDictionary();
+        ASSERT_TRUE(body);
+        QMap<QString, double> scores;
+        for (const JsonValue &entry : *body->value(u"answerScoring"_s).toList())
+            scores.insert(entry.toDictionary()->value(u"answerKey"_s).toString(),
+                entry.toDictionary()->value(u"answerScore"_s).toDouble());
+        ASSERT_EQ(scores.keys(), letters) << i;
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(scores.value(letters[j]), expected[i][j]) << i << " " << letters[j].toStdString();
+    }
+}

@@ -69,6 +69,43 @@ TEST(ResponsesAdapterTest, ShortAnswersScoreWithoutRegardToCase)
     EXPECT_EQ(adapter.responses()->size(), 3) << "no letter defaults outside multiple choice";
 }
 
+TEST(ResponsesAdapterTest, AnAnswerWithoutPointsOfItsOwnShowsWhatTheGradebookPaysIt)
+{
+    // The gradebook pays an answer grading set no points for responding, plus the correct-answer points when
+    // it is correct; the first points stored for an answer count, whatever the case of its key.
+    KeloScoreSettingsPtr settings = respondingPoints(1);
+    settings->setPointsCorrectResponse(1.5);
+    struct Case {
+        const char *what;
+        uint16_t type;
+        JsonDictPtr answers;
+        QStringList correct;
+        std::initializer_list<std::pair<QString, JsonValue>> scoring;
+        QMap<QString, double> expected;
+    };
+    const Case cases[] = {
+        { "B correct, nothing set by hand", kQuestionTypeMulti, buckets({ { u"b"_s, 6 } }), { u"b"_s }, {},
+            { { u"a"_s, 1 }, { u"b"_s, 2.5 }, { u"c"_s, 1 }, { u"d"_s, 1 }, { u"e"_s, 1 } } },
+        { "marked in upper case", kQuestionTypeMulti, buckets({}), { u"B"_s }, {},
+            { { u"a"_s, 1 }, { u"b"_s, 2.5 }, { u"c"_s, 1 }, { u"d"_s, 1 }, { u"e"_s, 1 } } },
+        { "points set by hand win over the rule", kQuestionTypeMulti, buckets({}), { u"b"_s },
+            { { u"b"_s, 0 }, { u"e"_s, 4 } },
+            { { u"a"_s, 1 }, { u"b"_s, 0 }, { u"c"_s, 1 }, { u"d"_s, 1 }, { u"e"_s, 4 } } },
+        { "an upper-case key is the choice's, its first entry counts", kQuestionTypeMulti, buckets({}), {},
+            { { u"A"_s, 3 }, { u"a"_s, 7 } },
+            { { u"A"_s, 3 }, { u"b"_s, 1 }, { u"c"_s, 1 }, { u"d"_s, 1 }, { u"e"_s, 1 } } },
+        { "a correct short answer in another case", kQuestionTypeShort,
+            buckets({ { u"Paris"_s, 2 }, { u"Lyon"_s, 1 } }), { u"paris"_s }, {},
+            { { u"Paris"_s, 2.5 }, { u"Lyon"_s, 1 } } },
+    };
+    for (const Case &c : cases) {
+        KeloQuestionV5Ptr q = question(c.type, c.answers, c.scoring);
+        for (const QString &answer : c.correct)
+            q->correctAnswerData()->append(answer);
+        EXPECT_EQ(numbers(ResponsesAdapter(q, settings).scores()), c.expected) << c.what;
+    }
+}
+
 TEST(ResponsesAdapterTest, NumericWithoutScoringGivesEveryAnswerTheRespondingPoints)
 {
     const ResponsesAdapter adapter(

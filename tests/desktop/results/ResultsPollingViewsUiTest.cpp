@@ -9,6 +9,7 @@
 #include "results/graph/TWTextFieldsView.h"
 
 #include "notifications/NotificationCenter.h"
+#include "widgets/TWNumericFieldCheck.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,32 @@ TEST(MultipleChoiceResultsUiTest, BarClickAndPointsEntryPostTheGradingNotificati
     mc.session->questions.clear();
     mc.view.controlTextDidEndEditing(mc.field(u"c"_s));
     EXPECT_EQ(scores.posts.size(), 2);
+}
+
+TEST(MultipleChoiceResultsUiTest, PointsTypedAreTakenAsTypedOrRefusedWithTheReasonUnderTheField)
+{
+    MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 1 } })) });
+    Listener scores(kScoreResponseNotification);
+    QLineEdit *field = mc.field(u"b"_s);
+    for (const QString &typed : { u"-3"_s, u"1e309"_s, u"99999999999999999999999"_s, u"1.234"_s }) {
+        field->clear();
+        QTest::keyClicks(field, typed);
+        EXPECT_EQ(field->text(), typed) << "shown as typed, never as another number";
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(scores.posts.isEmpty()) << typed.toStdString();
+        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+        ASSERT_TRUE(check && check->messageLabel()) << typed.toStdString();
+        EXPECT_FALSE(check->messageLabel()->isHidden()) << typed.toStdString();
+        EXPECT_EQ(
+            check->messageLabel()->text(), u"Enter a number from 0 to 999.99, with at most 2 decimals."_s);
+    }
+    field->clear();
+    EXPECT_TRUE(TWNumericFieldCheck::of(field)->messageLabel()->isHidden())
+        << "gone once the field takes its text";
+    QTest::keyClicks(field, u"4.5"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(scores.posts.size(), 1);
+    EXPECT_DOUBLE_EQ(scores.posts[0].value(u"score"_s).toDouble(), 4.5);
 }
 
 TEST(MultipleChoiceResultsUiTest, BarsOfAQuestionThatCannotBeGradedTakeNoClicks)

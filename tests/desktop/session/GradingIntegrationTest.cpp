@@ -322,3 +322,48 @@ TEST_F(GradingTest, DeletionRemovesTheQuestionItselfAfterTheListChanged)
     EXPECT_EQ(deleted->userInfo.value(u"index"_s).toLongLong(), 1) << "where it was found";
     EXPECT_FALSE(deleted->userInfo.value(u"stopPoll"_s).toBool());
 }
+
+TEST_F(GradingTest, AChangeToOneAnswerSendsEveryOtherAnswerWhatTheGradebookPaysIt)
+{
+    // B correct and no points set by hand: the gradebook pays B responding plus the correct-answer points.
+    // Changing E's points, then marking A correct as well, must leave B (and C, D) paying what it paid.
+    KeloScoreSettingsPtr settings = KeloScoreSettings::scoreSettings();
+    settings->setPointsCorrectResponse(1.0f);
+    settings->setPointsResponding(1.0f);
+    m_model->setScoreSettings(settings);
+    const KeloQuestionV5Ptr poll = question(kFirst, true, { u"b"_s });
+    poll->setQuestionType(kQuestionTypeMulti);
+    m_model->setSortedQuestions({ poll });
+    service().script(u"POST"_s, gradePath(kFirst), FakeReply::json(200, "{}"));
+
+    postGrading(kScoreResponseNotification,
+        { { u"questionIndex"_s, 0 }, { u"score"_s, 0.0 }, { u"response"_s, u"e"_s } });
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    m_posted.clear();
+    toggle(0, u"a"_s);
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+
+    const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
+    ASSERT_EQ(bodies.size(), 2);
+    const QStringList letters { u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s };
+    const QList<double> expected[2] = { { 1, 2, 1, 1, 0 }, { 2, 2, 1, 1, 0 } };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(bodies[i]->value(u"answerScoring"_s).toList()->size(), 5) << i;
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(scoreOf(bodies[i], letters[j]).toDouble(), expected[i][j])
+                << i << " " << letters[j].toStdString();
+    }
+    EXPECT_EQ(texts(bodies[0]->value(u"correctAnswerData"_s).toList()), QStringList { u"b"_s });
+    EXPECT_EQ(texts(bodies[1]->value(u"correctAnswerData"_s).toList()), (QStringList { u"b"_s, u"a"_s }));
+
+    // Points stored under an upper-case key are changed under that key, not sent twice.
+    m_posted.clear();
+    poll->answerScoring()->clear();
+    poll->answerScoring()->push_back(std::make_shared<AnswerScoring>(u"C"_s, 3.0));
+    postGrading(kScoreResponseNotification,
+        { { u"questionIndex"_s, 0 }, { u"score"_s, 5.0 }, { u"response"_s, u"c"_s } });
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    const JsonDictPtr last = gradeBodies(kFirst).last();
+    EXPECT_EQ(last->value(u"answerScoring"_s).toList()->size(), 5);
+    EXPECT_EQ(scoreOf(last, u"C"_s).toDouble(), 5.0);
+}

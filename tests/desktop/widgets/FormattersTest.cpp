@@ -128,6 +128,71 @@ TEST(TWNumericInputFormatter, ReadsAndWritesNumbers)
     EXPECT_EQ(integerFormatter->stringFromNumber(12.7), QStringLiteral("13"));
 }
 
+TEST(TWNumericInputFormatter, AFieldThatRefusesWholeTextsTakesWhatWasTypedOrSaysWhy)
+{
+    // Every keystroke lands (the field shows what was typed); the whole text is a number the field takes,
+    // or refused with the limits, never read as another number.
+    struct Case {
+        const char *configuration;
+        Factory make;
+        const char *text;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "points", points, "3", true },
+        { "points", points, "0", true },
+        { "points", points, "999.99", true },
+        { "points", points, "12.5", true },
+        { "points", points, "", true },
+        { "points", points, "-3", false },
+        { "points", points, "1e309", false },
+        { "points", points, "99999999999999999999999", false },
+        { "points", points, "1000", false },
+        { "points", points, "1.234", false },
+        { "points", points, "abc", false },
+        { "points per question", decimal, "1", true },
+        { "points per question", decimal, "999", true },
+        { "points per question", decimal, "0", false },
+        { "points per question", decimal, "-5", false },
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TWNumericInputFormatter> formatter(c.make(nullptr));
+        formatter->setRefusesWholeText(true);
+        QString text = QString::fromLatin1(c.text);
+        int position = int(text.size());
+        EXPECT_EQ(
+            formatter->validate(text, position), c.taken ? QValidator::Acceptable : QValidator::Intermediate)
+            << c.configuration << " " << c.text;
+        EXPECT_EQ(text, QString::fromLatin1(c.text)) << "the text stays as typed";
+        EXPECT_EQ(formatter->refusalMessage(text).has_value(), !c.taken) << c.configuration << " " << c.text;
+    }
+    std::unique_ptr<TWNumericInputFormatter> pointsFormatter(points(nullptr));
+    EXPECT_EQ(pointsFormatter->refusalMessage(QStringLiteral("-3")),
+        QStringLiteral("Enter a number from 0 to 999.99, with at most 2 decimals."));
+    std::unique_ptr<TWNumericInputFormatter> questions(integer(nullptr));
+    EXPECT_EQ(questions->refusalMessage(QStringLiteral("201")),
+        QStringLiteral("Enter a whole number from 1 to 200."));
+    QString minus = QStringLiteral("-3");
+    int position = 2;
+    EXPECT_EQ(pointsFormatter->validate(minus, position), QValidator::Invalid)
+        << "without it, keystrokes are filtered as before";
+}
+
+TEST(TWNumericInputFormatter, ADecimalCommaReadsInALanguageThatWritesOne)
+{
+    std::unique_ptr<TWNumericInputFormatter> pointsFormatter(points(nullptr));
+    EXPECT_EQ(pointsFormatter->numberFromString(QStringLiteral("999,5")), std::nullopt)
+        << "not a number where the comma is no decimal mark";
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(pointsFormatter->numberFromString(QStringLiteral("999,5")), 999.5);
+    EXPECT_EQ(pointsFormatter->numberFromString(QStringLiteral("2.5")), 2.5)
+        << "the field's own mark still reads";
+    EXPECT_FALSE(pointsFormatter->refusalMessage(QStringLiteral("999,5")));
+    EXPECT_TRUE(pointsFormatter->refusalMessage(QStringLiteral("1,234")));
+    QLocale::setDefault(before);
+}
+
 TEST(TWNumericInputFormatter, LeadingFloatValue)
 {
     EXPECT_EQ(TWNumericInputFormatter::leadingFloatValue(QString()), 0.0f);

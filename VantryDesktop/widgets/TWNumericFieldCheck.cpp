@@ -1,0 +1,105 @@
+#include "widgets/TWNumericFieldCheck.h"
+
+#include "widgets/TWNumericInputFormatter.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+constexpr int kMessageMaximumWidth = 260;
+
+} // namespace
+
+TWNumericFieldCheck::TWNumericFieldCheck(QLineEdit *field, TWNumericInputFormatter *formatter)
+    : QObject(field)
+    , m_field(field)
+    , m_formatter(formatter)
+{
+    setObjectName(QStringLiteral("numericFieldCheck"));
+}
+
+TWNumericFieldCheck *TWNumericFieldCheck::attach(QLineEdit *field, TWNumericInputFormatter *formatter)
+{
+    if (!field || !formatter)
+        return nullptr;
+    if (TWNumericFieldCheck *existing = of(field))
+        return existing;
+    formatter->setRefusesWholeText(true);
+    field->setValidator(formatter);
+    auto *check = new TWNumericFieldCheck(field, formatter);
+    field->installEventFilter(check);
+    connect(field, &QLineEdit::textChanged, check, [check] {
+        // A shown reason follows the text: gone once it is taken, renewed while it is not.
+        if (check->m_label && !check->m_label->isHidden())
+            check->check();
+    });
+    return check;
+}
+
+TWNumericFieldCheck *TWNumericFieldCheck::of(const QLineEdit *field)
+{
+    return field ? field->findChild<TWNumericFieldCheck *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool TWNumericFieldCheck::check()
+{
+    if (!m_field || !m_formatter)
+        return true;
+    const std::optional<QString> refusal = m_formatter->refusalMessage(m_field->text());
+    if (refusal)
+        showMessage(*refusal);
+    else
+        hideMessage();
+    return !refusal;
+}
+
+bool TWNumericFieldCheck::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field) {
+        if (event->type() == QEvent::FocusOut)
+            check();
+        else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                check();
+        } else if (event->type() == QEvent::Hide)
+            hideMessage();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TWNumericFieldCheck::showMessage(const QString &message)
+{
+    QWidget *window = m_field ? m_field->window() : nullptr;
+    if (!window)
+        return;
+    if (!m_label) {
+        // On the window, over what lies under the field, so that no layout moves for it.
+        m_label = new QLabel(window);
+        m_label->setObjectName(m_field->objectName() + QStringLiteral("RefusalLabel"));
+        m_label->setWordWrap(true);
+        m_label->setMaximumWidth(kMessageMaximumWidth);
+        m_label->setStyleSheet(QStringLiteral(
+            "QLabel { color: #cc1100; background: #fff6f4; border: 1px solid #cc1100; padding: 2px 4px; }"));
+        connect(m_field.data(), &QObject::destroyed, m_label.data(), &QObject::deleteLater);
+    }
+    m_label->setText(message);
+    m_label->adjustSize();
+    // Under the field, kept inside the window; above it where the window ends below.
+    QPoint place = m_field->mapTo(window, QPoint(0, m_field->height() + 2));
+    if (place.y() + m_label->height() > window->height())
+        place.setY(m_field->mapTo(window, QPoint(0, 0)).y() - m_label->height() - 2);
+    place.setX(qBound(0, place.x(), qMax(0, window->width() - m_label->width())));
+    m_label->move(place);
+    m_label->raise();
+    m_label->show();
+}
+
+void TWNumericFieldCheck::hideMessage()
+{
+    if (m_label)
+        m_label->hide();
+}
