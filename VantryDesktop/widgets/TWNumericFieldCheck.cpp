@@ -1,5 +1,6 @@
 #include "widgets/TWNumericFieldCheck.h"
 
+#include "widgets/TWLabel.h"
 #include "widgets/TWNumericInputFormatter.h"
 
 #include <QEvent>
@@ -78,7 +79,7 @@ void TWNumericFieldCheck::showMessage(const QString &message)
         return;
     if (!m_label) {
         // On the window, over what lies under the field, so that no layout moves for it.
-        m_label = new QLabel(window);
+        m_label = new TWLabel(window);
         m_label->setObjectName(m_field->objectName() + QStringLiteral("RefusalLabel"));
         m_label->setWordWrap(true);
         m_label->setMaximumWidth(kMessageMaximumWidth);
