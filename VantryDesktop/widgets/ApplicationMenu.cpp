@@ -1,8 +1,11 @@
 #include "widgets/ApplicationMenu.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace {
 
@@ -12,11 +15,67 @@ ApplicationMenuActions &sharedActions()
     return actions;
 }
 
+// Written out: the standard Quit key is empty where no desktop theme is loaded (a bare X server).
+QKeySequence quitKeys()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
+
+QKeySequence helpKeys()
+{
+    return QKeySequence(QKeySequence::HelpContents);
+}
+
+// The menu's keys in every window of the program, also those that carry no menu (the attendees window, a
+// results window) or whose menu has not got the press (the focus on a control that Qt's window shortcut does
+// not reach). A window's own menu item takes the key first, as a shortcut; only a press that no shortcut took
+// arrives here, so one press runs its item once.
+class ApplicationKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        // A modal window (a question, the course window) answers its own keys, as the menu bar's items do not
+        // reach past it either.
+        if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr)
+            return false;
+        const auto *press = static_cast<QKeyEvent *>(event);
+        if (press->isAutoRepeat())
+            return false;
+        const QKeySequence pressed(press->keyCombination());
+        const ApplicationMenuActions &actions = sharedActions();
+        const std::function<void()> *action = pressed == quitKeys() ? &actions.quit
+            : pressed == helpKeys()                                 ? &actions.help
+                                                                    : nullptr;
+        if (action == nullptr || !*action)
+            return false;
+        // Copied: the action may replace the shared ones (signing out).
+        const std::function<void()> run = *action;
+        run();
+        return true;
+    }
+};
+
+void installApplicationKeys()
+{
+    static QPointer<ApplicationKeys> keys;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (keys != nullptr || application == nullptr)
+        return;
+    keys = new ApplicationKeys(application);
+    application->installEventFilter(keys);
+}
+
 } // namespace
 
 void ApplicationMenu::setActions(const ApplicationMenuActions &actions)
 {
     sharedActions() = actions;
+    installApplicationKeys();
 }
 
 const ApplicationMenuActions &ApplicationMenu::actions()
@@ -60,10 +119,7 @@ void ApplicationMenu::fill(QMenu *menu, QWidget *window, const ApplicationMenuAc
     // item only names it, so that one press never opens the window twice.
     add(QStringLiteral("Preferences…\tCtrl+Shift+P"), QStringLiteral("preferencesMenuItem"),
         actions.preferences, {});
-    add(QStringLiteral("KELO Help"), QStringLiteral("helpMenuItem"), actions.help,
-        QKeySequence::HelpContents);
+    add(QStringLiteral("KELO Help"), QStringLiteral("helpMenuItem"), actions.help, helpKeys());
     menu->addSeparator();
-    // Written out: the standard Quit key is empty where no desktop theme is loaded (a bare X server).
-    add(QStringLiteral("Quit KELO"), QStringLiteral("quitMenuItem"), actions.quit,
-        QKeySequence(Qt::CTRL | Qt::Key_Q));
+    add(QStringLiteral("Quit KELO"), QStringLiteral("quitMenuItem"), actions.quit, quitKeys());
 }

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr char kFilterName[] = "focusOnClick";
+
 // Watches the window's platform window, which sees every press in the window before its child widgets do.
 class FocusOnClickFilter : public QObject {
 public:
@@ -15,6 +17,7 @@ public:
         , m_window(window)
         , m_refusesFocusAtFirst(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
     {
+        setObjectName(QString::fromLatin1(kFilterName));
         m_window->installEventFilter(this);
         watchPlatformWindow();
     }
@@ -31,10 +34,19 @@ protected:
             else if (event->type() == QEvent::WindowDeactivate)
                 refuseFocus(true);
         } else if (watched == m_platformWindow && event->type() == QEvent::MouseButtonPress) {
-            refuseFocus(false);
-            m_platformWindow->requestActivate();
+            takeFocus();
         }
         return false;
+    }
+
+public:
+    void takeFocus()
+    {
+        watchPlatformWindow();
+        if (m_platformWindow == nullptr)
+            return;
+        refuseFocus(false);
+        m_platformWindow->requestActivate();
     }
 
 private:
@@ -70,4 +82,15 @@ void TWFocusOnClick::install(QWidget *window)
 {
     if (window != nullptr)
         new FocusOnClickFilter(window);
+}
+
+void TWFocusOnClick::takeFocus(QWidget *window)
+{
+    if (window == nullptr || !window->isVisible())
+        return;
+    if (auto *filter = dynamic_cast<FocusOnClickFilter *>(
+            window->findChild<QObject *>(QString::fromLatin1(kFilterName), Qt::FindDirectChildrenOnly)))
+        filter->takeFocus();
+    else
+        window->activateWindow();
 }

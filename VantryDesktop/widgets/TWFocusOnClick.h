@@ -10,4 +10,7 @@ class TWFocusOnClick {
 public:
     // window: a top-level widget, made with Qt::WindowDoesNotAcceptFocus or not; it keeps the helper.
     static void install(QWidget *window);
+    // Gives window the keyboard focus as a click in it would: for a window the instructor reached from
+    // another window of the program (the keys go on in the program, so no other application loses them).
+    static void takeFocus(QWidget *window);
 };

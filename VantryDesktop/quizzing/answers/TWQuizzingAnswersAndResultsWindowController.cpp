@@ -187,6 +187,8 @@ void TWQuizzingAnswersAndResultsWindowController::buildWindow()
     m_settingsButton = toolbarButton(u"settingsButton"_s,
         QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize, false, header),
         QuizzingImages::pixmap(QuizzingImages::Settings, kButtonSize, true, header), m_headerView);
+    m_settingsButton->setDisabled(
+        QuizzingImages::disabledPixmap(QuizzingImages::Settings, kButtonSize, header));
     m_settingsButton->setAction([this](TWToolbarButtons *) { settingsButton(); }, this);
     m_exportProgressIndicator = new QProgressBar(m_headerView);
     m_exportProgressIndicator->setObjectName(u"exportProgressIndicator"_s);
@@ -537,6 +539,9 @@ void TWQuizzingAnswersAndResultsWindowController::updateControls()
     m_exportButton->setVisible(!m_model->isExportButtonHidden());
     // The quiz's length, points and type stay as the quiz started with them.
     m_settingsButton->setEnabled(m_model->isSettingsButtonEnabled());
+    m_settingsButton->setToolTip(key(m_model->isSettingsButtonEnabled() ? kQuizSettingsToolTip
+            : m_model->isQuizComplete()                                 ? kQuizSettingsAfterEndToolTip
+                                                                        : kQuizSettingsWhileRunningToolTip));
     m_exportProgressIndicator->setVisible(!m_model->isExportProgressIndicatorHidden());
     m_studentFeedbackButton->setText(m_model->studentFeedbackMessage());
     m_studentFeedbackButton->setChecked(m_model->studentFeedbackButtonState() != 0);

@@ -48,6 +48,12 @@ inline constexpr char kAnswersAndResultsWindowLayout[] = "TWQuizzingAnswersAndRe
 inline constexpr qsizetype MAX_FEEDBACK_LENGTH = 1000;
 inline constexpr char kAnswersGradedBadgeText[] = "GRADED";
 inline constexpr char kNumericTypeText[] = "Numeric";
+// The gear's tooltip: what it opens, or why it cannot.
+inline constexpr char kQuizSettingsToolTip[] = "Quiz Settings";
+inline constexpr char kQuizSettingsWhileRunningToolTip[]
+    = "The quiz settings cannot change while the quiz runs.";
+inline constexpr char kQuizSettingsAfterEndToolTip[]
+    = "The quiz settings cannot change once the quiz has ended.";
 inline constexpr char kShortAnswerTypeText[] = "Short Answer";
 inline constexpr char kMultipleChoiceTypeText[] = "Multiple Choice";
 inline constexpr char kQuestionCellNumberFormat[] = "Question %lu";

@@ -23,6 +23,16 @@ QColor QuizzingImages::ink(Ground ground, bool hover)
     return hover ? QColor(0x1f, 0x6f, 0xc5) : QColor(0x45, 0x4f, 0x55);
 }
 
+QPixmap QuizzingImages::disabledPixmap(Glyph glyph, const QSize &size, Ground ground)
+{
+    const QPixmap normal = pixmap(glyph, size, false, ground);
+    QPixmap result = canvas(size);
+    QPainter painter(&result);
+    painter.setOpacity(0.3);
+    painter.drawPixmap(0, 0, normal);
+    return result;
+}
+
 QPixmap QuizzingImages::pixmap(Glyph glyph, const QSize &size, bool hover, Ground ground)
 {
     QPixmap result = canvas(size);

@@ -13,6 +13,8 @@ public:
     enum Ground { Light, Dark };
 
     static QPixmap pixmap(Glyph glyph, const QSize &size, bool hover = false, Ground ground = Light);
+    // The picture of a control that cannot act now: faded into its ground.
+    static QPixmap disabledPixmap(Glyph glyph, const QSize &size, Ground ground = Light);
     // The ink of a picture on that ground, normal or under the pointer.
     static QColor ink(Ground ground, bool hover);
     // The network-activity animation, in order.

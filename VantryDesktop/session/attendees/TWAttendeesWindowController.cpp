@@ -223,10 +223,7 @@ void TWAttendeesWindowController::setupUIState()
         m_attendeesTableViewController->updateIsAttendingDrawerCollapsedState(false);
         m_attendeesTableViewController->updateIsNotAttendingDrawerCollapsedState(true);
     }
-    if (sessionAttached)
-        WindowLevels::current().setWindowLevel(m_window, kStatusWindowLevel);
-    else if (m_model->isAttendanceSessionActive())
-        WindowLevels::current().setWindowLevel(m_window, kModalPanelWindowLevel);
+    updateWindowKind(sessionAttached);
     updateToolbarAttendeesCount();
     updateViews(setupLayout(m_model->isAttendanceSessionActive(), m_model->isQuizzingSessionActive()));
 }
@@ -554,9 +551,28 @@ void TWAttendeesWindowController::resetAfterSessionEnded()
     updateIsWindowMovable(true);
     updateBlockingOverlayAlpha(0.0);
     m_model->setIsBlockingOverlayHidden(true);
-    WindowLevels::current().setWindowLevel(m_window, kStatusWindowLevel);
+    updateWindowKind(m_model->isPollingSessionActive() || m_model->isQuizzingSessionActive());
     if (m_model->isNotAttendingDrawerCollapsed())
         setupUIState();
+}
+
+void TWAttendeesWindowController::updateWindowKind(bool sessionAttached)
+{
+    if (m_window == nullptr)
+        return;
+    const Qt::WindowType kind = sessionAttached ? Qt::Tool : Qt::Window;
+    // Laid into another window (the screenshot gallery's), it is no window of its own to change.
+    if (m_window->windowType() != kind && m_window->parentWidget() == nullptr) {
+        // A new kind makes the native window anew, hidden: it keeps its place and comes back as it was.
+        const bool visible = m_window->isVisible();
+        const QRect geometry = m_window->geometry();
+        m_window->setWindowFlags((m_window->windowFlags() & ~Qt::WindowType_Mask) | kind);
+        m_window->setGeometry(geometry);
+        if (visible)
+            m_window->show();
+    }
+    WindowLevels::current().setWindowLevel(
+        m_window, sessionAttached ? kStatusWindowLevel : kNormalWindowLevel);
 }
 
 // ---- Quizzing session ----

@@ -1,6 +1,7 @@
 #include "session/poll/ScreenshotImageData.h"
 
 #include "session/SessionLog.h"
+#include "widgets/TWFocusOnClick.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -26,6 +27,9 @@ QByteArray ScreenshotImageData::createScreenshotImageDataForScreen(QScreen *scre
     if (target == nullptr)
         return {};
 
+    // The window that had the keys (the poll window, its start button just pressed) gets them back: hidden,
+    // it lost them, and shown again without the focus it would leave the keys with no window (Ctrl+Q, Space).
+    const QPointer<QWidget> active = QApplication::activeWindow();
     // Unmapped windows leave the screen at once, and the grab that follows on the same connection sees
     // what lies under them.
     QList<QPointer<QWidget>> hidden;
@@ -45,6 +49,8 @@ QByteArray ScreenshotImageData::createScreenshotImageDataForScreen(QScreen *scre
         window->show();
         window->setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
     }
+    if (active != nullptr && active->isVisible())
+        TWFocusOnClick::takeFocus(active);
     if (picture.isNull())
         return {};
 

@@ -165,6 +165,7 @@ void TWMasterToolbarView::buildExpandedColumn()
     m_footerView = band(m_expandedToolbarView, top, kExpandedWidth, kExpandedBands[3], true);
 
     m_title = new TWLabel(m_headerView);
+    m_title->setObjectName(QStringLiteral("toolbarTitle"));
     m_title->setGeometry(inBand(m_headerView, 0, 0, kExpandedWidth, 34));
     m_title->setPixmap(SessionImages::pixmap("master_toolbar_header", m_title->size()));
     m_exitButton = new TWToolbarButtons(inBand(m_headerView, 0, 9, 25, 25), m_headerView);

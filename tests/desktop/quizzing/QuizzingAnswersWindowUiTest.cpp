@@ -416,7 +416,8 @@ TEST_F(AnswersWindowTest, AnOlderSaveEndingLastChangesNothing)
     EXPECT_EQ(body->value(u"instructorFeedback"_s).toString(), u"Second thought"_s);
 }
 
-TEST_F(AnswersWindowTest, QuizSettingsDoNotOpenWhileTheQuizRunsOrOnceItIsOver)
+// A gear that cannot act looks it (its picture faded, not the working one) and says why in its tooltip.
+TEST_F(AnswersWindowTest, QuizSettingsDoNotOpenWhileTheQuizRunsOrOnceItIsOverAndTheGearSaysWhy)
 {
     open(3);
     auto *button = m_window->window()->findChild<TWToolbarButtons *>(u"settingsButton"_s);
@@ -425,12 +426,23 @@ TEST_F(AnswersWindowTest, QuizSettingsDoNotOpenWhileTheQuizRunsOrOnceItIsOver)
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
         return m_sheet != nullptr;
     };
+    const auto looksOff = [&] {
+        return !button->isEnabled() && button->image().cacheKey() == button->disabled().cacheKey()
+            && button->disabled().cacheKey() != button->primary().cacheKey();
+    };
+    EXPECT_FALSE(looksOff());
+    EXPECT_EQ(button->toolTip(), QString::fromLatin1(kQuizSettingsToolTip));
     m_model->setIsQuizActive(true);
     EXPECT_FALSE(click()) << "running";
+    EXPECT_TRUE(looksOff()) << "running";
+    EXPECT_EQ(button->toolTip(), QString::fromLatin1(kQuizSettingsWhileRunningToolTip));
     m_model->setIsQuizActive(false);
     m_model->setIsQuizComplete(true);
     EXPECT_FALSE(click()) << "complete";
+    EXPECT_TRUE(looksOff()) << "complete";
+    EXPECT_EQ(button->toolTip(), QString::fromLatin1(kQuizSettingsAfterEndToolTip));
     m_model->setIsQuizComplete(false);
+    EXPECT_FALSE(looksOff());
     EXPECT_TRUE(click()) << "before the start";
     m_sheet->close();
 }

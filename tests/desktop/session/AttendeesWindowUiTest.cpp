@@ -325,11 +325,18 @@ TEST_F(AttendeesWindowUiTest, TheCountGoesToTheAttachedSessionsToolbarOnly)
     EXPECT_EQ(posts.all().last().object, &w);
 }
 
-TEST_F(AttendeesWindowUiTest, EndingAPollingSessionLeavesTheWindowMovableUnveiledAtTheStatusLevel)
+// With a session the window floats with the session's others; after it, it is an ordinary window, which the
+// dashboard goes above when clicked (also while an attendance session keeps it open).
+TEST_F(AttendeesWindowUiTest, EndingAPollingSessionLeavesTheWindowMovableUnveiledAndOrdinary)
 {
     TWAttendeesWindowController &w = window();
+    EXPECT_EQ(w.window()->windowType(), Qt::Window) << "no session yet";
     TWPollingSessionModel *polling = pollingSession();
     w.updatePollingSessionModel(polling);
+    w.setupUIState();
+    w.window()->show();
+    EXPECT_EQ(w.window()->windowType(), Qt::Tool);
+    EXPECT_EQ(m_levels.windowLevel(w.window()), kStatusWindowLevel);
     w.updateIsWindowMovable(false);
     w.updateIsBlockingOverlayHidden(false);
     w.updateBlockingOverlayAlpha(0.5);
@@ -342,7 +349,9 @@ TEST_F(AttendeesWindowUiTest, EndingAPollingSessionLeavesTheWindowMovableUnveile
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w.blockingOverlayView()->graphicsEffect());
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->opacity(), 0.0);
-    EXPECT_EQ(m_levels.windowLevel(w.window()), kStatusWindowLevel);
+    EXPECT_EQ(m_levels.windowLevel(w.window()), kNormalWindowLevel);
+    EXPECT_EQ(w.window()->windowType(), Qt::Window);
+    EXPECT_TRUE(w.window()->isVisible()) << "it stays open as it was";
     EXPECT_EQ(w.model()->pollingSessionModel(), nullptr);
 }
 

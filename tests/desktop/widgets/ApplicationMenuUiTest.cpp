@@ -4,11 +4,15 @@
 #include "frame/TWDependencyResolver.h"
 #include "widgets/ApplicationMenu.h"
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -49,6 +53,39 @@ TEST_F(ApplicationMenuTest, DashboardCarriesTheMenuAndCtrlQQuits)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quits, 1);
+}
+
+// The menu's keys work from every window of the program that has the focus, also one without the menu (the
+// attendees window, a results window), once per press; a modal window in front answers its own keys.
+TEST_F(ApplicationMenuTest, CtrlQReachesQuitFromAWindowWithoutTheMenuOncePerPress)
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    QTest::keyClick(field, Qt::Key_Q);
+    EXPECT_EQ(quits, 1) << "Q alone types";
+    EXPECT_EQ(field->text(), u"q"_s);
+
+    // A window with the menu takes the press by its own item: still once.
+    TWDependencyResolver resolver;
+    TWDashboardWindowController controller(nullptr, resolver);
+    controller.window()->show();
+    controller.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    QTest::keyClick(controller.window(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 2);
+
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&modal));
+    QTest::keyClick(&modal, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 2) << "not past a modal window";
 }
 
 TEST_F(ApplicationMenuTest, TheUserClosingTheDashboardQuitsAndTheProgramClosingItDoesNot)
