@@ -8,9 +8,9 @@ qint64 answersMatchingNoChoice(const JsonDictPtr &countsByAnswer)
 {
     if (!countsByAnswer)
         return 0;
-    static const QStringList choices { QString::fromLatin1(kVantryChoiceA), QString::fromLatin1(kVantryChoiceB),
-        QString::fromLatin1(kVantryChoiceC), QString::fromLatin1(kVantryChoiceD),
-        QString::fromLatin1(kVantryChoiceE) };
+    static const QStringList choices { QString::fromLatin1(kVantryChoiceA),
+        QString::fromLatin1(kVantryChoiceB), QString::fromLatin1(kVantryChoiceC),
+        QString::fromLatin1(kVantryChoiceD), QString::fromLatin1(kVantryChoiceE) };
     qint64 count = 0;
     for (const auto &[answer, n] : *countsByAnswer)
         if (!choices.contains(answer, Qt::CaseInsensitive))

@@ -7,8 +7,8 @@
 
 #include <QString>
 
-// How many answers of a multiple-choice question (answer text to count, as its chart counts them) match none of
-// the choices A to E, case aside.
+// How many answers of a multiple-choice question (answer text to count, as its chart counts them) match none
+// of the choices A to E, case aside.
 qint64 answersMatchingNoChoice(const JsonDictPtr &countsByAnswer);
 // The line under the chart for that count; empty for none.
 QString unmatchedAnswersText(qint64 count);
