@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -60,9 +61,11 @@ bool TWNumericFieldCheck::check()
 bool TWNumericFieldCheck::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field) {
-        if (event->type() == QEvent::FocusOut)
-            check();
-        else if (event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::FocusOut) {
+            // Said on the next turn of the loop: the focus also goes when the window hides or is destroyed,
+            // and a label made for a window on its way out would crash it (this object goes with the field).
+            QTimer::singleShot(0, this, [this] { check(); });
+        } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 check();

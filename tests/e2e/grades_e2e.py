@@ -5,7 +5,8 @@ The same harness as live_session_e2e.py: an X server of its own, the local servi
 answering from devices, the simulated station inside the real program, driven through real X events. A polling
 session of two multiple-choice questions (started and stopped with the instructor's remote): the first graded by
 a click on its chart and one answer given its points by hand, the second left as answered; the session ended,
-opened from the history and exported as a gradebook. Then a quiz whose first question is graded and given
+opened from the history and exported as a gradebook; there 0 points typed under E change E's students alone.
+Then a quiz whose first question is graded and given
 feedback, ended, opened from the history and exported as a gradebook.
 Each gradebook's scores are those the test works out from what the service stored: in the poll, the points
 grading set for an answer, else 1 for answering and 1 more when correct; in the quiz, only a correct answer
@@ -146,10 +147,47 @@ def polling_session(program, store, station, exports):
     name = store.one("SELECT name FROM sessions WHERE id = ?", session)[0]
     gradebook = export_from_history(program, name, RESULTS_WINDOW, exports, "results window")
     check_gradebook(store, session, gradebook, "the poll")
+    past_poll_points(program, store, session, first, exports, gradebook)
     while count := len(program.widgets(name=RESULTS_WINDOW)):
         program.click("a results window's Close", name="closeButton", within=RESULTS_WINDOW)
         wait_for("a results window to close", lambda: len(program.widgets(name=RESULTS_WINDOW)) < count)
     program.wait_visible("the dashboard after the results", name="TWDashboardWindow")
+
+
+def gradebook_keys(store, session):
+    """{user id: the gradebook's key of that student (student id, else name)} of the session's participants."""
+    students = dict(store.all("SELECT id, student_id FROM students"))
+    names = dict(store.all("SELECT user_id, name FROM participants WHERE session_id = ?", session))
+    return {user: students.get(user) or names.get(user, user) for user in names}
+
+
+def past_poll_points(program, store, session, first, exports, before):
+    """The past poll's results window, question 1 shown (C correct, no points of its own; B given 3 by hand): the
+    field under C shows what the gradebook pays C (1 for answering, 1 for correct), and 0 typed under E changes E
+    alone: every other answer keeps its points, and only the students whose answer was E lose a point."""
+    shown = wait_for("C's points under the past poll's chart", lambda: program.texts(
+        name="answerScoreField_c", within=RESULTS_WINDOW) or None)
+    if shown[0] != "2":
+        raise Failure(f"the field under C, the correct answer, shows {shown[0]}; the gradebook pays 2")
+    earlier = stored_points(store, first)
+    program.type("E's points under the past poll's chart", "0", replace=True, name="answerScoreField_e",
+                 within=RESULTS_WINDOW)
+    program.key("Return in E's points", "Return")
+    wait_for("E's points on the service", lambda: stored_points(store, first).get("e") == 0.0)
+    expected = {"a": 1.0, "b": 3.0, "c": 2.0, "d": 1.0, **{k: v for k, v in earlier.items() if k != "e"}, "e": 0.0}
+    if stored_points(store, first) != expected:
+        raise Failure(f"after 0 under E the service holds {stored_points(store, first)}, not {expected}")
+    program.click("the past poll's Export button again", name="exportButton", within=RESULTS_WINDOW)
+    after = wait_for("the gradebook after E's points", lambda: exported_gradebook(exports))
+    check_gradebook(store, session, after, "the poll after E's points")
+    keys = gradebook_keys(store, session)
+    chose_e = {keys[user] for user, answer in latest_answers(store, first).items() if answer == "e"}
+    changed = {key: (before.get(key), after.get(key)) for key in set(before) | set(after)
+               if after.get(key) != (before.get(key) - 1 if key in chose_e else before.get(key))}
+    if changed:
+        raise Failure(f"0 under E changed the points of students who did not answer E: {changed}")
+    print(f"e2e: the past poll: 0 under E took a point from the {len(chose_e)} students who answered E and "
+          f"changed no one else's", flush=True)
 
 
 def quiz(program, store, station, exports, port, folder):
