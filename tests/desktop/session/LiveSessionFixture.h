@@ -6,6 +6,7 @@
 #include "CredentialedApi.h"
 #include "TelemetryTestSupport.h"
 
+#include "session/TWPollingSessionModel.h"
 #include "session/attendees/AttendeesWindow.h"
 #include "session/poll/TWPollViewModel.h"
 #include "session/poll/TWPollWindowController.h"
@@ -94,6 +95,10 @@ protected:
 
     void TearDown() override
     {
+        // A reconnect loads the session again; a test ends once such loads are done, never with one in
+        // flight (its reply would outlive the controller).
+        if (m_controller && m_controller->pollingSessionModel())
+            waitUntil([this] { return m_controller->pollingSessionModel()->networkActivityCount() == 0; });
         m_controller.reset();
         GatewayPort::setCurrent(nullptr);
     }

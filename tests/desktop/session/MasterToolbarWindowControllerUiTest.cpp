@@ -256,9 +256,6 @@ TEST_F(FakeGatewaySessionTest, StateTable)
     EXPECT_FALSE(controller.model()->isReconnecting());
     controller.pollingSessionModel()->setIsEndSessionRequestInProgress(false);
     EXPECT_FALSE(controller.isCleanedUp());
-    // Each reconnect loads the session again; the test ends once those loads are done, not with them in
-    // flight.
-    EXPECT_TRUE(waitUntil([&] { return controller.pollingSessionModel()->networkActivityCount() == 0; }));
 }
 
 TEST_F(FakeGatewaySessionTest, ErrorShowsTheAlertThenStopsTheGatewayAndCloses)

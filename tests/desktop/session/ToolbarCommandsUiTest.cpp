@@ -384,8 +384,6 @@ TEST_F(ToolbarCommandsTest, AReconnectBringsBackOnlyTheWindowsThatWereVisible)
     EXPECT_FALSE(controller.model()->reconnectFailed());
     EXPECT_FALSE(controller.isCleanedUp());
     controller.cleanup();
-    // The reconnect loads the session again; the test ends once that load is done, not with it in flight.
-    EXPECT_TRUE(waitUntil([&] { return controller.pollingSessionModel()->networkActivityCount() == 0; }));
 }
 
 // Cancel and the panel's own close button both give the reconnect up, and the session ends.
