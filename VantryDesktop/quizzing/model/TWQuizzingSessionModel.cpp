@@ -401,25 +401,27 @@ void TWQuizzingSessionModel::updateQuestionAnswerBuckets(const QList<KeloAnswerU
 {
     if (updates.isEmpty())
         return;
-    for (const KeloAnswerUpdatePtr &update : updates) {
-        if (!update || !update->questionId())
-            continue;
-        const QString id = update->questionId()->description();
-        for (auto it = m_answers.begin(); it != m_answers.end(); ++it)
-            if (it.key().compare(id, Qt::CaseInsensitive) == 0) {
-                it.value()->setAnswersFromBuckets(update->questionAnswerBuckets());
-                break;
-            }
-        for (auto it = m_questions.begin(); it != m_questions.end(); ++it)
-            if (it.key().compare(id, Qt::CaseInsensitive) == 0) {
-                it.value()->setQuestionAnswerBuckets(update->questionAnswerBuckets());
-                break;
-            }
-        if (m_selectedQuestion
-            && idText(m_selectedQuestion->identifier()).compare(id, Qt::CaseInsensitive) == 0)
-            m_selectedQuestion->setQuestionAnswerBuckets(update->questionAnswerBuckets());
-    }
+    for (const KeloAnswerUpdatePtr &update : updates)
+        if (update && update->questionId())
+            setQuestionAnswerBuckets(update->questionId()->description(), update->questionAnswerBuckets());
     post(kQuizzingDidReceiveResponseNotification);
+}
+
+void TWQuizzingSessionModel::setQuestionAnswerBuckets(const QString &questionId, const JsonDictPtr &buckets)
+{
+    for (auto it = m_answers.begin(); it != m_answers.end(); ++it)
+        if (it.key().compare(questionId, Qt::CaseInsensitive) == 0) {
+            it.value()->setAnswersFromBuckets(buckets);
+            break;
+        }
+    for (auto it = m_questions.begin(); it != m_questions.end(); ++it)
+        if (it.key().compare(questionId, Qt::CaseInsensitive) == 0) {
+            it.value()->setQuestionAnswerBuckets(buckets);
+            break;
+        }
+    if (m_selectedQuestion
+        && idText(m_selectedQuestion->identifier()).compare(questionId, Qt::CaseInsensitive) == 0)
+        m_selectedQuestion->setQuestionAnswerBuckets(buckets);
 }
 
 // ---- Selection and controls ----
@@ -720,6 +722,34 @@ void TWQuizzingSessionModel::loadSessionInfo()
                 m_isSessionJoined = true;
                 post(kQuizzingSessionStartedNotification);
             }
+        }));
+}
+
+void TWQuizzingSessionModel::reloadLiveSession(
+    const std::function<void(const KeloParticipantInfoListV2Ptr &)> &loaded)
+{
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
+    if (!api || !m_sessionId) {
+        qCWarning(lcKeloQuizzing) << "No way to load the session again after a reconnect";
+        return;
+    }
+    beginRequest();
+    api->sessionInfoWithSessionId(*m_sessionId,
+        MainQueue::bound(this, [this, loaded](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
+            endRequest();
+            if (error || !info) {
+                logFailure(error, __LINE__, "reloadLiveSession");
+                return;
+            }
+            if (const KeloQuestionListV5Ptr questions = info->questionList())
+                for (const KeloQuestionV5Ptr &question : questions->questions())
+                    if (question && question->identifier())
+                        setQuestionAnswerBuckets(
+                            idText(question->identifier()), question->questionAnswerBuckets());
+            setupParticipantsFromParticipants(info->participantList());
+            if (loaded)
+                loaded(info->participantList());
+            post(kQuizzingDidReceiveResponseNotification);
         }));
 }
 

@@ -347,6 +347,11 @@ public:
 
     // ---- Service operations ----
     void loadSessionInfo();
+    // After a reconnect: what the service pushed while the socket was closed never arrives, so the answer
+    // counts and each participant's progress are taken again from what the service holds; the selection,
+    // the grades and the quiz's state stay. loaded gets the service's participants (not on a failure, which
+    // is logged: the pushes that follow keep counting).
+    void reloadLiveSession(const std::function<void(const KeloParticipantInfoListV2Ptr &)> &loaded);
     // Marks the answer of the current question correct, or no longer correct, and sends the grade.
     void updateQuestionGradesWithAnswer(const QString &answer);
     void updateQuestionScoresWithAnswer(const QString &answer, const JsonValue &points);
@@ -412,6 +417,7 @@ private:
     void setSubmittedQuizzes(qint64 count);
     void setupQuestionsFromQuestions(const QuizQuestionList &questions, float pointsPerQuestion);
     void setupParticipantsFromParticipants(const KeloParticipantInfoListV2Ptr &participants);
+    void setQuestionAnswerBuckets(const QString &questionId, const JsonDictPtr &buckets);
     void updateAddDeleteQuestionButtonsEnabledState();
     void setNetworkRequestCount(qint64 count);
     void beginRequest();

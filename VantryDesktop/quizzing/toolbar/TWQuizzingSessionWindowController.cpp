@@ -33,6 +33,9 @@
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
+#include "records/KeloParticipantInfoListV2.h"
+#include "records/KeloParticipantInfoV2.h"
+#include "records/ParticipantJoinEvent.h"
 #include "service/CredentialsService.h"
 #include "service/RestResult.h"
 
@@ -489,6 +492,7 @@ void TWQuizzingSessionWindowController::socketDidChangeState(
                 m_reconnectingWindow.reset();
             }
             displayWindows();
+            reloadAfterReconnect();
         }
         break;
     case VantrySocketState::Closed:
@@ -835,6 +839,42 @@ void TWQuizzingSessionWindowController::sessionJoinedEvent(const QList<Participa
     m_model->setCurrentParticipants(current);
     m_model->setAllParticipants(all);
     updateParticipantsState();
+}
+
+void TWQuizzingSessionWindowController::reloadAfterReconnect()
+{
+    m_model->reloadLiveSession(
+        MainQueue::bound(this, [this](const KeloParticipantInfoListV2Ptr &participants) {
+            if (m_isCleanedUp || !m_model || !participants)
+                return;
+            // Joins and submissions the socket missed come in as their pushes would have; each is taken once.
+            QList<ParticipantJoinEventPtr> joined;
+            QList<VantryID> submitted;
+            QHash<QString, qint64> answered;
+            for (const KeloParticipantInfoV2Ptr &participant : participants->participants()) {
+                if (!participant || !participant->userId())
+                    continue;
+                answered.insert(
+                    participant->userId()->description().toLower(), qint64(participant->questionsAnswered()));
+                if (participant->connected()) {
+                    const auto join = std::make_shared<ParticipantJoinEvent>();
+                    join->setUserId(participant->userId());
+                    join->setName(participant->name());
+                    joined.append(join);
+                }
+                if (participant->assessmentSubmitted())
+                    submitted.append(*participant->userId());
+            }
+            sessionJoinedEvent(joined);
+            for (const TWQuizzingSessionAttendeeAdapterPtr &participant : m_model->allParticipants()) {
+                const auto count = answered.constFind(participant->userId().toLower());
+                if (count == answered.cend() || participant->isQuizSubmitted())
+                    continue;
+                participant->setAnswerCount(*count);
+                participant->setProgressInfo(progressInfo(participant, participant->answerCount()));
+            }
+            submitQuizEvent(submitted);
+        }));
 }
 
 void TWQuizzingSessionWindowController::sessionLeaveEvent(const QList<VantryID> &userIds)

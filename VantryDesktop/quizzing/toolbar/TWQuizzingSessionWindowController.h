@@ -155,6 +155,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void reloadAfterReconnect();
     void buildPanel();
     QWidget *buildContentView(bool collapsed);
     void createObservers();

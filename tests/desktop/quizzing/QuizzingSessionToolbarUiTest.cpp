@@ -236,6 +236,61 @@ TEST_F(QuizzingToolbarTest, ARunningQuizRidesOutAnOutage)
     EXPECT_EQ(controller.reconnectingWindow(), nullptr);
 }
 
+// Joins, answers and submissions pushed while the socket was closed never arrive: after every reconnect the
+// quiz takes its participants, their progress and the answer counts from what the service holds, each
+// participant once, and the question on show stays.
+TEST_F(QuizzingToolbarTest, AReconnectLoadsTheParticipantsAndAnswersTheServiceHolds)
+{
+    const QString first = VantryID::randomVantryID().description();
+    const QString second = VantryID::randomVantryID().description();
+    const auto sessionInfo = [&](const QString &participants, const QString &firstBuckets,
+                                 const QString &secondBuckets) {
+        return FakeReply::json(200,
+            uR"({"session":{"sessionName":"Quiz 1","questionCount":2},"participants":[%1],"questions":[)"
+            uR"({"id":"%2","questionType":1,"questionNumber":1,"questionAnswerBuckets":{%3}},)"
+            uR"({"id":"%4","questionType":1,"questionNumber":2,"questionAnswerBuckets":{%5}}]})"_s
+                .arg(participants, first, firstBuckets, second, secondBuckets)
+                .toUtf8());
+    };
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s, sessionInfo(QString(), QString(), QString()));
+    TWQuizzingSessionWindowController &controller = open(2);
+    TWQuizzingSessionModel *model = controller.model();
+    push(u"sessionJoin"_s, uR"([{"userId":"%1","name":"Ada Lovelace"}])"_s.arg(userId(1)));
+    ASSERT_TRUE(waitUntil([&] { return model->allParticipantsCount() == 1; }));
+    model->setCurrentQuestionIndex(1);
+
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+        sessionInfo(uR"({"userId":"%1","name":"Ada Lovelace","connected":true,"questionsAnswered":2,)"
+                    uR"("assessmentSubmitted":true},)"
+                    uR"({"userId":"%2","name":"Bob van der Berg","connected":true,"questionsAnswered":1},)"
+                    uR"({"userId":"%3","name":"Gone","connected":false})"_s.arg(
+                        userId(1).toLower(), userId(2), userId(3)),
+            uR"("a":{"bucketLabel":"a","countValue":3})"_s, uR"("b":{"bucketLabel":"b","countValue":2})"_s));
+    ASSERT_GE(service().dropSocketConnections(), 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return model->allParticipantsCount() == 2 && model->submittedQuizzes() == 1; }));
+    EXPECT_EQ(model->currentParticipantCount(), 2);
+    EXPECT_EQ(model->allParticipants().at(1)->name(), u"van der Berg, Bob"_s);
+    EXPECT_EQ(model->allParticipants().at(1)->answerCount(), 1);
+    EXPECT_TRUE(model->allParticipants().at(0)->isQuizSubmitted());
+    EXPECT_EQ(model->answers().value(first)->answers()->value(u"a"_s).toInt64(), 3);
+    EXPECT_EQ(model->answers().value(second)->answers()->value(u"b"_s).toInt64(), 2);
+    EXPECT_EQ(model->currentQuestionIndex(), 1);
+    ASSERT_NE(model->selectedQuestion(), nullptr);
+    EXPECT_EQ(model->selectedQuestion()->identifier()->description(), second);
+    EXPECT_EQ(m_posts, QStringList { u"quizzingSessionStarted "_s }) << "the quiz is not started again";
+
+    // Every reconnect, not only the first: no one is listed or counted twice.
+    ASSERT_GE(service().dropSocketConnections(), 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return service().requests(u"GET"_s, u"/vantry/v2/session/info/"_s + sessionText()).size() == 3;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return model->networkRequestCount() == 0; }));
+    EXPECT_EQ(model->allParticipantsCount(), 2);
+    EXPECT_EQ(model->currentParticipantCount(), 2);
+    EXPECT_EQ(model->submittedQuizzes(), 1);
+}
+
 TEST_F(QuizzingToolbarTest, ASessionThatNeverLoadsStopsTheStation)
 {
     service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s, FakeReply::json(500, "{}"));
@@ -276,9 +331,11 @@ TEST_F(QuizzingToolbarTest, SocketStateTable)
     EXPECT_FALSE(model->isAnswersAndResultsWindowVisible());
     EXPECT_TRUE(m_attendees.visibleNow);
     EXPECT_EQ(model->windowLevel(), kStatusWindowLevel);
-    settle(50ms);
-    EXPECT_EQ(service().requests(u"GET"_s, u"/vantry/v2/session/info/"_s + sessionText()).size(), 1)
-        << "only the first Open loads";
+    ASSERT_TRUE(waitUntil([&] {
+        return service().requests(u"GET"_s, u"/vantry/v2/session/info/"_s + sessionText()).size() == 2;
+    })) << "a reconnect loads the session again";
+    ASSERT_TRUE(waitUntil([&] { return model->networkRequestCount() == 0; }));
+    EXPECT_EQ(m_posts, QStringList()) << "and starts nothing again";
 
     controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
     controller.reconnectingWindow()->cancel();

@@ -65,6 +65,10 @@ protected:
 
     void TearDown() override
     {
+        // A reconnect loads the session again; a test ends once such loads are done, never with one in
+        // flight (its reply would outlive the session).
+        if (m_controller && m_controller->model())
+            waitUntil([this] { return m_controller->model()->networkRequestCount() == 0; });
         if (m_controller)
             m_controller->cleanup();
         m_controller.reset();
