@@ -85,6 +85,15 @@ protected:
             { { u"questionIndex"_s, index }, { u"response"_s, response } });
     }
 
+    // Marks or unmarks one answer and waits until the window's controls are given back; what was posted
+    // before is forgotten, so what follows counts this step's notifications alone.
+    [[nodiscard]] bool toggleAndSettle(qlonglong index, const QString &response)
+    {
+        m_posted.clear();
+        toggle(index, response);
+        return waitUntil([&] { return settled(); });
+    }
+
     // The grade bodies received, in order.
     QList<JsonDictPtr> gradeBodies(const QString &id)
     {
@@ -138,13 +147,10 @@ TEST_F(GradingTest, ToggleTwiceSendsCorrectThenRespondingPointsAndStoresLowerCas
     m_model->setScoreSettings(settings);
     service().script(u"POST"_s, gradePath(kFirst), FakeReply::json(200, "{}"));
 
-    toggle(0, u"Paris"_s);
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(toggleAndSettle(0, u"Paris"_s));
     EXPECT_EQ(texts(at(0)->correctAnswerData()), QStringList { u"paris"_s })
         << "stored as the request sent it";
-    m_posted.clear();
-    toggle(0, u"Paris"_s);
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(toggleAndSettle(0, u"Paris"_s));
 
     const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
     ASSERT_EQ(bodies.size(), 2);
@@ -162,11 +168,8 @@ TEST_F(GradingTest, ToggleTwiceSendsCorrectThenRespondingPointsAndStoresLowerCas
 TEST_F(GradingTest, DefaultPointsAreOneAndZero)
 {
     service().script(u"POST"_s, gradePath(kFirst), FakeReply::json(200, "{}"));
-    toggle(0, u"a"_s);
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
-    m_posted.clear();
-    toggle(0, u"a"_s);
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(toggleAndSettle(0, u"a"_s));
+    ASSERT_TRUE(toggleAndSettle(0, u"a"_s));
     const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
     ASSERT_EQ(bodies.size(), 2);
     EXPECT_EQ(scoreOf(bodies[0], u"a"_s).toDouble(), 1.0);
@@ -339,9 +342,7 @@ TEST_F(GradingTest, AChangeToOneAnswerSendsEveryOtherAnswerWhatTheGradebookPaysI
     postGrading(kScoreResponseNotification,
         { { u"questionIndex"_s, 0 }, { u"score"_s, 0.0 }, { u"response"_s, u"e"_s } });
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
-    m_posted.clear();
-    toggle(0, u"a"_s);
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(toggleAndSettle(0, u"a"_s));
 
     const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
     ASSERT_EQ(bodies.size(), 2);
