@@ -1,9 +1,10 @@
 // The results views' entries in the screenshot gallery: the answer graph with 2, 5 and 26 options, each
 // before grading (all bars blue) and after (one correct option green, the others red); the target
 // results table before and after grading, the row of answer-points fields, the multiple-choice view
-// unanswered and graded with points, the general-answer table of numeric and short answers, and the
-// question strip with graded and ungraded thumbnails, one selected, and the target-grading window
-// with its picture before a region is drawn and with a region and the answers graded against it.
+// unanswered, graded with points and with answers that match no choice, the general-answer table of numeric
+// and short answers, and the question strip with graded and ungraded thumbnails, one selected, and the
+// target-grading window with its picture before a region is drawn and with a region and the answers graded
+// against it.
 #include "results/ResultsImages.h"
 #include "results/ResultsScreenSamples.h"
 #include "results/general/TWGeneralAnswerResultsViewController.h"
@@ -178,12 +179,12 @@ public:
     }
 };
 
-std::unique_ptr<QWidget> multipleChoice(bool graded)
+const QList<std::pair<QString, int>> kLetterAnswers = { { QStringLiteral("a"), 4 },
+    { QStringLiteral("b"), 12 }, { QStringLiteral("c"), 7 }, { QStringLiteral("d"), 2 } };
+
+std::unique_ptr<QWidget> multipleChoice(bool graded, const QList<std::pair<QString, int>> &counts)
 {
-    auto session = std::make_shared<PollGallerySession>(kQuestionTypeMulti,
-        graded ? QList<std::pair<QString, int>> { { QStringLiteral("a"), 4 }, { QStringLiteral("b"), 12 },
-            { QStringLiteral("c"), 7 }, { QStringLiteral("d"), 2 } }
-               : QList<std::pair<QString, int>> {});
+    auto session = std::make_shared<PollGallerySession>(kQuestionTypeMulti, counts);
     if (graded) {
         session->question()->correctAnswerData()->append(QStringLiteral("b"));
         auto scoring = std::make_shared<std::vector<AnswerScoringPtr>>();
@@ -203,9 +204,17 @@ std::unique_ptr<QWidget> multipleChoice(bool graded)
 }
 
 const ScreenGallery::Registration mcUnanswered(QStringLiteral("TWMultipleChoiceResultsView"),
-    QStringLiteral("unanswered"), [] { return multipleChoice(false); });
+    QStringLiteral("unanswered"), [] { return multipleChoice(false, {}); });
 const ScreenGallery::Registration mcGraded(QStringLiteral("TWMultipleChoiceResultsView"),
-    QStringLiteral("graded-with-points"), [] { return multipleChoice(true); });
+    QStringLiteral("graded-with-points"), [] { return multipleChoice(true, kLetterAnswers); });
+// Words typed on clickers in text mode where a letter was asked for: counted under the chart.
+const ScreenGallery::Registration mcUnmatched(
+    QStringLiteral("TWMultipleChoiceResultsView"), QStringLiteral("answers-matching-no-choice"), [] {
+        return multipleChoice(false,
+            kLetterAnswers
+                + QList<std::pair<QString, int>> {
+                    { QStringLiteral("yes"), 5 }, { QStringLiteral("maybe"), 3 } });
+    });
 
 std::unique_ptr<QWidget> generalAnswer(uint16_t type, const QList<std::pair<QString, int>> &counts)
 {

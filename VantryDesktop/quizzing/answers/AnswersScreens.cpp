@@ -1,7 +1,7 @@
 // The answers-and-results window's entries in the screenshot gallery: a live quiz with answers coming in,
 // a graded question, the feedback counter near the limit, the question list shut, the session-end alert
-// showing (list, graph and points inert), a past quiz opened from the history, and the question asked when
-// its window closes with feedback unsaved.
+// showing (list, graph and points inert), a past quiz opened from the history (and one without questions),
+// and the question asked when its window closes with feedback unsaved.
 #include "quizzing/QuizzingGalleryAlerts.h"
 #include "quizzing/answers/TWFeedbackTextView.h"
 #include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
@@ -28,10 +28,10 @@ TWDependencyResolver &galleryResolver()
     return resolver;
 }
 
-KeloSessionInfoV2Ptr sessionInfo()
+KeloSessionInfoV2Ptr sessionInfo(int count)
 {
     std::vector<KeloQuestionV5Ptr> questions;
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= count; ++n) {
         KeloQuestionV5Ptr q = KeloQuestionV5::question();
         q->setIdentifier(
             VantryID::identifierFromString(u"30000000-0000-4000-8000-%1"_s.arg(n, 12, 10, QLatin1Char('0'))));
@@ -67,17 +67,17 @@ void fillAnswers(TWQuizzingSessionModel *model)
     }
 }
 
-enum class State { Live, Graded, Counter, PanelShut, SessionEndAlert, Past, UnsavedFeedback };
+enum class State { Live, Graded, Counter, PanelShut, SessionEndAlert, Past, PastEmpty, UnsavedFeedback };
 
 std::unique_ptr<QWidget> answersWindow(State state)
 {
     const KeloCoursePtr course = KeloCourse::course();
-    const bool isPast = state == State::Past || state == State::UnsavedFeedback;
+    const bool isPast = state == State::Past || state == State::PastEmpty || state == State::UnsavedFeedback;
     TWQuizzingSessionModel *model = isPast
         ? new TWQuizzingSessionModel(VantryID::randomVantryID(), course, galleryResolver())
         : new TWQuizzingSessionModel(
             KeloQuizV1::quiz(), course, JsonDict::create(), nullptr, VantryID(), nullptr, galleryResolver());
-    model->setSessionInfo(sessionInfo());
+    model->setSessionInfo(sessionInfo(state == State::PastEmpty ? 0 : 12));
     fillAnswers(model);
     if (isPast) {
         model->setIsOpenedFromSessionHistory(true);
@@ -87,7 +87,7 @@ std::unique_ptr<QWidget> answersWindow(State state)
     }
     auto *controller = new TWQuizzingAnswersAndResultsWindowController(model, {});
     model->setParent(controller);
-    if (state == State::Graded || isPast)
+    if (state == State::Graded || (isPast && state != State::PastEmpty))
         controller->tableView(controller->tableView(), 1);
     if (state == State::Counter)
         controller->feedbackTextView()->setPlainText(
@@ -119,6 +119,8 @@ const ScreenGallery::Registration sessionEnd(u"TWQuizzingAnswersAndResultsWindow
     [] { return answersWindow(State::SessionEndAlert); });
 const ScreenGallery::Registration past(
     u"TWQuizzingAnswersAndResultsWindow"_s, u"past-quiz"_s, [] { return answersWindow(State::Past); });
+const ScreenGallery::Registration pastEmpty(u"TWQuizzingAnswersAndResultsWindow"_s,
+    u"past-quiz-no-questions"_s, [] { return answersWindow(State::PastEmpty); });
 const ScreenGallery::Registration unsaved(u"TWQuizzingAnswersAndResultsWindow"_s,
     u"unsaved-feedback-question"_s, [] { return answersWindow(State::UnsavedFeedback); });
 

@@ -1,7 +1,7 @@
 // The results window's entries in the screenshot gallery: a live and a past session of four questions
 // (multiple choice graded, numeric, short answer and target graded with a region), each window
 // showing one of them; the past windows open with the question strip, as a past session's first
-// window does.
+// window does; and a past session without questions.
 #include "results/ResultsImages.h"
 #include "results/ResultsScreenSamples.h"
 #include "results/grading/TWTargetGradingViewModel.h"
@@ -75,11 +75,18 @@ QImage slide(const char *name)
     return image;
 }
 
-// Four questions of a session with their pictures.
+// Four questions of a session with their pictures, or none (a past session that asked nothing).
 class GallerySession : public TWResultsSessionSource {
 public:
-    explicit GallerySession(bool past)
+    explicit GallerySession(bool past, bool empty = false)
     {
+        if (past) {
+            m_past = PastSessionV3::pastSession();
+            m_past->setSessionName(GalleryText::outside(QStringLiteral("Biology 101 - Week 3")));
+            m_past->setDateAdded(VantryDate(1.7e9));
+        }
+        if (empty)
+            return;
         KeloQuestionV5Ptr choice = pollQuestion(kQuestionTypeMulti, 1,
             { { QStringLiteral("a"), 4 }, { QStringLiteral("b"), 15 }, { QStringLiteral("c"), 6 },
                 { QStringLiteral("d"), 2 }, { QStringLiteral("e"), 1 } });
@@ -97,11 +104,6 @@ public:
             slide("slide-chart"), slide("slide-choices"), slide("slide-chart"),
             ResultsImages::pixmap(QString::fromLatin1(kTargetQuestionSampleImage), QSize(1280, 800)).toImage()
         };
-        if (past) {
-            m_past = PastSessionV3::pastSession();
-            m_past->setSessionName(GalleryText::outside(QStringLiteral("Biology 101 - Week 3")));
-            m_past->setDateAdded(VantryDate(1.7e9));
-        }
     }
     std::vector<KeloQuestionV5Ptr> sortedQuestions() const override { return m_questions; }
     std::vector<ResultsAdapterPtr> sortedResultsAdapters() const override
@@ -126,9 +128,9 @@ private:
 // The window inside a host that owns its controller, as the results windows collection would.
 class ResultsWindowHost : public QWidget {
 public:
-    ResultsWindowHost(bool past, qint64 questionIndex)
+    ResultsWindowHost(bool past, qint64 questionIndex, bool empty = false)
         : m_controller(
-            std::make_unique<TWResultsWindowController>(std::make_shared<GallerySession>(past), !past))
+            std::make_unique<TWResultsWindowController>(std::make_shared<GallerySession>(past, empty), !past))
     {
         QWidget *window = m_controller->window();
         window->setParent(this, Qt::Widget);
@@ -164,6 +166,8 @@ const std::vector<ScreenGallery::Registration> registrations = [] {
                 QStringLiteral("%1-%2").arg(
                     QLatin1String(past ? "past" : "live"), QLatin1String(shown.state)),
                 [past, shown] { return std::make_unique<ResultsWindowHost>(past, shown.index); });
+    out.emplace_back(QStringLiteral("TWResultsWindow"), QStringLiteral("past-no-questions"),
+        [] { return std::make_unique<ResultsWindowHost>(true, 0, true); });
     return out;
 }();
 
