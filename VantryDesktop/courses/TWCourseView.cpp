@@ -8,6 +8,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWDashboardBannerViewController.h"
+#include "widgets/TWFocusRing.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWStrings.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -161,6 +162,7 @@ void TWCourseView::buildSessionButtons(int height)
     // The session is started by keys as well: Tab reaches the button, Space and Return press it.
     m_quizzingStartSessionButton->setFocusPolicy(Qt::StrongFocus);
     m_quizzingStartSessionButton->setAutoDefault(true);
+    TWFocusRing::attach(m_quizzingStartSessionButton);
     m_quizzingStartSessionButton->setFont(TWWindowControllerBase::systemFont(12));
     m_quizzingStartSessionButton->setAutoFillBackground(true);
     QPalette startColors = m_quizzingStartSessionButton->palette();
@@ -205,10 +207,10 @@ void TWCourseView::buildSessionButtons(int height)
     m_chooseSessionButton->setFlat(true);
     m_chooseSessionButton->setFocusPolicy(Qt::StrongFocus);
     m_chooseSessionButton->setAutoDefault(true);
+    TWFocusRing::attach(m_chooseSessionButton);
     m_chooseSessionButton->setIcon(CourseImages::icon(kStartButtonEndImage, kChooseButtonFrame.size()));
     m_chooseSessionButton->setIconSize(kChooseButtonFrame.size());
-    m_chooseSessionButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"
-                                                        "QPushButton:focus { border: 2px solid #3b99fc; }"));
+    m_chooseSessionButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
     connect(m_chooseSessionButton, &QPushButton::clicked, this,
         [this] { chooseSessionButtonPressed(m_chooseSessionButton); });
 

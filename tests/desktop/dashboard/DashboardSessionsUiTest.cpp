@@ -11,6 +11,7 @@
 #include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
 #include "widgets/TWAlertWindowController.h"
+#include "widgets/TWFocusRing.h"
 #include "widgets/TWProgressIndicatorView.h"
 
 #include "doubles/RecordingWindowLevels.h"
@@ -339,12 +340,21 @@ TEST_F(DashboardSessionsTest, KeysStartAPollingSessionAndTheToolbarTakesTheFocus
     ASSERT_TRUE(QTest::qWaitForWindowActive(dashboard));
     QPushButton *start = m_controller->courseView()->quizzingStartSessionButton();
     EXPECT_EQ(start->focusPolicy(), Qt::StrongFocus);
+    auto *choose = dashboard->findChild<QPushButton *>(u"chooseSessionButton"_s);
+    ASSERT_NE(choose, nullptr);
+    // A click gives the focus without the ring, the keys with it.
+    QTest::mouseClick(choose, Qt::RightButton);
+    ASSERT_EQ(QApplication::focusWidget(), choose);
+    EXPECT_FALSE(TWFocusRing::isShown(choose));
     start->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(TWFocusRing::isShown(start));
     // Tab goes from the start button to the button beside it that opens the session menu; the unseen
     // pop-up under them is no stop (an arrow key there would start a session).
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), dashboard->findChild<QPushButton *>(u"chooseSessionButton"_s))
+    EXPECT_EQ(QApplication::focusWidget(), choose)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_TRUE(TWFocusRing::isShown(choose));
+    EXPECT_FALSE(TWFocusRing::isShown(start));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     ASSERT_EQ(QApplication::focusWidget(), start);
     QTest::keyClick(start, Qt::Key_Return);
