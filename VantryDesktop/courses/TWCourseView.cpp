@@ -8,6 +8,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWDashboardBannerViewController.h"
+#include "widgets/TWFocusRing.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWStrings.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -158,7 +159,10 @@ void TWCourseView::buildSessionButtons(int height)
     m_quizzingStartSessionButton = new QPushButton(m_sessionButtonContainerView);
     place(m_quizzingStartSessionButton, kStartButtonFrame, kFixedMargins);
     m_quizzingStartSessionButton->setFlat(true);
-    m_quizzingStartSessionButton->setFocusPolicy(Qt::NoFocus);
+    // The session is started by keys as well: Tab reaches the button, Space and Return press it.
+    m_quizzingStartSessionButton->setFocusPolicy(Qt::StrongFocus);
+    m_quizzingStartSessionButton->setAutoDefault(true);
+    TWFocusRing::attach(m_quizzingStartSessionButton);
     m_quizzingStartSessionButton->setFont(TWWindowControllerBase::systemFont(12));
     m_quizzingStartSessionButton->setAutoFillBackground(true);
     QPalette startColors = m_quizzingStartSessionButton->palette();
@@ -191,6 +195,9 @@ void TWCourseView::buildSessionButtons(int height)
         menu->setMinimumWidth(menu->sizeHintForColumn(0) + 40);
     }
     m_sessionPopUpButton->setIsIgnoreInput(true);
+    // Unseen, it is no stop for Tab: an arrow key on it would start a session the instructor never saw
+    // chosen.
+    m_sessionPopUpButton->setFocusPolicy(Qt::NoFocus);
     connect(
         m_sessionPopUpButton, &QComboBox::activated, this, &TWCourseView::sessionPopUpButtonItemWasSelected);
 
@@ -198,7 +205,9 @@ void TWCourseView::buildSessionButtons(int height)
     m_chooseSessionButton->setObjectName(QStringLiteral("chooseSessionButton"));
     place(m_chooseSessionButton, kChooseButtonFrame, kFixedMargins);
     m_chooseSessionButton->setFlat(true);
-    m_chooseSessionButton->setFocusPolicy(Qt::NoFocus);
+    m_chooseSessionButton->setFocusPolicy(Qt::StrongFocus);
+    m_chooseSessionButton->setAutoDefault(true);
+    TWFocusRing::attach(m_chooseSessionButton);
     m_chooseSessionButton->setIcon(CourseImages::icon(kStartButtonEndImage, kChooseButtonFrame.size()));
     m_chooseSessionButton->setIconSize(kChooseButtonFrame.size());
     m_chooseSessionButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
@@ -544,6 +553,19 @@ void TWCourseView::startCourseSession(QObject *sender)
 {
     controlsShouldBeEnabled(false);
     NotificationCenter::defaultCenter().post(QString::fromUtf8(kStartCourseSessionNotification), sender);
+}
+
+bool TWCourseView::canStartPollingSession() const
+{
+    return m_quizzingStartSessionButton->isEnabled() && m_quizzingStartSessionButton->isVisible();
+}
+
+bool TWCourseView::startPollingSession()
+{
+    if (!canStartPollingSession())
+        return false;
+    sessionPopUpButtonItemWasSelected(1);
+    return true;
 }
 
 void TWCourseView::sessionStarted(const Notification &notification)

@@ -99,6 +99,11 @@ public:
     void moveEditMeetingTimesToField(const QString &weekdayKey);
 
     void startCourseSession(QObject *sender);
+    // Starts a polling session for the course shown, as the session menu's first item does; false (and
+    // nothing done) while the session buttons are off or out of sight (no course, a session starting or
+    // running).
+    bool startPollingSession();
+    bool canStartPollingSession() const;
     // The session's toolbar reports it running: the controls come back. The name is the toolbar's, which
     // courses/ may not include: the dashboard registers the panel for it from the toolbar it starts.
     void sessionStarted(const Notification &notification);

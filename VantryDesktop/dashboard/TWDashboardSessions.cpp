@@ -8,6 +8,7 @@
 #include "courses/TWCourseView.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
+#include "widgets/TWFocusOnClick.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
 
@@ -141,10 +142,15 @@ void TWDashboardSessions::sessionStarted()
     m_hasCourseSessionStarted = true;
     m_dashboard.endSpinnerAnimation();
     m_attendeesWindowController->checkAttendanceStatus();
+    // Started from the dashboard in front: the keys stay in the program, on the toolbar (which else shows
+    // without the focus, so that a presentation in front keeps it).
+    const bool dashboardHadFocus = QApplication::activeWindow() != nullptr;
     closeDashboard();
     if (QWidget *window = m_courseSessionToolbar ? m_courseSessionToolbar->window() : nullptr) {
         window->show();
         window->raise();
+        if (dashboardHadFocus)
+            TWFocusOnClick::takeFocus(window);
     }
 }
 

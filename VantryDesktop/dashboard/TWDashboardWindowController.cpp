@@ -247,6 +247,7 @@ void TWDashboardWindowController::buildWindow()
     auto *menuBar = new QMenuBar(m_window);
     menuBar->setObjectName(QStringLiteral("dashboardMenuBar"));
     ApplicationMenu::addTo(menuBar);
+    addSessionMenu(menuBar);
     frameLayout->setMenuBar(menuBar);
     buildTopBar(m_window);
     frameLayout->addWidget(m_topToolbarView);
@@ -386,6 +387,25 @@ void TWDashboardWindowController::connectProfile()
         &TWDashboardWindowController::startSpinnerAnimationWithDelay);
     connect(m_profile, &TWAccountProfileController::profileRequestFinished, this,
         &TWDashboardWindowController::endSpinnerAnimation);
+}
+
+void TWDashboardWindowController::addSessionMenu(QMenuBar *menuBar)
+{
+    QMenu *menu = menuBar->addMenu(localized("Session"));
+    menu->setObjectName(QStringLiteral("dashboardSessionMenu"));
+    QAction *start = menu->addAction(localized(kStartPollingSession));
+    start->setObjectName(QStringLiteral("startPollingSessionMenuItem"));
+    start->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(start, &QAction::triggered, this, [this] {
+        if (m_courseView != nullptr && !m_courseView->startPollingSession())
+            qCInfo(lcKeloDashboard, "No polling session to start: no course chosen, or a session under way");
+    });
+    // The open menu shows whether the item can act now; closed, the item keeps its key, which says why not
+    // in the log when it cannot.
+    connect(menu, &QMenu::aboutToShow, this, [this, start] {
+        start->setEnabled(m_courseView != nullptr && m_courseView->canStartPollingSession());
+    });
+    connect(menu, &QMenu::aboutToHide, start, [start] { start->setEnabled(true); });
 }
 
 void TWDashboardWindowController::buildTopBar(QWidget *frameView)

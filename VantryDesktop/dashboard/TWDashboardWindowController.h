@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class TWAccountProfileController;
 class QMenu;
+class QMenuBar;
 class QSplitter;
 class QToolButton;
 class QWidget;
@@ -183,6 +184,8 @@ private:
 
     void buildWindow();
     void buildTopBar(QWidget *frameView);
+    // The menu whose keys start a session for the chosen course, the keyboard's way to the session buttons.
+    void addSessionMenu(QMenuBar *menuBar);
     void connectProfile();
     void observeModelKeys();
     void sidebarExpandedChanged();

@@ -289,7 +289,8 @@ QJsonObject TestControlChannel::handle(const QJsonObject &request)
             widgets.append(
                 QJsonObject { { u"class"_s, QString::fromLatin1(widget->metaObject()->className()) },
                     { u"name"_s, widget->objectName() }, { u"text"_s, textOf(widget) },
-                    { u"enabled"_s, widget->isEnabled() } });
+                    { u"enabled"_s, widget->isEnabled() },
+                    { u"focused"_s, widget == QApplication::focusWidget() } });
         return { { u"ok"_s, true }, { u"widgets"_s, widgets } };
     }
     if (command != "locate"_L1 && command != "property"_L1)

@@ -9,7 +9,8 @@
 // "name" (object name), "text" (the button's, label's or field's text), "class" (a class the widget
 // inherits) and "within" (the object name of one of its ancestors); only visible widgets match, the first
 // one counts where a command takes one.
-//   {"cmd":"list", selector...}         -> {"ok":true,"widgets":[{"class","name","text","enabled"}...]}
+//   {"cmd":"list", selector...}         ->
+//   {"ok":true,"widgets":[{"class","name","text","enabled","focused"}...]}
 //   {"cmd":"property", selector..., "property":"..."} -> {"ok":true,"value":"..."}
 //   {"cmd":"locate", selector...}       -> {"ok":true, "x","y","width","height": its place on screen,
 //       "windowX","windowY": its top left corner inside its top-level window, "window": that window's X

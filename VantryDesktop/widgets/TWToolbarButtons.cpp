@@ -3,8 +3,17 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+// The ring around a button that has the keyboard focus: light enough on the dark bars, dark enough on the
+// light ones.
+const QColor kFocusRingColor(0x3b, 0x99, 0xfc);
+
+} // namespace
 
 TWToolbarButtons::TWToolbarButtons(const QRect &frame, QWidget *parent)
     : TWToolbarButtons(parent)
@@ -17,7 +26,7 @@ TWToolbarButtons::TWToolbarButtons(QWidget *parent)
 {
     // Hover follows the pointer without a button held.
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     // A click in an inactive floating panel still counts.
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
@@ -101,6 +110,14 @@ void TWToolbarButtons::paintEvent(QPaintEvent *)
         const QRectF target(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(target, m_image, QRectF(m_image.rect()));
+    }
+    if (showsFocusRing()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kFocusRingColor, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+        painter.restore();
     }
     if (m_stringValue.isEmpty())
         return;
@@ -221,6 +238,39 @@ void TWToolbarButtons::mouseReleaseEvent(QMouseEvent *event)
     if (m_actionOccurred)
         return;
     release(event->position(), m_clickCount);
+}
+
+void TWToolbarButtons::keyPressEvent(QKeyEvent *event)
+{
+    const bool press = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (!press
+        || (event->key() != Qt::Key_Space && event->key() != Qt::Key_Return
+            && event->key() != Qt::Key_Enter)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // One press per key press: a held key does not toggle the button back and forth.
+    m_keyboardFocus = true;
+    if (!event->isAutoRepeat()) {
+        m_actionOccurred = false;
+        release(QRectF(rect()).center(), 1);
+    }
+    event->accept();
+}
+
+void TWToolbarButtons::focusInEvent(QFocusEvent *event)
+{
+    // A window that takes the focus back gives it to this button as it last had it.
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TWToolbarButtons::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void TWToolbarButtons::release(const QPointF &point, int clickCount)

@@ -1,7 +1,8 @@
 #pragma once
 // The picture button of the session toolbars: a two-state button drawn from pictures (normal, selected,
 // hover, pressed, disabled) with an optional title over them. A click toggles the state and, when the state
-// changed, runs the action. State 1 means that the window the button stands for is shown.
+// changed, runs the action. State 1 means that the window the button stands for is shown. Tab reaches it,
+// Space and Return press it as a click does, and a ring shows that it has the keyboard focus.
 
 #include <QColor>
 #include <QFont>
@@ -68,6 +69,9 @@ public:
     // as fired.
     void setAction(const Action &action, QObject *target);
 
+    // It has the keyboard focus from the keyboard, and shows its ring.
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
+
     // The pictures of a look set, loaded by the caller: the same picture for every look but hover.
     void setImages(const QPixmap &image, const QPixmap &hoverImage);
 
@@ -81,6 +85,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void updateVisualState();
@@ -110,4 +117,7 @@ private:
     // The mouse button is down on the button, and the click count of that press.
     bool m_pressed = false;
     int m_clickCount = 1;
+    // The focus came from the keyboard (Tab, a key press on the button), not from a click: only then the
+    // ring shows.
+    bool m_keyboardFocus = false;
 };

@@ -6,7 +6,10 @@ simulated class, the program driven through real X events. First the application
 click on the poll window's start button, from the attendees window and from the toolbar after a click on its
 title strip asks the Quit question (answered "Don't Quit" by the unattended alerts); after the session the
 attendees window (the first course runs an attendance session, so it stays open) is an ordinary window that
-the dashboard goes above when clicked.
+the dashboard goes above when clicked. Then the main road by keys alone, in a second run: sign in, choose a
+course, start a polling session from its button, open the poll window, start and stop a question, close the
+poll window, end the session, and start and end another from the Session menu's key: every step a key press on
+what has the focus, checked on the service.
 
     keys_e2e.py PROGRAM
 """
@@ -16,10 +19,14 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import live_session_e2e as harness  # noqa: E402
+from courses_e2e import table_rows  # noqa: E402
 from live_session_e2e import Failure, wait_for  # noqa: E402
 
 QUIT_QUESTION = "alert: Quit KELO Dedezeraz?"
+START_SESSION_KEYS = "ctrl+shift+s"
 COURSES = "activeCoursesTable"
+# Tab presses it may take to reach a control: more than any window of the road holds.
+MAX_TABS = 40
 
 
 def quit_questions(log_path):
@@ -47,8 +54,35 @@ def x_window(program, **selector):
     return int(place["window"]) if place.get("ok") and place.get("window") else None
 
 
+def focused(program, **selector):
+    return bool(program.ask(cmd="locate", **selector).get("focused"))
+
+
 def active(program, **selector):
     return bool(program.ask(cmd="locate", **selector).get("active"))
+
+
+def focus_widget(program):
+    """(class, name, text) of the widget that has the keyboard focus, or None."""
+    for widget in program.widgets():
+        if widget.get("focused"):
+            return widget["class"], widget["name"], widget["text"]
+    return None
+
+
+def tab_to(program, what, **selector):
+    """Presses Tab until the control has the keyboard focus, each press once the focus has moved (a user looking
+    at the focus ring)."""
+    seen = []
+    for _ in range(MAX_TABS):
+        if focused(program, **selector):
+            return
+        before = focus_widget(program)
+        seen.append(before)
+        program.key(f"Tab towards {what}", "Tab")
+        # The press has arrived when the focus moved (or, with a single control, a moment later it has not).
+        wait_for("the focus to move on Tab", lambda: focus_widget(program) != before, timeout=3, fail=False)
+    raise Failure(f"Tab never reaches {what}; the focus went through {seen}")
 
 
 def run_application_keys(program_path, folder, log):
@@ -105,10 +139,102 @@ def run_application_keys(program_path, folder, log):
               flush=True)
 
 
+def open_session(store):
+    """(id, course name) of the session that runs on the service, or None."""
+    return store.one("SELECT s.id, json_extract(c.record, '$.name') FROM sessions s JOIN courses c "
+                     "ON lower(c.id) = lower(s.course_id) WHERE s.end_date IS NULL")
+
+
+def end_session_by_keys(program, store, session):
+    """From the toolbar that has the focus: Tab to its exit button, Space, Tab to End Session, Space."""
+    tab_to(program, "the toolbar's exit button", name="exitButton")
+    program.key("Space on the exit button", "space")
+    end = {"text": "End Session", "class": "QPushButton"}
+    program.wait_visible("the End Session question", **end)
+    tab_to(program, "End Session", **end)
+    program.key("Space on End Session", "space")
+    program.wait_visible("the dashboard after the session", name="TWDashboardWindow")
+    wait_for("the service to end the session", lambda: store.session_ended(session))
+
+
+def run_keys_alone(program_path, folder, log):
+    with harness.program_run(program_path, folder, log, harness.CLASS_RATE) as run:
+        program, store, key = run.program, run.store, run.program.key
+        # Sign in: the e-mail field has the focus as the window opens.
+        wait_for("the e-mail field to have the focus", lambda: focused(program, name="emailField"))
+        program.pointer.type(harness.EMAIL)
+        key("Tab to the password", "Tab")
+        wait_for("the password field to have the focus", lambda: focused(program, name="passwordField"))
+        program.pointer.type(harness.PASSWORD)
+        key("Return to sign in", "Return")
+        program.wait_visible("the dashboard", name="TWDashboardWindow")
+        wait_for("the dashboard to have the focus", lambda: active(program, name="TWDashboardWindow"))
+
+        # Choose the next course with the arrow key: the row after the one shown selected.
+        names = [row[0] for row in wait_for("the courses", lambda: len(table_rows(program, name=COURSES)) >= 3
+                                           and table_rows(program, name=COURSES))]
+
+        def shown_course():
+            return next((text for text in program.texts(name="titleLabel") if text in names), None)
+        before = wait_for("the course panel to show a course", shown_course)
+        expected = names[(names.index(before) + 1) % len(names)]
+        key("Down to the next course", "Down")
+        chosen = wait_for("the course panel to show the course the key chose",
+                          lambda: shown_course() not in (None, before) and shown_course())
+        if chosen != expected:
+            raise Failure(f"Down from {before} chose {chosen}, not the next course {expected} (list {names})")
+        print(f"e2e: Down in the course list chose {chosen} (was {before})", flush=True)
+
+        # Tab reaches Start Polling Session, Return presses it.
+        tab_to(program, "Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
+        key("Return on Start Polling Session", "Return")
+        wait_for("the toolbar to take the focus", lambda: active(program, name="TWMasterToolbarPanel"))
+        session, course = wait_for("the session on the service", lambda: open_session(store))
+        if course != chosen:
+            raise Failure(f"the session started for {course}, not for the chosen course {chosen}")
+        print(f"e2e: Return on Start Polling Session started a session of {course}; the toolbar has the focus",
+              flush=True)
+
+        tab_to(program, "the toolbar's POLLING button", name="pollingButton")
+        key("Space on POLLING", "space")
+        wait_for("the poll window to take the focus", lambda: active(program, name="pollView"))
+        tab_to(program, "the poll window's start button", name="startPollingButton")
+        key("Space on the start button", "space")
+        question, _ = wait_for("the question on the service", lambda: store.open_question())
+        wait_for("the class's answers", lambda: store.answers(question) > 0, timeout=45)
+        program.wait_visible("the stop button", name="endPollingButton")
+        # The stop button takes the focus from the start button the key pressed.
+        wait_for("the stop button to have the focus", lambda: focused(program, name="endPollingButton"))
+        key("Return on the stop button", "Return")
+        wait_for("the question to end on the service", lambda: store.open_question() is None)
+        program.wait_visible("the start button after the question", name="startPollingButton")
+        wait_for("the start button to have the focus again", lambda: focused(program, name="startPollingButton"))
+        print(f"e2e: Space started and Return stopped a question ({store.answers(question)} answers)", flush=True)
+
+        tab_to(program, "the poll window's close button", name="pollCloseButton")
+        key("Return on the poll window's close button", "Return")
+        wait_for("the toolbar to take the focus back", lambda: active(program, name="TWMasterToolbarPanel"))
+        end_session_by_keys(program, store, session)
+        print("e2e: the keys alone signed in, chose a course, ran a question and ended the session", flush=True)
+
+        # The Session menu's key starts a session for the chosen course as well.
+        wait_for("the dashboard to have the focus", lambda: active(program, name="TWDashboardWindow"))
+        key("the menu's Start Polling Session key", START_SESSION_KEYS)
+        wait_for("the toolbar to take the focus", lambda: active(program, name="TWMasterToolbarPanel"))
+        session, course = wait_for("the second session on the service", lambda: open_session(store))
+        if course != chosen:
+            raise Failure(f"the menu's key started a session for {course}, not for the chosen course {chosen}")
+        end_session_by_keys(program, store, session)
+        print(f"e2e: the menu's key started a session of {course}, ended by keys", flush=True)
+
+
 def run(program_path, folder, log):
     first = os.path.join(folder, "application-keys")
+    second = os.path.join(folder, "keys-alone")
     os.makedirs(first)
+    os.makedirs(second)
     run_application_keys(program_path, first, log)
+    run_keys_alone(program_path, second, log)
 
 
 def main():

@@ -49,8 +49,16 @@ QByteArray ScreenshotImageData::createScreenshotImageDataForScreen(QScreen *scre
         window->show();
         window->setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
     }
-    if (active != nullptr && active->isVisible())
+    if (active != nullptr && active->isVisible()) {
+        // Hiding it emptied the application's active window at once, while the platform still has its focus
+        // on the window (the window manager gives it back without a change the application hears of): the
+        // window is active again as the platform has it, its focus widget (a button the keys pressed) with
+        // it.
+        if (QApplication::activeWindow() == nullptr && active->windowHandle() != nullptr
+            && active->windowHandle() == QGuiApplication::focusWindow())
+            QApplication::setActiveWindow(active);
         TWFocusOnClick::takeFocus(active);
+    }
     if (picture.isNull())
         return {};
 

@@ -171,6 +171,7 @@ void TWPollView::buildLayout(const QColor &background)
     m_closeButton = pictureButton(at(h, -1, h - 20, 25, 15), TWImages::pixmap(kToolbarCloseImage, closeSize),
         TWImages::pixmap(kToolbarCloseHoverImage, closeSize), this);
     m_closeButton->setAction([this](TWToolbarButtons *) { closeWindow(); }, this);
+    m_closeButton->setObjectName(QStringLiteral("pollCloseButton"));
 
     const QRect startFrame = at(h, kTitleBarWidth + 7, 7, h - 15, h - 15);
     m_startPollingButton = pictureButton(startFrame, SessionImages::pixmap(kPollPlayImage, startFrame.size()),
@@ -301,7 +302,18 @@ void TWPollView::setUIState()
         return;
     const bool active = m_model->pollingActive();
     const bool busy = m_model->backgroundTaskCount() >= 1;
+    // The window's focus as it keeps it, also while another window is active (a question's screenshot hides
+    // every window for a moment).
+    const QWidget *focus = window()->focusWidget();
+    const bool keysOnPollButton
+        = focus == m_startPollingButton || focus == m_endPollingButton || focus == this;
+    if (m_startPollingButton->hasFocus() || m_endPollingButton->hasFocus())
+        m_pollButtonShowedFocusRing
+            = m_startPollingButton->showsFocusRing() || m_endPollingButton->showsFocusRing();
     if (busy) {
+        // Disabled, the button would hand the focus on to another control: the view keeps it meanwhile.
+        if (keysOnPollButton)
+            setFocus(Qt::OtherFocusReason);
         controlsShouldBeEnabled(false);
     } else {
         m_startPollingButton->setEnabled(!active);
@@ -312,6 +324,10 @@ void TWPollView::setUIState()
     }
     m_startPollingButton->setHidden(active);
     m_endPollingButton->setHidden(!active);
+    TWToolbarButtons *shown = active ? m_endPollingButton : m_startPollingButton;
+    if (keysOnPollButton && shown->isEnabled()) {
+        shown->setFocus(m_pollButtonShowedFocusRing ? Qt::TabFocusReason : Qt::MouseFocusReason);
+    }
 }
 
 void TWPollView::clearReferences()

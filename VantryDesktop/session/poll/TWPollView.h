@@ -88,6 +88,9 @@ private:
     QPointer<TWPollViewModel> m_model;
     std::vector<Observation> m_observations;
     bool m_observing = false;
+    // The start or stop button had the keyboard focus from the keys as a question started or stopped: the one
+    // shown next takes it with its ring, so that the keys go on from where they were.
+    bool m_pollButtonShowedFocusRing = false;
     QWidget *m_titleBarView = nullptr;
     TWToolbarButtons *m_closeButton = nullptr;
     TWToolbarButtons *m_startPollingButton = nullptr;

@@ -44,6 +44,7 @@
 #include "records/KeloScoreSettings.h"
 #include "service/RestResult.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
@@ -747,8 +748,12 @@ void TWMasterToolbarWindowController::openPollWindow()
     pollWindow->move(m_panel && screen
             ? pollWindowOriginBesidePanel(frame, m_panel->frameGeometry(), screen->availableGeometry())
             : frame.topLeft());
+    // Opened from within the program (the toolbar's button or key): the keys go on in the window it opened.
+    const bool programHasFocus = QApplication::activeWindow() != nullptr;
     pollWindow->show();
     pollWindow->raise();
+    if (programHasFocus)
+        TWFocusOnClick::takeFocus(pollWindow);
     keepClearOfReadingWindows();
     m_pollingController->startGlobalKey();
 }
@@ -933,9 +938,12 @@ bool TWMasterToolbarWindowController::eventFilter(QObject *watched, QEvent *even
     if (event->type() == QEvent::Close && !m_isCleanedUp) {
         if (watched == m_panel)
             cleanup();
-        else if (m_pollingController && watched == m_pollingController->window())
+        else if (m_pollingController && watched == m_pollingController->window()) {
+            // Closed from the keys (its close button, the POLLING button's key): they go on on the toolbar.
+            if (m_pollingController->window()->isActiveWindow())
+                TWFocusOnClick::takeFocus(m_panel);
             pollWindowWillClose();
-        else if (m_attendeesWindowController && watched == m_attendeesWindowController->window())
+        } else if (m_attendeesWindowController && watched == m_attendeesWindowController->window())
             attendeesWindowWillClose();
     }
     return QObject::eventFilter(watched, event);

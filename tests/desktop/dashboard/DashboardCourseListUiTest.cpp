@@ -251,6 +251,31 @@ TEST_F(DashboardCourseListTest, ArrowKeysWrapBothWaysAndOthersDoNothing)
     EXPECT_EQ(m_controller->window()->windowTitle(), u"Chemistry"_s);
 }
 
+// A real key is a press and a release: on the course list or on the session button with the focus, Down
+// moves one row on from the row shown selected, Up one back, and the list shows the row it moved to.
+TEST_F(DashboardCourseListTest, AWholeArrowKeyPressMovesOneRowFromTheSelectedOne)
+{
+    service().script(u"GET"_s, kCoursesPath, courses(kThreeActive));
+    signIn();
+    TWDashboardLeftViewController *left = m_controller->dashboardLeftViewController();
+    QWidget *list = left->getActiveCoursesTableView();
+    QWidget *start = m_controller->courseView()->quizzingStartSessionButton();
+    ASSERT_EQ(model()->selectedCourseIndex(), 0);
+    struct Case {
+        QWidget *target;
+        Qt::Key key;
+        int row;
+    };
+    for (const Case &c : { Case { list, Qt::Key_Down, 1 }, Case { list, Qt::Key_Down, 2 },
+             Case { list, Qt::Key_Up, 1 }, Case { start, Qt::Key_Down, 2 } }) {
+        if (c.target == start)
+            start->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.target, c.key);
+        EXPECT_EQ(model()->selectedCourseIndex(), c.row) << c.target->metaObject()->className();
+        EXPECT_EQ(left->activeCoursesTableViewController()->model()->selectedRow(), c.row);
+    }
+}
+
 TEST_F(DashboardCourseListTest, ArrowKeysInAnEmptyListLeaveTheViewAlone)
 {
     service().script(u"GET"_s, kCoursesPath, courses({ record(kOldAstronomy, u"Astronomy"_s, true) }));

@@ -11,15 +11,19 @@
 #include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
 #include "widgets/TWAlertWindowController.h"
+#include "widgets/TWFocusRing.h"
 #include "widgets/TWProgressIndicatorView.h"
 
 #include "doubles/RecordingWindowLevels.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -324,6 +328,62 @@ TEST_F(DashboardSessionsTest, PollingStartKeepsTheDashboardUntilTheSocketOpensAn
     EXPECT_TRUE(m_controller->windowShouldClose());
     // The controller goes once its close has been handled.
     EXPECT_TRUE(waitUntil([this] { return m_toolbar.isNull(); }));
+}
+
+// The keyboard's road: the session buttons are reached by Tab and pressed by Return, the Session menu's key
+// starts a polling session for the chosen course, and the toolbar of a session started from the dashboard in
+// front takes the focus as the dashboard goes.
+TEST_F(DashboardSessionsTest, KeysStartAPollingSessionAndTheToolbarTakesTheFocus)
+{
+    QWidget *dashboard = m_controller->window();
+    dashboard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dashboard));
+    QPushButton *start = m_controller->courseView()->quizzingStartSessionButton();
+    EXPECT_EQ(start->focusPolicy(), Qt::StrongFocus);
+    auto *choose = dashboard->findChild<QPushButton *>(u"chooseSessionButton"_s);
+    ASSERT_NE(choose, nullptr);
+    // A click gives the focus without the ring, the keys with it.
+    QTest::mouseClick(choose, Qt::RightButton);
+    ASSERT_EQ(QApplication::focusWidget(), choose);
+    EXPECT_FALSE(TWFocusRing::isShown(choose));
+    start->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(TWFocusRing::isShown(start));
+    // Tab goes from the start button to the button beside it that opens the session menu; the unseen
+    // pop-up under them is no stop (an arrow key there would start a session).
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), choose)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_TRUE(TWFocusRing::isShown(choose));
+    EXPECT_FALSE(TWFocusRing::isShown(start));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), start);
+    QTest::keyClick(start, Qt::Key_Return);
+    ASSERT_TRUE(m_toolbar) << "Return presses the focused session button";
+    m_toolbar->open();
+    m_toolbar->window()->close();
+    ASSERT_TRUE(waitUntil([this] { return m_toolbar.isNull(); }));
+    ASSERT_TRUE(dashboardShown());
+
+    dashboard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dashboard));
+    auto *item = dashboard->findChild<QAction *>(u"startPollingSessionMenuItem"_s);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(u"Ctrl+Shift+S"_s));
+    QTest::keyClick(dashboard, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(m_toolbar) << "the menu's key starts a polling session";
+    EXPECT_EQ(sessions()->courseID(), kCourseId);
+    QTest::keyClick(dashboard, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(m_controller->courseSessionToolbar(), m_toolbar.data()) << "one start at a time";
+    // Opened meanwhile, the menu shows the item that cannot act as disabled; closed, it has its key again.
+    auto *menu = dashboard->findChild<QMenu *>(u"dashboardSessionMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    menu->popup(dashboard->mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(item->isEnabled());
+    menu->hide();
+    EXPECT_TRUE(item->isEnabled());
+
+    m_toolbar->open();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_toolbar->window())) << "the keys go on on the toolbar";
 }
 
 TEST_F(DashboardSessionsTest, AttendanceRowsStayOnlyWhenBothSayAnAttendanceSessionRuns)

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A view over its own model, shown in a window 380 wide (as with a question open), recording what it posts.
@@ -114,6 +116,36 @@ TEST(PollView, TheControlsFollowTheModelsStateTable)
         // The timer shows with an open question; a request in flight keeps it as it was.
         EXPECT_EQ(v->pollingTimerTextField()->isHidden(), !c.active) << label;
     }
+}
+
+// By keys: Tab reaches the start button; Space starts the question, and once it is open the stop button has
+// the focus (the start button, hidden, cannot keep it), so that Return stops it and the start button has it
+// again.
+TEST(PollView, TheKeysGoFromTheStartButtonToTheStopButtonAndBack)
+{
+    Fixture f;
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    TWToolbarButtons *start = f.view->startPollingButton();
+    TWToolbarButtons *stop = f.view->endPollingButton();
+    EXPECT_EQ(start->focusPolicy(), Qt::StrongFocus);
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Space);
+    EXPECT_EQ(f.names(), QStringList { QString::fromLatin1(kOnPollingStartButtonNotification) });
+    // The request in flight, then the open question.
+    f.model->setBackgroundTaskCount(1);
+    f.model->setPollingActive(true);
+    f.model->setBackgroundTaskCount(0);
+    ASSERT_TRUE(stop->hasFocus());
+    EXPECT_TRUE(stop->showsFocusRing());
+
+    QTest::keyClick(stop, Qt::Key_Return);
+    EXPECT_EQ(f.names().last(), QString::fromLatin1(kOnPollingStopButtonNotification));
+    f.model->setBackgroundTaskCount(1);
+    f.model->setPollingActive(false);
+    f.model->setBackgroundTaskCount(0);
+    EXPECT_TRUE(start->hasFocus());
+    EXPECT_EQ(f.view->closeButton()->objectName(), u"pollCloseButton"_s);
 }
 
 TEST(PollView, ShowsTheVoteCountCappedTheTimerTextAndTheQuestionType)

@@ -2,13 +2,15 @@
 //   screenshot_child other          shows a green 100 x 100 window at (350, 100), says "shown" and stays
 //   screenshot_child grab <file>    shows a magenta 200 x 150 window at (100, 100), prints the colour a
 //                                   plain grab sees at its centre ("control #rrggbb"), writes the
-//                                   screenshot's bytes to file and says whether the window is back
+//                                   screenshot's bytes to file, says whether the window is back and
+//                                   whether it has the keys again (active, its button focused)
 #include "session/poll/ScreenshotImageData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
@@ -26,6 +28,20 @@ void settle()
         QApplication::processEvents();
         QThread::msleep(10);
     }
+}
+
+// Until the condition holds (true) or 5 s have gone by (false).
+template <typename Condition> bool waitFor(const Condition &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 5000)
+            return false;
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 std::unique_ptr<QWidget> solidWindow(const QColor &color, const QRect &frame)
@@ -56,6 +72,15 @@ int main(int argc, char **argv)
     if (arguments.value(1) != QLatin1String("grab") || arguments.size() < 3)
         return 2;
     const auto window = solidWindow(Qt::magenta, QRect(100, 100, 200, 150));
+    // The keys are in the window, on a button of it, as when a key pressed the poll window's start button.
+    auto *button = new QPushButton(window.get());
+    button->setGeometry(10, 10, 20, 20);
+    button->show();
+    window->activateWindow();
+    button->setFocus(Qt::TabFocusReason);
+    const auto hasKeys = [&] { return window->isActiveWindow() && QApplication::focusWidget() == button; };
+    if (!waitFor(hasKeys))
+        return 4;
     const QImage control = QApplication::primaryScreen()->grabWindow(0).toImage();
     std::printf("control %s\n", qPrintable(control.pixelColor(200, 175).name()));
     QFile file(arguments.at(2));
@@ -64,5 +89,6 @@ int main(int argc, char **argv)
     file.write(ScreenshotImageData::createScreenshotImageDataForScreen(QApplication::primaryScreen()));
     file.close();
     std::printf("visible %d\n", window->isVisible() ? 1 : 0);
+    std::printf("keys %d\n", waitFor(hasKeys) ? 1 : 0);
     return 0;
 }

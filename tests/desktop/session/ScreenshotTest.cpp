@@ -1,5 +1,6 @@
 // The question's screenshot: on an X server of the test's own (Xvfb), the picture holds another
-// application's window and none of ours; without a display there is no picture.
+// application's window and none of ours, and the window that had the keys has them again; without a display
+// there is no picture.
 #include "session/poll/ScreenshotImageData.h"
 
 #include "XvfbServer.h"
@@ -54,10 +55,11 @@ TEST(Screenshot, HoldsOtherApplicationsWindowsAndNoneOfOurs)
     other.waitForExit(5000);
     ASSERT_EQ(grab.exitCode(), 0);
     const QList<QByteArray> lines = grab.readAll(QDeadlineTimer(5000)).trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 2);
-    // Our window was on the screen, and is back after the picture.
+    ASSERT_EQ(lines.size(), 3);
+    // Our window was on the screen, and is back after the picture with the keys it had.
     EXPECT_EQ(lines.at(0), "control #ff00ff");
     EXPECT_EQ(lines.at(1), "visible 1");
+    EXPECT_EQ(lines.at(2), "keys 1");
 
     QFile jpeg(file);
     ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));

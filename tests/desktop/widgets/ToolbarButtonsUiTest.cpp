@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -93,6 +94,46 @@ TEST(ToolbarButtons, AClickTogglesTheStateAndFiresTheLookFollowing)
     EXPECT_EQ(f.button->textColor(), QColor(Qt::black));
     // Window coordinates of the last press.
     EXPECT_EQ(f.button->initialPoint(), QPointF(30, 25));
+}
+
+// The keyboard's way: Tab reaches the button, Space and Return press it as a click does (one press per key,
+// a held key repeating nothing), and the ring shows only for a focus that came from the keys.
+TEST(ToolbarButtons, TabReachesItAndSpaceAndReturnPressItWithAFocusRing)
+{
+    Fixture f;
+    auto *before = new QWidget(f.window.get());
+    before->setFocusPolicy(Qt::StrongFocus);
+    before->setGeometry(60, 10, 20, 20);
+    before->show();
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(f.button->hasFocus()) << "Tab reaches the button";
+    EXPECT_TRUE(f.button->showsFocusRing());
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int fired;
+    } keys[]
+        = { { Qt::Key_Space, {}, 1 }, { Qt::Key_Return, {}, 2 }, { Qt::Key_Enter, Qt::KeypadModifier, 3 },
+              { Qt::Key_Space, Qt::ControlModifier, 3 }, { Qt::Key_A, {}, 3 } };
+    for (const auto &press : keys) {
+        QTest::keyClick(f.button, press.key, press.modifiers);
+        EXPECT_EQ(f.fired, press.fired) << "key " << press.key;
+    }
+    EXPECT_EQ(f.button->state(), 1) << "three presses toggled it three times";
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(f.button, &repeat);
+    EXPECT_EQ(f.fired, 3) << "a held key presses once";
+
+    f.button->setEnabled(false);
+    EXPECT_FALSE(f.button->hasFocus()) << "a disabled button gives up the focus";
+    f.button->setEnabled(true);
+    QTest::mouseClick(f.button, Qt::LeftButton, {}, QPoint(20, 15));
+    EXPECT_TRUE(f.button->hasFocus());
+    EXPECT_FALSE(f.button->showsFocusRing()) << "a click gives the focus without the ring";
 }
 
 TEST(ToolbarButtons, AClickHandlerReturningYesSwallowsTheClickEvenWhenDisabled)
