@@ -28,6 +28,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/TWFennic.h"
+#include "live/station/KeptStationVotes.h"
 #include "session/attendees/AttendeesWindow.h"
 #include "session/attendees/TWAttendeesWindowController.h"
 #include "widgets/ApplicationMenu.h"
@@ -178,6 +179,9 @@ TWDashboardWindowController::TWDashboardWindowController(
             TWDashboardPastSessions::Hooks { [this] { loadCourseSessionHistoryForSelectedCourse(); },
                 [this](QObject *collection) { m_resultsCollectionController = collection; } });
     m_courseWindowFactory = SessionWindowFactories::current().courseWindow;
+    // Sessions an earlier run left during an outage: their station votes, then their end, go to the service.
+    KeptStationVotes::current().resume(
+        KeptStationVotes::endingThrough(m_resolver), KeptStationVotes::signedInUserId(m_resolver));
 }
 
 TWDashboardWindowController::TWDashboardWindowController(

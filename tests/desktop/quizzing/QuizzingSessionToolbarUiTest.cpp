@@ -281,11 +281,15 @@ TEST_F(QuizzingToolbarTest, SocketStateTable)
         << "only the first Open loads";
 
     controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
     controller.reconnectingWindow()->cancel();
     ASSERT_TRUE(waitUntil([&] { return !m_posts.isEmpty(); }));
     EXPECT_EQ(m_posts, QStringList { u"quizzingSessionReconnectDidFail "_s });
     EXPECT_TRUE(controller.getReconnectFailed());
     EXPECT_FALSE(controller.getIsReconnecting());
+    // The session left behind is ended on the service once it answers.
+    EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(sessionText()); }));
+    EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + sessionText()).size(), 1);
 }
 
 // The settings button opens the course settings window the toolbar was handed, on the session's course,
