@@ -31,6 +31,7 @@
 #include "live/station/KeptStationVotes.h"
 #include "session/attendees/AttendeesWindow.h"
 #include "session/attendees/TWAttendeesWindowController.h"
+#include "session/toolbar/TWMasterToolbarWindowController.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/TWBlockingOverlay.h"
 #include "widgets/TWClickableTextField.h"
@@ -180,8 +181,9 @@ TWDashboardWindowController::TWDashboardWindowController(
                 [this](QObject *collection) { m_resultsCollectionController = collection; } });
     m_courseWindowFactory = SessionWindowFactories::current().courseWindow;
     // Sessions an earlier run left during an outage: their station votes, then their end, go to the service.
-    KeptStationVotes::current().resume(
-        KeptStationVotes::endingThrough(m_resolver), KeptStationVotes::signedInUserId(m_resolver));
+    KeptStationVotes::current().resume(KeptStationVotes::endingThrough(m_resolver),
+        KeptStationVotes::signedInUserId(m_resolver),
+        TWMasterToolbarWindowController::gatewayServerFromServerString(m_resolver.currentServerString()));
 }
 
 TWDashboardWindowController::TWDashboardWindowController(

@@ -143,7 +143,7 @@ void KeptStationVotes::leave(const EndSession &endSession, const QString &userId
     watch(record, endSession);
 }
 
-int KeptStationVotes::resume(const EndSession &endSession, const QString &userId)
+int KeptStationVotes::resume(const EndSession &endSession, const QString &userId, const QString &server)
 {
     int resumed = 0;
     const QDir folder(m_folder);
@@ -167,6 +167,12 @@ int KeptStationVotes::resume(const EndSession &endSession, const QString &userId
             qCInfo(lcKeptStationVotes,
                 "The left session's file %s belongs to another user; it waits for them",
                 qUtf8Printable(path));
+            continue;
+        }
+        if (record->server != server) {
+            qCInfo(lcKeptStationVotes,
+                "The left session's file %s belongs to another server (%s); it waits for it",
+                qUtf8Printable(path), qUtf8Printable(record->server));
             continue;
         }
         if (pathOf(record->sessionId) != path) {

@@ -57,10 +57,11 @@ public:
     // service once nothing of it is left to send. Nothing is sent for a session left twice.
     void leave(const EndSession &endSession, const QString &userId, const QString &sessionId,
         const QString &questionId, const QString &server, bool withStation);
-    // After a sign-in: the sessions an earlier run left for this user are taken up again (their votes queued
-    // in the gateway again, the session ended after them). A damaged file, or one of another user, is left
-    // where it is and logged. Returns the sessions taken up.
-    int resume(const EndSession &endSession, const QString &userId);
+    // After a sign-in: the sessions an earlier run left for this user on this server ("host:port", as the
+    // station's votes go there) are taken up again (their votes queued in the gateway again, the session
+    // ended after them). A damaged file, or one of another user or server, is left where it is and logged.
+    // Returns the sessions taken up.
+    int resume(const EndSession &endSession, const QString &userId, const QString &server);
 
     static QByteArray toBytes(const Record &record);
     // The record in the bytes, or nothing with the reason in error when they are not one.

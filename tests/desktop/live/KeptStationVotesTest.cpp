@@ -1,6 +1,6 @@
 // Sessions left during an outage: written down privately with the station's kept votes, read back at the next
-// start for the same user only (a damaged file or another user's is left where it is), and ended on the
-// service only once their votes are through, again after a failed end, and once.
+// start for the same user and server only (a damaged file or another user's is left where it is), and ended
+// on the service only once their votes are through, again after a failed end, and once.
 #include "live/station/KeptStationVotes.h"
 
 #include "FakeService.h"
@@ -130,12 +130,16 @@ TEST_F(KeptStationVotesTest, TheNextStartSendsTheSignedInUsersSessionsAndLeavesT
     const QByteArray theirs = KeptStationVotes::toBytes({ QStringLiteral("someone else"), other, QString(),
         QStringLiteral("h:1"), QJsonArray { batch(other, QStringLiteral("o-1"), 1, QStringLiteral("{}")) } });
     writeFile(QFileInfo(earlier.pathOf(other)).fileName(), theirs);
+    const QString elsewhere = QStringLiteral("55555555-5555-5555-5555-555555555555");
+    writeFile(QFileInfo(earlier.pathOf(elsewhere)).fileName(),
+        KeptStationVotes::toBytes(
+            { kUser, elsewhere, QString(), QStringLiteral("another:80"), QJsonArray() }));
     writeFile(QStringLiteral("damaged.keptvotes"), mine.left(mine.size() / 2));
     // Named for one session, holding another's: not sent under either.
     writeFile(QStringLiteral("44444444-4444-4444-4444-444444444444.keptvotes"), mine);
 
     KeptStationVotes kept(folder());
-    EXPECT_EQ(kept.resume(endSession(), kUser), 1);
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 1);
     EXPECT_EQ(m_gateway.calls(),
         QStringList({ QStringLiteral("sendKeptBatch ") + kSession
             + QStringLiteral(" 127.0.0.1:8080 p-7 4 {\"votes\": 4}") }));
@@ -143,16 +147,17 @@ TEST_F(KeptStationVotesTest, TheNextStartSendsTheSignedInUsersSessionsAndLeavesT
     EXPECT_EQ(m_ends, QStringList({ kSession }));
     EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
     EXPECT_TRUE(QFile::exists(kept.pathOf(other)));
+    EXPECT_TRUE(QFile::exists(kept.pathOf(elsewhere))) << "of another server";
     EXPECT_TRUE(QFile::exists(QDir(folder()).filePath(QStringLiteral("damaged.keptvotes"))));
     EXPECT_TRUE(QFile::exists(
         QDir(folder()).filePath(QStringLiteral("44444444-4444-4444-4444-444444444444.keptvotes"))));
 
     // Their owner's next start takes theirs; a second look at the same files sends nothing again.
     m_gateway.clearCalls();
-    EXPECT_EQ(kept.resume(endSession(), QStringLiteral("someone else")), 1);
+    EXPECT_EQ(kept.resume(endSession(), QStringLiteral("someone else"), QStringLiteral("h:1")), 1);
     EXPECT_EQ(m_gateway.calls().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(other); }, 30s));
-    EXPECT_EQ(kept.resume(endSession(), kUser), 0);
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 0);
 }
 
 TEST_F(KeptStationVotesTest, DamagedFilesAreToldApart)
