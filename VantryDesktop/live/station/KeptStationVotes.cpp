@@ -48,10 +48,13 @@ KeptStationVotes &KeptStationVotes::realInstance()
 
 KeptStationVotes::EndSession KeptStationVotes::endingThrough(TWDependencyResolver &resolver)
 {
-    return [&resolver](const QString &sessionId, const std::function<void(const VantryError &)> &done) {
+    return [&resolver](const QString &sessionId, const QString &userId,
+               const std::function<void(const VantryError &)> &done) {
         const auto api = resolver.getFacilitatorCredentialedRestApiService();
-        if (api == nullptr) {
-            done(VantryError(QStringLiteral("KeptStationVotes"), -1, QStringLiteral("Not signed in")));
+        // Signed out, or another instructor signed in meanwhile: the end waits for the session's own.
+        if (api == nullptr || signedInUserId(resolver) != userId) {
+            done(VantryError(QStringLiteral("KeptStationVotes"), -1,
+                QStringLiteral("The instructor who left the session is not signed in")));
             return;
         }
         api->endSessionWithSessionId(
@@ -228,7 +231,9 @@ void KeptStationVotes::check()
         found->ending = true;
         qCInfo(lcKeptStationVotes, "Ending the left session %s on the service", qUtf8Printable(sessionId));
         const QPointer<KeptStationVotes> self(this);
-        found->endSession(sessionId, [self, sessionId](const VantryError &error) {
+        // A copy: an end that answers at once removes the entry that holds it.
+        const EndSession endSession = found->endSession;
+        endSession(sessionId, found->record.userId, [self, sessionId](const VantryError &error) {
             if (self)
                 self->ended(sessionId, error);
         });

@@ -34,9 +34,9 @@ public:
         QJsonArray batches;
     };
 
-    // Ends a session on the service; done gets the service's error, none when it ended.
-    using EndSession
-        = std::function<void(const QString &sessionId, const std::function<void(const VantryError &)> &done)>;
+    // Ends a session of the user's on the service; done gets the error, none when it ended.
+    using EndSession = std::function<void(const QString &sessionId, const QString &userId,
+        const std::function<void(const VantryError &)> &done)>;
 
     static constexpr std::chrono::milliseconds kCheckInterval { 1000 };
     // After a failed end: the next try waits this long, doubled up to the longest.
@@ -47,7 +47,8 @@ public:
 
     // The application's, in its data folder (current() gives it unless a test put another in place).
     static KeptStationVotes &realInstance();
-    // Ends through the signed-in REST service that the resolver holds at the time of the call.
+    // Ends through the signed-in REST service that the resolver holds at the time of the call, while the
+    // session's user is the one signed in (else the end fails, and is tried again later).
     static EndSession endingThrough(TWDependencyResolver &resolver);
     // The signed-in user's identifier as text; empty when no one is signed in.
     static QString signedInUserId(const TWDependencyResolver &resolver);

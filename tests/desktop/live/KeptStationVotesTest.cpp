@@ -51,8 +51,10 @@ protected:
     // Ends as the service answers from the script (an error text fails that end), then succeeds.
     KeptStationVotes::EndSession endSession()
     {
-        return [this](const QString &sessionId, const std::function<void(const VantryError &)> &done) {
+        return [this](const QString &sessionId, const QString &userId,
+                   const std::function<void(const VantryError &)> &done) {
             m_ends.append(sessionId);
+            m_endUsers.append(userId);
             const QString failure = m_failures.isEmpty() ? QString() : m_failures.takeFirst();
             done(failure.isEmpty() ? VantryError() : VantryError(QStringLiteral("Test"), 503, failure));
         };
@@ -68,6 +70,7 @@ protected:
     QTemporaryDir m_dir;
     FakeGatewayPort m_gateway;
     QStringList m_ends;
+    QStringList m_endUsers;
     QStringList m_failures;
 };
 
@@ -158,6 +161,8 @@ TEST_F(KeptStationVotesTest, TheNextStartSendsTheSignedInUsersSessionsAndLeavesT
     EXPECT_EQ(m_gateway.calls().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(other); }, 30s));
     EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 0);
+    EXPECT_EQ(m_endUsers, QStringList({ kUser, QStringLiteral("someone else") }))
+        << "each ended as its own user";
 }
 
 TEST_F(KeptStationVotesTest, DamagedFilesAreToldApart)
