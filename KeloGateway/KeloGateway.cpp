@@ -5,6 +5,7 @@
 
 #include "GatewayState.h"
 #include "JsonPost.h"
+#include "KeptBatches.h"
 #include "TextFit.h"
 #include "VoteHandler.h"
 
@@ -362,6 +363,61 @@ void API_sessionStop()
     });
 }
 
+int API_sessionLeave(void)
+{
+    return guarded(0, [] {
+        if (!m_sessionActive)
+            return 0;
+        Poco::Mutex::ScopedLock lock(m_cleanup_mutex);
+        forgetSession();
+        showIdleLines();
+        // No vote comes after the station is closed: everything it took is in the handler now.
+        closeStation();
+        long kept = 0;
+        if (g_voteHandler != nullptr)
+            kept = g_voteHandler->leave();
+        shutdownVoteHandler();
+        return static_cast<int>(std::min<long>(kept, std::numeric_limits<int>::max()));
+    });
+}
+
+int API_keptVotes(const char *sessionId)
+{
+    return guarded(0, [&] {
+        return static_cast<int>(
+            std::min<long>(KeptBatches::instance().votes(sessionId), std::numeric_limits<int>::max()));
+    });
+}
+
+int API_keptBatches(const char *sessionId, char *buffer, int size)
+{
+    return guarded(-1, [&] {
+        const std::string text = KeptBatches::instance().json(sessionId);
+        if (buffer != nullptr && size > 0) {
+            const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+            std::memcpy(buffer, text.data(), length);
+            buffer[length] = '\0';
+        }
+        return static_cast<int>(std::min<size_t>(text.size(), std::numeric_limits<int>::max()));
+    });
+}
+
+int API_sendKeptBatch(
+    const char *sessionId, const char *server, const char *batchId, const char *body, int votes)
+{
+    return guarded(-1, [&] {
+        if (sessionId == nullptr || server == nullptr || batchId == nullptr || body == nullptr || votes < 0
+            || *batchId == '\0') {
+            reportInvalidParameter("API_sendKeptBatch");
+            return -1;
+        }
+        return KeptBatches::instance().add(
+                   { sessionId, server, VoteBatch { batchId, body, static_cast<size_t>(votes) } })
+            ? 1
+            : 0;
+    });
+}
+
 int API_pendingVotes(void)
 {
     return guarded(0, [] {
@@ -625,6 +681,7 @@ struct GatewayTeardown {
     ~GatewayTeardown()
     {
         API_cleanup();
+        KeptBatches::instance().stop();
         VoteHandler::waitForVoteThreads(kExitWaitMilliseconds);
     }
 } g_teardown;

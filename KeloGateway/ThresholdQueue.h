@@ -60,6 +60,16 @@ public:
         return pass;
     }
 
+    // Takes every item queued now, without waiting.
+    std::vector<T> drain()
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        std::vector<T> items;
+        items.swap(m_items);
+        m_count = 0;
+        return items;
+    }
+
     // Adapts the wait to the size n of the pass just taken: r = n / threshold; passes
     // over 1.05 × threshold lengthen it, passes under 0.95 × threshold shorten it, each by
     // r clamped to [0.9, 5.0], within the factor bounds.

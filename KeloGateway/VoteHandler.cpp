@@ -2,6 +2,7 @@
 
 #include "JsonPost.h"
 #include "JsonText.h"
+#include "KeptBatches.h"
 
 #include <Poco/Condition.h>
 
@@ -64,18 +65,22 @@ VoteThreads &voteThreads()
     return *threads;
 }
 
-void voteThreadStarted()
+} // namespace
+
+void VoteHandler::threadStarted()
 {
     Poco::FastMutex::ScopedLock lock(voteThreads().mutex);
     ++voteThreads().running;
 }
 
-void voteThreadEnded()
+void VoteHandler::threadEnded()
 {
     Poco::FastMutex::ScopedLock lock(voteThreads().mutex);
     --voteThreads().running;
     voteThreads().ended.broadcast();
 }
+
+namespace {
 
 // Linux keeps 15 characters of a thread's name.
 void nameThisThread(const char *name)
@@ -214,15 +219,22 @@ VoteHandler::VoteHandler(int sessionType, const std::string &sessionId, const st
     initURI(server);
 }
 
-void VoteHandler::initURI(const std::string &server)
+Poco::URI VoteHandler::targetOf(const std::string &server)
 {
     std::string host;
     unsigned short port = 80;
     splitServer(server, &host, &port);
-    m_target.setScheme("http");
-    m_target.setHost(host);
-    m_target.setPort(port);
-    m_target.setPath(kPath);
+    Poco::URI target;
+    target.setScheme("http");
+    target.setHost(host);
+    target.setPort(port);
+    target.setPath(kPath);
+    return target;
+}
+
+void VoteHandler::initURI(const std::string &server)
+{
+    m_target = targetOf(server);
 }
 
 void VoteHandler::start()
@@ -233,7 +245,7 @@ void VoteHandler::start()
     auto *thread = new GatewayThread(kThreadName);
     thread->setPriority(Poco::Thread::PRIO_NORMAL);
     ++m_references;
-    voteThreadStarted();
+    threadStarted();
     m_thread = thread;
     try {
         thread->start(*this);
@@ -241,7 +253,7 @@ void VoteHandler::start()
         m_thread = nullptr;
         delete thread;
         --m_references;
-        voteThreadEnded();
+        threadEnded();
         throw;
     }
 }
@@ -329,12 +341,13 @@ void VoteHandler::run()
     delete self; // a Poco thread deleted from inside itself detaches
     release();
     releasePostingThread();
-    voteThreadEnded();
+    threadEnded();
 }
 
-void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
+std::vector<VoteBatch> VoteHandler::buildBatches(std::vector<VoteEnqueData> &items)
 {
     // One message (or more, 2000 events each) per run of votes of the same question.
+    std::vector<VoteBatch> batches;
     size_t i = 0;
     while (i < items.size()) {
         const std::shared_ptr<const QuestionStamp> question = items[i].question;
@@ -344,11 +357,63 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
         const std::string questionId = question ? question->questionId : std::string();
         const unsigned short questionType = question ? question->questionType : 0;
         while (!events.empty())
-            server_SendClickerMessages(events, questionId, questionType);
+            batches.push_back(buildBatch(events, questionId, questionType));
+    }
+    return batches;
+}
+
+void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
+{
+    std::vector<VoteBatch> batches = buildBatches(items);
+    if (m_clickerMessageCallback != nullptr) {
+        for (const VoteBatch &batch : batches) {
+            m_clickerMessageCallback(batch.message.c_str());
+            settle(batch.votes, true);
+        }
+        return;
+    }
+    {
+        Poco::FastMutex::ScopedLock lock(m_leaveMutex);
+        if (m_left) {
+            // Taken off the queue just before the instructor left: kept like the rest.
+            for (VoteBatch &batch : batches)
+                KeptBatches::instance().add({ m_sessionId, m_server, std::move(batch) });
+            return;
+        }
+        m_unanswered = batches;
+    }
+    for (const VoteBatch &batch : batches) {
+        const PostOutcome outcome = postUntilAnswered(
+            m_target, batch, [this](int milliseconds) { return pauseBeforeRetry(milliseconds); }, &m_delayed);
+        {
+            Poco::FastMutex::ScopedLock lock(m_leaveMutex);
+            // Left meanwhile: this batch and those behind it are kept, and posted from there.
+            if (m_left)
+                return;
+            m_unanswered.erase(m_unanswered.begin());
+        }
+        report(batch, outcome);
     }
 }
 
-void VoteHandler::server_SendClickerMessages(
+long VoteHandler::leave()
+{
+    std::vector<VoteEnqueData> queued = m_queue.drain();
+    Poco::FastMutex::ScopedLock lock(m_leaveMutex);
+    m_left = true;
+    std::vector<VoteBatch> kept = std::move(m_unanswered);
+    m_unanswered.clear();
+    for (VoteBatch &batch : buildBatches(queued))
+        kept.push_back(std::move(batch));
+    long votes = 0;
+    for (VoteBatch &batch : kept) {
+        votes += static_cast<long>(batch.votes);
+        KeptBatches::instance().add({ m_sessionId, m_server, std::move(batch) });
+    }
+    return votes;
+}
+
+VoteBatch VoteHandler::buildBatch(
     std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType)
 {
     const size_t n = std::min(events.size(), kMaxBatch);
@@ -378,49 +443,73 @@ void VoteHandler::server_SendClickerMessages(
         events.pop_front();
     }
     message += "]}";
-
-    if (m_clickerMessageCallback != nullptr) {
-        m_clickerMessageCallback(message.c_str());
-        settle(n, true);
-        return;
-    }
     // The service may have stored a batch whose reply never came; the batch's identity lets it
     // take the same batch posted again only once.
-    const std::string batchId = m_batchPrefix + "-" + std::to_string(++m_batchCount);
-    int status = 0;
-    SendJsonMessage(m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status, batchId);
+    return VoteBatch { m_batchPrefix + "-" + std::to_string(++m_batchCount), std::move(message), n };
+}
+
+PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBatch &batch,
+    const std::function<bool(int milliseconds)> &pause, std::atomic<bool> *delayed)
+{
+    PostOutcome outcome;
+    SendJsonMessage(
+        target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status, batch.batchId);
     // A batch stays until the service has answered it: no reply (refused, reset, timed out) and
     // the service's own faults (5xx) leave it unanswered, so it goes again after a growing pause,
-    // for as long as the session lasts, unless the service keeps failing this batch itself.
-    int faults = isFaultOfTheBatch(status) ? 1 : 0;
-    for (int pause = kFirstRetryPauseMs;
-         isUnanswered(status) && faults < kMostFaultsOfABatch && pauseBeforeRetry(pause);
-         pause = std::min(pause * 2, kLongestRetryPauseMs)) {
-        m_delayed = true;
-        std::printf(
-            "- GATEWAY DEBUG - service did not take the votes (status %d): posting them again\n", status);
-        SendJsonMessage(
-            m_target.getHost(), m_target.getPort(), m_target.getPath(), message, &status, batchId);
-        if (isFaultOfTheBatch(status))
-            ++faults;
+    // for as long as the caller lets it, unless the service keeps failing this batch itself.
+    outcome.faults = isFaultOfTheBatch(outcome.status) ? 1 : 0;
+    for (int wait = kFirstRetryPauseMs;
+         isUnanswered(outcome.status) && outcome.faults < kMostFaultsOfABatch && pause(wait);
+         wait = std::min(wait * 2, kLongestRetryPauseMs)) {
+        if (delayed != nullptr)
+            *delayed = true;
+        std::printf("- GATEWAY DEBUG - service did not take the votes (status %d): posting them again\n",
+            outcome.status);
+        SendJsonMessage(target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status,
+            batch.batchId);
+        if (isFaultOfTheBatch(outcome.status))
+            ++outcome.faults;
     }
-    m_delayed = false;
-    const bool setAside = isUnanswered(status) && faults >= kMostFaultsOfABatch;
-    // A batch still unanswered when its session stops was held at the session's end, and told as such
-    // by the application: counting it again would tell it twice.
-    settle(n, status == kOk || (isUnanswered(status) && !setAside));
-    if (status == kOk)
-        return;
-    if (setAside)
+    if (delayed != nullptr)
+        *delayed = false;
+    outcome.setAside = isUnanswered(outcome.status) && outcome.faults >= kMostFaultsOfABatch;
+    if (outcome.setAside)
         // The whole message goes to the log: its votes can still be read there.
-        std::printf("- GATEWAY DEBUG - the service failed %zu votes %d times (status %d): set aside: %s\n", n,
-            faults, status, message.c_str());
-    else if (isUnanswered(status))
-        std::printf("- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n", n);
-    else
-        std::printf("- GATEWAY DEBUG - the service refused %zu votes (status %d): dropped\n", n, status);
+        std::printf("- GATEWAY DEBUG - the service failed %zu votes %d times (status %d): set aside: %s\n",
+            batch.votes, outcome.faults, outcome.status, batch.message.c_str());
+    else if (outcome.status != kOk && !isUnanswered(outcome.status))
+        std::printf("- GATEWAY DEBUG - the service refused %zu votes (status %d): dropped\n", batch.votes,
+            outcome.status);
     // The only record of these votes: not left in a buffer that a crash or a kill would lose.
     std::fflush(stdout);
+    return outcome;
+}
+
+bool PostOutcome::answered() const
+{
+    return status == kOk || (!isUnanswered(status)) || setAside;
+}
+
+bool PostOutcome::stored() const
+{
+    return status == kOk;
+}
+
+void VoteHandler::report(const VoteBatch &batch, const PostOutcome &outcome)
+{
+    // A batch still unanswered when its session stops was held at the session's end, and told as such
+    // by the application: counting it again would tell it twice.
+    settle(batch.votes, outcome.stored() || !outcome.answered());
+    if (!outcome.answered()) {
+        std::printf(
+            "- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n", batch.votes);
+        std::fflush(stdout);
+    }
+}
+
+void VoteHandler::countNotStored(size_t votes)
+{
+    g_votesNotCounted += static_cast<long>(votes);
 }
 
 void VoteHandler::settle(size_t votes, bool settled)

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,24 @@ struct QuestionStamp {
 struct VoteEnqueData {
     MoviraEventData event;
     std::shared_ptr<const QuestionStamp> question;
+};
+
+// One message of votes as it goes to the service, with the identity that every post of it carries.
+struct VoteBatch {
+    std::string batchId;
+    std::string message;
+    size_t votes = 0;
+};
+
+// What became of a batch posted until the service answered it.
+struct PostOutcome {
+    int status = 0; // the last reply's, 0 for none
+    int faults = 0; // replies that may be the batch's own fault (a 5xx other than 502, 503, 504)
+    bool setAside = false; // given up after too many of them
+
+    bool stored() const;
+    // Stored, refused, or set aside: nothing is left to post.
+    bool answered() const;
 };
 
 class VoteHandler : public Poco::Runnable {
@@ -71,26 +90,46 @@ public:
     // answer other than 200) or set aside after failing again and again.
     static long votesNotCounted();
 
-    // Builds one message from the first min(size, 2000) events, taking them off the list,
-    // and posts it (or hands it to the clicker message callback). On the vote thread, a
-    // message without a reply, or with a 5xx reply, goes again with the same identity after
-    // a growing pause, until the service answers it or the thread is asked to stop; after a few
-    // posts failed with a 5xx other than 502, 503 and 504 it is set aside (logged whole); any
-    // other reply than 200 drops it.
-    void server_SendClickerMessages(
+    // The instructor left the session with votes the service has not answered: ends the session's
+    // posting and hands every vote taken and not answered (queued, in a pass, in a post) to the kept
+    // batches, which post them, with the identities they had, until the service answers. Called on
+    // the application's thread once the station is closed, before shutdown(). The number of votes handed
+    // over.
+    long leave();
+
+    // Builds one message from the first min(size, 2000) events, taking them off the list, with
+    // the next identity of this handler's batches.
+    VoteBatch buildBatch(
         std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType);
+    // Posts one batch until the service answers it: a message without a reply, or with a 5xx reply,
+    // goes again with the same identity after a growing pause (pause(ms) false ends it); after a few
+    // posts failed with a 5xx other than 502, 503 and 504 it is set aside. delayed, when given, holds
+    // while the batch waits to go again.
+    static PostOutcome postUntilAnswered(const Poco::URI &target, const VoteBatch &batch,
+        const std::function<bool(int milliseconds)> &pause, std::atomic<bool> *delayed);
+    // "host", "host:port" or "[v6]:port" as the address of the vote endpoint (port 80 when none is usable).
+    static Poco::URI targetOf(const std::string &server);
     static std::string toJSON(const MoviraEventData &event);
 
     const Poco::URI &target() const { return m_target; }
 
     // Waits until every vote thread of the process has ended; false after the time-out.
     static bool waitForVoteThreads(long milliseconds);
+    // Every thread that posts votes counts itself in and out, for that wait.
+    static void threadStarted();
+    static void threadEnded();
+    // Votes the service did not store (refused or set aside), in the count of votesNotCounted().
+    static void countNotStored(size_t votes);
 
 private:
     ~VoteHandler() override = default;
     void release();
     void initURI(const std::string &server);
     void sendPass(std::vector<VoteEnqueData> &items);
+    // The pass's votes cut into messages: a run of votes of one question, 2000 at most each.
+    std::vector<VoteBatch> buildBatches(std::vector<VoteEnqueData> &items);
+    // The outcome of one post of the session's own (not handed over).
+    void report(const VoteBatch &batch, const PostOutcome &outcome);
     // On the vote thread: a message's votes are no longer pending; unless settled (stored, or lost
     // with their stopped session), they count as not stored.
     void settle(size_t votes, bool settled);
@@ -112,7 +151,12 @@ private:
     std::atomic<long> m_pending { 0 };
     std::atomic<bool> m_delayed { false };
     const std::string m_batchPrefix;
-    unsigned long m_batchCount = 0; // on the vote thread
+    std::atomic<unsigned long> m_batchCount { 0 };
+    // The batches of the pass being posted that the service has not answered, and whether the
+    // instructor left (they and every later vote then belong to the kept batches).
+    Poco::FastMutex m_leaveMutex;
+    std::vector<VoteBatch> m_unanswered; // under m_leaveMutex
+    bool m_left = false; // under m_leaveMutex
     size_t m_settledInPass = 0; // on the vote thread: votes of the current pass already answered
     // The running vote thread, read by that thread alone.
     const GatewayThread *m_postingThread = nullptr;

@@ -67,6 +67,25 @@ KELO_GATEWAY_EXPORT int API_sessionStart(int sessionType, const char *sessionId,
    progress) and closes the station. Extra arguments are ignored. */
 KELO_GATEWAY_EXPORT void API_sessionStop();
 
+/* Ends the station session as API_sessionStop does, for an instructor who leaves it before the
+   service answered its votes: every vote the station took that the service has not answered
+   (queued, or in a batch being posted) is kept and posted, with the batch identity it had, until
+   the service answers it, for as long as the process runs. Returns the number of votes kept. */
+KELO_GATEWAY_EXPORT int API_sessionLeave(void);
+/* Votes kept (API_sessionLeave, API_sendKeptBatch) of that session, or of all for null, that the
+   service has not answered yet. */
+KELO_GATEWAY_EXPORT int API_keptVotes(const char *sessionId);
+/* Writes those batches into buffer as a JSON array of {"sessionId", "server", "batchId", "votes",
+   "body"} (the body as a JSON text), cut to size - 1 bytes and NUL-terminated; nothing for a null
+   buffer or a size of 0 or less. Returns the text's whole length (call again with a larger buffer
+   when it did not fit). */
+KELO_GATEWAY_EXPORT int API_keptBatches(const char *sessionId, char *buffer, int size);
+/* Keeps a batch that an earlier run kept and did not get through: posted like those of
+   API_sessionLeave, with its identity. 1 when queued, 0 when that identity is queued already, -1
+   for a missing text, an empty identity or negative votes. */
+KELO_GATEWAY_EXPORT int API_sendKeptBatch(
+    const char *sessionId, const char *server, const char *batchId, const char *body, int votes);
+
 /* Votes and answers the station took in the running session that the service has not
    answered yet (queued, or in a batch being posted); 0 without a session. After API_pollStop
    or API_quizStop, 0 means that everything taken reached the service (or was refused). */

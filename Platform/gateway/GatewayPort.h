@@ -2,6 +2,7 @@
 // The application's only way to the clicker gateway's functions, with the observable flag whether a base
 // station is attached.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -39,6 +40,15 @@ public:
     virtual bool votesDelayed() = 0;
     // Votes and answers of every session so far that the service refused or that were set aside; only grows.
     virtual int votesNotCounted() = 0;
+    // A session the instructor leaves before the service answered its votes: the station session ends and
+    // those votes are kept and posted until the service answers (how many). The kept votes of a session the
+    // service has not answered yet; their batches as the gateway's JSON array; one such batch queued again.
+    virtual int sessionLeave() = 0;
+    virtual int keptVotes(const QString &sessionId) = 0;
+    virtual QByteArray keptBatches(const QString &sessionId) = 0;
+    virtual bool sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
+        const QByteArray &body, int votes)
+        = 0;
     virtual void quizStart(const QString &quizId, unsigned short numberOfQuestions) = 0;
     virtual void quizStop() = 0;
     virtual void quizzingUpdateDisplay() = 0;

@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 Q_LOGGING_CATEGORY(lcGatewayPort, "kelo.gateway.port")
@@ -108,6 +110,41 @@ bool KeloGatewayPort::votesDelayed()
 int KeloGatewayPort::votesNotCounted()
 {
     return GATEWAY_CALL(0, API_votesNotCounted);
+}
+
+int KeloGatewayPort::sessionLeave()
+{
+    return GATEWAY_CALL(0, API_sessionLeave);
+}
+
+int KeloGatewayPort::keptVotes(const QString &sessionId)
+{
+    return GATEWAY_CALL(0, API_keptVotes, utf8(sessionId).constData());
+}
+
+QByteArray KeloGatewayPort::keptBatches(const QString &sessionId)
+{
+    const QByteArray session = utf8(sessionId);
+    // The batches may grow between the two calls: asked again until the text fits.
+    QByteArray text;
+    for (int length = GATEWAY_CALL(-1, API_keptBatches, session.constData(), nullptr, 0); length >= 0;) {
+        text.resize(length + 1);
+        const int whole = GATEWAY_CALL(-1, API_keptBatches, session.constData(), text.data(), length + 1);
+        if (whole <= length) {
+            text.resize(std::max(whole, 0));
+            return text;
+        }
+        length = whole;
+    }
+    return {};
+}
+
+bool KeloGatewayPort::sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
+    const QByteArray &body, int votes)
+{
+    return GATEWAY_CALL(-1, API_sendKeptBatch, utf8(sessionId).constData(), utf8(server).constData(),
+               utf8(batchId).constData(), body.constData(), votes)
+        >= 0;
 }
 
 void KeloGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)

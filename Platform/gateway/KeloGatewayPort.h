@@ -17,6 +17,11 @@ public:
     int pendingVotes() override;
     bool votesDelayed() override;
     int votesNotCounted() override;
+    int sessionLeave() override;
+    int keptVotes(const QString &sessionId) override;
+    QByteArray keptBatches(const QString &sessionId) override;
+    bool sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
+        const QByteArray &body, int votes) override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;

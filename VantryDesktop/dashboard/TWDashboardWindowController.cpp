@@ -28,8 +28,10 @@
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/TWFennic.h"
+#include "live/station/KeptStationVotes.h"
 #include "session/attendees/AttendeesWindow.h"
 #include "session/attendees/TWAttendeesWindowController.h"
+#include "session/toolbar/TWMasterToolbarWindowController.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/TWBlockingOverlay.h"
 #include "widgets/TWClickableTextField.h"
@@ -178,6 +180,10 @@ TWDashboardWindowController::TWDashboardWindowController(
             TWDashboardPastSessions::Hooks { [this] { loadCourseSessionHistoryForSelectedCourse(); },
                 [this](QObject *collection) { m_resultsCollectionController = collection; } });
     m_courseWindowFactory = SessionWindowFactories::current().courseWindow;
+    // Sessions an earlier run left during an outage: their station votes, then their end, go to the service.
+    KeptStationVotes::current().resume(KeptStationVotes::endingThrough(m_resolver),
+        KeptStationVotes::signedInUserId(m_resolver),
+        TWMasterToolbarWindowController::gatewayServerFromServerString(m_resolver.currentServerString()));
 }
 
 TWDashboardWindowController::TWDashboardWindowController(

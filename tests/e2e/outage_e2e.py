@@ -16,11 +16,20 @@ Scenario "restart": the service is killed while students vote with their clicker
 same port and store: once the program has reconnected, the attendees window lists every participant the
 service holds (their joins were pushed to no socket).
 
-    outage_e2e.py [riding|stop|restart] PROGRAM
+Scenario "leave": Cancel on the reconnect panel during an outage while the station holds the class's votes: the
+alert says how many and offers to keep waiting; Leave Anyway, and once the service is back every vote cast before
+Cancel is stored once, and the question and the session end there (not before the votes). Then the same with the
+program quit while the service is still away: the left session is kept on disk (0600), and at the program's next
+start (signed in as the same instructor) its votes arrive once and the session ends.
+
+    outage_e2e.py [riding|stop|restart|leave] PROGRAM
 """
+import glob
 import json
 import os
 import signal
+import stat
+import subprocess
 import sys
 import time
 import urllib.request
@@ -191,9 +200,102 @@ def run_restart(program_path, folder, log):
         finally:
             harness.stop_group(service)
 
+LEAVE_ENVIRONMENT = {"KELO_GATEWAY_POST_TIMEOUT_MS": "2000", "KELO_ALERTS_AUTO_ANSWER": None}
+
+
+def kept_files(folder):
+    return glob.glob(os.path.join(folder, "xdg_data_home", "**", "*.keptvotes"), recursive=True)
+
+
+def leave_during_outage(program, store, station, port, folder, first_student):
+    """A question with votes before and during an outage; Cancel, the alert, Leave Anyway. Returns (question,
+    session) once the toolbar is gone and the left session is written down; the service is still away."""
+    program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
+    program.click("the toolbar's POLLING button", name="pollingButton")
+    program.click("the poll window's start button", name="startPollingButton")
+    question, _ = wait_for("the question on the service", store.open_question)
+    session = store.session_of(question)
+    wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
+    cast(station, first_student, BEFORE)
+    wait_for("the votes before the outage", lambda: store.answers(question) == BEFORE)
+
+    start_outage(port, 600)
+    program.wait_visible("the reconnect panel", name="TWReconnectSessionWindow")
+    cast(station, first_student + 100, DURING)
+    program.click("the reconnect panel's Cancel", name="reconnectCancelButton")
+    asked = f"{DURING} clicker votes are still waiting for the service."
+    program.wait_visible("the alert about the held votes", text=asked)
+    program.click("Leave Anyway", text="Leave Anyway", **{"class": "QPushButton"})
+    wait_for("the session's toolbar to go", lambda: not program.widgets(name="pollingButton")
+             and not program.widgets(name="TWReconnectSessionWindow"))
+    files = wait_for("the left session written down", lambda: kept_files(folder))
+    if len(files) != 1 or stat.S_IMODE(os.stat(files[0]).st_mode) != 0o600:
+        raise Failure(f"the left session is not kept in one private file: {files}")
+    if question_ended(store, question) or store.session_ended(session) or store.answers(question) != BEFORE:
+        raise Failure("the question or the session ended, or votes were stored, while the service was away")
+    print(f"e2e: left during the outage with {DURING} votes held; the session is kept in {files[0]}", flush=True)
+    return question, session
+
+
+def check_left_session_through(store, folder, question, session):
+    """Every vote cast before Cancel stored once, then the question and the session ended; the file gone."""
+    wait_for("the left session to end on the service", lambda: store.session_ended(session), timeout=60)
+    stored, clickers = stored_once(store, question)
+    if stored != BEFORE + DURING or clickers != stored or store.late_answers(question) != 0:
+        raise Failure(f"cast before Cancel {BEFORE + DURING}, stored {stored} from {clickers} clickers "
+                      f"({store.late_answers(question)} after the question's end)")
+    if not question_ended(store, question):
+        raise Failure("the left session ended with its question still running")
+    wait_for("the left session's file to go", lambda: not kept_files(folder))
+    print(f"e2e: the {stored} votes cast before Cancel were stored once, then the question and the session "
+          "ended", flush=True)
+
+
+def run_leave(program_path, folder, log):
+    with harness.program_run(program_path, folder, log, 0, station=True, env=LEAVE_ENVIRONMENT) as run:
+        program, store, station, port = run.program, run.store, run.station, run.port
+        harness.sign_in(program)
+        question, session = leave_during_outage(program, store, station, port, folder, 1000)
+        start_outage(port, 0)
+        check_left_session_through(store, folder, question, session)
+
+        # Left, then the program quits before the service is back: the next start sends them.
+        program.wait_visible("the dashboard", text="Start Polling Session", **{"class": "QPushButton"})
+        question, session = leave_during_outage(program, store, station, port, folder, 2000)
+        os.kill(run.app.pid, signal.SIGTERM)
+        try:
+            if run.app.wait(timeout=15) != 0:
+                raise Failure("the program did not end cleanly after SIGTERM")
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within 15 s of SIGTERM")
+        program.close()
+        start_outage(port, 0)
+        time.sleep(2.0)
+        if store.answers(question) != BEFORE or store.session_ended(session) or len(kept_files(folder)) != 1:
+            raise Failure("the left session's votes or end went out with no program running")
+        print("e2e: the program quit with the session left; the service is back", flush=True)
+
+        control = os.path.join(folder, "control.sock")
+        for stale in (control, os.path.join(folder, "movira.sock")):
+            if os.path.exists(stale):
+                os.remove(stale)
+        environment = harness.program_environment(folder, port, control, os.path.join(folder, "movira.sock"),
+                                                  run.display)
+        environment.update(LEAVE_ENVIRONMENT)
+        environment = {key: value for key, value in environment.items() if value is not None}
+        again = harness.start_group([program_path], environment, log)
+        try:
+            program = harness.Program(control, run.display)
+            program.connect(lambda: again.poll() is None)
+            harness.sign_in(program)
+            check_left_session_through(store, folder, question, session)
+            program.close()
+        finally:
+            harness.stop_group(again)
+
 
 def main():
-    scenarios = {"riding": run, "stop": run_stop, "restart": run_restart}
+    scenarios = {"riding": run, "stop": run_stop, "restart": run_restart, "leave": run_leave}
     if len(sys.argv) == 3 and sys.argv[1] in scenarios:
         scenario = sys.argv.pop(1)
     elif len(sys.argv) == 2:

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <set>
+
 using namespace gatewaytest;
 
 namespace {
@@ -388,6 +390,133 @@ TEST_F(VoteBatchTest, AStoppedSessionEndsTheRetriesOfAnUnavailableService)
     ASSERT_TRUE(receiver.waitForBodies(4));
     API_sessionStop();
     EXPECT_TRUE(waitForVoteThreads(false));
+}
+
+// The votes of one session as the service stores them: each batch identity once, whatever number of
+// times it was posted.
+std::multiset<std::string> storedVotes(const VoteReceiver &receiver)
+{
+    std::multiset<std::string> votes;
+    std::set<std::string> seen;
+    const auto bodies = receiver.bodies();
+    const auto ids = receiver.batchIds();
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (seen.insert(ids.at(i)).second)
+            for (const QJsonValue &event : parse(bodies.at(i)).events)
+                votes.insert(answerText(event));
+    return votes;
+}
+
+bool waitForKeptVotes(const char *sessionId, int votes)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (API_keptVotes(sessionId) != votes) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Leaving a session before the service answered its votes keeps them: the batch being posted again,
+// the one in a post and those still queued go on with the identities they had until the service
+// answers, and a service that stores each identity once stores every vote once.
+TEST_F(VoteBatchTest, VotesOfALeftSessionArePostedUntilTheServiceStoresEachOnce)
+{
+    struct Case {
+        const char *name;
+        std::string replies;
+        bool holdAPost; // the vote thread is in a post (held) when the instructor leaves
+    };
+    std::string unavailable = "drop";
+    for (int i = 0; i < 7; ++i)
+        unavailable += i % 2 == 0 ? ",503" : ",drop";
+    const Case cases[] = {
+        { "a batch posted again while the service is away", unavailable, false },
+        { "a post without its reply yet, and votes queued behind it", "hold", true },
+    };
+    int session = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGateway();
+        movira_control_plug();
+        VoteReceiver receiver(c.replies);
+        const std::string sessionId = "Left" + std::to_string(++session);
+        ASSERT_TRUE(API_isGatewayConnected());
+        ASSERT_EQ(API_sessionStart(2, sessionId.c_str(), "C", "AB", receiver.server().c_str(), nullptr), 1);
+        API_pollStart("S", "Q1", 1);
+        injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+        if (c.holdAPost)
+            API_pollStop();
+        ASSERT_TRUE(receiver.waitForBodies(c.holdAPost ? 1 : 2));
+        if (c.holdAPost)
+            API_pollStart("S", "Q2", 1);
+        injectAndDeliver(
+            { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
+
+        EXPECT_EQ(API_sessionLeave(), 3);
+        EXPECT_EQ(API_pendingVotes(), 0) << "no session runs";
+        EXPECT_EQ(API_sessionLeave(), 0) << "nothing left to leave";
+        if (c.holdAPost)
+            receiver.release(1);
+        ASSERT_TRUE(waitForKeptVotes(sessionId.c_str(), 0));
+
+        EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c" }));
+        const auto ids = receiver.batchIds();
+        for (const std::string &id : ids)
+            EXPECT_EQ(id.substr(0, id.find('-')), ids.at(0).substr(0, ids.at(0).find('-')))
+                << "the session's own identities";
+        EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 2u) << "a's batch, and b's and c's";
+    }
+}
+
+// What the application keeps of a left session's batches (to post them at its next start): the same
+// identity and the same bytes, posted again from the copy as they were, and counted once.
+TEST_F(VoteBatchTest, KeptBatchesReadBackArePostedAgainWithTheirIdentity)
+{
+    // Away for a few posts after the instructor left, then back.
+    VoteReceiver away("drop,drop,drop,drop,drop,drop,drop,drop");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "Kept1", "C", "AB", away.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "say \"hi\"") });
+    API_pollStop();
+    ASSERT_TRUE(away.waitForBodies(1));
+    ASSERT_EQ(API_sessionLeave(), 1);
+
+    const int length = API_keptBatches("Kept1", nullptr, 0);
+    ASSERT_GT(length, 0);
+    std::string text(size_t(length) + 1, '\0');
+    ASSERT_EQ(API_keptBatches("Kept1", text.data(), length + 1), length);
+    text.resize(size_t(length));
+    const QJsonArray kept = QJsonDocument::fromJson(QByteArray::fromStdString(text)).array();
+    ASSERT_EQ(kept.size(), 1) << text;
+    const QJsonObject batch = kept.at(0).toObject();
+    EXPECT_EQ(batch.value("sessionId").toString(), "Kept1");
+    EXPECT_EQ(batch.value("server").toString().toStdString(), away.server());
+    EXPECT_EQ(batch.value("batchId").toString().toStdString(), away.batchIds().at(0));
+    EXPECT_EQ(batch.value("votes").toInt(), 1);
+    EXPECT_EQ(batch.value("body").toString().toStdString(), away.bodies().at(0));
+    EXPECT_EQ(API_keptBatches("Other", nullptr, 0), 2) << "[] for a session without kept votes";
+    EXPECT_EQ(API_sendKeptBatch("Kept1", away.server().c_str(), away.batchIds().at(0).c_str(), "{}", 1), 0)
+        << "an identity queued already";
+    ASSERT_TRUE(waitForKeptVotes("Kept1", 0));
+    EXPECT_EQ(storedVotes(away), (std::multiset<std::string> { "say \"hi\"" }));
+
+    // As the next start posts it: to the service that answers now, and stored once though posted twice.
+    VoteReceiver back;
+    const std::string id = batch.value("batchId").toString().toStdString();
+    const std::string body = batch.value("body").toString().toStdString();
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_EQ(API_sendKeptBatch("Kept2", back.server().c_str(), id.c_str(), body.c_str(), 1), 1);
+        ASSERT_TRUE(waitForKeptVotes("Kept2", 0));
+    }
+    ASSERT_TRUE(back.waitForBodies(2));
+    EXPECT_EQ(back.bodies().at(0), away.bodies().at(0));
+    EXPECT_EQ(back.batchIds().at(1), id);
+    EXPECT_EQ(storedVotes(back), (std::multiset<std::string> { "say \"hi\"" }));
+    EXPECT_EQ(API_sendKeptBatch("Kept2", back.server().c_str(), "", "{}", 1), -1);
+    EXPECT_EQ(API_sendKeptBatch("Kept2", nullptr, "x", "{}", 1), -1);
 }
 
 TEST_F(VoteBatchTest, PostFollowsOneRedirectThatKeepsItsMethodAndNoOther)

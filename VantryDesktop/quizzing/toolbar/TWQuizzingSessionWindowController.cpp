@@ -8,6 +8,7 @@
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
 
 #include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "live/station/KeptStationVotes.h"
 #include "live/station/StationVotes.h"
 #include "live/station/StationVotesWatch.h"
 
@@ -569,6 +570,18 @@ void TWQuizzingSessionWindowController::cancelReconnect()
     qCInfo(lcKeloQuizzing, "Quizzing session reconnect canceled.");
     m_reconnectRetry.stop();
     m_reconnectingWindow.reset();
+    // The answers the station took go on to the service, and the session (its quiz with it) ends there after
+    // them: the station stops taking answers first, then its session ends keeping what is not through.
+    GatewayPort &gateway = GatewayPort::current();
+    const bool withStation = m_isGatewaySessionStarted && gateway.isMoviraGatewayConnected();
+    if (withStation)
+        gateway.quizStop();
+    if (m_socket)
+        KeptStationVotes::current().leave(KeptStationVotes::endingThrough(m_resolver),
+            KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(), QString(),
+            gatewayServerText(m_resolver.currentServerString()), withStation);
+    if (withStation)
+        m_isGatewaySessionStarted = false;
     stopStartedGatewaySession();
     if (m_socket)
         m_socket->disconnect();

@@ -17,6 +17,7 @@
 #include "frame/KeloCache.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/TWFennic.h"
+#include "live/station/KeptStationVotes.h"
 #include "live/station/StationVotes.h"
 #include "live/station/StationVotesWatch.h"
 #include "results/ResponsesAdapter.h"
@@ -1172,8 +1173,23 @@ bool TWMasterToolbarWindowController::cancelReconnectSteps()
     return willReportClosed;
 }
 
+void TWMasterToolbarWindowController::keepWhatIsLeft()
+{
+    if (!m_socket)
+        return;
+    // The station's votes go on to the service, and the session and its open question end there after them.
+    const KeloQuestionV5Ptr open
+        = m_pollingController ? m_pollingController->model()->currentPollingQuestion() : KeloQuestionV5Ptr();
+    KeptStationVotes::current().leave(KeptStationVotes::endingThrough(m_resolver),
+        KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(),
+        open && open->identifier() ? open->identifier()->description() : QString(),
+        gatewayServerFromServerString(m_resolver.currentServerString()),
+        GatewayPort::current().isMoviraGatewayConnected());
+}
+
 void TWMasterToolbarWindowController::cancelReconnect()
 {
+    keepWhatIsLeft();
     // A socket between two attempts (failed, or opening) reports no Closed: the session ends here.
     if (!cancelReconnectSteps())
         finishSession();

@@ -157,6 +157,8 @@ public:
     void unHideAll();
     // The user gave the reconnect up: the session ends.
     void cancelReconnect();
+    // The instructor left during an outage: what the station took and the session's end wait for the service.
+    void keepWhatIsLeft();
     // The running question's Stop while the reconnect panel shows (its button, the remote's A): the voting
     // ends at once, the question on the service once it answers; false when there is nothing to stop.
     bool stopQuestionDuringOutage();

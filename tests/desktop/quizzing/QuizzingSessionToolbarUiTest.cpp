@@ -198,6 +198,35 @@ TEST_F(QuizzingToolbarTest, StationSessionStopsOnEveryWayOut)
     }
 }
 
+// Leaving during an outage with the station's answers held: the instructor is asked; Leave Anyway stops the
+// quiz on the station and ends its session keeping the answers for the service (no plain stop, which would
+// lose them); the session is ended on the service after them.
+TEST_F(QuizzingToolbarTest, LeavingDuringAnOutageKeepsTheStationsAnswersForTheService)
+{
+    m_gateway.setIsMoviraGatewayConnected(true);
+    m_gateway.setPendingVotes(5);
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
+    TWQuizzingSessionWindowController &controller = start();
+    controller.sessionEvent(*VantryID::identifierFromString(userId(9)));
+    const QString session = sessionText();
+    m_gateway.clearCalls();
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    ASSERT_NE(controller.reconnectingWindow(), nullptr);
+    m_alerts.answerWith(1); // Leave Anyway
+    controller.reconnectingWindow()->cancelButton()->click();
+    ASSERT_FALSE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(m_alerts.alerts().last().messageText, u"5 clicker votes are still waiting for the service."_s);
+    ASSERT_TRUE(waitUntil([&] { return !m_posts.isEmpty(); }));
+    const QStringList calls = m_gateway.calls();
+    const qsizetype stopped = calls.indexOf(u"quizStop"_s);
+    EXPECT_GE(stopped, 0) << calls.join(u'|').toStdString();
+    EXPECT_GT(calls.indexOf(u"sessionLeave"_s), stopped) << calls.join(u'|').toStdString();
+    EXPECT_FALSE(calls.contains(u"sessionStop"_s)) << calls.join(u'|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+    EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+    m_gateway.setIsMoviraGatewayConnected(false);
+}
+
 // A running quiz rides out an outage as a polling session does: while the panel shows and the patience lasts,
 // a socket that fails to open again is asked once more; the quiz, the station's session and the windows stay.
 // Only a patience spent ends the session, with the news of a lost connection (not of a session not created).
@@ -338,11 +367,15 @@ TEST_F(QuizzingToolbarTest, SocketStateTable)
     EXPECT_EQ(m_posts, QStringList()) << "and starts nothing again";
 
     controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
     controller.reconnectingWindow()->cancel();
     ASSERT_TRUE(waitUntil([&] { return !m_posts.isEmpty(); }));
     EXPECT_EQ(m_posts, QStringList { u"quizzingSessionReconnectDidFail "_s });
     EXPECT_TRUE(controller.getReconnectFailed());
     EXPECT_FALSE(controller.getIsReconnecting());
+    // The session left behind is ended on the service once it answers.
+    EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(sessionText()); }));
+    EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + sessionText()).size(), 1);
 }
 
 // The settings button opens the course settings window the toolbar was handed, on the session's course,

@@ -12,6 +12,7 @@
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/RecordingWindowLevels.h"
 #include "doubles/ScriptedAlertPresenter.h"
+#include "live/station/KeptStationVotes.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 
@@ -133,6 +134,9 @@ protected:
     ScopedEnvironment m_cacheHome { "XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(u"cache"_s)) };
     ScopedEnvironment m_telemetryHost { "KELO_TELEMETRY_HOST", "127.0.0.1:9" };
     TWDependencyResolver m_resolver;
+    // Sessions left during an outage are written down here, not in the user's data folder.
+    KeptStationVotes m_kept { m_dir.filePath(u"kept"_s) };
+    ScopedCurrent<KeptStationVotes> m_keptInPlace { &m_kept };
     FakeGatewayPort m_gateway;
     RecordingAttendees m_attendees;
     ScriptedAlertPresenter m_alerts;

@@ -17,6 +17,7 @@
 #include "doubles/PlainCourseSettingsWindow.h"
 #include "doubles/RecordingWindowLevels.h"
 #include "doubles/ScriptedAlertPresenter.h"
+#include "live/station/KeptStationVotes.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 
@@ -157,6 +158,9 @@ protected:
     ScopedEnvironment m_telemetryHost { "KELO_TELEMETRY_HOST", "127.0.0.1:9" };
     TWDependencyResolver m_resolver;
     JsonDictPtr m_course;
+    // Sessions left during an outage are written down here, not in the user's data folder.
+    KeptStationVotes m_kept { m_dir.filePath(u"kept"_s) };
+    ScopedCurrent<KeptStationVotes> m_keptInPlace { &m_kept };
     RecordingAttendeesWindow m_attendees;
     ScriptedAlertPresenter m_alerts;
     ScopedCurrent<AlertPresenter> m_alertsInPlace { &m_alerts };

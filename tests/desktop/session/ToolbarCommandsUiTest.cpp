@@ -442,11 +442,19 @@ TEST_F(ToolbarCommandsTest, CancelWithVotesHeldAsksFirstAndKeepWaitingKeepsTheRe
         EXPECT_FALSE(m_gateway.calls().contains(u"sessionStop"_s));
 
         m_alerts.answerWith(1); // Leave Anyway
+        const QString session = sessionText();
+        service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
         giveUp();
         EXPECT_EQ(m_alerts.alerts().size(), asked + 2);
         EXPECT_TRUE(controller.model()->reconnectFailed());
         EXPECT_TRUE(isClosed());
-        EXPECT_TRUE(m_gateway.calls().contains(u"sessionStop"_s));
+        // The station's session ends keeping its votes for the service; the session is ended there after
+        // them.
+        const qsizetype left = m_gateway.calls().indexOf(u"sessionLeave"_s);
+        ASSERT_GE(left, 0) << m_gateway.calls().join(u'|').toStdString();
+        EXPECT_EQ(m_gateway.calls().indexOf(u"sessionStop"_s, left + 1), left + 1);
+        EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+        EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
         m_controller.reset();
     }
     m_gateway.setPendingVotes(0);

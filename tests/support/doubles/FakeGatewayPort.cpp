@@ -1,5 +1,7 @@
 #include "doubles/FakeGatewayPort.h"
 
+#include <utility>
+
 namespace {
 
 QString number(long long value)
@@ -62,6 +64,31 @@ bool FakeGatewayPort::votesDelayed()
 int FakeGatewayPort::votesNotCounted()
 {
     return m_votesNotCounted;
+}
+
+int FakeGatewayPort::sessionLeave()
+{
+    record(QStringLiteral("sessionLeave"));
+    return std::exchange(m_pendingVotes, 0);
+}
+
+int FakeGatewayPort::keptVotes(const QString &sessionId)
+{
+    ++m_keptVotesAsked;
+    return m_keptVotes.value(sessionId);
+}
+
+QByteArray FakeGatewayPort::keptBatches(const QString &sessionId)
+{
+    return m_keptBatches.value(sessionId, QByteArrayLiteral("[]"));
+}
+
+bool FakeGatewayPort::sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
+    const QByteArray &body, int votes)
+{
+    record(QStringLiteral("sendKeptBatch"),
+        { sessionId, server, batchId, number(votes), QString::fromUtf8(body) });
+    return true;
 }
 
 void FakeGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)

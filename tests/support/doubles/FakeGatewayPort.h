@@ -4,6 +4,7 @@
 
 #include "gateway/GatewayPort.h"
 
+#include <QHash>
 #include <QStringList>
 
 class FakeGatewayPort : public GatewayPort {
@@ -18,6 +19,13 @@ public:
     void setPendingVotes(int votes) { m_pendingVotes = votes; }
     void setVotesDelayed(bool delayed) { m_votesDelayed = delayed; }
     void setVotesNotCounted(int votes) { m_votesNotCounted = votes; }
+    // What sessionLeave() keeps (recorded as "sessionLeave"; the pending votes are then none); what
+    // keptVotes(session) and keptBatches(session) answer. sendKeptBatch is recorded as "sendKeptBatch
+    // <session> <server> <batch id> <votes> <body>".
+    void setKeptVotes(const QString &sessionId, int votes) { m_keptVotes[sessionId] = votes; }
+    void setKeptBatches(const QString &sessionId, const QByteArray &json) { m_keptBatches[sessionId] = json; }
+    // How many times keptVotes() was asked (polled, so not recorded as calls).
+    int keptVotesAsked() const { return m_keptVotesAsked; }
     // Calls the registered instructor callback as the station's thread would.
     void pressInstructorKey(int keyCode) const
     {
@@ -38,6 +46,11 @@ public:
     int pendingVotes() override;
     bool votesDelayed() override;
     int votesNotCounted() override;
+    int sessionLeave() override;
+    int keptVotes(const QString &sessionId) override;
+    QByteArray keptBatches(const QString &sessionId) override;
+    bool sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
+        const QByteArray &body, int votes) override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
@@ -59,6 +72,9 @@ private:
     int m_pendingVotes = 0;
     bool m_votesDelayed = false;
     int m_votesNotCounted = 0;
+    QHash<QString, int> m_keptVotes;
+    int m_keptVotesAsked = 0;
+    QHash<QString, QByteArray> m_keptBatches;
     int m_sessionStartResult = 1;
     QString m_firmwareVersion = QStringLiteral("Base Not Connected");
     InstructorKeyFunction m_instructorCallback = nullptr;

@@ -1,0 +1,134 @@
+#include "KeptBatches.h"
+
+#include "JsonPost.h"
+#include "JsonText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr const char *kThreadName = "KeptVotesThread";
+
+} // namespace
+
+KeptBatches &KeptBatches::instance()
+{
+    static KeptBatches *kept = new KeptBatches;
+    return *kept;
+}
+
+bool KeptBatches::add(Kept kept)
+{
+    Poco::FastMutex::ScopedLock lock(m_mutex);
+    if (m_stopped || kept.batch.batchId.empty())
+        return false;
+    if (std::any_of(m_kept.begin(), m_kept.end(),
+            [&kept](const Kept &other) { return other.batch.batchId == kept.batch.batchId; }))
+        return false;
+    std::printf("- GATEWAY DEBUG - %zu votes of session %s kept for the service (batch %s)\n",
+        kept.batch.votes, kept.sessionId.c_str(), kept.batch.batchId.c_str());
+    std::fflush(stdout);
+    m_kept.push_back(std::move(kept));
+    if (m_thread == nullptr) {
+        auto *thread = new GatewayThread(kThreadName);
+        VoteHandler::threadStarted();
+        try {
+            thread->start(*this);
+            m_thread = thread;
+        } catch (...) {
+            delete thread;
+            VoteHandler::threadEnded();
+            throw;
+        }
+    }
+    m_changed.broadcast();
+    return true;
+}
+
+long KeptBatches::votes(const char *sessionId) const
+{
+    Poco::FastMutex::ScopedLock lock(m_mutex);
+    long votes = 0;
+    for (const Kept &kept : m_kept)
+        if (sessionId == nullptr || kept.sessionId == sessionId)
+            votes += static_cast<long>(kept.batch.votes);
+    return votes;
+}
+
+std::string KeptBatches::json(const char *sessionId) const
+{
+    Poco::FastMutex::ScopedLock lock(m_mutex);
+    std::string out = "[";
+    for (const Kept &kept : m_kept) {
+        if (sessionId != nullptr && kept.sessionId != sessionId)
+            continue;
+        if (out.size() > 1)
+            out += ',';
+        out += "{\"sessionId\":\"";
+        appendJsonString(out, kept.sessionId);
+        out += "\",\"server\":\"";
+        appendJsonString(out, kept.server);
+        out += "\",\"batchId\":\"";
+        appendJsonString(out, kept.batch.batchId);
+        out += "\",\"votes\":";
+        out += std::to_string(kept.batch.votes);
+        out += ",\"body\":\"";
+        appendJsonString(out, kept.batch.message);
+        out += "\"}";
+    }
+    out += ']';
+    return out;
+}
+
+void KeptBatches::stop()
+{
+    Poco::FastMutex::ScopedLock lock(m_mutex);
+    m_stopped = true;
+    if (m_thread != nullptr)
+        ++m_thread->m_stopRequest;
+    m_changed.broadcast();
+}
+
+bool KeptBatches::pause(int milliseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    Poco::FastMutex::ScopedLock lock(m_mutex);
+    while (!m_stopped) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                  .count();
+        if (left <= 0)
+            return true;
+        m_changed.tryWait(m_mutex, static_cast<long>(left));
+    }
+    return false;
+}
+
+void KeptBatches::run()
+{
+    for (;;) {
+        Kept next;
+        {
+            Poco::FastMutex::ScopedLock lock(m_mutex);
+            while (!m_stopped && m_kept.empty())
+                m_changed.wait(m_mutex);
+            if (m_stopped)
+                break;
+            // A copy: the front stays queued (and counted) until the service has answered it.
+            next = m_kept.front();
+        }
+        const PostOutcome outcome = VoteHandler::postUntilAnswered(
+            VoteHandler::targetOf(next.server), next.batch,
+            [this](int milliseconds) { return pause(milliseconds); }, nullptr);
+        if (!outcome.answered())
+            break; // stopped: the application's copy holds the batch
+        if (!outcome.stored())
+            VoteHandler::countNotStored(next.batch.votes);
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        m_kept.pop_front();
+    }
+    releasePostingThread();
+    VoteHandler::threadEnded();
+}

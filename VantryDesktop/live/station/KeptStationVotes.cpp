@@ -1,0 +1,265 @@
+#include "live/station/KeptStationVotes.h"
+
+#include "bundle/BundlePaths.h"
+#include "core/PrivateFiles.h"
+#include "frame/TWDependencyResolver.h"
+#include "gateway/GatewayPort.h"
+#include "service/CredentialsService.h"
+#include "service/FacilitatorCredentialedRestApi.h"
+#include "service/RestResult.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcKeptStationVotes, "kelo.station.kept")
+
+namespace {
+
+constexpr int kVersion = 1;
+constexpr char kFileSuffix[] = ".keptvotes";
+
+bool isText(const QJsonValue &value, bool mayBeEmpty = false)
+{
+    return value.isString() && (mayBeEmpty || !value.toString().isEmpty());
+}
+
+} // namespace
+
+KeptStationVotes::KeptStationVotes(const QString &folder, QObject *parent)
+    : QObject(parent)
+    , m_folder(folder)
+{
+    m_timer.setInterval(kCheckInterval);
+    connect(&m_timer, &QTimer::timeout, this, &KeptStationVotes::check);
+}
+
+KeptStationVotes &KeptStationVotes::realInstance()
+{
+    static auto *kept = new KeptStationVotes(
+        BundlePaths::applicationSupportFolder() + QStringLiteral("/kept-station-votes"));
+    return *kept;
+}
+
+KeptStationVotes::EndSession KeptStationVotes::endingThrough(TWDependencyResolver &resolver)
+{
+    return [&resolver](const QString &sessionId, const QString &userId,
+               const std::function<void(const VantryError &)> &done) {
+        const auto api = resolver.getFacilitatorCredentialedRestApiService();
+        // Signed out, or another instructor signed in meanwhile: the end waits for the session's own.
+        if (api == nullptr || signedInUserId(resolver) != userId) {
+            done(VantryError(QStringLiteral("KeptStationVotes"), -1,
+                QStringLiteral("The instructor who left the session is not signed in")));
+            return;
+        }
+        api->endSessionWithSessionId(
+            sessionId, [done](const RestResult &, const VantryError &error) { done(error); });
+    };
+}
+
+QString KeptStationVotes::signedInUserId(const TWDependencyResolver &resolver)
+{
+    const auto service = resolver.getCredentialService();
+    const auto credentials = service != nullptr ? service->credentials() : nullptr;
+    return credentials != nullptr ? credentials->userID().description() : QString();
+}
+
+QString KeptStationVotes::pathOf(const QString &sessionId) const
+{
+    // A session id is a UUID; anything else in it stays out of the file name.
+    QString name = sessionId;
+    for (QChar &c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    return QDir(m_folder).filePath(name + QLatin1String(kFileSuffix));
+}
+
+QByteArray KeptStationVotes::toBytes(const Record &record)
+{
+    const QJsonObject object { { QStringLiteral("version"), kVersion },
+        { QStringLiteral("userId"), record.userId }, { QStringLiteral("sessionId"), record.sessionId },
+        { QStringLiteral("questionId"), record.questionId }, { QStringLiteral("server"), record.server },
+        { QStringLiteral("batches"), record.batches } };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<KeptStationVotes::Record> KeptStationVotes::fromBytes(const QByteArray &bytes, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error != nullptr)
+            *error = reason;
+        return std::nullopt;
+    };
+    QJsonParseError parseError {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("not JSON: ") + parseError.errorString());
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("version")).toInt() != kVersion)
+        return fail(QStringLiteral("not a file of this version"));
+    if (!isText(object.value(QStringLiteral("userId"))) || !isText(object.value(QStringLiteral("sessionId")))
+        || !isText(object.value(QStringLiteral("questionId")), true)
+        || !isText(object.value(QStringLiteral("server")), true)
+        || !object.value(QStringLiteral("batches")).isArray())
+        return fail(QStringLiteral("the user, the session or the batches are missing"));
+    Record record { object.value(QStringLiteral("userId")).toString(),
+        object.value(QStringLiteral("sessionId")).toString(),
+        object.value(QStringLiteral("questionId")).toString(),
+        object.value(QStringLiteral("server")).toString(),
+        object.value(QStringLiteral("batches")).toArray() };
+    for (const QJsonValue &value : record.batches) {
+        const QJsonObject batch = value.toObject();
+        const QJsonValue votes = batch.value(QStringLiteral("votes"));
+        // A batch of another session would be sent under this one's name.
+        if (!value.isObject() || batch.value(QStringLiteral("sessionId")).toString() != record.sessionId
+            || !isText(batch.value(QStringLiteral("server")))
+            || !isText(batch.value(QStringLiteral("batchId"))) || !isText(batch.value(QStringLiteral("body")))
+            || !votes.isDouble() || votes.toDouble() < 0 || votes.toDouble() != double(votes.toInt()))
+            return fail(QStringLiteral("a batch is incomplete"));
+    }
+    return record;
+}
+
+void KeptStationVotes::leave(const EndSession &endSession, const QString &userId, const QString &sessionId,
+    const QString &questionId, const QString &server, bool withStation)
+{
+    if (sessionId.isEmpty() || isWatching(sessionId))
+        return;
+    Record record { userId, sessionId, questionId, server, {} };
+    if (withStation) {
+        GatewayPort &gateway = GatewayPort::current();
+        const int kept = gateway.sessionLeave();
+        record.batches = QJsonDocument::fromJson(gateway.keptBatches(sessionId)).array();
+        qCInfo(lcKeptStationVotes, "Left session %s with %d votes of the base station kept for the service",
+            qUtf8Printable(sessionId), kept);
+    }
+    QString error;
+    if (!PrivateFiles::write(pathOf(sessionId), toBytes(record), &error))
+        // The gateway still sends them while the program runs; only a quit before that would lose them.
+        qCWarning(lcKeptStationVotes, "The left session %s could not be written down: %s",
+            qUtf8Printable(sessionId), qUtf8Printable(error));
+    watch(record, endSession);
+}
+
+int KeptStationVotes::resume(const EndSession &endSession, const QString &userId, const QString &server)
+{
+    int resumed = 0;
+    const QDir folder(m_folder);
+    const QStringList names = folder.entryList(
+        { QLatin1Char('*') + QLatin1String(kFileSuffix) }, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        QString error;
+        std::optional<Record> record;
+        if (!file.open(QIODevice::ReadOnly))
+            error = file.errorString();
+        else
+            record = fromBytes(file.readAll(), &error);
+        if (!record) {
+            qCWarning(lcKeptStationVotes, "The left session's file %s is damaged (%s); it is kept as it is",
+                qUtf8Printable(path), qUtf8Printable(error));
+            continue;
+        }
+        if (record->userId != userId) {
+            qCInfo(lcKeptStationVotes,
+                "The left session's file %s belongs to another user; it waits for them",
+                qUtf8Printable(path));
+            continue;
+        }
+        if (record->server != server) {
+            qCInfo(lcKeptStationVotes,
+                "The left session's file %s belongs to another server (%s); it waits for it",
+                qUtf8Printable(path), qUtf8Printable(record->server));
+            continue;
+        }
+        if (pathOf(record->sessionId) != path) {
+            qCWarning(lcKeptStationVotes,
+                "The left session's file %s names another session (%s); it is kept as it is",
+                qUtf8Printable(path), qUtf8Printable(record->sessionId));
+            continue;
+        }
+        if (isWatching(record->sessionId))
+            continue;
+        GatewayPort &gateway = GatewayPort::current();
+        int votes = 0;
+        for (const QJsonValue &value : record->batches) {
+            const QJsonObject batch = value.toObject();
+            votes += batch.value(QStringLiteral("votes")).toInt();
+            gateway.sendKeptBatch(record->sessionId, batch.value(QStringLiteral("server")).toString(),
+                batch.value(QStringLiteral("batchId")).toString(),
+                batch.value(QStringLiteral("body")).toString().toUtf8(),
+                batch.value(QStringLiteral("votes")).toInt());
+        }
+        qCInfo(lcKeptStationVotes,
+            "Taking up the left session %s again: %d votes of the base station to send",
+            qUtf8Printable(record->sessionId), votes);
+        watch(*record, endSession);
+        ++resumed;
+    }
+    return resumed;
+}
+
+void KeptStationVotes::watch(const Record &record, const EndSession &endSession)
+{
+    Watched watched;
+    watched.record = record;
+    watched.endSession = endSession;
+    m_watched.insert(record.sessionId, watched);
+    m_timer.start();
+    check();
+}
+
+void KeptStationVotes::check()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const QStringList sessions = m_watched.keys();
+    for (const QString &sessionId : sessions) {
+        auto found = m_watched.find(sessionId);
+        if (found == m_watched.end() || found->ending || now < found->notBefore)
+            continue;
+        // Only a session with kept batches asks the gateway (which loads it).
+        if (!found->record.batches.isEmpty() && GatewayPort::current().keptVotes(sessionId) > 0)
+            continue;
+        // The votes are through (stored, or refused and logged): the service may end the session now, and
+        // its open question with it; ending it earlier would make it refuse them as late.
+        found->ending = true;
+        qCInfo(lcKeptStationVotes, "Ending the left session %s on the service", qUtf8Printable(sessionId));
+        const QPointer<KeptStationVotes> self(this);
+        // A copy: an end that answers at once removes the entry that holds it.
+        const EndSession endSession = found->endSession;
+        endSession(sessionId, found->record.userId, [self, sessionId](const VantryError &error) {
+            if (self)
+                self->ended(sessionId, error);
+        });
+    }
+    if (m_watched.isEmpty())
+        m_timer.stop();
+}
+
+void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
+{
+    auto found = m_watched.find(sessionId);
+    if (found == m_watched.end())
+        return;
+    found->ending = false;
+    if (error) {
+        qCWarning(lcKeptStationVotes, "The left session %s did not end yet (%s); trying again in %lld ms",
+            qUtf8Printable(sessionId), qUtf8Printable(error.localizedDescription()),
+            static_cast<long long>(found->retry.count()));
+        found->notBefore = std::chrono::steady_clock::now() + found->retry;
+        found->retry = std::min(found->retry * 2, kLongestRetry);
+        return;
+    }
+    qCInfo(lcKeptStationVotes, "The left session %s ended on the service", qUtf8Printable(sessionId));
+    m_watched.erase(found);
+    QFile::remove(pathOf(sessionId));
+    if (m_watched.isEmpty())
+        m_timer.stop();
+    emit sessionEnded(sessionId);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Live sessions the instructor left while the service was away (the reconnect panel's Cancel, "Leave
+// Anyway"): the base station's votes that the service had not answered go on to it, and the session (with
+// its open question) is ended there once they are through, so that nothing the class pressed is lost and
+// nothing stays "In progress". Each left session is written down, with its votes as the gateway keeps them
+// (each batch with its identity, which the service stores once), in a file of its own in a private folder:
+// a program that quits first sends them at its next start, for the same signed-in user only.
+
+#include "alerts/CurrentInstance.h"
+#include "core/VantryError.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class TWDependencyResolver;
+
+class KeptStationVotes : public QObject, public CurrentInstance<KeptStationVotes> {
+    Q_OBJECT
+public:
+    // What is written down of one left session.
+    struct Record {
+        QString userId;
+        QString sessionId;
+        QString questionId; // the question open when it was left; empty for none
+        QString server; // where the station's votes went ("host:port")
+        // The gateway's kept batches: {"sessionId", "server", "batchId", "votes", "body"}.
+        QJsonArray batches;
+    };
+
+    // Ends a session of the user's on the service; done gets the error, none when it ended.
+    using EndSession = std::function<void(const QString &sessionId, const QString &userId,
+        const std::function<void(const VantryError &)> &done)>;
+
+    static constexpr std::chrono::milliseconds kCheckInterval { 1000 };
+    // After a failed end: the next try waits this long, doubled up to the longest.
+    static constexpr std::chrono::milliseconds kFirstRetry { 2000 };
+    static constexpr std::chrono::milliseconds kLongestRetry { 60000 };
+
+    explicit KeptStationVotes(const QString &folder, QObject *parent = nullptr);
+
+    // The application's, in its data folder (current() gives it unless a test put another in place).
+    static KeptStationVotes &realInstance();
+    // Ends through the signed-in REST service that the resolver holds at the time of the call, while the
+    // session's user is the one signed in (else the end fails, and is tried again later).
+    static EndSession endingThrough(TWDependencyResolver &resolver);
+    // The signed-in user's identifier as text; empty when no one is signed in.
+    static QString signedInUserId(const TWDependencyResolver &resolver);
+
+    // The instructor left the session: with a base station, its session is ended keeping the votes the
+    // service has not answered (they go on from the gateway); the session is written down and ended on the
+    // service once nothing of it is left to send. Nothing is sent for a session left twice.
+    void leave(const EndSession &endSession, const QString &userId, const QString &sessionId,
+        const QString &questionId, const QString &server, bool withStation);
+    // After a sign-in: the sessions an earlier run left for this user on this server ("host:port", as the
+    // station's votes go there) are taken up again (their votes queued in the gateway again, the session
+    // ended after them). A damaged file, or one of another user or server, is left where it is and logged.
+    // Returns the sessions taken up.
+    int resume(const EndSession &endSession, const QString &userId, const QString &server);
+
+    static QByteArray toBytes(const Record &record);
+    // The record in the bytes, or nothing with the reason in error when they are not one.
+    static std::optional<Record> fromBytes(const QByteArray &bytes, QString *error = nullptr);
+
+    QString folder() const { return m_folder; }
+    QString pathOf(const QString &sessionId) const;
+    // Whether the session waits for its votes or its end.
+    bool isWatching(const QString &sessionId) const { return m_watched.contains(sessionId); }
+
+signals:
+    // The session ended on the service and its file is gone.
+    void sessionEnded(const QString &sessionId);
+
+private:
+    struct Watched {
+        Record record;
+        EndSession endSession;
+        bool ending = false;
+        std::chrono::milliseconds retry = kFirstRetry;
+        std::chrono::steady_clock::time_point notBefore;
+    };
+
+    void watch(const Record &record, const EndSession &endSession);
+    void check();
+    void ended(const QString &sessionId, const VantryError &error);
+
+    const QString m_folder;
+    QHash<QString, Watched> m_watched;
+    QTimer m_timer;
+};

@@ -1,0 +1,204 @@
+// Sessions left during an outage: written down privately with the station's kept votes, read back at the next
+// start for the same user and server only (a damaged file or another user's is left where it is), and ended
+// on the service only once their votes are through, again after a failed end, and once.
+#include "live/station/KeptStationVotes.h"
+
+#include "FakeService.h"
+#include "core/PrivateFiles.h"
+#include "doubles/FakeGatewayPort.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int mode(const QString &path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+const QString kUser = QStringLiteral("11111111-1111-1111-1111-111111111111");
+const QString kSession = QStringLiteral("22222222-2222-2222-2222-222222222222");
+
+QJsonObject batch(const QString &sessionId, const QString &id, int votes, const QString &body)
+{
+    return QJsonObject { { QStringLiteral("sessionId"), sessionId },
+        { QStringLiteral("server"), QStringLiteral("127.0.0.1:8080") }, { QStringLiteral("batchId"), id },
+        { QStringLiteral("votes"), votes }, { QStringLiteral("body"), body } };
+}
+
+class KeptStationVotesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_gateway.setIsMoviraGatewayConnected(true);
+        GatewayPort::setCurrent(&m_gateway);
+    }
+    void TearDown() override { GatewayPort::setCurrent(nullptr); }
+
+    // Ends as the service answers from the script (an error text fails that end), then succeeds.
+    KeptStationVotes::EndSession endSession()
+    {
+        return [this](const QString &sessionId, const QString &userId,
+                   const std::function<void(const VantryError &)> &done) {
+            m_ends.append(sessionId);
+            m_endUsers.append(userId);
+            const QString failure = m_failures.isEmpty() ? QString() : m_failures.takeFirst();
+            done(failure.isEmpty() ? VantryError() : VantryError(QStringLiteral("Test"), 503, failure));
+        };
+    }
+
+    QString folder() const { return m_dir.filePath(QStringLiteral("kept")); }
+
+    void writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        ASSERT_TRUE(PrivateFiles::write(QDir(folder()).filePath(name), bytes));
+    }
+
+    QTemporaryDir m_dir;
+    FakeGatewayPort m_gateway;
+    QStringList m_ends;
+    QStringList m_endUsers;
+    QStringList m_failures;
+};
+
+} // namespace
+
+TEST_F(KeptStationVotesTest, ALeftSessionIsWrittenDownPrivatelyAndEndedOnlyOnceItsVotesAreThrough)
+{
+    KeptStationVotes kept(folder());
+    const QByteArray batches = QJsonDocument(
+        QJsonArray { batch(kSession, QStringLiteral("p-1"), 2, QStringLiteral("{\"a\": \"\\\"\"}")),
+            batch(kSession, QStringLiteral("p-2"), 1, QStringLiteral("{}")) })
+                                   .toJson();
+    m_gateway.setPendingVotes(3);
+    m_gateway.setKeptBatches(kSession, batches);
+    m_gateway.setKeptVotes(kSession, 3);
+    m_failures = { QStringLiteral("service away") };
+    kept.leave(endSession(), kUser, kSession, QStringLiteral("Q"), QStringLiteral("127.0.0.1:8080"), true);
+
+    EXPECT_TRUE(m_gateway.calls().contains(QStringLiteral("sessionLeave")));
+    const QString path = kept.pathOf(kSession);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(folder()), 0700);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString error;
+    const auto record = KeptStationVotes::fromBytes(file.readAll(), &error);
+    ASSERT_TRUE(record) << qPrintable(error);
+    EXPECT_EQ(record->userId, kUser);
+    EXPECT_EQ(record->sessionId, kSession);
+    EXPECT_EQ(record->questionId, QStringLiteral("Q"));
+    EXPECT_EQ(record->batches, QJsonDocument::fromJson(batches).array());
+
+    // Not while votes are kept: the service would refuse them as late once their question ended.
+    const int asked = m_gateway.keptVotesAsked();
+    ASSERT_TRUE(waitUntil([&] { return m_gateway.keptVotesAsked() >= asked + 2; }, 30s));
+    EXPECT_TRUE(m_ends.isEmpty());
+    m_gateway.setKeptVotes(kSession, 0);
+    // The first end fails (the service is still away); the next one, later, ends it.
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+    EXPECT_EQ(m_ends, QStringList({ kSession, kSession }));
+    EXPECT_FALSE(QFile::exists(path));
+
+    // Left again (the same session): nothing more to do than its end, once.
+    m_gateway.clearCalls();
+    kept.leave(endSession(), kUser, kSession, QString(), QString(), false);
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+    EXPECT_FALSE(m_gateway.calls().contains(QStringLiteral("sessionLeave"))) << "without a station";
+    EXPECT_EQ(m_ends.size(), 3);
+}
+
+TEST_F(KeptStationVotesTest, TheNextStartSendsTheSignedInUsersSessionsAndLeavesTheOthersWhereTheyAre)
+{
+    const QString other = QStringLiteral("33333333-3333-3333-3333-333333333333");
+    KeptStationVotes earlier(folder());
+    const QByteArray mine
+        = KeptStationVotes::toBytes({ kUser, kSession, QStringLiteral("Q"), QStringLiteral("h:1"),
+            QJsonArray { batch(kSession, QStringLiteral("p-7"), 4, QStringLiteral("{\"votes\": 4}")) } });
+    writeFile(QFileInfo(earlier.pathOf(kSession)).fileName(), mine);
+    const QByteArray theirs = KeptStationVotes::toBytes({ QStringLiteral("someone else"), other, QString(),
+        QStringLiteral("h:1"), QJsonArray { batch(other, QStringLiteral("o-1"), 1, QStringLiteral("{}")) } });
+    writeFile(QFileInfo(earlier.pathOf(other)).fileName(), theirs);
+    const QString elsewhere = QStringLiteral("55555555-5555-5555-5555-555555555555");
+    writeFile(QFileInfo(earlier.pathOf(elsewhere)).fileName(),
+        KeptStationVotes::toBytes(
+            { kUser, elsewhere, QString(), QStringLiteral("another:80"), QJsonArray() }));
+    writeFile(QStringLiteral("damaged.keptvotes"), mine.left(mine.size() / 2));
+    // Named for one session, holding another's: not sent under either.
+    writeFile(QStringLiteral("44444444-4444-4444-4444-444444444444.keptvotes"), mine);
+
+    KeptStationVotes kept(folder());
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 1);
+    EXPECT_EQ(m_gateway.calls(),
+        QStringList({ QStringLiteral("sendKeptBatch ") + kSession
+            + QStringLiteral(" 127.0.0.1:8080 p-7 4 {\"votes\": 4}") }));
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+    EXPECT_EQ(m_ends, QStringList({ kSession }));
+    EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
+    EXPECT_TRUE(QFile::exists(kept.pathOf(other)));
+    EXPECT_TRUE(QFile::exists(kept.pathOf(elsewhere))) << "of another server";
+    EXPECT_TRUE(QFile::exists(QDir(folder()).filePath(QStringLiteral("damaged.keptvotes"))));
+    EXPECT_TRUE(QFile::exists(
+        QDir(folder()).filePath(QStringLiteral("44444444-4444-4444-4444-444444444444.keptvotes"))));
+
+    // Their owner's next start takes theirs; a second look at the same files sends nothing again.
+    m_gateway.clearCalls();
+    EXPECT_EQ(kept.resume(endSession(), QStringLiteral("someone else"), QStringLiteral("h:1")), 1);
+    EXPECT_EQ(m_gateway.calls().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(other); }, 30s));
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 0);
+    EXPECT_EQ(m_endUsers, QStringList({ kUser, QStringLiteral("someone else") }))
+        << "each ended as its own user";
+}
+
+TEST_F(KeptStationVotesTest, DamagedFilesAreToldApart)
+{
+    const QByteArray good = KeptStationVotes::toBytes({ kUser, kSession, QString(), QString(),
+        QJsonArray { batch(kSession, QStringLiteral("p-1"), 1, QStringLiteral("{}")) } });
+    ASSERT_TRUE(KeptStationVotes::fromBytes(good));
+    const auto with = [&](const char *key, const QJsonValue &value) {
+        QJsonObject object = QJsonDocument::fromJson(good).object();
+        object.insert(QLatin1String(key), value);
+        return QJsonDocument(object).toJson();
+    };
+    const auto withBatch = [&](const char *key, const QJsonValue &value) {
+        QJsonObject one = batch(kSession, QStringLiteral("p-1"), 1, QStringLiteral("{}"));
+        one.insert(QLatin1String(key), value);
+        return with("batches", QJsonArray { one });
+    };
+    const std::pair<const char *, QByteArray> cases[] = {
+        { "empty", QByteArray() },
+        { "cut short", good.left(good.size() - 3) },
+        { "not an object", QByteArrayLiteral("[1, 2]") },
+        { "another version", with("version", 2) },
+        { "no user", with("userId", QString()) },
+        { "no session", with("sessionId", 7) },
+        { "batches not a list", with("batches", QStringLiteral("x")) },
+        { "a batch that is no object", with("batches", QJsonArray { 3 }) },
+        { "a batch of another session", withBatch("sessionId", QStringLiteral("other")) },
+        { "a batch without identity", withBatch("batchId", QString()) },
+        { "a batch without a body", withBatch("body", QJsonValue()) },
+        { "negative votes", withBatch("votes", -1) },
+        { "votes not a whole number", withBatch("votes", 1.5) },
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_FALSE(KeptStationVotes::fromBytes(bytes, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
