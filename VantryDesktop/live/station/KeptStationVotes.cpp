@@ -242,12 +242,33 @@ void KeptStationVotes::check()
         m_timer.stop();
 }
 
+bool KeptStationVotes::isRefusedForGood(const VantryError &error)
+{
+    // The service's own answer of a fault in the request; not a lapse (a time-out, too many requests) nor a
+    // refusal of the credentials, which a new sign-in mends.
+    if (!error || error.domain() != QLatin1String(kVantryErrorDomain))
+        return false;
+    const int64_t status = error.code();
+    return status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
+}
+
 void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
 {
     auto found = m_watched.find(sessionId);
     if (found == m_watched.end())
         return;
     found->ending = false;
+    if (isRefusedForGood(error)) {
+        // Asking again would be refused again, at every start: the session is given up, its file with it.
+        qCWarning(lcKeptStationVotes,
+            "The service refused to end the left session %s (%s); it is not asked again",
+            qUtf8Printable(sessionId), qUtf8Printable(error.localizedDescription()));
+        m_watched.erase(found);
+        QFile::remove(pathOf(sessionId));
+        if (m_watched.isEmpty())
+            m_timer.stop();
+        return;
+    }
     if (error) {
         qCWarning(lcKeptStationVotes, "The left session %s did not end yet (%s); trying again in %lld ms",
             qUtf8Printable(sessionId), qUtf8Printable(error.localizedDescription()),

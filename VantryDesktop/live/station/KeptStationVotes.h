@@ -89,6 +89,7 @@ private:
     void watch(const Record &record, const EndSession &endSession);
     void check();
     void ended(const QString &sessionId, const VantryError &error);
+    static bool isRefusedForGood(const VantryError &error);
 
     const QString m_folder;
     QHash<QString, Watched> m_watched;

@@ -524,6 +524,10 @@ void TWQuizzingSessionWindowController::socketDidChangeState(
         // The panel would otherwise stay up after the session is gone, its Cancel reaching nobody.
         closeReconnectPanel();
         m_model->setIsReconnecting(false);
+        // Given up after an outage: what the station took is kept for the service as when the instructor
+        // leaves.
+        if (m_hasConnectedOnce)
+            keepWhatIsLeft();
         stopStartedGatewaySession();
         postError(m_hasConnectedOnce ? kLostSocketConnectionError : kCouldNotEstablishConnectionError);
         break;
@@ -570,6 +574,17 @@ void TWQuizzingSessionWindowController::cancelReconnect()
     qCInfo(lcKeloQuizzing, "Quizzing session reconnect canceled.");
     m_reconnectRetry.stop();
     m_reconnectingWindow.reset();
+    keepWhatIsLeft();
+    stopStartedGatewaySession();
+    if (m_socket)
+        m_socket->disconnect();
+    m_model->setIsReconnecting(false);
+    m_model->setIsReconnectFailed(true);
+    NotificationCenter::defaultCenter().post(key(kQuizzingSessionReconnectDidFailNotification), this);
+}
+
+void TWQuizzingSessionWindowController::keepWhatIsLeft()
+{
     // The answers the station took go on to the service, and the session (its quiz with it) ends there after
     // them: the station stops taking answers first, then its session ends keeping what is not through.
     GatewayPort &gateway = GatewayPort::current();
@@ -582,12 +597,6 @@ void TWQuizzingSessionWindowController::cancelReconnect()
             gatewayServerText(m_resolver.currentServerString()), withStation);
     if (withStation)
         m_isGatewaySessionStarted = false;
-    stopStartedGatewaySession();
-    if (m_socket)
-        m_socket->disconnect();
-    m_model->setIsReconnecting(false);
-    m_model->setIsReconnectFailed(true);
-    NotificationCenter::defaultCenter().post(key(kQuizzingSessionReconnectDidFailNotification), this);
 }
 
 void TWQuizzingSessionWindowController::hideWindows()

@@ -156,6 +156,9 @@ protected:
 
 private:
     void reloadAfterReconnect();
+    // Leaving the session during an outage (the panel's Cancel, or its patience spent): the station's answers
+    // and the session's end wait for the service.
+    void keepWhatIsLeft();
     void buildPanel();
     QWidget *buildContentView(bool collapsed);
     void createObservers();

@@ -1137,11 +1137,15 @@ void TWMasterToolbarWindowController::socketFailed()
         return;
     }
     m_model->setIsReconnecting(false);
+    const bool afterOutage = m_reconnectingWindow != nullptr;
     m_isFailing = true;
     if (m_reconnectingWindow && m_reconnectingWindow->window())
         m_reconnectingWindow->window()->close();
     m_isFailing = false;
     runModalAlert(TWReconnectSessionWindowController::sessionReconnectFailedAlert());
+    // Given up after an outage: what the station took is kept for the service as when the instructor leaves.
+    if (afterOutage)
+        keepWhatIsLeft();
     finishSession();
 }
 

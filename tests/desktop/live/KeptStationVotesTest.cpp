@@ -55,6 +55,10 @@ protected:
                    const std::function<void(const VantryError &)> &done) {
             m_ends.append(sessionId);
             m_endUsers.append(userId);
+            if (!m_refusals.isEmpty()) {
+                done(m_refusals.takeFirst());
+                return;
+            }
             const QString failure = m_failures.isEmpty() ? QString() : m_failures.takeFirst();
             done(failure.isEmpty() ? VantryError() : VantryError(QStringLiteral("Test"), 503, failure));
         };
@@ -72,6 +76,7 @@ protected:
     QStringList m_ends;
     QStringList m_endUsers;
     QStringList m_failures;
+    QList<VantryError> m_refusals;
 };
 
 } // namespace
@@ -120,6 +125,21 @@ TEST_F(KeptStationVotesTest, ALeftSessionIsWrittenDownPrivatelyAndEndedOnlyOnceI
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
     EXPECT_FALSE(m_gateway.calls().contains(QStringLiteral("sessionLeave"))) << "without a station";
     EXPECT_EQ(m_ends.size(), 3);
+}
+
+// An end the service refuses for good (the session deleted meanwhile, or not the instructor's) is not asked
+// again, at this start or the next: the file goes, with a line in the log. A lapse of the service's is tried
+// again, as is a refusal of the credentials (the instructor signs in again).
+TEST_F(KeptStationVotesTest, AnEndTheServiceRefusesForGoodIsNotAskedAgain)
+{
+    KeptStationVotes kept(folder());
+    m_refusals = { VantryError::vantryErrorWithStatusCode(429, QStringLiteral("Too many requests")),
+        VantryError::vantryErrorWithStatusCode(401, QStringLiteral("Not signed in")),
+        VantryError::vantryErrorWithStatusCode(404, QStringLiteral("No such session")) };
+    kept.leave(endSession(), kUser, kSession, QString(), QString(), false);
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+    EXPECT_EQ(m_ends, QStringList({ kSession, kSession, kSession }));
+    EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
 }
 
 TEST_F(KeptStationVotesTest, TheNextStartSendsTheSignedInUsersSessionsAndLeavesTheOthersWhereTheyAre)

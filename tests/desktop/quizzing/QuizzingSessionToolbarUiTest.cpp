@@ -227,6 +227,33 @@ TEST_F(QuizzingToolbarTest, LeavingDuringAnOutageKeepsTheStationsAnswersForTheSe
     m_gateway.setIsMoviraGatewayConnected(false);
 }
 
+// The patience spent ends the session as Leave Anyway does: the answers the station took go on to the
+// service, and the session ends there after them; the dashboard hears of a lost connection.
+TEST_F(QuizzingToolbarTest, APatienceSpentKeepsTheStationsAnswersForTheService)
+{
+    m_gateway.setIsMoviraGatewayConnected(true);
+    m_gateway.setPendingVotes(5);
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
+    TWQuizzingSessionWindowController &controller = open();
+    controller.sessionEvent(*VantryID::identifierFromString(userId(9)));
+    const QString session = sessionText();
+    controller.setReconnectPatience(0ms);
+    m_gateway.clearCalls();
+    m_posts.clear();
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    controller.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
+    EXPECT_EQ(m_posts, QStringList { u"quizzingSessionError Lost socket connection"_s });
+    const QStringList calls = m_gateway.calls();
+    const qsizetype stopped = calls.indexOf(u"quizStop"_s);
+    EXPECT_GE(stopped, 0) << calls.join(u'|').toStdString();
+    EXPECT_GT(calls.indexOf(u"sessionLeave"_s), stopped) << calls.join(u'|').toStdString();
+    EXPECT_FALSE(calls.contains(u"sessionStop"_s)) << calls.join(u'|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+    EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+    m_gateway.setPendingVotes(0);
+    m_gateway.setIsMoviraGatewayConnected(false);
+}
+
 // A running quiz rides out an outage as a polling session does: while the panel shows and the patience lasts,
 // a socket that fails to open again is asked once more; the quiz, the station's session and the windows stay.
 // Only a patience spent ends the session, with the news of a lost connection (not of a session not created).

@@ -461,9 +461,12 @@ TEST_F(ToolbarCommandsTest, CancelWithVotesHeldAsksFirstAndKeepWaitingKeepsTheRe
 }
 
 // A reconnect that fails: the cancel steps, then the one "Lost Network Connection" alert, then the station's
-// session stopped and the toolbar closed.
+// session ended keeping its votes for the service (as when the instructor leaves), the session ended there
+// after them, and the toolbar closed.
 TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
 {
+    m_gateway.setPendingVotes(7);
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
     struct Observing : AlertPresenter {
         int runModal(const Alert &alert) override
         {
@@ -496,8 +499,15 @@ TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
     EXPECT_EQ(alerts.shown->buttons, QStringList({ u"OK"_s }));
     EXPECT_TRUE(alerts.reconnectFailed && alerts.panelGone) << "the cancel steps ran first";
     EXPECT_FALSE(alerts.gatewayCallsBefore.contains(u"sessionStop"_s)) << "the station stops after the alert";
-    EXPECT_TRUE(m_gateway.calls().contains(u"sessionStop"_s));
+    EXPECT_FALSE(alerts.gatewayCallsBefore.contains(u"sessionLeave"_s));
+    const qsizetype left = m_gateway.calls().indexOf(u"sessionLeave"_s);
+    ASSERT_GE(left, 0) << m_gateway.calls().join(u'|').toStdString();
+    EXPECT_GT(m_gateway.calls().indexOf(u"sessionStop"_s, left), left);
     EXPECT_TRUE(isClosed());
+    const QString session = sessionText();
+    EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+    EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+    m_gateway.setPendingVotes(0);
 }
 
 // Over the fake service: the connection drops, the service refuses the socket for a while, and the session
