@@ -145,10 +145,9 @@ bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal)
     Alert alert;
     alert.messageText = heldVotesMessage(held);
     alert.informativeText = QCoreApplication::translate("StationVotes",
-        "They are sent as soon as the connection is back. If you leave, they are kept and sent when the "
-        "service "
-        "answers again (at the next start if the application quits first), and the session ends there after "
-        "them.");
+        "They are sent as soon as the connection is back. If you leave, they are kept and sent when "
+        "the service answers again (at the next start if the application quits first), and the session "
+        "ends there after them.");
     alert.buttons = { QCoreApplication::translate("StationVotes", kKeepWaitingButtonTitle),
         QCoreApplication::translate("StationVotes", kLeaveAnywayButtonTitle) };
     const bool leave = runModal(alert) == 1;
