@@ -51,13 +51,8 @@ namespace {
             }
             qCWarning(
                 lcStationVotes, "%d votes of the base station have not reached the service; asking", held);
-            Alert alert;
-            alert.messageText = QString::fromLatin1(kVotesHeldMessage).arg(held);
-            alert.informativeText = QString::fromLatin1(kVotesHeldInformative);
-            alert.buttons = { QString::fromLatin1(kWaitLongerButton), QString::fromLatin1(kEndNowButton) };
-            alert.windowLevel = kStatusWindowLevel;
             const QPointer<QObject> alive(context);
-            const int answer = AlertPresenter::current().runModal(alert);
+            const int answer = AlertPresenter::current().runModal(votesHeldAlert(held));
             if (!alive)
                 return;
             if (answer == 1 || heldVotes() == 0) {
@@ -121,12 +116,27 @@ int tellNotCounted()
     if (untold == 0)
         return 0;
     qCWarning(lcStationVotes, "%ld votes of the base station were not counted by the service", untold);
+    AlertPresenter::current().runModal(votesNotCountedAlert(untold));
+    return static_cast<int>(untold);
+}
+
+Alert votesHeldAlert(int votes)
+{
     Alert alert;
-    alert.messageText = QString::fromLatin1(kVotesNotCountedMessage).arg(untold);
+    alert.messageText = QString::fromLatin1(kVotesHeldMessage).arg(votes);
+    alert.informativeText = QString::fromLatin1(kVotesHeldInformative);
+    alert.buttons = { QString::fromLatin1(kWaitLongerButton), QString::fromLatin1(kEndNowButton) };
+    alert.windowLevel = kStatusWindowLevel;
+    return alert;
+}
+
+Alert votesNotCountedAlert(long votes)
+{
+    Alert alert;
+    alert.messageText = QString::fromLatin1(kVotesNotCountedMessage).arg(votes);
     alert.informativeText = QString::fromLatin1(kVotesNotCountedInformative);
     alert.windowLevel = kStatusWindowLevel;
-    AlertPresenter::current().runModal(alert);
-    return static_cast<int>(untold);
+    return alert;
 }
 
 QString heldVotesMessage(int votes)
@@ -142,6 +152,14 @@ bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal)
     const int held = heldVotes();
     if (held == 0)
         return true;
+    const bool leave = runModal(leaveWithHeldVotesAlert(held)) == 1;
+    qCInfo(lcStationVotes, "Leaving the session with %d votes of the base station held: %s", held,
+        leave ? "left" : "kept waiting");
+    return leave;
+}
+
+Alert leaveWithHeldVotesAlert(int held)
+{
     Alert alert;
     alert.messageText = heldVotesMessage(held);
     alert.informativeText = QCoreApplication::translate("StationVotes",
@@ -150,10 +168,7 @@ bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal)
         "ends there after them.");
     alert.buttons = { QCoreApplication::translate("StationVotes", kKeepWaitingButtonTitle),
         QCoreApplication::translate("StationVotes", kLeaveAnywayButtonTitle) };
-    const bool leave = runModal(alert) == 1;
-    qCInfo(lcStationVotes, "Leaving the session with %d votes of the base station held: %s", held,
-        leave ? "left" : "kept waiting");
-    return leave;
+    return alert;
 }
 
 } // namespace StationVotes

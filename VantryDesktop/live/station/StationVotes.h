@@ -60,4 +60,9 @@ inline constexpr char kLeaveAnywayButtonTitle[] = "Leave Anyway";
 QString heldVotesMessage(int votes);
 bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal);
 
+// The alerts the functions above show, for that many votes.
+Alert votesHeldAlert(int votes);
+Alert votesNotCountedAlert(long votes);
+Alert leaveWithHeldVotesAlert(int votes);
+
 } // namespace StationVotes
