@@ -143,6 +143,11 @@ KWWebSocket::~KWWebSocket()
     }
 }
 
+bool KWWebSocket::finishPendingNetworkWork(std::chrono::milliseconds limit)
+{
+    return KWRunLoopThread::finishPendingWork(limit);
+}
+
 // MARK: Properties
 
 std::optional<QString> KWWebSocket::protocol() const

@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,11 @@ public:
     ~KWWebSocket();
     KWWebSocket(const KWWebSocket &) = delete;
     KWWebSocket &operator=(const KWWebSocket &) = delete;
+
+    // For the end of the process, once its clients are gone: what they left the network thread to do
+    // (closing and deleting their streams) is done before the process ends, waiting at most limit. False when
+    // the time ran out first.
+    static bool finishPendingNetworkWork(std::chrono::milliseconds limit);
 
     KWReadyState readyState() const;
     QUrl url() const { return m_url; }

@@ -12,6 +12,7 @@
 #include <sys/uio.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -20,7 +21,19 @@ constexpr qint64 kSocketReadBufferSize = 256 * 1024;
 // The same where bytes are also read around the socket's buffer: little goes through it.
 constexpr qint64 kSocketReadBufferSizeWithKernelReads = 16 * 1024;
 
+std::atomic<int> g_liveStreams { 0 };
+
 } // namespace
+
+KWStream::KWStream()
+{
+    ++g_liveStreams;
+}
+
+int KWStream::liveStreams()
+{
+    return g_liveStreams.load();
+}
 
 std::shared_ptr<KWStream> KWStream::create()
 {
@@ -33,6 +46,7 @@ std::shared_ptr<KWStream> KWStream::create()
 
 KWStream::~KWStream()
 {
+    --g_liveStreams;
     if (m_socket) {
         m_socket->disconnect();
         m_socket->abort();

@@ -39,6 +39,9 @@ public:
 
     static std::shared_ptr<KWStream> create();
     ~KWStream();
+    // Streams made and not deleted yet, in the whole process (a stream is deleted on the network thread,
+    // after its last owner let it go).
+    static int liveStreams();
 
     // Events go to handler; a null handler drops them. Bytes that arrived while nobody listened
     // are reported once a handler is set.
@@ -73,7 +76,7 @@ public:
     QList<QSslCertificate> peerCertificateChain() const;
 
 private:
-    KWStream() = default;
+    KWStream();
     void emitEvent(Event event);
     void emitEvent(Event event, const EventData &data);
     void readAvailable();

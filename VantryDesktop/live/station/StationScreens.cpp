@@ -21,11 +21,12 @@ std::unique_ptr<QWidget> presented(const Alert &alert)
     return frame;
 }
 
-const ScreenGallery::Registration held(QStringLiteral("StationVotes"), QStringLiteral("votes-held-at-the-end"),
-    [] { return presented(StationVotes::votesHeldAlert(14)); });
-const ScreenGallery::Registration notCounted(QStringLiteral("StationVotes"), QStringLiteral("votes-not-counted"),
-    [] { return presented(StationVotes::votesNotCountedAlert(3)); });
+const ScreenGallery::Registration held(QStringLiteral("StationVotes"),
+    QStringLiteral("votes-held-at-the-end"), [] { return presented(StationVotes::votesHeldAlert(14)); });
+const ScreenGallery::Registration notCounted(QStringLiteral("StationVotes"),
+    QStringLiteral("votes-not-counted"), [] { return presented(StationVotes::votesNotCountedAlert(3)); });
 const ScreenGallery::Registration leaving(QStringLiteral("StationVotes"),
-    QStringLiteral("leaving-with-votes-waiting"), [] { return presented(StationVotes::leaveWithHeldVotesAlert(18)); });
+    QStringLiteral("leaving-with-votes-waiting"),
+    [] { return presented(StationVotes::leaveWithHeldVotesAlert(18)); });
 
 } // namespace

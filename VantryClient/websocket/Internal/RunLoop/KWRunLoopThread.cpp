@@ -2,6 +2,18 @@
 
 #include <QTimer>
 
+#include "websocket/Internal/KWStream.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace {
+
+std::atomic<KWRunLoopThread *> g_startedThread { nullptr };
+
+} // namespace
+
 KWRunLoopThread::KWRunLoopThread()
 {
     setObjectName(QStringLiteral("com.talwerk.kelo.KWWebSocket.NetworkThread"));
@@ -13,6 +25,7 @@ KWRunLoopThread *KWRunLoopThread::sharedThread()
     static KWRunLoopThread *thread = [] {
         auto *t = new KWRunLoopThread;
         t->start();
+        g_startedThread.store(t);
         return t;
     }();
     return thread;
@@ -62,4 +75,30 @@ void KWRunLoopThread::performAfter(int delayMilliseconds, std::function<void()> 
 QObject *KW_networkRunLoop()
 {
     return KWRunLoopThread::sharedThread()->runLoop();
+}
+
+bool KWRunLoopThread::finishPendingWork(std::chrono::milliseconds limit)
+{
+    if (g_startedThread.load() == nullptr || isCurrent())
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto turn = [&deadline] {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        perform([done] { done->set_value(); });
+        return finished.wait_until(deadline) == std::future_status::ready;
+    };
+    // A turn of the loop per generation of work: what was queued, what it queued, and the deletes after
+    // those. A client's last owner may let its stream go a moment later (from the client's own work queue):
+    // the turns go on until no stream is left, then two more for its socket's delete.
+    int after = 0;
+    while (after < 3) {
+        if (!turn())
+            return false;
+        if (KWStream::liveStreams() == 0)
+            ++after;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,10 @@ public:
     // Runs work on the network thread after delay milliseconds.
     static void performAfter(int delayMilliseconds, std::function<void()> work);
     static bool isCurrent();
+    // For the end of the process: runs what was handed to the thread before this call, and what that work
+    // handed on (a closed stream's delete, its socket's), until no stream is left, waiting at most limit.
+    // Nothing when the thread was never started or when called on it. False when the time ran out.
+    static bool finishPendingWork(std::chrono::milliseconds limit);
 
 protected:
     void run() override;
