@@ -749,11 +749,13 @@ void TWMasterToolbarWindowController::openPollWindow()
     pollWindow->move(m_panel && screen
             ? pollWindowOriginBesidePanel(frame, m_panel->frameGeometry(), screen->availableGeometry())
             : frame.topLeft());
-    // Opened from within the program (the toolbar's button or key): the keys go on in the window it opened.
-    const bool programHasFocus = QApplication::activeWindow() != nullptr;
+    // Opened by the keys (Space or Return on the toolbar's button): the keys go on in the window it opened. A
+    // click leaves the focus, and the toolbar's place above the windows, as they were.
+    const auto *pressed = qobject_cast<const TWToolbarButtons *>(QApplication::focusWidget());
+    const bool openedByKeys = pressed != nullptr && pressed->showsFocusRing();
     pollWindow->show();
     pollWindow->raise();
-    if (programHasFocus)
+    if (openedByKeys)
         TWFocusOnClick::takeFocus(pollWindow);
     keepClearOfReadingWindows();
     m_pollingController->startGlobalKey();
