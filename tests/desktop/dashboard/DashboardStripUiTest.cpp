@@ -80,15 +80,16 @@ TEST_F(DashboardStripTest, TheRosterLoadsForTheSelectedCourseOnItsButtonANewSele
     EXPECT_EQ(m_alerts.alerts()[0].messageText, QString::fromLatin1(kRosterFailedMessage));
     EXPECT_EQ(loaded.size(), 1);
 
-    // Refresh reloads the roster in view (and the course list, whose reply selects the course again).
+    // Refresh reloads the roster in view, and the course list, whose reply selects the course again and so
+    // loads its roster once more.
     m_controller->refresh();
     ASSERT_TRUE(waitUntil([&] { return loaded.size() >= 2; }));
     EXPECT_EQ(loaded[1][1].toString().toUpper(), kChemistry);
-    EXPECT_EQ(rosterRequests().mid(0, 3), (QStringList { kPhysics, kChemistry, kChemistry }));
+    ASSERT_TRUE(waitUntil([&] { return rosterRequests().size() == 4; }));
+    EXPECT_EQ(rosterRequests(), (QStringList { kPhysics, kChemistry, kChemistry, kChemistry }));
 
     // Without a selected course the button shows the roster and asks for nothing.
     ASSERT_TRUE(waitUntil([this] { return m_controller->overlayView()->isHidden(); }));
-    QTest::qWait(50);
     const qsizetype asked = rosterRequests().size();
     model()->setSelectedCourseIndex(-1);
     post(kCourseToolbarRosterButtonPressedNotification);
