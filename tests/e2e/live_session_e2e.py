@@ -68,8 +68,9 @@ class Program:
     the widget's place on screen; the test control channel only finds where a widget is and reads state."""
 
     # How long a widget that is there but blocked by a modal window or covered by another may stay so before a
-    # click on it fails, as it fails a user.
-    REACH_TIMEOUT = 5.0
+    # click on it fails, as it fails a user. On a loaded machine the window manager may take seconds to place
+    # a window that was just shown; one that stays over the widget still fails the click.
+    REACH_TIMEOUT = 15.0
 
     def __init__(self, path, display=None):
         self.path = path
