@@ -1235,13 +1235,12 @@ void TWMasterToolbarWindowController::hideAllVisible()
 void TWMasterToolbarWindowController::unHideAll()
 {
     const QStringList hidden = m_model->hiddenWindowsOnReconnect().value_or(QStringList());
-    // The toolbar first: the windows it opens again are placed beside it, where it is now.
+    for (const QString &name : hidden)
+        replayToggle(name);
     if (m_panel) {
         m_panel->show();
         m_panel->raise();
     }
-    for (const QString &name : hidden)
-        replayToggle(name);
     m_model->setHiddenWindowsOnReconnect(std::nullopt);
 }
 
