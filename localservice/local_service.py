@@ -73,6 +73,8 @@ EXPORT_FORMATS = [
      "category": "lms", "defaultFilename": "lms-scores"},
 ]
 
+ALL_EXPORT_FORMATS = {f["format"] for f in EXPORT_FORMATS}
+
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, seckey TEXT NOT NULL, email TEXT UNIQUE NOT NULL,
     password TEXT NOT NULL, first_name TEXT, last_name TEXT, instructor_remote TEXT, institution_id TEXT,
@@ -2031,7 +2033,7 @@ async def export_sessions(service, request, user, body):
     for s in sessions:
         service.owned_session(user, s)
     fmt = body.get("format")
-    if fmt not in [f["format"] for f in EXPORT_FORMATS]:
+    if not isinstance(fmt, str) or fmt not in ALL_EXPORT_FORMATS:
         raise ServiceError(400, f"Unknown export format \"{fmt}\"")
     export = new_id()
     service.store.run("INSERT INTO exports (id, user_id, request) VALUES (?, ?, ?)", export, user,
@@ -2044,8 +2046,16 @@ async def export_download(service, request, user, body):
                             canonical(request.match_info["id"]), user)
     if row is None:
         raise ServiceError(404, "Unknown export")
-    prepared = json.loads(row["request"])
-    return export_file(service.store, prepared["course"], prepared["sessions"], prepared["format"])
+    prepared = stored_json(row["request"], {})
+    sessions = prepared.get("sessions")
+    if not isinstance(sessions, list) or not all(isinstance(s, str) for s in sessions) \
+            or not isinstance(prepared.get("course"), str) or not isinstance(prepared.get("format"), str) \
+            or prepared["format"] not in ALL_EXPORT_FORMATS:
+        # Each try would meet the same record: the instructor can only prepare the export afresh.
+        print(f"local service: the prepared export {row['id']} cannot be read: {export_text(row['request'])!r}",
+              file=sys.stderr, flush=True)
+        raise ServiceError(404, "This export cannot be made from what was prepared; export the sessions again.")
+    return export_file(service.store, prepared["course"], sessions, prepared["format"])
 
 
 async def clicker_votes(service, request, user, body):

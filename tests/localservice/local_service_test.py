@@ -830,6 +830,14 @@ class LocalServiceTest(ServiceTestCase):
                 if fmt == "kelo":
                     question = data["sessions"][0]["questions"][0]
                     self.assertEqual(sorted(a["answer"] for a in question["answers"]), ["7", "b", "\ufffdb"])
+        # A prepared export the store holds in a form that cannot be read is refused in words that say what to do.
+        status, reply = self.call("POST", "vantry/v1/gradebook/export/sessions",
+                                  {"format": "csv", "course": course["id"], "sessions": [session_id]})
+        with sqlite3.connect(self.service.db) as db:
+            db.execute("UPDATE exports SET request = ?", (b'{"sessions": 5}',))
+        status, reply = self.call("GET", reply["fileUrl"][len(self.service.url("")):])
+        self.assertEqual((status, reply["error"]["desc"]),
+                         (404, "This export cannot be made from what was prepared; export the sessions again."))
         # The windows read the same records: the past session, its questions with their buckets, the history.
         info = self.call("GET", f"vantry/v2/session/info/{session_id}")
         self.assertEqual(info[0], 200, info[1])
