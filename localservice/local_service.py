@@ -29,8 +29,10 @@ no program of its own, else the program it runs does.
 
 import argparse
 import asyncio
+import base64
 import csv
 import hashlib
+import hmac
 import html
 import io
 import json
@@ -70,6 +72,8 @@ EXPORT_FORMATS = [
     {"format": "lms", "extension": "csv", "description": "Scores for a learning-management system",
      "category": "lms", "defaultFilename": "lms-scores"},
 ]
+
+ALL_EXPORT_FORMATS = {f["format"] for f in EXPORT_FORMATS}
 
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, seckey TEXT NOT NULL, email TEXT UNIQUE NOT NULL,
@@ -121,6 +125,61 @@ def now_ms():
     return int(time.time() * 1000)
 
 
+# Passwords are kept as salted scrypt hashes, "scrypt$<n>$<r>$<p>$<salt>$<hash>" (salt and hash in base64): the
+# store holds every student's data and may be read by more than its owner ever meant, so it never holds a password
+# anyone could use. The cost is stored with each hash, so that a later one can be raised without losing the old.
+PASSWORD_SCHEME = "scrypt"
+PASSWORD_COST = (2 ** 14, 8, 1)
+
+
+def hash_password(password, salt=None, cost=PASSWORD_COST):
+    n, r, p = cost
+    salt = os.urandom(16) if salt is None else salt
+    digest = hashlib.scrypt(password.encode("utf-8", "surrogatepass"), salt=salt, n=n, r=r, p=p,
+                            maxmem=256 * 1024 * 1024, dklen=32)
+    return "$".join([PASSWORD_SCHEME, str(n), str(r), str(p), base64.b64encode(salt).decode(),
+                     base64.b64encode(digest).decode()])
+
+
+def parsed_password_hash(stored):
+    """((n, r, p), salt, digest) of a stored password hash, or None when the text is no such hash (a password
+    from before passwords were hashed)."""
+    parts = stored.split("$") if isinstance(stored, str) else []
+    if len(parts) != 6 or parts[0] != PASSWORD_SCHEME:
+        return None
+    try:
+        cost = tuple(int(x) for x in parts[1:4])
+        salt, digest = base64.b64decode(parts[4], validate=True), base64.b64decode(parts[5], validate=True)
+    except ValueError:
+        return None
+    if len(digest) != 32 or not salt or cost[0] < 2 or cost[0] & (cost[0] - 1) or min(cost) < 1:
+        return None
+    return cost, salt, digest
+
+
+def password_matches(stored, password):
+    """Whether the password is the one whose hash the store holds. A stored value that is no hash matches
+    nothing: the store's clear-text passwords are hashed when it is opened."""
+    parsed = parsed_password_hash(stored)
+    if parsed is None or not isinstance(password, str):
+        return False
+    cost, salt, digest = parsed
+    try:
+        candidate = hash_password(password, salt, cost).rsplit("$", 1)[1]
+    except (ValueError, MemoryError):
+        return False
+    return hmac.compare_digest(candidate, base64.b64encode(digest).decode())
+
+
+async def password_matches_async(stored, password):
+    """password_matches on a worker thread: a hash takes long enough to hold up the sessions' sockets."""
+    return await asyncio.get_running_loop().run_in_executor(None, password_matches, stored, password)
+
+
+async def hash_password_async(password):
+    return await asyncio.get_running_loop().run_in_executor(None, hash_password, password)
+
+
 def new_id():
     return str(uuid.uuid4()).upper()
 
@@ -156,20 +215,40 @@ FAULT_ACTIONS = {"gradebook": "make the gradebook", "export_sessions": "prepare 
                  "export_download": "make the export file"}
 
 
-def fault_desc(operation_name, what):
-    """The error text of a request the service failed on by a fault of its own: what failed and what to do, never
-    the name of the fault, which says nothing to an instructor (the service's log has it)."""
+def fault_desc(operation_name, what, times=1):
+    """The error text of a request the service failed on by a fault of its own: what failed, never the name of the
+    fault, which says nothing to an instructor (the service's log has it). Such a fault comes from what the store
+    holds, so it comes back each time: the text invites no second try, and says so once a second try failed."""
     action = FAULT_ACTIONS.get(operation_name, f"carry out {what}")
-    return (f"The local service could not {action}: it met data it cannot read. Try again; if it fails again, "
-            "the local service's log has the details.")
+    if times > 1:
+        return (f"The local service could not {action}, the same way as the {times - 1} time(s) before: it meets "
+                "data it cannot read, so trying again will not help. The local service's log has the details.")
+    return (f"The local service could not {action}: it met data it cannot read. The local service's log has the "
+            "details.")
 
 
 # ---------------------------------------------------------------------------------------------
 # Storage
 # ---------------------------------------------------------------------------------------------
 
+def private_file(path):
+    """Creates the file for its owner alone (0600), or takes an existing one back to that whatever the umask or an
+    earlier version left: the store and the class record hold the students' names, e-mails and answers."""
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+    try:
+        os.fchmod(fd, 0o600)
+    finally:
+        os.close(fd)
+
+
 class Store:
     def __init__(self, path):
+        # The store's own journal files take the store's mode when SQLite makes them; those an earlier run left
+        # are taken back too.
+        private_file(path)
+        for journal in (path + "-wal", path + "-shm", path + "-journal"):
+            if os.path.exists(journal):
+                private_file(journal)
         self.db = sqlite3.connect(path, isolation_level=None)
         self.db.row_factory = sqlite3.Row
         self.db.execute("PRAGMA journal_mode=WAL")
@@ -179,6 +258,23 @@ class Store:
             if column not in {r["name"] for r in self.db.execute(f"PRAGMA table_info({table})")}:
                 self.db.execute(f"ALTER TABLE {table} ADD COLUMN {column} {declaration}")
                 self.added.add((table, column))
+        self.hash_clear_passwords()
+
+    def hash_clear_passwords(self):
+        """A store from before passwords were hashed holds them as they were typed: each is replaced by its hash,
+        so the account signs in with the same password and the store no longer gives it away."""
+        clear = [r for r in self.all("SELECT id, password FROM users") if parsed_password_hash(r["password"]) is None]
+        if not clear:
+            return
+        # The old texts are overwritten where they lay, in the file and in its journal, not merely let go.
+        self.run("PRAGMA secure_delete = ON")
+        self.run("BEGIN")
+        for row in clear:
+            self.run("UPDATE users SET password = ? WHERE id = ?", hash_password(export_text(row["password"])),
+                     row["id"])
+        self.run("COMMIT")
+        self.run("PRAGMA wal_checkpoint(TRUNCATE)")
+        print(f"local service: {len(clear)} password(s) kept in clear text are now kept as hashes", flush=True)
 
     def one(self, sql, *args):
         return self.db.execute(sql, args).fetchone()
@@ -200,7 +296,7 @@ class Store:
         self.run("BEGIN")
         self.run("INSERT INTO users (id, seckey, email, password, first_name, last_name, instructor_remote, "
                  "date_added) VALUES (?, ?, ?, ?, 'Ada', 'Instructor', '12345670', ?)",
-                 user, new_id(), SEED_EMAIL, SEED_PASSWORD, now_ms())
+                 user, new_id(), SEED_EMAIL, hash_password(SEED_PASSWORD), now_ms())
         firsts = ["Alex", "Bea", "Chen", "Dana", "Eli", "Fay", "Gus", "Hana", "Ivo", "Jun", "Kai", "Lena",
                   "Milo", "Nia", "Omar", "Pia", "Quinn", "Rosa", "Sami", "Tara", "Uma", "Vic", "Wen", "Yara"]
         lasts = ["Berg", "Costa", "Dahl", "Evans", "Frey", "Grant", "Hale", "Ito", "Jones", "Klein", "Lund", "Moss"]
@@ -329,8 +425,27 @@ def question_record(store, row):
 def latest_answers(store, question_id):
     """{user id: text of the student's latest answer (None for a target answer)} of a question. A poll keeps every
     answer a student sent; what counts, in the buckets as in the gradebook, is the latest."""
-    return {a["user_id"]: a["answer"] for a in store.all(
-        "SELECT user_id, answer FROM answers WHERE question_id = ? ORDER BY id", question_id)}
+    return {a["user_id"]: answer_text(a) for a in store.all(
+        "SELECT id, question_id, user_id, answer FROM answers WHERE question_id = ? ORDER BY id", question_id)}
+
+
+# The stored answers already logged as held in a form other than text, so that each is logged once.
+odd_answers_logged = set()
+
+
+def answer_text(answer_row):
+    """The text of a stored answer, None for none (a target answer). The column holds whatever was put into it:
+    an answer stored as bytes or as a number counts as its text, as the exports show it, and is logged once."""
+    value = answer_row["answer"]
+    if value is None or isinstance(value, str):
+        return value
+    text = export_text(value)
+    if answer_row["id"] not in odd_answers_logged:
+        odd_answers_logged.add(answer_row["id"])
+        print(f"local service: the answer {answer_row['id']} of {export_text(answer_row['user_id'])} to question "
+              f"{export_text(answer_row['question_id'])} is stored as {type(value).__name__}; it counts as "
+              f"{text!r}", file=sys.stderr, flush=True)
+    return text
 
 
 def answer_counts(store, question_id, latest=None):
@@ -403,7 +518,7 @@ def buckets(counts):
     """The question's buckets: answers that differ only in case ("A" from a clicker, "a" from a device) are one
     bucket, labelled as its first answer, with their counts added."""
     result = {}
-    for answer, n in sorted(counts.items()):
+    for answer, n in sorted((export_text(answer), n) for answer, n in counts.items()):
         bucket = result.setdefault(answer.upper(), {"bucketLabel": answer, "countValue": 0})
         bucket["countValue"] += n
     return result
@@ -426,7 +541,7 @@ def stored_quiz(row):
     """The quiz a quiz session was created with (and updated since); None for any other session."""
     try:
         quiz = json.loads(row["quiz"]) if row["quiz"] else None
-    except ValueError:
+    except (TypeError, ValueError):  # no JSON, or a number where the quiz's text belongs
         quiz = None
     return quiz if isinstance(quiz, dict) else None
 
@@ -508,12 +623,8 @@ def roster_entry_with_extras(row, points, conflicts):
 def answer_scores(question_row):
     """{answer key, lower-cased: points} as grading stored them ("answerScoring"); the first entry of a key
     counts, as the answers windows read them, except for a target question's categories, where the last does."""
-    try:
-        entries = json.loads(question_row["answer_scoring"] or "[]")
-    except ValueError:
-        entries = []
     scores = {}
-    for entry in entries if isinstance(entries, list) else []:
+    for entry in stored_json(question_row["answer_scoring"], []):
         if not isinstance(entry, dict):
             continue
         try:
@@ -553,7 +664,7 @@ def answer_points(question_row, answer_row, scores, responding, correct_points):
         points = [stored_point(p) for p in stored_json(answer_row["target_locations"], [])]
         right = any(bounds[0] <= p[0] <= bounds[2] and bounds[1] <= p[1] <= bounds[3] for p in points if p)
         return scores.get("correct", responding + correct_points) if right else scores.get("incorrect", responding)
-    text = str(answer_row["answer"]).lower()
+    text = export_text(answer_row["answer"]).lower()
     if text in scores:
         return scores[text]
     correct = {str(c).lower() for c in stored_json(question_row["correct"], [])}
@@ -598,6 +709,11 @@ def export_text(value):
     if isinstance(value, bytes):
         return value.decode("utf-8", errors="replace")
     return str(value)
+
+
+def reply_json(value, **options):
+    """A reply's or an export's JSON: a value the store held as bytes goes out as its text, not as a fault."""
+    return json.dumps(value, default=export_text, **options)
 
 
 def stored_json(text, fallback):
@@ -660,10 +776,26 @@ def stored_answer(row):
     return answer
 
 
+# What makes a spreadsheet read a cell as a formula (or, for tab and carriage return, hide one behind them).
+FORMULA_LEADS = ("=", "+", "-", "@", "\t", "\r")
+
+
+def spreadsheet_text(text):
+    """A text cell of a gradebook as a spreadsheet shows it: text that begins like a formula gets the leading
+    apostrophe that makes a spreadsheet show it as it is, rather than run it ("=HYPERLINK(...)" as a name). Only
+    text cells: the scores are numbers and a negative one stays a number."""
+    return "'" + text if text.startswith(FORMULA_LEADS) else text
+
+
 def export_file(store, course_id, session_ids, fmt):
     """The bytes and content type of an export in one of EXPORT_FORMATS."""
     if fmt in ("csv", "tsv", "lms"):
         header, rows = gradebook_rows(store, course_id, session_ids)
+        # Names, e-mails, student and clicker ids and session names are the instructor's and students' own
+        # text: none of it reaches a spreadsheet as a formula. The label of a student without a name is the
+        # program's own and stays as the program lists it.
+        header = [spreadsheet_text(h) for h in header]
+        rows = [[c if c == NOT_REGISTERED else spreadsheet_text(c) for c in r[:5]] + r[5:] for r in rows]
         if fmt == "lms":
             header = ["Student id", "E-mail", "Total"]
             rows = [[r[3], r[2], f"{sum(float(x) for x in r[5:]):g}"] for r in rows]
@@ -685,10 +817,10 @@ def export_file(store, course_id, session_ids, fmt):
                 question["answers"] = [stored_answer(a) for a in store.all(
                     "SELECT * FROM answers WHERE question_id = ? ORDER BY id", q["id"])]
                 record["questions"].append(question)
-            record["scores"] = session_scores(store, sid)
+            # Keys of JSON are texts: a user id the store held in another form is written as its text.
+            record["scores"] = {export_text(user): points for user, points in session_scores(store, sid).items()}
             sessions.append(record)
-        return json.dumps({"courseId": course_id, "sessions": sessions}, indent=1,
-                          default=export_text).encode(), "application/json"
+        return reply_json({"courseId": course_id, "sessions": sessions}, indent=1).encode(), "application/json"
     raise ServiceError(400, f"Unknown export format \"{fmt}\"")
 
 
@@ -725,6 +857,13 @@ class Service:
         self.slow_delay = 0.0      # seconds each of them is held back, after the batch was stored
         self.held_until = 0.0      # time.monotonic() until which vote posts wait before they are taken
         self.held_delay = 0.0      # seconds each of them waits, before anything is looked at or stored
+        self.faults = {}           # (request, fault) -> how many times the request failed with it
+
+    def fault_count(self, what, fault):
+        """How many times the request has now failed with this fault (counted while the service runs)."""
+        key = (what, type(fault).__name__, str(fault))
+        self.faults[key] = self.faults.get(key, 0) + 1
+        return self.faults[key]
 
     # -- outage --
 
@@ -807,7 +946,7 @@ class Service:
         if not live:
             return
         header = {"method": "PUSH", "resource": [resource], "datems": now_ms()}
-        data = service_wire.socket_message(header, json.dumps(body).encode())
+        data = service_wire.socket_message(header, reply_json(body).encode())
         for ws in list(live.sockets):
             if not ws.closed:
                 try:
@@ -982,7 +1121,7 @@ class Service:
         if self.class_record:
             line = json.dumps({"source": "device", "time": time.time(), "user": user, "question": question_id,
                                "text": text, "points": points}) + "\n"
-            fd = os.open(self.class_record, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+            fd = os.open(self.class_record, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
             try:
                 os.write(fd, line.encode())
             finally:
@@ -1116,8 +1255,12 @@ async def account_create(service, request, user, body):
     if service.store.one("SELECT id FROM users WHERE email = ?", email):
         raise ServiceError(400, "Email address already in use. Please try a different email.")
     uid, key = new_id(), new_id()
+    hashed = await hash_password_async(password)
+    # Another sign-up for the address may have come in while the password was hashed.
+    if service.store.one("SELECT id FROM users WHERE email = ?", email):
+        raise ServiceError(400, "Email address already in use. Please try a different email.")
     service.store.run("INSERT INTO users (id, seckey, email, password, first_name, last_name, instructor_remote, "
-                      "institution_id, date_added) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", uid, key, email, password,
+                      "institution_id, date_added) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", uid, key, email, hashed,
                       str(body.get("firstName", "")), str(body.get("lastName", "")), remote,
                       institution.upper(), now_ms())
     return login_reply(user_row(service, uid))
@@ -1126,7 +1269,7 @@ async def account_create(service, request, user, body):
 async def login(service, request, user, body):
     email = need_text(body, "email").strip().lower()
     row = service.store.one("SELECT * FROM users WHERE email = ?", email)
-    if row is None or row["password"] != body.get("password"):
+    if row is None or not await password_matches_async(row["password"], body.get("password")):
         # 400 is how the service says "no such account"; the application shows it as such.
         raise ServiceError(400, "Account not found")
     return login_reply(row)
@@ -1357,14 +1500,14 @@ async def password_update(service, request, user, body):
     row = user_row(service, user)
     # The refusals name the field at fault, as the password window shows them there. The secret key stays, so a
     # signed-in client and its remembered credentials keep working with the new password.
-    if body.get("old") != row["password"]:
+    if not await password_matches_async(row["password"], body.get("old")):
         raise ServiceError(422, "The current password is wrong", {"old": "The current password is wrong."})
     new = body.get("new")
     if not isinstance(new, str) or len(new) < 8:
         raise ServiceError(422, "The new password is too short", {"new": "Password must be at least 8 characters."})
     if new != body.get("confirm"):
         raise ServiceError(422, "The new passwords differ", {"new": "Passwords do not match."})
-    service.store.run("UPDATE users SET password = ? WHERE id = ?", new, user)
+    service.store.run("UPDATE users SET password = ? WHERE id = ?", await hash_password_async(new), user)
     return {}
 
 
@@ -1708,8 +1851,13 @@ def grade_question(service, row, body):
     correct = body.get("correctAnswerData", body.get("correctAnswers", []))
     if not isinstance(correct, list):
         raise ServiceError(400, "The correct answers are not a list")
-    # Graded as the answers windows see it: a correct answer, or "Other" correct; points alone grade nothing.
-    graded = bool(correct) or body.get("correctAnswerOther") is True
+    # Graded as the answers windows see it: a correct answer, or "Other" correct; points alone grade nothing. A
+    # target question is graded by its region alone, as target grading set it: the points of its categories come
+    # with an empty list of correct answers, which must not take the grading back.
+    if row["type"] == TARGET:
+        graded = bool(correct_locations(row))
+    else:
+        graded = bool(correct) or body.get("correctAnswerOther") is True
     service.store.run("UPDATE questions SET correct = ?, graded = ? WHERE id = ?",
                       json.dumps([str(c) for c in correct]), int(graded), row["id"])
     store_answer_scoring(service.store, row, body)
@@ -1728,7 +1876,7 @@ def store_answer_scoring(store, row, body):
 
 def add_answer_scoring(record, row):
     if row["answer_scoring"] is not None:
-        record["answerScoring"] = json.loads(row["answer_scoring"])
+        record["answerScoring"] = stored_json(row["answer_scoring"], [])
 
 
 async def question_grade(service, request, user, body):
@@ -1885,7 +2033,7 @@ async def export_sessions(service, request, user, body):
     for s in sessions:
         service.owned_session(user, s)
     fmt = body.get("format")
-    if fmt not in [f["format"] for f in EXPORT_FORMATS]:
+    if not isinstance(fmt, str) or fmt not in ALL_EXPORT_FORMATS:
         raise ServiceError(400, f"Unknown export format \"{fmt}\"")
     export = new_id()
     service.store.run("INSERT INTO exports (id, user_id, request) VALUES (?, ?, ?)", export, user,
@@ -1898,8 +2046,16 @@ async def export_download(service, request, user, body):
                             canonical(request.match_info["id"]), user)
     if row is None:
         raise ServiceError(404, "Unknown export")
-    prepared = json.loads(row["request"])
-    return export_file(service.store, prepared["course"], prepared["sessions"], prepared["format"])
+    prepared = stored_json(row["request"], {})
+    sessions = prepared.get("sessions")
+    if not isinstance(sessions, list) or not all(isinstance(s, str) for s in sessions) \
+            or not isinstance(prepared.get("course"), str) or not isinstance(prepared.get("format"), str) \
+            or prepared["format"] not in ALL_EXPORT_FORMATS:
+        # Each try would meet the same record: the instructor can only prepare the export afresh.
+        print(f"local service: the prepared export {row['id']} cannot be read: {export_text(row['request'])!r}",
+              file=sys.stderr, flush=True)
+        raise ServiceError(404, "This export cannot be made from what was prepared; export the sessions again.")
+    return export_file(service.store, prepared["course"], sessions, prepared["format"])
 
 
 async def clicker_votes(service, request, user, body):
@@ -2105,7 +2261,7 @@ def rest_handler(operation, signed):
         if isinstance(result, tuple):
             data, content_type = result
             return web.Response(body=data, headers={"Content-Type": content_type})
-        return web.json_response(result)
+        return web.json_response(result, dumps=reply_json)
     handle.operation_name = getattr(operation, "__name__", "")
     return handle
 
@@ -2124,9 +2280,11 @@ async def error_replies(request, handler):
     except (asyncio.CancelledError, ConnectionError):
         raise
     except Exception as e:  # a fault of the service itself: say so, keep running
-        print(f"local service: {request.method} {request.path}: {type(e).__name__}: {e}", file=sys.stderr)
+        what = f"{request.method} {request.path}"
+        times = request.app["service"].fault_count(what, e)
+        print(f"local service: {what}: {type(e).__name__}: {e} (failed {times} time(s))", file=sys.stderr, flush=True)
         operation = getattr(request.match_info.route.handler, "operation_name", "")
-        return web.json_response(error_body(fault_desc(operation, f"{request.method} {request.path}")), status=500)
+        return web.json_response(error_body(fault_desc(operation, what, times)), status=500)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -2247,13 +2405,15 @@ async def socket_reply(service, live, user, ws, data):
     except ServiceError as e:
         status, reply = e.status, e.reply()
     except Exception as e:  # a fault of the service itself: the request fails, the socket stays
-        print(f"local service: socket {method} {resource}: {type(e).__name__}: {e}", file=sys.stderr)
-        status, reply = 500, error_body(fault_desc(getattr(operation, "__name__", ""),
-                                                   f"{method} {'/'.join(resource)}"))
+        what = f"{method} {'/'.join(resource)}"
+        times = service.fault_count(what, e)
+        print(f"local service: socket {what}: {type(e).__name__}: {e} (failed {times} time(s))", file=sys.stderr,
+              flush=True)
+        status, reply = 500, error_body(fault_desc(getattr(operation, "__name__", ""), what, times))
     response = {"method": "RESP", "request-id": header.get("request-id"), "resource": resource,
                 "status": status, "datems": now_ms(), "Content-Type": "text/json"}
     if not ws.closed:
-        await ws.send_bytes(service_wire.socket_message(response, json.dumps(reply).encode()))
+        await ws.send_bytes(service_wire.socket_message(response, reply_json(reply).encode()))
 
 
 async def handle_socket(request):
@@ -2357,7 +2517,10 @@ def default_db():
 
 
 async def serve(args):
-    os.makedirs(os.path.dirname(os.path.abspath(args.db)), exist_ok=True)
+    # A folder made for the store is its owner's alone; one that exists is the user's choice and stays as it is.
+    os.makedirs(os.path.dirname(os.path.abspath(args.db)), mode=0o700, exist_ok=True)
+    if args.class_record:
+        private_file(args.class_record)
     store = Store(args.db)
     if store.seed():
         print(f"New instructor account: e-mail {SEED_EMAIL}, password {SEED_PASSWORD}", flush=True)

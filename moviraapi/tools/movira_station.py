@@ -45,7 +45,10 @@ class Record:
     the file)."""
 
     def __init__(self, path):
-        self.fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644) if path else None
+        # The class's answers are the students' own: the record is its owner's alone, also when it exists already.
+        self.fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600) if path else None
+        if self.fd is not None:
+            os.fchmod(self.fd, 0o600)
 
     def took(self, remote, question, text):
         if self.fd is None:

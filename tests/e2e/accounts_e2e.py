@@ -16,6 +16,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import live_session_e2e as harness  # noqa: E402
 from live_session_e2e import Failure, wait_for  # noqa: E402
 
+sys.path.insert(0, os.path.join(harness.ROOT, "localservice"))
+from local_service import password_matches  # noqa: E402
+
 EMAIL = "grace@kelo.local"
 FIRST, LAST, EDITED_LAST = "Grace", "Hopper", "Brewster Hopper"
 PASSWORD, NEW_PASSWORD = "first-pass-1", "second-pass-2"
@@ -73,7 +76,8 @@ def create_account(program, store):
     program.click("I agree", name="iAgreeCheckboxButton", within=CREATE)
     program.click("Create", name="createButton", within=CREATE)
     row = wait_for("the new account on the service", lambda: user(store))
-    if row[:3] != (PASSWORD, FIRST, LAST) or not row[3]:
+    # The service keeps a hash of the password, never the password itself.
+    if not password_matches(row[0], PASSWORD) or PASSWORD in row[0] or row[1:3] != (FIRST, LAST) or not row[3]:
         raise Failure(f"the service stored the account as {row}")
     signed_in_as(program, f"{FIRST} {LAST}")
     print(f"e2e: created {EMAIL} at {institution}; the service holds it and the program signed in with it",
@@ -102,7 +106,7 @@ def change_password(program, store):
     program.type("the new password", NEW_PASSWORD, name="updatedPassword", within=PASSWORD_EDIT)
     program.type("the new password again", NEW_PASSWORD, name="confirmPassword", within=PASSWORD_EDIT)
     program.click("Change Password", name="changePasswordButton", within=PASSWORD_EDIT)
-    wait_for("the service to hold the new password", lambda: user(store)[0] == NEW_PASSWORD)
+    wait_for("the service to hold the new password", lambda: password_matches(user(store)[0], NEW_PASSWORD))
     wait_for("the password editor to close", lambda: not program.widgets(name=PASSWORD_EDIT))
     program.click("the profile editor's Cancel", name="cancelButton", within=PROFILE)
     wait_for("the profile editor to close", lambda: not program.widgets(name=PROFILE))

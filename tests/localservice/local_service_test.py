@@ -7,6 +7,7 @@ Run with /usr/bin/python3 (Debian's python3-aiohttp); ctest runs it.
 
 import asyncio
 import base64
+import contextlib
 import csv
 import email.utils
 import hashlib
@@ -421,6 +422,86 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual((reply["userid"], reply["seckey"]), (self.credentials["userid"], self.credentials["seckey"]))
         self.assertEqual(self.call("GET", "vantry/v3/profile")[0], 200)
 
+    def test_passwords_are_kept_as_salted_hashes_and_clear_ones_are_hashed_on_start(self):
+        def stored():
+            db = sqlite3.connect(f"file:{self.service.db}?mode=ro", uri=True)
+            try:
+                return dict(db.execute("SELECT email, password FROM users"))
+            finally:
+                db.close()
+
+        def login(email, password):
+            return self.call("PUT", "vantry/v2/account/login", {"email": email, "password": password},
+                             signed=False)[0]
+        for email in ("one@kelo.local", "two@kelo.local"):
+            status, reply = self.call("PUT", "vantry/v2/account/create/facilitator",
+                                      {"email": email, "password": "same-secret"}, signed=False)
+            self.assertEqual(status, 200, reply)
+        kept = stored()
+        self.assertEqual(len(kept), 3)
+        for email, value in kept.items():
+            with self.subTest(email):
+                self.assertTrue(value.startswith("scrypt$"), value)
+                self.assertNotIn("secret", value)
+                self.assertNotIn("kelo-local", value)
+        self.assertNotEqual(kept["one@kelo.local"], kept["two@kelo.local"], "each hash has its own salt")
+        self.assertEqual(self.call("PUT", "vantry/v1/password", {"old": "kelo-local", "new": "changed-secret",
+                                                                 "confirm": "changed-secret"}), (200, {}))
+        self.assertTrue(stored()["instructor@kelo.local"].startswith("scrypt$"))
+        cases = [("instructor@kelo.local", "changed-secret", 200), ("instructor@kelo.local", "kelo-local", 400),
+                 ("one@kelo.local", "same-secret", 200), ("two@kelo.local", "same-secret", 200),
+                 ("one@kelo.local", kept["one@kelo.local"], 400), ("one@kelo.local", "", 400)]
+        for email, password, status in cases:
+            with self.subTest(email=email, password=password):
+                self.assertEqual(login(email, password), status)
+
+        # A store of an earlier version holds its passwords as they were typed: they are hashed when it opens,
+        # and sign in as before.
+        self.service.stop()
+        with sqlite3.connect(self.service.db) as db:
+            db.execute("UPDATE users SET password = 'kelo-local' WHERE email = 'instructor@kelo.local'")
+            db.execute("UPDATE users SET password = ? WHERE email = 'one@kelo.local'", (b"clear-bytes",))
+        self.service.start()
+        migrated = stored()
+        self.assertTrue(all(value.startswith("scrypt$") for value in migrated.values()), migrated)
+        self.assertEqual(migrated["two@kelo.local"], kept["two@kelo.local"], "a hash is not hashed again")
+        cases = [("instructor@kelo.local", "kelo-local", 200), ("instructor@kelo.local", "changed-secret", 400),
+                 ("one@kelo.local", "clear-bytes", 200), ("two@kelo.local", "same-secret", 200)]
+        for email, password, status in cases:
+            with self.subTest("migrated", email=email, password=password):
+                self.assertEqual(login(email, password), status)
+
+    def test_the_store_and_the_class_record_are_for_their_owner_alone(self):
+        import movira_station
+        record = os.path.join(self.dir.name, "class.jsonl")
+        self.service.stop()
+        umask = os.umask(0o022)
+        try:
+            # Files an earlier version left readable by all.
+            station_records = [os.path.join(self.dir.name, "station.jsonl"), os.path.join(self.dir.name, "old.jsonl")]
+            for path in (self.service.db, self.service.db + "-wal", record, station_records[1]):
+                with open(path, "a"):
+                    pass
+                os.chmod(path, 0o644)
+            self.service = LocalService(self.service.db, options=("--class-record", record))
+            self.service.start()
+            fresh = LocalService(os.path.join(self.dir.name, "new", "service.db"),
+                                 options=("--class-record", os.path.join(self.dir.name, "new.jsonl")))
+            fresh.start()
+            try:
+                for path in station_records:
+                    movira_station.Record(path).took("00014A4B", None, "a")
+                files = [self.service.db, self.service.db + "-wal", self.service.db + "-shm", record, fresh.db,
+                         fresh.db + "-wal", fresh.db + "-shm", os.path.join(self.dir.name, "new.jsonl")]
+                for path in files + station_records:
+                    with self.subTest(path=os.path.relpath(path, self.dir.name)):
+                        self.assertEqual(oct(os.stat(path).st_mode & 0o777), oct(0o600))
+                self.assertEqual(oct(os.stat(os.path.dirname(fresh.db)).st_mode & 0o777), oct(0o700))
+            finally:
+                fresh.stop()
+        finally:
+            os.umask(umask)
+
     def test_a_web_launch_token_signs_in_once(self):
         status, issued = self.call("POST", "vantry/v1/account/autologintoken", body={})
         self.assertEqual(status, 200, issued)
@@ -698,7 +779,76 @@ class LocalServiceTest(ServiceTestCase):
         self.assertIn("could not carry out GET /vantry/v7/account/course/", desc)
         for word in ("Error", "Exception", "Internal", "Traceback"):
             self.assertNotIn(word, desc)
+        # The fault lies in what the store holds: it comes back each time, and the reply says so rather than
+        # ask for a second try.
+        self.assertNotIn("try again", desc.lower())
+        again = self.call("GET", "vantry/v7/account/course/")
+        self.assertEqual(again[0], 500)
+        self.assertIn("the same way as the 1 time(s) before", again[1]["error"]["desc"])
+        self.assertIn("trying again will not help", again[1]["error"]["desc"])
         self.assertIsNone(self.service.process.poll(), "the service stopped")
+
+    def test_every_export_opens_with_answers_and_names_stored_in_odd_forms(self):
+        course = self.first_course()
+        roster = self.call("GET", f"vantry/v4/roster/course/{course['id']}")[1]["rosterEntries"]
+        known, other = roster[0]["clickerIds"][0], roster[1]["clickerIds"][0]
+        session_id, question_id, _ = self.run_session(course, [(known, "a"), (other, "b"), ("DEADBEEF", "c")])
+        self.assertEqual(self.call("POST", f"vantry/v1/question/grade/update/{question_id}",
+                                   {"correctAnswerData": ["7"]})[0], 200)
+        db = sqlite3.connect(self.service.db)
+        try:
+            for sql, value, clicker in (
+                    ("UPDATE answers SET answer = ? WHERE clicker_id = ?", b"\xffb", known),
+                    ("UPDATE answers SET answer = ? WHERE clicker_id = ?", 7, "DEADBEEF"),
+                    ("UPDATE participants SET name = ? WHERE name = 'Clicker ' || ?", b"\xffStranger", "DEADBEEF"),
+                    ("UPDATE sessions SET name = ? WHERE 1 OR ?", b"Week \xff1", None),
+                    ("UPDATE questions SET feedback = ?, answer_scoring = '5' WHERE 1 OR ?", b"\xff", None)):
+                db.execute(sql, (value, clicker))
+            db.commit()
+        finally:
+            db.close()
+
+        def gradebook(data, delimiter=","):
+            return {r[4] or r[0]: r for r in csv.reader(io.StringIO(data.decode()), delimiter=delimiter)}
+        for fmt in ("csv", "tsv"):
+            with self.subTest("gradebook", format=fmt):
+                status, data = self.call("GET", f"vantry/v1/session/gradebook/{session_id}?format={fmt}")
+                self.assertEqual(status, 200, data)
+                rows = gradebook(data, "\t" if fmt == "tsv" else ",")
+                self.assertEqual(rows["Clicker"][5], "Week \ufffd1 (%s)" % time.strftime("%Y-%m-%d", time.gmtime()))
+                # An answer stored as a number counts as its text, which grading marked correct.
+                self.assertEqual(rows["\ufffdStranger"][5], "2")
+                self.assertEqual(rows[known][5], "1")
+                self.assertEqual(rows[other][5], "1")
+        for fmt in ("csv", "tsv", "lms", "kelo"):
+            with self.subTest("sessions export", format=fmt):
+                status, reply = self.call("POST", "vantry/v1/gradebook/export/sessions",
+                                          {"format": fmt, "course": course["id"], "sessions": [session_id]})
+                self.assertEqual(status, 200, reply)
+                status, data = self.call("GET", reply["fileUrl"][len(self.service.url("")):])
+                self.assertEqual(status, 200, data)
+                if fmt == "kelo":
+                    question = data["sessions"][0]["questions"][0]
+                    self.assertEqual(sorted(a["answer"] for a in question["answers"]), ["7", "b", "\ufffdb"])
+        # A prepared export the store holds in a form that cannot be read is refused in words that say what to do.
+        status, reply = self.call("POST", "vantry/v1/gradebook/export/sessions",
+                                  {"format": "csv", "course": course["id"], "sessions": [session_id]})
+        with sqlite3.connect(self.service.db) as db:
+            db.execute("UPDATE exports SET request = ?", (b'{"sessions": 5}',))
+        status, reply = self.call("GET", reply["fileUrl"][len(self.service.url("")):])
+        self.assertEqual((status, reply["error"]["desc"]),
+                         (404, "This export cannot be made from what was prepared; export the sessions again."))
+        # The windows read the same records: the past session, its questions with their buckets, the history.
+        info = self.call("GET", f"vantry/v2/session/info/{session_id}")
+        self.assertEqual(info[0], 200, info[1])
+        self.assertEqual({k: b["countValue"] for k, b in info[1]["questions"][0]["questionAnswerBuckets"].items()},
+                         {"7": 1, "B": 1, "\ufffdB": 1})
+        for path in (f"vantry/v4/question?sessionId={session_id}",
+                     f"vantry/v3/course/session/history?id={course['id']}", f"vantry/v4/roster/course/{course['id']}"):
+            with self.subTest(path):
+                self.assertEqual(self.call("GET", path)[0], 200)
+        _, err = self.service.stop()
+        self.assertIn("is stored as bytes; it counts as '\ufffdb'", err)
 
     def test_quiz_answers_reach_the_questions_they_name(self):
         course = self.first_course()
@@ -764,6 +914,48 @@ class LocalServiceTest(ServiceTestCase):
             with self.subTest(grade=grade):
                 self.assertEqual(self.call("POST", f"vantry/v1/question/grade/update/{question}", grade)[0], 200)
                 self.assertEqual(graded_count(), count)
+
+    def test_a_target_question_stays_graded_by_its_region_when_its_points_change(self):
+        course = self.first_course()
+        session_id, first, second = (str(uuid.uuid4()).upper() for _ in range(3))
+
+        async def work(socket):
+            for question in (first, second):
+                status, _ = await socket.request("PUT", ["question", question],
+                                                 {"id": question, "sessionId": session_id, "questionType": 5})
+                self.assertEqual(status, 200)
+            self.assertEqual((await socket.request("PUT", ["session", "end", session_id]))[0], 200)
+        self.open_socket(course, session_id, work)
+
+        def graded():
+            history = self.call("GET", f"vantry/v3/course/session/history?id={course['id']}")[1]["sessions"]
+            count = next(s["questionGradedCount"] for s in history if s["id"] == session_id)
+            db = sqlite3.connect(f"file:{self.service.db}?mode=ro", uri=True)
+            try:
+                flags = dict(db.execute("SELECT id, graded FROM questions WHERE session_id = ?", (session_id,)))
+            finally:
+                db.close()
+            return count, (flags[first], flags[second])
+        region = {"geometry": {"className": "KELO_Polygon", "coordinates": [
+            {"x": 0.1, "y": 0.1}, {"x": 0.4, "y": 0.1}, {"x": 0.4, "y": 0.3}, {"x": 0.1, "y": 0.3}]}}
+        # The past results window sends a target question's points with an empty list of correct answers.
+        points = {"correctAnswerData": [], "correctAnswerOther": False, "answerScoring": [
+            {"answerKey": "Correct", "answerScore": 17}, {"answerKey": "Incorrect", "answerScore": 7},
+            {"answerKey": "Ungraded", "answerScore": 1}]}
+        steps = [  # (what, path, body, (graded count in the history, (graded flag of first, of second)))
+            ("the first gets its region", f"target/grade/{first}", {"correctLocations": [region]}, (1, (1, 0))),
+            ("points of the first", f"grade/update/{first}", points, (1, (1, 0))),
+            ("points of the second, without a region", f"grade/update/{second}", points, (1, (1, 0))),
+            ("the first's region taken back", f"target/grade/{first}", {"correctLocations": []}, (0, (0, 0))),
+            ("points of the first again", f"grade/update/{first}", points, (0, (0, 0))),
+        ]
+        for what, path, body, expected in steps:
+            with self.subTest(what):
+                status, reply = self.call("POST", f"vantry/v1/question/{path}", body)
+                self.assertEqual(status, 200, reply)
+                self.assertEqual(graded(), expected)
+        question = self.call("GET", f"vantry/v4/question?sessionId={session_id}")[1]["questions"][0]
+        self.assertEqual(question["answerScoring"], points["answerScoring"], "the points are kept")
 
     def test_a_quiz_keeps_each_students_last_answer_and_pushes_their_progress(self):
         course = self.first_course()
@@ -1372,6 +1564,70 @@ class ExportScoresTest(unittest.TestCase):
         self.assertIn(("-- Not Registered --", ""), names[-3:])
         self.assertTrue(all(n[0] == "-- Not Registered --" for n in names[-3:]),
                         "the nameless after everyone named")
+
+
+    def test_text_that_begins_like_a_formula_is_exported_as_text_and_scores_stay_numbers(self):
+        sid = self.session(2)
+        self.store.run("UPDATE sessions SET name = '=1+2' WHERE id = ?", sid)
+        qid = self.question(sid, correct=["b"], scoring=[("a", -3)])
+        leads = ['=HYPERLINK("http://evil")', "+1+2", "-2+3", "@SUM(A1)", "\t=1", "\r=1"]
+        for index, text in enumerate(leads):
+            self.store.run("UPDATE students SET last_name = ?, first_name = ?, email = ?, student_id = ?, "
+                           "clicker_id = ? WHERE id = ?", text, text, text, f"{text}{index}", f"{text}{index}",
+                           self.students[index]["id"])
+            self.answer(sid, qid, index, "a" if index % 2 else "b")
+        # Text that merely holds such a sign stays as it is.
+        self.store.run("UPDATE students SET last_name = 'Smith-Jones', email = 'a+b@kelo.local' WHERE id = ?",
+                       self.students[len(leads)]["id"])
+
+        for fmt in ("csv", "tsv", "lms"):
+            data = local_service.export_file(self.store, self.course, [sid], fmt)[0].decode()
+            rows = list(csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ","))
+            if fmt != "lms":
+                self.assertEqual(rows[0][5], "'=1+2 (1970-01-01)")
+            for index, text in enumerate(leads):
+                with self.subTest(fmt, text=text):
+                    row = next(r for r in rows if r[0 if fmt == "lms" else 3] == f"'{text}{index}")
+                    cells, score = (row[:2], row[2]) if fmt == "lms" else (row[:5], row[5])
+                    self.assertEqual(cells, [f"'{text}{index}" if n in (3, 4) or fmt == "lms" and n == 0
+                                             else f"'{text}" for n in range(len(cells))])
+                    self.assertEqual(score, "-3" if index % 2 else "2", "a score is a number, its sign too")
+            if fmt != "lms":
+                self.assertIn(("Smith-Jones", "a+b@kelo.local"), [(r[0], r[2]) for r in rows])
+
+    def test_every_export_and_record_survives_any_value_in_any_column(self):
+        # The seed's past poll and quiz, answered and graded; one value at a time in one column of one row.
+        course = self.store.one("SELECT course_id FROM sessions LIMIT 1")["course_id"]
+        sessions = [r["id"] for r in self.store.all("SELECT id FROM sessions WHERE course_id = ?", course)]
+        values = [b"\xff\x00b", b"b", 7, 2.5, "", "text", '{"x": 1}', '[1, "a"]', "5", None]
+
+        def everything():
+            for fmt in ("csv", "tsv", "lms", "kelo"):
+                local_service.export_file(self.store, course, sessions, fmt)
+            for sid in sessions:
+                row = self.store.one("SELECT * FROM sessions WHERE id = ?", sid)
+                if row is not None:
+                    local_service.reply_json([local_service.session_record(self.store, row),
+                                              local_service.past_session_record(self.store, row)]
+                                             + [local_service.question_record(self.store, q) for q in self.store.all(
+                                                 "SELECT * FROM questions WHERE session_id = ?", sid)])
+        for table in ("answers", "questions", "sessions", "participants", "students"):
+            for column in [r["name"] for r in self.store.all(f"PRAGMA table_info({table})")]:
+                for value in values:
+                    self.store.run("SAVEPOINT odd")
+                    try:
+                        self.store.run(f"UPDATE {table} SET {column} = ? WHERE rowid = (SELECT MIN(rowid) FROM "
+                                       f"{table})", value)
+                    except sqlite3.IntegrityError:  # a value the store refuses is one it cannot hold
+                        self.store.run("ROLLBACK TO odd")
+                        self.store.run("RELEASE odd")
+                        continue
+                    # (An answer held as bytes is logged: not for the test's output.)
+                    with self.subTest(table=table, column=column, value=value), \
+                            contextlib.redirect_stderr(io.StringIO()):
+                        everything()
+                    self.store.run("ROLLBACK TO odd")
+                    self.store.run("RELEASE odd")
 
 
 class BucketsTest(unittest.TestCase):
