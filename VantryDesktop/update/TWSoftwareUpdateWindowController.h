@@ -4,7 +4,8 @@
 // (required). Download Now fetches the update with a progress bar into a private folder, unpacks and checks
 // it there (UpdateInstaller), starts the updater script and quits; a failure shows the update error alert
 // with a link to the manual download page, and the installed application stays as it was: its button ends the
-// application for a required update, and goes on with the installed version (Continue) for an optional one.
+// application for a required update, and goes on with the installed version (Continue) for an optional one;
+// Escape and its close box do as its button does.
 // A download from an address that is not https (or this machine's own), or without the digest the update
 // check announced, is refused (UpdateVerification) with "The update could not be verified." in that alert.
 // Release notes come only from such an address too, and their links open only when they lead to https; an

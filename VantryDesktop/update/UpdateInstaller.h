@@ -122,9 +122,10 @@ struct InstallRefusal {
 class UpdateInstaller {
 public:
     // Whether the script could replace installation.installedApplicationFolder: not when it is no absolute
-    // path or lacks the application's marker file, not when a package manager installed it (its list of files
-    // names the program there), nor when this user cannot change that folder or the folder around it (where
-    // the new copy is made and the old one moved aside).
+    // path, not when a package manager installed it (its list of files names the program there), nor when
+    // this user cannot change that folder or the folder around it (where the new copy is made and the old one
+    // moved aside), nor when it lacks the application's marker file, the program, or holds entries the marker
+    // does not name (the user's files, which the swap would take away).
     static InstallRefusal refusalOfInstallation(const UpdateInstallation &installation);
 
     // Makes a new private folder in temporaryFolder with the empty file the download is written into.
