@@ -5,8 +5,9 @@
 #                             through a run path relative to the folder ($ORIGIN), so that the folder
 #                             works wherever it is put; an update replaces this folder whole (the
 #                             update archive's folder "KELO Dedezeraz" holds what this folder holds);
-#                             its file kelo-application ("KELO Dedezeraz <version>") marks it as the
-#                             application's own, the only kind of folder an update replaces
+#                             its file kelo-application ("KELO Dedezeraz <version>", then the entries
+#                             installed there, one a line) marks it as the application's own, the only
+#                             kind of folder an update replaces, and only while it holds nothing else
 #   bin/kelo                  a relative link to lib/kelo/VantryDesktop
 #   share/applications/kelo.desktop          the desktop entry, which handles kelo:// addresses
 #   share/icons/hicolor/<size>/apps/kelo.*   the icon
@@ -30,9 +31,15 @@ install(TARGETS ${kelo_installed_targets}
         RUNTIME DESTINATION ${KELO_INSTALL_APPDIR}
         LIBRARY DESTINATION ${KELO_INSTALL_APPDIR})
 # The marker that makes lib/kelo the application's own folder, which an update may replace whole
-# (update/UpdateInstaller.h). The build's own program folder has none: it holds the build's files too.
-file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/install/kelo-application
-     CONTENT "KELO Dedezeraz ${KELO_BUNDLE_SHORT_VERSION}\n")
+# (update/UpdateInstaller.h): the application and its version, then each entry installed there, one a line;
+# an update refuses a folder that holds anything else. The build's own program folder has none: it holds
+# the build's files too.
+set(kelo_marker_entries "kelo-application")
+foreach(target ${kelo_installed_targets})
+  string(APPEND kelo_marker_entries "\n$<TARGET_FILE_NAME:${target}>")
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/install/kelo-application
+     CONTENT "KELO Dedezeraz ${KELO_BUNDLE_SHORT_VERSION}\n${kelo_marker_entries}\n")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/kelo-application DESTINATION ${KELO_INSTALL_APPDIR})
 
 # bin/kelo: the program is started through a link, and finds its folder through the link's target.

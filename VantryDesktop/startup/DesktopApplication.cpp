@@ -2,15 +2,20 @@
 
 #include "frame/FrameLog.h"
 #include "frame/TWDependencyResolver.h"
+#include "startup/KeloLaunchArguments.h"
 #include "startup/SingleInstance.h"
 #include "startup/StartUpWarmUp.h"
 #include "startup/TWAppDelegate.h"
+#include "update/UpdateInstaller.h"
 #include "widgets/TWAlertPresenter.h"
 #include "widgets/TWWindowPlacement.h"
 
 #include "signals/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 DesktopApplication::DesktopApplication(QObject *parent)
@@ -40,6 +45,8 @@ bool DesktopApplication::launch(const QStringList &arguments)
         qCInfo(lcKeloFrame, "Handed the launch to the running instance");
         return false;
     }
+    if (startsPreviousVersionAfterInterruptedUpdate(arguments))
+        return false;
     connect(m_singleInstance, &SingleInstance::launched, this, &DesktopApplication::receiveLaunch);
     // The first windows' fonts and pictures are read beside the steps before them.
     m_warmUp = std::make_unique<StartUpWarmUp>();
@@ -55,6 +62,38 @@ bool DesktopApplication::launch(const QStringList &arguments)
             m_appDelegate->handleKeloProtocolUrl(argument);
     }
     m_appDelegate->applicationDidFinishLaunching(arguments);
+    return true;
+}
+
+bool DesktopApplication::startsPreviousVersionAfterInterruptedUpdate(const QStringList &arguments)
+{
+    // The one instance mends an update that a crash or a power loss cut short (never one started while
+    // another runs, which may be the version the updater is watching).
+    const QString installed = UpdateInstallation::standard().installedApplicationFolder;
+    const QString ownFolder = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    const bool runsFromInstalled
+        = !ownFolder.isEmpty() && ownFolder == QFileInfo(installed).canonicalFilePath();
+    const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
+    for (const QString &removed : mended.removed)
+        qCInfo(lcKeloFrame, "Removed %s, left by an update that did not end", qUtf8Printable(removed));
+    if (!mended.restoredPrevious || !runsFromInstalled)
+        return false;
+    // This program is the new version that never showed that it starts: the previous one is back in its
+    // folder and starts in its place, as after a failed update (it offers the update again).
+    qCWarning(lcKeloFrame,
+        "An update was cut short before its new version had started: the previous version "
+        "is back in %s and starts in place of this one",
+        qUtf8Printable(installed));
+    delete m_singleInstance;
+    m_singleInstance = nullptr;
+    QStringList relaunch { QString::fromLatin1(kKeloLaunchArgsUpdateFailed) };
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String("kelo:"), Qt::CaseInsensitive))
+            relaunch.append(argument);
+    }
+    const QString program = QDir(installed).filePath(QString::fromLatin1(kUpdateProgramName));
+    if (!QProcess::startDetached(program, relaunch))
+        qCWarning(lcKeloFrame, "Cannot start %s", qUtf8Printable(program));
     return true;
 }
 

@@ -112,13 +112,6 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
         = m_launchEnvironment.value_or(ServerEnvironments::defaultEnvironment());
     const QString host = QUrl(environment.server).host();
     getKeloCommandlineLaunchArgs(arguments);
-    // An update that a crash or a power loss cut short: this program, at the installed path, starts; what
-    // the updater left beside it goes.
-    if (m_runsProcessServices) {
-        for (const QString &removed :
-            UpdateInstaller::mendInterruptedUpdate(UpdateInstallation::standard().installedApplicationFolder))
-            qCInfo(lcKeloFrame, "Removed %s, left by an update that did not end", qUtf8Printable(removed));
-    }
     // Before any credentials are read: those of an earlier version move out of the cache folder, and those
     // of a run that ended without quitting go, unless the instructor asked to be remembered.
     if (m_runsProcessServices) {

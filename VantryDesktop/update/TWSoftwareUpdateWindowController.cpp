@@ -114,22 +114,20 @@ TWSoftwareUpdateWindowController::TWSoftwareUpdateWindowController(const KeloUpd
 
     m_alertWindowController = std::make_unique<TWAlertWindowController>(
         QString::fromLatin1(kAutoUpdateErrorAlertWindow), m_model->updateDownloadPath());
-    if (m_model->updateIsOptional()) {
-        // Minutes before class the instructor goes on with the version installed; the link still leads to the
-        // download page.
-        m_alertWindowController->addDefaultButtonWithTitle(localized(kUpdateFailureContinueButton), [this] {
-            if (QDialog *alert = m_alertWindowController->window())
-                alert->close();
-            // The delegate releases this window and with it the alert whose button runs this: later.
-            MainQueue::async(this, [this] { updateCheckComplete(); });
-        });
-    } else {
-        m_alertWindowController->updateDefaultButtonActionWithHandler([this] {
-            if (QDialog *alert = m_alertWindowController->window())
-                alert->close();
-            closeAndQuit();
-        });
-    }
+    // Minutes before class the instructor goes on with the version installed (Continue); the link still leads
+    // to the download page. A required update is never gone around: its button ends the application.
+    const auto answer = [this] {
+        if (QDialog *alert = m_alertWindowController->window())
+            alert->close();
+        updateFailureDismissed();
+    };
+    if (m_model->updateIsOptional())
+        m_alertWindowController->addDefaultButtonWithTitle(localized(kUpdateFailureContinueButton), answer);
+    else
+        m_alertWindowController->updateDefaultButtonActionWithHandler(answer);
+    // Escape and the close box dismiss the alert without its button: the window goes on all the same.
+    if (QDialog *alert = m_alertWindowController->window())
+        connect(alert, &QDialog::finished, this, &TWSoftwareUpdateWindowController::updateFailureDismissed);
 
     // Without services (the screenshot gallery) the notes are the caller's to fill.
     if (m_context.resolver == nullptr)
@@ -153,6 +151,10 @@ TWSoftwareUpdateWindowController::TWSoftwareUpdateWindowController(const KeloUpd
 TWSoftwareUpdateWindowController::~TWSoftwareUpdateWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The alert goes with this window: its end is no answer to act on any more.
+    m_failureAnswered = true;
+    if (m_alertWindowController != nullptr && m_alertWindowController->window() != nullptr)
+        disconnect(m_alertWindowController->window(), nullptr, this, nullptr);
     // A download cut short by the window's end leaves nothing behind.
     UpdateInstaller::discard(m_downloadFolder);
 }
@@ -207,7 +209,12 @@ void TWSoftwareUpdateWindowController::softwareUpdateDownloadNowButtonWasPressed
     alert.informativeText = localized(kTesterDownloadInformative);
     alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
     alert.buttons = QStringList { localized(kTesterDownloadButton), localized(kTesterBypassButton) };
-    if (AlertPresenter::current().runModal(alert) == 0)
+    const QPointer<TWSoftwareUpdateWindowController> self(this);
+    const int answer = AlertPresenter::current().runModal(alert);
+    if (self == nullptr)
+        return;
+    // Only Download downloads; any other way out of the alert goes on without updating.
+    if (answer == 0)
         performDownload();
     else
         updateCheckComplete();
@@ -242,8 +249,10 @@ void TWSoftwareUpdateWindowController::softwareUpdateQuitButtonWasPressed()
         closeAndQuit();
         return;
     }
+    const QPointer<TWSoftwareUpdateWindowController> self(this);
     showTestAlert();
-    updateCheckComplete();
+    if (self != nullptr)
+        updateCheckComplete();
 }
 
 void TWSoftwareUpdateWindowController::performDownload()
@@ -358,16 +367,39 @@ void TWSoftwareUpdateWindowController::refuseInstallation(const InstallRefusal &
     qCWarning(lcKeloUpdate, "The update cannot be installed in %s: %s",
         qPrintable(m_context.installation.installedApplicationFolder), qPrintable(refusal.detail));
     Alert alert;
-    // A folder that is not the application's own is told in the words of one the user cannot change.
-    if (refusal.kind == InstallRefusal::Kind::PackageManager) {
+    alert.messageText = localized(kInstallFolderNotWritableMessage);
+    const QString folder = refusal.detail;
+    switch (refusal.kind) {
+    case InstallRefusal::Kind::PackageManager:
         alert.messageText = localized(kInstalledByPackageManagerMessage);
-    } else {
-        alert.messageText = localized(kInstallFolderNotWritableMessage);
-        alert.informativeText = localized(kInstallFolderNotWritableInformative).arg(refusal.detail);
+        break;
+    case InstallRefusal::Kind::FolderNotWritable:
+        alert.informativeText = localized(kInstallFolderNotWritableInformative).arg(folder);
+        break;
+    case InstallRefusal::Kind::NotApplicationFolder:
+        alert.informativeText = localized(kNotApplicationFolderInformative).arg(folder);
+        break;
+    case InstallRefusal::Kind::NoProgram:
+        alert.informativeText = localized(kNoProgramInformative).arg(folder);
+        break;
+    case InstallRefusal::Kind::ForeignEntries: {
+        // A few names are enough to find the folder's other files.
+        QStringList named = refusal.foreignEntries.mid(0, 5);
+        if (refusal.foreignEntries.size() > named.size())
+            named.append(QStringLiteral("…"));
+        alert.informativeText
+            = localized(kForeignEntriesInformative).arg(folder, named.join(QStringLiteral(", ")));
+        break;
+    }
+    case InstallRefusal::Kind::None:
+        break;
     }
     alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
     alert.buttons = QStringList { QStringLiteral("OK") };
+    const QPointer<TWSoftwareUpdateWindowController> self(this);
     AlertPresenter::current().runModal(alert);
+    if (self == nullptr)
+        return;
     // An optional update can wait (the window stays for Remind Me Later or Skip); a required one is never
     // gone around.
     if (!m_model->updateIsOptional())
@@ -386,7 +418,21 @@ void TWSoftwareUpdateWindowController::showUpdateFailure(const QString &title)
             titleLabel->setText(title);
     }
     m_alertWindowController->window()->setWindowModality(Qt::ApplicationModal);
+    m_failureAnswered = false;
     m_alertWindowController->showWindow();
+}
+
+void TWSoftwareUpdateWindowController::updateFailureDismissed()
+{
+    if (m_failureAnswered)
+        return;
+    m_failureAnswered = true;
+    if (m_model->updateIsOptional()) {
+        // The delegate releases this window and with it the alert whose button may run this: later.
+        MainQueue::async(this, [this] { updateCheckComplete(); });
+        return;
+    }
+    closeAndQuit();
 }
 
 void TWSoftwareUpdateWindowController::showActivitySpinner()
@@ -412,7 +458,10 @@ void TWSoftwareUpdateWindowController::showNetworkError()
     alert.informativeText = localized(kReleaseNotesErrorInformative);
     alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
     alert.buttons = QStringList { QStringLiteral("OK") };
+    const QPointer<TWSoftwareUpdateWindowController> self(this);
     AlertPresenter::current().runModal(alert);
+    if (self == nullptr)
+        return;
     // An optional update can wait: the window stays, without notes, for the instructor to go on.
     if (m_model->updateIsOptional()) {
         hideActivitySpinner();

@@ -9,9 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,19 +77,90 @@ bool mayChangeFolder(const QString &folder)
     return ::geteuid() != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-// Whether folder carries the application's marker: a real file whose line names the application.
-bool carriesApplicationMarker(const QString &folder)
+// The lines after the first of folder's marker, trimmed and without empty ones, when folder carries a marker
+// (a real file) whose first line names the application; nothing otherwise.
+std::optional<QList<QByteArray>> applicationMarkerLines(const QString &folder)
 {
     const QString path = folder + QLatin1Char('/') + QLatin1String(kApplicationMarkerFileName);
     struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+        return std::nullopt;
     QFile marker(path);
     if (!marker.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = marker.readLine(256).trimmed();
+        return std::nullopt;
+    // A marker names a few entries: what is beyond this is no marker of ours.
+    const QList<QByteArray> lines = marker.read(64 * 1024).split('\n');
+    const QByteArray first = lines.value(0).trimmed();
     const QByteArray name(kUpdateApplicationFolderName);
-    return line == name || line.startsWith(name + ' ');
+    if (first != name && !first.startsWith(name + ' '))
+        return std::nullopt;
+    QList<QByteArray> entries;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (const QByteArray entry = lines.at(i).trimmed(); !entry.isEmpty())
+            entries.append(entry);
+    }
+    return entries;
+}
+
+bool carriesApplicationMarker(const QString &folder)
+{
+    return applicationMarkerLines(folder).has_value();
+}
+
+bool isKnownApplicationEntry(const QString &entry)
+{
+    for (const char *known : kKnownApplicationEntries) {
+        const QLatin1String pattern(known);
+        if (pattern.endsWith(QLatin1Char('*')) ? entry.startsWith(pattern.chopped(1)) : entry == pattern)
+            return true;
+    }
+    return false;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Writes the marker the folder will carry once installed: the update's own first line (or the application's
+// name), then the update's entries, so that the next update knows what it may replace. Empty, or why not.
+QString markApplicationEntries(const QString &application)
+{
+    const QString path = application + QLatin1Char('/') + QLatin1String(kApplicationMarkerFileName);
+    const QByteArray encoded = QFile::encodeName(path);
+    QByteArray first(kUpdateApplicationFolderName);
+    struct stat info { };
+    if (::lstat(encoded.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return QStringLiteral("its %1 is a folder").arg(QLatin1String(kApplicationMarkerFileName));
+        QFile marker(path);
+        if (S_ISREG(info.st_mode) && marker.open(QIODevice::ReadOnly)) {
+            const QByteArray line = marker.readLine(256).trimmed();
+            if (line.startsWith(first + ' '))
+                first = line;
+        }
+        // Never written through: a link would lead the marker onto another of the update's files.
+        if (::unlink(encoded.constData()) != 0)
+            return QStringLiteral("cannot replace its %1").arg(QLatin1String(kApplicationMarkerFileName));
+    }
+    QStringList entries = entriesOf(application);
+    if (!entries.contains(QLatin1String(kApplicationMarkerFileName)))
+        entries.append(QLatin1String(kApplicationMarkerFileName));
+    entries.sort();
+    QByteArray text = first + '\n';
+    for (const QString &entry : entries) {
+        if (entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r'))
+            || entry.trimmed() != entry)
+            return QStringLiteral("an entry's name cannot be written in its marker (%1)")
+                .arg(entry.trimmed());
+        text += QFile::encodeName(entry) + '\n';
+    }
+    if (!writePrivateFile(path, text,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                | QFileDevice::ReadOther))
+        return QStringLiteral("cannot write its %1").arg(QLatin1String(kApplicationMarkerFileName));
+    return {};
 }
 
 // The package list (dpkg's "<package>.list", one installed path a line) that names the program, if any.
@@ -132,11 +207,37 @@ InstallRefusal UpdateInstaller::refusalOfInstallation(const UpdateInstallation &
             return refusal;
         }
     }
+    refusal.detail = folder;
     if (!carriesApplicationMarker(folder)) {
         refusal.kind = InstallRefusal::Kind::NotApplicationFolder;
-        refusal.detail = folder;
+        return refusal;
     }
+    // A marker alone does not make a folder the application's: the program must be there too.
+    if (!holdsApplication(folder)) {
+        refusal.kind = InstallRefusal::Kind::NoProgram;
+        return refusal;
+    }
+    // The update replaces the folder whole: anything in it that the application did not put there would go.
+    refusal.foreignEntries = foreignEntries(folder);
+    refusal.kind = refusal.foreignEntries.isEmpty() ? InstallRefusal::Kind::None
+                                                    : InstallRefusal::Kind::ForeignEntries;
+    if (!refusal.refused())
+        refusal.detail.clear();
     return refusal;
+}
+
+QStringList UpdateInstaller::foreignEntries(const QString &folder)
+{
+    const std::optional<QList<QByteArray>> lines = applicationMarkerLines(folder);
+    QSet<QString> named;
+    for (const QByteArray &line : lines.value_or(QList<QByteArray>()))
+        named.insert(QFile::decodeName(line));
+    QStringList foreign;
+    for (const QString &entry : entriesOf(folder)) {
+        if (!(named.isEmpty() ? isKnownApplicationEntry(entry) : named.contains(entry)))
+            foreign.append(entry);
+    }
+    return foreign;
 }
 
 // A build setting (VantryDesktop/CMakeLists.txt), given to this file alone.
@@ -232,6 +333,9 @@ PreparedUpdate UpdateInstaller::prepare(const UpdateDownloadFolder &download, co
                 .arg(QLatin1String(kUpdateApplicationFolderName), QLatin1String(kUpdateProgramName)));
     if (const QString link = UpdateArchive::linkLeaving(application); !link.isEmpty())
         return failed(folder, QStringLiteral("a link in the application points out of it (%1)").arg(link));
+    if (const QString refusal = markApplicationEntries(application); !refusal.isEmpty())
+        return failed(
+            folder, QStringLiteral("the update cannot be marked as the application's: %1").arg(refusal));
     if (!QFile::remove(image))
         return failed(folder, QStringLiteral("cannot remove the download %1").arg(image));
 
@@ -277,36 +381,124 @@ void UpdateInstaller::discard(const PreparedUpdate &update)
         QDir(update.privateFolder).removeRecursively();
 }
 
-QStringList UpdateInstaller::mendInterruptedUpdate(const QString &installedApplicationFolder)
+namespace {
+
+// A name the journal gives for a folder beside the installed one, or the standard name when it gives none
+// that is a plain name.
+QString journalName(const QMap<QByteArray, QByteArray> &journal, const char *key, const QString &standard)
 {
-    QStringList removed;
+    const QString name = QFile::decodeName(journal.value(key));
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        return standard;
+    return name;
+}
+
+// A real folder (not a link) that carries the application's marker.
+bool isApplicationFolder(const QString &path)
+{
+    return !QFileInfo(path).isSymLink() && QFileInfo(path).isDir() && carriesApplicationMarker(path);
+}
+
+// The folder's device and inode ("<device>:<inode>", as stat prints them), which a rename keeps; empty when
+// there is none.
+QByteArray folderIdentity(const QString &path)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
+}
+
+// Puts the previous version back at the installed path: the two change places in one step where the system
+// allows it, else the installed folder moves to aside first. The version replaced is then at previous or
+// aside.
+bool restorePrevious(const QString &previous, const QString &installed, const QString &aside)
+{
+    const QByteArray from = QFile::encodeName(previous);
+    const QByteArray to = QFile::encodeName(installed);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    const QByteArray asideName = QFile::encodeName(aside);
+    if (::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, asideName.constData(), RENAME_NOREPLACE) != 0)
+        return false;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    ::renameat2(AT_FDCWD, asideName.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    return false;
+}
+
+} // namespace
+
+UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
+    const QString &installedApplicationFolder)
+{
+    MendedUpdate mended;
     if (installedApplicationFolder.isEmpty() || !QDir::isAbsolutePath(installedApplicationFolder))
-        return removed;
-    const QFileInfo installed(QDir::cleanPath(installedApplicationFolder));
-    const QDir parent = installed.dir();
-    const QString name = installed.fileName();
+        return mended;
+    const QFileInfo installedInfo(QDir::cleanPath(installedApplicationFolder));
+    const QString installed = installedInfo.absoluteFilePath();
+    const QDir parent = installedInfo.dir();
+    const QString name = installedInfo.fileName();
     const QString journal = parent.filePath(QLatin1Char('.') + name + QLatin1String(kUpdateJournalSuffix));
     QFile journalFile(journal);
     if (!journalFile.open(QIODevice::ReadOnly))
-        return removed;
-    bool isNumber = false;
-    const qint64 updater = journalFile.readLine(64).trimmed().toLongLong(&isNumber);
+        return mended;
+    const QList<QByteArray> lines = journalFile.read(64 * 1024).split('\n');
     journalFile.close();
+    bool isNumber = false;
+    const qint64 updater = lines.value(0).trimmed().toLongLong(&isNumber);
     // The updater still runs: it is waiting for this very program to start.
     if (isNumber && updater > 0 && (::kill(pid_t(updater), 0) == 0 || errno == EPERM))
-        return removed;
+        return mended;
+    QMap<QByteArray, QByteArray> entries;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i);
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0)
+            entries.insert(line.left(space), line.mid(space + 1));
+    }
+    const QString previous = parent.filePath(journalName(
+        entries, "previous", QLatin1Char('.') + name + QLatin1String(kReplacedApplicationSuffix)));
+    const QString staged
+        = parent.filePath(journalName(entries, "staged", QString::fromLatin1(kTemporaryApplicationName)));
+    const QString failedFolder = parent.filePath(
+        journalName(entries, "failed", QLatin1Char('.') + name + QLatin1String(kFailedApplicationSuffix)));
+
+    // The new version was on trial when the updater stopped: unless it had said that it started, it is not
+    // known to start, and the version that did start before it comes back. So does the old version when the
+    // installed path was left empty between two renames. The new version is known by its folder's identity
+    // (device and inode, which a rename keeps), not by a name: an exchange of two folders changes no name.
+    const QByteArray phase = entries.value("phase").trimmed();
+    const QString startedFile = QFile::decodeName(entries.value("started"));
+    const QByteArray newIdentity = entries.value("new").trimmed();
+    const bool onTrial = (phase == "trial" || phase == "restoring")
+        && (startedFile.isEmpty() || !QFileInfo::exists(startedFile));
+    const bool installedMissing = !QFileInfo::exists(installed) && !QFileInfo(installed).isSymLink();
+    const bool newAtInstalled = newIdentity.isEmpty() || folderIdentity(installed) == newIdentity;
+    QString old;
+    for (const QString &candidate : { previous, staged }) {
+        if (old.isEmpty() && isApplicationFolder(candidate)
+            && (newIdentity.isEmpty() || folderIdentity(candidate) != newIdentity))
+            old = candidate;
+    }
+    const bool restore = ((onTrial && newAtInstalled) || installedMissing) && !old.isEmpty();
+    if (restore)
+        mended.restoredPrevious = restorePrevious(old, installed, failedFolder);
+
     // Only folders the updater names and that are the application's own: a folder of the user's that happens
     // to bear such a name stays.
-    for (const QString &leftover :
-        { parent.filePath(QLatin1Char('.') + name + QLatin1String(kReplacedApplicationSuffix)),
-            parent.filePath(QString::fromLatin1(kTemporaryApplicationName)),
-            parent.filePath(QLatin1Char('.') + name + QStringLiteral(".failed")) }) {
-        if (QFileInfo(leftover).isSymLink() || !QFileInfo(leftover).isDir()
-            || !carriesApplicationMarker(leftover))
+    for (const QString &leftover : { previous, staged, failedFolder }) {
+        // The old version that could not be put back is the one known to start: it stays.
+        if (!isApplicationFolder(leftover) || (restore && !mended.restoredPrevious && leftover == old))
             continue;
         if (QDir(leftover).removeRecursively())
-            removed.append(leftover);
+            mended.removed.append(leftover);
     }
-    QFile::remove(journal);
-    return removed;
+    // A previous version that could not be put back is tried again at the next start.
+    if (!restore || mended.restoredPrevious)
+        QFile::remove(journal);
+    return mended;
 }

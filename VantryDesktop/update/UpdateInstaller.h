@@ -27,16 +27,27 @@ inline constexpr char kUpdaterShell[] = "/bin/bash";
 inline constexpr char kTemporaryApplicationName[] = "Temp-KELO-Dedezeraz.app";
 // Replaces the installed application folder (by default the folder of the running program).
 inline constexpr char kUpdateInstallDirVariable[] = "KELO_UPDATE_INSTALL_DIR";
-// The file that marks a folder as the application's own: install and the package put it there, and an update
-// brings it. Its line names the application and its version ("KELO Dedezeraz 2.1.0"). A folder without it
-// (the program copied into ~/bin, say) is never replaced.
+// The file that marks a folder as the application's own: install and the package put it there, and every
+// update writes it anew. Its first line names the application and its version ("KELO Dedezeraz 2.1.0"); each
+// line after it names one entry of the folder that the application installed ("VantryDesktop",
+// "kelo-application", its libraries). An update replaces the folder only when it holds the program and
+// nothing but those entries: a folder of the user's (~/bin) that the marker was copied into, with other
+// files, is refused and stays as it is. A marker of an older version names no entries: the application's
+// known entries (kKnownApplicationEntries) stand for them.
 inline constexpr char kApplicationMarkerFileName[] = "kelo-application";
+// What install puts in the application folder, as names or name patterns: the entries of an older marker.
+inline constexpr const char *kKnownApplicationEntries[] = { "VantryDesktop", "kelo-application",
+    "libVantryClient.so*", "libKeloGateway.so*", "libmoviraapi.so*" };
 // The file the updater asks the new program to write once its first window is up.
 inline constexpr char kUpdateStartedFileVariable[] = "KELO_UPDATE_STARTED_FILE";
-// Beside the installed folder while the updater runs: ".<folder name>.updating" holds its process id, and
-// ".<folder name>.previous" the folder it replaced.
+// Beside the installed folder while the updater runs: ".<folder name>.updating", its journal (its process id
+// on the first line, then "key value" lines: "phase" copying, trial, restoring or proven, the names it uses
+// beside the installed folder, "staged", "previous" and "failed", "new", the new version's folder as
+// "<device>:<inode>", and "started", the file the new program writes), ".<folder name>.previous" the folder
+// it replaced and ".<folder name>.failed" a new version that did not start.
 inline constexpr char kUpdateJournalSuffix[] = ".updating";
 inline constexpr char kReplacedApplicationSuffix[] = ".previous";
+inline constexpr char kFailedApplicationSuffix[] = ".failed";
 
 // Where and how an update is installed; the update window's factory fills it.
 struct UpdateInstallation {
@@ -88,11 +99,22 @@ struct PreparedUpdate {
 
 // Why an update cannot be installed where the application is, found before anything is downloaded.
 struct InstallRefusal {
-    // NotApplicationFolder: a relative path, or a folder without the application's marker.
-    enum class Kind { None, PackageManager, FolderNotWritable, NotApplicationFolder };
+    // NotApplicationFolder: a relative path, or a folder without the application's marker; NoProgram: a
+    // folder with the marker but not the program; ForeignEntries: a folder that holds entries its marker does
+    // not name (the user's files among the program's).
+    enum class Kind {
+        None,
+        PackageManager,
+        FolderNotWritable,
+        NotApplicationFolder,
+        NoProgram,
+        ForeignEntries
+    };
     Kind kind = Kind::None;
-    // For the log: the file that names the program, or the folder that cannot be written.
+    // The file that names the program, or the folder refused.
     QString detail;
+    // ForeignEntries: the entries that are not the application's, sorted.
+    QStringList foreignEntries;
 
     bool refused() const { return kind != Kind::None; }
 };
@@ -100,9 +122,10 @@ struct InstallRefusal {
 class UpdateInstaller {
 public:
     // Whether the script could replace installation.installedApplicationFolder: not when it is no absolute
-    // path or lacks the application's marker file, not when a package manager installed it (its list of files
-    // names the program there), nor when this user cannot change that folder or the folder around it (where
-    // the new copy is made and the old one moved aside).
+    // path, not when a package manager installed it (its list of files names the program there), nor when
+    // this user cannot change that folder or the folder around it (where the new copy is made and the old one
+    // moved aside), nor when it lacks the application's marker file, the program, or holds entries the marker
+    // does not name (the user's files, which the swap would take away).
     static InstallRefusal refusalOfInstallation(const UpdateInstallation &installation);
 
     // Makes a new private folder in temporaryFolder with the empty file the download is written into.
@@ -116,10 +139,21 @@ public:
     static void discard(const UpdateDownloadFolder &folder);
 
     // At start: an updater that ended halfway (a crash, a power loss) left its journal beside the installed
-    // folder. When its process is gone, the application at the installed path (the one starting) stays and
-    // the other folder the updater left goes. Nothing happens while the updater still runs (it started this
-    // program to see it start). Returns what was removed, for the log.
-    static QStringList mendInterruptedUpdate(const QString &installedApplicationFolder);
+    // folder. When its process is gone: a new version that was still on trial (it had not said that it
+    // started) gives way to the previous one, which is put back at the installed path; else the application
+    // at the installed path stays. The other folders the updater left go, when they are application folders.
+    // Nothing happens while the updater still runs (it started this program to see it start).
+    struct MendedUpdate {
+        // What was removed, for the log.
+        QStringList removed;
+        // The previous version is back at the installed path in place of the unproven one.
+        bool restoredPrevious = false;
+    };
+    static MendedUpdate mendInterruptedUpdate(const QString &installedApplicationFolder);
+
+    // The entries of folder that its marker does not name (for an older marker: that are no known entry of
+    // the application), sorted; empty when the folder holds only the application's.
+    static QStringList foreignEntries(const QString &folder);
 
     // The script's six arguments, in order.
     static QStringList scriptArguments(const PreparedUpdate &update,

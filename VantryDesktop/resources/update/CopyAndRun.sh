@@ -4,7 +4,10 @@
 #   CopyAndRun.sh NEW_APPLICATION INSTALLED_APPLICATION LAUNCH_ARGUMENT PROCESS_ID TEMPORARY_NAME UNPACKED_FOLDER
 #
 # NEW_APPLICATION        the application folder of the update, unpacked (it holds the program VantryDesktop)
-# INSTALLED_APPLICATION  the application folder to replace (it carries the file "kelo-application")
+# INSTALLED_APPLICATION  the application folder to replace: it carries the file "kelo-application", whose
+#                        first line names the application and whose other lines name the entries the
+#                        application installed there; it must hold the program and nothing else
+#                        (a marker of an older version names no entries: the known ones stand for them)
 # LAUNCH_ARGUMENT        the one argument the new program is started with ("keloLaunchArgs:updated...")
 # PROCESS_ID             the KELO that started this script: nothing is replaced before it has ended
 # TEMPORARY_NAME         the name of the copy made beside INSTALLED_APPLICATION before the swap
@@ -19,8 +22,14 @@
 #
 # The two folders change places in one step where the system allows it (renameat2's exchange), so that the
 # installed path always holds a whole application. While the script runs, ".NAME.updating" beside the
-# installed folder holds its process id; a start that finds it with the script gone mends what was left
-# (the application at the installed path stays, the other folder goes).
+# installed folder is its journal: its process id, the phase (copying, trial while the new version has not
+# shown that it starts, restoring, proven), the names it uses beside the installed folder and the started
+# file. A start that finds it with the script gone mends what was left: a version still on trial gives way
+# to the previous one, which comes back (update/UpdateInstaller's mendInterruptedUpdate).
+#
+# Beside the installed folder nothing is removed that is not an application folder (a real folder carrying
+# the marker): a folder of the user's that bears one of the names the script uses stays, and the script takes
+# another name.
 set -u
 
 fail_usage() {
@@ -36,6 +45,7 @@ temporary_name=$5
 unpacked_folder=$6
 program=VantryDesktop
 marker=kelo-application
+application_name="KELO Dedezeraz"
 # How long the new program has to show its first window.
 start_seconds=${KELO_UPDATE_START_SECONDS:-90}
 
@@ -63,6 +73,70 @@ start_old() {
   start_installed "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}"
 }
 
+trimmed() {
+  local text=${1%$'\r'}
+  text=${text#"${text%%[![:space:]]*}"}
+  printf '%s' "${text%"${text##*[![:space:]]}"}"
+}
+
+# Whether $1 is an application folder: a real folder carrying the marker, a real file whose first line names
+# the application.
+is_application_folder() {
+  local line=
+  [[ -d $1 && ! -L $1 && -f $1/$marker && ! -L $1/$marker ]] || return 1
+  IFS= read -r line <"$1/$marker" || [[ -n $line ]] || return 1
+  line=$(trimmed "$line")
+  [[ $line == "$application_name" || $line == "$application_name "* ]]
+}
+
+# Sets foreign to the entries of folder $1 that its marker does not name; a marker that names none (an older
+# version's) stands for the application's known entries.
+find_foreign_entries() {
+  local folder=$1 line path name known listed=() restore_globs
+  foreign=()
+  {
+    IFS= read -r line
+    while IFS= read -r line || [[ -n $line ]]; do
+      line=$(trimmed "$line")
+      [[ -n $line ]] && listed+=("$line")
+    done
+  } <"$folder/$marker"
+  restore_globs=$(shopt -p nullglob dotglob)
+  shopt -s nullglob dotglob
+  for path in "$folder"/*; do
+    name=${path##*/}
+    known=0
+    if ((${#listed[@]} > 0)); then
+      for line in "${listed[@]}"; do
+        [[ $line == "$name" ]] && known=1 && break
+      done
+    else
+      case $name in
+        "$program" | "$marker" | libVantryClient.so* | libKeloGateway.so* | libmoviraapi.so*) known=1 ;;
+      esac
+    fi
+    ((known)) || foreign+=("$name")
+  done
+  eval "$restore_globs"
+}
+
+# Frees the path $1 beside the installed folder for the script's use and prints the path to use: what is
+# there is removed only when it is an application folder, else the path with this script's id is used.
+free_path() {
+  local path
+  for path in "$1" "$1.$$"; do
+    if [[ -e $path || -L $path ]] && is_application_folder "$path"; then
+      rm -rf -- "$path"
+    fi
+    if [[ ! -e $path && ! -L $path ]]; then
+      printf '%s\n' "$path"
+      return 0
+    fi
+    log "keeping $path, which is not an application folder (or cannot be removed)"
+  done
+  return 1
+}
+
 # The old process must be gone before its folder moves.
 for ((i = 0; i < 3000; i++)); do
   kill -0 "$process_id" 2>/dev/null || break
@@ -79,9 +153,20 @@ if [[ ! -d $new_application || -L $new_application || ! -x $new_application/$pro
   exit 1
 fi
 
-# Only the application's own folder is replaced, never one that merely holds the program among other files.
-if [[ ! -f $installed/$marker || -L $installed/$marker ]]; then
-  log "$installed is not a KELO application folder (no $marker); nothing was replaced"
+# Only the application's own folder is replaced, never one that merely holds the program among other files:
+# the whole folder goes aside, so that anything in it the application did not put there would go with it.
+if ! is_application_folder "$installed"; then
+  log "$installed is not a KELO application folder (no $marker naming it); nothing was replaced"
+  start_old
+  exit 1
+fi
+if [[ ! -f $installed/$program || -L $installed/$program || ! -x $installed/$program ]]; then
+  log "$installed holds no program $program, only the marker; nothing was replaced"
+  exit 1
+fi
+find_foreign_entries "$installed"
+if ((${#foreign[@]} > 0)); then
+  log "$installed holds files that are not KELO's (${foreign[*]}); nothing was replaced"
   start_old
   exit 1
 fi
@@ -126,20 +211,38 @@ swap_in() {
   fi
 }
 
-echo $$ >"$journal" 2>/dev/null || true
+previous=
+failed=
+# The copy's device and inode: a rename keeps them, so a start that finds the script gone tells the new
+# version from the old whatever names an exchange left them under.
+new_identity=
+# Written whole and renamed into place: a power loss leaves the old journal or the new one.
+write_journal() {
+  {
+    echo $$
+    echo "phase $1"
+    echo "staged ${staged##*/}"
+    [[ -n $previous ]] && echo "previous ${previous##*/}"
+    [[ -n $failed ]] && echo "failed ${failed##*/}"
+    [[ -n $new_identity ]] && echo "new $new_identity"
+    echo "started $started_file"
+  } >"$journal.$$" 2>/dev/null && mv -f -T -- "$journal.$$" "$journal" 2>/dev/null
+  rm -f -- "$journal.$$"
+}
 finish() {
   rm -f -- "$journal"
 }
 
-# A leftover of an earlier attempt is removed; one that cannot be is never copied into (its files would
-# become the application's): the copy then takes a name of its own. cp and mv with -T never put the new
-# application inside a folder that is there already.
-rm -rf -- "$staged"
-if [[ -e $staged || -L $staged ]]; then
-  log "cannot remove the leftover $staged; copying beside it"
-  staged=$parent/$temporary_name.$$
-  rm -rf -- "$staged"
+# A leftover of an earlier attempt is removed when it is an application folder; another is never copied
+# into (its files would become the application's) nor removed: the copy then takes a name of its own. cp and
+# mv with -T never put the new application inside a folder that is there already.
+if ! staged=$(free_path "$staged") || ! previous=$(free_path "$parent/.$base.previous") \
+  || ! failed=$(free_path "$parent/.$base.failed"); then
+  log "no free name beside $installed; the installed application stays"
+  start_old
+  exit 1
 fi
+write_journal copying
 if ! cp -a -T -- "$new_application" "$staged"; then
   rm -rf -- "$staged"
   finish
@@ -147,8 +250,9 @@ if ! cp -a -T -- "$new_application" "$staged"; then
   start_old
   exit 1
 fi
-previous=$parent/.$base.previous
-rm -rf -- "$previous"
+new_identity=$(stat -c '%d:%i' -- "$staged" 2>/dev/null) || new_identity=
+# From here on a start that finds the script gone puts the previous version back, unless the new one started.
+write_journal trial
 if ! swap_in "$staged" "$previous"; then
   rm -rf -- "$staged"
   finish
@@ -156,7 +260,10 @@ if ! swap_in "$staged" "$previous"; then
   start_old
   exit 1
 fi
-[[ -e $previous ]] || previous=$staged
+if [[ ! -e $previous ]]; then
+  previous=$staged
+  write_journal trial
+fi
 
 # The new program proves that it starts: it writes the started file once its first window is up.
 rm -f -- "$started_file"
@@ -178,6 +285,7 @@ for ((i = 0; i < start_seconds * 10; i++)); do
 done
 
 if [[ $outcome == started ]]; then
+  write_journal proven
   rm -rf -- "$previous"
   finish
   log "installed the update in $installed"
@@ -193,12 +301,21 @@ if [[ $outcome == timeout ]]; then
     sleep 0.1
   done
   kill -KILL -- "-$new_process" 2>/dev/null
+  # Gone before its folder moves.
+  wait "$new_process" 2>/dev/null
 else
   log "the new version ended before it started"
 fi
-failed=$parent/.$base.failed
-rm -rf -- "$failed"
-if ! swap_in "$previous" "$failed"; then
+# Two renames, not an exchange: a start that finds the script gone then knows the folders by their names
+# alone (the old version at the installed path or still at the previous one's, never the other way round).
+write_journal restoring
+if ! mv -T -- "$installed" "$failed"; then
+  finish
+  log "could not put the old version back; the new one stays in $installed"
+  exit 1
+fi
+if ! mv -T -- "$previous" "$installed"; then
+  mv -T -- "$failed" "$installed"
   finish
   log "could not put the old version back; the new one stays in $installed"
   exit 1

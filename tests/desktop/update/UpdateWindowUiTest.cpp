@@ -47,6 +47,7 @@
 
 #include <memory>
 #include <optional>
+#include <signal.h>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -64,6 +65,29 @@ const QString kRecordingProgram
 // A new version that ends at once, before any window of it is up.
 const QString kEndingProgram = u"#!/bin/sh\necho 'the new version ends at once' >&2\nexit 1\n"_s;
 const QString kMarker = u"kelo-application"_s;
+// A new version that hangs before its first window: it ignores SIGTERM, has a child that does too, and
+// writes both process ids beside its application folder.
+const QString kHungProgram = u"#!/bin/bash\ntrap '' TERM\nsleep 600 &\n"
+                             u"echo \"$$ $!\" > \"$(dirname \"$0\")/../hung.pids.new\"\n"
+                             u"mv \"$(dirname \"$0\")/../hung.pids.new\" \"$(dirname \"$0\")/../hung.pids\"\n"
+                             u"wait\n"_s;
+
+// Whether the process has ended (a zombie waiting for its parent counts).
+bool hasEnded(pid_t pid)
+{
+    QFile status(u"/proc/%1/stat"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = status.readAll();
+    const qsizetype state = stat.lastIndexOf(')') + 2;
+    return state >= 2 && state < stat.size() && stat.at(state) == 'Z';
+}
+
+// The marker install writes: the application and its version, then the entries it put in the folder.
+QByteArray markerText(const QString &version)
+{
+    return "KELO Dedezeraz " + version.toUtf8() + "\nVERSION\nVantryDesktop\nkelo-application\n";
+}
 
 QJsonObject fileEntry(const QString &name, const QString &content, int mode = 0644)
 {
@@ -138,7 +162,7 @@ protected:
         ASSERT_TRUE(writeText(installed + u"/VantryDesktop"_s, kRecordingProgram.arg(u"2.0.5"_s).toUtf8(),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         ASSERT_TRUE(writeText(installed + u"/VERSION"_s, "2.0.5"));
-        ASSERT_TRUE(writeText(installed + u"/"_s + kMarker, "KELO Dedezeraz 2.0.5\n"));
+        ASSERT_TRUE(writeText(installed + u"/"_s + kMarker, markerText(u"2.0.5"_s)));
         service().script(u"GET"_s, kNotesPath, FakeReply::text(200, "<h1>What is new</h1>", u"text/html"_s));
         setUpResolver(std::nullopt);
     }
@@ -539,6 +563,9 @@ TEST_F(UpdateWindowTest, DownloadNowInstallsThroughTheScriptAndTheRelaunchSkipsT
     ASSERT_TRUE(waitUntil([&launched] { return QFile::exists(launched) && !readText(launched).isEmpty(); }));
     EXPECT_EQ(readText(launched), arguments.at(2) + u"\n"_s);
     EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
+    // The installed folder's marker names what the update put there, for the next update to replace.
+    EXPECT_EQ(readText(installed + u"/"_s + kMarker),
+        u"KELO Dedezeraz 2.1.0\nResources\nVERSION\nVantryDesktop\nkelo-application\n"_s);
     EXPECT_FALSE(QFile::exists(dir.filePath(u"Install Dir/Temp-KELO-Dedezeraz.app"_s)));
     EXPECT_EQ(QDir(dir.filePath(u"Install Dir"_s))
                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -725,6 +752,44 @@ TEST_F(UpdateWindowTest, AFailedOptionalUpdateLetsTheInstructorContinue)
     }
 }
 
+// Escape and the close box dismiss the failure alert of an optional update as Continue does: the window goes
+// on to the login window, never left with its buttons dead; a required update's alert ends the program
+// whichever way it is dismissed.
+TEST_F(UpdateWindowTest, EveryWayOutOfTheFailureAlertGoesOnAsItsButton)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QDialog *)> dismiss;
+    };
+    const QList<Case> cases {
+        { "Escape", [](QDialog *alert) { QTest::keyClick(alert, Qt::Key_Escape); } },
+        { "the close box", [](QDialog *alert) { alert->close(); } },
+        { "the button", [this](QDialog *) { window()->alertWindowController()->defaultButton()->click(); } },
+    };
+    scriptBytes(QByteArray(4096, 'x'));
+    for (const bool optional : { true, false }) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (optional ? " (optional)" : " (required)"));
+            quits = 0;
+            delegate.completions = 0;
+            open(optional);
+            ASSERT_TRUE(downloadNow());
+            ASSERT_TRUE(failureAlertShown());
+            c.dismiss(window()->alertWindowController()->window());
+            if (optional) {
+                ASSERT_TRUE(waitUntil([this] { return delegate.completions == 1; }));
+                EXPECT_EQ(window(), nullptr);
+                EXPECT_EQ(quits, 0);
+            } else {
+                EXPECT_EQ(quits, 1);
+                EXPECT_FALSE(window()->isVisible());
+            }
+            EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.0.5"_s);
+            delegate.window.reset();
+        }
+    }
+}
+
 // Only the download the update check announced, fetched over https or from this machine, is installed: any
 // other is refused before anything of it is unpacked or run, and the user is told so.
 TEST_F(UpdateWindowTest, ADownloadThatCannotBeVerifiedIsRefused)
@@ -810,16 +875,46 @@ TEST_F(UpdateWindowTest, AnInstallationThatCannotBeReplacedIsFoundBeforeTheDownl
         std::function<bool()> setUp;
         bool optional;
         QString message;
+        // What the alert's text says of why, and what to do.
+        QString informative = QString();
     };
     const QString installedFolder = installed;
+    const QString notOwnFolder = installed
+        + u" is not KELO's own folder (it has no kelo-application file), and an update would replace "
+          u"everything in it. Install KELO in a folder of its own, or install the update by hand from the "
+          u"download page."_s;
     const QList<Case> cases {
         // The program copied into a folder of other files (~/bin, /usr/local/bin): never replaced whole.
         { "a folder without the application's marker",
             [&] { return QFile::remove(installed + u"/"_s + kMarker); }, true,
-            u"KELO cannot install the update in its folder."_s },
+            u"KELO cannot install the update in its folder."_s, notOwnFolder },
         { "a marker of something else",
             [&] { return writeText(installed + u"/"_s + kMarker, "Other 1.0\n"); }, false,
-            u"KELO cannot install the update in its folder."_s },
+            u"KELO cannot install the update in its folder."_s, notOwnFolder },
+        // The program's folder copied whole, marker and all, into a folder of the user's files.
+        { "the user's files beside the program's entries",
+            [&] {
+                return writeText(installed + u"/grade.sh"_s, "#!/bin/sh\n")
+                    && writeText(installed + u"/notes.txt"_s, "the user's");
+            },
+            true, u"KELO cannot install the update in its folder."_s,
+            installed
+                + u" holds files that are not KELO's (grade.sh, notes.txt), and an update would replace "
+                  u"everything in it. Move those files to another folder and try again, or install KELO in a "
+                  u"folder of its own."_s },
+        // An older marker names no entries: the application's known ones stand for them.
+        { "an older marker with a file the application never installs",
+            [&] { return writeText(installed + u"/"_s + kMarker, "KELO Dedezeraz 2.0.5\n"); }, true,
+            u"KELO cannot install the update in its folder."_s,
+            installed
+                + u" holds files that are not KELO's (VERSION), and an update would replace everything in "
+                  u"it. Move those files to another folder and try again, or install KELO in a folder of its "
+                  u"own."_s },
+        { "the marker without the program", [&] { return QFile::remove(installed + u"/VantryDesktop"_s); },
+            true, u"KELO cannot install the update in its folder."_s,
+            installed
+                + u" does not hold the KELO program. Install KELO in a folder of its own, or install the "
+                  u"update by hand from the download page."_s },
         // Read against whatever folder the script would run in: refused before anything quits.
         { "a relative folder",
             [&] {
@@ -846,6 +941,12 @@ TEST_F(UpdateWindowTest, AnInstallationThatCannotBeReplacedIsFoundBeforeTheDownl
         QTest::qWait(100);
         ASSERT_EQ(presenter.alerts().size(), alertsBefore + 1);
         EXPECT_EQ(presenter.alerts().last().messageText, c.message);
+        if (!c.informative.isEmpty()) {
+            EXPECT_EQ(presenter.alerts().last().informativeText, c.informative);
+        }
+        // Nothing in the folder moved: the user's files are where they were.
+        EXPECT_EQ(readText(installed + u"/notes.txt"_s),
+            QFile::exists(installed + u"/grade.sh"_s) ? u"the user's"_s : QString());
         EXPECT_TRUE(service().requests(u"GET"_s, kArchivePath).isEmpty());
         EXPECT_TRUE(started.isEmpty());
         EXPECT_FALSE(failureAlertShown());
@@ -861,9 +962,25 @@ TEST_F(UpdateWindowTest, AnInstallationThatCannotBeReplacedIsFoundBeforeTheDownl
         QFile::setPermissions(
             installed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::remove(packageList);
-        ASSERT_TRUE(writeText(installed + u"/"_s + kMarker, "KELO Dedezeraz 2.0.5\n"));
+        for (const QString &entry : QDir(installed).entryList(QDir::Files | QDir::Hidden)) {
+            if (entry != u"VantryDesktop"_s && entry != u"VERSION"_s)
+                QFile::remove(installed + u"/"_s + entry);
+        }
+        ASSERT_TRUE(writeText(installed + u"/VantryDesktop"_s, kRecordingProgram.arg(u"2.0.5"_s).toUtf8(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ASSERT_TRUE(writeText(installed + u"/VERSION"_s, "2.0.5"));
+        ASSERT_TRUE(writeText(installed + u"/"_s + kMarker, markerText(u"2.0.5"_s)));
     }
-    // With nothing in the way the same offer installs.
+    // With nothing in the way the same offer installs; so it does where an older marker stands for the
+    // application's known entries only.
+    open();
+    ASSERT_TRUE(downloadNow());
+    EXPECT_EQ(started.size(), 1);
+    delegate.window.reset();
+    started.clear();
+    ASSERT_TRUE(QFile::remove(installed + u"/VERSION"_s));
+    ASSERT_TRUE(writeText(installed + u"/libVantryClient.so"_s, "library"));
+    ASSERT_TRUE(writeText(installed + u"/"_s + kMarker, "KELO Dedezeraz 2.0.5\n"));
     open();
     ASSERT_TRUE(downloadNow());
     EXPECT_EQ(started.size(), 1);
@@ -923,27 +1040,49 @@ protected:
             && writeText(folder + u"/VantryDesktop"_s, program.toUtf8(),
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
             && writeText(folder + u"/VERSION"_s, version.toUtf8())
-            && writeText(folder + u"/"_s + kMarker, ("KELO Dedezeraz " + version + "\n").toUtf8());
+            && writeText(folder + u"/"_s + kMarker, markerText(version));
     }
     // Runs the script to its end; its exit code (-1 when it did not run or end) and its output in output.
     int run(QByteArray *output, const std::optional<QProcessEnvironment> &environment = std::nullopt)
     {
         SpawnedProcess updater;
-        updater.mergeErrorIntoOutput();
-        if (environment)
-            updater.setEnvironment(*environment);
-        // The script beside the tests in the source tree, whoever runs the test program.
-        if (!updater.start(u"/bin/bash"_s,
-                { testsPath(u"../VantryDesktop/resources/update/CopyAndRun.sh"_s), newApplication, installed,
-                    u"keloLaunchArgs:updated"_s, u"999999999"_s, u"Temp-KELO-Dedezeraz.app"_s, unpacked }))
+        if (!start(updater, environment))
             return -1;
         *output = updater.readAll(QDeadlineTimer(30000));
         return updater.waitForExit(5000) ? updater.exitCode() : -1;
     }
+    bool start(SpawnedProcess &updater, const std::optional<QProcessEnvironment> &environment = std::nullopt)
+    {
+        updater.mergeErrorIntoOutput();
+        if (environment)
+            updater.setEnvironment(*environment);
+        // The script beside the tests in the source tree, whoever runs the test program.
+        return updater.start(u"/bin/bash"_s,
+            { testsPath(u"../VantryDesktop/resources/update/CopyAndRun.sh"_s), newApplication, installed,
+                u"keloLaunchArgs:updated"_s, u"999999999"_s, u"Temp-KELO-Dedezeraz.app"_s, unpacked });
+    }
+    // The environment with the start check shortened to seconds.
+    static QProcessEnvironment startCheckOf(int seconds)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"KELO_UPDATE_START_SECONDS"_s, QString::number(seconds));
+        return environment;
+    }
+    // The process ids a hung new version wrote beside its folder: its own and its child's.
+    QList<pid_t> hungProcesses() const
+    {
+        QList<pid_t> pids;
+        for (const QString &pid : readText(dir.filePath(u"Apps/hung.pids"_s)).split(u' ', Qt::SkipEmptyParts))
+            pids.append(pid_t(pid.trimmed().toInt()));
+        return pids;
+    }
+    // Sorted by code point, whatever the locale.
     QStringList besideInstalled() const
     {
-        return QDir(dir.filePath(u"Apps"_s))
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QStringList beside
+            = QDir(dir.filePath(u"Apps"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        beside.sort();
+        return beside;
     }
     QString launched(const QString &version) const
     {
@@ -1024,6 +1163,179 @@ TEST_F(UpdaterScriptTest, ALeftoverTemporaryFolderDoesNotTakeTheUpdateIn)
     EXPECT_FALSE(QFile::exists(leftover + u"/KELO Dedezeraz"_s));
 }
 
+// A new version that never shows its first window, ignores SIGTERM and has a child, is stopped, child and
+// all, once the (shortened) start check is over, and the old version comes back as after a failed update.
+TEST_F(UpdaterScriptTest, ANewVersionThatHangsIsStoppedAndTheOldOneComesBack)
+{
+    ASSERT_TRUE(makeApplication(newApplication, kHungProgram, u"2.1.0"_s));
+    QByteArray output;
+    EXPECT_NE(run(&output, startCheckOf(1)), 0);
+    EXPECT_TRUE(output.contains("did not start within 1 seconds")) << output.toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"old"_s)).isEmpty(); }));
+    EXPECT_EQ(readText(launched(u"old"_s)), u"keloLaunchArgs:updateFailed\n"_s);
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    const QList<pid_t> hung = hungProcesses();
+    ASSERT_EQ(hung.size(), 2);
+    for (const pid_t pid : hung) {
+        EXPECT_TRUE(waitUntil([pid] { return hasEnded(pid); })) << pid;
+    }
+    EXPECT_EQ(
+        besideInstalled(), (QStringList { u"KELO Dedezeraz"_s, u"hung.pids"_s, u"launched-old.txt"_s }));
+}
+
+// A crash or a power loss during the start check (the script and the new version killed at once) leaves the
+// new version on trial: the next start gives the previous version back and removes the unproven one; a new
+// version that had said it started stays.
+TEST_F(UpdaterScriptTest, AnInterruptedStartCheckGivesTheOldVersionBack)
+{
+    const QString journal = dir.filePath(u"Apps/.KELO Dedezeraz.updating"_s);
+    for (const bool saidItStarted : { false, true }) {
+        SCOPED_TRACE(saidItStarted ? "the new version had started" : "the new version was on trial");
+        ASSERT_TRUE(QDir(installed).removeRecursively());
+        ASSERT_TRUE(makeApplication(installed, kRecordingProgram.arg(u"old"_s), u"old"_s));
+        ASSERT_TRUE(QDir().mkpath(unpacked));
+        ASSERT_TRUE(makeApplication(newApplication, kHungProgram, u"2.1.0"_s));
+        QFile::remove(dir.filePath(u"Apps/hung.pids"_s));
+        SpawnedProcess updater;
+        ASSERT_TRUE(start(updater, startCheckOf(600)));
+        ASSERT_TRUE(waitUntil([this] { return hungProcesses().size() == 2; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(readText(journal).contains(u"\nphase trial\n"_s)) << readText(journal).toStdString();
+        // The power goes: nothing of the update runs any more.
+        updater.kill();
+        ASSERT_TRUE(updater.waitForExit(5000));
+        for (const pid_t pid : hungProcesses())
+            ::kill(pid, SIGKILL);
+        if (saidItStarted) {
+            ASSERT_TRUE(writeText(unpacked + u"/started"_s, "1\n"));
+        }
+        const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
+        EXPECT_EQ(mended.restoredPrevious, !saidItStarted);
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), saidItStarted ? u"2.1.0"_s : u"old"_s);
+        EXPECT_EQ(mended.removed, QStringList { dir.filePath(u"Apps/.KELO Dedezeraz.previous"_s) });
+        EXPECT_EQ(besideInstalled(), (QStringList { u"KELO Dedezeraz"_s, u"hung.pids"_s }));
+        QDir(unpacked).removeRecursively();
+    }
+}
+
+// Wherever the updater stopped, the next start finds the new version by its folder (a rename keeps it), not
+// by a name that an exchange of two folders does not change: the old version ends up installed unless the new
+// one had said that it started, and what is left beside it goes.
+TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirFolders)
+{
+    const QString apps = dir.filePath(u"Apps"_s);
+    const QString staged = apps + u"/Temp-KELO-Dedezeraz.app"_s;
+    const QString previous = apps + u"/.KELO Dedezeraz.previous"_s;
+    const QString failedFolder = apps + u"/.KELO Dedezeraz.failed"_s;
+    struct Case {
+        const char *name;
+        QString phase;
+        // Where the old and the new version are when the updater stops (an empty place: nowhere).
+        QString oldAt;
+        QString newAt;
+        QString installedVersion;
+    };
+    const QList<Case> cases {
+        { "copied, not yet swapped", u"trial"_s, installed, staged, u"old"_s },
+        { "swapped, the old one not yet renamed", u"trial"_s, staged, installed, u"old"_s },
+        { "on trial", u"trial"_s, previous, installed, u"old"_s },
+        { "putting the old one back, halfway", u"restoring"_s, previous, failedFolder, u"old"_s },
+        { "started", u"proven"_s, previous, installed, u"2.1.0"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &folder : { installed, staged, previous, failedFolder })
+            QDir(folder).removeRecursively();
+        ASSERT_TRUE(makeApplication(c.oldAt, kRecordingProgram.arg(u"old"_s), u"old"_s));
+        ASSERT_TRUE(makeApplication(c.newAt, kEndingProgram, u"2.1.0"_s));
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(c.newAt).constData(), &info), 0);
+        const QByteArray journal = "999999999\nphase " + c.phase.toUtf8()
+            + "\nstaged Temp-KELO-Dedezeraz.app\nprevious .KELO Dedezeraz.previous\nfailed .KELO "
+              "Dedezeraz.failed\nnew "
+            + QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino))
+            + "\nstarted " + QFile::encodeName(unpacked) + "/started\n";
+        ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, journal));
+        const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
+        EXPECT_EQ(mended.restoredPrevious, c.installedVersion == u"old"_s && c.oldAt != installed);
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion);
+        EXPECT_EQ(besideInstalled(), QStringList { u"KELO Dedezeraz"_s });
+    }
+}
+
+// The names the script uses beside the installed folder may be taken by folders of the user's (no marker):
+// they are kept, files and all, whether the update fails or installs.
+TEST_F(UpdaterScriptTest, FoldersOfTheUsersBearingTheScriptsNamesAreKept)
+{
+    const QStringList names { u"Temp-KELO-Dedezeraz.app"_s, u".KELO Dedezeraz.previous"_s,
+        u".KELO Dedezeraz.failed"_s };
+    for (const QString &name : names) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(u"Apps/"_s + name)));
+        ASSERT_TRUE(writeText(dir.filePath(u"Apps/"_s + name + u"/notes.txt"_s), "the user's"));
+    }
+    const auto usersFoldersKept = [&] {
+        for (const QString &name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(readText(dir.filePath(u"Apps/"_s + name + u"/notes.txt"_s)), u"the user's"_s);
+            EXPECT_EQ(
+                QDir(dir.filePath(u"Apps/"_s + name)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                QStringList { u"notes.txt"_s });
+        }
+    };
+    ASSERT_TRUE(makeApplication(newApplication, kEndingProgram, u"2.1.0"_s));
+    QByteArray output;
+    EXPECT_NE(run(&output), 0);
+    EXPECT_TRUE(output.contains("the old version is back")) << output.toStdString();
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    usersFoldersKept();
+
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    EXPECT_EQ(run(&output), 0) << output.toStdString();
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
+    usersFoldersKept();
+    QStringList beside = besideInstalled();
+    beside.removeAll(u"launched-old.txt"_s);
+    beside.removeAll(u"launched-2.1.0.txt"_s);
+    EXPECT_EQ(beside,
+        (QStringList { u".KELO Dedezeraz.failed"_s, u".KELO Dedezeraz.previous"_s, u"KELO Dedezeraz"_s,
+            u"Temp-KELO-Dedezeraz.app"_s }));
+}
+
+// The script keeps the program's rule: a folder whose marker does not name all it holds (the user's files
+// beside the program's), or that holds no program, is never replaced, and the user's files stay.
+TEST_F(UpdaterScriptTest, AFolderHoldingTheUsersFilesIsNotReplaced)
+{
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    ASSERT_TRUE(writeText(installed + u"/grade.sh"_s, "#!/bin/sh\n"));
+    ASSERT_TRUE(writeText(installed + u"/.notes.txt"_s, "the user's"));
+    QByteArray output;
+    EXPECT_NE(run(&output), 0);
+    EXPECT_TRUE(output.contains("holds files that are not KELO's (.notes.txt grade.sh)"))
+        << output.toStdString();
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    EXPECT_EQ(readText(installed + u"/.notes.txt"_s), u"the user's"_s);
+    EXPECT_TRUE(QFile::exists(installed + u"/grade.sh"_s));
+    ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"old"_s)).isEmpty(); }));
+
+    // An older marker (no entries) stands for the application's known entries only.
+    ASSERT_TRUE(QFile::remove(installed + u"/grade.sh"_s));
+    ASSERT_TRUE(QFile::remove(installed + u"/.notes.txt"_s));
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    ASSERT_TRUE(writeText(installed + u"/"_s + kMarker, "KELO Dedezeraz old\n"));
+    EXPECT_NE(run(&output), 0);
+    EXPECT_TRUE(output.contains("not KELO's (VERSION)")) << output.toStdString();
+
+    // The marker alone is no application.
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    ASSERT_TRUE(QFile::remove(installed + u"/VantryDesktop"_s));
+    ASSERT_TRUE(QFile::remove(installed + u"/VERSION"_s));
+    EXPECT_NE(run(&output), 0);
+    EXPECT_TRUE(output.contains("holds no program")) << output.toStdString();
+    EXPECT_EQ(QDir(installed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { kMarker });
+}
+
 // A start after an updater that ended halfway keeps the application it runs from and removes the other
 // folder the updater left; while the updater still runs (waiting for this very start), nothing is touched,
 // and a folder of the user's that merely bears such a name is never removed.
@@ -1037,18 +1349,18 @@ TEST_F(UpdaterScriptTest, AStartMendsWhatAnInterruptedUpdateLeft)
     ASSERT_TRUE(writeText(staged + u"/notes.txt"_s, "the user's"));
 
     ASSERT_TRUE(writeText(journal, QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
-    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed), QStringList());
+    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
     EXPECT_TRUE(QFile::exists(previous));
     EXPECT_TRUE(QFile::exists(journal));
 
     ASSERT_TRUE(writeText(journal, "999999999\n"));
-    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed), QStringList { previous });
+    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList { previous });
     EXPECT_FALSE(QFile::exists(previous));
     EXPECT_FALSE(QFile::exists(journal));
     EXPECT_TRUE(QFile::exists(staged + u"/notes.txt"_s));
     EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
     // Without a journal there is nothing to mend.
-    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed), QStringList());
+    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
 }
 
 } // namespace
