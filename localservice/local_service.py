@@ -233,7 +233,10 @@ def fault_desc(operation_name, what, times=1):
 
 def private_file(path):
     """Creates the file for its owner alone (0600), or takes an existing one back to that whatever the umask or an
-    earlier version left: the store and the class record hold the students' names, e-mails and answers."""
+    earlier version left: the store and the class record hold the students' names, e-mails and answers. A record
+    sent elsewhere than to a file (/dev/null, a terminal, a pipe) is the system's and keeps its mode."""
+    if os.path.exists(path) and not os.path.isfile(path):
+        return
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
     try:
         os.fchmod(fd, 0o600)

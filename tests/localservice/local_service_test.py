@@ -499,6 +499,19 @@ class LocalServiceTest(ServiceTestCase):
                 self.assertEqual(oct(os.stat(os.path.dirname(fresh.db)).st_mode & 0o777), oct(0o700))
             finally:
                 fresh.stop()
+            # A record sent elsewhere than to a file (here a pipe, read meanwhile; as much /dev/null or a terminal)
+            # is the system's: its mode stays as it was.
+            pipe = os.path.join(self.dir.name, "pipe")
+            os.mkfifo(pipe, 0o644)
+            reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+            piped = LocalService(os.path.join(self.dir.name, "piped.db"), options=("--class-record", pipe))
+            try:
+                piped.start()
+                movira_station.Record(pipe).took("00014A4B", None, "a")
+                self.assertEqual(oct(os.stat(pipe).st_mode & 0o777), oct(0o644))
+            finally:
+                piped.stop()
+                os.close(reader)
         finally:
             os.umask(umask)
 
