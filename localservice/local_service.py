@@ -233,7 +233,10 @@ def fault_desc(operation_name, what, times=1):
 
 def private_file(path):
     """Creates the file for its owner alone (0600), or takes an existing one back to that whatever the umask or an
-    earlier version left: the store and the class record hold the students' names, e-mails and answers."""
+    earlier version left: the store and the class record hold the students' names, e-mails and answers. A record
+    sent elsewhere than to a file (/dev/null, a terminal, a pipe) is the system's and keeps its mode."""
+    if os.path.exists(path) and not os.path.isfile(path):
+        return
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
     try:
         os.fchmod(fd, 0o600)
@@ -583,7 +586,7 @@ def roster_entry(row, points):
 def student_clickers(row):
     """The student's own clicker first, then the others the student claims."""
     own = [row["clicker_id"]] if row["clicker_id"] else []
-    return own + [c for c in (row["extra_clickers"] or "").split(",") if c and c not in own]
+    return own + [c for c in export_text(row["extra_clickers"]).split(",") if c and c not in own]
 
 
 def roster_conflicts(students):
@@ -782,9 +785,10 @@ FORMULA_LEADS = ("=", "+", "-", "@", "\t", "\r")
 
 def spreadsheet_text(text):
     """A text cell of a gradebook as a spreadsheet shows it: text that begins like a formula gets the leading
-    apostrophe that makes a spreadsheet show it as it is, rather than run it ("=HYPERLINK(...)" as a name). Only
-    text cells: the scores are numbers and a negative one stays a number."""
-    return "'" + text if text.startswith(FORMULA_LEADS) else text
+    apostrophe that makes a spreadsheet show it as it is, rather than run it ("=HYPERLINK(...)" as a name). A
+    spreadsheet that trims the cells it imports meets the formula behind any leading blanks (" =..."), so those
+    count too. Only text cells: the scores are numbers and a negative one stays a number."""
+    return "'" + text if text.startswith(FORMULA_LEADS) or text.lstrip().startswith(FORMULA_LEADS) else text
 
 
 def export_file(store, course_id, session_ids, fmt):
@@ -1491,7 +1495,7 @@ async def handle_avatar(request):
     """The avatar service: a picture for the hash of an instructor's e-mail address, 404 for any other."""
     digest = request.match_info["hash"].lower()
     for row in request.app["service"].store.all("SELECT email FROM users"):
-        if hashlib.md5(row["email"].strip().lower().encode()).hexdigest() == digest:
+        if hashlib.md5(export_text(row["email"]).strip().lower().encode()).hexdigest() == digest:
             return web.Response(body=avatar_png(digest), content_type="image/png")
     return web.Response(status=404, text="No picture for this address")
 

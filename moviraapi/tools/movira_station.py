@@ -24,6 +24,7 @@ import json
 import os
 import random
 import socket
+import stat
 import sys
 import time
 import urllib.parse
@@ -45,9 +46,10 @@ class Record:
     the file)."""
 
     def __init__(self, path):
-        # The class's answers are the students' own: the record is its owner's alone, also when it exists already.
+        # The class's answers are the students' own: the record is its owner's alone, also when it exists already;
+        # a record sent elsewhere than to a file (/dev/null, a terminal, a pipe) is the system's and keeps its mode.
         self.fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600) if path else None
-        if self.fd is not None:
+        if self.fd is not None and stat.S_ISREG(os.fstat(self.fd).st_mode):
             os.fchmod(self.fd, 0o600)
 
     def took(self, remote, question, text):

@@ -499,6 +499,19 @@ class LocalServiceTest(ServiceTestCase):
                 self.assertEqual(oct(os.stat(os.path.dirname(fresh.db)).st_mode & 0o777), oct(0o700))
             finally:
                 fresh.stop()
+            # A record sent elsewhere than to a file (here a pipe, read meanwhile; as much /dev/null or a terminal)
+            # is the system's: its mode stays as it was.
+            pipe = os.path.join(self.dir.name, "pipe")
+            os.mkfifo(pipe, 0o644)
+            reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+            piped = LocalService(os.path.join(self.dir.name, "piped.db"), options=("--class-record", pipe))
+            try:
+                piped.start()
+                movira_station.Record(pipe).took("00014A4B", None, "a")
+                self.assertEqual(oct(os.stat(pipe).st_mode & 0o777), oct(0o644))
+            finally:
+                piped.stop()
+                os.close(reader)
         finally:
             os.umask(umask)
 
@@ -802,7 +815,9 @@ class LocalServiceTest(ServiceTestCase):
                     ("UPDATE answers SET answer = ? WHERE clicker_id = ?", 7, "DEADBEEF"),
                     ("UPDATE participants SET name = ? WHERE name = 'Clicker ' || ?", b"\xffStranger", "DEADBEEF"),
                     ("UPDATE sessions SET name = ? WHERE 1 OR ?", b"Week \xff1", None),
-                    ("UPDATE questions SET feedback = ?, answer_scoring = '5' WHERE 1 OR ?", b"\xff", None)):
+                    ("UPDATE questions SET feedback = ?, answer_scoring = '5' WHERE 1 OR ?", b"\xff", None),
+                    ("UPDATE students SET extra_clickers = ? WHERE clicker_id = ?", b"\xff1234", other),
+                    ("UPDATE users SET email = ? WHERE email = ?", b"instructor@kelo.local", "instructor@kelo.local")):
                 db.execute(sql, (value, clicker))
             db.commit()
         finally:
@@ -844,7 +859,8 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual({k: b["countValue"] for k, b in info[1]["questions"][0]["questionAnswerBuckets"].items()},
                          {"7": 1, "B": 1, "\ufffdB": 1})
         for path in (f"vantry/v4/question?sessionId={session_id}",
-                     f"vantry/v3/course/session/history?id={course['id']}", f"vantry/v4/roster/course/{course['id']}"):
+                     f"vantry/v3/course/session/history?id={course['id']}", f"vantry/v4/roster/course/{course['id']}",
+                     "avatars/avatar/" + hashlib.md5(b"instructor@kelo.local").hexdigest()):
             with self.subTest(path):
                 self.assertEqual(self.call("GET", path)[0], 200)
         _, err = self.service.stop()
@@ -1570,7 +1586,9 @@ class ExportScoresTest(unittest.TestCase):
         sid = self.session(2)
         self.store.run("UPDATE sessions SET name = '=1+2' WHERE id = ?", sid)
         qid = self.question(sid, correct=["b"], scoring=[("a", -3)])
-        leads = ['=HYPERLINK("http://evil")', "+1+2", "-2+3", "@SUM(A1)", "\t=1", "\r=1"]
+        # Blanks before the formula hide it only from a spreadsheet that keeps them: one that trims what it imports
+        # runs it.
+        leads = ['=HYPERLINK("http://evil")', "+1+2", "-2+3", "@SUM(A1)", "\t=1", "\r=1", " =1+2", "\n @SUM(A1)"]
         for index, text in enumerate(leads):
             self.store.run("UPDATE students SET last_name = ?, first_name = ?, email = ?, student_id = ?, "
                            "clicker_id = ? WHERE id = ?", text, text, text, f"{text}{index}", f"{text}{index}",
