@@ -221,8 +221,9 @@ def fault_desc(operation_name, what, times=1):
     holds, so it comes back each time: the text invites no second try, and says so once a second try failed."""
     action = FAULT_ACTIONS.get(operation_name, f"carry out {what}")
     if times > 1:
-        return (f"The local service could not {action}, the same way as the {times - 1} time(s) before: it meets "
-                "data it cannot read, so trying again will not help. The local service's log has the details.")
+        before = "once before" if times == 2 else f"{times - 1} times before"
+        return (f"The local service could not {action}, as it failed {before}: it meets data it cannot read, so "
+                "trying again will not help. The local service's log has the details.")
     return (f"The local service could not {action}: it met data it cannot read. The local service's log has the "
             "details.")
 

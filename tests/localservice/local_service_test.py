@@ -797,7 +797,7 @@ class LocalServiceTest(ServiceTestCase):
         self.assertNotIn("try again", desc.lower())
         again = self.call("GET", "vantry/v7/account/course/")
         self.assertEqual(again[0], 500)
-        self.assertIn("the same way as the 1 time(s) before", again[1]["error"]["desc"])
+        self.assertIn("as it failed once before", again[1]["error"]["desc"])
         self.assertIn("trying again will not help", again[1]["error"]["desc"])
         self.assertIsNone(self.service.process.poll(), "the service stopped")
 
