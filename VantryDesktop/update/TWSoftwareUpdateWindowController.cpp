@@ -196,18 +196,25 @@ void TWSoftwareUpdateWindowController::releaseNotesLinkClicked(const QUrl &addre
     UrlOpener::current().openUrl(address);
 }
 
+Alert TWSoftwareUpdateWindowController::testerAlert()
+{
+    Alert alert;
+    alert.messageText = localized(kTesterMessage);
+    alert.informativeText = localized(kTesterDownloadInformative);
+    alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
+    alert.buttons = QStringList { localized(kTesterDownloadButton), localized(kTesterBypassButton) };
+    // Dismissed, nothing is downloaded.
+    alert.cancelButton = 1;
+    return alert;
+}
+
 void TWSoftwareUpdateWindowController::softwareUpdateDownloadNowButtonWasPressed()
 {
     if (!m_isTest) {
         performDownload();
         return;
     }
-    Alert alert;
-    alert.messageText = localized(kTesterMessage);
-    alert.informativeText = localized(kTesterDownloadInformative);
-    alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
-    alert.buttons = QStringList { localized(kTesterDownloadButton), localized(kTesterBypassButton) };
-    if (AlertPresenter::current().runModal(alert) == 0)
+    if (AlertPresenter::current().runModal(testerAlert()) == 0)
         performDownload();
     else
         updateCheckComplete();
