@@ -339,11 +339,11 @@ def run_comeback(program_path, folder, log):
         cast(station, 1200, AFTER)
         total = BEFORE + DURING + AFTER
         wait_for("the votes after the outage", lambda: store.answers(question) == total, timeout=30)
-        program.click("the poll window's end button", name="endPollingButton")
-        wait_for("the question to end on the service", lambda: question_ended(store, question))
+        # The session ends with its open question, after the station's votes.
         program.click("the toolbar's exit button", name="exitButton")
         program.click("End Session", text="End Session", **{"class": "QPushButton"})
         wait_for("the session to end on the service", lambda: store.session_ended(session))
+        wait_for("the question to end on the service", lambda: question_ended(store, question))
         stored, clickers = stored_once(store, question)
         if stored != total or clickers != total or store.late_answers(question) != 0:
             raise Failure(f"cast {total}, stored {stored} from {clickers} clickers "
