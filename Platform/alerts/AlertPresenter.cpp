@@ -49,18 +49,19 @@ public:
             const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
                 : i == 1                                ? QMessageBox::RejectRole
                                                         : QMessageBox::ActionRole;
-            QPushButton *button = box.addButton(titles[i], role);
-            buttons.append(button);
-            if (titles[i] == QLatin1String("Cancel"))
-                box.setEscapeButton(button);
+            buttons.append(box.addButton(titles[i], role));
         }
+        const int cancel = cancelAnswer(alert);
+        // Escape and the close box: the answer that changes nothing, whatever role Qt gives each button.
+        box.setEscapeButton(buttons.at(cancel));
         box.setDefaultButton(static_cast<QPushButton *>(buttons.first()));
         if (alert.windowLevel != kNormalWindowLevel)
             WindowLevels::current().setWindowLevel(&box, alert.windowLevel);
+        if (alert.closesWith)
+            QObject::connect(alert.closesWith.data(), &QObject::destroyed, &box, &QMessageBox::reject);
         box.exec();
         const qsizetype chosen = buttons.indexOf(box.clickedButton());
-        // Closed without a button (no escape button was set): the last, the way out.
-        return chosen >= 0 ? int(chosen) : int(buttons.size() - 1);
+        return chosen >= 0 ? int(chosen) : cancel;
     }
 };
 
@@ -99,6 +100,15 @@ void AlertPresenter::setApplicationPresenter(AlertPresenter *presenter)
 AlertPresenter *AlertPresenter::applicationPresenter()
 {
     return g_applicationPresenter;
+}
+
+int AlertPresenter::cancelAnswer(const Alert &alert)
+{
+    const QStringList titles = buttonsOf(alert);
+    if (alert.cancelButton >= 0 && alert.cancelButton < titles.size())
+        return alert.cancelButton;
+    const qsizetype cancel = titles.indexOf(QLatin1String("Cancel"));
+    return cancel >= 0 ? int(cancel) : 0;
 }
 
 bool AlertPresenter::answersUnattended()

@@ -5,6 +5,8 @@
 #include "CurrentInstance.h"
 #include "WindowLevels.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,13 @@ struct Alert {
     // In order; the first is the default (Return). None means a single "OK".
     QStringList buttons;
     int windowLevel = kNormalWindowLevel;
+    // The answer that changes nothing (Don't Quit, Keep Waiting, Cancel): Escape and the window's close box
+    // give it, and so does an alert that closes because its question went away. -1: the button titled
+    // "Cancel", else the first.
+    int cancelButton = -1;
+    // What the question is about: when it is destroyed while the alert is up, the question no longer applies
+    // and the alert closes by itself with the cancel answer.
+    QPointer<QObject> closesWith;
 };
 
 class AlertPresenter : public CurrentInstance<AlertPresenter> {
@@ -36,6 +45,8 @@ public:
     // replacement put in place with setCurrent() still takes precedence over it.
     static void setApplicationPresenter(AlertPresenter *presenter);
     static AlertPresenter *applicationPresenter();
+    // The index of alert's answer that changes nothing (see Alert::cancelButton).
+    static int cancelAnswer(const Alert &alert);
     // Whether alerts are answered unattended (KELO_ALERTS_AUTO_ANSWER).
     static bool answersUnattended();
 };

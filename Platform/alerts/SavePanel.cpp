@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStandardPaths>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAlerts)
@@ -19,31 +20,40 @@ class FileDialogSavePanel : public SavePanel {
 public:
     std::optional<SavePanelChoice> runModal(const SavePanelRequest &request) override
     {
-        QFileDialog dialog(request.parent, request.title, startingDirectory(request));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setWindowModality(Qt::ApplicationModal);
+        // On the heap: the window it belongs to may go while it is up (a live session ending), and takes it
+        // along.
+        const QPointer<QFileDialog> dialog
+            = new QFileDialog(request.parent, request.title, startingDirectory(request));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setWindowModality(Qt::ApplicationModal);
         QStringList filters;
         for (const SavePanelFormat &format : request.formats)
             filters.append(filterOf(format));
-        dialog.setNameFilters(filters);
+        dialog->setNameFilters(filters);
         auto choose = [&](int index) {
             if (index < 0 || index >= request.formats.size())
                 return;
-            dialog.setDefaultSuffix(request.formats[index].extension);
-            dialog.selectFile(request.formats[index].fileName);
+            dialog->setDefaultSuffix(request.formats[index].extension);
+            dialog->selectFile(request.formats[index].fileName);
         };
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
             [&](const QString &filter) { choose(int(filters.indexOf(filter))); });
         if (!filters.isEmpty()) {
-            dialog.selectNameFilter(filters.first());
+            dialog->selectNameFilter(filters.first());
             choose(0);
         }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const int result = dialog->exec();
+        if (dialog == nullptr)
+            return std::nullopt;
+        const QStringList files = dialog->selectedFiles();
+        const QString filter = dialog->selectedNameFilter();
+        delete dialog.data();
+        if (result != QDialog::Accepted || files.isEmpty())
             return std::nullopt;
         SavePanelChoice choice;
-        choice.filePath = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
-        choice.formatIndex = std::max(0, int(filters.indexOf(dialog.selectedNameFilter())));
+        choice.filePath = QFileInfo(files.first()).absoluteFilePath();
+        choice.formatIndex = std::max(0, int(filters.indexOf(filter)));
         return choice;
     }
 };

@@ -1179,18 +1179,25 @@ bool TWDashboardWindowController::applicationShouldTerminate()
 {
     if (m_courseSessionToolbar == nullptr && m_quizzingSessionWindowController == nullptr)
         return true;
-    Alert alert;
-    alert.messageText = localized(kQuitAlertMessage);
-    alert.informativeText = localized(kQuitAlertInformative);
-    alert.buttons = { localized(kQuitAlertDontQuit), localized(kQuitAlertQuit) };
-    // Asked from a live session, the question stands above its floating toolbar, or the toolbar covers it.
-    alert.windowLevel = kStatusWindowLevel;
     postWindowLevel(this, kNormalWindowLevel);
-    const int answer = AlertPresenter::current().runModal(alert);
+    const int answer = AlertPresenter::current().runModal(quitAlert());
     if (answer == 1)
         return true;
     postWindowLevel(this, kStatusWindowLevel);
     return false;
+}
+
+Alert TWDashboardWindowController::quitAlert()
+{
+    Alert alert;
+    alert.messageText = localized(kQuitAlertMessage);
+    alert.informativeText = localized(kQuitAlertInformative);
+    alert.buttons = { localized(kQuitAlertDontQuit), localized(kQuitAlertQuit) };
+    // Dismissed, the session goes on.
+    alert.cancelButton = 0;
+    // Asked from a live session, the question stands above its floating toolbar, or the toolbar covers it.
+    alert.windowLevel = kStatusWindowLevel;
+    return alert;
 }
 
 void TWDashboardWindowController::endLiveSessionForTermination(const std::function<void()> &done)

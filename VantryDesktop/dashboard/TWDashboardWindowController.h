@@ -8,6 +8,7 @@
 #include "dashboard/DashboardWindowHost.h"
 #include "dashboard/TWDashboardModel.h"
 
+#include "alerts/AlertPresenter.h"
 #include "records/KeloRoster.h"
 
 #include <QObject>
@@ -66,6 +67,8 @@ public:
     QWidget *window() override { return m_window; }
     void initializeWithProfile(const KeloProfileV2Ptr &profile) override;
     bool applicationShouldTerminate() override;
+    // The question Quit asks while a session runs.
+    static Alert quitAlert();
     void endLiveSessionForTermination(const std::function<void()> &done) override;
     bool handlesApplicationReopen() override;
     void isMoviraGatewayConnectedUpdated(bool connected) override;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -151,8 +152,10 @@ void TWExportModel::exportWithExportFilters(const QStringList &exportFilters, co
     setFileNames(defaultFileName);
     const FormatList offered = KeloProgressDownloadService::filterExportList(
         m_supportedExports.value_or(FormatList()), exportFilters);
+    const QPointer<TWExportModel> alive(this);
     const KeloProgressDownloadPtr chosen = saveDialog(offered);
-    if (chosen == nullptr)
+    // The session this model belongs to may have ended, and taken it along, while the panel was up.
+    if (chosen == nullptr || !alive)
         return;
     downloadExport(chosen, courseId, sessionIds, sessionDate);
 }

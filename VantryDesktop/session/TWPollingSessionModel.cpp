@@ -21,6 +21,7 @@
 #include "service/FacilitatorCredentialedRestApi.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -723,7 +724,11 @@ void TWPollingSessionModel::deleteQuestion(qsizetype index)
     alert.buttons = { Localizer::localizedString(QString::fromLatin1(kDeleteButtonTitle)),
         Localizer::localizedString(QString::fromLatin1(kCancelButtonTitle)) };
     alert.windowLevel = kStatusWindowLevel;
+    const QPointer<TWPollingSessionModel> alive(this);
     const int answer = AlertPresenter::current().runModal(alert);
+    // The session may have ended, and its model gone, while the question was up.
+    if (!alive)
+        return;
     post(kDeleteQuestionModalAlertDidShowNotification);
     if (answer != 0)
         return;

@@ -198,19 +198,26 @@ void TWSoftwareUpdateWindowController::releaseNotesLinkClicked(const QUrl &addre
     UrlOpener::current().openUrl(address);
 }
 
+Alert TWSoftwareUpdateWindowController::testerAlert()
+{
+    Alert alert;
+    alert.messageText = localized(kTesterMessage);
+    alert.informativeText = localized(kTesterDownloadInformative);
+    alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
+    alert.buttons = QStringList { localized(kTesterDownloadButton), localized(kTesterBypassButton) };
+    // Dismissed, nothing is downloaded.
+    alert.cancelButton = 1;
+    return alert;
+}
+
 void TWSoftwareUpdateWindowController::softwareUpdateDownloadNowButtonWasPressed()
 {
     if (!m_isTest) {
         performDownload();
         return;
     }
-    Alert alert;
-    alert.messageText = localized(kTesterMessage);
-    alert.informativeText = localized(kTesterDownloadInformative);
-    alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
-    alert.buttons = QStringList { localized(kTesterDownloadButton), localized(kTesterBypassButton) };
     const QPointer<TWSoftwareUpdateWindowController> self(this);
-    const int answer = AlertPresenter::current().runModal(alert);
+    const int answer = AlertPresenter::current().runModal(testerAlert());
     if (self == nullptr)
         return;
     // Only Download downloads; any other way out of the alert goes on without updating.

@@ -15,6 +15,7 @@
 #include "update/TWInputBlockingWindow.h"
 #include "update/UpdateInstaller.h"
 
+#include "alerts/AlertPresenter.h"
 #include "records/KeloUpdateCheckResponseV2.h"
 
 #include <QByteArray>
@@ -98,6 +99,8 @@ public:
     bool isTest() const { return m_isTest; }
 
     void softwareUpdateDownloadNowButtonWasPressed();
+    // The tester's question before a download: Download or Bypass.
+    static Alert testerAlert();
     void softwareUpdateRemindMeLaterButtonWasPressed();
     void softwareUpdateQuitButtonWasPressed();
     void softwareUpdateSkipThisVersionButtonWasPressed();

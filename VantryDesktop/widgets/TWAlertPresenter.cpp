@@ -2,6 +2,7 @@
 
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
+#include "widgets/TWFocusOnClick.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWWindowPlacement.h"
 
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int kIconSide = 56;
-constexpr char kCancelTitle[] = "Cancel";
 
 QPixmap iconFor(const Alert &alert)
 {
@@ -28,13 +28,6 @@ QPixmap iconFor(const Alert &alert)
             return given;
     }
     return TWImages::pixmap(QString::fromUtf8(kAlertIconImage), QSize(kIconSide, kIconSide));
-}
-
-// Closed without a button: Cancel where there is one, else the last button, the way out.
-int wayOut(const QStringList &titles)
-{
-    const qsizetype cancel = titles.indexOf(QLatin1String(kCancelTitle));
-    return int(cancel >= 0 ? cancel : titles.size() - 1);
 }
 
 } // namespace
@@ -58,7 +51,7 @@ void TWAlertPresenter::install()
 int TWAlertPresenter::runModal(const Alert &alert)
 {
     const QStringList titles = alert.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.buttons;
-    return titles.size() <= 2 ? runInAlertWindow(alert, titles) : runInMessageBox(alert, titles);
+    return titles.size() <= 2 ? runInAlertWindow(alert) : runInMessageBox(alert, titles);
 }
 
 std::unique_ptr<TWAlertWindowController> TWAlertPresenter::alertWindowFor(
@@ -77,6 +70,9 @@ std::unique_ptr<TWAlertWindowController> TWAlertPresenter::alertWindowFor(
         // The one button takes the focus the alternate would have had.
         controller->defaultButton()->setFocus();
     }
+    // Escape and the close box: the answer that changes nothing.
+    controller->setCancelButton(
+        cancelAnswer(alert) == 1 ? controller->alternateButton() : controller->defaultButton());
     if (auto *message = window->findChild<QLabel *>(QStringLiteral("messageLabel")))
         message->setVisible(!alert.informativeText.isEmpty());
     if (auto *icon = window->findChild<QLabel *>(QStringLiteral("iconLabel")))
@@ -84,7 +80,7 @@ std::unique_ptr<TWAlertWindowController> TWAlertPresenter::alertWindowFor(
     return controller;
 }
 
-int TWAlertPresenter::runInAlertWindow(const Alert &alert, const QStringList &titles)
+int TWAlertPresenter::runInAlertWindow(const Alert &alert)
 {
     int chosen = -1;
     QPointer<QDialog> window;
@@ -95,8 +91,9 @@ int TWAlertPresenter::runInAlertWindow(const Alert &alert, const QStringList &ti
                   window->accept();
           });
     window = controller->window();
-    exec(window, alert.windowLevel);
-    return chosen >= 0 ? chosen : wayOut(titles);
+    exec(window, alert);
+    // Closed without a button (Escape, the close box, the question gone): the answer that changes nothing.
+    return chosen >= 0 ? chosen : cancelAnswer(alert);
 }
 
 int TWAlertPresenter::runInMessageBox(const Alert &alert, const QStringList &titles)
@@ -120,24 +117,37 @@ int TWAlertPresenter::runInMessageBox(const Alert &alert, const QStringList &tit
         buttons.append(box.addButton(titles.at(i), role));
     }
     box.setDefaultButton(static_cast<QPushButton *>(buttons.first()));
-    if (const qsizetype cancel = titles.indexOf(QLatin1String(kCancelTitle)); cancel >= 0)
-        box.setEscapeButton(buttons.at(cancel));
-    exec(&box, alert.windowLevel);
+    // Escape and the close box answer with the button that changes nothing, whatever role Qt gives it.
+    box.setEscapeButton(buttons.at(cancelAnswer(alert)));
+    exec(&box, alert);
     const qsizetype chosen = buttons.indexOf(box.clickedButton());
-    return chosen >= 0 ? int(chosen) : wayOut(titles);
+    return chosen >= 0 ? int(chosen) : cancelAnswer(alert);
 }
 
-void TWAlertPresenter::exec(QDialog *window, int windowLevel)
+void TWAlertPresenter::exec(QDialog *window, const Alert &alert)
 {
+    const int windowLevel = alert.windowLevel;
     window->setWindowTitle(windowTitle());
     window->setWindowModality(Qt::ApplicationModal);
     window->adjustSize();
-    TWWindowPlacement::centerOnOpener(window, TWWindowPlacement::openerOf(window));
+    const QPointer<QWidget> opener = TWWindowPlacement::openerOf(window);
+    TWWindowPlacement::centerOnOpener(window, opener);
     if (windowLevel != kNormalWindowLevel)
         WindowLevels::current().setWindowLevel(window, windowLevel);
     if (m_shownHandler) {
         const ShownHandler handler = m_shownHandler;
         QTimer::singleShot(0, window, [handler, window] { handler(window); });
     }
+    bool questionWent = false;
+    if (alert.closesWith)
+        QObject::connect(alert.closesWith.data(), &QObject::destroyed, window, [window, &questionWent] {
+            questionWent = true;
+            window->reject();
+        });
     window->exec();
+    // Answered, the keys go back to the window that asked (a floating session window takes no focus by
+    // itself, and the window manager would leave them nowhere). An alert that closed by itself leaves the
+    // focus where the instructor has it.
+    if (!questionWent && opener && opener->isVisible())
+        TWFocusOnClick::takeFocus(opener);
 }

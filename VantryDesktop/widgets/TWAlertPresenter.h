@@ -35,10 +35,11 @@ public:
         const Alert &alert, const std::function<void(int)> &answered);
 
 private:
-    int runInAlertWindow(const Alert &alert, const QStringList &titles);
+    int runInAlertWindow(const Alert &alert);
     int runInMessageBox(const Alert &alert, const QStringList &titles);
-    // Shows window modally over the window that opened it and waits.
-    void exec(QDialog *window, int windowLevel);
+    // Shows window modally over the window that opened it and waits; it closes by itself when the alert's
+    // question goes away.
+    void exec(QDialog *window, const Alert &alert);
 
     ShownHandler m_shownHandler;
 };

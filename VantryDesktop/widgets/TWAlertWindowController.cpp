@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 
@@ -107,6 +108,7 @@ void TWAlertWindowController::loadWindow()
     m_hyperlinkLabel = m_window->findChild<TWClickableTextField *>(QStringLiteral("hyperlinkLabel"));
     if (auto *icon = m_window->findChild<QLabel *>(QStringLiteral("iconLabel")))
         icon->setPixmap(TWImages::pixmap(QString::fromUtf8(kAlertIconImage), QSize(kIconSide, kIconSide)));
+    m_cancelButton = m_defaultButton;
     if (m_defaultButton != nullptr)
         connect(m_defaultButton, &QPushButton::clicked, this, &TWAlertWindowController::defaultButtonClicked);
     if (m_alternateButton != nullptr)
@@ -238,7 +240,23 @@ void TWAlertWindowController::showWindow()
 
 bool TWAlertWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close)
+    if (watched != m_window)
+        return false;
+    // Escape and the close box answer the question with the button that changes nothing, so that its
+    // asker hears an answer rather than losing its window. A close the program asks for closes only.
+    const bool escape = event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier;
+    const bool closeBox = event->type() == QEvent::Close && event->spontaneous();
+    if ((escape || closeBox) && m_cancelButton != nullptr && m_cancelButton->isVisible()
+        && m_cancelButton->isEnabled()) {
+        const QPointer<QWidget> window = m_window;
+        m_cancelButton->click();
+        // The answer may have let the window go; else the close box goes on closing it.
+        if (escape || window == nullptr)
+            return true;
+    }
+    if (event->type() == QEvent::Close)
         cleanup();
     return false;
 }

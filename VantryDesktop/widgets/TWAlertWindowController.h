@@ -2,7 +2,8 @@
 // The application's own alert windows, for a few decisions (ending a session or a quiz, a failed update, a
 // gradebook that did not open): one of three layouts filled from a model, up to two buttons whose
 // callbacks the caller supplies, and in two of the layouts a link. The caller owns the controller, shows
-// its window and closes it; Return presses the default button.
+// its window and closes it; Return presses the default button, Escape and the close box the cancel button
+// (the answer that changes nothing: the default button unless the caller names the other).
 
 #include "widgets/TWAlertViewModel.h"
 
@@ -47,6 +48,9 @@ public:
 
     void addDefaultButtonWithTitle(const QString &title, Handler handler);
     void addAlternateButtonWithTitle(const QString &title, Handler handler);
+    // The button Escape and the window's close box press: the default or the alternate button.
+    void setCancelButton(QPushButton *button) { m_cancelButton = button; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
     // Replaces the default button's callback only.
     void updateDefaultButtonActionWithHandler(Handler handler);
 
@@ -87,5 +91,6 @@ private:
     QPointer<QLabel> m_messageAfterHyperlinkLabel;
     QPointer<QPushButton> m_defaultButton;
     QPointer<QPushButton> m_alternateButton;
+    QPointer<QPushButton> m_cancelButton;
     QPointer<TWClickableTextField> m_hyperlinkLabel;
 };

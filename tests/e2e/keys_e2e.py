@@ -157,6 +157,18 @@ def end_session_by_keys(program, store, session):
     wait_for("the service to end the session", lambda: store.session_ended(session))
 
 
+def start_question_by_keys(program, store):
+    """From the toolbar that has the focus: Tab to POLLING, Space, Tab to the poll window's start button, Space;
+    returns the question once it runs on the service."""
+    tab_to(program, "the toolbar's POLLING button", name="pollingButton")
+    program.key("Space on POLLING", "space")
+    wait_for("the poll window to take the focus", lambda: active(program, name="pollView"))
+    tab_to(program, "the poll window's start button", name="startPollingButton")
+    program.key("Space on the start button", "space")
+    question, _ = wait_for("the question on the service", lambda: store.open_question())
+    return question
+
+
 def run_keys_alone(program_path, folder, log):
     with harness.program_run(program_path, folder, log, harness.CLASS_RATE) as run:
         program, store, key = run.program, run.store, run.program.key
@@ -195,12 +207,7 @@ def run_keys_alone(program_path, folder, log):
         print(f"e2e: Return on Start Polling Session started a session of {course}; the toolbar has the focus",
               flush=True)
 
-        tab_to(program, "the toolbar's POLLING button", name="pollingButton")
-        key("Space on POLLING", "space")
-        wait_for("the poll window to take the focus", lambda: active(program, name="pollView"))
-        tab_to(program, "the poll window's start button", name="startPollingButton")
-        key("Space on the start button", "space")
-        question, _ = wait_for("the question on the service", lambda: store.open_question())
+        question = start_question_by_keys(program, store)
         wait_for("the class's answers", lambda: store.answers(question) > 0, timeout=45)
         program.wait_visible("the stop button", name="endPollingButton")
         # The stop button takes the focus from the start button the key pressed.
@@ -228,13 +235,102 @@ def run_keys_alone(program_path, folder, log):
         print(f"e2e: the menu's key started a session of {course}, ended by keys", flush=True)
 
 
+CLICKER_VOTES = 9
+
+
+def sign_in_by_keys(program):
+    wait_for("the e-mail field to have the focus", lambda: focused(program, name="emailField"))
+    program.pointer.type(harness.EMAIL)
+    program.key("Tab to the password", "Tab")
+    wait_for("the password field to have the focus", lambda: focused(program, name="passwordField"))
+    program.pointer.type(harness.PASSWORD)
+    program.key("Return to sign in", "Return")
+    program.wait_visible("the dashboard", name="TWDashboardWindow")
+    wait_for("the dashboard to have the focus", lambda: active(program, name="TWDashboardWindow"))
+
+
+def toolbar_has_the_keys(program, after):
+    if not wait_for(f"the toolbar to have the keys after {after}",
+                    lambda: active(program, name="TWMasterToolbarPanel"), timeout=10, fail=False):
+        raise Failure(f"after {after} no window of the session has the keys (focus: {focus_widget(program)})")
+    print(f"e2e: after {after} the toolbar has the keys", flush=True)
+
+
+def run_questions_by_keys(program_path, folder, log):
+    """The session's questions answered by the keys a user presses to dismiss them (the alerts are not answered
+    unattended): End Your Session? and the Quit question, each dismissed by Escape, leave the session running and
+    give the keys back to the toolbar; the course window opened from the toolbar, closed by the window manager's
+    key, too. Then the session ends by the keys, without quitting, with every vote cast stored once."""
+    with harness.program_run(program_path, folder, log, 0, station=True,
+                             env={"KELO_ALERTS_AUTO_ANSWER": None}) as run:
+        program, store, station, key = run.program, run.store, run.station, run.program.key
+        sign_in_by_keys(program)
+        key("the menu's Start Polling Session key", START_SESSION_KEYS)
+        wait_for("the toolbar to take the focus", lambda: active(program, name="TWMasterToolbarPanel"))
+        session, _ = wait_for("the session on the service", lambda: open_session(store))
+
+        question = start_question_by_keys(program, store)
+        wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
+        replies = harness.cast_votes(station, 300, CLICKER_VOTES)
+        if replies != ["ok"] * CLICKER_VOTES:
+            raise Failure(f"the station refused votes while the question was open: {replies}")
+        wait_for("the service to store every vote", lambda: store.answers(question) == CLICKER_VOTES)
+        wait_for("the stop button to have the focus", lambda: focused(program, name="endPollingButton"))
+        key("Return on the stop button", "Return")
+        wait_for("the question to end on the service", lambda: store.open_question() is None)
+        tab_to(program, "the poll window's close button", name="pollCloseButton")
+        key("Return on the poll window's close button", "Return")
+        toolbar_has_the_keys(program, "the poll window closed")
+
+        # End Your Session?, dismissed.
+        tab_to(program, "the toolbar's exit button", name="exitButton")
+        key("Space on the exit button", "space")
+        program.wait_visible("the End Session question", text="End Session", **{"class": "QPushButton"})
+        key("Escape on End Your Session?", "Escape")
+        wait_for("the question to go", lambda: not program.widgets(text="End Session", **{"class": "QPushButton"}))
+        toolbar_has_the_keys(program, "Escape on End Your Session?")
+        if store.session_ended(session):
+            raise Failure("Escape on End Your Session? ended the session")
+
+        # The Quit question, dismissed: the program runs on, the session open on the service.
+        key("Ctrl+Q in the live session", "ctrl+q")
+        program.wait_visible("the Quit question", text="Don't Quit", **{"class": "QPushButton"})
+        key("Escape on the Quit question", "Escape")
+        wait_for("the Quit question to go", lambda: not program.widgets(text="Don't Quit", **{"class": "QPushButton"}))
+        if not run.alive():
+            raise Failure("Escape on the Quit question quit the program")
+        toolbar_has_the_keys(program, "Escape on the Quit question")
+        if store.session_ended(session):
+            raise Failure("Escape on the Quit question ended the session on the service")
+        print("e2e: Escape on the Quit question leaves the program running and the session open", flush=True)
+
+        # The course window opened from the toolbar, closed by the window manager's key.
+        tab_to(program, "the toolbar's settings button", name="settingsButton")
+        key("Space on the settings button", "space")
+        wait_for("the course window to take the focus", lambda: active(program, name="TWCreateCourseWindow"),
+                 timeout=10)
+        key("Alt+F4 on the course window", "alt+F4")
+        toolbar_has_the_keys(program, "the course window closed")
+
+        end_session_by_keys(program, store, session)
+        if not run.alive():
+            raise Failure("the program ended with the session")
+        stored, clickers = store.one("SELECT COUNT(*), COUNT(DISTINCT clicker_id) FROM answers WHERE question_id = ?",
+                                     question)
+        if stored != CLICKER_VOTES or clickers != CLICKER_VOTES or store.late_answers(question) != 0:
+            raise Failure(f"cast {CLICKER_VOTES}, stored {stored} from {clickers} clickers")
+        print(f"e2e: the session ended by keys alone; the {stored} votes cast are stored once", flush=True)
+
+
 def run(program_path, folder, log):
     first = os.path.join(folder, "application-keys")
     second = os.path.join(folder, "keys-alone")
-    os.makedirs(first)
-    os.makedirs(second)
+    third = os.path.join(folder, "questions-by-keys")
+    for each in (first, second, third):
+        os.makedirs(each)
     run_application_keys(program_path, first, log)
     run_keys_alone(program_path, second, log)
+    run_questions_by_keys(program_path, third, log)
 
 
 def main():

@@ -22,7 +22,12 @@ Cancel is stored once, and the question and the session end there (not before th
 program quit while the service is still away: the left session is kept on disk (0600), and at the program's next
 start (signed in as the same instructor) its votes arrive once and the session ends.
 
-    outage_e2e.py [riding|stop|restart|leave] PROGRAM
+Scenario "comeback": Cancel during an outage with votes held, and the service back while the alert about them is
+open (for 8 s); then Leave Anyway, where the alert still shows it: the program runs on, the alert has closed as
+the session came back (nothing to leave then), every vote cast is stored once, and the session, live again, ends
+by the toolbar with its question and its votes.
+
+    outage_e2e.py [riding|stop|restart|leave|comeback] PROGRAM
 """
 import glob
 import json
@@ -294,8 +299,65 @@ def run_leave(program_path, folder, log):
             harness.stop_group(again)
 
 
+def run_comeback(program_path, folder, log):
+    with harness.program_run(program_path, folder, log, 0, station=True, env=LEAVE_ENVIRONMENT) as run:
+        program, store, station, port = run.program, run.store, run.station, run.port
+        start_polling(program)
+        program.click("the poll window's start button", name="startPollingButton")
+        question, _ = wait_for("the question on the service", store.open_question)
+        session = store.session_of(question)
+        wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
+        cast(station, 1000, BEFORE)
+        wait_for("the votes before the outage", lambda: store.answers(question) == BEFORE)
+
+        start_outage(port, 600)
+        program.wait_visible("the reconnect panel", name="TWReconnectSessionWindow")
+        cast(station, 1100, DURING)
+        program.click("the reconnect panel's Cancel", name="reconnectCancelButton")
+        asked = {"text": f"{DURING} clicker votes are still waiting for the service."}
+        program.wait_visible("the alert about the held votes", **asked)
+        start_outage(port, 0)
+        # The instructor reads the alert for a while; the service answers meanwhile.
+        time.sleep(8.0)
+        if not run.alive():
+            raise Failure("the program ended while the alert was open and the service came back")
+        leave = {"text": "Leave Anyway", "class": "QPushButton"}
+        still_asked = bool(program.widgets(**asked)) and bool(program.widgets(**leave))
+        if still_asked:
+            program.click("Leave Anyway", **leave)
+        wait_for("the reconnect panel to go", lambda: not program.widgets(name="TWReconnectSessionWindow"))
+        if not run.alive():
+            raise Failure("the program ended after Leave Anyway")
+        if still_asked:
+            raise Failure("the alert about the held votes stayed open after the session came back")
+        print("e2e: the alert closed by itself as the session came back; the program runs on", flush=True)
+
+        wait_for("every vote on the service", lambda: store.answers(question) == BEFORE + DURING, timeout=30)
+        program.wait_visible("the toolbar, live again", name="pollingButton")
+        if store.session_ended(session) or question_ended(store, question):
+            raise Failure("the session or its question ended on the service though nothing was left")
+        cast(station, 1200, AFTER)
+        total = BEFORE + DURING + AFTER
+        wait_for("the votes after the outage", lambda: store.answers(question) == total, timeout=30)
+        # The session ends with its open question, after the station's votes.
+        program.click("the toolbar's exit button", name="exitButton")
+        program.click("End Session", text="End Session", **{"class": "QPushButton"})
+        wait_for("the session to end on the service", lambda: store.session_ended(session))
+        wait_for("the question to end on the service", lambda: question_ended(store, question))
+        stored, clickers = stored_once(store, question)
+        if stored != total or clickers != total or store.late_answers(question) != 0:
+            raise Failure(f"cast {total}, stored {stored} from {clickers} clickers "
+                          f"({store.late_answers(question)} after the question's end)")
+        if kept_files(folder):
+            raise Failure(f"a session was kept though none was left: {kept_files(folder)}")
+        if not run.alive():
+            raise Failure("the program ended with the session")
+        print(f"e2e: the {total} votes cast were stored once; the session ended by the toolbar", flush=True)
+
+
 def main():
-    scenarios = {"riding": run, "stop": run_stop, "restart": run_restart, "leave": run_leave}
+    scenarios = {"riding": run, "stop": run_stop, "restart": run_restart, "leave": run_leave,
+                 "comeback": run_comeback}
     if len(sys.argv) == 3 and sys.argv[1] in scenarios:
         scenario = sys.argv.pop(1)
     elif len(sys.argv) == 2:

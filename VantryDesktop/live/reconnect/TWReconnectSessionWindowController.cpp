@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
@@ -68,11 +69,32 @@ TWReconnectSessionWindowController::TWReconnectSessionWindowController(QObject *
 
 TWReconnectSessionWindowController::~TWReconnectSessionWindowController() = default;
 
+bool TWReconnectSessionWindowController::confirmCancel()
+{
+    if (!m_confirmCancel)
+        return true;
+    // The question runs in a nested event loop: the socket may open again meanwhile, or the session end,
+    // and the session then lets this panel go. Its question no longer applies, and closes; the panel goes
+    // once the question has returned here (see letGo).
+    auto *question = new QObject(this);
+    m_cancelQuestion = question;
+    m_isAskingToCancel = true;
+    const bool confirmed = m_confirmCancel();
+    m_isAskingToCancel = false;
+    delete m_cancelQuestion.data();
+    if (m_isLetGo) {
+        deleteLater();
+        return false;
+    }
+    // Answered after the reconnect succeeded: there is nothing to leave any more.
+    return confirmed && !m_isReconnectSuceeded && !m_canceled;
+}
+
 void TWReconnectSessionWindowController::cancel()
 {
     if (m_canceled || m_isReconnectSuceeded)
         return;
-    if (m_confirmCancel && !m_confirmCancel())
+    if (!confirmCancel())
         return;
     m_canceled = true;
     if (window())
@@ -83,8 +105,30 @@ void TWReconnectSessionWindowController::reconnectSuceeded()
 {
     m_canceled = false;
     m_isReconnectSuceeded = true;
+    // A question about giving the reconnect up no longer applies.
+    delete m_cancelQuestion.data();
     if (window())
         window()->close();
+}
+
+void TWReconnectSessionWindowController::letGo(std::unique_ptr<TWReconnectSessionWindowController> panel)
+{
+    if (panel && panel->m_isAskingToCancel)
+        letGoLater(panel.release());
+}
+
+void TWReconnectSessionWindowController::letGoLater(TWReconnectSessionWindowController *panel)
+{
+    if (panel == nullptr)
+        return;
+    if (!panel->m_isAskingToCancel) {
+        panel->deleteLater();
+        return;
+    }
+    // Its Cancel waits on the question in a nested event loop, under its window's own events: the question
+    // closes now, and the panel goes when it has returned.
+    panel->m_isLetGo = true;
+    delete panel->m_cancelQuestion.data();
 }
 
 void TWReconnectSessionWindowController::setStopQuestionAction(std::function<void()> stop)
@@ -113,7 +157,9 @@ bool TWReconnectSessionWindowController::eventFilter(QObject *watched, QEvent *e
 {
     if (watched == window() && event->type() == QEvent::Close) {
         // The title bar's close gives the reconnect up as Cancel does, and asks the same first.
-        if (!m_canceled && !m_isReconnectSuceeded && m_confirmCancel && !m_confirmCancel()) {
+        // The socket may open again while the question is up: the panel then closes as when it does.
+        if (!m_canceled && !m_isReconnectSuceeded && m_confirmCancel && !confirmCancel()
+            && !m_isReconnectSuceeded) {
             event->ignore();
             return true;
         }

@@ -10,8 +10,11 @@
 
 #include "alerts/AlertPresenter.h"
 
+#include <QPointer>
+
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -52,8 +55,13 @@ public:
     void setIsReconnectSuceeded(bool succeeded) { m_isReconnectSuceeded = succeeded; }
 
     // Asked before Cancel (or the title bar's close) gives the reconnect up; false keeps the panel up and the
-    // reconnect running. Closes for other reasons (the socket opened, the session ended) do not ask.
+    // reconnect running. Closes for other reasons (the socket opened, the session ended) do not ask. The
+    // panel may be closed, or let go, while the question is up (the socket opened again): its answer then
+    // gives nothing up.
     void setCancelConfirmation(std::function<bool()> confirm) { m_confirmCancel = std::move(confirm); }
+    // While the question above is asked: an object that goes when the question no longer applies (the
+    // reconnect succeeded, the panel was let go), for its alert's Alert::closesWith. Null otherwise.
+    QObject *cancelQuestion() const { return m_cancelQuestion; }
     // Shows the Stop Question button, which runs stop; an empty action hides it.
     void setStopQuestionAction(std::function<void()> stop);
     // The question's Stop was pressed: the button goes and the panel says so.
@@ -63,6 +71,11 @@ public:
     QPushButton *stopQuestionButton() const { return m_stopQuestionButton; }
     QLabel *questionStateLabel() const { return m_questionState; }
     QProgressBar *progressIndicator() const { return m_progressIndicator; }
+
+    // Deletes panel, or, while its Cancel waits on its question in a nested event loop, closes the question
+    // and deletes the panel once the question has returned. letGoLater deletes it later in any case.
+    static void letGo(std::unique_ptr<TWReconnectSessionWindowController> panel);
+    static void letGoLater(TWReconnectSessionWindowController *panel);
 
     // The same alert object every time.
     static const Alert &sessionReconnectFailedAlert();
@@ -76,6 +89,8 @@ protected:
 
 private:
     void windowWillClose();
+    // The cancel confirmation's answer, false when the panel no longer has anything to give up.
+    bool confirmCancel();
 
     bool m_canceled = false;
     bool m_isReconnectSuceeded = false;
@@ -84,5 +99,8 @@ private:
     QLabel *m_questionState = nullptr;
     std::function<void()> m_stopQuestion;
     std::function<bool()> m_confirmCancel;
+    QPointer<QObject> m_cancelQuestion;
+    bool m_isAskingToCancel = false;
+    bool m_isLetGo = false;
     QProgressBar *m_progressIndicator = nullptr;
 };

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -669,8 +670,10 @@ void TWQuizzingAnswersAndResultsWindowController::addQuestionButton()
         alert.buttons = QStringList { u"No"_s, u"Yes"_s };
         alert.windowLevel = kStatusWindowLevel;
         m_model->setWindowLevel(kNormalWindowLevel);
+        const QPointer<TWQuizzingAnswersAndResultsWindowController> alive(this);
         const int answer = AlertPresenter::current().runModal(alert);
-        if (!m_model)
+        // The session may have ended, and this window gone, while the question was up.
+        if (!alive || !m_model)
             return;
         m_model->setWindowLevel(kStatusWindowLevel);
         if (answer != 1)

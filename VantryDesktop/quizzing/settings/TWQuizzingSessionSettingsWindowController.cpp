@@ -21,6 +21,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -296,13 +297,15 @@ void TWQuizzingSessionSettingsWindowController::saveButton()
         return;
     const qint64 questions = m_viewModel->numberOfQuestions();
     bool save = true;
+    const QPointer<TWQuizzingSessionSettingsWindowController> alive(this);
     if ((m_viewModel->isAnyQuestionGraded() || m_viewModel->isAnyQuestionHaveFeedback())
         && questions < m_viewModel->numberOfQuizQuestions())
         // Only this question: the clicker question is not asked on top of it.
         save = AlertPresenter::current().runModal(decreaseQuestionsAlert()) == 1;
     else if (questions > kClickerQuestionLimit && GatewayPort::current().isGatewayConnected())
         save = AlertPresenter::current().runModal(clickerLimitAlert(questions)) == 1;
-    if (!save || !m_viewModel)
+    // The sheet may have gone with its session while the question was up.
+    if (!save || !alive || !m_viewModel)
         return;
     qCInfo(lcKeloQuizzing) << "Saving the quiz settings:" << questions << "questions";
     m_viewModel->updateQuizSettings();

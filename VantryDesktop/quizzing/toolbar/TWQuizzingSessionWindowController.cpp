@@ -44,6 +44,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -490,7 +491,7 @@ void TWQuizzingSessionWindowController::socketDidChangeState(
                 TWReconnectSessionWindowController *panel = m_reconnectingWindow.get();
                 panel->disconnect(this);
                 panel->reconnectSuceeded();
-                m_reconnectingWindow.reset();
+                TWReconnectSessionWindowController::letGo(std::move(m_reconnectingWindow));
             }
             displayWindows();
             reloadAfterReconnect();
@@ -547,9 +548,13 @@ void TWQuizzingSessionWindowController::showReconnectPanel()
         window->activateWindow();
     }
     // Giving up with the station's answers still held loses them: the instructor is told first.
-    panel->setCancelConfirmation([] {
-        return StationVotes::leaveWithHeldVotes(
-            [](const Alert &alert) { return AlertPresenter::current().runModal(alert); });
+    panel->setCancelConfirmation([panel] {
+        return StationVotes::leaveWithHeldVotes([panel](const Alert &alert) {
+            // The session coming back closes the question: there is nothing to leave then.
+            Alert question = alert;
+            question.closesWith = panel->cancelQuestion();
+            return AlertPresenter::current().runModal(question);
+        });
     });
     connect(panel, &TWReconnectSessionWindowController::panelWillClose, this, [this, panel] {
         if (panel->canceled())
@@ -564,7 +569,7 @@ void TWQuizzingSessionWindowController::closeReconnectPanel()
     m_reconnectingWindow->disconnect(this);
     if (QWidget *window = m_reconnectingWindow->window())
         window->hide();
-    m_reconnectingWindow.reset();
+    TWReconnectSessionWindowController::letGo(std::move(m_reconnectingWindow));
 }
 
 void TWQuizzingSessionWindowController::cancelReconnect()
@@ -573,7 +578,8 @@ void TWQuizzingSessionWindowController::cancelReconnect()
         return;
     qCInfo(lcKeloQuizzing, "Quizzing session reconnect canceled.");
     m_reconnectRetry.stop();
-    m_reconnectingWindow.reset();
+    if (m_reconnectingWindow)
+        TWReconnectSessionWindowController::letGo(std::move(m_reconnectingWindow));
     keepWhatIsLeft();
     stopStartedGatewaySession();
     if (m_socket)
@@ -702,6 +708,8 @@ void TWQuizzingSessionWindowController::courseSettingsWindowWillClose()
         m_model->setIsSettingsWindowVisible(false);
         m_model->setWindowLevel(kStatusWindowLevel);
     }
+    // The course window had the keys (it is modal): they go back to the toolbar that opened it.
+    TWFocusOnClick::takeFocus(m_panel);
 }
 
 QRect TWQuizzingSessionWindowController::frameKeepingTopRight(const QRect &oldFrame, const QSize &newSize)
@@ -1065,6 +1073,8 @@ void TWQuizzingSessionWindowController::dontEndPressed()
         return;
     m_model->setIsSessionEndAlertHidden(true);
     m_model->setWindowLevel(kStatusWindowLevel);
+    // The question had the keys: they go back to the toolbar that asked it.
+    TWFocusOnClick::takeFocus(m_panel);
 }
 
 void TWQuizzingSessionWindowController::endSessionPressed()
@@ -1126,14 +1136,20 @@ void TWQuizzingSessionWindowController::requestSessionEnd()
                 payload.setApplicationContext(QString::asprintf("%d %s\n", __LINE__, "endSession"));
                 payload.setSessionId(sessionId.description());
                 KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
-                if (AlertPresenter::current().runModal(endSessionFailureAlert()) == 0) {
+                const QPointer<TWQuizzingSessionWindowController> alive(this);
+                const int answer = AlertPresenter::current().runModal(endSessionFailureAlert());
+                // The session may have ended another way (closed by the service, the program quitting).
+                if (!alive || !m_panel || m_isCleanedUp)
+                    return;
+                if (answer == 0) {
                     requestSessionEnd();
                     return;
                 }
             }
             // Before the station's session stops: the answers it still holds are not counted, and are told.
+            const QPointer<TWQuizzingSessionWindowController> alive(this);
             StationVotes::tellNotCounted();
-            if (!m_panel || m_isCleanedUp)
+            if (!alive || !m_panel || m_isCleanedUp)
                 return;
             if (m_model)
                 m_model->setIsSessionEndAlertHidden(true);

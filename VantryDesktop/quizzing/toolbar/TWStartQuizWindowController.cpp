@@ -10,6 +10,7 @@
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWFocusOnClick.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWToolbarButtons.h"
@@ -277,6 +278,8 @@ void TWStartQuizWindowController::dontEndPressed()
         return;
     m_model->setIsQuizEndAlertHidden(true);
     m_model->setWindowLevel(kStatusWindowLevel);
+    // The question had the keys: they go back to the window that asked it.
+    TWFocusOnClick::takeFocus(m_window);
 }
 
 void TWStartQuizWindowController::endSessionPressed()

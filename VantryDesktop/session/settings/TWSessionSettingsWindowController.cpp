@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -294,17 +295,26 @@ void TWSessionSettingsWindowController::controlTextDidChange()
     postFieldError(kPointsRespondingKeyPath, false);
 }
 
-void TWSessionSettingsWindowController::displayOverwritePrompt()
+Alert TWSessionSettingsWindowController::overwritePromptAlert()
 {
     Alert alert;
     alert.messageText = localized(kOverwriteScoresQuestion);
     alert.buttons = { localized(kOverwriteYesTitle), localized(kOverwriteNoTitle) };
+    // Dismissed, the scores already given stay as they are.
+    alert.cancelButton = 1;
     alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
     alert.windowLevel = kStatusWindowLevel;
+    return alert;
+}
+
+void TWSessionSettingsWindowController::displayOverwritePrompt()
+{
+    const Alert alert = overwritePromptAlert();
     if (m_window)
         WindowLevels::current().setWindowLevel(m_window, kNormalWindowLevel);
+    const QPointer<TWSessionSettingsWindowController> alive(this);
     const int answer = AlertPresenter::current().runModal(alert);
-    if (!m_model)
+    if (!alive || !m_model)
         return;
     if (answer == 0)
         m_model->setUpdateExistingScores(true);

@@ -9,6 +9,8 @@
 
 #include "results/window/TWSessionSettingsWindow.h"
 
+#include "alerts/AlertPresenter.h"
+
 #include <QPointer>
 
 #include <memory>
@@ -67,6 +69,8 @@ public:
     bool endEditingAndValidate();
     bool validate();
     void displayOverwritePrompt();
+    // "Overwrite existing scores?": Yes or No.
+    static Alert overwritePromptAlert();
     void updateSessionScoreSettings();
     void controlTextDidChange();
     void controlsShouldBeEnabled(bool enabled);

@@ -48,6 +48,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QUrl>
 
@@ -214,6 +215,7 @@ void TWMasterToolbarWindowController::buildPanel()
     m_masterToolbarView->pollingButton()->setObjectName(u"pollingButton"_s);
     m_masterToolbarView->resultsButton()->setObjectName(u"resultsButton"_s);
     m_masterToolbarView->participantsButton()->setObjectName(u"participantsButton"_s);
+    m_masterToolbarView->settingsButton()->setObjectName(u"settingsButton"_s);
     m_masterToolbarView->participantsCounter()->setObjectName(u"participantsCounter"_s);
     if (TWPollView *pollView = m_pollingController->pollView()) {
         pollView->setObjectName(u"pollView"_s);
@@ -560,6 +562,8 @@ void TWMasterToolbarWindowController::dontEndPressed()
         m_attendeesWindowController->updateIsBlockingOverlayHidden(true);
         m_attendeesWindowController->updateBlockingOverlayAlpha(kOverlayAlphaRestored);
     }
+    // The question had the keys: they go back to the toolbar that asked it.
+    TWFocusOnClick::takeFocus(m_panel);
 }
 
 void TWMasterToolbarWindowController::endSessionPressed()
@@ -653,13 +657,12 @@ void TWMasterToolbarWindowController::endSessionFailed(const VantryError &error)
     SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "endSessionWithHandler"),
         SessionTelemetry::idTextOrMissing(
             m_socket ? std::optional<VantryID>(m_socket->sessionId()) : std::nullopt));
-    Alert alert;
-    alert.messageText = localized(kTroubleClosingSessionMessage);
-    alert.informativeText = localized(kTroubleClosingSessionInformative);
-    alert.buttons = { localized(kTryAgainButtonTitle), localized(kNoButtonTitle) };
-    alert.windowLevel = kStatusWindowLevel;
     setWindowLevels(kNormalWindowLevel);
-    const int answer = runModalAlert(alert);
+    const QPointer<TWMasterToolbarWindowController> alive(this);
+    const int answer = runModalAlert(endSessionFailureAlert());
+    // The session may have ended another way (closed by the service, the program quitting) meanwhile.
+    if (!alive || m_isCleanedUp)
+        return;
     if (answer == 0) {
         endSession();
         setWindowLevels(kStatusWindowLevel);
@@ -668,11 +671,25 @@ void TWMasterToolbarWindowController::endSessionFailed(const VantryError &error)
     }
 }
 
+Alert TWMasterToolbarWindowController::endSessionFailureAlert()
+{
+    Alert alert;
+    alert.messageText = localized(kTroubleClosingSessionMessage);
+    alert.informativeText = localized(kTroubleClosingSessionInformative);
+    alert.buttons = { localized(kTryAgainButtonTitle), localized(kNoButtonTitle) };
+    // Dismissed, the session is not let go: the end is asked for again.
+    alert.cancelButton = 0;
+    alert.windowLevel = kStatusWindowLevel;
+    return alert;
+}
+
 int TWMasterToolbarWindowController::runModalAlert(const Alert &alert)
 {
     ++m_modalAlerts;
+    const QPointer<TWMasterToolbarWindowController> alive(this);
     const int answer = AlertPresenter::current().runModal(alert);
-    m_modalAlerts = std::max(0, m_modalAlerts - 1);
+    if (alive)
+        m_modalAlerts = std::max(0, m_modalAlerts - 1);
     return answer;
 }
 
@@ -688,7 +705,10 @@ void TWMasterToolbarWindowController::disconnectAfterEnd()
 {
     // Before the station's session stops: the votes it still holds are not counted, and are told.
     ++m_modalAlerts;
+    const QPointer<TWMasterToolbarWindowController> alive(this);
     StationVotes::tellNotCounted();
+    if (!alive)
+        return;
     m_modalAlerts = std::max(0, m_modalAlerts - 1);
     // Only an open or reconnecting socket reports Closed when it is disconnected.
     const bool canStillReport = m_socket
@@ -1042,6 +1062,8 @@ void TWMasterToolbarWindowController::removeCreateCourseController()
     setWindowLevels(kStatusWindowLevel);
     if (m_pollingController)
         m_pollingController->model()->setCourseSettingsWindowIsVisible(false);
+    // The course window had the keys (it is modal): they go back to the toolbar that opened it.
+    TWFocusOnClick::takeFocus(m_panel);
 }
 
 // ---- Reconnecting ----
@@ -1063,9 +1085,13 @@ void TWMasterToolbarWindowController::socketStartedReconnecting()
     QObject::connect(panel, &TWReconnectSessionWindowController::panelWillClose, this,
         [this, panel] { reconnectPanelWillClose(panel); });
     // Giving up with the station's votes still held loses them: the instructor is told first.
-    panel->setCancelConfirmation([this] {
-        return m_isFailing
-            || StationVotes::leaveWithHeldVotes([this](const Alert &alert) { return runModalAlert(alert); });
+    panel->setCancelConfirmation([this, panel] {
+        return m_isFailing || StationVotes::leaveWithHeldVotes([this, panel](const Alert &alert) {
+            // The session coming back closes the question: there is nothing to leave then.
+            Alert question = alert;
+            question.closesWith = panel->cancelQuestion();
+            return runModalAlert(question);
+        });
     });
     m_pollingController->setServiceUnreachable(true);
     if (m_pollingController->isStopWaitingForService())
@@ -1094,7 +1120,7 @@ void TWMasterToolbarWindowController::socketReopened()
     unHideAll();
     if (TWReconnectSessionWindowController *panel = m_reconnectingWindow.release()) {
         panel->reconnectSuceeded();
-        panel->deleteLater();
+        TWReconnectSessionWindowController::letGoLater(panel);
     }
     // A question stopped meanwhile ends on the service now, after the station's votes.
     m_pollingController->setServiceUnreachable(false);
@@ -1144,7 +1170,10 @@ void TWMasterToolbarWindowController::socketFailed()
     if (m_reconnectingWindow && m_reconnectingWindow->window())
         m_reconnectingWindow->window()->close();
     m_isFailing = false;
+    const QPointer<TWMasterToolbarWindowController> alive(this);
     runModalAlert(TWReconnectSessionWindowController::sessionReconnectFailedAlert());
+    if (!alive)
+        return;
     // Given up after an outage: what the station took is kept for the service as when the instructor leaves.
     if (afterOutage)
         keepWhatIsLeft();
@@ -1168,7 +1197,7 @@ bool TWMasterToolbarWindowController::cancelReconnectSteps()
     m_model->setHiddenWindowsOnReconnect(std::nullopt);
     // Closing: it is let go once its close is over.
     if (TWReconnectSessionWindowController *panel = m_reconnectingWindow.release())
-        panel->deleteLater();
+        TWReconnectSessionWindowController::letGoLater(panel);
     m_model->setReconnectFailed(true);
     m_model->setIsReconnecting(false);
     const bool willReportClosed = m_socket
@@ -1269,7 +1298,7 @@ void TWMasterToolbarWindowController::cleanup()
         panel->setIsReconnectSuceeded(true); // closed with the session, not a cancel
         if (panel->window())
             panel->window()->close();
-        panel->deleteLater();
+        TWReconnectSessionWindowController::letGoLater(panel);
     }
     if (SessionCourseSettingsWindow *settings = m_courseSettings.current(); settings && settings->window())
         settings->window()->close();

@@ -93,6 +93,8 @@ public:
     TWMasterToolbarView *masterToolbarView() const { return m_masterToolbarView; }
     TWPollWindowController *pollingController() const { return m_pollingController.get(); }
     AttendeesWindow *attendeesWindowController() const { return m_attendeesWindowController; }
+    // "Trouble closing the session": Try Again or let it go.
+    static Alert endSessionFailureAlert();
     TWAlertWindowController *alertWindowController() const { return m_alertWindowController.get(); }
     // The "Reconnecting..." panel while a reconnect runs, else null.
     TWReconnectSessionWindowController *reconnectingWindow() const { return m_reconnectingWindow.get(); }

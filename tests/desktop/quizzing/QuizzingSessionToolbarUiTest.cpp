@@ -1,6 +1,7 @@
 // The live quizzing toolbar against the fake service's quizadmin socket and a recording gateway: the
 // session started once, the pushed events turning into participants and progress, starting and ending the
 // quiz, the socket's state table, and the base station's session stopped on every way out.
+#include "CloseBox.h"
 #include "FloatingWindowFocus.h"
 #include "QuizzingToolbarFixture.h"
 
@@ -8,7 +9,9 @@
 #include "quizzing/model/TWQuizzingSessionModel.h"
 #include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
+#include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
+#include "widgets/TWFocusOnClick.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowPlacement.h"
 
@@ -18,12 +21,14 @@
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -224,6 +229,76 @@ TEST_F(QuizzingToolbarTest, LeavingDuringAnOutageKeepsTheStationsAnswersForTheSe
     EXPECT_FALSE(calls.contains(u"sessionStop"_s)) << calls.join(u'|').toStdString();
     EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
     EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+    m_gateway.setIsMoviraGatewayConnected(false);
+}
+
+// "End Your Session?" of a quiz, dismissed by Escape or its close box, answers Don't End and gives the keys
+// back to the toolbar that asked it.
+TEST_F(QuizzingToolbarTest, EndYourSessionDismissedByKeysAnswersDontEndAndTheToolbarHasTheKeys)
+{
+    TWQuizzingSessionWindowController &controller = open();
+    QWidget *toolbar = controller.window();
+    toolbar->show();
+    for (const bool closeBox : { false, true }) {
+        SCOPED_TRACE(closeBox ? "its close box" : "Escape");
+        TWFocusOnClick::takeFocus(toolbar);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(toolbar));
+        controller.closeButton();
+        ASSERT_NE(controller.alertWindowController(), nullptr);
+        QWidget *question = controller.alertWindowController()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+        if (closeBox)
+            pressCloseBox(question);
+        else
+            QTest::keyClick(
+                question->focusWidget() != nullptr ? question->focusWidget() : question, Qt::Key_Escape);
+        EXPECT_FALSE(question->isVisible());
+        EXPECT_TRUE(controller.model()->isSessionEndAlertHidden()) << "Don't End brings the session back";
+        EXPECT_TRUE(QTest::qWaitForWindowActive(toolbar)) << "the keys are left nowhere";
+    }
+}
+
+// The service answers while the question about the held answers is up (the application's own alert window):
+// the question closes by itself, as keeping waiting; nothing is left, kept or stopped, and the panel goes
+// once the question has returned.
+TEST_F(QuizzingToolbarTest, TheSessionComingBackWhileTheLeaveQuestionIsUpClosesItAndLeavesNothing)
+{
+    m_gateway.setIsMoviraGatewayConnected(true);
+    m_gateway.setPendingVotes(5);
+    TWQuizzingSessionWindowController &controller = open();
+    controller.sessionEvent(*VantryID::identifierFromString(userId(9)));
+    const QString session = sessionText();
+    m_gateway.clearCalls();
+    m_posts.clear();
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    const QPointer<TWReconnectSessionWindowController> panel = controller.reconnectingWindow();
+    ASSERT_NE(panel, nullptr);
+    TWAlertPresenter presenter;
+    ScopedCurrent<AlertPresenter> realAlerts(&presenter);
+    bool closedByItself = false;
+    presenter.setShownHandler([&](QDialog *alert) {
+        const QPointer<QDialog> window(alert);
+        controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closedByItself = !window || !window->isVisible();
+        // The instructor's press on Leave Anyway, had the window stayed.
+        if (window && window->isVisible())
+            window->findChild<QPushButton *>(u"alternateButton"_s)->click();
+    });
+    panel->cancelButton()->click();
+    EXPECT_TRUE(closedByItself) << "the question outlived the outage it asked about";
+    EXPECT_EQ(controller.reconnectingWindow(), nullptr);
+    EXPECT_FALSE(controller.getReconnectFailed());
+    EXPECT_FALSE(controller.getIsReconnecting());
+    settle(50ms);
+    EXPECT_TRUE(m_posts.isEmpty()) << m_posts.join(u'|').toStdString();
+    const QStringList calls = m_gateway.calls();
+    EXPECT_FALSE(calls.contains(u"sessionLeave"_s) || calls.contains(u"quizStop"_s)
+        || calls.contains(u"sessionStop"_s))
+        << calls.join(u'|').toStdString();
+    EXPECT_FALSE(m_kept.isWatching(session));
+    EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
+    m_gateway.setPendingVotes(0);
     m_gateway.setIsMoviraGatewayConnected(false);
 }
 

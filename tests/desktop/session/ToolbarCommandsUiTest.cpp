@@ -2,6 +2,7 @@
 // controller over the fake service: start and stop guarded by requests in flight and by the course settings
 // window, collapsing, the answer highlight or the slides, the remote's key table and its question-type index,
 // the windows hidden behind the reconnect panel and brought back, and the ways a reconnect ends.
+#include "CloseBox.h"
 #include "FloatingWindowFocus.h"
 #include "LiveSessionFixture.h"
 
@@ -16,13 +17,19 @@
 #include "session/toolbar/TWInstructorRemote.h"
 #include "session/toolbar/TWMasterToolbarView.h"
 #include "session/toolbar/TWMasterToolbarViewModel.h"
+#include "widgets/TWAlertPresenter.h"
+#include "widgets/TWFocusOnClick.h"
 #include "widgets/TWToolbarButtons.h"
 
 #include "doubles/RecordingSyntheticKeys.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 
@@ -455,6 +462,107 @@ TEST_F(ToolbarCommandsTest, CancelWithVotesHeldAsksFirstAndKeepWaitingKeepsTheRe
         EXPECT_EQ(m_gateway.calls().indexOf(u"sessionStop"_s, left + 1), left + 1);
         EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
         EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+        m_controller.reset();
+    }
+    m_gateway.setPendingVotes(0);
+}
+
+// Each question the toolbar asks, dismissed by keys, gives the keys back to the toolbar (a floating window
+// that takes none by itself, so that the window manager would leave them nowhere): "End Your Session?"
+// (Escape and the close box answer Don't End), the course window opened from the toolbar, an alert.
+TEST_F(ToolbarCommandsTest, TheKeysGoBackToTheToolbarOnceEachOfItsQuestionsIsDismissed)
+{
+    TWMasterToolbarWindowController &controller = quietStart();
+    QWidget *toolbar = controller.window();
+    toolbar->show();
+    const auto onTheToolbar = [&] {
+        // The instructor's click on the toolbar, or the keys that reached it.
+        TWFocusOnClick::takeFocus(toolbar);
+        return QTest::qWaitForWindowActive(toolbar);
+    };
+    const auto escape = [](QWidget *window) {
+        QTest::keyClick(window->focusWidget() != nullptr ? window->focusWidget() : window, Qt::Key_Escape);
+    };
+    for (const bool closeBox : { false, true }) {
+        SCOPED_TRACE(closeBox ? "End Your Session? closed by its close box" : "End Your Session? by Escape");
+        ASSERT_TRUE(onTheToolbar());
+        controller.close();
+        QWidget *question = controller.alertWindowController()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+        if (closeBox)
+            pressCloseBox(question);
+        else
+            escape(question);
+        EXPECT_FALSE(question->isVisible());
+        EXPECT_FALSE(controller.model()->isCloseRequested());
+        EXPECT_TRUE(controller.model()->isBlockingOverlayHidden()) << "Don't End brings the session back";
+        EXPECT_FALSE(controller.isCleanedUp());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(toolbar)) << "the keys are left nowhere";
+    }
+
+    ASSERT_TRUE(onTheToolbar());
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kOpenSettingsWindowWasPressedNotification), controller.masterToolbarView());
+    QWidget *course = visibleCourseSettingsWindow();
+    ASSERT_NE(course, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(course));
+    course->close();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(toolbar)) << "after the course window";
+
+    ASSERT_TRUE(onTheToolbar());
+    TWAlertPresenter presenter;
+    presenter.setShownHandler(escape);
+    EXPECT_EQ(presenter.runModal(TWMasterToolbarWindowController::endSessionFailureAlert()), 0);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(toolbar)) << "after an alert";
+}
+
+// The service answers while the question about the held votes is up (the application's own alert window):
+// the question closes by itself, as keeping waiting, and nothing is left, kept or ended; a Leave Anyway
+// pressed once the session is live again gives nothing up either. The panel goes once the question has
+// returned.
+TEST_F(ToolbarCommandsTest, TheSessionComingBackWhileTheLeaveQuestionIsUpClosesItAndLeavesNothing)
+{
+    for (const bool byCloseButton : { false, true }) {
+        SCOPED_TRACE(byCloseButton ? "title bar's close button" : "Cancel");
+        m_gateway.clearCalls();
+        m_gateway.setPendingVotes(14);
+        TWMasterToolbarWindowController &controller = quietStart();
+        const QString session = sessionText();
+        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+        const QPointer<TWReconnectSessionWindowController> panel = controller.reconnectingWindow();
+        ASSERT_NE(panel, nullptr);
+        TWAlertPresenter presenter;
+        ScopedCurrent<AlertPresenter> realAlerts(&presenter);
+        QString asked;
+        bool closedByItself = false;
+        presenter.setShownHandler([&](QDialog *alert) {
+            const QPointer<QDialog> window(alert);
+            asked = alert->findChild<QLabel *>(u"titleLabel"_s)->text();
+            controller.socketDidChangeState(VantrySocketState::Open, VantrySocketState::Reconnecting);
+            // What the alert's own event loop runs next: the deletions the reconnect asked for.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closedByItself = !window || !window->isVisible();
+            // The instructor's press on Leave Anyway, had the window stayed.
+            if (window && window->isVisible())
+                window->findChild<QPushButton *>(u"alternateButton"_s)->click();
+        });
+        if (byCloseButton)
+            panel->window()->close();
+        else
+            panel->cancelButton()->click();
+        EXPECT_EQ(asked, u"14 clicker votes are still waiting for the service."_s);
+        EXPECT_TRUE(closedByItself) << "the question outlived the outage it asked about";
+        EXPECT_FALSE(controller.isCleanedUp());
+        EXPECT_FALSE(controller.model()->reconnectFailed());
+        EXPECT_FALSE(controller.model()->isReconnecting());
+        EXPECT_EQ(controller.reconnectingWindow(), nullptr);
+        EXPECT_TRUE(controller.window()->isVisible());
+        EXPECT_FALSE(m_gateway.calls().contains(u"sessionLeave"_s))
+            << m_gateway.calls().join(u'|').toStdString();
+        EXPECT_FALSE(m_gateway.calls().contains(u"sessionStop"_s));
+        EXPECT_FALSE(m_kept.isWatching(session));
+        EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
+        EXPECT_TRUE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).isEmpty());
         m_controller.reset();
     }
     m_gateway.setPendingVotes(0);

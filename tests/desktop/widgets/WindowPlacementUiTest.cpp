@@ -195,9 +195,14 @@ TEST_F(AlertPresenterTest, TheAlertWindowCarriesTheApplicationsNameAndAnswersWit
     // Escape: Cancel.
     alert.buttons = { u"Cancel"_s, u"Delete"_s };
     EXPECT_EQ(run(alert, [](QDialog *window) { QTest::keyClick(window, Qt::Key_Escape); }), 0);
-    // Closed without Cancel: the last button, the way out.
+    // Closed without Cancel: the answer the alert names as changing nothing, else the first.
     alert.buttons = { u"End"_s, u"Don't End"_s };
+    alert.cancelButton = 1;
     EXPECT_EQ(run(alert, [](QDialog *window) { window->close(); }), 1);
+    EXPECT_EQ(run(alert, [](QDialog *window) { QTest::keyClick(window, Qt::Key_Escape); }), 1);
+    alert.buttons = { u"Don't End"_s, u"End"_s };
+    alert.cancelButton = -1;
+    EXPECT_EQ(run(alert, [](QDialog *window) { window->close(); }), 0);
 }
 
 TEST_F(AlertPresenterTest, OneButtonAloneAndThreeInAMessageBoxTitledAlike)

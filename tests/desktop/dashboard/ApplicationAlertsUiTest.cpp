@@ -1,0 +1,231 @@
+// Every alert of the application, shown by the application's own presenter: Escape and the window's close box
+// give the answer that changes nothing (Don't Quit, Wait Longer, Keep Waiting, Cancel ...), never the one
+// that gives something up; an alert whose question goes away closes by itself with that answer.
+#include "CloseBox.h"
+#include "account/TWLoginWindowController.h"
+#include "dashboard/TWDashboardWindowController.h"
+#include "dashboard/TWSessionHistoryViewController.h"
+#include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "live/station/StationVotes.h"
+#include "quizzing/QuizClickerLimit.h"
+#include "quizzing/create/TWCreateQuizzingSessionWindowController.h"
+#include "quizzing/model/TWQuizzingSessionModel.h"
+#include "quizzing/settings/TWQuizzingSessionSettingsWindowController.h"
+#include "quizzing/toolbar/TWQuizzingSessionWindowController.h"
+#include "quizzing/toolbar/TWStartQuizWindowController.h"
+#include "session/TWPollingSessionModel.h"
+#include "session/settings/TWSessionSettingsWindowController.h"
+#include "session/toolbar/TWMasterToolbarWindowController.h"
+#include "update/TWSoftwareUpdateWindowController.h"
+#include "widgets/TWAlertPresenter.h"
+#include "widgets/TWAlertWindowController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString latin1(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// An alert the application builds inline, from the texts it builds it with.
+Alert asked(const char *message, QStringList buttons)
+{
+    Alert alert;
+    alert.messageText = latin1(message);
+    alert.buttons = std::move(buttons);
+    return alert;
+}
+
+enum class Dismissal { Escape, CloseBox };
+
+// The title of the button the presenter answered with once the alert's window was dismissed.
+QString answerWhenDismissed(const Alert &alert, Dismissal dismissal)
+{
+    TWAlertPresenter presenter;
+    bool shown = false;
+    presenter.setShownHandler([&](QDialog *window) {
+        shown = window->isVisible();
+        if (dismissal == Dismissal::Escape) {
+            // Where a real key goes: the widget with the focus, which passes it on to its window.
+            QWidget *focus = window->focusWidget() != nullptr ? window->focusWidget() : window;
+            QTest::keyClick(focus, Qt::Key_Escape);
+        } else {
+            // The window manager's close, as the title bar's button sends it.
+            pressCloseBox(window);
+        }
+        // A dismissal that did not close the window: the test ends it rather than hang.
+        if (window->isVisible())
+            window->done(QDialog::Accepted);
+    });
+    const int answer = presenter.runModal(alert);
+    EXPECT_TRUE(shown);
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList { u"OK"_s } : alert.buttons;
+    return answer >= 0 && answer < titles.size() ? titles.at(answer) : u"(answer %1)"_s.arg(answer);
+}
+
+} // namespace
+
+TEST(ApplicationAlerts, EscapeAndTheCloseBoxGiveTheAnswerThatChangesNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<Alert()> alert;
+        QString unchanged;
+    };
+    const QList<Case> cases = {
+        { "Quit during a live session", [] { return TWDashboardWindowController::quitAlert(); },
+            u"Don't Quit"_s },
+        { "votes not through at the end", [] { return StationVotes::votesHeldAlert(7); }, u"Wait Longer"_s },
+        { "votes held at Cancel during an outage", [] { return StationVotes::leaveWithHeldVotesAlert(7); },
+            u"Keep Waiting"_s },
+        { "votes not counted", [] { return StationVotes::votesNotCountedAlert(7); }, u"OK"_s },
+        { "lost network connection",
+            [] { return TWReconnectSessionWindowController::sessionReconnectFailedAlert(); }, u"OK"_s },
+        { "polling session did not end",
+            [] { return TWMasterToolbarWindowController::endSessionFailureAlert(); }, u"Try Again"_s },
+        { "quizzing session did not end",
+            [] { return TWQuizzingSessionWindowController::endSessionFailureAlert(); }, u"Try Again"_s },
+        { "unsaved feedback",
+            [] {
+                return TWQuizzingSessionModel::unsavedFeedbackAlert({ 2, 5 });
+            },
+            latin1(kUnsavedFeedbackSendAgainButton) },
+        { "fewer quiz questions",
+            [] { return TWQuizzingSessionSettingsWindowController::decreaseQuestionsAlert(); }, u"Cancel"_s },
+        { "quiz longer than clickers take (settings)",
+            [] {
+                return TWQuizzingSessionSettingsWindowController::clickerLimitAlert(
+                    kClickerQuestionLimit + 1);
+            },
+            u"No"_s },
+        { "quiz longer than clickers take (start)",
+            [] {
+                return TWCreateQuizzingSessionWindowController::quizLengthAlert(kClickerQuestionLimit + 1);
+            },
+            latin1(kEditQuizButton) },
+        { "overwrite given scores", [] { return TWSessionSettingsWindowController::overwritePromptAlert(); },
+            latin1(kOverwriteNoTitle) },
+        { "tester's download", [] { return TWSoftwareUpdateWindowController::testerAlert(); },
+            latin1(kTesterBypassButton) },
+        { "delete a course",
+            [] {
+                return asked(
+                    kDeleteCourseMessage, { latin1(kDeleteCourseDefault), latin1(kDeleteCourseAlternate) });
+            },
+            latin1(kDeleteCourseAlternate) },
+        { "delete a past session",
+            [] {
+                return asked(kDeleteSessionMessage,
+                    { latin1(kDeleteSessionDefault), latin1(kDeleteSessionAlternate) });
+            },
+            latin1(kDeleteSessionAlternate) },
+        { "end a session from the history",
+            [] {
+                return asked(
+                    kEndSessionMessage, { latin1(kEndSessionDefault), latin1(kEndSessionAlternate) });
+            },
+            latin1(kEndSessionDefault) },
+        { "delete a question",
+            [] {
+                return asked(
+                    kDeleteQuestionMessage, { latin1(kDeleteButtonTitle), latin1(kCancelButtonTitle) });
+            },
+            latin1(kCancelButtonTitle) },
+        { "add a question past the clickers' limit",
+            [] {
+                return asked(kQuizLengthNotSupportedMessage, { u"No"_s, u"Yes"_s });
+            },
+            u"No"_s },
+        { "profile not loaded at sign-in (three buttons)",
+            [] {
+                return asked(kLoginProblemMessage, { u"Retry"_s, u"Log out"_s, u"Quit"_s });
+            },
+            u"Retry"_s },
+        { "no browser opened a page",
+            [] {
+                return asked("No browser opened the page.", { u"OK"_s, u"Copy Address"_s });
+            },
+            u"OK"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(answerWhenDismissed(c.alert(), Dismissal::Escape), c.unchanged) << "Escape";
+        EXPECT_EQ(answerWhenDismissed(c.alert(), Dismissal::CloseBox), c.unchanged) << "the close box";
+    }
+}
+
+// The question goes away while its alert is up: the alert closes by itself, with the answer that changes
+// nothing, in the alert window and in the message box alike.
+TEST(ApplicationAlerts, AnAlertWhoseQuestionGoesAwayClosesWithTheAnswerThatChangesNothing)
+{
+    for (const QStringList &buttons : { QStringList { u"Keep Waiting"_s, u"Leave Anyway"_s },
+             QStringList { u"Retry"_s, u"Log out"_s, u"Quit"_s } }) {
+        SCOPED_TRACE(buttons.join(u'/').toStdString());
+        TWAlertPresenter presenter;
+        auto *cause = new QObject;
+        Alert alert = asked("Still waiting.", buttons);
+        alert.closesWith = cause;
+        bool closedByItself = false;
+        presenter.setShownHandler([&](QDialog *window) {
+            const QPointer<QDialog> alive(window);
+            delete cause;
+            QCoreApplication::processEvents();
+            closedByItself = !alive || !alive->isVisible();
+            if (alive && alive->isVisible())
+                alive->done(QDialog::Accepted);
+        });
+        EXPECT_EQ(presenter.runModal(alert), 0);
+        EXPECT_TRUE(closedByItself);
+    }
+}
+
+// The confirmations a live session shows in a window of their own ("End Your Session?" of a quiz): Escape and
+// the close box answer "Don't End", as the button does; a close the program asks for answers nothing.
+TEST(ApplicationAlerts, TheEndConfirmationsDismissedAnswerDontEnd)
+{
+    for (const Dismissal dismissal : { Dismissal::Escape, Dismissal::CloseBox }) {
+        QObject receiver;
+        int dontEnd = 0;
+        int end = 0;
+        QPointer<QDialog> window;
+        const auto alert = TWStartQuizWindowController::showEndConfirmation(
+            u"Quizzes cannot be restarted."_s, &receiver,
+            [&] {
+                ++dontEnd;
+                if (window)
+                    window->close();
+            },
+            [&] { ++end; });
+        window = alert->window();
+        ASSERT_TRUE(window->isVisible());
+        if (dismissal == Dismissal::Escape)
+            QTest::keyClick(
+                window->focusWidget() != nullptr ? window->focusWidget() : window.data(), Qt::Key_Escape);
+        else
+            pressCloseBox(window);
+        EXPECT_EQ(dontEnd, 1) << (dismissal == Dismissal::Escape ? "Escape" : "the close box");
+        EXPECT_EQ(end, 0);
+        EXPECT_FALSE(window->isVisible());
+    }
+    QObject receiver;
+    int answers = 0;
+    const auto alert = TWStartQuizWindowController::showEndConfirmation(
+        u"Quizzes cannot be restarted."_s, &receiver, [&] { ++answers; }, [&] { ++answers; });
+    alert->window()->close();
+    EXPECT_EQ(answers, 0) << "closed by the program, not by the instructor";
+    EXPECT_FALSE(alert->window()->isVisible());
+}
