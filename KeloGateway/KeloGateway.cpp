@@ -317,6 +317,7 @@ int API_sessionStart(int sessionType, const char *sessionId, const char *session
         }
         if (sessionType < 1 || sessionType > 3 || m_sessionActive)
             return 0;
+        VoteHandler::joinEndedThreads();
         {
             Poco::Mutex::ScopedLock lock(m_cleanup_mutex);
             // A station left open (by a frequency check) holds an older vote handler, or
@@ -351,7 +352,8 @@ int API_sessionStart(int sessionType, const char *sessionId, const char *session
 void API_sessionStop()
 {
     guarded([] {
-        if (!m_sessionActive)
+        // A station pulled out closed the session, but its vote handler still holds what it took.
+        if (!m_sessionActive && g_voteHandler == nullptr)
             return;
         Poco::Mutex::ScopedLock lock(m_cleanup_mutex);
         forgetSession();
@@ -366,7 +368,8 @@ void API_sessionStop()
 int API_sessionLeave(void)
 {
     return guarded(0, [] {
-        if (!m_sessionActive)
+        // A station pulled out closed the session, but its vote handler still holds what it took.
+        if (!m_sessionActive && g_voteHandler == nullptr)
             return 0;
         Poco::Mutex::ScopedLock lock(m_cleanup_mutex);
         forgetSession();
@@ -435,6 +438,22 @@ int API_votesNotCounted(void)
     return guarded(0, [] {
         return static_cast<int>(
             std::min<long>(VoteHandler::votesNotCounted(), std::numeric_limits<int>::max()));
+    });
+}
+
+int API_votesMaybeNotCounted(void)
+{
+    return guarded(0, [] {
+        return static_cast<int>(
+            std::min<long>(VoteHandler::votesMaybeNotCounted(), std::numeric_limits<int>::max()));
+    });
+}
+
+int API_votesFinishing(void)
+{
+    return guarded(0, [] {
+        return static_cast<int>(
+            std::min<long>(VoteHandler::votesFinishing(), std::numeric_limits<int>::max()));
     });
 }
 
@@ -647,6 +666,7 @@ void API_cleanup(void)
             return;
         guarded(cleanupStation);
         m_cleanup_mutex.unlock();
+        VoteHandler::joinEndedThreads();
     });
 }
 
@@ -668,6 +688,16 @@ void API_registerClickerMessageCallback(ClickerMessageCallback callback)
 void MOCK_clickerEvent(const MoviraEventData *event)
 {
     stationEventCallback(g_voteHandler, nullptr, event);
+}
+
+int MOCK_waitForGatewayThreads(int milliseconds)
+{
+    return guarded(0, [&] { return VoteHandler::waitForVoteThreads(std::max(0, milliseconds)) ? 1 : 0; });
+}
+
+void MOCK_setPassTakenHook(void (*hook)(void))
+{
+    VoteHandler::setPassTakenHook(hook);
 }
 
 } // extern "C"

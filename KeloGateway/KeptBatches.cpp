@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -39,7 +40,7 @@ bool KeptBatches::add(Kept kept)
             m_thread = thread;
         } catch (...) {
             delete thread;
-            VoteHandler::threadEnded();
+            VoteHandler::threadEnded(nullptr);
             throw;
         }
     }
@@ -108,14 +109,17 @@ bool KeptBatches::pause(int milliseconds)
 
 void KeptBatches::run()
 {
+    GatewayThread *self = nullptr;
     for (;;) {
         Kept next;
         {
             Poco::FastMutex::ScopedLock lock(m_mutex);
-            while (!m_stopped && m_kept.empty())
-                m_changed.wait(m_mutex);
-            if (m_stopped)
+            // Nothing left to post, or the process ends: this thread ends (to be joined), and the next add
+            // starts another.
+            if (m_stopped || m_kept.empty()) {
+                self = std::exchange(m_thread, nullptr);
                 break;
+            }
             // A copy: the front stays queued (and counted) until the service has answered it.
             next = m_kept.front();
         }
@@ -123,12 +127,12 @@ void KeptBatches::run()
             VoteHandler::targetOf(next.server), next.batch,
             [this](int milliseconds) { return pause(milliseconds); }, nullptr);
         if (!outcome.answered())
-            break; // stopped: the application's copy holds the batch
+            continue; // stopped: the application's copy holds the batch
         if (!outcome.stored())
             VoteHandler::countNotStored(next.batch.votes);
         Poco::FastMutex::ScopedLock lock(m_mutex);
         m_kept.pop_front();
     }
     releasePostingThread();
-    VoteHandler::threadEnded();
+    VoteHandler::threadEnded(self);
 }

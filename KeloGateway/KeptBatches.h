@@ -44,6 +44,6 @@ private:
     mutable Poco::FastMutex m_mutex;
     Poco::Condition m_changed;
     std::deque<Kept> m_kept; // under m_mutex; the front one is being posted
-    GatewayThread *m_thread = nullptr; // under m_mutex; made at the first add
+    GatewayThread *m_thread = nullptr; // under m_mutex; made by an add when none runs, ends when none is left
     bool m_stopped = false; // under m_mutex
 };

@@ -50,20 +50,32 @@ public:
     // is pending or stopRequested() holds, then takes the whole list.
     template <typename StopPredicate> Pass take(StopPredicate stopRequested)
     {
-        Poco::FastMutex::ScopedLock lock(m_mutex);
-        Pass pass;
-        if (m_count < m_threshold && !m_wakePending && !stopRequested())
-            pass.timedOut = !m_condition.tryWait(m_mutex, waitMillisecondsLocked());
-        m_wakePending = false;
-        pass.items.swap(m_items);
-        m_count = 0;
-        return pass;
+        return takePass(stopRequested, false);
     }
 
-    // Takes every item queued now, without waiting.
+    // As take(), but the items stay in the taker's hand until handBack(): a drain() meanwhile waits
+    // for that, so that what the taker does with them before handing back (under a lock of its own)
+    // is done before the drain returns.
+    template <typename StopPredicate> Pass takeInHand(StopPredicate stopRequested)
+    {
+        return takePass(stopRequested, true);
+    }
+
+    void handBack()
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        if (!m_inHand)
+            return;
+        m_inHand = false;
+        m_handedBack.broadcast();
+    }
+
+    // Takes every item queued now, without waiting for more (only for a pass in hand).
     std::vector<T> drain()
     {
         Poco::FastMutex::ScopedLock lock(m_mutex);
+        while (m_inHand)
+            m_handedBack.wait(m_mutex);
         std::vector<T> items;
         items.swap(m_items);
         m_count = 0;
@@ -99,10 +111,25 @@ public:
     std::size_t maxBatch() const { return m_maxBatch; }
 
 private:
+    template <typename StopPredicate> Pass takePass(StopPredicate stopRequested, bool inHand)
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        Pass pass;
+        if (m_count < m_threshold && !m_wakePending && !stopRequested())
+            pass.timedOut = !m_condition.tryWait(m_mutex, waitMillisecondsLocked());
+        m_wakePending = false;
+        pass.items.swap(m_items);
+        m_count = 0;
+        m_inHand = inHand && !pass.items.empty();
+        return pass;
+    }
+
     long waitMillisecondsLocked() const { return std::lround(m_waitFactor * 1000.0); }
 
     mutable Poco::FastMutex m_mutex;
     Poco::Condition m_condition;
+    Poco::Condition m_handedBack;
+    bool m_inHand = false; // a pass taken by takeInHand() and not handed back yet
     std::vector<T> m_items;
     std::size_t m_count = 0;
     const std::size_t m_threshold;

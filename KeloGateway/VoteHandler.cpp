@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -29,8 +30,14 @@ bool isFaultOfTheBatch(int status)
     return status >= 500 && status != 502 && status != 503 && status != 504;
 }
 
-// Votes of every session since the gateway loaded that the service refused or that were set aside.
+// Votes of every session since the gateway loaded that the service refused, that were set aside, or that
+// a stop gave up on before any post of them could have been stored.
 std::atomic<long> g_votesNotCounted { 0 };
+// Votes a stop gave up on after a post without a reply: the service may have stored them.
+std::atomic<long> g_votesMaybeNotCounted { 0 };
+// Votes of stopped sessions still in their last posts.
+std::atomic<long> g_votesFinishing { 0 };
+std::atomic<void (*)()> g_passTakenHook { nullptr };
 
 // An identity for this handler's batches that no other session, process or machine repeats.
 std::string randomBatchPrefix()
@@ -56,6 +63,7 @@ struct VoteThreads {
     Poco::FastMutex mutex;
     Poco::Condition ended;
     int running = 0;
+    std::vector<Poco::Thread *> finished; // ended, not joined yet
 };
 
 VoteThreads &voteThreads()
@@ -73,11 +81,32 @@ void VoteHandler::threadStarted()
     ++voteThreads().running;
 }
 
-void VoteHandler::threadEnded()
+void VoteHandler::threadEnded(Poco::Thread *self)
 {
     Poco::FastMutex::ScopedLock lock(voteThreads().mutex);
+    if (self != nullptr)
+        voteThreads().finished.push_back(self);
     --voteThreads().running;
     voteThreads().ended.broadcast();
+}
+
+void VoteHandler::joinEndedThreads()
+{
+    std::vector<Poco::Thread *> finished;
+    {
+        Poco::FastMutex::ScopedLock lock(voteThreads().mutex);
+        finished.swap(voteThreads().finished);
+    }
+    // Each has counted itself out as the last thing it does: the joins are short.
+    for (Poco::Thread *thread : finished) {
+        thread->join();
+        delete thread;
+    }
+}
+
+void VoteHandler::setPassTakenHook(void (*hook)())
+{
+    g_passTakenHook = hook;
 }
 
 namespace {
@@ -253,7 +282,7 @@ void VoteHandler::start()
         m_thread = nullptr;
         delete thread;
         --m_references;
-        threadEnded();
+        threadEnded(nullptr);
         throw;
     }
 }
@@ -264,6 +293,12 @@ void VoteHandler::shutdown()
         Poco::FastMutex::ScopedLock lock(m_mutex);
         if (m_thread != nullptr)
             ++m_thread->m_stopRequest;
+    }
+    {
+        // From now on what is still pending finishes: its last posts are answered, or given up.
+        Poco::FastMutex::ScopedLock lock(m_countMutex);
+        m_stopping = true;
+        g_votesFinishing += std::max(0L, m_pending.load());
     }
     // After the stop request: a pass about to wait sees it and doesn't wait at all.
     m_queue.wake();
@@ -292,7 +327,12 @@ void VoteHandler::enque(const MoviraEventData &event)
         Poco::FastMutex::ScopedLock lock(m_mutex);
         item.question = m_question;
     }
-    ++m_pending;
+    {
+        Poco::FastMutex::ScopedLock lock(m_countMutex);
+        ++m_pending;
+        if (m_stopping)
+            ++g_votesFinishing;
+    }
     m_queue.enque(std::move(item));
 }
 
@@ -315,8 +355,11 @@ void VoteHandler::run()
     ThresholdQueue<VoteEnqueData>::Pass pass;
     for (;;) {
         try {
-            pass = m_queue.take(stopRequested);
+            // In hand until the pass is registered among the unanswered: a leave meanwhile waits for it.
+            pass = m_queue.takeInHand(stopRequested);
             if (!pass.items.empty()) {
+                if (void (*hook)() = g_passTakenHook.load())
+                    hook();
                 m_queue.adjust_threshold(pass.items.size());
                 std::printf("sending %ld votes\n", static_cast<long>(pass.items.size()));
                 sendPass(pass.items);
@@ -324,9 +367,19 @@ void VoteHandler::run()
         } catch (...) {
             // A pass that failed (out of memory) is lost; the next one may do better.
         }
-        // Answered, refused or lost: none of the pass is pending any more.
-        const size_t lost = pass.items.size() - std::min(m_settledInPass, pass.items.size());
-        m_pending -= static_cast<long>(lost);
+        m_queue.handBack();
+        // Answered, refused, kept or lost: none of the pass is pending any more.
+        size_t handedOver = 0;
+        {
+            Poco::FastMutex::ScopedLock lock(m_leaveMutex);
+            handedOver = std::exchange(m_handedOverInPass, 0);
+        }
+        const size_t lost = pass.items.size() - std::min(m_settledInPass + handedOver, pass.items.size());
+        if (lost > 0) {
+            // Never posted: the service cannot have stored them.
+            unpend(static_cast<long>(lost));
+            g_votesNotCounted += static_cast<long>(lost);
+        }
         m_settledInPass = 0;
         pass.items.clear();
         if (stopRequested())
@@ -338,10 +391,10 @@ void VoteHandler::run()
         if (m_thread == self)
             m_thread = nullptr;
     }
-    delete self; // a Poco thread deleted from inside itself detaches
     release();
     releasePostingThread();
-    threadEnded();
+    // The last thing: whoever joins this thread next may delete it.
+    threadEnded(self);
 }
 
 std::vector<VoteBatch> VoteHandler::buildBatches(std::vector<VoteEnqueData> &items)
@@ -366,22 +419,27 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
 {
     std::vector<VoteBatch> batches = buildBatches(items);
     if (m_clickerMessageCallback != nullptr) {
+        m_queue.handBack();
         for (const VoteBatch &batch : batches) {
             m_clickerMessageCallback(batch.message.c_str());
-            settle(batch.votes, true);
+            settle(batch.votes);
         }
         return;
     }
     {
         Poco::FastMutex::ScopedLock lock(m_leaveMutex);
         if (m_left) {
-            // Taken off the queue just before the instructor left: kept like the rest.
-            for (VoteBatch &batch : batches)
+            // Taken off the queue after the instructor left: kept like the rest.
+            for (VoteBatch &batch : batches) {
+                m_handedOverInPass += batch.votes;
+                unpend(static_cast<long>(batch.votes));
                 KeptBatches::instance().add({ m_sessionId, m_server, std::move(batch) });
+            }
             return;
         }
         m_unanswered = batches;
     }
+    m_queue.handBack();
     for (const VoteBatch &batch : batches) {
         const PostOutcome outcome = postUntilAnswered(
             m_target, batch, [this](int milliseconds) { return pauseBeforeRetry(milliseconds); }, &m_delayed);
@@ -398,11 +456,15 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
 
 long VoteHandler::leave()
 {
+    // Waits for a pass the vote thread has taken to be registered among the unanswered, so that it is
+    // handed over here with the rest and not kept by the thread after the caller wrote what it got.
     std::vector<VoteEnqueData> queued = m_queue.drain();
     Poco::FastMutex::ScopedLock lock(m_leaveMutex);
     m_left = true;
     std::vector<VoteBatch> kept = std::move(m_unanswered);
     m_unanswered.clear();
+    for (const VoteBatch &batch : kept)
+        m_handedOverInPass += batch.votes;
     for (VoteBatch &batch : buildBatches(queued))
         kept.push_back(std::move(batch));
     long votes = 0;
@@ -410,6 +472,8 @@ long VoteHandler::leave()
         votes += static_cast<long>(batch.votes);
         KeptBatches::instance().add({ m_sessionId, m_server, std::move(batch) });
     }
+    // Kept, not pending: the session's end no longer waits for them.
+    unpend(votes);
     return votes;
 }
 
@@ -454,6 +518,7 @@ PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBa
     PostOutcome outcome;
     SendJsonMessage(
         target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status, batch.batchId);
+    outcome.maybeStored = outcome.status == 0;
     // A batch stays until the service has answered it: no reply (refused, reset, timed out) and
     // the service's own faults (5xx) leave it unanswered, so it goes again after a growing pause,
     // for as long as the caller lets it, unless the service keeps failing this batch itself.
@@ -467,6 +532,7 @@ PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBa
             outcome.status);
         SendJsonMessage(target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status,
             batch.batchId);
+        outcome.maybeStored = outcome.maybeStored || outcome.status == 0;
         if (isFaultOfTheBatch(outcome.status))
             ++outcome.faults;
     }
@@ -497,14 +563,24 @@ bool PostOutcome::stored() const
 
 void VoteHandler::report(const VoteBatch &batch, const PostOutcome &outcome)
 {
-    // A batch still unanswered when its session stops was held at the session's end, and told as such
-    // by the application: counting it again would tell it twice.
-    settle(batch.votes, outcome.stored() || !outcome.answered());
-    if (!outcome.answered()) {
-        std::printf(
-            "- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n", batch.votes);
-        std::fflush(stdout);
+    // Off the pending count before onto another one: a reader of both, in that order, never counts a
+    // vote twice.
+    settle(batch.votes);
+    if (outcome.stored())
+        return;
+    if (outcome.answered() || !outcome.maybeStored) {
+        // Refused, set aside, or given up at the stop with every post of it answered as not taken.
+        if (!outcome.answered())
+            std::printf("- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n",
+                batch.votes);
+        g_votesNotCounted += static_cast<long>(batch.votes);
+    } else {
+        std::printf("- GATEWAY DEBUG - session stopped before the service answered %zu votes: they may "
+                    "not have been stored\n",
+            batch.votes);
+        g_votesMaybeNotCounted += static_cast<long>(batch.votes);
     }
+    std::fflush(stdout);
 }
 
 void VoteHandler::countNotStored(size_t votes)
@@ -512,19 +588,33 @@ void VoteHandler::countNotStored(size_t votes)
     g_votesNotCounted += static_cast<long>(votes);
 }
 
-void VoteHandler::settle(size_t votes, bool settled)
+void VoteHandler::settle(size_t votes)
 {
-    // Off the pending count before onto the not-stored one: a reader of both, in that order, never
-    // counts a vote twice.
-    m_pending -= static_cast<long>(votes);
+    unpend(static_cast<long>(votes));
     m_settledInPass += votes;
-    if (!settled)
-        g_votesNotCounted += static_cast<long>(votes);
+}
+
+void VoteHandler::unpend(long votes)
+{
+    Poco::FastMutex::ScopedLock lock(m_countMutex);
+    m_pending -= votes;
+    if (m_stopping)
+        g_votesFinishing -= votes;
 }
 
 long VoteHandler::votesNotCounted()
 {
     return g_votesNotCounted.load();
+}
+
+long VoteHandler::votesMaybeNotCounted()
+{
+    return g_votesMaybeNotCounted.load();
+}
+
+long VoteHandler::votesFinishing()
+{
+    return std::max(0L, g_votesFinishing.load());
 }
 
 bool VoteHandler::pauseBeforeRetry(int milliseconds) const
@@ -605,14 +695,20 @@ bool VoteHandler::waitForVoteThreads(long milliseconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     VoteThreads &threads = voteThreads();
-    Poco::FastMutex::ScopedLock lock(threads.mutex);
-    while (threads.running > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0)
-            return false;
-        threads.ended.tryWait(threads.mutex, static_cast<long>(left));
+    bool allEnded = true;
+    {
+        Poco::FastMutex::ScopedLock lock(threads.mutex);
+        while (threads.running > 0 && allEnded) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0)
+                allEnded = false;
+            else
+                threads.ended.tryWait(threads.mutex, static_cast<long>(left));
+        }
     }
-    return true;
+    // Those that ended are joined either way.
+    joinEndedThreads();
+    return allEnded;
 }

@@ -47,6 +47,7 @@ struct PostOutcome {
     int status = 0; // the last reply's, 0 for none
     int faults = 0; // replies that may be the batch's own fault (a 5xx other than 502, 503, 504)
     bool setAside = false; // given up after too many of them
+    bool maybeStored = false; // a post got no reply at all: the service may have stored the batch
 
     bool stored() const;
     // Stored, refused, or set aside: nothing is left to post.
@@ -87,8 +88,15 @@ public:
     // Whether a batch waits to be posted again because the service did not answer it.
     bool delayed() const { return m_delayed.load(); }
     // Votes of every session since the gateway loaded that the service did not store: refused (an
-    // answer other than 200) or set aside after failing again and again.
+    // answer other than 200), set aside after failing again and again, or given up at the session's
+    // stop without a post that could have stored them.
     static long votesNotCounted();
+    // Votes given up at their session's stop after a post that got no reply: the service may have
+    // stored them or not.
+    static long votesMaybeNotCounted();
+    // Votes of stopped sessions whose last posts still wait for the service's answer: each soon
+    // counts as stored, not counted or maybe not counted.
+    static long votesFinishing();
 
     // The instructor left the session with votes the service has not answered: ends the session's
     // posting and hands every vote taken and not answered (queued, in a pass, in a post) to the kept
@@ -113,11 +121,16 @@ public:
 
     const Poco::URI &target() const { return m_target; }
 
-    // Waits until every vote thread of the process has ended; false after the time-out.
+    // Waits until every vote thread of the process has ended, and joins them; false after the time-out.
     static bool waitForVoteThreads(long milliseconds);
-    // Every thread that posts votes counts itself in and out, for that wait.
+    // Every thread that posts votes counts itself in, and out as the last thing it does, handing itself
+    // over to be joined (by the next wait, session start or clean-up).
     static void threadStarted();
-    static void threadEnded();
+    static void threadEnded(Poco::Thread *self);
+    // Joins and deletes the threads that have ended; never waits for one that still runs.
+    static void joinEndedThreads();
+    // For tests: called on the vote thread between taking a pass and registering it.
+    static void setPassTakenHook(void (*hook)());
     // Votes the service did not store (refused or set aside), in the count of votesNotCounted().
     static void countNotStored(size_t votes);
 
@@ -130,9 +143,10 @@ private:
     std::vector<VoteBatch> buildBatches(std::vector<VoteEnqueData> &items);
     // The outcome of one post of the session's own (not handed over).
     void report(const VoteBatch &batch, const PostOutcome &outcome);
-    // On the vote thread: a message's votes are no longer pending; unless settled (stored, or lost
-    // with their stopped session), they count as not stored.
-    void settle(size_t votes, bool settled);
+    // On the vote thread: a message's votes are no longer pending.
+    void settle(size_t votes);
+    // Takes votes off the pending count (and off the finishing one once the session stopped).
+    void unpend(long votes);
     // Waits before posting a refused message again; false when the vote thread is to stop
     // (or the caller is not the vote thread, which never waits).
     bool pauseBeforeRetry(int milliseconds) const;
@@ -149,6 +163,8 @@ private:
     ThresholdQueue<VoteEnqueData> m_queue;
     std::atomic<int> m_references { 1 };
     std::atomic<long> m_pending { 0 };
+    Poco::FastMutex m_countMutex; // moves the pending votes to the finishing ones at the stop
+    bool m_stopping = false; // under m_countMutex
     std::atomic<bool> m_delayed { false };
     const std::string m_batchPrefix;
     std::atomic<unsigned long> m_batchCount { 0 };
@@ -157,6 +173,8 @@ private:
     Poco::FastMutex m_leaveMutex;
     std::vector<VoteBatch> m_unanswered; // under m_leaveMutex
     bool m_left = false; // under m_leaveMutex
+    size_t m_handedOverInPass
+        = 0; // under m_leaveMutex: votes of the current pass that went to the kept batches
     size_t m_settledInPass = 0; // on the vote thread: votes of the current pass already answered
     // The running vote thread, read by that thread alone.
     const GatewayThread *m_postingThread = nullptr;

@@ -64,13 +64,16 @@ KELO_GATEWAY_EXPORT bool API_isGatewayConnected(void);
 KELO_GATEWAY_EXPORT int API_sessionStart(int sessionType, const char *sessionId, const char *sessionOther,
     const char *frequency, const char *server, const char *instructorRemoteId);
 /* Ends the station session: stops the vote thread (without waiting for a post in
-   progress) and closes the station. Extra arguments are ignored. */
+   progress) and closes the station; also after a station pulled out closed the session, whose
+   vote thread still runs. Extra arguments are ignored. */
 KELO_GATEWAY_EXPORT void API_sessionStop();
 
 /* Ends the station session as API_sessionStop does, for an instructor who leaves it before the
    service answered its votes: every vote the station took that the service has not answered
    (queued, or in a batch being posted) is kept and posted, with the batch identity it had, until
-   the service answers it, for as long as the process runs. Returns the number of votes kept. */
+   the service answers it, for as long as the process runs (also after a station pulled out closed
+   the session: its vote handler still holds what the station took). Returns the number of votes
+   kept. */
 KELO_GATEWAY_EXPORT int API_sessionLeave(void);
 /* Votes kept (API_sessionLeave, API_sendKeptBatch) of that session, or of all for null, that the
    service has not answered yet. */
@@ -94,10 +97,16 @@ KELO_GATEWAY_EXPORT int API_pendingVotes(void);
    no reply, or a 5xx one, to its last post. */
 KELO_GATEWAY_EXPORT bool API_votesDelayed(void);
 /* Votes and answers of every session since the gateway loaded that the service did not store:
-   refused by it (an answer other than 200), or set aside after it failed their batch again and
-   again with a 5xx other than 502, 503 and 504 (the batch is logged whole). Those still pending
-   when their session stops are not in it: they were pending at the session's end. Only grows. */
+   refused by it (an answer other than 200), set aside after it failed their batch again and again
+   with a 5xx other than 502, 503 and 504 (the batch is logged whole), or given up when their session
+   stopped before any post of them could have been stored. Only grows. */
 KELO_GATEWAY_EXPORT int API_votesNotCounted(void);
+/* Votes and answers given up when their session stopped after a post of them that got no reply: the
+   service may have stored them or not. Only grows. */
+KELO_GATEWAY_EXPORT int API_votesMaybeNotCounted(void);
+/* Votes and answers of stopped sessions whose last posts still wait for the service's answer; each
+   then moves to the stored ones, API_votesNotCounted or API_votesMaybeNotCounted. */
+KELO_GATEWAY_EXPORT int API_votesFinishing(void);
 
 /* Starts taking votes for one question: questionType 1 Multiple Choice (0 counts as 1),
    2 Numeric, 3 Short Answer, 4 Long Answer, 5 Target (takes no votes). The first
@@ -173,6 +182,11 @@ KELO_GATEWAY_EXPORT void API_registerClickerMessageCallback(ClickerMessageCallba
 
 /* Hands an event to the gateway as if the station had sent it, on the caller's thread. */
 KELO_GATEWAY_EXPORT void MOCK_clickerEvent(const MoviraEventData *event);
+/* For tests: waits until every thread the gateway started (vote threads, the kept votes' thread) has
+   ended, and joins them; 1 when they all did within the time, else 0. */
+KELO_GATEWAY_EXPORT int MOCK_waitForGatewayThreads(int milliseconds);
+/* For tests: called on the vote thread between taking a pass off the queue and registering it. */
+KELO_GATEWAY_EXPORT void MOCK_setPassTakenHook(void (*hook)(void));
 
 #ifdef __cplusplus
 }

@@ -38,8 +38,13 @@ public:
     // posted again because the service gave no reply, or a 5xx one.
     virtual int pendingVotes() = 0;
     virtual bool votesDelayed() = 0;
-    // Votes and answers of every session so far that the service refused or that were set aside; only grows.
+    // Votes and answers of every session so far that the service refused, that were set aside, or that a
+    // stop gave up on before any post of them could have been stored; only grows.
     virtual int votesNotCounted() = 0;
+    // Votes and answers a stop gave up on after a post without a reply (the service may have stored them);
+    // only grows. Those of stopped sessions whose last posts still wait for the service's answer.
+    virtual int votesMaybeNotCounted() = 0;
+    virtual int votesFinishing() = 0;
     // A session the instructor leaves before the service answered its votes: the station session ends and
     // those votes are kept and posted until the service answers (how many). The kept votes of a session the
     // service has not answered yet; their batches as the gateway's JSON array; one such batch queued again.

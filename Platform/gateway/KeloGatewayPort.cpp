@@ -112,6 +112,16 @@ int KeloGatewayPort::votesNotCounted()
     return GATEWAY_CALL(0, API_votesNotCounted);
 }
 
+int KeloGatewayPort::votesMaybeNotCounted()
+{
+    return GATEWAY_CALL(0, API_votesMaybeNotCounted);
+}
+
+int KeloGatewayPort::votesFinishing()
+{
+    return GATEWAY_CALL(0, API_votesFinishing);
+}
+
 int KeloGatewayPort::sessionLeave()
 {
     return GATEWAY_CALL(0, API_sessionLeave);

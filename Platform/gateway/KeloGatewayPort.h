@@ -17,6 +17,8 @@ public:
     int pendingVotes() override;
     bool votesDelayed() override;
     int votesNotCounted() override;
+    int votesMaybeNotCounted() override;
+    int votesFinishing() override;
     int sessionLeave() override;
     int keptVotes(const QString &sessionId) override;
     QByteArray keptBatches(const QString &sessionId) override;

@@ -4,6 +4,7 @@
 #include "session/SessionTelemetry.h"
 
 #include "frame/KeloCache.h"
+#include "live/AnswerCountMerge.h"
 #include "results/ResponsesAdapter.h"
 #include "results/TWExportModel.h"
 #include "widgets/TWSortedQuestions.h"
@@ -194,6 +195,7 @@ void TWPollingSessionModel::updateResponseData(const QList<KeloAnswerUpdatePtr> 
             continue;
         if (!updated.contains(question))
             updated.append(question);
+        m_lastAnswerPush.insert(update->questionId()->description(), ++m_answerPushSerial);
         question->setQuestionAnswerBuckets(
             update->questionAnswerBuckets() ? update->questionAnswerBuckets() : JsonDict::create());
         const ResponsesAdapter adapter(question, m_scoreSettings);
@@ -397,51 +399,54 @@ void TWPollingSessionModel::reloadLiveSession(
         return;
     }
     changeNetworkActivityCount(+1);
+    // Pushes that come while the request runs are newer than what it asked for may be.
+    const quint64 askedAt = m_answerPushSerial;
     m_restApi->sessionInfoWithSessionId(sessionId,
-        MainQueue::bound(this, [this, joined](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
-            changeNetworkActivityCount(-1);
-            if (error || !info) {
-                qCWarning(lcKeloSession, "The session could not be loaded again after a reconnect: %s",
-                    qUtf8Printable(error.localizedDescription()));
-                return;
-            }
-            AttendeeList added;
-            if (const KeloParticipantInfoListV2Ptr participants = info->participantList()) {
-                for (const KeloParticipantInfoV2Ptr &participant : participants->participants()) {
-                    if (!participant || !participant->userId() || !participant->connected())
-                        continue;
-                    const QString userId = participant->userId()->description().toLower();
-                    const bool present = std::any_of(m_activeAttendees.cbegin(), m_activeAttendees.cend(),
-                        [&userId](const TWPollingSessionAttendeeAdapterPtr &row) {
-                            return row->userId().toLower() == userId;
-                        });
-                    if (present)
-                        continue;
-                    QStringList words = participant->name().split(u' ');
-                    const QString first = words.takeFirst();
-                    if (const TWPollingSessionAttendeeAdapterPtr row
-                        = addAttendeeWithFirstName(first, words.join(u' '), userId))
-                        added.append(row);
+        MainQueue::bound(
+            this, [this, joined, askedAt](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
+                changeNetworkActivityCount(-1);
+                if (error || !info) {
+                    qCWarning(lcKeloSession, "The session could not be loaded again after a reconnect: %s",
+                        qUtf8Printable(error.localizedDescription()));
+                    return;
                 }
-            }
-            const QList<KeloQuestionV5Ptr> updated
-                = takeAnswerCounts(info->questionList() ? info->questionList()->questions() : QuestionList());
-            qCInfo(lcKeloSession,
-                "Loaded the session again after a reconnect: %lld participants new, %lld "
-                "questions counted",
-                qlonglong(added.size()), qlonglong(updated.size()));
-            if (!updated.isEmpty()) {
-                updateResultsAdapters(updated);
-                post(kUpdateResultsViewModelPropertyBindingsNotification,
-                    { { QString::fromLatin1(kUpdatedQuestionsKey), QVariant::fromValue(updated) } });
-            }
-            if (joined)
-                joined(added);
-        }));
+                AttendeeList added;
+                if (const KeloParticipantInfoListV2Ptr participants = info->participantList()) {
+                    for (const KeloParticipantInfoV2Ptr &participant : participants->participants()) {
+                        if (!participant || !participant->userId() || !participant->connected())
+                            continue;
+                        const QString userId = participant->userId()->description().toLower();
+                        const bool present = std::any_of(m_activeAttendees.cbegin(), m_activeAttendees.cend(),
+                            [&userId](const TWPollingSessionAttendeeAdapterPtr &row) {
+                                return row->userId().toLower() == userId;
+                            });
+                        if (present)
+                            continue;
+                        QStringList words = participant->name().split(u' ');
+                        const QString first = words.takeFirst();
+                        if (const TWPollingSessionAttendeeAdapterPtr row
+                            = addAttendeeWithFirstName(first, words.join(u' '), userId))
+                            added.append(row);
+                    }
+                }
+                const QList<KeloQuestionV5Ptr> updated = takeAnswerCounts(
+                    info->questionList() ? info->questionList()->questions() : QuestionList(), askedAt);
+                qCInfo(lcKeloSession,
+                    "Loaded the session again after a reconnect: %lld participants new, %lld "
+                    "questions counted",
+                    qlonglong(added.size()), qlonglong(updated.size()));
+                if (!updated.isEmpty()) {
+                    updateResultsAdapters(updated);
+                    post(kUpdateResultsViewModelPropertyBindingsNotification,
+                        { { QString::fromLatin1(kUpdatedQuestionsKey), QVariant::fromValue(updated) } });
+                }
+                if (joined)
+                    joined(added);
+            }));
 }
 
 QList<KeloQuestionV5Ptr> TWPollingSessionModel::takeAnswerCounts(
-    const std::vector<KeloQuestionV5Ptr> &records)
+    const std::vector<KeloQuestionV5Ptr> &records, quint64 askedAt)
 {
     QList<KeloQuestionV5Ptr> updated;
     for (const KeloQuestionV5Ptr &record : records) {
@@ -449,8 +454,13 @@ QList<KeloQuestionV5Ptr> TWPollingSessionModel::takeAnswerCounts(
             = record && record->identifier() ? questionWithId(*record->identifier()) : nullptr;
         if (!question || !record->questionAnswerBuckets())
             continue;
-        question->setQuestionAnswerBuckets(record->questionAnswerBuckets());
-        if (question->questionType() == kQuestionTypeTarget && record->targetData()) {
+        const bool pushedSince = m_lastAnswerPush.value(question->identifier()->description()) > askedAt;
+        question->setQuestionAnswerBuckets(pushedSince
+                ? AnswerCountMerge::mergedBuckets(
+                    question->questionAnswerBuckets(), record->questionAnswerBuckets())
+                : record->questionAnswerBuckets());
+        // A push newer than the reload brought the graded answers too.
+        if (question->questionType() == kQuestionTypeTarget && record->targetData() && !pushedSince) {
             if (!question->targetData())
                 question->setTargetData(TargetDataV1::targetData());
             question->targetData()->setGradedAnswers(record->targetData()->gradedAnswers());

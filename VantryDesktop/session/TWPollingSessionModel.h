@@ -246,7 +246,9 @@ private:
     void updateResultsAdapters(const QList<KeloQuestionV5Ptr> &questions);
     // The answer counts of the questions the session knows, from the service's records of them; the
     // questions whose counts were taken.
-    QList<KeloQuestionV5Ptr> takeAnswerCounts(const std::vector<KeloQuestionV5Ptr> &records);
+    // The reloaded counts of the questions; a question pushed after askedAt (a push serial) keeps each bucket
+    // that the push counts higher, as the reload may be older than that push.
+    QList<KeloQuestionV5Ptr> takeAnswerCounts(const std::vector<KeloQuestionV5Ptr> &records, quint64 askedAt);
 
     KeloCoursePtr m_course;
     KeloScoreSettingsPtr m_scoreSettings = KeloScoreSettings::scoreSettings();
@@ -267,6 +269,9 @@ private:
     bool m_isSessionScoreSettingsLoading = false;
     bool m_isEndSessionRequestInProgress = false;
     qint64 m_networkActivityCount = 0;
+    // Each answer push's serial, and the last one of each question (by identifier text).
+    quint64 m_answerPushSerial = 0;
+    QHash<QString, quint64> m_lastAnswerPush;
     bool m_isSessionScoreSettingsLoaded = false;
     bool m_isQuestionHistoryLoaded = false;
 };

@@ -2,6 +2,7 @@
 
 #include "frame/FrameLog.h"
 #include "frame/TWDependencyResolver.h"
+#include "live/station/KeptStationVotes.h"
 #include "startup/KeloLaunchArguments.h"
 #include "startup/SingleInstance.h"
 #include "startup/StartUpWarmUp.h"
@@ -118,6 +119,9 @@ void DesktopApplication::quit()
     if (m_quitting || m_endingLiveSession)
         return;
     if (m_appDelegate != nullptr && !m_appDelegate->applicationShouldTerminate())
+        return;
+    // Votes of a left session that could not be saved go with the process: asked apart from any session.
+    if (!KeptStationVotes::current().confirmQuit())
         return;
     endLiveSessionThenTerminate();
 }

@@ -16,7 +16,8 @@ every answer is a clicker's and can be counted), the simulated station inside th
                                         quizzing session on the service
     station_votes_e2e.py held PROGRAM   Stop while the service holds each vote post longer than the end's wait: the
                                         instructor is asked (Stop by the remote, the alerts answered with the
-                                        pointer), waits longer, then ends now and is told how many were not counted; cast = shown + told
+                                        pointer), waits longer, then ends now, and is told how many were not counted
+                                        once the service refused them as late (not before); cast = shown + told
 
 Outages last a few seconds, not minutes: the program's reconnect and the gateway's posting again behave the same,
 and the gateway's time-out is shortened for the run (KELO_GATEWAY_POST_TIMEOUT_MS).
@@ -282,13 +283,16 @@ def stop_with_votes_held(program, store, station, port, folder):
     if store.open_question() is None:
         raise Failure("the question ended on the service before the instructor chose to end it")
     program.click("End Now", text="End Now", **BUTTON)
-    told = f"{held} clicker votes were not counted."
-    program.wait_visible("the count of votes not counted", text=told)
-    program.click("OK under the count", text="OK", **BUTTON)
     program.wait_visible("the start button after the question", name="startPollingButton")
     wait_for("the question to end on the service", lambda: store.open_question() is None)
+    # Nothing is told while the posts wait for their answers: the service may still store them.
+    told = f"{held} clicker votes were not counted."
+    if program.widgets(text=told):
+        raise Failure("votes told as not counted before the service answered them")
     outage(port, seconds=0, kind="held")
     wait_for("the service to refuse the held votes as late", lambda: refused_in_log(folder) >= held, timeout=30)
+    program.wait_visible("the count of votes not counted, once the service refused them", text=told)
+    program.click("OK under the count", text="OK", **BUTTON)
     stored = stored_votes(store, question)
     shown = harness.vote_count(program)
     if len(stored) != shown or shown + held != len(cast.taken) or refused_in_log(folder) != held:

@@ -90,9 +90,12 @@ inline bool voteThreadRuns()
     return false;
 }
 
-// Waits until a vote thread runs (or none does); false when that didn't happen in time.
+// Waits until a vote thread runs (or none does); false when that didn't happen in time. That none runs the
+// gateway says itself (a thread may not have taken its name yet), and its ended threads are joined.
 inline bool waitForVoteThreads(bool running)
 {
+    if (!running)
+        return MOCK_waitForGatewayThreads(kWaitMs) == 1 && !voteThreadRuns();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     while (voteThreadRuns() != running) {
         if (std::chrono::steady_clock::now() > deadline)

@@ -32,18 +32,10 @@ protected:
     static void endSession()
     {
         API_sessionStop();
-        // A stop's last pass may run on a thread that has not taken its name yet: no vote thread
-        // for a while, not at one look.
-        for (int quiet = 0; quiet < 10; ++quiet) {
-            if (voteThreadRuns()) {
-                quiet = -1;
-                if (!waitForVoteThreads(false)) {
-                    ADD_FAILURE() << "a vote thread outlived its session";
-                    break;
-                }
-            }
-            QThread::msleep(10);
-        }
+        // The gateway says when its threads have ended (and joins them): the last pass writes the
+        // messages this test reads.
+        if (MOCK_waitForGatewayThreads(kWaitMs) != 1)
+            ADD_FAILURE() << "a vote thread outlived its session";
         resetGateway();
     }
 

@@ -57,7 +57,13 @@ protected:
         resetGateway();
         movira_control_plug();
     }
-    void TearDown() override { resetGateway(); }
+    void TearDown() override
+    {
+        resetGateway();
+        // The vote threads and the kept votes' thread end once nothing is left for them: joined here, not
+        // left running into the next test or the process's end.
+        EXPECT_EQ(MOCK_waitForGatewayThreads(kWaitMs), 1);
+    }
 
     static void startSession(const std::string &server, int sessionType = 2)
     {
@@ -517,6 +523,184 @@ TEST_F(VoteBatchTest, KeptBatchesReadBackArePostedAgainWithTheirIdentity)
     EXPECT_EQ(storedVotes(back), (std::multiset<std::string> { "say \"hi\"" }));
     EXPECT_EQ(API_sendKeptBatch("Kept2", back.server().c_str(), "", "{}", 1), -1);
     EXPECT_EQ(API_sendKeptBatch("Kept2", nullptr, "x", "{}", 1), -1);
+}
+
+// Waits until the gateway's count reads value.
+bool waitForCount(int (*count)(), int value)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (count() != value) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+std::string repeated(const std::string &reply, int times)
+{
+    std::string replies = reply;
+    for (int i = 1; i < times; ++i)
+        replies += "," + reply;
+    return replies;
+}
+
+// A station pulled out during an outage (the instructor packs up) closes the station session, but the vote
+// handler still holds what the station took: a leave keeps those votes, and an end waits for them and stops
+// their posting, as with the station plugged in.
+TEST_F(VoteBatchTest, AStationPulledOutDuringAnOutageLeavesItsVotesWithTheVoteHandler)
+{
+    struct Case {
+        const char *name;
+        bool leave; // else the session ends
+    };
+    const Case cases[] = { { "left", true }, { "ended", false } };
+    int session = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGateway();
+        movira_control_plug();
+        // Away (503) for the first posts; a leave's kept batch then gets through, an end gives up first.
+        VoteReceiver receiver(repeated("503", c.leave ? 3 : 40));
+        const std::string sessionId = "Pulled" + std::to_string(++session);
+        const int notCounted = API_votesNotCounted();
+        ASSERT_TRUE(API_isGatewayConnected());
+        ASSERT_EQ(API_sessionStart(2, sessionId.c_str(), "C", "AB", receiver.server().c_str(), nullptr), 1);
+        API_pollStart("S", "Q1", 1);
+        injectAndDeliver(
+            { movira_control_make_vote(1, kRemote, "a"), movira_control_make_vote(2, kRemote, "b") });
+        API_pollStop();
+        ASSERT_TRUE(receiver.waitForBodies(2));
+        movira_control_unplug();
+        EXPECT_FALSE(API_isGatewayConnected()) << "the device watch asks, and the station closes";
+        EXPECT_EQ(API_pendingVotes(), 2) << "still held by the vote handler";
+        if (c.leave) {
+            EXPECT_EQ(API_sessionLeave(), 2);
+            EXPECT_EQ(API_pendingVotes(), 0);
+            ASSERT_TRUE(waitForKeptVotes(sessionId.c_str(), 0));
+            EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b" }));
+            EXPECT_EQ(API_votesNotCounted(), notCounted);
+        } else {
+            API_sessionStop();
+            EXPECT_EQ(MOCK_waitForGatewayThreads(kWaitMs), 1) << "the stop ends the vote thread";
+            EXPECT_EQ(API_votesNotCounted() - notCounted, 2) << "given up, never stored: not counted";
+        }
+    }
+}
+
+// What a session's stop does with the votes the service has not answered: a post in progress is followed to
+// its answer (the votes are "finishing" until then), and what is given up counts as not stored when every
+// post of it was answered so, or as maybe not stored when a post got no reply. Each vote lands in one count,
+// once.
+TEST_F(VoteBatchTest, AStopFollowsThePostInProgressAndCountsWhatItGivesUpOnce)
+{
+    struct Case {
+        const char *name;
+        std::string replies;
+        int notCounted;
+        int maybeNotCounted;
+    };
+    const Case cases[] = {
+        { "stored at once, answered late", "hold", 0, 0 },
+        { "the service away (503)", repeated("503", 40), 2, 0 },
+        { "no reply", repeated("drop", 40), 0, 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGateway();
+        movira_control_plug();
+        const bool held = c.replies == "hold";
+        VoteReceiver receiver(c.replies);
+        const int notCounted = API_votesNotCounted();
+        const int maybeNotCounted = API_votesMaybeNotCounted();
+        startSession(receiver.server());
+        API_pollStart("S", "Q1", 1);
+        injectAndDeliver(
+            { movira_control_make_vote(1, kRemote, "a"), movira_control_make_vote(2, kRemote, "b") });
+        API_pollStop();
+        ASSERT_TRUE(receiver.waitForBodies(held ? 1 : 2));
+        API_sessionStop();
+        EXPECT_EQ(API_pendingVotes(), 0) << "no session runs";
+        if (held) {
+            EXPECT_EQ(API_votesFinishing(), 2) << "the post in progress is followed";
+            EXPECT_EQ(API_votesNotCounted(), notCounted);
+            EXPECT_EQ(API_votesMaybeNotCounted(), maybeNotCounted);
+            receiver.release(1);
+        }
+        ASSERT_TRUE(waitForCount(&API_votesFinishing, 0));
+        EXPECT_EQ(MOCK_waitForGatewayThreads(kWaitMs), 1);
+        EXPECT_EQ(API_votesNotCounted() - notCounted, c.notCounted);
+        EXPECT_EQ(API_votesMaybeNotCounted() - maybeNotCounted, c.maybeNotCounted);
+    }
+}
+
+namespace passInFlight {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool taken = false;
+    bool leaveReturned = false;
+
+    // Holds the pass the vote thread took until the leave returned, or for a while when the leave waits for
+    // it.
+    void holdThePass()
+    {
+        std::unique_lock lock(mutex);
+        taken = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(2), [] { return leaveReturned; });
+    }
+}
+
+// A pass the vote thread has just taken off the queue, not yet among the batches being posted, is handed over
+// by the leave with the rest: what the leave returns (and the application writes down) is everything held.
+TEST_F(VoteBatchTest, APassTakenJustBeforeALeaveIsHandedOverByIt)
+{
+    VoteReceiver receiver;
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "InFlight", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    passInFlight::taken = passInFlight::leaveReturned = false;
+    MOCK_setPassTakenHook(&passInFlight::holdThePass);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a"), movira_control_make_vote(2, kRemote, "b"),
+        movira_control_make_vote(3, kRemote, "c") });
+    API_pollStop();
+    {
+        std::unique_lock lock(passInFlight::mutex);
+        ASSERT_TRUE(passInFlight::changed.wait_for(
+            lock, std::chrono::milliseconds(kWaitMs), [] { return passInFlight::taken; }));
+    }
+    const int kept = API_sessionLeave();
+    const int written = API_keptVotes("InFlight");
+    {
+        std::lock_guard lock(passInFlight::mutex);
+        passInFlight::leaveReturned = true;
+        passInFlight::changed.notify_all();
+    }
+    MOCK_setPassTakenHook(nullptr);
+    EXPECT_EQ(kept, 3);
+    EXPECT_EQ(written, 3) << "in the kept batches when the leave returned";
+    ASSERT_TRUE(waitForKeptVotes("InFlight", 0));
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c" }));
+}
+
+// A kept batch the service refuses for good, or fails until it is set aside, counts among the votes not
+// stored, as the session's own batches do.
+TEST_F(VoteBatchTest, AKeptBatchTheServiceRefusesCountsAsNotStored)
+{
+    const struct {
+        const char *name;
+        std::string replies;
+    } cases[] = { { "refused", "409,409" }, { "set aside", repeated("500", 8) } };
+    int batch = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VoteReceiver receiver(c.replies);
+        const int notCounted = API_votesNotCounted();
+        const std::string id = "refused-" + std::to_string(++batch);
+        ASSERT_EQ(API_sendKeptBatch("Refused", receiver.server().c_str(), id.c_str(), "{}", 4), 1);
+        ASSERT_TRUE(waitForKeptVotes("Refused", 0));
+        EXPECT_EQ(API_votesNotCounted() - notCounted, 4);
+    }
 }
 
 TEST_F(VoteBatchTest, PostFollowsOneRedirectThatKeepsItsMethodAndNoOther)

@@ -1,13 +1,16 @@
 #include "live/station/KeptStationVotes.h"
 
+#include "alerts/AlertPresenter.h"
 #include "bundle/BundlePaths.h"
 #include "core/PrivateFiles.h"
+#include "dispatch/MainQueue.h"
 #include "frame/TWDependencyResolver.h"
 #include "gateway/GatewayPort.h"
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/RestResult.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -126,12 +129,12 @@ std::optional<KeptStationVotes::Record> KeptStationVotes::fromBytes(const QByteA
 }
 
 void KeptStationVotes::leave(const EndSession &endSession, const QString &userId, const QString &sessionId,
-    const QString &questionId, const QString &server, bool withStation)
+    const QString &questionId, const QString &server, bool withGatewaySession)
 {
     if (sessionId.isEmpty() || isWatching(sessionId))
         return;
     Record record { userId, sessionId, questionId, server, {} };
-    if (withStation) {
+    if (withGatewaySession) {
         GatewayPort &gateway = GatewayPort::current();
         const int kept = gateway.sessionLeave();
         record.batches = QJsonDocument::fromJson(gateway.keptBatches(sessionId)).array();
@@ -139,11 +142,54 @@ void KeptStationVotes::leave(const EndSession &endSession, const QString &userId
             qUtf8Printable(sessionId), kept);
     }
     QString error;
-    if (!PrivateFiles::write(pathOf(sessionId), toBytes(record), &error))
+    if (!PrivateFiles::write(pathOf(sessionId), toBytes(record), &error)) {
         // The gateway still sends them while the program runs; only a quit before that would lose them.
         qCWarning(lcKeptStationVotes, "The left session %s could not be written down: %s",
             qUtf8Printable(sessionId), qUtf8Printable(error));
+        if (!record.batches.isEmpty()) {
+            m_notWritten.append(sessionId);
+            int votes = 0;
+            for (const QJsonValue &batch : std::as_const(record.batches))
+                votes += batch.toObject().value(QStringLiteral("votes")).toInt();
+            // Told from the main loop: the caller (a window that a reconnect may close) goes on undisturbed.
+            MainQueue::async(this, [votes, error] {
+                Alert alert;
+                alert.messageText = QCoreApplication::translate("KeptStationVotes", kNotWrittenMessage);
+                alert.informativeText
+                    = QCoreApplication::translate("KeptStationVotes", kNotWrittenInformative)
+                          .arg(votes)
+                          .arg(error);
+                alert.windowLevel = kStatusWindowLevel;
+                AlertPresenter::current().runModal(alert);
+            });
+        }
+    }
     watch(record, endSession);
+}
+
+int KeptStationVotes::votesHeldInMemoryOnly() const
+{
+    int votes = 0;
+    for (const QString &sessionId : m_notWritten)
+        votes += GatewayPort::current().keptVotes(sessionId);
+    return votes;
+}
+
+bool KeptStationVotes::confirmQuit()
+{
+    const int votes = votesHeldInMemoryOnly();
+    if (votes == 0)
+        return true;
+    Alert alert;
+    alert.messageText = QCoreApplication::translate("KeptStationVotes", kQuitMessage).arg(votes);
+    alert.informativeText = QCoreApplication::translate("KeptStationVotes", kQuitInformative);
+    alert.buttons = { QCoreApplication::translate("KeptStationVotes", kWaitButton),
+        QCoreApplication::translate("KeptStationVotes", kQuitAnywayButton) };
+    alert.windowLevel = kStatusWindowLevel;
+    const bool quit = AlertPresenter::current().runModal(alert) == 1;
+    qCWarning(lcKeptStationVotes, "Quitting with %d kept votes held in memory only: %s", votes,
+        quit ? "quit anyway" : "waiting");
+    return quit;
 }
 
 int KeptStationVotes::resume(const EndSession &endSession, const QString &userId, const QString &server)
@@ -263,6 +309,7 @@ void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
         qCWarning(lcKeptStationVotes,
             "The service refused to end the left session %s (%s); it is not asked again",
             qUtf8Printable(sessionId), qUtf8Printable(error.localizedDescription()));
+        m_notWritten.removeAll(sessionId);
         m_watched.erase(found);
         QFile::remove(pathOf(sessionId));
         if (m_watched.isEmpty())
@@ -278,6 +325,7 @@ void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
         return;
     }
     qCInfo(lcKeptStationVotes, "The left session %s ended on the service", qUtf8Printable(sessionId));
+    m_notWritten.removeAll(sessionId);
     m_watched.erase(found);
     QFile::remove(pathOf(sessionId));
     if (m_watched.isEmpty())

@@ -53,11 +53,18 @@ public:
     // The signed-in user's identifier as text; empty when no one is signed in.
     static QString signedInUserId(const TWDependencyResolver &resolver);
 
-    // The instructor left the session: with a base station, its session is ended keeping the votes the
-    // service has not answered (they go on from the gateway); the session is written down and ended on the
-    // service once nothing of it is left to send. Nothing is sent for a session left twice.
+    // The instructor left the session: when the gateway ran a station session for it (whatever the station's
+    // plug state now: a station pulled out leaves its votes with the gateway), that session is ended keeping
+    // the votes the service has not answered (they go on from the gateway); the session is written down and
+    // ended on the service once nothing of it is left to send. Nothing is sent for a session left twice. A
+    // record that cannot be written is told to the instructor (from the main loop).
     void leave(const EndSession &endSession, const QString &userId, const QString &sessionId,
-        const QString &questionId, const QString &server, bool withStation);
+        const QString &questionId, const QString &server, bool withGatewaySession);
+    // Kept votes of left sessions whose record could not be written: they live in this process only.
+    int votesHeldInMemoryOnly() const;
+    // The program is about to quit: while votes are held in memory only, the instructor is told so and may
+    // wait for them (false: do not quit now). True at once when none are.
+    bool confirmQuit();
     // After a sign-in: the sessions an earlier run left for this user on this server ("host:port", as the
     // station's votes go there) are taken up again (their votes queued in the gateway again, the session
     // ended after them). A damaged file, or one of another user or server, is left where it is and logged.
@@ -72,6 +79,18 @@ public:
     QString pathOf(const QString &sessionId) const;
     // Whether the session waits for its votes or its end.
     bool isWatching(const QString &sessionId) const { return m_watched.contains(sessionId); }
+
+    inline static constexpr char kNotWrittenMessage[]
+        = "The votes of the session you left could not be saved.";
+    inline static constexpr char kNotWrittenInformative[]
+        = "%1 clicker votes are kept in memory only (%2). They are sent when the service answers again, "
+          "but only while the application runs: keep it open until then.";
+    inline static constexpr char kQuitMessage[] = "%1 clicker votes have not been saved.";
+    inline static constexpr char kQuitInformative[]
+        = "They are kept in memory only and are sent when the service answers again. If you quit now, they "
+          "are lost.";
+    inline static constexpr char kWaitButton[] = "Wait";
+    inline static constexpr char kQuitAnywayButton[] = "Quit Anyway";
 
 signals:
     // The session ended on the service and its file is gone.
@@ -93,5 +112,6 @@ private:
 
     const QString m_folder;
     QHash<QString, Watched> m_watched;
+    QStringList m_notWritten; // left sessions whose record could not be written
     QTimer m_timer;
 };

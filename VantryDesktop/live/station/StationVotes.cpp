@@ -20,9 +20,71 @@ namespace {
 
     constexpr std::chrono::milliseconds kPollInterval { 50 };
 
-    // How many of the gateway's not-stored votes (with those held when the last end was told) the
-    // instructor has been told of: later refusals of votes held then were told already.
-    long g_told = 0;
+    // How many of the gateway's not-stored votes, and of those that may not be stored, the instructor has
+    // been told of. Both of the gateway's counts only grow, and each vote joins one of them once.
+    long g_toldNotCounted = 0;
+    long g_toldMaybeNotCounted = 0;
+    constexpr std::chrono::milliseconds kFollowInterval { 200 };
+
+    // Tells what the gateway's counts gained since the last time; the number told.
+    int tellWhatIsKnown()
+    {
+        GatewayPort &gateway = GatewayPort::current();
+        const long notStored = gateway.votesNotCounted();
+        const long maybe = gateway.votesMaybeNotCounted();
+        const long untold = std::max(0L, notStored - g_toldNotCounted);
+        const long untoldMaybe = std::max(0L, maybe - g_toldMaybeNotCounted);
+        g_toldNotCounted = notStored;
+        g_toldMaybeNotCounted = maybe;
+        if (untold == 0 && untoldMaybe == 0)
+            return 0;
+        qCWarning(lcStationVotes,
+            "%ld votes of the base station were not counted by the service, %ld may not have been", untold,
+            untoldMaybe);
+        AlertPresenter::current().runModal(votesNotCountedAlert(untold, untoldMaybe));
+        return static_cast<int>(untold + untoldMaybe);
+    }
+
+    // Follows the votes held at an end until the service answered them (or the gateway gave up on them),
+    // then tells what became of them. One follower at a time; a later end extends its wait.
+    struct Follower {
+        QPointer<QTimer> timer;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    Follower &follower()
+    {
+        static Follower f;
+        return f;
+    }
+
+    void followHeldVotes()
+    {
+        GatewayPort &gateway = GatewayPort::current();
+        if (gateway.pendingVotes() + gateway.votesFinishing() == 0 || QCoreApplication::instance() == nullptr)
+            return;
+        Follower &f = follower();
+        f.deadline = std::chrono::steady_clock::now() + kAnswerWait;
+        if (f.timer)
+            return;
+        qCInfo(lcStationVotes, "Following %d votes of the base station to the service's answer",
+            gateway.pendingVotes() + gateway.votesFinishing());
+        auto *timer = new QTimer(QCoreApplication::instance());
+        f.timer = timer;
+        timer->setInterval(kFollowInterval);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+            GatewayPort &port = GatewayPort::current();
+            const int left = port.pendingVotes() + port.votesFinishing();
+            if (left != 0 && std::chrono::steady_clock::now() < follower().deadline)
+                return;
+            if (left != 0)
+                qCWarning(
+                    lcStationVotes, "%d votes of the base station still wait for the service's answer", left);
+            timer->stop();
+            timer->deleteLater();
+            tellWhatIsKnown();
+        });
+        timer->start();
+    }
 
     // Polls the gateway until nothing is held or limit has passed, then calls done with what is held.
     void whenDeliveredOrLate(
@@ -70,8 +132,8 @@ namespace {
 
 int heldVotes()
 {
-    GatewayPort &gateway = GatewayPort::current();
-    return gateway.isMoviraGatewayConnected() ? gateway.pendingVotes() : 0;
+    // The station may be gone (pulled out) while the gateway still holds what it took.
+    return GatewayPort::current().pendingVotes();
 }
 
 void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then)
@@ -102,22 +164,18 @@ void afterDeliveredOrAsked(
     askWhileHeld(context, limit, then);
 }
 
+bool isFollowingHeldVotes()
+{
+    return !follower().timer.isNull();
+}
+
 int tellNotCounted()
 {
-    GatewayPort &gateway = GatewayPort::current();
-    if (!gateway.isMoviraGatewayConnected())
-        return 0;
-    // In this order: the gateway takes a vote off the held ones before it counts it as not stored.
-    const long notStored = long { gateway.votesNotCounted() };
-    const long held = gateway.pendingVotes();
-    // A vote told of as held that the service took after all brings the ledger back down.
-    const long untold = std::max(0L, notStored + held - g_told);
-    g_told = notStored + held;
-    if (untold == 0)
-        return 0;
-    qCWarning(lcStationVotes, "%ld votes of the base station were not counted by the service", untold);
-    AlertPresenter::current().runModal(votesNotCountedAlert(untold));
-    return static_cast<int>(untold);
+    // Votes still held may yet be stored (a post without its answer yet), or be refused: they are told
+    // once the service answered them, never guessed now.
+    const int told = tellWhatIsKnown();
+    followHeldVotes();
+    return told;
 }
 
 Alert votesHeldAlert(int votes)
@@ -130,11 +188,20 @@ Alert votesHeldAlert(int votes)
     return alert;
 }
 
-Alert votesNotCountedAlert(long votes)
+Alert votesNotCountedAlert(long votes, long maybeNotCounted)
 {
     Alert alert;
-    alert.messageText = QString::fromLatin1(kVotesNotCountedMessage).arg(votes);
-    alert.informativeText = QString::fromLatin1(kVotesNotCountedInformative);
+    if (votes > 0) {
+        alert.messageText = QString::fromLatin1(kVotesNotCountedMessage).arg(votes);
+        alert.informativeText = QString::fromLatin1(kVotesNotCountedInformative);
+        if (maybeNotCounted > 0)
+            alert.informativeText += QLatin1Char(' ')
+                + QString::fromLatin1(kVotesMaybeNotCountedMessage).arg(maybeNotCounted) + QLatin1Char(' ')
+                + QString::fromLatin1(kVotesMaybeNotCountedInformative);
+    } else {
+        alert.messageText = QString::fromLatin1(kVotesMaybeNotCountedMessage).arg(maybeNotCounted);
+        alert.informativeText = QString::fromLatin1(kVotesMaybeNotCountedInformative);
+    }
     alert.windowLevel = kStatusWindowLevel;
     return alert;
 }

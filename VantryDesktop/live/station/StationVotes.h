@@ -27,12 +27,20 @@ inline constexpr char kVotesHeldInformative[]
 inline constexpr char kWaitLongerButton[] = "Wait Longer";
 inline constexpr char kEndNowButton[] = "End Now";
 // What the instructor is told after an end: votes the service refused, set aside after it failed them
-// again and again, or still held when it ended (it refuses them now).
+// again and again, or that the gateway gave up on before any post of them could have been stored.
 inline constexpr char kVotesNotCountedMessage[] = "%1 clicker votes were not counted.";
 inline constexpr char kVotesNotCountedInformative[]
     = "The service did not store them. The application's log lists the votes it set aside.";
+// Votes whose last post got no answer before the gateway gave up on them: the service may have them.
+inline constexpr char kVotesMaybeNotCountedMessage[] = "%1 clicker votes may not have been counted.";
+inline constexpr char kVotesMaybeNotCountedInformative[]
+    = "The service did not answer them before the end: it may have stored them or not.";
+// How long the votes still held at an end are followed to the service's answer before what is known is
+// told: longer than the gateway's last post of them may take.
+inline constexpr std::chrono::milliseconds kAnswerWait { 90000 };
 
-// Votes and answers the station took that the service has not answered yet (0 without a base station).
+// Votes and answers the station took that the service has not answered yet, as the gateway's vote handler
+// holds them, whatever the station's plug state.
 int heldVotes();
 
 // Runs then once the gateway holds no vote the service has not answered, or once limit has passed,
@@ -48,9 +56,13 @@ void afterDeliveredOrAsked(
     QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
 
 // After a question, a quiz or the session ended (or the instructor left it): tells the instructor, in one
-// alert, how many votes the service did not store that no earlier call told of: refused, set aside, and
-// those still held, which the service refuses now that their question has ended. Returns that number.
+// alert, how many votes the service did not store that no earlier call told of (refused, set aside, given
+// up) and how many may not have been stored (given up after a post without an answer). Votes still held
+// are not told yet: they are followed (up to kAnswerWait, from the main loop) until the service answered
+// them or the gateway gave up on them, and then told the same way. Returns the number told now.
 int tellNotCounted();
+// Whether votes held at an end are still being followed to the service's answer.
+bool isFollowingHeldVotes();
 
 // Leaving a session whose station still holds votes for the service (the reconnect panel's Cancel): the
 // instructor is told how many and may keep waiting. True to leave: at once when none is held (or there is
@@ -62,7 +74,7 @@ bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal);
 
 // The alerts the functions above show, for that many votes.
 Alert votesHeldAlert(int votes);
-Alert votesNotCountedAlert(long votes);
+Alert votesNotCountedAlert(long votes, long maybeNotCounted = 0);
 Alert leaveWithHeldVotesAlert(int votes);
 
 } // namespace StationVotes

@@ -33,9 +33,8 @@ void StationVotesWatch::stop()
 
 void StationVotesWatch::check()
 {
-    // Asked only with a station: the gateway's library is loaded at its first call.
-    GatewayPort &gateway = GatewayPort::current();
-    const bool waiting = gateway.isMoviraGatewayConnected() && gateway.votesDelayed();
+    // Whatever the station's plug state: a station pulled out leaves its votes with the gateway.
+    const bool waiting = GatewayPort::current().votesDelayed();
     if (waiting == m_waiting)
         return;
     m_waiting = waiting;

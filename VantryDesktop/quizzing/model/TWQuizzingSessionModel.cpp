@@ -3,6 +3,7 @@
 #include "quizzing/QuizzingLog.h"
 #include "quizzing/model/QuizzingAttendeesSession.h"
 
+#include "live/AnswerCountMerge.h"
 #include "live/ParticipantNotifications.h"
 #include "results/TWExportModel.h"
 
@@ -222,7 +223,9 @@ void TWQuizzingSessionModel::setupParticipantsFromParticipants(
         if (!participant || !participant->userId())
             continue;
         const QString userId = participant->userId()->description().toLower();
-        m_participantProgress.insert(userId, qint64(participant->questionsAnswered()));
+        // A participant's answers only grow in a quiz: a reload older than a push never lowers the count.
+        m_participantProgress.insert(
+            userId, std::max(m_participantProgress.value(userId), qint64(participant->questionsAnswered())));
         if (participant->assessmentSubmitted() && !m_submittedParticipants.contains(userId))
             m_submittedParticipants.append(userId);
     }
@@ -402,8 +405,10 @@ void TWQuizzingSessionModel::updateQuestionAnswerBuckets(const QList<KeloAnswerU
     if (updates.isEmpty())
         return;
     for (const KeloAnswerUpdatePtr &update : updates)
-        if (update && update->questionId())
+        if (update && update->questionId()) {
+            m_lastAnswerPush.insert(update->questionId()->description().toLower(), ++m_answerPushSerial);
             setQuestionAnswerBuckets(update->questionId()->description(), update->questionAnswerBuckets());
+        }
     post(kQuizzingDidReceiveResponseNotification);
 }
 
@@ -734,23 +739,33 @@ void TWQuizzingSessionModel::reloadLiveSession(
         return;
     }
     beginRequest();
+    // Pushes that come while the request runs may be newer than its answer.
+    const quint64 askedAt = m_answerPushSerial;
     api->sessionInfoWithSessionId(*m_sessionId,
-        MainQueue::bound(this, [this, loaded](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
-            endRequest();
-            if (error || !info) {
-                logFailure(error, __LINE__, "reloadLiveSession");
-                return;
-            }
-            if (const KeloQuestionListV5Ptr questions = info->questionList())
-                for (const KeloQuestionV5Ptr &question : questions->questions())
-                    if (question && question->identifier())
-                        setQuestionAnswerBuckets(
-                            idText(question->identifier()), question->questionAnswerBuckets());
-            setupParticipantsFromParticipants(info->participantList());
-            if (loaded)
-                loaded(info->participantList());
-            post(kQuizzingDidReceiveResponseNotification);
-        }));
+        MainQueue::bound(
+            this, [this, loaded, askedAt](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
+                endRequest();
+                if (error || !info) {
+                    logFailure(error, __LINE__, "reloadLiveSession");
+                    return;
+                }
+                if (const KeloQuestionListV5Ptr questions = info->questionList())
+                    for (const KeloQuestionV5Ptr &question : questions->questions()) {
+                        if (!question || !question->identifier())
+                            continue;
+                        const QString id = idText(question->identifier());
+                        const KeloQuestionV5Ptr shown = m_questions.value(id);
+                        const bool pushedSince = m_lastAnswerPush.value(id.toLower()) > askedAt;
+                        setQuestionAnswerBuckets(id,
+                            pushedSince && shown ? AnswerCountMerge::mergedBuckets(
+                                shown->questionAnswerBuckets(), question->questionAnswerBuckets())
+                                                 : question->questionAnswerBuckets());
+                    }
+                setupParticipantsFromParticipants(info->participantList());
+                if (loaded)
+                    loaded(info->participantList());
+                post(kQuizzingDidReceiveResponseNotification);
+            }));
 }
 
 void TWQuizzingSessionModel::loadSessionInfoDidFail()

@@ -460,6 +460,10 @@ private:
     QString m_questionNumberLabel;
 
     QHash<QString, qint64> m_participantProgress;
+    // Each answer push's serial, and the last one of each question (by identifier text, lower case): a reload
+    // asked for before a push may be older than it.
+    quint64 m_answerPushSerial = 0;
+    QHash<QString, quint64> m_lastAnswerPush;
     QStringList m_submittedParticipants;
     QuizParticipantList m_currentParticipants;
     QSet<QString> m_currentParticipantIds; // lower-cased, of m_currentParticipants

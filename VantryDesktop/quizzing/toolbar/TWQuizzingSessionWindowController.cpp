@@ -593,16 +593,15 @@ void TWQuizzingSessionWindowController::keepWhatIsLeft()
 {
     // The answers the station took go on to the service, and the session (its quiz with it) ends there after
     // them: the station stops taking answers first, then its session ends keeping what is not through.
-    GatewayPort &gateway = GatewayPort::current();
-    const bool withStation = m_isGatewaySessionStarted && gateway.isMoviraGatewayConnected();
-    if (withStation)
-        gateway.quizStop();
-    if (m_socket)
-        KeptStationVotes::current().leave(KeptStationVotes::endingThrough(m_resolver),
-            KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(), QString(),
-            gatewayServerText(m_resolver.currentServerString()), withStation);
-    if (withStation)
-        m_isGatewaySessionStarted = false;
+    // Whatever the station's plug state: a station pulled out leaves its answers with the gateway.
+    if (m_isGatewaySessionStarted)
+        GatewayPort::current().quizStop();
+    if (!m_socket)
+        return;
+    KeptStationVotes::current().leave(KeptStationVotes::endingThrough(m_resolver),
+        KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(), QString(),
+        gatewayServerText(m_resolver.currentServerString()), m_isGatewaySessionStarted);
+    m_isGatewaySessionStarted = false;
 }
 
 void TWQuizzingSessionWindowController::hideWindows()
@@ -900,7 +899,8 @@ void TWQuizzingSessionWindowController::reloadAfterReconnect()
                 const auto count = answered.constFind(participant->userId().toLower());
                 if (count == answered.cend() || participant->isQuizSubmitted())
                     continue;
-                participant->setAnswerCount(*count);
+                // The reload may be older than a push that came meanwhile: a count never goes back.
+                participant->setAnswerCount(std::max<int64_t>(participant->answerCount(), *count));
                 participant->setProgressInfo(progressInfo(participant, participant->answerCount()));
             }
             submitQuizEvent(submitted);

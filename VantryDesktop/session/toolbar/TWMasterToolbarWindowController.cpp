@@ -400,6 +400,7 @@ void TWMasterToolbarWindowController::sessionEvent(const VantryID &sessionId)
     const QString frequency = settings->value(u"baseFrequencyCode1"_s).toString()
         + settings->value(u"baseFrequencyCode2"_s).toString();
     const QString remote = m_pollingSessionModel->instructorRemote();
+    m_isGatewaySessionStarted = true;
     gateway.sessionStart(kGatewayPollingSessionType, sessionId.description(),
         m_model->currentCourseMap()->value(u"id"_s).toString(), frequency,
         gatewayServerFromServerString(m_resolver.currentServerString()),
@@ -492,9 +493,10 @@ void TWMasterToolbarWindowController::attendanceSessionCheckInEvent(
 
 void TWMasterToolbarWindowController::gatewaySessionStop()
 {
-    GatewayPort &gateway = GatewayPort::current();
-    if (gateway.isMoviraGatewayConnected() && m_socket)
-        gateway.sessionStop();
+    // Also once the station is pulled out: it leaves its vote thread with the gateway.
+    const bool started = std::exchange(m_isGatewaySessionStarted, false);
+    if (m_socket && (started || GatewayPort::current().isMoviraGatewayConnected()))
+        GatewayPort::current().sessionStop();
 }
 
 void TWMasterToolbarWindowController::finishSession()
@@ -1219,7 +1221,7 @@ void TWMasterToolbarWindowController::keepWhatIsLeft()
         KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(),
         open && open->identifier() ? open->identifier()->description() : QString(),
         gatewayServerFromServerString(m_resolver.currentServerString()),
-        GatewayPort::current().isMoviraGatewayConnected());
+        std::exchange(m_isGatewaySessionStarted, false) || GatewayPort::current().isMoviraGatewayConnected());
 }
 
 void TWMasterToolbarWindowController::cancelReconnect()

@@ -240,6 +240,8 @@ private:
     bool m_hasConnectedOnce = false;
     bool m_isCleanedUp = false;
     bool m_isFinished = false;
+    // The gateway runs a station session for this one (until it is stopped or left), whatever the plug state.
+    bool m_isGatewaySessionStarted = false;
     // A Closed or Error report dropped while the end request ran.
     bool m_droppedEndReport = false;
     int m_modalAlerts = 0; // alerts run modally over the session now

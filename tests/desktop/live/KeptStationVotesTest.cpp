@@ -6,6 +6,7 @@
 #include "FakeService.h"
 #include "core/PrivateFiles.h"
 #include "doubles/FakeGatewayPort.h"
+#include "doubles/ScriptedAlertPresenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,11 +120,13 @@ TEST_F(KeptStationVotesTest, ALeftSessionIsWrittenDownPrivatelyAndEndedOnlyOnceI
     EXPECT_EQ(m_ends, QStringList({ kSession, kSession }));
     EXPECT_FALSE(QFile::exists(path));
 
-    // Left again (the same session): nothing more to do than its end, once.
+    // Left again (the same session), the station pulled out meanwhile: the gateway is asked all the same (its
+    // vote handler holds what the station took), and the session ends once.
     m_gateway.clearCalls();
-    kept.leave(endSession(), kUser, kSession, QString(), QString(), false);
+    m_gateway.setIsMoviraGatewayConnected(false);
+    kept.leave(endSession(), kUser, kSession, QString(), QString(), true);
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
-    EXPECT_FALSE(m_gateway.calls().contains(QStringLiteral("sessionLeave"))) << "without a station";
+    EXPECT_TRUE(m_gateway.calls().contains(QStringLiteral("sessionLeave"))) << "whatever the plug state";
     EXPECT_EQ(m_ends.size(), 3);
 }
 
@@ -140,6 +143,47 @@ TEST_F(KeptStationVotesTest, AnEndTheServiceRefusesForGoodIsNotAskedAgain)
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
     EXPECT_EQ(m_ends, QStringList({ kSession, kSession, kSession }));
     EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
+}
+
+// A left session whose record cannot be written (here its folder cannot be made) is told to the instructor at
+// once, not only logged; while its votes are held in memory only, quitting says so and offers to wait.
+TEST_F(KeptStationVotesTest, ARecordThatCannotBeWrittenIsToldAndQuittingAsksWhileItsVotesAreHeld)
+{
+    QFile blocker(folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> alertsInPlace(&alerts);
+    KeptStationVotes kept(folder());
+    m_gateway.setPendingVotes(3);
+    m_gateway.setKeptBatches(kSession,
+        QJsonDocument(QJsonArray { batch(kSession, QStringLiteral("p-1"), 3, QStringLiteral("{}")) })
+            .toJson());
+    m_gateway.setKeptVotes(kSession, 3);
+    EXPECT_TRUE(kept.confirmQuit()) << "nothing held yet";
+    kept.leave(endSession(), kUser, kSession, QString(), QStringLiteral("127.0.0.1:8080"), true);
+    EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
+    ASSERT_TRUE(waitUntil([&] { return alerts.alerts().size() == 1; }));
+    EXPECT_EQ(alerts.alerts().first().messageText,
+        QStringLiteral("The votes of the session you left could not be saved."));
+    EXPECT_TRUE(alerts.alerts().first().informativeText.startsWith(
+        QStringLiteral("3 clicker votes are kept in memory only")))
+        << qPrintable(alerts.alerts().first().informativeText);
+
+    alerts.answerWith(0);
+    EXPECT_FALSE(kept.confirmQuit()) << "Wait";
+    alerts.answerWith(1);
+    EXPECT_TRUE(kept.confirmQuit()) << "Quit Anyway";
+    ASSERT_EQ(alerts.alerts().size(), 3);
+    EXPECT_EQ(alerts.alerts().last().messageText, QStringLiteral("3 clicker votes have not been saved."));
+    EXPECT_EQ(alerts.alerts().last().buttons,
+        (QStringList { QStringLiteral("Wait"), QStringLiteral("Quit Anyway") }));
+
+    // Once the service took them, quitting asks no one.
+    m_gateway.setKeptVotes(kSession, 0);
+    EXPECT_TRUE(kept.confirmQuit());
+    EXPECT_EQ(alerts.alerts().size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
 }
 
 TEST_F(KeptStationVotesTest, TheNextStartSendsTheSignedInUsersSessionsAndLeavesTheOthersWhereTheyAre)

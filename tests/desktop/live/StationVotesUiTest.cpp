@@ -2,6 +2,7 @@
 // runs out with votes held, and told how many the service did not store (held, refused or set aside), each
 // once; the program's quitting asks no one.
 #include "live/station/StationVotes.h"
+#include "live/station/StationVotesWatch.h"
 
 #include "FakeService.h"
 #include "doubles/FakeGatewayPort.h"
@@ -40,7 +41,12 @@ protected:
         m_alerts.whileShown = nullptr;
         m_baseline = m_alerts.alerts().size();
     }
-    void TearDown() override { GatewayPort::setCurrent(nullptr); }
+    void TearDown() override
+    {
+        // No follower of this test's votes goes on to ask the real gateway.
+        EXPECT_TRUE(waitUntil([] { return !StationVotes::isFollowingHeldVotes(); }));
+        GatewayPort::setCurrent(nullptr);
+    }
 
     QList<Alert> newAlerts() const { return m_alerts.alerts().mid(m_baseline); }
 
@@ -116,33 +122,103 @@ TEST_F(StationVotesTest, QuittingWaitsItsBoundedTimeAndAsksNoOne)
     EXPECT_TRUE(newAlerts().isEmpty());
 }
 
-// The instructor is told once of every vote the service did not store: those still held when the end went
-// through (refused later as late), those refused, and the batches set aside.
-TEST_F(StationVotesTest, VotesNotStoredAreToldOnceEach)
+// What is held comes from the gateway's vote handler alone, whatever the station's plug state: a station
+// pulled out during an outage leaves its votes with the gateway, and an end waits and asks, a leave asks, and
+// the toolbar warns as with the station plugged in.
+TEST_F(StationVotesTest, HeldVotesAreTheGatewaysWhateverTheStationsPlugState)
+{
+    m_gateway.setIsMoviraGatewayConnected(false);
+    m_gateway.setPendingVotes(2);
+    EXPECT_EQ(StationVotes::heldVotes(), 2);
+
+    m_alerts.answerWith(1);
+    int ended = 0;
+    StationVotes::afterDeliveredOrAsked(&m_context, kWait, [&] { ++ended; });
+    EXPECT_EQ(ended, 0) << "the end waits for the votes";
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_EQ(
+        newAlerts().last().messageText, QStringLiteral("2 clicker votes have not reached the service yet."));
+
+    m_alerts.answerWith(0);
+    EXPECT_FALSE(StationVotes::leaveWithHeldVotes([this](const Alert &alert) {
+        return m_alerts.runModal(alert);
+    })) << "Keep Waiting";
+    ASSERT_EQ(newAlerts().size(), 2);
+    EXPECT_EQ(
+        newAlerts().last().messageText, QStringLiteral("2 clicker votes are still waiting for the service."));
+
+    m_gateway.setVotesDelayed(true);
+    StationVotesWatch watch;
+    watch.check();
+    EXPECT_TRUE(watch.waiting());
+    m_gateway.setVotesDelayed(false);
+    m_gateway.setPendingVotes(0);
+}
+
+// Each vote the service did not store is told once: votes held at an End Now are not guessed at, but told
+// once the gateway gave them up (and counts them), and as many refused later are told again.
+TEST_F(StationVotesTest, VotesGivenUpAtAnEndAreToldOnceAndLaterRefusalsToo)
 {
     const int earlier = m_gateway.votesNotCounted();
-    // Ended now with 3 held, after 2 were set aside during the question.
     m_gateway.setPendingVotes(3);
-    m_gateway.setVotesNotCounted(earlier + 2);
-    EXPECT_EQ(StationVotes::tellNotCounted(), 5);
-    ASSERT_EQ(newAlerts().size(), 1);
-    EXPECT_EQ(newAlerts().first().messageText, QStringLiteral("5 clicker votes were not counted."));
-
-    // The held ones are refused later: told already.
+    EXPECT_EQ(StationVotes::tellNotCounted(), 0) << "held: they may still be stored";
+    EXPECT_TRUE(newAlerts().isEmpty());
+    EXPECT_TRUE(StationVotes::isFollowingHeldVotes());
+    // The session's stop gives them up: the gateway counts them as not stored.
     m_gateway.setPendingVotes(0);
-    m_gateway.setVotesNotCounted(earlier + 5);
-    EXPECT_EQ(StationVotes::tellNotCounted(), 0);
-    // A later refusal is new.
-    m_gateway.setVotesNotCounted(earlier + 6);
-    EXPECT_EQ(StationVotes::tellNotCounted(), 1);
-    EXPECT_EQ(newAlerts().size(), 2);
-    EXPECT_EQ(newAlerts().last().messageText, QStringLiteral("1 clicker votes were not counted."));
-    // All stored: nothing to tell, no alert.
-    EXPECT_EQ(StationVotes::tellNotCounted(), 0);
-    EXPECT_EQ(newAlerts().size(), 2);
+    m_gateway.setVotesNotCounted(earlier + 3);
+    ASSERT_TRUE(waitUntil([] { return !StationVotes::isFollowingHeldVotes(); }));
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_EQ(newAlerts().last().messageText, QStringLiteral("3 clicker votes were not counted."));
 
-    // Without a base station nothing is asked of the gateway.
-    m_gateway.setIsMoviraGatewayConnected(false);
-    m_gateway.setVotesNotCounted(earlier + 9);
+    // Three more refused later (a left session's kept batches, say): told too.
+    m_gateway.setVotesNotCounted(earlier + 6);
+    EXPECT_EQ(StationVotes::tellNotCounted(), 3);
+    ASSERT_EQ(newAlerts().size(), 2);
+    EXPECT_EQ(newAlerts().last().messageText, QStringLiteral("3 clicker votes were not counted."));
     EXPECT_EQ(StationVotes::tellNotCounted(), 0);
+    EXPECT_EQ(newAlerts().size(), 2);
+}
+
+// Votes whose posts are still in progress at the end are followed to the service's answer: stored late, they
+// are told as nothing; given up without an answer, they may not have been counted, and are told so.
+TEST_F(StationVotesTest, VotesInAPostAtTheEndAreFollowedToTheirAnswer)
+{
+    struct Case {
+        const char *name;
+        int notCounted; // what the gateway counts once the posts are answered
+        int maybeNotCounted;
+        QString told; // empty: no alert
+    };
+    const Case cases[] = {
+        { "stored, answered late", 0, 0, QString() },
+        { "no answer before the gateway gave up", 0, 4,
+            QStringLiteral("4 clicker votes may not have been counted.") },
+        { "refused", 4, 0, QStringLiteral("4 clicker votes were not counted.") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = m_alerts.alerts().size();
+        const int notCounted = m_gateway.votesNotCounted();
+        const int maybe = m_gateway.votesMaybeNotCounted();
+        m_gateway.setPendingVotes(4);
+        EXPECT_EQ(StationVotes::tellNotCounted(), 0);
+        // The session stops: its last posts finish.
+        m_gateway.setPendingVotes(0);
+        m_gateway.setVotesFinishing(4);
+        waitUntil([] { return false; }, 3 * kWait);
+        EXPECT_TRUE(StationVotes::isFollowingHeldVotes());
+        m_gateway.setVotesNotCounted(notCounted + c.notCounted);
+        m_gateway.setVotesMaybeNotCounted(maybe + c.maybeNotCounted);
+        m_gateway.setVotesFinishing(0);
+        ASSERT_TRUE(waitUntil([] { return !StationVotes::isFollowingHeldVotes(); }));
+        const QList<Alert> alerts = m_alerts.alerts().mid(before);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(alerts.isEmpty());
+        } else {
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts.first().messageText, c.told);
+        }
+    }
 }

@@ -195,10 +195,12 @@ TEST_F(QuizzingToolbarTest, StationSessionStopsOnEveryWayOut)
         TWQuizzingSessionWindowController &controller = start();
         controller.sessionEvent(*VantryID::identifierFromString(userId(9)));
         test.leave(controller);
-        EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1) << m_gateway.calls().join(u'|').toStdString();
+        // A leave ends the station's session keeping its answers, whatever the station's plug state.
+        const auto stops = [&] { return gatewayCalls(u"sessionStop"_s) + gatewayCalls(u"sessionLeave"_s); };
+        EXPECT_EQ(stops(), 1) << m_gateway.calls().join(u'|').toStdString();
         EXPECT_EQ(controller.reconnectingWindow(), nullptr) << "the panel closes with the session";
         controller.cleanup();
-        EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1) << "stopped once";
+        EXPECT_EQ(stops(), 1) << "stopped once";
         m_controller.reset();
     }
 }
@@ -363,7 +365,8 @@ TEST_F(QuizzingToolbarTest, ARunningQuizRidesOutAnOutage)
     controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
     controller.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
     EXPECT_EQ(m_posts, QStringList { u"quizzingSessionError Lost socket connection"_s });
-    EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1);
+    // Given up, the session is left: the station's session ends keeping its answers.
+    EXPECT_EQ(gatewayCalls(u"sessionStop"_s) + gatewayCalls(u"sessionLeave"_s), 1);
     EXPECT_EQ(controller.reconnectingWindow(), nullptr);
 }
 
@@ -420,6 +423,45 @@ TEST_F(QuizzingToolbarTest, AReconnectLoadsTheParticipantsAndAnswersTheServiceHo
     EXPECT_EQ(model->allParticipantsCount(), 2);
     EXPECT_EQ(model->currentParticipantCount(), 2);
     EXPECT_EQ(model->submittedQuizzes(), 1);
+}
+
+// The service's answer to the reload after a reconnect may be older than an answer pushed while it ran: the
+// counts shown never go back below what the newer push said (each participant's progress, each bucket).
+TEST_F(QuizzingToolbarTest, AReloadOlderThanAPushLowersNoCount)
+{
+    const QString first = VantryID::randomVantryID().description();
+    const auto sessionInfo = [&](int answered, int bucket) {
+        return FakeReply::json(200,
+            uR"({"session":{"sessionName":"Quiz 1","questionCount":2},"participants":[)"
+            uR"({"userId":"%1","name":"Ada Lovelace","connected":true,"questionsAnswered":%2}],"questions":[)"
+            uR"({"id":"%3","questionType":1,"questionNumber":1,"questionAnswerBuckets":{)"
+            uR"("a":{"bucketLabel":"a","countValue":%4}}}]})"_s.arg(userId(1))
+                .arg(answered)
+                .arg(first)
+                .arg(bucket)
+                .toUtf8());
+    };
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s, sessionInfo(0, 0));
+    TWQuizzingSessionWindowController &controller = open(2);
+    TWQuizzingSessionModel *model = controller.model();
+    push(u"sessionJoin"_s, uR"([{"userId":"%1","name":"Ada Lovelace"}])"_s.arg(userId(1)));
+    ASSERT_TRUE(waitUntil([&] { return model->allParticipantsCount() == 1; }));
+    const auto loads
+        = [&] { return service().requests(u"GET"_s, u"/vantry/v2/session/info/"_s + sessionText()).size(); };
+    const qsizetype loadsBefore = loads();
+
+    // The reload's answer (one answer, one vote) is taken before the push (two, three) and arrives after it.
+    service().script(
+        u"GET"_s, u"/vantry/v2/session/info/*"_s, sessionInfo(1, 1).after(std::chrono::milliseconds(1500)));
+    ASSERT_GE(service().dropSocketConnections(), 1);
+    ASSERT_TRUE(waitUntil([&] { return loads() == loadsBefore + 1; }));
+    push(u"answer"_s,
+        uR"({"questionId":"%2","userAnswers":[{"userId":"%1","userAnswerCount":2}],)"
+        uR"("questionAnswerBuckets":{"a":{"bucketLabel":"a","countValue":3}}})"_s.arg(userId(1), first));
+    ASSERT_TRUE(waitUntil([&] { return model->allParticipants().first()->answerCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return model->networkRequestCount() == 0; }));
+    EXPECT_EQ(model->allParticipants().first()->answerCount(), 2);
+    EXPECT_EQ(model->answers().value(first)->answers()->value(u"a"_s).toInt64(), 3);
 }
 
 TEST_F(QuizzingToolbarTest, ASessionThatNeverLoadsStopsTheStation)

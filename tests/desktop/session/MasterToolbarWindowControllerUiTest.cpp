@@ -550,6 +550,45 @@ TEST_F(FakeGatewaySessionTest, AReconnectLoadsTheParticipantsAndAnswersTheServic
     EXPECT_EQ(session->attendees().size(), 2);
 }
 
+// The service's answer to the reload after a reconnect may be older than an answer pushed while it ran: no
+// bucket goes back below what the newer push counted.
+TEST_F(FakeGatewaySessionTest, AReloadOlderThanAPushLowersNoCount)
+{
+    TWMasterToolbarWindowController &controller = open();
+    TWPollingSessionModel *session = controller.pollingSessionModel();
+    ASSERT_TRUE(beginQuestion(kQuestionId));
+    const auto sessionLoads = [&] {
+        const QList<RecordedRequest> requests = service().requests();
+        return std::count_if(requests.cbegin(), requests.cend(), [](const RecordedRequest &request) {
+            return request.method == u"GET"_s && request.path.startsWith(u"/vantry/v2/session/info/"_s);
+        });
+    };
+    const auto loadsBefore = sessionLoads();
+    // The reload's answer (a: 1) is taken before the push (a: 3) and arrives after it.
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+        FakeReply::json(200,
+            json(uR"({"session":{"id":"%1"},"participants":[],)"
+                 uR"("questions":[{"id":"%2","sessionId":"%1","questionType":1,"questionNumber":1,)"
+                 uR"("questionAnswerBuckets":{"a":{"bucketLabel":"a","countValue":1}}}]})"_s.arg(
+                     sessionText(), kQuestionId)))
+            .after(std::chrono::milliseconds(1500)));
+    ASSERT_GE(service().dropSocketConnections(), 1);
+    ASSERT_TRUE(waitUntil([&] { return sessionLoads() == loadsBefore + 1; }));
+    push(u"answer"_s,
+        uR"({"questionId":"%1","count":3,"questionAnswerBuckets":{"a":{"bucketLabel":"a","countValue":3}},"userAnswers":[{"userId":"%2"}]})"_s
+            .arg(kQuestionId, kAdaId));
+    ASSERT_TRUE(waitUntil([&] {
+        return ResponsesAdapter(session->sortedQuestions().front(), nullptr)
+                   .responses()
+                   ->value(u"a"_s)
+                   .toInt64()
+            == 3;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return session->networkActivityCount() == 0; }));
+    const JsonDictPtr counts = ResponsesAdapter(session->sortedQuestions().front(), nullptr).responses();
+    EXPECT_EQ(counts->value(u"a"_s).toInt64(), 3) << "the push's, newer than the reload";
+}
+
 // A Stop during an outage, from the reconnect panel or the remote, is the end of the voting at once: the
 // station takes no vote after it, even when the question's end fails later; the question ends on the
 // service once the connection is back, and the panel says it was stopped.

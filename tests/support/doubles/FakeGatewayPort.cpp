@@ -66,6 +66,16 @@ int FakeGatewayPort::votesNotCounted()
     return m_votesNotCounted;
 }
 
+int FakeGatewayPort::votesMaybeNotCounted()
+{
+    return m_votesMaybeNotCounted;
+}
+
+int FakeGatewayPort::votesFinishing()
+{
+    return m_votesFinishing;
+}
+
 int FakeGatewayPort::sessionLeave()
 {
     record(QStringLiteral("sessionLeave"));

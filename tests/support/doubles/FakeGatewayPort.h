@@ -19,6 +19,8 @@ public:
     void setPendingVotes(int votes) { m_pendingVotes = votes; }
     void setVotesDelayed(bool delayed) { m_votesDelayed = delayed; }
     void setVotesNotCounted(int votes) { m_votesNotCounted = votes; }
+    void setVotesMaybeNotCounted(int votes) { m_votesMaybeNotCounted = votes; }
+    void setVotesFinishing(int votes) { m_votesFinishing = votes; }
     // What sessionLeave() keeps (recorded as "sessionLeave"; the pending votes are then none); what
     // keptVotes(session) and keptBatches(session) answer. sendKeptBatch is recorded as "sendKeptBatch
     // <session> <server> <batch id> <votes> <body>".
@@ -46,6 +48,8 @@ public:
     int pendingVotes() override;
     bool votesDelayed() override;
     int votesNotCounted() override;
+    int votesMaybeNotCounted() override;
+    int votesFinishing() override;
     int sessionLeave() override;
     int keptVotes(const QString &sessionId) override;
     QByteArray keptBatches(const QString &sessionId) override;
@@ -72,6 +76,8 @@ private:
     int m_pendingVotes = 0;
     bool m_votesDelayed = false;
     int m_votesNotCounted = 0;
+    int m_votesMaybeNotCounted = 0;
+    int m_votesFinishing = 0;
     QHash<QString, int> m_keptVotes;
     int m_keptVotesAsked = 0;
     QHash<QString, QByteArray> m_keptBatches;
