@@ -384,12 +384,14 @@ void UpdateInstaller::discard(const PreparedUpdate &update)
 namespace {
 
 // A name the journal gives for a folder beside the installed one, or the standard name when it gives none
-// that is a plain name.
-QString journalName(const QMap<QByteArray, QByteArray> &journal, const char *key, const QString &standard)
+// that is a plain name other than the installed folder's own (a damaged journal never names that one for
+// removal).
+QString journalName(const QMap<QByteArray, QByteArray> &journal, const char *key, const QString &standard,
+    const QString &installedName)
 {
     const QString name = QFile::decodeName(journal.value(key));
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
-        || name == QLatin1String(".."))
+        || name == QLatin1String("..") || name == installedName)
         return standard;
     return name;
 }
@@ -461,11 +463,11 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
             entries.insert(line.left(space), line.mid(space + 1));
     }
     const QString previous = parent.filePath(journalName(
-        entries, "previous", QLatin1Char('.') + name + QLatin1String(kReplacedApplicationSuffix)));
-    const QString staged
-        = parent.filePath(journalName(entries, "staged", QString::fromLatin1(kTemporaryApplicationName)));
-    const QString failedFolder = parent.filePath(
-        journalName(entries, "failed", QLatin1Char('.') + name + QLatin1String(kFailedApplicationSuffix)));
+        entries, "previous", QLatin1Char('.') + name + QLatin1String(kReplacedApplicationSuffix), name));
+    const QString staged = parent.filePath(
+        journalName(entries, "staged", QString::fromLatin1(kTemporaryApplicationName), name));
+    const QString failedFolder = parent.filePath(journalName(
+        entries, "failed", QLatin1Char('.') + name + QLatin1String(kFailedApplicationSuffix), name));
 
     // The new version was on trial when the updater stopped: unless it had said that it started, it is not
     // known to start, and the version that did start before it comes back. So does the old version when the
@@ -488,11 +490,12 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
     if (restore)
         mended.restoredPrevious = restorePrevious(old, installed, failedFolder);
 
-    // Only folders the updater names and that are the application's own: a folder of the user's that happens
-    // to bear such a name stays.
+    // Only folders the updater names and that are the application's own, holding nothing else: a folder of
+    // the user's that happens to bear such a name stays, and so does one a file of the user's reached.
     for (const QString &leftover : { previous, staged, failedFolder }) {
         // The old version that could not be put back is the one known to start: it stays.
-        if (!isApplicationFolder(leftover) || (restore && !mended.restoredPrevious && leftover == old))
+        if (!isApplicationFolder(leftover) || !UpdateInstaller::foreignEntries(leftover).isEmpty()
+            || (restore && !mended.restoredPrevious && leftover == old))
             continue;
         if (QDir(leftover).removeRecursively())
             mended.removed.append(leftover);

@@ -120,13 +120,28 @@ find_foreign_entries() {
   eval "$restore_globs"
 }
 
+# Removes folder $1 when it is an application folder that holds nothing its marker does not name: a file of
+# the user's that reached it after the check above (during the copy, or during the start check) stays, and the
+# folder with it. Fails when the folder stays.
+remove_application_folder() {
+  is_application_folder "$1" || return 1
+  find_foreign_entries "$1"
+  if ((${#foreign[@]} > 0)); then
+    log "keeping $1, which holds files that are not KELO's (${foreign[*]})"
+    return 1
+  fi
+  rm -rf -- "$1"
+}
+
 # Frees the path $1 beside the installed folder for the script's use and prints the path to use: what is
 # there is removed only when it is an application folder, else the path with this script's id is used.
 free_path() {
   local path
   for path in "$1" "$1.$$"; do
-    if [[ -e $path || -L $path ]] && is_application_folder "$path"; then
-      rm -rf -- "$path"
+    # An installed folder that bears the temporary name is the application, never a leftover.
+    [[ $path == "$installed" ]] && continue
+    if [[ -e $path || -L $path ]]; then
+      remove_application_folder "$path"
     fi
     if [[ ! -e $path && ! -L $path ]]; then
       printf '%s\n' "$path"
@@ -286,7 +301,7 @@ done
 
 if [[ $outcome == started ]]; then
   write_journal proven
-  rm -rf -- "$previous"
+  remove_application_folder "$previous"
   finish
   log "installed the update in $installed"
   exit 0
@@ -320,7 +335,7 @@ if ! mv -T -- "$previous" "$installed"; then
   log "could not put the old version back; the new one stays in $installed"
   exit 1
 fi
-rm -rf -- "$failed"
+remove_application_folder "$failed"
 finish
 log "the old version is back in $installed"
 start_old

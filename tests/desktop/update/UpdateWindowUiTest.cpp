@@ -1336,6 +1336,83 @@ TEST_F(UpdaterScriptTest, AFolderHoldingTheUsersFilesIsNotReplaced)
     EXPECT_EQ(QDir(installed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { kMarker });
 }
 
+// A file of the user's that reaches the old folder after the script's check, or the new one during its start
+// check, is never removed with the folder it is in: the folder stays beside the installed one, file and all.
+TEST_F(UpdaterScriptTest, AUsersFileThatArrivesAfterTheCheckIsNotRemoved)
+{
+    struct Case {
+        const char *name;
+        QString program;
+        QString keptFolder;
+        QString installedVersion;
+    };
+    const QString apps = dir.filePath(u"Apps"_s);
+    const QList<Case> cases {
+        { "in the old folder, and the new version starts",
+            u"#!/bin/sh\necho \"the user's\" > \"$(dirname \"$0\")/../.KELO Dedezeraz.previous/notes.txt\"\n"
+            u"echo $$ > \"$KELO_UPDATE_STARTED_FILE\"\n"_s,
+            apps + u"/.KELO Dedezeraz.previous"_s, u"2.1.0"_s },
+        { "in the new folder, and the new version ends",
+            u"#!/bin/sh\necho \"the user's\" > \"$(dirname \"$0\")/notes.txt\"\nexit 1\n"_s,
+            apps + u"/.KELO Dedezeraz.failed"_s, u"old"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &name : besideInstalled()) {
+            const QString path = apps + u"/"_s + name;
+            if (QFileInfo(path).isDir())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+        }
+        ASSERT_TRUE(makeApplication(installed, kRecordingProgram.arg(u"old"_s), u"old"_s));
+        ASSERT_TRUE(QDir().mkpath(unpacked));
+        ASSERT_TRUE(makeApplication(newApplication, c.program, u"2.1.0"_s));
+        QByteArray output;
+        run(&output);
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion) << output.toStdString();
+        EXPECT_EQ(readText(c.keptFolder + u"/notes.txt"_s), u"the user's\n"_s) << output.toStdString();
+    }
+
+    // So does a start that mends an interrupted update: a leftover holding a file of the user's stays.
+    ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, "999999999\nphase proven\n"));
+    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
+    EXPECT_EQ(readText(cases.last().keptFolder + u"/notes.txt"_s), u"the user's\n"_s);
+}
+
+// An installed folder that bears the name the script gives its copy is the application, not a leftover: an
+// update that fails leaves it as it was, and one that starts replaces it.
+TEST_F(UpdaterScriptTest, AnInstalledFolderBearingTheTemporaryNameIsNotALeftover)
+{
+    installed = dir.filePath(u"Apps/Temp-KELO-Dedezeraz.app"_s);
+    ASSERT_TRUE(makeApplication(installed, kRecordingProgram.arg(u"old"_s), u"old"_s));
+    ASSERT_TRUE(makeApplication(newApplication, kEndingProgram, u"2.1.0"_s));
+    QByteArray output;
+    EXPECT_NE(run(&output), 0);
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s) << output.toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"old"_s)).isEmpty(); }));
+
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    EXPECT_EQ(run(&output), 0) << output.toStdString();
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
+}
+
+// A journal that names the installed folder itself as one of the script's leftovers (a damaged or forged
+// one) never has the installed application removed.
+TEST_F(UpdaterScriptTest, AJournalNamingTheInstalledFolderDoesNotRemoveIt)
+{
+    const QString journal = dir.filePath(u"Apps/.KELO Dedezeraz.updating"_s);
+    for (const QByteArray key : { "staged", "previous", "failed" }) {
+        SCOPED_TRACE(key.toStdString());
+        ASSERT_TRUE(writeText(journal, "999999999\nphase proven\n" + key + " KELO Dedezeraz\n"));
+        const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
+        EXPECT_EQ(mended.removed, QStringList());
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+        QFile::remove(journal);
+    }
+}
+
 // A start after an updater that ended halfway keeps the application it runs from and removes the other
 // folder the updater left; while the updater still runs (waiting for this very start), nothing is touched,
 // and a folder of the user's that merely bears such a name is never removed.
