@@ -58,9 +58,11 @@ void AttendeeNames::loadRoster(const std::shared_ptr<FacilitatorCredentialedRest
     }
     api->rosterWithCourseID(*identifier,
         MainQueue::bound(context,
-            [names = m_byUser, done = std::move(done)](const KeloRosterPtr &roster, const VantryError &error) {
+            [names = m_byUser, done = std::move(done)](
+                const KeloRosterPtr &roster, const VantryError &error) {
                 if (error || roster == nullptr) {
-                    qCWarning(lcAttendeeNames, "The roster did not load; the attendees' names stay as announced: %s",
+                    qCWarning(lcAttendeeNames,
+                        "The roster did not load; the attendees' names stay as announced: %s",
                         qUtf8Printable(error.localizedDescription()));
                     return;
                 }
