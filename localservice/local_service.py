@@ -1705,7 +1705,7 @@ def blocking(blocked):
 
 
 # The first course of the seed runs a course attendance session all term; its students count as present
-# while they are in one of the course's live sessions (the simulated class joins them).
+# while they are in one of the course's running live sessions (the simulated class joins them).
 ATTENDANCE_COURSE_CODE = "PHY-101"
 
 
@@ -1723,9 +1723,11 @@ def attendance_info_record(service, user, attendance):
                 if runs_attendance(r) and attendance_id(r["id"]) == aid), None)
     if row is None:
         raise ServiceError(404, f"Unknown attendance session {attendance}")
+    # Only a session that runs counts: one whose instructor went without ending it (the program crashed) has no
+    # socket left and no class, and its students are in no session the instructor can see.
     present = set()
     for live in service.live.values():
-        if live.course_id == row["id"]:
+        if live.course_id == row["id"] and live.sockets:
             present.update(live.present)
     participants = [{"userId": s["id"], "firstName": s["first_name"], "lastName": s["last_name"],
                      "attendanceStatus": "PRESENT" if s["id"] in present else "ABSENT"}

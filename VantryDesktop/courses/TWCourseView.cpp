@@ -557,7 +557,10 @@ void TWCourseView::startCourseSession(QObject *sender)
 
 bool TWCourseView::canStartPollingSession() const
 {
-    return m_quizzingStartSessionButton->isEnabled() && m_quizzingStartSessionButton->isVisible();
+    // The button's own state, not whether it is on screen: the dashboard's other tabs hide the course view,
+    // and the Session menu starts the chosen course's session from them too.
+    return m_instructorCourse != nullptr && m_quizzingStartSessionButton->isEnabled()
+        && !m_quizzingStartSessionButton->isHidden() && !m_sessionButtonContainerView->isHidden();
 }
 
 bool TWCourseView::startPollingSession()

@@ -99,9 +99,9 @@ public:
     void moveEditMeetingTimesToField(const QString &weekdayKey);
 
     void startCourseSession(QObject *sender);
-    // Starts a polling session for the course shown, as the session menu's first item does; false (and
-    // nothing done) while the session buttons are off or out of sight (no course, a session starting or
-    // running).
+    // Starts a polling session for the course chosen, as the session menu's first item does, also while
+    // another tab of the dashboard hides the course view; false (and nothing done) without a course, for an
+    // archived one (no session buttons) and while the buttons are off (a session starting or running).
     bool startPollingSession();
     bool canStartPollingSession() const;
     // The session's toolbar reports it running: the controls come back. The name is the toolbar's, which

@@ -402,16 +402,34 @@ void TWDashboardWindowController::addSessionMenu(QMenuBar *menuBar)
     QAction *start = menu->addAction(localized(kStartPollingSession));
     start->setObjectName(QStringLiteral("startPollingSessionMenuItem"));
     start->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    connect(start, &QAction::triggered, this, [this] {
-        if (m_courseView != nullptr && !m_courseView->startPollingSession())
-            qCInfo(lcKeloDashboard, "No polling session to start: no course chosen, or a session under way");
-    });
+    connect(start, &QAction::triggered, this, &TWDashboardWindowController::startPollingSessionFromMenu);
     // The open menu shows whether the item can act now; closed, the item keeps its key, which says why not
-    // in the log when it cannot.
+    // when it cannot.
     connect(menu, &QMenu::aboutToShow, this, [this, start] {
         start->setEnabled(m_courseView != nullptr && m_courseView->canStartPollingSession());
     });
     connect(menu, &QMenu::aboutToHide, start, [start] { start->setEnabled(true); });
+}
+
+void TWDashboardWindowController::startPollingSessionFromMenu()
+{
+    if (m_courseView != nullptr && m_courseView->startPollingSession())
+        return;
+    const QString reason = whyNoPollingSessionStarts();
+    qCInfo(lcKeloDashboard, "No polling session to start: %s", qUtf8Printable(reason));
+    TWWindowControllerBase::showErrorWithMessage(reason);
+}
+
+QString TWDashboardWindowController::whyNoPollingSessionStarts() const
+{
+    if (m_courseSessionToolbar != nullptr || m_quizzingSessionWindowController != nullptr)
+        return localized(kNoSessionUnderWayMessage);
+    if (m_model != nullptr && m_model->isArchivedCourseSelected())
+        return localized(kNoSessionArchivedMessage);
+    if (m_model == nullptr || m_model->selectedCourse() == nullptr || m_courseView == nullptr
+        || m_courseView->instructorCourse() == nullptr)
+        return localized(kNoSessionNoCourseMessage);
+    return localized(kNoSessionBusyMessage);
 }
 
 void TWDashboardWindowController::buildTopBar(QWidget *frameView)

@@ -54,6 +54,15 @@ inline constexpr char kQuitAlertQuit[] = "Quit KELO Dedezeraz";
 inline constexpr char kQuitAlertInformative[]
     = "Quitting KELO Dedezeraz will end the current session. All unsaved data will be lost.";
 
+// Why the Session menu's start (Ctrl+Shift+S) cannot start a polling session now.
+inline constexpr char kNoSessionNoCourseMessage[] = "Choose a course to start a polling session for.";
+inline constexpr char kNoSessionArchivedMessage[]
+    = "This course is archived. Unarchive it to start a polling session.";
+inline constexpr char kNoSessionUnderWayMessage[]
+    = "A session is under way. End it before you start another one.";
+inline constexpr char kNoSessionBusyMessage[]
+    = "The course cannot start a polling session while the dashboard is busy. Try again in a moment.";
+
 class TWDashboardWindowController : public QObject, public DashboardWindow, public DashboardWindowHost {
     Q_OBJECT
 public:
@@ -189,6 +198,10 @@ private:
     void buildTopBar(QWidget *frameView);
     // The menu whose keys start a session for the chosen course, the keyboard's way to the session buttons.
     void addSessionMenu(QMenuBar *menuBar);
+    // The Session menu's start: a polling session for the chosen course, from any tab, or the reason why not
+    // in an alert.
+    void startPollingSessionFromMenu();
+    QString whyNoPollingSessionStarts() const;
     void connectProfile();
     void observeModelKeys();
     void sidebarExpandedChanged();

@@ -422,10 +422,10 @@ void TWPollingSessionModel::reloadLiveSession(
                             });
                         if (present)
                             continue;
-                        QStringList words = participant->name().split(u' ');
-                        const QString first = words.takeFirst();
+                        // The name whole: one string cannot tell the given names from the family name; the
+                        // session's controller names the rows from the roster.
                         if (const TWPollingSessionAttendeeAdapterPtr row
-                            = addAttendeeWithFirstName(first, words.join(u' '), userId))
+                            = addAttendeeWithFirstName(participant->name().trimmed(), QString(), userId))
                             added.append(row);
                     }
                 }

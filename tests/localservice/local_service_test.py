@@ -1297,6 +1297,28 @@ class SimulatedClassTest(ServiceTestCase):
         await socket.read_for(0.5)
         return at_end
 
+    def test_attendance_counts_the_students_of_running_sessions_only(self):
+        course = self.first_course()
+        record = self.call("GET", f"vantry/v1/course/attendance/status/{course['id']}")[1]
+        self.assertTrue(record["active"], "the first course runs attendance")
+        attendance = f"vantry/v1/course/attendance/info/{record['attendanceId']}"
+
+        def present(info):
+            return {p["userId"] for p in info["participants"] if p["attendanceStatus"] == "PRESENT"}
+
+        async def run(socket):
+            await socket.wait_for("the class to join", lambda p: sum(r == "sessionJoin" for r, _ in p) >= 3)
+            status, info = await self.call_async("GET", attendance)
+            self.assertEqual(status, 200, info)
+            self.assertGreaterEqual(len(present(info)), 3)
+        # The instructor's socket goes without the session's end, as when the program crashes: its students are in
+        # no running session any more, and the next session's attendance does not count them.
+        self.open_socket(course, str(uuid.uuid4()).upper(), run)
+        deadline = time.monotonic() + 10
+        while present(self.call("GET", attendance)[1]) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(present(self.call("GET", attendance)[1]), set())
+
     def test_the_class_answers_each_question_once_and_not_after_its_end(self):
         course = self.first_course()
         session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()

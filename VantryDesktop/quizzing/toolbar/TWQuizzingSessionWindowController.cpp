@@ -337,6 +337,12 @@ void TWQuizzingSessionWindowController::initialize()
         return;
     }
     m_socket->connect();
+    // Students who join before the roster is in show their announced names until then.
+    m_attendeeNames.loadRoster(
+        m_resolver.getFacilitatorCredentialedRestApiService(), m_courseId, this, [this] {
+            if (!m_isCleanedUp)
+                nameParticipantsFromRoster();
+        });
 }
 
 void TWQuizzingSessionWindowController::updateAttendeesWindowController(LiveAttendeesWindow *attendeesWindow)
@@ -829,14 +835,31 @@ void TWQuizzingSessionWindowController::stopStartedGatewaySession()
 
 // ---- Pushed events ----
 
-TWQuizzingSessionWindowController::SplitName TWQuizzingSessionWindowController::splitName(const QString &name)
+void TWQuizzingSessionWindowController::nameParticipant(
+    const TWQuizzingSessionAttendeeAdapterPtr &participant, const QString &announcedName) const
 {
-    const qsizetype space = name.indexOf(u' ');
-    if (space < 0)
-        return { name, QString(), name };
-    SplitName split { name.left(space), name.mid(space + 1), QString() };
-    split.displayName = u"%1, %2"_s.arg(split.lastName, split.firstName);
-    return split;
+    const AttendeeName name = m_attendeeNames.nameOf(participant->userId(), announcedName);
+    participant->setFirstName(name.firstName);
+    participant->setLastName(name.lastName);
+    participant->setName(AttendeeNames::displayName(name.firstName, name.lastName));
+    // The progress column sorts by the name it holds too; its counts stay as they were.
+    if (const JsonDictPtr progress = participant->progressInfo()) {
+        const JsonDictPtr renamed = progress->copy();
+        renamed->insert(key(kProgressNameKey), participant->name());
+        participant->setProgressInfo(renamed);
+    }
+}
+
+void TWQuizzingSessionWindowController::nameParticipantsFromRoster()
+{
+    if (!m_model)
+        return;
+    for (const QuizParticipantList &participants :
+        { m_model->currentParticipants(), m_model->allParticipants() })
+        for (const TWQuizzingSessionAttendeeAdapterPtr &participant : participants)
+            if (participant && m_attendeeNames.knows(participant->userId()))
+                nameParticipant(participant, participant->name());
+    updateParticipantsState();
 }
 
 void TWQuizzingSessionWindowController::sessionJoinedEvent(const QList<ParticipantJoinEventPtr> &participants)
@@ -852,13 +875,11 @@ void TWQuizzingSessionWindowController::sessionJoinedEvent(const QList<Participa
         // A second join without a leave (a device reconnecting) is the same participant.
         if (firstWithId(current, userId))
             continue;
-        const SplitName name = splitName(event->name());
         TWQuizzingSessionAttendeeAdapterPtr record
             = TWQuizzingSessionAttendeeAdapter::quizzingSessionAttendeeAdapter();
         record->setUserId(userId);
-        record->setFirstName(name.firstName);
-        record->setLastName(name.lastName);
-        record->setName(name.displayName);
+        // The announced name is one string: the roster tells the given names from the family name.
+        nameParticipant(record, event->name());
         current.append(record);
         if (!firstWithId(all, userId)) {
             record->setProgressInfo(progressInfo(record, record->answerCount()));

@@ -12,7 +12,9 @@
 // Main thread only. The dashboard calls cleanup() when the toolbar closed or the session failed, before
 // letting the controller go.
 
+#include "live/AttendeeNames.h"
 #include "live/SessionCourseSettingsWindowHolder.h"
+#include "live/TWQuizzingSessionAttendeeAdapter.h"
 #include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "live/station/StationVotesWatch.h"
 #include "quizzing/QuizzingAnswersAndResultsWindow.h"
@@ -137,17 +139,18 @@ public:
     void attendanceSessionCheckInEvent(const QList<TWAttendanceSessionCheckinEventV1Ptr> &checkIns) override;
     // The progress totals recomputed and the attendees window refreshed.
     void updateParticipantsState();
+    // A participant's names: the roster's when it lists the student, else the announced name whole.
+    void nameParticipant(
+        const TWQuizzingSessionAttendeeAdapterPtr &participant, const QString &announcedName) const;
+    // The roster's names for the participants it lists, once it is in.
+    void nameParticipantsFromRoster();
 
     // The base station's server text: the server address's host and port ("h:443"); the scheme's
     // port when the address names none.
     static QString gatewayServerText(const QString &serverString);
-    // The display name of a joining student and the first and last names it splits into.
-    struct SplitName {
-        QString firstName;
-        QString lastName;
-        QString displayName;
-    };
-    static SplitName splitName(const QString &name);
+    // The names the session shows for its students: the roster's (loaded as the session starts); until it is
+    // in, or for a student it does not list, the announced name whole.
+    const AttendeeNames &attendeeNames() const { return m_attendeeNames; }
     // Where the window goes when its content changes size with its top-right corner fixed.
     static QRect frameKeepingTopRight(const QRect &oldFrame, const QSize &newSize);
 
@@ -186,6 +189,7 @@ private:
 
     TWDependencyResolver &m_resolver;
     QString m_courseId;
+    AttendeeNames m_attendeeNames;
     bool m_hasConnectedOnce = false;
     bool m_isGatewaySessionStarted = false;
     bool m_isCleanedUp = false;

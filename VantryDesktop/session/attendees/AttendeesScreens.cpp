@@ -68,6 +68,8 @@ std::unique_ptr<QWidget> pollingTable()
                 { "u3", "Chloé", "", true },
                 { "u4", "Dmitri Alexandrovich", "Rostropovich-Vasilievsky", false },
                 { "u5", "Eve", "Nakamura", true },
+                { "u6", "Mary Ann", "Smith", false },
+                { "u7", "", "", false },
             };
             for (const auto &s : students) {
                 table->updateAfterPollingSessionAttendeeDidJoin(
@@ -77,7 +79,7 @@ std::unique_ptr<QWidget> pollingTable()
             table->clickColumnHeader(TWAttendeesTableViewController::RightColumn);
             return table;
         },
-        5);
+        7);
 }
 
 std::unique_ptr<QWidget> quizzingTable()

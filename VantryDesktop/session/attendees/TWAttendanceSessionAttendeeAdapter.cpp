@@ -1,20 +1,13 @@
 #include "session/attendees/TWAttendanceSessionAttendeeAdapter.h"
 
-namespace {
-
-QString lastCommaFirst(const QString &lastName, const QString &firstName)
-{
-    return QStringLiteral("%1, %2").arg(lastName, firstName);
-}
-
-} // namespace
+#include "live/AttendeeNames.h"
 
 TWAttendanceSessionAttendeeAdapter::TWAttendanceSessionAttendeeAdapter(
     const TWAttendanceSessionParticipantV1 &participant)
     : m_userId(participant.userId() ? participant.userId()->toString() : QStringLiteral(""))
     , m_nonRegisteredClickerId(participant.nonRegisteredClickerId())
     , m_name(participant.nonRegisteredClickerId().isEmpty()
-              ? lastCommaFirst(participant.lastName(), participant.firstName())
+              ? AttendeeNames::displayName(participant.firstName(), participant.lastName())
               : participant.nonRegisteredClickerId())
     , m_firstName(participant.firstName())
     , m_lastName(participant.lastName())
@@ -37,7 +30,7 @@ TWAttendanceSessionAttendeeAdapter::TWAttendanceSessionAttendeeAdapter(
     : m_userId(attendee.userId())
     , m_name(attendee.lastName().isEmpty() && attendee.firstName().isEmpty()
               ? attendee.name()
-              : lastCommaFirst(attendee.lastName(), attendee.firstName()))
+              : AttendeeNames::displayName(attendee.firstName(), attendee.lastName()))
     , m_firstName(attendee.firstName())
     , m_lastName(attendee.lastName())
     , m_isAttending(true)

@@ -167,6 +167,16 @@ void TWAttendeesTableModel::setupAttendeesAdapters(
             m_notAttendingAdapters.append(std::move(row));
         }
     }
+    // The full state is the attendance's: the attached session's own students, who joined before it came,
+    // are in the session all the same and stay listed.
+    if (isSettingUpFullState) {
+        if (m_pollingSessionModel)
+            for (const TWPollingSessionAttendeeAdapterPtr &attendee :
+                m_pollingSessionModel->activeAttendees())
+                addPollingSessionAttendee(attendee);
+        if (m_quizzingSessionModel)
+            updateQuizzingSessionAttendees();
+    }
 }
 
 qsizetype TWAttendeesTableModel::joinRowOfUser(const QString &foldedUserId)

@@ -135,12 +135,14 @@ void TWAttendeesTableViewController::setupAfterPollingSessionDidEnd()
 {
     if (m_model)
         m_model->setupAfterPollingSessionDidEnd();
+    emit listsChanged();
 }
 
 void TWAttendeesTableViewController::setupAfterQuizzingSessionDidEnd()
 {
     if (m_model)
         m_model->setupAfterQuizzingSessionDidEnd();
+    emit listsChanged();
 }
 
 qsizetype TWAttendeesTableViewController::getAttendingCount() const
@@ -231,6 +233,7 @@ void TWAttendeesTableViewController::cleanup()
 void TWAttendeesTableViewController::reloadData()
 {
     m_dataSource->reload();
+    emit listsChanged();
 }
 
 qsizetype TWAttendeesTableViewController::numberOfRows() const

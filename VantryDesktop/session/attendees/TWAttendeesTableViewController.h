@@ -99,6 +99,11 @@ public:
     // Sorts the shown list in place by the current ordering and reloads.
     void sortDescriptorsDidChange();
 
+signals:
+    // The lists may have changed (rows added, removed or moved between them): whoever shows their counts
+    // counts again. Every change of the rows goes through the reload or the ends of a session, which send it.
+    void listsChanged();
+
 private:
     void observePollingSession(TWPollingSessionModel *model);
     void updateRightColumn();

@@ -44,6 +44,15 @@ QVariantMap drawerUserInfo(const char *id)
     return { { kIdKey, QString::fromLatin1(id) } };
 }
 
+void logHttpError(const VantryError &error, const QString &context, const QString &courseId)
+{
+    KeloFennicHttpErrorPayload payload(error);
+    payload.setLogInfo(context);
+    payload.setCourseId(
+        courseId.isEmpty() ? QString::fromLatin1(KeloFennicPayloadIdentifiers::kMissing) : courseId);
+    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+}
+
 } // namespace
 
 TWAttendeesWindowController::TWAttendeesWindowController(TWPollingSessionModel *pollingSessionModel,
@@ -110,6 +119,11 @@ void TWAttendeesWindowController::windowDidLoad()
         drawer->view()->setFixedHeight(kDrawerHeight);
         drawer->view()->setGeometry(0, 0, kWindowWidth, kDrawerHeight);
     }
+    // The headers count the lists under them, whatever changed the lists: a quiz's participants, a poll's
+    // joins and leaves, attendance, the end of a session.
+    connect(m_attendeesTableViewController, &TWAttendeesTableViewController::listsChanged, this,
+        &TWAttendeesWindowController::updateDrawerLabels);
+    updateDrawerLabels();
     m_progressViewController = new TWProgressViewController(m_model->quizzingSessionModel(),
         QString::fromLatin1(kClassProgressLabel), TWColor::colorwithHexString(u"e9e9e9"_s, 1.0), this);
     m_progressViewController->rootView()->setParent(m_rootView);
@@ -394,12 +408,8 @@ void TWAttendeesWindowController::checkAttendanceStatus()
         MainQueue::bound(this,
             [this, courseId](const TWCourseAttendanceSessionStatusV1Ptr &status, const VantryError &error) {
                 if (error || status == nullptr) {
-                    KeloFennicHttpErrorPayload payload(error);
-                    payload.setLogInfo(fennicApplicationContext(__LINE__, "checkAttendanceStatus"));
-                    payload.setCourseId(courseId.isEmpty()
-                            ? QString::fromLatin1(KeloFennicPayloadIdentifiers::kMissing)
-                            : courseId);
-                    KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
+                    logHttpError(
+                        error, fennicApplicationContext(__LINE__, "checkAttendanceStatus"), courseId);
                     return;
                 }
                 // A reply for a course the window no longer shows must not switch this course's attendance.
@@ -418,8 +428,12 @@ void TWAttendeesWindowController::checkAttendanceStatus()
 
 void TWAttendeesWindowController::loadAttendanceInfo()
 {
-    const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
-    if (api == nullptr)
+    const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock();
+    // The dashboard's window has no socket of its own: it asks over REST, so that a session it is handed
+    // shows the attendance of that session's time, not what an earlier one left in the lists.
+    const std::shared_ptr<FacilitatorCredentialedRestApi> restApi
+        = socketApi == nullptr ? m_resolver.getFacilitatorCredentialedRestApiService() : nullptr;
+    if (socketApi == nullptr && restApi == nullptr)
         return;
     const std::optional<VantryID> attendanceId
         = VantryID::identifierFromString(m_model->attendanceSessionId());
@@ -428,22 +442,30 @@ void TWAttendeesWindowController::loadAttendanceInfo()
         return;
     }
     const QString courseId = m_model->courseId();
-    api->attendanceInfoWithAttendanceId(*attendanceId,
-        MainQueue::bound(
-            this, [this, courseId](const TWCourseAttendanceInfoV1Ptr &info, const VantryError &error) {
-                if (error || info == nullptr) {
+    const bool overSocket = socketApi != nullptr;
+    auto loaded = MainQueue::bound(this,
+        [this, courseId, overSocket](const TWCourseAttendanceInfoV1Ptr &info, const VantryError &error) {
+            if (error || info == nullptr) {
+                if (overSocket) {
                     KeloFennicSocketErrorPayload payload(error);
                     payload.setApplicationContext(fennicApplicationContext(__LINE__, "loadAttendanceInfo"));
                     KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
-                    return;
+                } else {
+                    logHttpError(error, fennicApplicationContext(__LINE__, "loadAttendanceInfo"), courseId);
                 }
-                const QList<TWAttendanceSessionParticipantV1Ptr> participants(
-                    info->participants().begin(), info->participants().end());
-                NotificationCenter::defaultCenter().post(
-                    QString::fromLatin1(kDidLoadAttendanceInfoNotification), m_model,
-                    { { QString::fromLatin1(kAttendanceParticipantsKey), QVariant::fromValue(participants) },
-                        { QString::fromLatin1(kAttendanceCourseIdKey), courseId } });
-            }));
+                return;
+            }
+            const QList<TWAttendanceSessionParticipantV1Ptr> participants(
+                info->participants().begin(), info->participants().end());
+            NotificationCenter::defaultCenter().post(QString::fromLatin1(kDidLoadAttendanceInfoNotification),
+                m_model,
+                { { QString::fromLatin1(kAttendanceParticipantsKey), QVariant::fromValue(participants) },
+                    { QString::fromLatin1(kAttendanceCourseIdKey), courseId } });
+        });
+    if (overSocket)
+        socketApi->attendanceInfoWithAttendanceId(*attendanceId, std::move(loaded));
+    else
+        restApi->attendanceInfoWithAttendanceId(*attendanceId, std::move(loaded));
 }
 
 bool TWAttendeesWindowController::isForThisCourse(const Notification &notification) const
@@ -509,6 +531,8 @@ void TWAttendeesWindowController::updateAfterAttendanceInfoDidUpdate()
 
 void TWAttendeesWindowController::updatePollingSessionModel(TWPollingSessionModel *model)
 {
+    if (model != nullptr && model != m_model->pollingSessionModel())
+        dropRowsOfEarlierSessions();
     m_model->setPollingSessionModel(model);
     // The attendance shown is the running session's course's, as with a quizzing session.
     if (model != nullptr && model->course() != nullptr && !model->course()->identifier().isEmpty())
@@ -534,6 +558,15 @@ void TWAttendeesWindowController::updateAfterPollingSessionAttendeesDidLeave(
     if (m_model->isAttendanceSessionActive())
         updateDrawerLabels();
     updateToolbarAttendeesCount();
+}
+
+void TWAttendeesWindowController::dropRowsOfEarlierSessions()
+{
+    // The one window serves every session of the dashboard: a session's rows (those an ended session left as
+    // attending, and the attendance loaded before it) never stand for the next one. The session's start loads
+    // the attendance anew (checkAttendanceStatus).
+    m_attendeesTableViewController->cleanupAttendanceSessionAttendees();
+    m_progressViewController->reset();
 }
 
 void TWAttendeesWindowController::cleanupPollingSessionState()
@@ -579,6 +612,8 @@ void TWAttendeesWindowController::updateWindowKind(bool sessionAttached)
 
 void TWAttendeesWindowController::updateQuizzingSessionModel(const TWAttendeesQuizzingSessionPtr &model)
 {
+    if (model != nullptr && model != m_model->quizzingSessionModel())
+        dropRowsOfEarlierSessions();
     removeQuizzingSessionModelObservers();
     m_model->setQuizzingSessionModel(model);
     if (model != nullptr)
@@ -663,6 +698,8 @@ void TWAttendeesWindowController::cleanup()
     if (m_cleanedUp)
         return;
     m_cleanedUp = true;
+    // The headers go first: the table's own clean-up empties its lists.
+    disconnect(m_attendeesTableViewController, nullptr, this, nullptr);
     removeQuizzingSessionModelObservers();
     m_titleViewController->cleanup();
     m_attendingDrawerViewController->cleanup();

@@ -154,6 +154,8 @@ private:
     void removeQuizzingSessionModelObservers();
     // The window movable, the veil hidden and clear, the status level, the drawers re-laid.
     void resetAfterSessionEnded();
+    // Empties the lists when a new session is attached.
+    void dropRowsOfEarlierSessions();
     // A live session's floating window (a tool window at the status level, with the session's others) while a
     // polling or quizzing session is attached; an ordinary window otherwise, which the dashboard goes above
     // when clicked.

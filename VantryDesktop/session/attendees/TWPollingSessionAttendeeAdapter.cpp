@@ -1,5 +1,7 @@
 #include "session/attendees/TWPollingSessionAttendeeAdapter.h"
 
+#include "live/AttendeeNames.h"
+
 TWPollingSessionAttendeeAdapter::TWPollingSessionAttendeeAdapter(
     const QString &userId, const QString &firstName, const QString &lastName, bool isResponded)
     : m_userId(userId.isNull() ? QStringLiteral("") : userId)
@@ -9,11 +11,18 @@ TWPollingSessionAttendeeAdapter::TWPollingSessionAttendeeAdapter(
 {
 }
 
+void TWPollingSessionAttendeeAdapter::setNames(const QString &firstName, const QString &lastName)
+{
+    if (m_firstName == firstName && m_lastName == lastName)
+        return;
+    m_firstName = firstName;
+    m_lastName = lastName;
+    emit namesChanged();
+}
+
 QString TWPollingSessionAttendeeAdapter::name() const
 {
-    if (m_lastName.isEmpty())
-        return m_firstName.isNull() ? QStringLiteral("") : m_firstName;
-    return m_lastName + QStringLiteral(", ") + m_firstName;
+    return AttendeeNames::displayName(m_firstName, m_lastName);
 }
 
 void TWPollingSessionAttendeeAdapter::setIsResponded(bool isResponded)

@@ -1,6 +1,6 @@
 #pragma once
-// One student of a polling session as a row of the attendees table: the id, the announced name
-// split in two, and whether the student has answered.
+// One student of a polling session as a row of the attendees table: the id, the given and family names
+// (the roster's, live/AttendeeNames), and whether the student has answered.
 
 #include <QObject>
 #include <QString>
@@ -16,9 +16,9 @@ using TWPollingSessionAttendeeAdapterPtr = std::shared_ptr<TWPollingSessionAtten
 class TWPollingSessionAttendeeAdapter : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString userId READ userId CONSTANT)
-    Q_PROPERTY(QString firstName READ firstName CONSTANT)
-    Q_PROPERTY(QString lastName READ lastName CONSTANT)
-    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString firstName READ firstName NOTIFY namesChanged)
+    Q_PROPERTY(QString lastName READ lastName NOTIFY namesChanged)
+    Q_PROPERTY(QString name READ name NOTIFY namesChanged)
     Q_PROPERTY(bool isResponded READ isResponded WRITE setIsResponded NOTIFY isRespondedChanged)
     Q_PROPERTY(QString respondedString READ respondedString NOTIFY isRespondedChanged)
 
@@ -30,7 +30,9 @@ public:
     QString userId() const { return m_userId; }
     QString firstName() const { return m_firstName; }
     QString lastName() const { return m_lastName; }
-    // "last, first", or the first name alone when there is no last name.
+    // The names the roster gave once it loaded, for a student who joined before.
+    void setNames(const QString &firstName, const QString &lastName);
+    // "last, first", the one given alone when the other is empty, "-- Not Registered --" without either.
     QString name() const;
     bool isResponded() const { return m_isResponded; }
     void setIsResponded(bool isResponded);
@@ -39,6 +41,7 @@ public:
 
 signals:
     void isRespondedChanged();
+    void namesChanged();
 
 private:
     QString m_userId;

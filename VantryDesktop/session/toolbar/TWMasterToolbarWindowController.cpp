@@ -309,6 +309,30 @@ void TWMasterToolbarWindowController::initialize()
         return;
     }
     m_socket->connect();
+    // Students who join before the roster is in show their announced names until then.
+    m_attendeeNames.loadRoster(
+        m_resolver.getFacilitatorCredentialedRestApiService(), m_courseId, this, [this] {
+            if (m_isCleanedUp)
+                return;
+            nameAttendeesFromRoster();
+            if (m_attendeesWindowController)
+                m_attendeesWindowController->refreshTable();
+        });
+}
+
+void TWMasterToolbarWindowController::nameAttendeesFromRoster() const
+{
+    if (!m_pollingSessionModel)
+        return;
+    for (const AttendeeList *rows : { &m_pollingSessionModel->attendees(),
+             &m_pollingSessionModel->activeAttendees(), &m_pollingSessionModel->respondedAttendees() }) {
+        for (const TWPollingSessionAttendeeAdapterPtr &row : *rows) {
+            if (!row || !m_attendeeNames.knows(row->userId()))
+                continue;
+            const AttendeeName name = m_attendeeNames.nameOf(row->userId(), QString());
+            row->setNames(name.firstName, name.lastName);
+        }
+    }
 }
 
 void TWMasterToolbarWindowController::controlsShouldBeEnabled(bool enabled)
@@ -434,13 +458,6 @@ void TWMasterToolbarWindowController::answerEvent(const QList<KeloAnswerUpdatePt
     m_pollingSessionModel->didReceiveResponsesFromUsersWithIds(userIds);
 }
 
-std::pair<QString, QString> TWMasterToolbarWindowController::splitName(const QString &name)
-{
-    QStringList words = name.split(u' ');
-    const QString first = words.takeFirst();
-    return { first, words.join(u' ') };
-}
-
 void TWMasterToolbarWindowController::sessionJoinedEvent(const QList<ParticipantJoinEventPtr> &participants)
 {
     if (m_isCleanedUp)
@@ -451,9 +468,11 @@ void TWMasterToolbarWindowController::sessionJoinedEvent(const QList<Participant
             qCWarning(lcKeloSession, "A join without a user id is skipped");
             continue;
         }
-        const auto [firstName, lastName] = splitName(participant->name());
-        const TWPollingSessionAttendeeAdapterPtr attendee = m_pollingSessionModel->addAttendeeWithFirstName(
-            firstName, lastName, participant->userId()->description().toLower());
+        // The announced name is one string: the roster tells the given names from the family name.
+        const QString userId = participant->userId()->description().toLower();
+        const AttendeeName name = m_attendeeNames.nameOf(userId, participant->name());
+        const TWPollingSessionAttendeeAdapterPtr attendee
+            = m_pollingSessionModel->addAttendeeWithFirstName(name.firstName, name.lastName, userId);
         if (attendee && m_attendeesWindowController)
             m_attendeesWindowController->updateAfterPollingSessionAttendeeDidJoin(attendee);
     }
@@ -1137,6 +1156,8 @@ void TWMasterToolbarWindowController::reloadAfterReconnect()
         m_socket->sessionId(), MainQueue::bound(this, [this](const AttendeeList &joined) {
             if (m_isCleanedUp)
                 return;
+            // The service's participants come with one string for a name each, as joins do.
+            nameAttendeesFromRoster();
             if (m_attendeesWindowController)
                 for (const TWPollingSessionAttendeeAdapterPtr &attendee : joined)
                     m_attendeesWindowController->updateAfterPollingSessionAttendeeDidJoin(attendee);

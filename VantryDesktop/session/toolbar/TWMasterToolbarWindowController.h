@@ -6,6 +6,7 @@
 //
 // Main thread only. The panel's close runs the clean-up; the dashboard then lets the controller go.
 
+#include "live/AttendeeNames.h"
 #include "live/SessionCourseSettingsWindowHolder.h"
 #include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "live/station/StationVotesWatch.h"
@@ -193,8 +194,9 @@ public:
         const SessionWindowFrames &frames, const QList<QRect> &readingWindows, const QRect &available);
     // Moves the toolbar panel and the poll window off the results and attendees windows shown.
     void keepClearOfReadingWindows();
-    // The first word is the first name, the rest (joined by single blanks) the last name.
-    static std::pair<QString, QString> splitName(const QString &name);
+    // The names the session shows for its students: the roster's (loaded as the session starts); until it is
+    // in, or for a student it does not list, the announced name whole.
+    const AttendeeNames &attendeeNames() const { return m_attendeeNames; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -230,6 +232,8 @@ private:
     void socketReopened();
     // The participants and answers pushed while the socket was closed, taken from the service.
     void reloadAfterReconnect();
+    // The roster's names for the session's students it lists; the others keep theirs.
+    void nameAttendeesFromRoster() const;
     void socketFailed();
     void reconnectPanelWillClose(TWReconnectSessionWindowController *panel);
     // The steps of a cancelled reconnect; true when the socket will still report Closed.
@@ -250,6 +254,7 @@ private:
     std::shared_ptr<FacilitatorSocketApi> m_socketApi;
     TWMasterToolbarViewModel *m_model = nullptr;
     TWPollingSessionModel *m_pollingSessionModel = nullptr;
+    AttendeeNames m_attendeeNames;
     std::unique_ptr<TWPollWindowController> m_pollingController;
     std::unique_ptr<TWResultsWindowsCollectionController> m_resultsCollectionController;
     QPointer<TWCustomWindowFrameView> m_panel;

@@ -386,6 +386,41 @@ TEST_F(DashboardSessionsTest, KeysStartAPollingSessionAndTheToolbarTakesTheFocus
     EXPECT_TRUE(QTest::qWaitForWindowActive(m_toolbar->window())) << "the keys go on on the toolbar";
 }
 
+// The Session menu's key acts from every tab of the dashboard, not only where the session buttons show; when
+// it cannot start a session the window says why, and the reason is true.
+TEST_F(DashboardSessionsTest, TheSessionMenusKeyStartsFromTheHistoryTabOrSaysWhyNot)
+{
+    QWidget *dashboard = m_controller->window();
+    dashboard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dashboard));
+    model()->setSelectedViewMode(HISTORY_VIEW_MODE);
+    ASSERT_FALSE(m_controller->courseView()->isVisible()) << "the history hides the course view";
+    const auto pressKey
+        = [&] { QTest::keyClick(dashboard, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); };
+
+    pressKey();
+    ASSERT_TRUE(m_toolbar) << "the key starts the chosen course's polling session from the history";
+    EXPECT_EQ(sessions()->courseID(), kCourseId);
+    EXPECT_TRUE(alertTexts().isEmpty());
+    pressKey();
+    EXPECT_EQ(m_controller->courseSessionToolbar(), m_toolbar.data()) << "one start at a time";
+    m_toolbar->open();
+    m_toolbar->window()->close();
+    ASSERT_TRUE(waitUntil([this] { return m_toolbar.isNull(); }));
+
+    // An archived course has no session buttons: the menu's item says so and starts nothing.
+    model()->setSelectedViewMode(HISTORY_VIEW_MODE);
+    model()->setIsArchivedCourseSelected(true);
+    model()->setIsActiveCourseSelected(false);
+    m_controller->courseView()->hideSessionButtons();
+    auto *item = dashboard->findChild<QAction *>(u"startPollingSessionMenuItem"_s);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_TRUE(m_toolbar.isNull());
+    ASSERT_FALSE(alertTexts().isEmpty());
+    EXPECT_EQ(alertTexts().last(), QString::fromLatin1(kNoSessionArchivedMessage));
+}
+
 TEST_F(DashboardSessionsTest, AttendanceRowsStayOnlyWhenBothSayAnAttendanceSessionRuns)
 {
     struct Case {

@@ -66,7 +66,7 @@ TEST_F(QuizzingToolbarTest, AWholeQuizOverTheQuizadminSocket)
     TWQuizzingSessionModel *model = controller.model();
     ASSERT_TRUE(waitUntil([&] { return model->allParticipantsCount() == 4; }));
     EXPECT_EQ(model->effectiveTotalQuestions(), 44);
-    EXPECT_EQ(model->allParticipants().first()->name(), u"1 Jones, Student"_s);
+    EXPECT_EQ(model->allParticipants().first()->name(), u"Student 1 Jones"_s) << "whole, without a roster";
     EXPECT_EQ(controller.participantsCountLabel()->text(), u"4"_s);
 
     push(u"answer"_s,
@@ -114,6 +114,35 @@ TEST_F(QuizzingToolbarTest, AWholeQuizOverTheQuizadminSocket)
     EXPECT_EQ(model->windowLevel(), kStatusWindowLevel);
     EXPECT_FALSE(model->isQuizActive());
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+// The roster holds the given and family names apart, which a join's one string cannot tell: the participants
+// and the attendees window's rows show them whole; a student without a name shows as the roster shows one.
+TEST_F(QuizzingToolbarTest, ParticipantsShowTheRostersGivenAndFamilyNames)
+{
+    const QString namelessId = userId(2);
+    service().script(u"GET"_s, u"/vantry/v4/roster/course/*"_s,
+        FakeReply::json(200,
+            uR"({"rosterEntries":[{"id":"%1","firstName":"Mary Ann","lastName":"Smith"},
+                {"id":"%2","firstName":"","lastName":""}]})"_s.arg(userId(1), namelessId)
+                .toUtf8()));
+    TWQuizzingSessionWindowController &controller = open(3);
+    TWQuizzingSessionModel *model = controller.model();
+    // Whatever the order of the roster's reply and the joins, the names end as the roster has them.
+    push(u"sessionJoin"_s,
+        uR"([{"userId":"%1","name":"Mary Ann Smith"},{"userId":"%2","name":" "},{"userId":"%3","name":"Tom & Jerry Amp"}])"_s
+            .arg(userId(1), namelessId, userId(3)));
+    ASSERT_TRUE(waitUntil([&] { return model->allParticipantsCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return model->allParticipants().first()->lastName() == u"Smith"_s; }));
+    const QStringList expected { u"Smith, Mary Ann"_s, u"-- Not Registered --"_s, u"Tom & Jerry Amp"_s };
+    const JsonListPtr rows = model->attendeesSession()->allParticipantsDictionaries();
+    ASSERT_EQ(rows->size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(model->allParticipants().at(i)->name(), expected.at(i));
+        EXPECT_EQ(
+            model->allParticipants().at(i)->progressInfo()->value(u"name"_s).toString(), expected.at(i));
+        EXPECT_EQ(rows->at(i).toDictionary()->value(u"name"_s).toString(), expected.at(i));
+    }
 }
 
 TEST_F(QuizzingToolbarTest, AFailedStartTouchesNoStationAndSaysSo)
@@ -404,7 +433,7 @@ TEST_F(QuizzingToolbarTest, AReconnectLoadsTheParticipantsAndAnswersTheServiceHo
     ASSERT_TRUE(
         waitUntil([&] { return model->allParticipantsCount() == 2 && model->submittedQuizzes() == 1; }));
     EXPECT_EQ(model->currentParticipantCount(), 2);
-    EXPECT_EQ(model->allParticipants().at(1)->name(), u"van der Berg, Bob"_s);
+    EXPECT_EQ(model->allParticipants().at(1)->name(), u"Bob van der Berg"_s);
     EXPECT_EQ(model->allParticipants().at(1)->answerCount(), 1);
     EXPECT_TRUE(model->allParticipants().at(0)->isQuizSubmitted());
     EXPECT_EQ(model->answers().value(first)->answers()->value(u"a"_s).toInt64(), 3);
@@ -635,12 +664,8 @@ TEST(QuizzingToolbarTexts, ConfirmationMessages)
             test.expected);
 }
 
-TEST(QuizzingToolbarTexts, NamesServersAndFrames)
+TEST(QuizzingToolbarTexts, ServersAndFrames)
 {
-    const auto three = TWQuizzingSessionWindowController::splitName(u"A B C"_s);
-    EXPECT_EQ(three.firstName, u"A"_s);
-    EXPECT_EQ(three.lastName, u"B C"_s);
-    EXPECT_EQ(three.displayName, u"B C, A"_s);
     EXPECT_EQ(TWQuizzingSessionWindowController::gatewayServerText(u"https://h:443/"_s), u"h:443"_s);
     EXPECT_EQ(TWQuizzingSessionWindowController::gatewayServerText(u"http://127.0.0.1:8080/api/"_s),
         u"127.0.0.1:8080"_s);

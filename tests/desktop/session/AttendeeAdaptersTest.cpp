@@ -8,12 +8,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TEST(AttendeeAdaptersTest, PollingRowNameIsLastCommaFirstOrTheFirstAlone)
+TEST(AttendeeAdaptersTest, PollingRowNameIsLastCommaFirstOrTheFirstAloneOrNotRegistered)
 {
     EXPECT_EQ(TWPollingSessionAttendeeAdapter(u"u"_s, u"Ana"_s, u"de la Cruz"_s, false).name(),
         u"de la Cruz, Ana"_s);
     EXPECT_EQ(TWPollingSessionAttendeeAdapter(u"u"_s, u"Ana"_s, u""_s, false).name(), u"Ana"_s);
-    EXPECT_EQ(TWPollingSessionAttendeeAdapter(u"u"_s, QString(), QString(), false).name(), u""_s);
+    // Without a name, as the roster shows one.
+    EXPECT_EQ(TWPollingSessionAttendeeAdapter(u"u"_s, QString(), QString(), false).name(),
+        u"-- Not Registered --"_s);
 }
 
 TEST(AttendeeAdaptersTest, PollingRowWithoutIdHasTheEmptyId)

@@ -292,8 +292,8 @@ TEST_F(AttendeesWindowUiTest, AnEmptyCheckInListStillRefreshesLabelsTableCountAn
     w.updatePollingSessionModel(pollingSession());
     w.updateIsAttendanceSessionActiveState(true, QString());
     w.setupUIState();
-    // The table learns of attendees behind the window's back, and the drawers change without a lay-out.
-    w.attendeesTableViewController()->setupAttendeesAdapters(
+    // The rows change behind the window's back, and the drawers change without a lay-out.
+    w.attendeesTableViewController()->model()->setupAttendeesAdapters(
         { participant(u"Ana"_s, "PRESENT"), participant(u"Ben"_s, "PRESENT") }, true);
     w.model()->setIsNotAttendingDrawerCollapsed(false);
     ASSERT_EQ(w.attendingDrawerViewController()->model()->label(), u"ATTENDING (0)"_s);
@@ -304,6 +304,146 @@ TEST_F(AttendeesWindowUiTest, AnEmptyCheckInListStillRefreshesLabelsTableCountAn
     ASSERT_EQ(posts.all().size(), 1);
     EXPECT_EQ(posts.all()[0].userInfo.value(QString::fromLatin1(kAttendeesCountKey)).toLongLong(), 2);
     EXPECT_EQ(w.currentLayout(), (Layout { 312, 50, false, true, 313 }));
+}
+
+namespace {
+
+// The user id of the class's n-th student.
+QString studentId(int n)
+{
+    return u"00000000-0000-4000-8000-%1"_s.arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// The class of 24, as the attendance check reports it with the given number present (the first ones).
+QList<TWAttendanceSessionParticipantV1Ptr> classOf24(int present)
+{
+    QList<TWAttendanceSessionParticipantV1Ptr> students;
+    for (int n = 0; n < 24; ++n) {
+        auto p = participant(u"Student%1"_s.arg(n), n < present ? "PRESENT" : "ABSENT");
+        p->setUserId(VantryID::identifierFromString(studentId(n)));
+        students.append(p);
+    }
+    return students;
+}
+
+// Each header shows the length of the list under it, and the table shows the open drawer's list.
+void expectHeadersCountTheLists(TWAttendeesWindowController &w, qsizetype attending, qsizetype notAttending)
+{
+    const TWAttendeesTableModel *rows = w.attendeesTableViewController()->model();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->attendingAdapters().size(), attending);
+    EXPECT_EQ(rows->notAttendingAdapters().size(), notAttending);
+    EXPECT_EQ(w.attendingDrawerViewController()->model()->label(), u"ATTENDING (%1)"_s.arg(attending));
+    EXPECT_EQ(
+        w.notAttendingDrawerViewController()->model()->label(), u"NOT ATTENDING (%1)"_s.arg(notAttending));
+    EXPECT_EQ(w.model()->attendingCount(), attending);
+    EXPECT_EQ(w.model()->notAttendingCount(), notAttending);
+    if (!w.model()->isAttendingDrawerCollapsed()) {
+        EXPECT_EQ(w.attendeesTableViewController()->numberOfRows(), attending);
+    }
+}
+
+} // namespace
+
+// A quiz's participants join and answer: the headers follow the lists, as with a poll's joins.
+TEST_F(AttendeesWindowUiTest, AQuizsJoinsAndAnswersKeepTheHeadersEqualToTheLists)
+{
+    TWAttendeesWindowController &w = window();
+    auto quiz = std::make_shared<ProgressQuizzingSession>();
+    quiz->active = true;
+    w.updateQuizzingSessionModel(quiz);
+    w.updateIsAttendanceSessionActiveState(true, QString());
+    w.setupUIState();
+    postAttendanceInfo(kCourse, classOf24(0));
+    expectHeadersCountTheLists(w, 0, 24);
+
+    // As the quizzing window tells the window of its participants: the list, then a redraw.
+    const auto pushed = [&] {
+        w.updateQuizzingSessionAttendees();
+        w.refreshTable();
+    };
+    for (int n = 0; n < 5; ++n)
+        quiz->add(studentId(n).toUpper(), u"Student%1"_s.arg(n), 0);
+    pushed();
+    expectHeadersCountTheLists(w, 5, 19);
+
+    // Answers change no list, joins of the rest move them all.
+    for (qsizetype i = 0; i < quiz->participants->size(); ++i)
+        quiz->participants->at(i).toDictionary()->insert(QString::fromLatin1(kParticipantAnswerCountKey), 2);
+    pushed();
+    expectHeadersCountTheLists(w, 5, 19);
+    for (int n = 5; n < 24; ++n)
+        quiz->add(studentId(n), u"Student%1"_s.arg(n), 1);
+    pushed();
+    expectHeadersCountTheLists(w, 24, 0);
+
+    // At the quiz's end its rows become attendance rows: still the same lists.
+    w.cleanupQuizzingSessionState();
+    expectHeadersCountTheLists(w, 24, 0);
+}
+
+// A poll all 24 answered, then attendance found running: the window the dashboard keeps shows the past poll's
+// rows under headers that count them.
+TEST_F(AttendeesWindowUiTest, APastPollsWindowCountsItsAttendeesWhenAttendanceShows)
+{
+    TWAttendeesWindowController &w = window();
+    w.updatePollingSessionModel(pollingSession());
+    w.setupUIState();
+    for (int n = 0; n < 24; ++n)
+        w.updateAfterPollingSessionAttendeeDidJoin(std::make_shared<TWPollingSessionAttendeeAdapter>(
+            studentId(n), u"Student%1"_s.arg(n), u"Last"_s, true));
+    w.cleanupPollingSessionState();
+    postAttendanceStatus(kCourse, true);
+    ASSERT_TRUE(w.getIsAttendanceSessionActive());
+    expectHeadersCountTheLists(w, 24, 0);
+
+    // Attendance info replaces the lists: the headers follow again.
+    postAttendanceInfo(kCourse, classOf24(3));
+    expectHeadersCountTheLists(w, 3, 21);
+    w.cleanupAttendanceSessionAttendees();
+    expectHeadersCountTheLists(w, 0, 0);
+}
+
+// The one window serves every session of the dashboard: a second session's list is that session's, whether
+// the first ended (its rows left as attending) or crashed (the attendance it loaded still in the lists).
+TEST_F(AttendeesWindowUiTest, ASecondSessionListsOnlyItsOwnParticipants)
+{
+    TWAttendeesWindowController &w = window();
+    for (const bool crashed : { false, true }) {
+        SCOPED_TRACE(crashed ? "after a crash" : "after an ended session");
+        if (crashed) {
+            // The program starts anew: attendance, as loaded for the course before the session, lists the
+            // class.
+            w.updateIsAttendanceSessionActiveState(true, QString());
+            postAttendanceInfo(kCourse, classOf24(24));
+        } else {
+            TWPollingSessionModel *first = pollingSession();
+            w.updatePollingSessionModel(first);
+            w.setupUIState();
+            for (int n = 0; n < 24; ++n)
+                w.updateAfterPollingSessionAttendeeDidJoin(
+                    first->addAttendeeWithFirstName(u"Student%1"_s.arg(n), u"Last"_s, studentId(n)));
+            w.cleanupPollingSessionState();
+            w.updateIsAttendanceSessionActiveState(true, QString());
+        }
+        ASSERT_EQ(w.model()->attendingCount(), 24);
+
+        // The dashboard hands the window the next session, of the same course, with attendance on.
+        std::unique_ptr<TWPollingSessionModel> earlier = std::move(m_polling);
+        TWPollingSessionModel *second = pollingSession();
+        w.updatePollingSessionModel(second);
+        w.setupUIState();
+        for (const int n : { 3, 17 })
+            w.updateAfterPollingSessionAttendeeDidJoin(
+                second->addAttendeeWithFirstName(u"Student%1"_s.arg(n), u"Last"_s, studentId(n)));
+        const TWAttendeesTableModel *rows = w.attendeesTableViewController()->model();
+        ASSERT_EQ(rows->attendingAdapters().size(), 2);
+        for (const TWAttendeesTableRow &row : rows->attendingAdapters())
+            EXPECT_TRUE(row->pollingSessionAttendeeAdapter() != nullptr) << "a row of this session";
+        expectHeadersCountTheLists(w, 2, 0);
+        w.cleanupPollingSessionState();
+        w.updateIsAttendanceSessionActiveState(false, QString());
+    }
 }
 
 TEST_F(AttendeesWindowUiTest, TheCountGoesToTheAttachedSessionsToolbarOnly)
@@ -516,6 +656,46 @@ TEST_F(AttendeesWindowServiceUiTest, AStatusForACourseNoLongerShownLeavesTheWind
     EXPECT_TRUE(m_window->model()->attendanceSessionId().isEmpty());
     QTest::qWait(100);
     EXPECT_EQ(attendanceInfoRequests(), 0);
+}
+
+// The dashboard's window has no socket: a session's attendance comes over REST, and the session's own
+// students, who joined before it came, stay listed.
+TEST_F(AttendeesWindowServiceUiTest, TheDashboardsWindowLoadsAttendanceOverRestAndKeepsTheSessionsStudents)
+{
+    m_window->cleanup();
+    m_window = std::make_unique<TWAttendeesWindowController>(
+        nullptr, nullptr, false, std::weak_ptr<FacilitatorSocketApi>(), m_signIn.resolver());
+    m_window->updateCourseId(kCourse);
+    KeloCoursePtr course = KeloCourse::course();
+    course->setIdentifier(kCourse);
+    TWPollingSessionModel polling(nullptr, nullptr, course, QString(), nullptr);
+    m_window->updatePollingSessionModel(&polling);
+    m_window->setupUIState();
+    const QString ana = u"0a0a0a0a-0000-4000-8000-000000000001"_s;
+    const QString ben = u"0a0a0a0a-0000-4000-8000-000000000002"_s;
+    m_window->updateAfterPollingSessionAttendeeDidJoin(
+        polling.addAttendeeWithFirstName(u"Ana"_s, u"Diaz"_s, ana));
+
+    scriptStatus(true);
+    service().script(u"GET"_s, u"/vantry/v1/course/attendance/info/*"_s,
+        FakeReply::json(200,
+            QStringLiteral(R"({"active":true,"participants":[
+                {"userId":"%1","firstName":"Ana","lastName":"Diaz","attendanceStatus":"ABSENT"},
+                {"userId":"%2","firstName":"Ben","lastName":"Okafor","attendanceStatus":"ABSENT"},
+                {"userId":"0a0a0a0a-0000-4000-8000-000000000003","firstName":"Cy","lastName":"Lee",
+                 "attendanceStatus":"PRESENT"}]})")
+                .arg(ana.toUpper(), ben)
+                .toUtf8()));
+    m_window->checkAttendanceStatus();
+    ASSERT_TRUE(waitUntil([&] { return m_window->model()->notAttendingCount() == 1; }));
+    // Ana is in the session: attending, under her session's row, not counted as missing.
+    const TWAttendeesTableModel *rows = m_window->attendeesTableViewController()->model();
+    ASSERT_EQ(rows->attendingAdapters().size(), 2);
+    EXPECT_TRUE(rows->attendingAdapters().at(1)->pollingSessionAttendeeAdapter() != nullptr);
+    EXPECT_EQ(m_window->attendingDrawerViewController()->model()->label(), u"ATTENDING (2)"_s);
+    EXPECT_EQ(m_window->notAttendingDrawerViewController()->model()->label(), u"NOT ATTENDING (1)"_s);
+    EXPECT_EQ(attendanceInfoRequests(), 0) << "no socket was asked";
+    m_window->cleanupPollingSessionState();
 }
 
 TEST_F(AttendeesWindowServiceUiTest, AFailedStatusChangesNothing)

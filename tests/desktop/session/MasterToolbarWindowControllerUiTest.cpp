@@ -6,12 +6,14 @@
 #include "LiveSessionFixture.h"
 #include "TelemetryTestSupport.h"
 
+#include "live/AttendeeNames.h"
 #include "results/ResponsesAdapter.h"
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
 #include "session/TWDraggableWindow.h"
 #include "session/TWPollingSessionModel.h"
 #include "session/attendees/AttendeesWindow.h"
+#include "session/attendees/TWAttendanceSessionAttendeeAdapter.h"
 #include "session/poll/TWPollView.h"
 #include "session/poll/TWPollViewModel.h"
 #include "session/poll/TWPollWindowController.h"
@@ -31,6 +33,9 @@
 #include "gateway/KeloGatewayPort.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
+#include "records/KeloRoster.h"
+#include "records/ParticipantJoinEvent.h"
+#include "records/TWAttendanceSessionParticipantV1.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -122,8 +127,8 @@ TEST_F(StationSessionTest, AWholeSessionOverTheStation)
     ASSERT_TRUE(waitUntil([&] { return m_attendees.joined.size() == 1; }));
     settle(200ms);
     ASSERT_EQ(m_attendees.joined.size(), 1);
-    EXPECT_EQ(m_attendees.joined.first()->firstName(), u"Ada"_s);
-    EXPECT_EQ(m_attendees.joined.first()->lastName(), u"King Lovelace"_s);
+    // No roster for the course: the announced name whole.
+    EXPECT_EQ(m_attendees.joined.first()->name(), u"Ada King Lovelace"_s);
     EXPECT_EQ(controller.pollingSessionModel()->attendees().size(), 1);
 
     // A question, then an answer push: the model's counts, the vote count and the station's first line.
@@ -373,12 +378,88 @@ TEST(MasterToolbarWindowController, TheToolbarAndThePollWindowGoBesideTheWindows
     EXPECT_FALSE(QRect(pollOnly.pollWindow.topLeft(), QSize(kPollWindowOpenWidth, 50)).intersects(attendees));
 }
 
-TEST(MasterToolbarWindowController, NamesSplitAtTheFirstBlank)
+// A join announces one string, which cannot tell where the given names end: the lists take the given and
+// family names from the roster, which holds them apart; a student the roster does not list shows the
+// announced name whole; a student without a name shows as the roster shows one.
+TEST_F(FakeGatewaySessionTest, AttendeesShowTheRostersGivenAndFamilyNamesWhole)
 {
-    using Split = std::pair<QString, QString>;
-    EXPECT_EQ(TWMasterToolbarWindowController::splitName(u"Ada"_s), (Split { u"Ada"_s, QString() }));
-    EXPECT_EQ(TWMasterToolbarWindowController::splitName(u"Ada King Lovelace"_s),
-        (Split { u"Ada"_s, u"King Lovelace"_s }));
+    const QString maryId = u"1c2d3e4f-5061-4728-93a4-b5c6d7e8f901"_s;
+    const QString namelessId = u"2d3e4f50-6172-4839-a4b5-c6d7e8f90a12"_s;
+    const QString guestId = u"3e4f5061-7283-494a-b5c6-d7e8f90a1b23"_s;
+    service().script(u"GET"_s, u"/vantry/v4/roster/course/*"_s,
+        FakeReply::json(200,
+            json(uR"({"maxPossiblePoints":2,"rosterEntries":[
+                {"id":"%1","firstName":"Mary Ann","lastName":"Smith"},
+                {"id":"%2","firstName":"","lastName":""},
+                {"id":"%3","firstName":"Ada","lastName":"King Lovelace"}]})"_s.arg(
+                maryId.toUpper(), namelessId, kAdaId))));
+    TWMasterToolbarWindowController &controller = start();
+    const auto join = [&](const QString &userId, const QString &name) {
+        auto event = std::make_shared<ParticipantJoinEvent>();
+        event->setUserId(VantryID::identifierFromString(userId));
+        event->setName(name);
+        controller.sessionJoinedEvent({ event });
+    };
+    // Before the roster is in: the announced name whole, never cut at a blank.
+    join(kAdaId, u"Ada King Lovelace"_s);
+    ASSERT_EQ(m_attendees.joined.size(), 1);
+    EXPECT_EQ(m_attendees.joined.at(0)->name(), u"Ada King Lovelace"_s);
+
+    controller.initialize();
+    ASSERT_TRUE(waitUntil([&] { return m_attendees.joined.at(0)->lastName() == u"King Lovelace"_s; }))
+        << "the roster names the rows already shown";
+    EXPECT_EQ(m_attendees.joined.at(0)->name(), u"King Lovelace, Ada"_s);
+
+    join(maryId, u"Mary Ann Smith"_s);
+    join(namelessId, u" "_s);
+    join(guestId, u"Tom & Jerry Amp"_s);
+    ASSERT_EQ(m_attendees.joined.size(), 4);
+    const QStringList expected { u"King Lovelace, Ada"_s, u"Smith, Mary Ann"_s, u"-- Not Registered --"_s,
+        u"Tom & Jerry Amp"_s };
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(m_attendees.joined.at(i)->name(), expected.at(i));
+        // What the row becomes when the session ends shows the same.
+        EXPECT_EQ(TWAttendanceSessionAttendeeAdapter(*m_attendees.joined.at(i)).name(), expected.at(i));
+    }
+    EXPECT_EQ(controller.pollingSessionModel()->attendees().at(1)->firstName(), u"Mary Ann"_s);
+}
+
+TEST(AttendeeNames, ShownLastCommaFirstOneAloneOrAsTheRosterShowsNoName)
+{
+    const struct {
+        QString first, last, shown;
+    } cases[] = {
+        { u"Mary Ann"_s, u"Smith"_s, u"Smith, Mary Ann"_s },
+        { u"Ana"_s, u"de la Cruz"_s, u"de la Cruz, Ana"_s },
+        { u"Ana"_s, QString(), u"Ana"_s },
+        { QString(), u"Smith"_s, u"Smith"_s },
+        { QString(), QString(), u"-- Not Registered --"_s },
+        { u" "_s, u""_s, u"-- Not Registered --"_s },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AttendeeNames::displayName(c.first, c.last), c.shown) << c.first.toStdString();
+    // Every list of the attendees window names a nameless student so: attendance, poll and its end.
+    auto participant = TWAttendanceSessionParticipantV1::attendanceSessionParticipant();
+    EXPECT_EQ(TWAttendanceSessionAttendeeAdapter(*participant).name(), u"-- Not Registered --"_s);
+    const TWPollingSessionAttendeeAdapter polling(u"u"_s, QString(), QString(), false);
+    EXPECT_EQ(polling.name(), u"-- Not Registered --"_s);
+    EXPECT_EQ(TWAttendanceSessionAttendeeAdapter(polling).name(), u"-- Not Registered --"_s);
+    participant->setFirstName(u"Mary Ann"_s);
+    participant->setLastName(u"Smith"_s);
+    EXPECT_EQ(TWAttendanceSessionAttendeeAdapter(*participant).name(), u"Smith, Mary Ann"_s);
+
+    // The names of a student the roster lists, whatever the announced name; others' announced names whole.
+    KeloRoster roster;
+    roster.setupRosterFromDictionary(JsonValue(JsonDict::create({ { u"rosterEntries"_s,
+        JsonList::create({ JsonDict::create({ { u"id"_s, u"ABC"_s }, { u"firstName"_s, u"Mary Ann"_s },
+            { u"lastName"_s, u"Smith"_s } }) }) } })));
+    AttendeeNames names;
+    names.setRoster(roster);
+    EXPECT_TRUE(names.knows(u"abc"_s));
+    EXPECT_EQ(names.nameOf(u"abc"_s, u"M A S"_s).firstName, u"Mary Ann"_s);
+    EXPECT_EQ(names.nameOf(u"abc"_s, u"M A S"_s).lastName, u"Smith"_s);
+    EXPECT_EQ(names.nameOf(u"other"_s, u" Tom & Jerry Amp "_s).firstName, u"Tom & Jerry Amp"_s);
+    EXPECT_TRUE(names.nameOf(u"other"_s, u"Tom & Jerry Amp"_s).lastName.isEmpty());
 }
 
 TEST_F(FakeGatewaySessionTest, EmptyAnswersAndUnknownLeavesChangeNothing)
@@ -526,7 +607,7 @@ TEST_F(FakeGatewaySessionTest, AReconnectLoadsTheParticipantsAndAnswersTheServic
     ASSERT_GE(service().dropSocketConnections(), 1);
     ASSERT_TRUE(waitUntil([&] { return m_attendees.joined.size() == 2; }));
     EXPECT_EQ(m_attendees.joined.at(1)->userId(), bobId);
-    EXPECT_EQ(m_attendees.joined.at(1)->lastName(), u"van der Berg"_s);
+    EXPECT_EQ(m_attendees.joined.at(1)->name(), u"Bob van der Berg"_s) << "whole, without a roster";
     EXPECT_GT(service().socketRecords().opens.size(), opens);
     EXPECT_EQ(session->activeAttendees().size(), 2);
     ASSERT_EQ(session->sortedQuestions().size(), 1u);
