@@ -7,9 +7,11 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomTextFieldFormatter.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
 #include "alerts/WindowLevels.h"
 #include "gateway/GatewayPort.h"
@@ -108,6 +110,9 @@ void TWQuizzingSessionSettingsWindowController::windowDidLoad()
         // The validator first: a numeric field shows and writes numbers through it.
         validator->setParent(made);
         made->setValidator(validator);
+        // A number is taken as typed or refused with the reason under the field, never cut to what a
+        // keystroke filter keeps ("-3" as 3, "1e309" as 130).
+        TWNumericFieldCheck::attach(made);
         made->bind(latin1(kValueBinding), this, latin1(keyPath));
         connect(made, &QLineEdit::textEdited, this,
             &TWQuizzingSessionSettingsWindowController::controlTextDidChange);
@@ -214,6 +219,8 @@ void TWQuizzingSessionSettingsWindowController::windowDidLoad()
         });
     showValues();
     showRequestState();
+    // Quitting while this form holds typed text asks first.
+    TWUnsavedTextRegistry::guardForm(m_window);
 }
 
 void TWQuizzingSessionSettingsWindowController::showValues()
@@ -292,7 +299,7 @@ void TWQuizzingSessionSettingsWindowController::saveButton()
     if (!m_viewModel || m_viewModel->isQuizUpdateRequestInProgress())
         return;
     endEditing();
-    if (!m_viewModel->validate())
+    if (!TWNumericFieldCheck::checkFields(m_window) || !m_viewModel->validate())
         return;
     const qint64 questions = m_viewModel->numberOfQuestions();
     bool save = true;
