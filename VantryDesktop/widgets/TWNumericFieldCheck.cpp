@@ -166,7 +166,8 @@ void TWNumericFieldCheck::markField(bool refused)
     // A form's field wears its red edge while it refuses; the edge this check did not set (a form's own
     // error) is left to the form.
     auto *field = qobject_cast<TWTextFieldWithError *>(m_field.data());
-    if (!field || field->propertyName().isNull() || refused == m_marked)
+    // Posted again while it refuses: a form may have cleared every edge since (a keystroke clears them).
+    if (!field || field->propertyName().isNull() || (!refused && !m_marked))
         return;
     m_marked = refused;
     TWTextFieldWithError::postError(this, field->propertyName().toLatin1().constData(), refused);

@@ -100,12 +100,12 @@ void TWTextFieldWithError::writeBack()
     // A numeric field writes the number its formatter reads (the empty text is 0), never a text.
     QVariant value = text();
     if (const auto *numeric = qobject_cast<const TWNumericInputFormatter *>(validator())) {
-        // A text the field refuses (a "-3" where no negative is taken) stays unwritten: the model keeps what
-        // it had, and the field's check says why at the save.
-        if (numeric->refusesWholeText() && numeric->refusalMessage(text()))
-            return;
         const std::optional<double> number = numeric->getObjectValue(text());
         if (!number)
+            return;
+        // A text the field refuses ("-3", "1.234") stays unwritten, as typed: the model keeps what it had,
+        // and the field's check says why at the save, before the form's own checks.
+        if (numeric->refusesWholeText() && numeric->refusalMessage(text()))
             return;
         value = *number;
     }

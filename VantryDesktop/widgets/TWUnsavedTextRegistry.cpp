@@ -62,6 +62,7 @@ void runFrom(const std::shared_ptr<QList<Entry>> &waiting, qsizetype index, bool
 }
 
 constexpr char kTypedTextProperty[] = "keloTypedTextNotSaved";
+constexpr char kFormGuardedProperty[] = "keloFormGuarded";
 
 // Marks the form typed in at the first edit of any of its fields, and forgets it when the form hides.
 class FormTyping : public QObject {
@@ -102,8 +103,9 @@ private:
 
 void TWUnsavedTextRegistry::guardForm(QWidget *window)
 {
-    if (!window || window->findChild<FormTyping *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!window || window->property(kFormGuardedProperty).toBool())
         return;
+    window->setProperty(kFormGuardedProperty, true);
     new FormTyping(window);
     const QPointer<QWidget> form(window);
     add(window, [form](bool mayAsk, Finish finish) {
@@ -120,7 +122,8 @@ void TWUnsavedTextRegistry::guardForm(QWidget *window)
         Alert alert;
         alert.messageText = QString::fromUtf8(kUnsavedFormMessage).arg(title);
         alert.informativeText = QString::fromUtf8(kUnsavedFormInformative);
-        alert.buttons = { QString::fromUtf8(kUnsavedFormStayButton), QString::fromUtf8(kUnsavedFormQuitButton) };
+        alert.buttons
+            = { QString::fromUtf8(kUnsavedFormStayButton), QString::fromUtf8(kUnsavedFormQuitButton) };
         alert.windowLevel = kStatusWindowLevel;
         const int answer = AlertPresenter::current().runModal(alert);
         if (answer == 1)

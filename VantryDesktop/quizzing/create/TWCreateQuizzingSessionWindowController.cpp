@@ -206,11 +206,9 @@ void TWCreateQuizzingSessionWindowController::startSession()
     if (!m_model || m_isUIBlocked)
         return;
     endEditing();
-    // Numbers that are none ("1e309", "-3") never reach the model: the quiz does not start on the ones
-    // before them, and the field says why.
-    if (!TWNumericFieldCheck::checkFields(m_window))
-        return;
-    if (!m_model->validate())
+    // The form's own checks, then the numbers the fields do not take ("1e309", "12a34", "0.5" points, never
+    // written to the model): the quiz does not start, and the field says why.
+    if (!m_model->validate() || !TWNumericFieldCheck::checkFields(m_window))
         return;
     if (!confirmQuizLength())
         return;

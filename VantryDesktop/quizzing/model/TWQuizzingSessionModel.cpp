@@ -964,12 +964,13 @@ void TWQuizzingSessionModel::sendTypedFeedback()
 {
     if (m_typedFeedbackSender)
         m_typedFeedbackSender();
-    resendUnsavedFeedback();
 }
 
 void TWQuizzingSessionModel::saveFeedbackBeforeQuitting(bool mayAsk, std::function<void(bool)> finish)
 {
+    // As the window's close: what is typed goes out, and what failed before goes again.
     sendTypedFeedback();
+    resendUnsavedFeedback();
     if (!hasUnsavedFeedback()) {
         finish(true);
         return;

@@ -377,8 +377,8 @@ public:
     // The window that edits feedback hands the model how to send what is typed and not yet sent; cleared
     // (nullptr) before the window goes.
     void setTypedFeedbackSender(std::function<void()> sender) { m_typedFeedbackSender = std::move(sender); }
-    // Sends the feedback being typed, and again every one whose save failed: what every way out of the
-    // session does before it waits for the saves.
+    // Sends the feedback being typed and not yet sent: what every way out of the session does before it
+    // waits for the saves (and asks about the failed ones).
     void sendTypedFeedback();
     // The program's end, by any way: the typed feedback goes out and the saves are waited for; failed ones
     // are asked about as at the window's close (mayAsk), or, at a signal's end, logged. finish(true) then.

@@ -299,7 +299,9 @@ void TWQuizzingSessionSettingsWindowController::saveButton()
     if (!m_viewModel || m_viewModel->isQuizUpdateRequestInProgress())
         return;
     endEditing();
-    if (!TWNumericFieldCheck::checkFields(m_window) || !m_viewModel->validate())
+    // The sheet's own checks, then the numbers the fields do not take (never written to the model), each
+    // with its reason under the field.
+    if (!m_viewModel->validate() || !TWNumericFieldCheck::checkFields(m_window))
         return;
     const qint64 questions = m_viewModel->numberOfQuestions();
     bool save = true;

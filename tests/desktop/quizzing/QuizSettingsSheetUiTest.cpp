@@ -164,6 +164,7 @@ TEST_F(QuizSettingsSheetTest, ChecksNameNumberAndPointsInThatOrder)
 TEST_F(QuizSettingsSheetTest, TypedNumbersAreSentAsTypedOrRefusedWithTheReason)
 {
     const QString points = u"Enter a number from 1 to 999, with at most 2 decimals."_s;
+    const QString range = u"Points per question must be between 1 and 999."_s;
     const QString questions = u"Enter a whole number from 1 to 200."_s;
     struct Case {
         QLocale::Language language;
@@ -174,6 +175,8 @@ TEST_F(QuizSettingsSheetTest, TypedNumbersAreSentAsTypedOrRefusedWithTheReason)
     };
     const Case cases[] = {
         { QLocale::C, "pointsPerQuestionField", u"-3"_s, std::nullopt, points },
+        { QLocale::C, "pointsPerQuestionField", u"0.5"_s, std::nullopt, points },
+        { QLocale::C, "pointsPerQuestionField", QString(), std::nullopt, range },
         { QLocale::C, "pointsPerQuestionField", u"1e309"_s, std::nullopt, points },
         { QLocale::C, "pointsPerQuestionField", u"1,5"_s, std::nullopt, points },
         { QLocale::German, "pointsPerQuestionField", u"1,5"_s, 1.5, QString() },
@@ -211,11 +214,15 @@ TEST_F(QuizSettingsSheetTest, TypedNumbersAreSentAsTypedOrRefusedWithTheReason)
             EXPECT_EQ(body->value(key).toDouble(), *c.sent);
             EXPECT_TRUE(reason == nullptr || reason->isHidden());
         } else {
-            ASSERT_NE(reason, nullptr);
-            EXPECT_TRUE(reason->isVisible());
-            EXPECT_EQ(reason->text(), c.reason);
+            // The field's own reason under it, or the sheet's for a number out of its range.
+            const QString shown = reason && reason->isVisible() ? reason->text()
+                : sheet.errorLabel()->isVisible()               ? sheet.errorLabel()->text()
+                                                                : QString();
+            EXPECT_EQ(shown, c.reason);
             EXPECT_TRUE(field->hasError());
-            EXPECT_EQ(field->text(), c.typed) << "the text stays as typed";
+            if (!c.typed.isEmpty()) { // emptied, the field reads and shows 0
+                EXPECT_EQ(field->text(), c.typed) << "the text stays as typed";
+            }
             EXPECT_TRUE(sheet.window()->isVisible());
             EXPECT_TRUE(updates().isEmpty());
         }

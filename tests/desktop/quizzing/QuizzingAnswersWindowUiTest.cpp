@@ -450,9 +450,10 @@ TEST_F(AnswersWindowTest, QuittingSendsTheTypedFeedbackOrAsksNamingTheQuestion)
                 } else {
                     EXPECT_EQ(m_alerts.alerts().size(), asked) << "nothing to ask, or a signal";
                 }
-                if (fails && bySignal)
+                if (fails && bySignal) {
                     EXPECT_FALSE(
                         log.lines().filter(u"Feedback not saved before the program ended"_s).isEmpty());
+                }
                 while (m_alerts.pendingAnswers() > 0)
                     m_alerts.runModal(Alert());
                 m_window->cleanup();
