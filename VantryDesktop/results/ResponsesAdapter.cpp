@@ -1,5 +1,23 @@
 #include "results/ResponsesAdapter.h"
 
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// The digits the JSON writer gives a number: the shortest that read back as the same value in the
+// number's own precision, so a single-precision 0.1 is "0.1".
+std::string shortestDigits(const JsonValue &number)
+{
+    char buffer[64];
+    const auto result = number.kind() == JsonValue::Kind::Float
+        ? std::to_chars(buffer, buffer + sizeof buffer, number.toFloat())
+        : std::to_chars(buffer, buffer + sizeof buffer, number.toDouble());
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
 ResponsesAdapter::ResponsesAdapter(
     const KeloQuestionV5Ptr &question, const KeloScoreSettingsPtr &scoreSettings)
     : m_question(question ? question : KeloQuestionV5::question())
@@ -132,10 +150,39 @@ JsonValue ResponsesAdapter::gradebookDefaultPoints(const QString &answer) const
     // What the gradebook pays an answer that grading set no points for: responding, plus the points for a
     // correct answer when it is one (marked in any case). Showing less would have the next change of
     // another answer's points send it, and take the correct-answer points from every student who gave it.
-    const float responding = m_scoreSettings->pointsResponding().toFloat();
     if (isCorrectAnswer(answer))
-        return double(m_scoreSettings->pointsCorrectResponse().toFloat() + responding);
-    return double(responding);
+        return pointsSum(m_scoreSettings->pointsCorrectResponse(), m_scoreSettings->pointsResponding());
+    return exactPoints(m_scoreSettings->pointsResponding());
+}
+
+JsonValue ResponsesAdapter::exactPoints(const JsonValue &points)
+{
+    return pointsSum(points, JsonValue(int64_t(0)));
+}
+
+JsonValue ResponsesAdapter::pointsSum(const JsonValue &first, const JsonValue &second)
+{
+    double sum = 0;
+    int decimals = 0;
+    bool plain = true;
+    for (const JsonValue *points : { &first, &second }) {
+        const std::string digits = shortestDigits(*points);
+        double value = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        sum += value;
+        const size_t mark = digits.find('.');
+        if (digits.find_first_of("eEn") != std::string::npos)
+            plain = false;
+        else if (mark != std::string::npos)
+            decimals = std::max(decimals, int(digits.size() - mark - 1));
+    }
+    // The sum of two decimals has no more decimals than they have: rounding there takes off what binary
+    // addition adds (0.1 + 0.2 is 0.30000000000000004).
+    if (!plain || !std::isfinite(sum) || decimals > 12)
+        return sum;
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::nearbyint(sum * scale) / scale;
+    return std::isfinite(rounded) ? rounded : sum;
 }
 
 void ResponsesAdapter::normalizeScores()

@@ -595,15 +595,18 @@ void TWPollingSessionModel::onToggleCorrectResponse(const Notification &notifica
     const GradeRollback rollback { question->correctAnswerData()->copy(), question->correctAnswerOther() };
     sendAdapterGrade(question, rollback, [&](ResponsesAdapter &adapter) {
         const JsonListPtr correct = adapter.correctResponses();
-        const float responding = m_scoreSettings->pointsResponding().toFloat();
+        // The points as the settings give them, summed at their decimals (never widened from single
+        // precision, 0.1 as 0.10000000149011612).
         const qsizetype found = indexOfAnswer(correct, response);
         if (found >= 0) {
             correct->removeAt(found);
-            setAnswerScore(adapter, response, responding);
+            setAnswerScore(
+                adapter, response, ResponsesAdapter::exactPoints(m_scoreSettings->pointsResponding()));
         } else {
             correct->append(response);
-            setAnswerScore(
-                adapter, response, m_scoreSettings->pointsCorrectResponse().toFloat() + responding);
+            setAnswerScore(adapter, response,
+                ResponsesAdapter::pointsSum(
+                    m_scoreSettings->pointsCorrectResponse(), m_scoreSettings->pointsResponding()));
         }
     });
 }

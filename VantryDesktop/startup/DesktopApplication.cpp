@@ -9,6 +9,7 @@
 #include "startup/TWAppDelegate.h"
 #include "update/UpdateInstaller.h"
 #include "widgets/TWAlertPresenter.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowPlacement.h"
 
 #include "signals/TerminationSignals.h"
@@ -116,14 +117,43 @@ void DesktopApplication::receiveLaunch(const QStringList &arguments)
 void DesktopApplication::quit()
 {
     // Quitting closes the open windows, and closing the login form asks to quit: once is enough.
-    if (m_quitting || m_endingLiveSession)
+    if (m_quitting || m_endingLiveSession || m_savingTypedText)
         return;
     if (m_appDelegate != nullptr && !m_appDelegate->applicationShouldTerminate())
         return;
     // Votes of a left session that could not be saved go with the process: asked apart from any session.
     if (!KeptStationVotes::current().confirmQuit())
         return;
-    endLiveSessionThenTerminate();
+    saveTypedTextThen(true, [this] { endLiveSessionThenTerminate(); });
+}
+
+void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> next)
+{
+    m_savingTypedText = true;
+    const QPointer<DesktopApplication> self(this);
+    auto go = std::make_shared<std::function<void()>>(std::move(next));
+    if (!mayAsk) {
+        // A signal does not wait for ever: what is not on the service by then is logged by its window.
+        QTimer::singleShot(kUnsavedTextWaitMs, this, [this, go] {
+            if (!m_savingTypedText)
+                return;
+            qCWarning(lcKeloFrame, "Typed text was not all saved in time; quitting all the same");
+            m_savingTypedText = false;
+            if (*go)
+                std::exchange(*go, nullptr)();
+        });
+    }
+    TWUnsavedTextRegistry::saveAll(mayAsk, [self, go](bool leave) {
+        if (!self || !self->m_savingTypedText)
+            return;
+        self->m_savingTypedText = false;
+        if (!leave) {
+            qCInfo(lcKeloFrame, "Quitting canceled: the instructor kept unsaved text");
+            return;
+        }
+        if (*go)
+            std::exchange(*go, nullptr)();
+    });
 }
 
 void DesktopApplication::quitFromSignal(int signalNumber)
@@ -131,7 +161,13 @@ void DesktopApplication::quitFromSignal(int signalNumber)
     qCInfo(lcKeloFrame, "Quitting on signal %d", signalNumber);
     if (m_quitting || m_endingLiveSession)
         return;
-    endLiveSessionThenTerminate();
+    // A signal during a question about unsaved text ends the program too, without asking more.
+    if (m_savingTypedText) {
+        m_savingTypedText = false;
+        endLiveSessionThenTerminate();
+        return;
+    }
+    saveTypedTextThen(false, [this] { endLiveSessionThenTerminate(); });
 }
 
 void DesktopApplication::endLiveSessionThenTerminate()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "startup/SingleInstance.h"
@@ -28,6 +29,8 @@ public:
 
     // How long quitting waits for a live session to end on the service.
     static constexpr int kLiveSessionEndWaitMs = 4000;
+    // How long a signal's end waits for the windows' typed text to reach the service.
+    static constexpr int kUnsavedTextWaitMs = 3000;
 
 public slots:
     // The one way out: the Quit menu item, closing the login form or the dashboard, and SIGTERM or
@@ -45,11 +48,15 @@ private:
     void receiveLaunch(const QStringList &arguments);
     void quitFromSignal(int signalNumber);
     void endLiveSessionThenTerminate();
+    // Every way out first sends the text the windows hold and the service lacks (asking where it cannot,
+    // unless a signal asked for the end), then goes on with next; nothing quits when the instructor stays.
+    void saveTypedTextThen(bool mayAsk, std::function<void()> next);
 
     QPointer<TWAppDelegate> m_appDelegate;
     QPointer<SingleInstance> m_singleInstance;
     QPointer<TerminationSignals> m_terminationSignals;
     bool m_quitting = false;
     bool m_endingLiveSession = false;
+    bool m_savingTypedText = false;
     std::unique_ptr<StartUpWarmUp> m_warmUp;
 };

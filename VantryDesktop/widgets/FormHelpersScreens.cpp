@@ -1,5 +1,6 @@
 // The text field with error in the gallery: a points form with one field in error and one without.
 #include "widgets/TWColor.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWTextFieldWithError.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -38,7 +39,7 @@ std::unique_ptr<QWidget> scoringForm(bool inError)
         label->setParent(view.get());
         auto *field = new TWTextFieldWithError(view.get());
         field->setGeometry(200, row.y, 100, 28);
-        field->setValidator(TWNumericInputFormatter::questionPointsControlFormatter(field));
+        TWNumericFieldCheck::attach(field, TWNumericInputFormatter::questionPointsControlFormatter(field));
         field->bind(QString::fromUtf8(kValueBinding), nullptr, QString::fromUtf8(row.keyPath));
         field->setText(QString::fromUtf8(row.value));
         field->setup();

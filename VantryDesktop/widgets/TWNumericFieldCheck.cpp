@@ -2,6 +2,7 @@
 
 #include "widgets/TWLabel.h"
 #include "widgets/TWNumericInputFormatter.h"
+#include "widgets/TWTextFieldWithError.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -15,12 +16,24 @@ constexpr int kMessageMaximumWidth = 260;
 
 } // namespace
 
-TWNumericFieldCheck::TWNumericFieldCheck(QLineEdit *field, TWNumericInputFormatter *formatter)
+TWNumericFieldCheck::TWNumericFieldCheck(QLineEdit *field, Refusal refusal)
     : QObject(field)
     , m_field(field)
-    , m_formatter(formatter)
+    , m_refusal(std::move(refusal))
 {
     setObjectName(QStringLiteral("numericFieldCheck"));
+}
+
+TWNumericFieldCheck *TWNumericFieldCheck::watch(QLineEdit *field, Refusal refusal)
+{
+    auto *check = new TWNumericFieldCheck(field, std::move(refusal));
+    field->installEventFilter(check);
+    connect(field, &QLineEdit::textChanged, check, [check] {
+        // A shown reason follows the text: gone once it is taken, renewed while it is not.
+        if (check->m_label && !check->m_label->isHidden())
+            check->check();
+    });
+    return check;
 }
 
 TWNumericFieldCheck *TWNumericFieldCheck::attach(QLineEdit *field, TWNumericInputFormatter *formatter)
@@ -31,14 +44,52 @@ TWNumericFieldCheck *TWNumericFieldCheck::attach(QLineEdit *field, TWNumericInpu
         return existing;
     formatter->setRefusesWholeText(true);
     field->setValidator(formatter);
-    auto *check = new TWNumericFieldCheck(field, formatter);
-    field->installEventFilter(check);
-    connect(field, &QLineEdit::textChanged, check, [check] {
-        // A shown reason follows the text: gone once it is taken, renewed while it is not.
-        if (check->m_label && !check->m_label->isHidden())
-            check->check();
+    const QPointer<TWNumericInputFormatter> reader(formatter);
+    return watch(field, [reader](const QString &text) {
+        return reader ? reader->refusalMessage(text) : std::optional<QString>();
+    });
+}
+
+TWNumericFieldCheck *TWNumericFieldCheck::attach(
+    QLineEdit *field, Refusal refusal, const QString &rejectedKeyMessage)
+{
+    if (!field || !refusal)
+        return nullptr;
+    if (TWNumericFieldCheck *existing = of(field))
+        return existing;
+    TWNumericFieldCheck *check = watch(field, std::move(refusal));
+    connect(field, &QLineEdit::inputRejected, check, [check, rejectedKeyMessage] {
+        if (!rejectedKeyMessage.isEmpty())
+            check->showMessage(rejectedKeyMessage);
     });
     return check;
+}
+
+TWNumericFieldCheck *TWNumericFieldCheck::attach(QLineEdit *field)
+{
+    return field
+        ? attach(field, qobject_cast<TWNumericInputFormatter *>(const_cast<QValidator *>(field->validator())))
+        : nullptr;
+}
+
+bool TWNumericFieldCheck::checkFields(QWidget *window)
+{
+    if (!window)
+        return true;
+    QLineEdit *refused = nullptr;
+    for (QLineEdit *field : window->findChildren<QLineEdit *>()) {
+        TWNumericFieldCheck *check = of(field);
+        if (!check || !field->isVisibleTo(window) || !field->isEnabled())
+            continue;
+        if (!check->check() && !refused)
+            refused = field;
+    }
+    if (!refused)
+        return true;
+    refused->setFocus();
+    // Shown again after the focus moved: a field that lost it would otherwise say its own reason over it.
+    of(refused)->check();
+    return false;
 }
 
 TWNumericFieldCheck *TWNumericFieldCheck::of(const QLineEdit *field)
@@ -48,9 +99,9 @@ TWNumericFieldCheck *TWNumericFieldCheck::of(const QLineEdit *field)
 
 bool TWNumericFieldCheck::check()
 {
-    if (!m_field || !m_formatter)
+    if (!m_field || !m_refusal)
         return true;
-    const std::optional<QString> refusal = m_formatter->refusalMessage(m_field->text());
+    const std::optional<QString> refusal = m_refusal(m_field->text());
     if (refusal)
         showMessage(*refusal);
     else
@@ -100,10 +151,24 @@ void TWNumericFieldCheck::showMessage(const QString &message)
     m_label->move(place);
     m_label->raise();
     m_label->show();
+    markField(true);
 }
 
 void TWNumericFieldCheck::hideMessage()
 {
     if (m_label)
         m_label->hide();
+    markField(false);
+}
+
+void TWNumericFieldCheck::markField(bool refused)
+{
+    // A form's field wears its red edge while it refuses; the edge this check did not set (a form's own
+    // error) is left to the form.
+    auto *field = qobject_cast<TWTextFieldWithError *>(m_field.data());
+    // Posted again while it refuses: a form may have cleared every edge since (a keystroke clears them).
+    if (!field || field->propertyName().isNull() || (!refused && !m_marked))
+        return;
+    m_marked = refused;
+    TWTextFieldWithError::postError(this, field->propertyName().toLatin1().constData(), refused);
 }

@@ -11,14 +11,29 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 class TWNumericFieldCheck : public QObject {
     Q_OBJECT
 public:
     // Makes the formatter refuse whole texts, sets it as the field's validator and watches the field (the
     // check is the field's child).
     static TWNumericFieldCheck *attach(QLineEdit *field, TWNumericInputFormatter *formatter);
+    // The same with the numeric formatter the field already has as its validator (nothing without one).
+    static TWNumericFieldCheck *attach(QLineEdit *field);
+    // Why a text is refused; nothing when it is taken.
+    using Refusal = std::function<std::optional<QString>(const QString &text)>;
+    // A check of another kind of field (a time typed as minutes and seconds), whose validator keeps its
+    // own editing rule: refusal says why a whole text is refused, and a keystroke the validator refuses
+    // shows rejectedKeyMessage rather than vanishing without a word.
+    static TWNumericFieldCheck *attach(QLineEdit *field, Refusal refusal, const QString &rejectedKeyMessage);
     // The check attached to the field, if any.
     static TWNumericFieldCheck *of(const QLineEdit *field);
+    // What a form runs before it saves: every shown and enabled checked field of the window says whether it
+    // takes its text; the first that refuses takes the focus, its reason shown, and the answer is false, so
+    // the form sends nothing.
+    static bool checkFields(QWidget *window);
 
     // Shows why the field's text is refused, or hides the reason; true when the text is taken.
     bool check();
@@ -29,11 +44,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TWNumericFieldCheck(QLineEdit *field, TWNumericInputFormatter *formatter);
+    TWNumericFieldCheck(QLineEdit *field, Refusal refusal);
+    static TWNumericFieldCheck *watch(QLineEdit *field, Refusal refusal);
     void showMessage(const QString &message);
     void hideMessage();
+    void markField(bool refused);
 
     QPointer<QLineEdit> m_field;
-    QPointer<TWNumericInputFormatter> m_formatter;
+    Refusal m_refusal;
     QPointer<QLabel> m_label;
+    bool m_marked = false;
 };

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int kColonPosition = 2;
-const QString kHighest = QStringLiteral("59");
 
 } // namespace
 
@@ -43,6 +42,13 @@ bool TWPollingTimerFormatter::getObjectValue(QString *value, const QString &text
     return true;
 }
 
+std::optional<QString> TWPollingTimerFormatter::refusalMessage(const QString &text)
+{
+    if (getObjectValue(nullptr, text, nullptr))
+        return std::nullopt;
+    return QString::fromLatin1(kPollingTimerRefusalMessage);
+}
+
 bool TWPollingTimerFormatter::isAllowed(QChar character) const
 {
     // Before setup nothing is refused.
@@ -65,11 +71,6 @@ TWPollingTimerFormatter::Edit TWPollingTimerFormatter::isPartialStringValid(
     }
     s.remove(QLatin1Char(':'));
     s.insert(qMin(kColonPosition, int(s.size())), QLatin1Char(':'));
-    const int colon = int(s.indexOf(QLatin1Char(':')));
-    if (s.left(colon).toInt() >= 60)
-        s.replace(0, 2, kHighest);
-    if (s.mid(colon + 1).toInt() >= 60)
-        s.replace(colon + 1, 2, kHighest);
     const int caret = s.size() > 2 ? int(s.size()) : int(s.size()) - 1;
     return { true, s, caret };
 }

@@ -1,15 +1,21 @@
 #pragma once
 // The formatter of a polling time typed as minutes and seconds ("mm:ss"): only digits and the colon may be
-// typed, one colon stays after the first two digits, minutes and seconds stop at 59 and the caret goes to
-// the end. As a field's validator (attachTo) it rewrites each edit that way. The poll window's timer and the
-// course settings' polling time use it.
+// typed, one colon stays after the first two digits and the caret goes to the end. As a field's validator
+// (attachTo) it rewrites each edit that way. Minutes or seconds past 59 stay as typed (never made 59 behind
+// the instructor's back): the field's check refuses them with refusalMessage. The course settings' polling
+// time uses it.
 
 #include <QString>
 #include <QValidator>
+#include <optional>
 
 class QLineEdit;
 
 inline constexpr char kInvalidDateFormatError[] = "Invalid date format";
+// What the field says of a time it does not take, and of a key it does not take.
+inline constexpr char kPollingTimerRefusalMessage[]
+    = "Enter minutes and seconds as mm:ss, each from 00 to 59.";
+inline constexpr char kPollingTimerRejectedKeyMessage[] = "Only digits can be typed here, at most four.";
 
 class TWPollingTimerFormatter : public QValidator {
     Q_OBJECT
@@ -31,6 +37,8 @@ public:
     // The text read as minutes and seconds and printed again as "mm:ss"; false with kInvalidDateFormatError
     // when it does not read so.
     static bool getObjectValue(QString *value, const QString &text, QString *errorDescription);
+    // Why the field does not take text (kPollingTimerRefusalMessage); nothing when it reads as a time.
+    static std::optional<QString> refusalMessage(const QString &text);
 
     struct Edit {
         // False: the edit is refused and the field keeps its text.

@@ -2,6 +2,8 @@
 
 #include "bundle/Localizer.h"
 
+#include <QTextBoundaryFinder>
+
 namespace {
 
 inline constexpr char kPrivacyPolicy[] = "Privacy Policy";
@@ -61,4 +63,26 @@ QString TWStrings::archivedCourseBannerLabel()
 QString TWStrings::archivedCourseBannerButtonText()
 {
     return localized(kUnarchive);
+}
+
+QString TWStrings::cutAtCharacterBoundary(const QString &text, qsizetype limit)
+{
+    if (limit <= 0)
+        return QString();
+    if (text.size() <= limit)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    if (graphemes.isValid()) {
+        graphemes.setPosition(limit);
+        if (graphemes.isAtBoundary())
+            return text.left(limit);
+        const qsizetype boundary = graphemes.toPreviousBoundary();
+        if (boundary >= 0)
+            return text.left(boundary);
+    }
+    // Without the boundary finder: at least never half of a pair.
+    qsizetype end = limit;
+    if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        --end;
+    return text.left(end);
 }

@@ -13,6 +13,10 @@ public:
     static qsizetype countOfCharacter(const QString &text, QChar unit);
     // Non-overlapping occurrences, searched from the start; an empty substring occurs 0 times.
     static qsizetype countOfSubstring(const QString &text, const QString &substring);
+    // The longest start of text of at most limit UTF-16 units that ends between two characters as the
+    // reader sees them (a grapheme boundary: an emoji, its modifiers or a letter with its accent stay whole
+    // or go whole), never inside a surrogate pair; what a field's limit cuts a paste to.
+    static QString cutAtCharacterBoundary(const QString &text, qsizetype limit);
 
     static QString privacyPolicyLabel();
     static QString termsOfServiceLabel();

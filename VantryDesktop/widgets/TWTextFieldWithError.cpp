@@ -103,6 +103,10 @@ void TWTextFieldWithError::writeBack()
         const std::optional<double> number = numeric->getObjectValue(text());
         if (!number)
             return;
+        // A text the field refuses ("-3", "1.234") stays unwritten, as typed: the model keeps what it had,
+        // and the field's check says why at the save, before the form's own checks.
+        if (numeric->refusesWholeText() && numeric->refusalMessage(text()))
+            return;
         value = *number;
     }
     setModified(false);

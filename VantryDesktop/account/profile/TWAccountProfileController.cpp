@@ -6,6 +6,7 @@
 #include "account/profile/TWProfileEditWindowController.h"
 #include "account/profile/TWProfileView.h"
 #include "frame/TWDependencyResolver.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -132,6 +133,8 @@ void TWAccountProfileController::editProfile()
     });
     QWidget *window = editor->window();
     window->setWindowModality(Qt::ApplicationModal);
+    // Quitting while the profile holds typed text asks first.
+    TWUnsavedTextRegistry::guardForm(window);
     window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(editor, window, m_parentWindow));
     window->show();
 }

@@ -159,8 +159,6 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     setGeometry(frame);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    m_formatter = new TWCustomTextFieldFormatter(kCourseFormTextFieldMaxLength, this);
-
     int y = 15;
     m_descriptionLabel1 = createLabelWithText(latin1(DESCRIPTION_LABEL_1_TEXT), QRect(kLabelX, y, 560, 18));
     m_descriptionLabel2
@@ -182,7 +180,6 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     // Course name.
     y = 130;
     m_courseNameField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
-    m_courseNameField->setValidator(m_formatter);
     limitLength(m_courseNameField);
     createLabelWithText(QStringLiteral("Course Name:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -240,13 +237,11 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     // Course ID and term.
     y = 265;
     m_courseIdField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
-    m_courseIdField->setValidator(m_formatter);
     limitLength(m_courseIdField);
     createLabelWithText(QStringLiteral("Course ID:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     y = 300;
     m_termField = createFieldWithFrame(QRect(kFieldX, y, kFieldWidth, kFieldHeight), 0);
-    m_termField->setValidator(m_formatter);
     limitLength(m_termField);
     m_termField->setPlaceholderText(localized("ex. Spring 2014"));
     createLabelWithText(QStringLiteral("Term:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
@@ -497,8 +492,9 @@ QPushButton *TWCreateCourseView::createButtonWithTitle(const QString &title, con
 
 void TWCreateCourseView::limitLength(QLineEdit *field)
 {
-    // The field's own limit cuts a paste to the room left, where the formatter alone would refuse all of it.
-    field->setMaxLength(kCourseFormTextFieldMaxLength);
+    // A paste is cut to the room left, where a plain limit would refuse all of it, and cut between two
+    // characters: the field's own limit counts 16-bit units and would keep half of an emoji.
+    (new TWCustomTextFieldFormatter(kCourseFormTextFieldMaxLength, field))->cutsPastesIn(field);
     const QRect frame = field->geometry();
     QLabel *counter = createLabelWithText(QString(), QRect(frame.right() + 6, frame.top() + 4, 100, 16));
     counter->setFont(systemFont(10));
@@ -986,7 +982,6 @@ void TWCreateCourseView::initDataForCourseEditing()
              std::pair { m_courseIdField, COURSE_COURSE_ID_KEY },
              std::pair { m_termField, COURSE_TERM_KEY } }) {
         const QString text = course->value(latin1(key)).toString();
-        field->setMaxLength(std::max<int>(kCourseFormTextFieldMaxLength, int(text.size())));
         field->setText(text);
     }
 

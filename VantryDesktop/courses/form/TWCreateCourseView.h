@@ -222,7 +222,6 @@ private:
     QPointer<TWCreateCourseViewModel> m_model;
     QPointer<GatewayPort> m_gateway;
     std::shared_ptr<TWDateFormatter> m_courseDateFormatter;
-    TWCustomTextFieldFormatter *m_formatter = nullptr;
 
     TWClickableTextField *m_cannotFindYourInstitutionLabel = nullptr;
     QLineEdit *m_institutionNameField = nullptr;

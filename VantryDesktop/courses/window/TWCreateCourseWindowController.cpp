@@ -20,6 +20,7 @@
 #include "widgets/TWPollingTimerFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "records/KeloCourse.h"
@@ -209,6 +210,8 @@ std::unique_ptr<TWCreateCourseWindowController> TWCreateCourseWindowController::
             controller->toggleLmsSync();
     }
     window->setWindowModality(Qt::ApplicationModal);
+    // Quitting while this form holds typed text asks first.
+    TWUnsavedTextRegistry::guardForm(window);
     window->show();
     window->raise();
     window->activateWindow();
@@ -408,6 +411,10 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     // Minutes and seconds alone can be typed; the field keeps to them as each key comes.
     m_timerFormatter = TWPollingTimerFormatter::toolbarTimerControlFormatter(this);
     m_timerFormatter->attachTo(m_toolbarTimerTextField);
+    // A time it does not take (75:00, 5:) and a key it refuses say why under the field, never made another
+    // time or put back without a word.
+    TWNumericFieldCheck::attach(m_toolbarTimerTextField, &TWPollingTimerFormatter::refusalMessage,
+        localized(kPollingTimerRejectedKeyMessage));
     m_toolbarTimerTextField->installEventFilter(this);
     m_pollingTimeStepper = new QSpinBox(m_toolbarSettingView);
     m_pollingTimeStepper->setObjectName(QStringLiteral("pollingTimeStepper"));
@@ -429,6 +436,9 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     connect(m_pollingTimeStepper, &QSpinBox::valueChanged, this, [this](int seconds) {
         if (m_model && m_model->pollingTimerSecs() != seconds)
             m_model->setPollingTimerSecs(seconds);
+        // A step replaces whatever the field held, a refused time too.
+        if (m_model)
+            m_toolbarTimerTextField->setText(m_model->pollingTimerSecsString());
     });
 }
 
@@ -691,7 +701,10 @@ void TWCreateCourseWindowController::followModel()
             m_model->pollingTimerType() == latin1(kTimerChoices[i]));
     m_toolbarTimerTextField->setEnabled(m_model->isControlsEnabled() && m_model->isCountDownTimerEnabled());
     m_pollingTimeStepper->setEnabled(m_model->isControlsEnabled() && m_model->isCountDownTimerEnabled());
-    if (!m_toolbarTimerTextField->hasFocus())
+    // A time typed and refused stays as typed, its reason under it, until the instructor mends it (or steps).
+    if (!m_toolbarTimerTextField->hasFocus()
+        && !(m_toolbarTimerTextField->isModified()
+            && TWPollingTimerFormatter::refusalMessage(m_toolbarTimerTextField->text())))
         m_toolbarTimerTextField->setText(m_model->pollingTimerSecsString());
     {
         const QSignalBlocker blocker(m_pollingTimeStepper);
@@ -1162,6 +1175,20 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         return false;
     }
 
+    // A polling time that reads as none ("75:00") refuses the save with its reason; it is never sent as
+    // the time kept before.
+    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_toolbarTimerTextField);
+        check && m_toolbarTimerTextField->isEnabled() && !check->check()) {
+        if (currentPane() != m_createCourseView->containerViewForPollingOptions()) {
+            m_createCourseView->togglePollingOptions();
+            selectToolbarItem(KELO_POLLING_TOOLBAR_ITEM_ID);
+        }
+        m_createCourseView->selectPollingTab(2);
+        m_toolbarTimerTextField->setFocus();
+        check->check();
+        return false;
+    }
+
     // The course details' own failures: the alert says why over the pane that holds the field.
     const auto refuseDetails = [this](const char *message) {
         bringForwardPaneOf(nullptr);
@@ -1361,10 +1388,11 @@ void TWCreateCourseWindowController::commitTimerText()
     if (!m_model || m_toolbarTimerTextField == nullptr)
         return;
     QString length;
-    if (TWPollingTimerFormatter::getObjectValue(&length, m_toolbarTimerTextField->text(), nullptr))
-        m_model->setPollingTimerSecsString(length);
-    // What the field shows is what the course keeps: a text that reads as no length goes back to the kept
-    // one.
+    // A text that reads as no length stays as typed, its reason under the field; the save refuses it.
+    if (!TWPollingTimerFormatter::getObjectValue(&length, m_toolbarTimerTextField->text(), nullptr))
+        return;
+    m_model->setPollingTimerSecsString(length);
+    // What the field shows is what the course keeps.
     m_toolbarTimerTextField->setText(m_model->pollingTimerSecsString());
 }
 

@@ -157,8 +157,9 @@ QString fennicConsoleLine(const char *logPrefix, const JsonDictPtr &payload)
         const bool cut = lineEnd >= 0 || value.size() > kTextLimit;
         if (lineEnd >= 0)
             value.truncate(lineEnd);
+        // Never half of a surrogate pair, which would go out as a lone half.
         if (value.size() > kTextLimit)
-            value.truncate(kTextLimit);
+            value.truncate(value.at(kTextLimit - 1).isHighSurrogate() ? kTextLimit - 1 : kTextLimit);
         return cut ? value + QStringLiteral("…") : value;
     };
     if (payload != nullptr) {

@@ -20,6 +20,7 @@
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWRoundedCustomTextView.h"
+#include "widgets/TWStrings.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowFrameMemory.h"
 
@@ -371,6 +372,12 @@ void TWQuizzingAnswersAndResultsWindowController::windowDidLoad()
         if (m_model)
             m_model->setFeedbackString(m_feedbackTextView->toPlainText());
     });
+    // What is typed goes out before the program ends, whichever way it ends.
+    if (m_model)
+        m_model->setTypedFeedbackSender([self = QPointer<TWQuizzingAnswersAndResultsWindowController>(this)] {
+            if (self && self->m_model)
+                self->updateFeedbackWithString(self->m_model->feedbackString());
+        });
     showFeedbackOfSelectedQuestion();
     // 8. The first question.
     tableView(m_tableView, 0);
@@ -442,6 +449,7 @@ void TWQuizzingAnswersAndResultsWindowController::cleanup()
         m_graphView->setDelegate(nullptr);
     }
     if (m_model) {
+        m_model->setTypedFeedbackSender(nullptr);
         m_model->disconnect(this);
         if (TWExportModel *exportModel = m_model->exportModel())
             exportModel->disconnect(this);
@@ -803,7 +811,8 @@ void TWQuizzingAnswersAndResultsWindowController::controlTextDidEndEditing(QLine
     // Only a text the field takes ends editing: the empty text stands for 0.
     const auto *formatter = qobject_cast<const TWNumericInputFormatter *>(field->validator());
     const double points = formatter ? formatter->getObjectValue(field->text()).value_or(0.0) : 0.0;
-    m_model->updateQuestionScoresWithAnswer(label, float(points));
+    // As typed: never narrowed to single precision on the way to the service.
+    m_model->updateQuestionScoresWithAnswer(label, JsonValue(points));
 }
 
 void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
@@ -976,12 +985,10 @@ bool TWQuizzingAnswersAndResultsWindowController::textViewShouldChangeTextInRang
     if (kept + replacement.size() <= MAX_FEEDBACK_LENGTH)
         return true;
     if (replacement.size() >= 2 && current < MAX_FEEDBACK_LENGTH) {
-        qsizetype fit = MAX_FEEDBACK_LENGTH - kept;
-        // Never half a surrogate pair.
-        if (fit > 0 && replacement.at(fit - 1).isHighSurrogate())
-            --fit;
-        if (fit > 0) {
-            m_feedbackTextView->replaceRange(position, length, replacement.left(fit));
+        // Cut between two characters: never half a surrogate pair, nor an emoji without its modifier.
+        const QString fit = TWStrings::cutAtCharacterBoundary(replacement, MAX_FEEDBACK_LENGTH - kept);
+        if (!fit.isEmpty()) {
+            m_feedbackTextView->replaceRange(position, length, fit);
             if (m_model)
                 m_model->setFeedbackString(m_feedbackTextView->toPlainText());
         }

@@ -8,6 +8,7 @@
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
 #include "alerts/AlertPresenter.h"
 #include "gateway/GatewayPort.h"
@@ -78,6 +79,8 @@ void TWCreateQuizzingSessionWindowController::windowDidLoad()
         // The validator first: a numeric field shows and writes numbers through it.
         validator->setParent(made);
         made->setValidator(validator);
+        // Numbers stay as typed: taken whole, or refused with the reason next to the field.
+        TWNumericFieldCheck::attach(made);
         if (width > 0)
             made->setFixedWidth(width);
         made->bind(latin1(kValueBinding), this, latin1(keyPath));
@@ -89,11 +92,8 @@ void TWCreateQuizzingSessionWindowController::windowDidLoad()
         "quizNameField", new TWCustomTextFieldFormatter(kQuizNameMaximumLength), kCreateQuizNameKeyPath, 0);
     m_numberOfQuestionsField = field("numberOfQuestionsField",
         TWNumericInputFormatter::positiveIntegerNumericFormatter(), kCreateNumberOfQuestionsKeyPath, 90);
-    TWNumericInputFormatter *pointsFormatter = TWNumericInputFormatter::positiveFloatNumericFormatter();
-    m_pointsPerQuestionField
-        = field("pointsPerQuestionField", pointsFormatter, kCreatePointsPerQuestionKeyPath, 90);
-    // The points stay as typed: taken whole, or refused with the reason next to the field.
-    TWNumericFieldCheck::attach(m_pointsPerQuestionField, pointsFormatter);
+    m_pointsPerQuestionField = field("pointsPerQuestionField",
+        TWNumericInputFormatter::positiveFloatNumericFormatter(), kCreatePointsPerQuestionKeyPath, 90);
     auto *form = new QFormLayout;
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(10);
@@ -138,6 +138,8 @@ void TWCreateQuizzingSessionWindowController::windowDidLoad()
         each->setup();
     connect(m_model, &TWCreateQuizzingSessionViewModel::errorStatesChanged, this,
         &TWCreateQuizzingSessionWindowController::showErrorStates);
+    // Quitting while this form holds typed text asks first.
+    TWUnsavedTextRegistry::guardForm(m_window);
 }
 
 void TWCreateQuizzingSessionWindowController::updateQuizCount(int64_t count)
@@ -204,17 +206,10 @@ void TWCreateQuizzingSessionWindowController::startSession()
     if (!m_model || m_isUIBlocked)
         return;
     endEditing();
-    if (!m_model->validate())
+    // The form's own checks, then the numbers the fields do not take ("1e309", "12a34", "0.5" points, never
+    // written to the model): the quiz does not start, and the field says why.
+    if (!m_model->validate() || !TWNumericFieldCheck::checkFields(m_window))
         return;
-    // Points that are no number ("1e309") never reach the model: the quiz does not start on the ones before
-    // them, and the field says why.
-    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_pointsPerQuestionField);
-        check && !check->check()) {
-        m_pointsPerQuestionField->setFocus();
-        TWTextFieldWithError::postError(this, kCreatePointsPerQuestionKeyPath, true);
-        check->check();
-        return;
-    }
     if (!confirmQuizLength())
         return;
     blockUI(true);

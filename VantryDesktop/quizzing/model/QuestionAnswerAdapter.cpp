@@ -4,6 +4,13 @@
 
 namespace {
 
+bool isPointsNumber(const JsonValue &points)
+{
+    const JsonValue::Kind kind = points.kind();
+    return kind == JsonValue::Kind::Integer || kind == JsonValue::Kind::Real
+        || kind == JsonValue::Kind::Float;
+}
+
 bool isMultipleChoice(const KeloQuestionV5Ptr &question)
 {
     return question && question->questionType() == kQuestionTypeMulti;
@@ -43,7 +50,10 @@ QuestionAnswerAdapterPtr QuestionAnswerAdapter::adapterWithQuestion(
                 continue;
             const QString key = choices ? entry->answerKey().toLower() : entry->answerKey();
             if (!adapter->m_scores->contains(key))
-                adapter->m_scores->insert(key, float(entry->answerScore().toDouble()));
+                // The points as the service gave them, not narrowed to single precision.
+                adapter->m_scores->insert(key,
+                    isPointsNumber(entry->answerScore()) ? entry->answerScore()
+                                                         : JsonValue(entry->answerScore().toDouble()));
         }
     if (const JsonDictPtr buckets = question->questionAnswerBuckets())
         adapter->setAnswersFromBuckets(buckets);

@@ -10,6 +10,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/telemetry/KeloFennicPayloadIdentifiers.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "dispatch/MainQueue.h"
@@ -98,6 +99,10 @@ TWQuizzingSessionModel::~TWQuizzingSessionModel()
 void TWQuizzingSessionModel::commonSetUp(TWDependencyResolver &resolver)
 {
     m_resolver = &resolver;
+    // Quitting, by whatever way, asks the feedback first.
+    TWUnsavedTextRegistry::add(this, [this](bool mayAsk, TWUnsavedTextRegistry::Finish finish) {
+        saveFeedbackBeforeQuitting(mayAsk, std::move(finish));
+    });
     m_networkIconFrameCount = 0;
     m_networkIconTimer.setInterval(kNetworkIconIntervalMs);
     connect(&m_networkIconTimer, &QTimer::timeout, this, &TWQuizzingSessionModel::animateNetworkIcon);
@@ -789,11 +794,12 @@ void TWQuizzingSessionModel::updateQuestionGradesWithAnswer(const QString &answe
         return;
     const JsonListPtr correct = adapter->correctAnswers();
     const JsonDictPtr scores = adapter->scores();
-    const float points = m_quiz->pointsPerQuestion().toFloat();
+    // The quiz's points as they stand, never widened from single precision on the way to the service.
+    const JsonValue points = m_quiz->pointsPerQuestion();
     const qsizetype found = indexOfAnswer(correct, answer);
     if (found >= 0) {
         correct->removeAt(found);
-        if (scores->contains(answer) && scores->value(answer).toFloat() == points)
+        if (scores->contains(answer) && scores->value(answer).toFloat() == points.toFloat())
             scores->insert(answer, 0.0f);
     } else {
         correct->append(answer);
@@ -918,7 +924,7 @@ void TWQuizzingSessionModel::feedbackSaveDidEnd(const KeloQuestionV5Ptr &questio
             qCWarning(lcKeloQuizzing, "The feedback of question %ld was not sent: no signed-in service",
                 long(question->questionNumber()));
         // Told once for a text; an end that waits for the saves asks about it next.
-        if (!told && m_afterFeedbackSaves.isEmpty())
+        if (!told && m_afterFeedbackSaves.isEmpty() && !m_isEndingQuietly)
             TWWindowControllerBase::showErrorWithMessage(
                 QString::fromLatin1(kCouldNotUpdateFeedbackMessage).arg(question->questionNumber()));
     } else {
@@ -967,6 +973,43 @@ QList<quint64> TWQuizzingSessionModel::unsavedFeedbackQuestionNumbers() const
             numbers.append(question->questionNumber());
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+void TWQuizzingSessionModel::sendTypedFeedback()
+{
+    if (m_typedFeedbackSender)
+        m_typedFeedbackSender();
+}
+
+void TWQuizzingSessionModel::saveFeedbackBeforeQuitting(bool mayAsk, std::function<void(bool)> finish)
+{
+    // As the window's close: what is typed goes out, and what failed before goes again.
+    sendTypedFeedback();
+    resendUnsavedFeedback();
+    if (!hasUnsavedFeedback()) {
+        finish(true);
+        return;
+    }
+    qCInfo(lcKeloQuizzing, "Saving the feedback before the program ends");
+    if (mayAsk) {
+        finishFeedbackSaves([finish] { finish(true); });
+        return;
+    }
+    // A signal's end: the saves under way are waited for (the program bounds the wait); what failed is
+    // logged, never asked about.
+    m_isEndingQuietly = true;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto settle = [this, finish, connection] {
+        if (isSavingFeedback())
+            return;
+        QObject::disconnect(*connection);
+        if (!m_unsavedFeedback.isEmpty())
+            qCWarning(lcKeloQuizzing) << "Feedback not saved before the program ended, questions"
+                                      << unsavedFeedbackQuestionNumbers();
+        finish(true);
+    };
+    *connection = connect(this, &TWQuizzingSessionModel::feedbackSavesChanged, this, settle);
+    settle();
 }
 
 void TWQuizzingSessionModel::finishFeedbackSaves(std::function<void()> done)

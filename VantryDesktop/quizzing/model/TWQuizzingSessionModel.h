@@ -374,6 +374,15 @@ public:
     // for those that failed, the instructor is asked to send them again (and it waits again) or to discard
     // them. done may run before this returns.
     void finishFeedbackSaves(std::function<void()> done);
+    // The window that edits feedback hands the model how to send what is typed and not yet sent; cleared
+    // (nullptr) before the window goes.
+    void setTypedFeedbackSender(std::function<void()> sender) { m_typedFeedbackSender = std::move(sender); }
+    // Sends the feedback being typed and not yet sent: what every way out of the session does before it
+    // waits for the saves (and asks about the failed ones).
+    void sendTypedFeedback();
+    // The program's end, by any way: the typed feedback goes out and the saves are waited for; failed ones
+    // are asked about as at the window's close (mayAsk), or, at a signal's end, logged. finish(true) then.
+    void saveFeedbackBeforeQuitting(bool mayAsk, std::function<void(bool)> finish);
     // What the instructor is asked when the feedback of the questions (by number) is not saved.
     static Alert unsavedFeedbackAlert(const QList<quint64> &questionNumbers);
     // Sends studentFeedbackButtonState.
@@ -540,6 +549,9 @@ private:
     QHash<QString, QString> m_feedbackInFlight;
     QList<std::function<void()>> m_afterFeedbackSaves;
     bool m_isAskingAboutUnsavedFeedback = false;
+    std::function<void()> m_typedFeedbackSender;
+    // The program ends on a signal: a failed save is logged, never shown.
+    bool m_isEndingQuietly = false;
     qint64 m_feedbackTextCount = 0;
     QString m_feedbackCounterString;
     bool m_isFeedbackCounterTextfieldHidden = true;

@@ -7,9 +7,11 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomTextFieldFormatter.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
 #include "alerts/WindowLevels.h"
 #include "gateway/GatewayPort.h"
@@ -109,6 +111,9 @@ void TWQuizzingSessionSettingsWindowController::windowDidLoad()
         // The validator first: a numeric field shows and writes numbers through it.
         validator->setParent(made);
         made->setValidator(validator);
+        // A number is taken as typed or refused with the reason under the field, never cut to what a
+        // keystroke filter keeps ("-3" as 3, "1e309" as 130).
+        TWNumericFieldCheck::attach(made);
         made->bind(latin1(kValueBinding), this, latin1(keyPath));
         connect(made, &QLineEdit::textEdited, this,
             &TWQuizzingSessionSettingsWindowController::controlTextDidChange);
@@ -215,6 +220,8 @@ void TWQuizzingSessionSettingsWindowController::windowDidLoad()
         });
     showValues();
     showRequestState();
+    // Quitting while this form holds typed text asks first.
+    TWUnsavedTextRegistry::guardForm(m_window);
 }
 
 void TWQuizzingSessionSettingsWindowController::showValues()
@@ -293,7 +300,9 @@ void TWQuizzingSessionSettingsWindowController::saveButton()
     if (!m_viewModel || m_viewModel->isQuizUpdateRequestInProgress())
         return;
     endEditing();
-    if (!m_viewModel->validate())
+    // The sheet's own checks, then the numbers the fields do not take (never written to the model), each
+    // with its reason under the field.
+    if (!m_viewModel->validate() || !TWNumericFieldCheck::checkFields(m_window))
         return;
     const qint64 questions = m_viewModel->numberOfQuestions();
     bool save = true;

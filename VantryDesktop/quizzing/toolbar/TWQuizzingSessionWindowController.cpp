@@ -536,7 +536,17 @@ void TWQuizzingSessionWindowController::socketDidChangeState(
         if (m_hasConnectedOnce)
             keepWhatIsLeft();
         stopStartedGatewaySession();
-        postError(m_hasConnectedOnce ? kLostSocketConnectionError : kCouldNotEstablishConnectionError);
+        if (!m_hasConnectedOnce) {
+            postError(kCouldNotEstablishConnectionError);
+            break;
+        }
+        // The session goes with the news: its feedback goes out over REST first, or is let go by the
+        // instructor when it cannot.
+        m_model->sendTypedFeedback();
+        m_model->finishFeedbackSaves([self = QPointer<TWQuizzingSessionWindowController>(this)] {
+            if (self)
+                self->postError(kLostSocketConnectionError);
+        });
         break;
     }
 }
@@ -592,7 +602,13 @@ void TWQuizzingSessionWindowController::cancelReconnect()
         m_socket->disconnect();
     m_model->setIsReconnecting(false);
     m_model->setIsReconnectFailed(true);
-    NotificationCenter::defaultCenter().post(key(kQuizzingSessionReconnectDidFailNotification), this);
+    // The session's windows go with the news: the feedback typed, or whose save failed, goes out over REST
+    // first, or is let go by the instructor when it cannot.
+    m_model->sendTypedFeedback();
+    m_model->finishFeedbackSaves([self = QPointer<TWQuizzingSessionWindowController>(this)] {
+        if (self)
+            NotificationCenter::defaultCenter().post(key(kQuizzingSessionReconnectDidFailNotification), self);
+    });
 }
 
 void TWQuizzingSessionWindowController::keepWhatIsLeft()
@@ -1104,12 +1120,13 @@ void TWQuizzingSessionWindowController::endSessionPressed()
         m_alertWindowController->window()->close();
     // The model goes with the session: feedback still on its way is saved, or let go by the instructor,
     // first.
-    if (m_model)
+    if (m_model) {
+        m_model->sendTypedFeedback();
         m_model->finishFeedbackSaves([self = QPointer<TWQuizzingSessionWindowController>(this)] {
             if (self)
                 self->endSession();
         });
-    else
+    } else
         endSession();
     if (m_model)
         m_model->setWindowLevel(kStatusWindowLevel);

@@ -6,11 +6,15 @@
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -18,7 +22,9 @@
 namespace {
 
 // Points entries are taken as typed or refused whole, with the reason under the entry (a refused entry is
-// not committed: the points stay as stored).
+// not committed: the points stay as stored). The view's own filter on the editor runs before the field's
+// check and would eat Return, or close the editor on focus-out, with no word; a refused entry instead keeps
+// its editor open, with the reason under it, until it is mended or Escape gives the stored points back.
 class PointsDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -30,6 +36,48 @@ public:
             TWNumericFieldCheck::attach(
                 field, TWNumericInputFormatter::questionPointsControlFormatter(field));
         return editor;
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (refuses(editor))
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *field = qobject_cast<QLineEdit *>(object);
+        if (field && TWNumericFieldCheck::of(field)) {
+            const bool commits = event->type() == QEvent::FocusOut
+                || (event->type() == QEvent::KeyPress
+                    && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
+                        || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter
+                        || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
+                        || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Backtab));
+            if (commits && refuses(field)) {
+                // Said on the next turn of the loop after a focus change, once the focus has settled.
+                if (event->type() == QEvent::FocusOut) {
+                    QPointer<QLineEdit> held(field);
+                    QTimer::singleShot(0, field, [held] {
+                        if (TWNumericFieldCheck *check = held ? TWNumericFieldCheck::of(held) : nullptr)
+                            check->check();
+                    });
+                } else
+                    TWNumericFieldCheck::of(field)->check();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    static bool refuses(QWidget *editor)
+    {
+        auto *field = qobject_cast<QLineEdit *>(editor);
+        const auto *formatter
+            = field ? qobject_cast<const TWNumericInputFormatter *>(field->validator()) : nullptr;
+        return formatter && formatter->refusalMessage(field->text()).has_value();
     }
 };
 

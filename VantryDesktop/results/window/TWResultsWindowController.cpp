@@ -312,6 +312,7 @@ void TWResultsWindowController::buildToolbar(QWidget *header)
     m_closeButton = make(kResultsCloseImage, &TWResultsWindowController::close, tr("Close"));
     // Names for whole-program tests, which find the buttons as the user does, by what they are.
     m_exportButton->setObjectName(u"exportButton"_s);
+    m_sessionSettingsButton->setObjectName(u"sessionSettingsButton"_s);
     m_closeButton->setObjectName(u"closeButton"_s);
     row->addWidget(m_slidePanelButton);
     row->addSpacing(6);

@@ -5,9 +5,11 @@
 
 #include "widgets/TWImages.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
 
@@ -73,6 +75,7 @@ QWidget *TWSessionSettingsWindowController::window()
 void TWSessionSettingsWindowController::windowDidLoad()
 {
     m_window = new QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->setObjectName(u"TWSessionSettingsWindow"_s);
     m_window->setWindowTitle(localized(kSessionSettingsWindowTitle));
     m_window->setFixedSize(kWindowSize);
     m_window->installEventFilter(this);
@@ -89,7 +92,9 @@ void TWSessionSettingsWindowController::windowDidLoad()
 
     const auto pointsField = [this](const char *keyPath) {
         auto *field = new TWTextFieldWithError(m_window);
-        field->setValidator(TWNumericInputFormatter::questionPointsControlFormatter(field));
+        field->setObjectName(QString::fromLatin1(keyPath).section(QLatin1Char('.'), -1) + u"TextField"_s);
+        // Taken as typed or refused with the reason under the field: "-3" never becomes 3, nor "1,5" 15.
+        TWNumericFieldCheck::attach(field, TWNumericInputFormatter::questionPointsControlFormatter(field));
         field->setFixedWidth(90);
         field->bind(QString::fromLatin1(kValueBinding), this, QString::fromLatin1(keyPath));
         connect(
@@ -177,6 +182,8 @@ void TWSessionSettingsWindowController::windowDidLoad()
     connect(m_model, &TWSessionSettingsModel::hasNoErrorChanged, this, showError);
     connect(m_model, &TWSessionSettingsModel::currentErrorMessageChanged, this, showError);
     showScoringSettings();
+    // Quitting while this form holds typed text asks first.
+    TWUnsavedTextRegistry::guardForm(m_window);
 }
 
 void TWSessionSettingsWindowController::showScoringSettings()
@@ -255,6 +262,10 @@ bool TWSessionSettingsWindowController::endEditingAndValidate()
     if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         field && m_window && m_window->isAncestorOf(field))
         emit field->editingFinished();
+    TWTextFieldWithError::commitEditing(m_window);
+    // A field holding what it does not take says why, and nothing is sent.
+    if (!TWNumericFieldCheck::checkFields(m_window))
+        return false;
     return validate();
 }
 

@@ -213,6 +213,41 @@ TEST_F(CourseForm, APasteIsCutToTheLimitAndTheFieldSaysIt)
     EXPECT_EQ(view->courseNameField()->text(), loaded);
 }
 
+// A paste is cut between two characters as the reader sees them: never half of an emoji's surrogate pair,
+// nor an emoji without its modifier or a letter without its accent.
+TEST_F(CourseForm, APasteIsCutBetweenTwoCharacters)
+{
+    const QString letters(49, QLatin1Char('k'));
+    struct Case {
+        const char *name;
+        QString pasted;
+        QString kept;
+    };
+    const Case cases[] = {
+        { "an emoji", letters + QString::fromUtf8("\xF0\x9F\x98\x80"), letters },
+        { "an emoji with its skin tone",
+            letters.left(48) + QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), letters.left(48) },
+        { "a letter and its accent", letters + QStringLiteral("e\u0301"), letters },
+        { "an emoji that fits", letters.left(48) + QString::fromUtf8("\xF0\x9F\x98\x80"),
+            letters.left(48) + QString::fromUtf8("\xF0\x9F\x98\x80") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QLineEdit *field : { view->courseNameField(), view->courseIdField(), view->termField() }) {
+            field->clear();
+            QGuiApplication::clipboard()->setText(c.pasted);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(field->text(), c.kept);
+            EXPECT_FALSE(field->text().back().isHighSurrogate());
+            // Typed past the limit: refused whole, never half.
+            QTest::sendKeyEvent(
+                QTest::Click, field, Qt::Key_unknown, QString::fromUtf8("\xF0\x9F\x98\x80"), Qt::NoModifier);
+            EXPECT_EQ(
+                field->text(), c.kept.size() <= 48 ? c.kept + QString::fromUtf8("\xF0\x9F\x98\x80") : c.kept);
+        }
+    }
+}
+
 TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessages)
 {
     struct Case {

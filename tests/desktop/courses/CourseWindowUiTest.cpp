@@ -11,6 +11,7 @@
 #include "courses/window/TWCreateCourseWindowController.h"
 #include "frame/ServerEnvironments.h"
 #include "widgets/TWNumericFieldCheck.h"
+#include "widgets/TWPollingTimerFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
 
@@ -450,6 +451,27 @@ TEST_F(CourseWindow, ANewCourseSendsTheMapOfItsFormAndReachesItsObserversInMilli
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->value(u"startDate"_s).toInt64(), 1788238800000);
     EXPECT_FALSE(window->courseWindow()->isVisible());
+}
+
+// A name pasted past the limit reaches the service whole characters only: 49 letters and an emoji give the
+// 49 letters, never a lone half of the emoji's pair ("?" in UTF-8, a lone "\ud83d" in JSON).
+TEST_F(CourseWindow, APastedNameCutToTheLimitKeepsNoHalfCharacter)
+{
+    open(nullptr);
+    const QString letters(49, QLatin1Char('k'));
+    QGuiApplication::clipboard()->setText(letters + QString::fromUtf8("\xF0\x9F\x98\x80"));
+    form->courseNameField()->setFocus();
+    QTest::keyClick(form->courseNameField(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->courseNameField()->text(), letters);
+    type(form->startDateField(), u"Sep 1, 2026"_s);
+    type(form->endDateField(), u"Dec 18, 2026"_s);
+    reply(200, R"({"id":"NEW-1","name":"x"})");
+    form->createButton()->click();
+    ASSERT_TRUE(saveEnded());
+    const QList<RecordedRequest> sent = service.requests(u"PUT"_s, kSavePath);
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_FALSE(sent.last().body.contains("\\ud83d")) << sent.last().body.toStdString();
+    EXPECT_EQ(sentMap().value(u"name"_s).toString(), letters);
 }
 
 TEST_F(CourseWindow, AnEditedCourseKeepsItsIdItsOtherSettingsAndReachesItsObserversInSeconds)
@@ -948,21 +970,28 @@ TEST_F(CourseWindow, AFrozenWindowCanBeNeitherMovedNorMinimisedNorZoomed)
     EXPECT_TRUE(near(place + QPoint(40, 30)));
 }
 
-// The length of a count-down is typed as minutes and seconds; other text is refused as it is typed, and
-// what the field shows once left is what the course keeps.
-TEST_F(CourseWindow, TheTimerFieldTakesMinutesAndSecondsAndRefusesOtherText)
+// The length of a count-down is typed as minutes and seconds; a key it does not take is refused with the
+// reason under the field, a time past 59 stays as typed and is refused with its reason when the field is left
+// and at the save (never made 59:59, nor put back without a word); a time it takes is what the course keeps.
+TEST_F(CourseWindow, TheTimerFieldTakesMinutesAndSecondsAndRefusesOtherTextWithTheReason)
 {
+    const QString keyReason = text(kPollingTimerRejectedKeyMessage);
+    const QString timeReason = text(kPollingTimerRefusalMessage);
     struct Case {
         const char *typed;
         const char *shown;
         qint64 seconds;
+        bool keyRefused;
+        bool timeRefused;
     };
     const Case cases[] = {
-        { "0130", "01:30", 90 },
-        { "120", "12:00", 720 },
-        { "2 min", "00:30", 30 },
-        { "abc", "00:30", 30 },
-        { "9999", "59:59", 3599 },
+        { "0130", "01:30", 90, false, false },
+        { "120", "12:00", 720, false, false },
+        { "2 min", "2:", 30, true, true },
+        { "abc", "00:30", 30, true, false },
+        { "-3", "3:", 30, true, true },
+        { "9999", "99:99", 30, false, true },
+        { "5959", "59:59", 3599, false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -978,12 +1007,27 @@ TEST_F(CourseWindow, TheTimerFieldTakesMinutesAndSecondsAndRefusesOtherText)
         field->selectAll();
         QTest::keyClicks(field, text(c.typed));
         EXPECT_FALSE(field->text().contains(u' ')) << "typed text shows only digits and the colon";
+        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+        ASSERT_NE(check, nullptr);
+        if (c.keyRefused) {
+            ASSERT_NE(check->messageLabel(), nullptr) << "a refused key says why";
+            // The last key's word: a refused key's, or, once a digit landed, why the time is not taken yet.
+            const bool lastKeyLanded = text(c.typed).back().isDigit();
+            EXPECT_EQ(check->messageLabel()->text(), lastKeyLanded ? timeReason : keyReason);
+        }
         field->clearFocus();
         QCoreApplication::processEvents();
         EXPECT_EQ(field->text(), text(c.shown));
         EXPECT_EQ(window->model()->pollingTimerSecs(), c.seconds);
+        const bool reasonShown = check->messageLabel() && !check->messageLabel()->isHidden();
+        EXPECT_EQ(reasonShown, c.timeRefused);
+        if (c.timeRefused) {
+            EXPECT_EQ(check->messageLabel()->text(), timeReason);
+            EXPECT_FALSE(window->validateCourseCreate()) << "the save is refused";
+        }
         window.reset();
     }
+    EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
 }
 
 // ---- Institution search ----

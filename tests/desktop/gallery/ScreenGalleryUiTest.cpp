@@ -1,12 +1,17 @@
 // The screenshot gallery renders registered windows to readable PNG files.
 #include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
+#include "widgets/TWNumericFieldCheck.h"
+#include "widgets/TWNumericInputFormatter.h"
+#include "widgets/TWPollingTimerFormatter.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -151,4 +156,54 @@ TEST(ScreenGallery, AnEntryThatBuildsNothingIsReportedAndTheOthersAreStillWritte
     EXPECT_EQ(QImage(written[0]).size(), QSize(120, 40)); // a size the factory set is kept
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Broken-empty.png"))) << qPrintable(errors[0]);
+}
+
+// Every field of every registered window where a number is typed (points, counts, times) takes each key as
+// typed and says whether it takes the whole text, with its reason when not: no keystroke filter turns "-3"
+// into 3, "1e309" into 130 or "1,5" into 15, and none is left without its check.
+TEST(ScreenGallery, EveryNumberFieldTakesWhatIsTypedOrSaysWhy)
+{
+    const QStringList typed { QStringLiteral("-3"), QStringLiteral("1e309"), QStringLiteral("1,5"),
+        QStringLiteral("1.234"), QString(), QStringLiteral("12") };
+    QStringList faults;
+    int fields = 0;
+    for (const ScreenGallery::Entry &entry : ScreenGallery::shared().entries()) {
+        std::unique_ptr<QWidget> widget = entry.make ? entry.make() : nullptr;
+        if (!widget)
+            continue;
+        widget->show();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        for (QWidget *each : QApplication::allWidgets()) {
+            auto *field = qobject_cast<QLineEdit *>(each);
+            if (!field || !field->isEnabled() || field->isReadOnly())
+                continue;
+            const auto *numeric = qobject_cast<const TWNumericInputFormatter *>(field->validator());
+            const auto *timer = qobject_cast<const TWPollingTimerFormatter *>(field->validator());
+            if (!numeric && !timer)
+                continue;
+            ++fields;
+            const QString where = ScreenGallery::fileName(entry) + QStringLiteral(": ") + field->objectName();
+            TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+            if (!check) {
+                faults << where + QStringLiteral(" has no check");
+                continue;
+            }
+            if (timer)
+                continue;
+            const QString before = field->text();
+            for (const QString &text : typed) {
+                field->clear();
+                QTest::keyClicks(field, text);
+                if (field->text() != text)
+                    faults << where + QStringLiteral(" shows %1 for %2 typed").arg(field->text(), text);
+                const bool taken = check->check();
+                if (taken == numeric->refusalMessage(text).has_value()
+                    || (!taken && (!check->messageLabel() || check->messageLabel()->text().isEmpty())))
+                    faults << where + QStringLiteral(" refuses %1 without its reason").arg(text);
+            }
+            field->setText(before);
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    EXPECT_GE(fields, 10) << "the windows' number fields were reached";
 }

@@ -13,6 +13,7 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
@@ -102,10 +103,8 @@ TEST_F(CreateQuizzingSessionFormTest, ChecksNameNumberAndPointsInThatOrder)
     };
     const QList<Case> cases = {
         { "blank name", u"   "_s, u"10"_s, u"1"_s, u"Quiz name is required."_s, u"quizNameField"_s },
-        { "empty number, bad points too", u"Quiz"_s, QString(), u"0.5"_s,
-            u"Number of questions is required."_s, u"numberOfQuestionsField"_s },
-        { "half a point", u"Quiz"_s, u"10"_s, u"0.5"_s, u"Points per question must be between 1 and 999."_s,
-            u"pointsPerQuestionField"_s },
+        { "empty number", u"Quiz"_s, QString(), u"2"_s, u"Number of questions is required."_s,
+            u"numberOfQuestionsField"_s },
         { "no points", u"Quiz"_s, u"10"_s, QString(), u"Points per question must be between 1 and 999."_s,
             u"pointsPerQuestionField"_s },
     };
@@ -116,9 +115,15 @@ TEST_F(CreateQuizzingSessionFormTest, ChecksNameNumberAndPointsInThatOrder)
         m_form.startSessionButton()->click();
         EXPECT_TRUE(m_posted.isEmpty());
         EXPECT_FALSE(m_form.isUIBlocked());
-        EXPECT_EQ(m_form.errorLabel()->text(), test.error);
-        EXPECT_FALSE(m_form.errorLabel()->isHidden());
-        EXPECT_FALSE(m_form.model()->hasNoError());
+        auto *field = m_form.window()->findChild<QLineEdit *>(test.field);
+        const TWNumericFieldCheck *check = field ? TWNumericFieldCheck::of(field) : nullptr;
+        if (check && check->messageLabel() && !check->messageLabel()->isHidden()) {
+            EXPECT_EQ(check->messageLabel()->text(), test.error);
+        } else {
+            EXPECT_EQ(m_form.errorLabel()->text(), test.error);
+            EXPECT_FALSE(m_form.errorLabel()->isHidden());
+            EXPECT_FALSE(m_form.model()->hasNoError());
+        }
         EXPECT_EQ(marked(), QStringList { test.field });
     }
 
@@ -211,27 +216,42 @@ TEST_F(CreateQuizzingSessionFormTest, CancelTellsTheDashboardAndCloses)
     EXPECT_FALSE(m_form.window()->isVisible());
 }
 
-// The fields refuse what the form could not take: a name over 50 characters, letters and more than three
-// digits for the number.
+// The fields refuse what the form could not take: a name over 50 characters; a number of questions that is
+// none ("12a34", "-3") stays as typed, never read as 123 or 3, and is refused with its reason.
 TEST_F(CreateQuizzingSessionFormTest, FieldsRefuseWhatTheFormCannotTake)
 {
     type(m_form.quizNameField(), QString(60, u'q'));
     EXPECT_EQ(m_form.quizNameField()->text().size(), 50);
-    type(m_form.numberOfQuestionsField(), u"12a34"_s);
-    EXPECT_EQ(m_form.numberOfQuestionsField()->text(), u"123"_s);
+    for (const QString &typed : { u"12a34"_s, u"-3"_s, u"201"_s }) {
+        SCOPED_TRACE(typed.toStdString());
+        m_posted.clear();
+        fill(u"Quiz"_s, typed, u"2"_s);
+        EXPECT_EQ(m_form.numberOfQuestionsField()->text(), typed);
+        m_form.startSessionButton()->click();
+        EXPECT_TRUE(m_posted.isEmpty());
+        // Refused with a reason: the field's under it, or the form's where what the model holds fails first.
+        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_form.numberOfQuestionsField());
+        ASSERT_TRUE(check);
+        if (check->messageLabel() && !check->messageLabel()->isHidden()) {
+            EXPECT_EQ(check->messageLabel()->text(), u"Enter a whole number from 1 to 200."_s);
+        } else {
+            EXPECT_EQ(m_form.errorLabel()->text(), u"Number of questions is required."_s);
+        }
+        EXPECT_EQ(m_form.numberOfQuestionsField()->text(), typed) << "never read as another number";
+    }
 }
 
 TEST_F(CreateQuizzingSessionFormTest, PointsStayAsTypedAndAreTakenOrRefusedWithTheirReason)
 {
-    // Never read as another number (-3 as 3, 1e309 as 130, 23 digits as 999): the form's check refuses points
-    // below 1, and the field itself what is no number or above 999; nothing starts.
+    // Never read as another number (-3 as 3, 1e309 as 130, 23 digits as 999): the field refuses what is no
+    // number or outside 1 to 999, with its reason under it, and the form's check points left empty (0);
+    // nothing starts.
     struct Case {
         QString points;
         QString formError;
     };
-    const QString range = u"Points per question must be between 1 and 999."_s;
-    for (const Case &c : { Case { u"1e309"_s, QString() }, Case { u"-3"_s, range },
-             Case { u"99999999999999999999999"_s, QString() } }) {
+    for (const Case &c : { Case { u"1e309"_s, QString() }, Case { u"-3"_s, QString() },
+             Case { u"0.5"_s, QString() }, Case { u"99999999999999999999999"_s, QString() } }) {
         SCOPED_TRACE(c.points.toStdString());
         m_posted.clear();
         fill(u"Quiz"_s, u"10"_s, c.points);

@@ -18,6 +18,7 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,9 +135,9 @@ TEST_F(QuizSettingsSheetTest, ChecksNameNumberAndPointsInThatOrder)
     };
     const QList<Case> cases = {
         { "blank name", u"   "_s, u"10"_s, u"2"_s, u"Quiz name is required."_s, sheet.quizNameField() },
-        { "no questions", u"Quiz"_s, QString(), u"0.5"_s, u"Number of questions is required."_s,
+        { "no questions", u"Quiz"_s, QString(), u"2"_s, u"Number of questions is required."_s,
             sheet.numberOfQuestionsField() },
-        { "half a point", u"Quiz"_s, u"10"_s, u"0.5"_s, u"Points per question must be between 1 and 999."_s,
+        { "no points", u"Quiz"_s, u"10"_s, QString(), u"Points per question must be between 1 and 999."_s,
             sheet.pointsPerQuestionField() },
     };
     for (const Case &test : cases) {
@@ -156,6 +157,78 @@ TEST_F(QuizSettingsSheetTest, ChecksNameNumberAndPointsInThatOrder)
     EXPECT_FALSE(sheet.pointsPerQuestionField()->hasError());
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
     EXPECT_TRUE(updates().isEmpty());
+}
+
+// Numbers typed key by key are sent as typed, or refused with the reason under the field and nothing sent:
+// never "-3" as 3, "1e309" as 130 or "1,5" as 15; a decimal comma reads as the language reads it.
+TEST_F(QuizSettingsSheetTest, TypedNumbersAreSentAsTypedOrRefusedWithTheReason)
+{
+    const QString points = u"Enter a number from 1 to 999, with at most 2 decimals."_s;
+    const QString range = u"Points per question must be between 1 and 999."_s;
+    const QString questions = u"Enter a whole number from 1 to 200."_s;
+    struct Case {
+        QLocale::Language language;
+        const char *field;
+        QString typed;
+        std::optional<double> sent;
+        QString reason;
+    };
+    const Case cases[] = {
+        { QLocale::C, "pointsPerQuestionField", u"-3"_s, std::nullopt, points },
+        { QLocale::C, "pointsPerQuestionField", u"0.5"_s, std::nullopt, points },
+        { QLocale::C, "pointsPerQuestionField", QString(), std::nullopt, range },
+        { QLocale::C, "pointsPerQuestionField", u"1e309"_s, std::nullopt, points },
+        { QLocale::C, "pointsPerQuestionField", u"1,5"_s, std::nullopt, points },
+        { QLocale::German, "pointsPerQuestionField", u"1,5"_s, 1.5, QString() },
+        { QLocale::C, "pointsPerQuestionField", u"1.234"_s, std::nullopt, points },
+        { QLocale::C, "pointsPerQuestionField", u"999"_s, 999, QString() },
+        { QLocale::C, "pointsPerQuestionField", u"1000"_s, std::nullopt, points },
+        { QLocale::C, "numberOfQuestionsField", u"-3"_s, std::nullopt, questions },
+        { QLocale::C, "numberOfQuestionsField", u"1e309"_s, std::nullopt, questions },
+        { QLocale::C, "numberOfQuestionsField", u"1,5"_s, std::nullopt, questions },
+        { QLocale::C, "numberOfQuestionsField", u"1.234"_s, std::nullopt, questions },
+        { QLocale::C, "numberOfQuestionsField", u"200"_s, 200, QString() },
+        { QLocale::C, "numberOfQuestionsField", u"201"_s, std::nullopt, questions },
+    };
+    const QLocale before;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            (QLocale::languageToString(c.language) + u" "_s + QLatin1String(c.field) + u" "_s + c.typed)
+                .toStdString());
+        QLocale::setDefault(QLocale(c.language));
+        service().clearRequests();
+        TWQuizzingSessionSettingsWindowController &sheet = open(false, true);
+        reply(200, 200);
+        auto *field = sheet.window()->findChild<TWTextFieldWithError *>(QLatin1String(c.field));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        type(field, c.typed);
+        EXPECT_EQ(field->text(), c.typed) << "every key lands";
+        sheet.saveButtonControl()->click();
+        const auto *reason = sheet.window()->findChild<QLabel *>(field->objectName() + u"RefusalLabel"_s);
+        if (c.sent) {
+            ASSERT_TRUE(waitUntil([&] { return !updates().isEmpty(); }));
+            const JsonDictPtr body = VantryJSON::loadFromJSON(updates().first().body).toDictionary();
+            const QString key
+                = field == sheet.pointsPerQuestionField() ? u"pointsPerQuestion"_s : u"numberOfQuestions"_s;
+            EXPECT_EQ(body->value(key).toDouble(), *c.sent);
+            EXPECT_TRUE(reason == nullptr || reason->isHidden());
+        } else {
+            // The field's own reason under it, or the sheet's for a number out of its range.
+            const QString shown = reason && reason->isVisible() ? reason->text()
+                : sheet.errorLabel()->isVisible()               ? sheet.errorLabel()->text()
+                                                                : QString();
+            EXPECT_EQ(shown, c.reason);
+            EXPECT_TRUE(field->hasError());
+            if (!c.typed.isEmpty()) { // emptied, the field reads and shows 0
+                EXPECT_EQ(field->text(), c.typed) << "the text stays as typed";
+            }
+            EXPECT_TRUE(sheet.window()->isVisible());
+            EXPECT_TRUE(updates().isEmpty());
+        }
+        m_sheet.reset();
+    }
+    QLocale::setDefault(before);
 }
 
 // Which question Save asks first, if any: fewer questions with grades asks only about the grades, even at

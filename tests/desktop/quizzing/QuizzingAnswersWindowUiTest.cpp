@@ -14,6 +14,7 @@
 #include "quizzing/model/TWQuizzingSessionModel.h"
 #include "results/graph/TWGraphView.h"
 #include "results/graph/TWTextFieldsView.h"
+#include "startup/DesktopApplication.h"
 
 #include "core/VantryJSON.h"
 #include "doubles/FakeGatewayPort.h"
@@ -31,8 +32,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -96,9 +99,14 @@ protected:
     }
 
     // A past quiz of n questions (feedback as given), its window open.
-    void open(int questions, const QStringList &feedback = {})
+    void open(int questions, const QStringList &feedback = {}, bool live = false)
     {
-        m_model = std::make_unique<TWQuizzingSessionModel>(m_sessionId, KeloCourse::course(), m_resolver);
+        if (live)
+            m_model = std::make_unique<TWQuizzingSessionModel>(KeloQuizV1::quiz(), KeloCourse::course(),
+                JsonDict::create(), KeloAllUserSettingsV1::allUserSettings(), m_sessionId, nullptr,
+                m_resolver);
+        else
+            m_model = std::make_unique<TWQuizzingSessionModel>(m_sessionId, KeloCourse::course(), m_resolver);
         KeloSessionInfoV2Ptr info = quizSessionInfo(questions);
         for (qsizetype i = 0; i < feedback.size(); ++i)
             info->questionList()->questions()[std::size_t(i)]->setInstructorFeedback(feedback[i]);
@@ -389,6 +397,69 @@ TEST_F(AnswersWindowTest, APastQuizsWindowClosesOnlyOnceItsLastSaveIsDoneOrDisca
     }
     EXPECT_FALSE(m_model->hasUnsavedFeedback());
     EXPECT_TRUE(m_model->sortedQuestions()[0]->instructorFeedback().isEmpty());
+}
+
+// Runs the program's main loop with the application's own end asked for (the Quit menu item, Ctrl+Q and
+// closing the dashboard all call quit(); a signal raises); the exit code, or -1 if it never ended.
+int quitThroughTheApplication(bool bySignal)
+{
+    DesktopApplication desktop;
+    QTimer::singleShot(0, &desktop, [&desktop, bySignal] {
+        if (bySignal)
+            std::raise(SIGTERM);
+        else
+            desktop.quit();
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    failsafe.start(20000);
+    return QApplication::exec();
+}
+
+// Quitting with feedback typed and not saved sends it before the program ends; with feedback whose save
+// fails, the instructor is asked as at the window's close, naming the question. A past quiz's window and a
+// live quiz's alike. A signal does not ask: it sends, waits its bounded time and logs what it lost.
+TEST_F(AnswersWindowTest, QuittingSendsTheTypedFeedbackOrAsksNamingTheQuestion)
+{
+    for (const bool live : { false, true })
+        for (const bool fails : { false, true })
+            for (const bool bySignal : { false, true }) {
+                SCOPED_TRACE(std::string(live ? "live" : "past") + (fails ? ", failing" : ", saved")
+                    + (bySignal ? ", signal" : ", Quit"));
+                service().clearRequests();
+                service().script(
+                    u"POST"_s, u"/vantry/v1/question/feedback/*"_s, FakeReply::json(fails ? 500 : 200, "{}"));
+                open(3, {}, live);
+                feedback()->setFocus();
+                QTest::keyClicks(feedback(), u"Mind the units"_s);
+                ASSERT_TRUE(feedbackRequests().isEmpty()) << "typed, not yet sent";
+                const qsizetype asked = m_alerts.alerts().size();
+                m_alerts.answerWith(1); // discard, when asked
+                LogCapture log;
+                EXPECT_EQ(quitThroughTheApplication(bySignal), 0);
+                ASSERT_EQ(feedbackRequests().size(), 1);
+                EXPECT_EQ(feedbackRequests()[0].path, feedbackPath(1));
+                const JsonDictPtr body = VantryJSON::loadFromJSON(feedbackRequests()[0].body).toDictionary();
+                ASSERT_TRUE(body);
+                EXPECT_EQ(body->value(u"instructorFeedback"_s).toString(), u"Mind the units"_s);
+                if (fails && !bySignal) {
+                    ASSERT_EQ(m_alerts.alerts().size(), asked + 1);
+                    EXPECT_EQ(m_alerts.alerts().last().messageText,
+                        u"Your feedback on question 1 has not been saved."_s);
+                } else {
+                    EXPECT_EQ(m_alerts.alerts().size(), asked) << "nothing to ask, or a signal";
+                }
+                if (fails && bySignal) {
+                    EXPECT_FALSE(
+                        log.lines().filter(u"Feedback not saved before the program ended"_s).isEmpty());
+                }
+                while (m_alerts.pendingAnswers() > 0)
+                    m_alerts.runModal(Alert());
+                m_window->cleanup();
+                m_window.reset();
+                m_model.reset();
+            }
 }
 
 // The save at the end of editing is still under way when the leave sends a newer text: the older one's

@@ -324,6 +324,63 @@ TEST(GeneralAnswerResultsUiTest, CheckBoxesAndPointsPostAndLeaveTheRowsAsTheyAre
     EXPECT_DOUBLE_EQ(scores.posts[1].value(u"score"_s).toDouble(), 0.0);
 }
 
+// A refused points entry in the table says why at Return and after the cell is left, keeps its editor with
+// the text as typed, and sends nothing; Escape gives the stored points back, a mended entry is sent.
+TEST(GeneralAnswerResultsUiTest, ARefusedPointsEntrySaysWhyAtReturnAndAfterLeavingTheCell)
+{
+    GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })) });
+    Listener scores(kScoreResponseNotification);
+    auto *elsewhere = new QLineEdit(&table.view);
+    elsewhere->move(0, 260);
+    table.view.resize(420, 300);
+    table.view.show();
+    table.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table.view));
+    QTableView *view = table.view.tableView();
+    const QModelIndex cell = table.view.model()->index(0, TWGeneralAnswerResultsViewModel::PointsColumn);
+    const auto open = [&] {
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+        if (editor) {
+            editor->setFocus();
+            editor->selectAll();
+        }
+        return editor;
+    };
+    const QString reason = u"Enter a number from 0 to 999.99, with at most 2 decimals."_s;
+    for (const bool byReturn : { true, false }) {
+        SCOPED_TRACE(byReturn ? "Return" : "leaving the cell");
+        QLineEdit *editor = open();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, u"-3"_s);
+        if (byReturn)
+            QTest::keyClick(editor, Qt::Key_Return);
+        else
+            elsewhere->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const TWNumericFieldCheck *check = TWNumericFieldCheck::of(editor);
+            return check && check->messageLabel() && check->messageLabel()->isVisible();
+        }));
+        EXPECT_EQ(TWNumericFieldCheck::of(editor)->messageLabel()->text(), reason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->indexWidget(cell), editor) << "the entry stays open, as typed";
+        EXPECT_EQ(editor->text(), u"-3"_s);
+        EXPECT_TRUE(scores.posts.isEmpty());
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->indexWidget(cell), nullptr) << "Escape gives the stored points back";
+        EXPECT_TRUE(scores.posts.isEmpty());
+    }
+    QLineEdit *editor = open();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, u"2.5"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scores.posts.isEmpty(); }));
+    EXPECT_DOUBLE_EQ(scores.posts[0].value(u"score"_s).toDouble(), 2.5);
+}
+
 TEST(GeneralAnswerResultsUiTest, RemoteMovesTheSelectedRowAndClearsItPastTheEnds)
 {
     GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })) });

@@ -368,3 +368,30 @@ TEST_F(GradingTest, AChangeToOneAnswerSendsEveryOtherAnswerWhatTheGradebookPaysI
     EXPECT_EQ(last->value(u"answerScoring"_s).toList()->size(), 5);
     EXPECT_EQ(scoreOf(last, u"C"_s).toDouble(), 5.0);
 }
+
+// Points go to the service as the instructor set them: settings of 0.1 and 0.2 (single precision, as read)
+// pay a correct answer 0.3 and any other 0.2, never 0.30000001192092896 or 0.20000000298023224.
+TEST_F(GradingTest, PointsAreSentAsTheDecimalsTheSettingsHold)
+{
+    m_model->setScoreSettings(KeloScoreSettings::setupScoreSettingsFromDictionary(
+        VantryJSON::loadFromJSON(R"({"pointsCorrectResponse":0.1,"pointsResponding":0.2})")));
+    const KeloQuestionV5Ptr poll = question(kFirst, true, { u"b"_s });
+    poll->setQuestionType(kQuestionTypeMulti);
+    m_model->setSortedQuestions({ poll });
+    service().script(u"POST"_s, gradePath(kFirst), FakeReply::json(200, "{}"));
+
+    postGrading(kScoreResponseNotification,
+        { { u"questionIndex"_s, 0 }, { u"score"_s, 0.1 }, { u"response"_s, u"e"_s } });
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(toggleAndSettle(0, u"a"_s));
+
+    const QList<RecordedRequest> sent = service().requests(u"POST"_s, gradePath(kFirst));
+    ASSERT_EQ(sent.size(), 2);
+    const QByteArray first = sent[0].body;
+    for (const char *exact : { R"("answerKey":"a","answerScore":0.2})",
+             R"("answerKey":"b","answerScore":0.3})", R"("answerKey":"e","answerScore":0.1})" })
+        EXPECT_TRUE(first.contains(exact)) << exact << " in " << first.toStdString();
+    const QByteArray second = sent[1].body;
+    EXPECT_TRUE(second.contains(R"("answerKey":"a","answerScore":0.3})")) << second.toStdString();
+    EXPECT_TRUE(second.contains(R"("answerKey":"b","answerScore":0.3})")) << second.toStdString();
+}

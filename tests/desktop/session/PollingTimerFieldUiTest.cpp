@@ -43,10 +43,15 @@ TEST(PollingTimerField, TypingBuildsMinutesAndSecondsWithTheCaretAtTheEnd)
     EXPECT_EQ(f.type(QStringLiteral("5")), QStringList({ QStringLiteral("12:34") }));
     EXPECT_TRUE(f.field.hasAcceptableInput());
 
+    // Minutes and seconds past 59 stay as typed, never made 59: the field's check refuses them with a reason.
     Field nines;
     EXPECT_EQ(nines.type(QStringLiteral("9999")),
-        QStringList({ QStringLiteral("9:"), QStringLiteral("59:"), QStringLiteral("59:9"),
-            QStringLiteral("59:59") }));
+        QStringList({ QStringLiteral("9:"), QStringLiteral("99:"), QStringLiteral("99:9"),
+            QStringLiteral("99:99") }));
+    EXPECT_FALSE(nines.field.hasAcceptableInput());
+    EXPECT_EQ(TWPollingTimerFormatter::refusalMessage(nines.field.text()),
+        QString::fromLatin1(kPollingTimerRefusalMessage));
+    EXPECT_EQ(TWPollingTimerFormatter::refusalMessage(QStringLiteral("59:59")), std::nullopt);
     // After one digit the caret sits before the trailing colon.
     Field one;
     one.type(QStringLiteral("7"));
@@ -78,7 +83,7 @@ TEST(PollingTimerField, TheEditingRuleCase)
     const Case cases[] = {
         { QString(), 0, QStringLiteral("1:"), QStringLiteral(":"), 0 },
         { QStringLiteral("123"), 3, QStringLiteral("12"), QStringLiteral("12:3"), 4 },
-        { QStringLiteral("75:61"), 5, QStringLiteral("75:6"), QStringLiteral("59:59"), 5 },
+        { QStringLiteral("75:61"), 5, QStringLiteral("75:6"), QStringLiteral("75:61"), 5 },
         // Deleting a digit elsewhere keeps the digit before the colon.
         { QStringLiteral("12:4"), 3, QStringLiteral("12:34"), QStringLiteral("12:4"), 4 },
     };

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,65 @@ TEST_F(SessionSettingsWindowUiTest, theOverwriteAnswerDecidesWhetherAdjustedScor
         EXPECT_EQ(m_levels.windowLevel(m_controller->window()), kNormalWindowLevel);
         service().clearRequests();
     }
+}
+
+// Points typed key by key are sent as typed, or refused with the reason under the field and nothing sent:
+// never "-3" as 3, "1e309" as 130 or "1,5" as 15. A decimal comma reads as the language reads it.
+TEST_F(SessionSettingsWindowUiTest, typedPointsAreSentAsTypedOrRefusedWithTheReason)
+{
+    struct Case {
+        QLocale::Language language;
+        QString typed;
+        std::optional<double> sent;
+    };
+    const Case cases[] = {
+        { QLocale::C, u"-3"_s, std::nullopt },
+        { QLocale::C, u"1e309"_s, std::nullopt },
+        { QLocale::C, u"1,5"_s, std::nullopt },
+        { QLocale::German, u"1,5"_s, 1.5 },
+        { QLocale::C, u"1.234"_s, std::nullopt },
+        { QLocale::C, u"1000"_s, std::nullopt },
+        { QLocale::C, QString(), 0.0 },
+        { QLocale::C, u"999.99"_s, 999.99 },
+        { QLocale::C, u"0.1"_s, 0.1 },
+    };
+    const QLocale before;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(QLocale::languageToString(c.language) + u" "_s + c.typed).toStdString());
+        QLocale::setDefault(QLocale(c.language));
+        service().clearRequests();
+        service().script(u"POST"_s, kUpdatePath, FakeReply::json(200, R"({})"));
+        m_controller = std::make_unique<TWSessionSettingsWindowController>(m_api);
+        m_controller->setSessionId(kSessionId);
+        m_controller->setScoringSettings(KeloScoreSettings::scoreSettings());
+        m_controller->window()->show();
+        TWTextFieldWithError *field = m_controller->pointsCorrectResponseTextField();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, c.typed);
+        EXPECT_EQ(field->text(), c.typed) << "every key lands";
+        const qsizetype asked = m_alerts.alerts().size();
+        if (m_alerts.pendingAnswers() == 0)
+            m_alerts.answerWith(1);
+        const auto body = saveAndWait();
+        const auto *reason
+            = m_controller->window()->findChild<QLabel *>(u"pointsCorrectResponseTextFieldRefusalLabel"_s);
+        if (c.sent) {
+            ASSERT_TRUE(body.has_value());
+            EXPECT_EQ(body->value(u"pointsCorrectResponse"_s).toDouble(), *c.sent);
+            EXPECT_TRUE(reason == nullptr || reason->isHidden());
+        } else {
+            EXPECT_FALSE(body.has_value());
+            ASSERT_NE(reason, nullptr);
+            EXPECT_TRUE(reason->isVisible());
+            EXPECT_EQ(reason->text(), u"Enter a number from 0 to 999.99, with at most 2 decimals."_s);
+            EXPECT_TRUE(field->hasError());
+            EXPECT_EQ(field->text(), c.typed) << "the text stays as typed";
+            EXPECT_EQ(m_alerts.alerts().size(), asked) << "no overwrite question for a refused save";
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(SessionSettingsWindowUiTest, storesTheParticipationChoice)
