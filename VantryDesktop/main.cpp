@@ -4,6 +4,7 @@
 #include "startup/StartUpWarmUp.h"
 #include "startup/TestControlChannel.h"
 
+#include "dispatch/KWSerialQueue.h"
 #include "websocket/KWWebSocket.h"
 
 int main(int argc, char **argv)
@@ -19,9 +20,11 @@ int main(int argc, char **argv)
         if (desktop.launch(application.arguments().mid(1)))
             code = application.exec();
     }
-    // The session sockets were let go as the windows went, the last of them maybe by the application's thread
-    // pool as it finished: their streams are closed and gone before the process is.
-    if (!KWWebSocket::finishPendingNetworkWork(std::chrono::seconds(2)))
-        qWarning("The session's connections were not closed within 2 s of the end; the program ends anyway");
+    // The live session was ended above, and the windows let go of their session sockets: a connection still
+    // open (a close handshake the service never answers, an attempt during an outage) is aborted now rather
+    // than waited for, and the network thread is joined. Then what the clients handed their work queues runs
+    // out before the process's globals go.
+    KWWebSocket::endAllConnections();
+    KWSerialQueue::finishWorkUnderWay();
     return code;
 }

@@ -1,18 +1,33 @@
 #include "websocket/Internal/RunLoop/KWRunLoopThread.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
-
-#include "websocket/Internal/KWStream.h"
 
 #include <atomic>
 #include <future>
-#include <thread>
 
 namespace {
 
 std::atomic<KWRunLoopThread *> g_startedThread { nullptr };
+// Held while work is handed to the thread, so that nothing is queued behind the request to end.
+std::mutex g_handOffMutex;
+std::atomic<bool> g_stopping { false };
 
 } // namespace
+
+void KWRunLoopThread::post(std::function<void()> work)
+{
+    // What dropped work holds is let go outside the lock: letting go may hand more work over.
+    std::function<void()> dropped;
+    {
+        std::lock_guard lock(g_handOffMutex);
+        if (g_stopping.load())
+            dropped = std::move(work);
+        else
+            QMetaObject::invokeMethod(KW_networkRunLoop(), std::move(work), Qt::QueuedConnection);
+    }
+}
 
 KWRunLoopThread::KWRunLoopThread()
 {
@@ -21,7 +36,7 @@ KWRunLoopThread::KWRunLoopThread()
 
 KWRunLoopThread *KWRunLoopThread::sharedThread()
 {
-    // Never destroyed: the thread serves every client until the process ends.
+    // Never destroyed: the thread serves every client until the process stops it.
     static KWRunLoopThread *thread = [] {
         auto *t = new KWRunLoopThread;
         t->start();
@@ -34,7 +49,7 @@ KWRunLoopThread *KWRunLoopThread::sharedThread()
 QObject *KWRunLoopThread::runLoop()
 {
     std::unique_lock lock(m_mutex);
-    m_started.wait(lock, [this] { return m_runLoop != nullptr; });
+    m_started.wait(lock, [this] { return m_runLoop != nullptr || m_stopped; });
     return m_runLoop;
 }
 
@@ -46,14 +61,38 @@ void KWRunLoopThread::run()
         m_runLoop->setObjectName(QStringLiteral("KWRunLoop"));
     }
     m_started.notify_all();
-    // The loop returns only if someone asks it to quit; it serves for the life of the process.
-    for (;;)
+    // The loop returns only when the process stops the thread.
+    for (;;) {
         exec();
+        std::lock_guard lock(m_mutex);
+        if (m_stopped)
+            break;
+    }
+    QObject *runLoop = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        runLoop = std::exchange(m_runLoop, nullptr);
+    }
+    // The delays still running go with the run loop object, and what their work holds is let go here, on
+    // this thread, as are the sockets' deletes still waiting.
+    delete runLoop;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool KWRunLoopThread::isCurrent()
 {
-    return QThread::currentThread() == sharedThread();
+    KWRunLoopThread *thread = g_startedThread.load();
+    return thread != nullptr && QThread::currentThread() == thread;
+}
+
+bool KWRunLoopThread::wasStarted()
+{
+    return g_startedThread.load() != nullptr;
+}
+
+bool KWRunLoopThread::isStopping()
+{
+    return g_stopping.load();
 }
 
 void KWRunLoopThread::perform(std::function<void()> work)
@@ -62,43 +101,67 @@ void KWRunLoopThread::perform(std::function<void()> work)
         work();
         return;
     }
-    QMetaObject::invokeMethod(KW_networkRunLoop(), std::move(work), Qt::QueuedConnection);
+    post(std::move(work));
 }
 
 void KWRunLoopThread::performAfter(int delayMilliseconds, std::function<void()> work)
 {
     perform([delayMilliseconds, work = std::move(work)]() mutable {
-        QTimer::singleShot(delayMilliseconds, KW_networkRunLoop(), std::move(work));
+        // A child of the run loop object: a delay still running when the thread stops goes with it.
+        QObject *runLoop = KW_networkRunLoop();
+        if (runLoop == nullptr)
+            return; // the thread is ending
+        auto *timer = new QTimer(runLoop);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, work = std::move(work)] {
+            timer->deleteLater();
+            work();
+        });
+        timer->start(delayMilliseconds);
     });
+}
+
+void KWRunLoopThread::performAndWait(const std::function<void()> &work)
+{
+    if (isCurrent()) {
+        work();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    post([&work, done] {
+        work();
+        done->set_value();
+    });
+    // Dropped (the thread is stopping): the promise is gone, and the future says so at once.
+    finished.wait();
+}
+
+void KWRunLoopThread::stop()
+{
+    KWRunLoopThread *thread = g_startedThread.load();
+    if (thread != nullptr && QThread::currentThread() == thread)
+        return;
+    {
+        std::lock_guard lock(g_handOffMutex);
+        if (g_stopping.exchange(true) || thread == nullptr)
+            return;
+        // Behind everything handed over so far, which runs first.
+        QMetaObject::invokeMethod(
+            thread->runLoop(),
+            [thread] {
+                {
+                    std::lock_guard threadLock(thread->m_mutex);
+                    thread->m_stopped = true;
+                }
+                thread->exit(0);
+            },
+            Qt::QueuedConnection);
+    }
+    thread->wait();
 }
 
 QObject *KW_networkRunLoop()
 {
     return KWRunLoopThread::sharedThread()->runLoop();
-}
-
-bool KWRunLoopThread::finishPendingWork(std::chrono::milliseconds limit)
-{
-    if (g_startedThread.load() == nullptr || isCurrent())
-        return true;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const auto turn = [&deadline] {
-        auto done = std::make_shared<std::promise<void>>();
-        std::future<void> finished = done->get_future();
-        perform([done] { done->set_value(); });
-        return finished.wait_until(deadline) == std::future_status::ready;
-    };
-    // A turn of the loop per generation of work: what was queued, what it queued, and the deletes after
-    // those. A client's last owner may let its stream go a moment later (from the client's own work queue):
-    // the turns go on until no stream is left, then two more for its socket's delete.
-    int after = 0;
-    while (after < 3) {
-        if (!turn())
-            return false;
-        if (KWStream::liveStreams() == 0)
-            ++after;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
