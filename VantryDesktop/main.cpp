@@ -4,7 +4,6 @@
 #include "startup/StartUpWarmUp.h"
 #include "startup/TestControlChannel.h"
 
-#include "dispatch/KWSerialQueue.h"
 #include "websocket/KWWebSocket.h"
 
 int main(int argc, char **argv)
@@ -16,15 +15,16 @@ int main(int argc, char **argv)
         KeloApplication application(argc, argv);
         // Whole-program tests drive the windows through it; nothing listens unless KELO_TEST_CONTROL is set.
         TestControlChannel::startFromEnvironment(&application);
-        DesktopApplication desktop;
-        if (desktop.launch(application.arguments().mid(1)))
-            code = application.exec();
+        {
+            DesktopApplication desktop;
+            if (desktop.launch(application.arguments().mid(1)))
+                code = application.exec();
+        }
+        // The live session was ended above and the windows let go of their session sockets: a connection
+        // still open (a close handshake the service never answers, an attempt during an outage) is aborted
+        // now rather than waited for, and the network thread is joined. While the application object lives:
+        // without it no thread is delivered a call. Its end then lets the work queues run out.
+        KWWebSocket::endAllConnections();
     }
-    // The live session was ended above, and the windows let go of their session sockets: a connection still
-    // open (a close handshake the service never answers, an attempt during an outage) is aborted now rather
-    // than waited for, and the network thread is joined. Then what the clients handed their work queues runs
-    // out before the process's globals go.
-    KWWebSocket::endAllConnections();
-    KWSerialQueue::finishWorkUnderWay();
     return code;
 }

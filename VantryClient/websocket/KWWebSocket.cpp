@@ -173,12 +173,8 @@ void KWWebSocket::endAllConnections()
                 clients.push_back(std::move(client));
         }
     }
-    // The streams first, where they live: from here nothing a client does reaches its peer, and no stream
-    // connects again.
-    if (KWRunLoopThread::wasStarted())
-        KWRunLoopThread::performAndWait(&KWStream::abortAll);
     // The clients keep themselves alive no longer (one whose close handshake waits for a silent peer would
-    // wait for ever); whatever let go of them closes what is left.
+    // wait for ever); the network thread then aborts every stream still open as it ends.
     for (const std::shared_ptr<KWWebSocket> &client : clients) {
         std::shared_ptr<KWWebSocket> retain;
         std::lock_guard lock(client->m_lock);

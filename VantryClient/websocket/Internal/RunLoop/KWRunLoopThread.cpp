@@ -4,8 +4,9 @@
 #include <QEvent>
 #include <QTimer>
 
+#include "websocket/Internal/KWStream.h"
+
 #include <atomic>
-#include <future>
 
 namespace {
 
@@ -68,13 +69,15 @@ void KWRunLoopThread::run()
         if (m_stopped)
             break;
     }
+    // Every connection still open is aborted here, where its socket lives, and no stream connects any more.
+    KWStream::abortAll();
     QObject *runLoop = nullptr;
     {
         std::lock_guard lock(m_mutex);
         runLoop = std::exchange(m_runLoop, nullptr);
     }
-    // The delays still running go with the run loop object, and what their work holds is let go here, on
-    // this thread, as are the sockets' deletes still waiting.
+    // The delays still running and the calls not delivered go with the run loop object: what their work
+    // holds is let go here, on this thread.
     delete runLoop;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -83,11 +86,6 @@ bool KWRunLoopThread::isCurrent()
 {
     KWRunLoopThread *thread = g_startedThread.load();
     return thread != nullptr && QThread::currentThread() == thread;
-}
-
-bool KWRunLoopThread::wasStarted()
-{
-    return g_startedThread.load() != nullptr;
 }
 
 bool KWRunLoopThread::isStopping()
@@ -121,22 +119,6 @@ void KWRunLoopThread::performAfter(int delayMilliseconds, std::function<void()> 
     });
 }
 
-void KWRunLoopThread::performAndWait(const std::function<void()> &work)
-{
-    if (isCurrent()) {
-        work();
-        return;
-    }
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    post([&work, done] {
-        work();
-        done->set_value();
-    });
-    // Dropped (the thread is stopping): the promise is gone, and the future says so at once.
-    finished.wait();
-}
-
 void KWRunLoopThread::stop()
 {
     KWRunLoopThread *thread = g_startedThread.load();
@@ -146,17 +128,19 @@ void KWRunLoopThread::stop()
         std::lock_guard lock(g_handOffMutex);
         if (g_stopping.exchange(true) || thread == nullptr)
             return;
-        // Behind everything handed over so far, which runs first.
-        QMetaObject::invokeMethod(
-            thread->runLoop(),
-            [thread] {
-                {
-                    std::lock_guard threadLock(thread->m_mutex);
-                    thread->m_stopped = true;
-                }
-                thread->exit(0);
-            },
-            Qt::QueuedConnection);
+        const auto end = [thread] {
+            {
+                std::lock_guard threadLock(thread->m_mutex);
+                thread->m_stopped = true;
+            }
+            thread->exit(0);
+        };
+        // Behind everything handed over so far, which runs first. Without an application object no call is
+        // delivered on any thread: the loop is ended from here, and what was handed over is dropped.
+        if (QCoreApplication::instance() != nullptr)
+            QMetaObject::invokeMethod(thread->runLoop(), end, Qt::QueuedConnection);
+        else
+            end();
     }
     thread->wait();
 }

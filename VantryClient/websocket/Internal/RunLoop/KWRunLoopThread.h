@@ -27,14 +27,10 @@ public:
     // stops drops the work.
     static void performAfter(int delayMilliseconds, std::function<void()> work);
     static bool isCurrent();
-    // Whether the thread was ever started in this process.
-    static bool wasStarted();
-    // Runs work on the network thread and returns once it has run; at once when called there, and not at
-    // all once the thread is stopping.
-    static void performAndWait(const std::function<void()> &work);
-    // For the end of the process: what was handed to the thread before this call runs, the delays still
-    // running are dropped, and the thread ends and is joined. Work handed to it afterwards is dropped.
-    // Nothing when the thread was never started or is stopping already; never called on the thread.
+    // For the end of the process: what was handed to the thread before this call runs, then every stream
+    // still open is aborted (KWStream::abortAll), the delays still running are dropped, and the thread ends
+    // and is joined. Work handed to it afterwards is dropped. Nothing when the thread was never started or
+    // is stopping already; never called on the thread.
     static void stop();
     // True from the moment stop() began.
     static bool isStopping();
