@@ -7,6 +7,7 @@
 #include "websocket/Internal/KWStream.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -14,6 +15,27 @@ std::atomic<KWRunLoopThread *> g_startedThread { nullptr };
 // Held while work is handed to the thread, so that nothing is queued behind the request to end.
 std::mutex g_handOffMutex;
 std::atomic<bool> g_stopping { false };
+// Work handed over while the thread ends, which it lets go itself (a stream's last owner must not delete it
+// elsewhere while its socket may still live), until it has finished; afterwards the caller lets it go.
+std::vector<std::function<void()>> g_late;
+bool g_finished = false; // guarded by g_handOffMutex
+
+// Lets go of what was handed over while the thread ended, on the thread, until nothing more comes.
+void finishLateWork()
+{
+    for (;;) {
+        std::vector<std::function<void()>> late;
+        {
+            std::lock_guard lock(g_handOffMutex);
+            if (g_late.empty()) {
+                g_finished = true;
+                return;
+            }
+            late.swap(g_late);
+        }
+        late.clear();
+    }
+}
 
 } // namespace
 
@@ -23,8 +45,10 @@ void KWRunLoopThread::post(std::function<void()> work)
     std::function<void()> dropped;
     {
         std::lock_guard lock(g_handOffMutex);
-        if (g_stopping.load())
+        if (g_finished)
             dropped = std::move(work);
+        else if (g_stopping.load())
+            g_late.push_back(std::move(work));
         else
             QMetaObject::invokeMethod(KW_networkRunLoop(), std::move(work), Qt::QueuedConnection);
     }
@@ -80,6 +104,7 @@ void KWRunLoopThread::run()
     // holds is let go here, on this thread.
     delete runLoop;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    finishLateWork();
 }
 
 bool KWRunLoopThread::isCurrent()
@@ -126,8 +151,12 @@ void KWRunLoopThread::stop()
         return;
     {
         std::lock_guard lock(g_handOffMutex);
-        if (g_stopping.exchange(true) || thread == nullptr)
+        if (g_stopping.exchange(true))
             return;
+        if (thread == nullptr) {
+            g_finished = true; // no socket was ever made: what is handed over later goes where it is let go
+            return;
+        }
         const auto end = [thread] {
             {
                 std::lock_guard threadLock(thread->m_mutex);

@@ -19,7 +19,8 @@ public:
     QObject *runLoop();
 
     // Runs work on the network thread: at once when called there, else queued. Once the thread is
-    // stopping, work from another thread is dropped (let go on the caller's thread), never run.
+    // stopping, work from another thread is never run: the thread lets go of it as it ends, or, once it has
+    // ended, the caller does.
     static void perform(std::function<void()> work);
     // Queues work on the network thread, also when called there; dropped as perform() drops it.
     static void post(std::function<void()> work);
