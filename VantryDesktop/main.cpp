@@ -15,13 +15,16 @@ int main(int argc, char **argv)
         KeloApplication application(argc, argv);
         // Whole-program tests drive the windows through it; nothing listens unless KELO_TEST_CONTROL is set.
         TestControlChannel::startFromEnvironment(&application);
-        DesktopApplication desktop;
-        if (desktop.launch(application.arguments().mid(1)))
-            code = application.exec();
+        {
+            DesktopApplication desktop;
+            if (desktop.launch(application.arguments().mid(1)))
+                code = application.exec();
+        }
+        // The live session was ended above and the windows let go of their session sockets: a connection
+        // still open (a close handshake the service never answers, an attempt during an outage) is aborted
+        // now rather than waited for, and the network thread is joined. While the application object lives:
+        // without it no thread is delivered a call. Its end then lets the work queues run out.
+        KWWebSocket::endAllConnections();
     }
-    // The session sockets were let go as the windows went, the last of them maybe by the application's thread
-    // pool as it finished: their streams are closed and gone before the process is.
-    if (!KWWebSocket::finishPendingNetworkWork(std::chrono::seconds(2)))
-        qWarning("The session's connections were not closed within 2 s of the end; the program ends anyway");
     return code;
 }

@@ -7,15 +7,6 @@ namespace {
 
 thread_local const KWSerialQueue *t_currentQueue = nullptr;
 
-QThreadPool *workPool();
-
-void finishWorkUnderWay()
-{
-    // Bounded: a proxy lookup that hangs on the system's proxy services must not keep a closed
-    // application from ending. Every other item takes milliseconds.
-    workPool()->waitForDone(5000);
-}
-
 QThreadPool *workPool()
 {
     // Never destroyed, so that nothing queued meets a dead pool. The application's end waits for
@@ -24,13 +15,20 @@ QThreadPool *workPool()
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
-        qAddPostRoutine(finishWorkUnderWay);
+        qAddPostRoutine(KWSerialQueue::finishWorkUnderWay);
         return p;
     }();
     return pool;
 }
 
 } // namespace
+
+void KWSerialQueue::finishWorkUnderWay()
+{
+    // Bounded: a proxy lookup that hangs on the system's proxy services must not keep a closed
+    // application from ending. Every other item takes milliseconds.
+    workPool()->waitForDone(5000);
+}
 
 std::shared_ptr<KWSerialQueue> KWSerialQueue::create(const QString &label)
 {

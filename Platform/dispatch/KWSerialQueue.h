@@ -22,6 +22,10 @@ public:
     // True while the calling thread runs an item of this queue.
     bool isCurrent() const;
     QString label() const { return m_label; }
+    // For the end of the process: returns once the items under way and queued on every queue have run
+    // (at most 5 s, for a proxy lookup that hangs on the system's proxy services). The application's end
+    // does it too; a program that hands work over after its application object calls it again.
+    static void finishWorkUnderWay();
 
 private:
     explicit KWSerialQueue(const QString &label)

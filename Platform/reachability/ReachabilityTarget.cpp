@@ -1,10 +1,76 @@
 #include "reachability/ReachabilityTarget.h"
 
+#include <QCoreApplication>
 #include <QHostInfo>
 #include <QNetworkInterface>
 
+#include <atomic>
 #include <condition_variable>
 #include <thread>
+#include <vector>
+
+namespace {
+
+// The resolutions' threads. None is detached: a name that never resolves keeps its thread beyond its
+// target, and a thread still resolving while the process takes down its globals would use them after they
+// are gone. Finished ones are joined as new ones start; the rest when the application object ends.
+struct LookupThreads {
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+LookupThreads &lookupThreads()
+{
+    // Never destroyed: a lookup may start or end during the process's own end.
+    static auto *shared = [] {
+        auto *threads = new LookupThreads;
+        qAddPostRoutine(HostReachabilityTarget::finishLookups);
+        return threads;
+    }();
+    return *shared;
+}
+
+void startLookupThread(std::function<void()> work)
+{
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(lookupThreads().mutex);
+        auto &entries = lookupThreads().entries;
+        for (auto entry = entries.begin(); entry != entries.end();) {
+            if (entry->finished->load()) {
+                ended.push_back(std::move(entry->thread));
+                entry = entries.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+        entries.push_back({ std::thread([work = std::move(work), finished] {
+                               work();
+                               finished->store(true);
+                           }),
+            finished });
+    }
+    for (std::thread &thread : ended)
+        thread.join();
+}
+
+} // namespace
+
+void HostReachabilityTarget::finishLookups()
+{
+    std::vector<LookupThreads::Entry> entries;
+    {
+        std::lock_guard lock(lookupThreads().mutex);
+        entries.swap(lookupThreads().entries);
+    }
+    for (LookupThreads::Entry &entry : entries)
+        entry.thread.join();
+}
 
 QList<ReachabilityInterface> ReachabilityTarget::systemInterfaces()
 {
@@ -78,13 +144,13 @@ std::optional<uint32_t> HostReachabilityTarget::readFlags()
         if (!running) {
             m_lookup = std::make_shared<Lookup>();
             // The thread owns what it uses: it may outlive this target when the name never resolves.
-            std::thread([lookup = m_lookup, resolver = m_resolver, host = m_host] {
+            startLookupThread([lookup = m_lookup, resolver = m_resolver, host = m_host] {
                 QList<QHostAddress> addresses = resolver(host);
                 std::lock_guard lookupLock(lookup->mutex);
                 lookup->addresses = std::move(addresses);
                 lookup->done = true;
                 lookup->finished.notify_all();
-            }).detach();
+            });
         }
         lookup = m_lookup;
     }

@@ -63,7 +63,8 @@ private:
 
 // A host name. Reading the flags resolves it on a worker thread and waits at most the time-out;
 // a resolution still running then leaves the flags unread, and the next read waits for that same
-// resolution rather than starting another one.
+// resolution rather than starting another one. The worker may outlive the target; it is joined at
+// the latest when the application object ends (finishLookups()).
 class HostReachabilityTarget : public ReachabilityTarget {
 public:
     using Resolver = std::function<QList<QHostAddress>(const QString &host)>;
@@ -76,6 +77,9 @@ public:
     QString host() const { return m_host; }
     // The system's name resolution; no addresses when the name does not resolve.
     static QList<QHostAddress> systemResolver(const QString &host);
+    // Returns once every resolution still running (maybe for a target that is gone) has ended: their
+    // threads are joined. The application object's end calls it, before the globals the resolution uses go.
+    static void finishLookups();
 
 private:
     struct Lookup;

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -89,6 +90,20 @@ void forEachOnHelpers(size_t count, std::function<void(size_t)> work)
     shared->finished.wait(lock, [&] { return shared->done == shared->count; });
 }
 
+// The clients opened and not destroyed, for the end of the process.
+struct OpenClients {
+    std::mutex mutex;
+    std::unordered_map<const KWWebSocket *, std::weak_ptr<KWWebSocket>> clients;
+    bool ended = false;
+};
+
+OpenClients &openClients()
+{
+    // Never destroyed: a client may go during the process's own end.
+    static auto *shared = new OpenClients;
+    return *shared;
+}
+
 } // namespace
 
 KWWebSocket::KWWebSocket(
@@ -133,6 +148,10 @@ KWWebSocket::KWWebSocket(const QUrl &url, const QStringList &protocols, bool all
 
 KWWebSocket::~KWWebSocket()
 {
+    {
+        std::lock_guard lock(openClients().mutex);
+        openClients().clients.erase(this);
+    }
     if (m_proxyConnect)
         m_proxyConnect->cancel();
     if (m_stream) {
@@ -143,9 +162,26 @@ KWWebSocket::~KWWebSocket()
     }
 }
 
-bool KWWebSocket::finishPendingNetworkWork(std::chrono::milliseconds limit)
+void KWWebSocket::endAllConnections()
 {
-    return KWRunLoopThread::finishPendingWork(limit);
+    std::vector<std::shared_ptr<KWWebSocket>> clients;
+    {
+        std::lock_guard lock(openClients().mutex);
+        openClients().ended = true;
+        for (const auto &entry : openClients().clients) {
+            if (auto client = entry.second.lock())
+                clients.push_back(std::move(client));
+        }
+    }
+    // The clients keep themselves alive no longer (one whose close handshake waits for a silent peer would
+    // wait for ever); the network thread then aborts every stream still open as it ends.
+    for (const std::shared_ptr<KWWebSocket> &client : clients) {
+        std::shared_ptr<KWWebSocket> retain;
+        std::lock_guard lock(client->m_lock);
+        retain.swap(client->m_selfRetain);
+    }
+    clients.clear();
+    KWRunLoopThread::stop();
 }
 
 // MARK: Properties
@@ -262,6 +298,14 @@ void KWWebSocket::open()
     if (!self)
         return;
     {
+        // Registered and retained in one step, so that the process's end lets go of every retained client.
+        std::lock_guard registryLock(openClients().mutex);
+        if (openClients().ended) {
+            qWarning(
+                "KWWebSocket: the program is ending; %s is not opened", qUtf8Printable(m_url.toString()));
+            return;
+        }
+        openClients().clients.emplace(this, self);
         std::lock_guard lock(m_lock);
         m_selfRetain = self;
     }

@@ -26,7 +26,6 @@
 #include <QUrl>
 
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -76,10 +75,11 @@ public:
     KWWebSocket(const KWWebSocket &) = delete;
     KWWebSocket &operator=(const KWWebSocket &) = delete;
 
-    // For the end of the process, once its clients are gone: what they left the network thread to do
-    // (closing and deleting their streams) is done before the process ends, waiting at most limit. False when
-    // the time ran out first.
-    static bool finishPendingNetworkWork(std::chrono::milliseconds limit);
+    // For the end of the process: every connection still open is aborted at once, without its close
+    // handshake and without a report to its delegate (its stream closed and deleted on the network thread),
+    // the clients that keep themselves alive let go, and the network thread stopped and joined. Nothing
+    // opens afterwards. Returns at once when no client was ever opened.
+    static void endAllConnections();
 
     KWReadyState readyState() const;
     QUrl url() const { return m_url; }

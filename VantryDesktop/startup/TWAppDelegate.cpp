@@ -372,8 +372,10 @@ void TWAppDelegate::applicationWillTerminate()
         if (const auto storage = m_resolver.getCredentialStorageService())
             storage->removeLoginCredentialsFromKeychain();
     }
-    if (m_runsProcessServices)
+    if (m_runsProcessServices) {
         TWFennic::end();
+        TWFennic::stopUploads();
+    }
 }
 
 bool TWAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

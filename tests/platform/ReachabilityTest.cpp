@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -160,6 +161,29 @@ TEST(ReachabilityTest, aResolutionThatHangsIsAnsweredByTheTimeOut)
     release->release();
     EXPECT_TRUE(processEventsUntil([&] { return monitor.isReachable(); }));
     EXPECT_EQ(monitor.reachabilityFlags(), R | D);
+}
+
+// A resolution that outlives its target (the time-out answered, the target went) is not left running: the
+// end of the process joins it, and what it uses stays valid until it has returned.
+TEST(ReachabilityTest, aResolutionLeftRunningIsJoinedAtTheEnd)
+{
+    std::binary_semaphore release(0);
+    std::atomic<bool> returned = false;
+    {
+        HostReachabilityTarget target(
+            QStringLiteral("slow.example"),
+            [&](const QString &) {
+                release.acquire();
+                returned = true;
+                return QList<QHostAddress>();
+            },
+            ethernet, std::chrono::milliseconds(1));
+        EXPECT_FALSE(target.readFlags());
+    }
+    std::thread releaser([&] { release.release(); });
+    HostReachabilityTarget::finishLookups();
+    EXPECT_TRUE(returned.load());
+    releaser.join();
 }
 
 TEST(ReachabilityTest, aNameThatDoesNotResolveIsNotReachable)

@@ -44,28 +44,6 @@ TEST(KWRunLoopThread, OneThreadMadeOnceWhoeverAsksFirst)
     EXPECT_TRUE(spinUntil([&] { return ranThere.load(); }));
 }
 
-// At the end of the process, what the clients left the thread to do is done before it ends, each generation
-// of it (a stream's close, the delete it queues, its socket's deleteLater), with no spin of the caller's loop
-// (the application's has ended by then).
-TEST(KWRunLoopThread, PendingWorkIsFinishedBeforeTheProcessEnds)
-{
-    std::atomic<int> generations = 0;
-    KWRunLoopThread::perform([&] {
-        ++generations;
-        QMetaObject::invokeMethod(
-            KW_networkRunLoop(),
-            [&] {
-                ++generations;
-                auto *socket = new QObject;
-                QObject::connect(socket, &QObject::destroyed, [&] { ++generations; });
-                socket->deleteLater();
-            },
-            Qt::QueuedConnection);
-    });
-    EXPECT_TRUE(KWRunLoopThread::finishPendingWork(std::chrono::seconds(10)));
-    EXPECT_EQ(generations.load(), 3);
-}
-
 // A stream opened for a plain connection carries bytes both ways; asked for TLS afterwards it
 // fails at once instead of sending anything meant to be encrypted.
 TEST(KWStream, APlainStreamCarriesBytesAndRefusesTLSLater)

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -23,11 +26,27 @@ constexpr qint64 kSocketReadBufferSizeWithKernelReads = 16 * 1024;
 
 std::atomic<int> g_liveStreams { 0 };
 
+// Every stream made and not deleted, for the end of the process.
+struct Registry {
+    std::mutex mutex;
+    std::unordered_set<KWStream *> streams;
+    bool aborted = false;
+};
+
+Registry &registry()
+{
+    // Never destroyed: a stream may be let go during the process's own end.
+    static auto *shared = new Registry;
+    return *shared;
+}
+
 } // namespace
 
 KWStream::KWStream()
 {
     ++g_liveStreams;
+    std::lock_guard lock(registry().mutex);
+    registry().streams.insert(this);
 }
 
 int KWStream::liveStreams()
@@ -37,16 +56,50 @@ int KWStream::liveStreams()
 
 std::shared_ptr<KWStream> KWStream::create()
 {
-    // Destroyed on the network thread, and never inside one of its own events.
+    // Destroyed on the network thread, and never inside one of its own events: it goes with the queued call
+    // that holds it, once that has run. Once the thread is stopping the call is dropped on the spot, and
+    // the stream (its socket aborted by then) goes with it.
     return std::shared_ptr<KWStream>(new KWStream, [](KWStream *stream) {
-        QMetaObject::invokeMethod(
-            KW_networkRunLoop(), [stream] { delete stream; }, Qt::QueuedConnection);
+        std::shared_ptr<KWStream> last(stream);
+        KWRunLoopThread::post([last] {});
     });
+}
+
+void KWStream::abortAll()
+{
+    std::vector<KWStream *> streams;
+    {
+        std::lock_guard lock(registry().mutex);
+        registry().aborted = true;
+        streams.assign(registry().streams.begin(), registry().streams.end());
+    }
+    // Streams are deleted on this thread only until it stops, so each one here is still alive.
+    for (KWStream *stream : streams)
+        stream->abortNow();
+}
+
+void KWStream::abortNow()
+{
+    m_closed = true;
+    m_ended = true;
+    m_handler = nullptr;
+    if (m_socket) {
+        m_socket->disconnect();
+        m_socket->abort();
+        // At once: this runs in a call of its own on the network thread, never inside the socket's signals.
+        delete m_socket;
+        m_socket = nullptr;
+        m_sslSocket = nullptr;
+    }
 }
 
 KWStream::~KWStream()
 {
     --g_liveStreams;
+    {
+        std::lock_guard lock(registry().mutex);
+        registry().streams.erase(this);
+    }
     if (m_socket) {
         m_socket->disconnect();
         m_socket->abort();
@@ -86,6 +139,12 @@ VantryError KWStream::socketError() const
 
 void KWStream::connectToHost(const QString &host, quint16 port, const QNetworkProxy &proxy, bool secure)
 {
+    {
+        // The process is ending: nothing connects any more, and nothing will read what would.
+        std::lock_guard lock(registry().mutex);
+        if (registry().aborted)
+            return;
+    }
     if (secure) {
         m_sslSocket = new QSslSocket;
         m_socket = m_sslSocket;

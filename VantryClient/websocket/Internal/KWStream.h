@@ -42,6 +42,9 @@ public:
     // Streams made and not deleted yet, in the whole process (a stream is deleted on the network thread,
     // after its last owner let it go).
     static int liveStreams();
+    // For the end of the process, on the network thread: every stream's socket is aborted and deleted at
+    // once, and no stream connects any more. What still holds a stream lets it go later.
+    static void abortAll();
 
     // Events go to handler; a null handler drops them. Bytes that arrived while nobody listened
     // are reported once a handler is set.
@@ -87,6 +90,7 @@ private:
     qint64 readFromKernel(char *data, qint64 maxSize);
     void reportEnd();
     VantryError socketError() const;
+    void abortNow();
 
     QTcpSocket *m_socket = nullptr;
     QSslSocket *m_sslSocket = nullptr; // the same socket, when it is a TLS one

@@ -173,6 +173,12 @@ std::shared_ptr<KWSerialQueue> session::eventlog_queue()
     return queue;
 }
 
+void session::stop_uploads()
+{
+    ++s_uploadGeneration;
+    upload_pass::abort_under_way();
+}
+
 void session::cancel_and_drain_uploads()
 {
     ++s_uploadGeneration;

@@ -60,6 +60,9 @@ public:
     // Forgets the passes scheduled but not started and waits for the queue to run out; so a test
     // leaves no pass behind to touch the next test's folder.
     static void cancel_and_drain_uploads();
+    // For the end of the program: forgets the passes scheduled but not started and aborts the one under
+    // way (its files are kept for the next run), without waiting.
+    static void stop_uploads();
 
 private:
     // Lives for the whole event: logging may come from another thread than the main one (the

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <mutex>
 
 namespace fennic {
 
@@ -27,6 +28,12 @@ namespace {
     constexpr char kHostVariable[] = "KELO_TELEMETRY_HOST";
 
     std::atomic<std::chrono::milliseconds::rep> s_timeoutMs { 60000 };
+
+    // Raised by abort_under_way(): a post or pass that began under an older value stops.
+    std::atomic<int> s_abortGeneration { 0 };
+    // The reply of the post under way (on the pass's thread), for abort_under_way().
+    std::mutex s_underWayMutex;
+    QNetworkReply *s_underWay = nullptr;
 
     // Failures below HTTP, where the collector was never reached: the file waits for a later pass
     // without using up one of its tries.
@@ -84,7 +91,10 @@ void upload_pass::run(const QString &folder)
     if (folder.isEmpty() || !dir.exists())
         return;
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const int generation = s_abortGeneration.load();
     for (const QString &name : names) {
+        if (s_abortGeneration.load() != generation)
+            break;
         if (isSessionFileName(name))
             send(dir.filePath(name));
     }
@@ -92,6 +102,16 @@ void upload_pass::run(const QString &folder)
     // for deletion goes now rather than with the thread.
     if (!MainQueue::isCurrent())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void upload_pass::abort_under_way()
+{
+    std::lock_guard lock(s_underWayMutex);
+    ++s_abortGeneration;
+    // Queued to the reply's own thread, where its pass waits for it; a reply gone by then takes the call with
+    // it.
+    if (s_underWay != nullptr)
+        QMetaObject::invokeMethod(s_underWay, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 upload_pass::outcome upload_pass::send(const QString &path)
@@ -105,6 +125,7 @@ upload_pass::outcome upload_pass::send(const QString &path)
         return outcome::skipped;
     file.close();
 
+    const int generation = s_abortGeneration.load();
     QNetworkAccessManager network;
     QNetworkRequest request { QUrl(collector_address()) };
     request.setRawHeader("Authorization", kAuthorization);
@@ -121,13 +142,29 @@ upload_pass::outcome upload_pass::send(const QString &path)
         reply->abort();
     });
     timer.start(timeout());
-    if (!reply->isFinished())
+    bool aborted = false;
+    {
+        std::lock_guard lock(s_underWayMutex);
+        aborted = s_abortGeneration.load() != generation;
+        if (!aborted)
+            s_underWay = reply;
+    }
+    if (!aborted && !reply->isFinished())
         loop.exec();
     timer.stop();
+    {
+        std::lock_guard lock(s_underWayMutex);
+        s_underWay = nullptr;
+        aborted = s_abortGeneration.load() != generation;
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     delete reply;
+    if (aborted) {
+        qCInfo(lcKeloTelemetry) << "Telemetry upload of" << path << "stopped: the program ends";
+        return outcome::kept;
+    }
 
     if (!timedOut && status.isValid()) {
         const int code = status.toInt();

@@ -38,6 +38,10 @@ public:
     static void run(const QString &folder);
     // Posts one file and acts on the reply.
     static outcome send(const QString &path);
+    // For the end of the program, from any thread: the post under way is aborted at once and the pass it
+    // belongs to sends nothing more; their files are kept, their counts unchanged, for the next run.
+    // Passes started afterwards run as usual.
+    static void abort_under_way();
     // Whether a folder entry is a session file: "<identifier>.json" with a non-zero identifier.
     static bool isSessionFileName(const QString &name);
 };

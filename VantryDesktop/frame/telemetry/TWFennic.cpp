@@ -126,6 +126,11 @@ void TWFennic::endSession()
         session->end();
 }
 
+void TWFennic::stopUploads()
+{
+    fennic::session::stop_uploads();
+}
+
 std::optional<fennic::uuid> TWFennic::sessionID()
 {
     if (const auto session = current())

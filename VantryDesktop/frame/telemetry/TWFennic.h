@@ -30,6 +30,9 @@ public:
     static void end();
     // Ends the session and forgets it; later events are dropped.
     static void endSession();
+    // At the program's end: the uploads scheduled are forgotten and the one under way aborted (the files
+    // wait for the next run), so that no upload keeps the program or outlives it.
+    static void stopUploads();
 
     // The current session's identifier and user, when there is a session.
     static std::optional<fennic::uuid> sessionID();

@@ -5,29 +5,36 @@
 #include <QObject>
 #include <QThread>
 
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 
 class KWRunLoopThread : public QThread {
 public:
-    // Made and started on first use, once per process; it runs for the life of the process.
+    // Made and started on first use, once per process; it runs until the process stops it (stop()).
     static KWRunLoopThread *sharedThread();
 
     // An object that lives on the thread, for queued calls and timers there. Waits until the
     // thread has started.
     QObject *runLoop();
 
-    // Runs work on the network thread: at once when called there, else queued.
+    // Runs work on the network thread: at once when called there, else queued. Once the thread is
+    // stopping, work from another thread is never run: the thread lets go of it as it ends, or, once it has
+    // ended, the caller does.
     static void perform(std::function<void()> work);
-    // Runs work on the network thread after delay milliseconds.
+    // Queues work on the network thread, also when called there; dropped as perform() drops it.
+    static void post(std::function<void()> work);
+    // Runs work on the network thread after delay milliseconds; a delay still running when the thread
+    // stops drops the work.
     static void performAfter(int delayMilliseconds, std::function<void()> work);
     static bool isCurrent();
-    // For the end of the process: runs what was handed to the thread before this call, and what that work
-    // handed on (a closed stream's delete, its socket's), until no stream is left, waiting at most limit.
-    // Nothing when the thread was never started or when called on it. False when the time ran out.
-    static bool finishPendingWork(std::chrono::milliseconds limit);
+    // For the end of the process: what was handed to the thread before this call runs, then every stream
+    // still open is aborted (KWStream::abortAll), the delays still running are dropped, and the thread ends
+    // and is joined. Work handed to it afterwards is dropped. Nothing when the thread was never started or
+    // is stopping already; never called on the thread.
+    static void stop();
+    // True from the moment stop() began.
+    static bool isStopping();
 
 protected:
     void run() override;
@@ -38,6 +45,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_started;
     QObject *m_runLoop = nullptr;
+    bool m_stopped = false; // guarded by m_mutex: the loop ends for good
 };
 
 // The shared thread's run loop object.

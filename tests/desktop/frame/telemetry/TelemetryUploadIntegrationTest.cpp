@@ -6,6 +6,8 @@
 
 #include "frame/telemetry/FennicUuid.h"
 
+#include "dispatch/KWSerialQueue.h"
+
 #include <QTcpServer>
 
 #include <sys/xattr.h>
@@ -134,6 +136,38 @@ TEST_F(TelemetryUploadTest, unreachableOrSilentCollectorLeavesFileAndCountAlone)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), body);
     EXPECT_EQ(fennic::error_count::read(path), 3);
+}
+
+// At the program's end the post under way to a collector that never answers is aborted at once, and its
+// pass sends nothing more: the files and their counts wait for the next run.
+TEST_F(TelemetryUploadTest, passUnderWayIsAbortedAtTheEnd)
+{
+    const QString first = writeSessionFile(fennic::uuid::random().toString() + QLatin1String(".json"), 2);
+    const QString second = writeSessionFile(fennic::uuid::random().toString() + QLatin1String(".json"));
+    m_service.script(QStringLiteral("POST"), QLatin1String(kCollector),
+        FakeReply::json(201, "").after(std::chrono::milliseconds(600000)));
+    std::atomic<bool> passEnded = false;
+    fennic::session::eventlog_queue()->async([&] {
+        upload_pass::run(folder());
+        passEnded = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return posts().size() == 1; }));
+
+    fennic::session::stop_uploads();
+    // The default time-out is a minute: without the abort the pass would still be waiting.
+    ASSERT_TRUE(waitUntil([&] { return passEnded.load(); }));
+    EXPECT_EQ(posts().size(), 1);
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_EQ(fennic::error_count::read(first), 2);
+    EXPECT_EQ(fennic::error_count::read(second), 0);
+
+    // A pass started afterwards sends again.
+    m_service.script(QStringLiteral("POST"), QLatin1String(kCollector),
+        FakeReply::text(201, "", QStringLiteral("text/plain")));
+    upload_pass::run(folder());
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(second));
 }
 
 TEST_F(TelemetryUploadTest, passSendsOnlyFilesNamedBySessionIds)
