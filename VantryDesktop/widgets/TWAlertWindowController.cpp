@@ -130,8 +130,10 @@ void TWAlertWindowController::windowDidLoad()
 {
     updateFields();
     if (m_windowNibName == QLatin1String(kAlertWindow)) {
-        if (m_alternateButton != nullptr)
-            m_alternateButton->setFocus();
+        // The keys start on the answer that changes nothing, so that Space (a presenter's next-slide key) is
+        // as harmless as Return; Tab reaches the other answer.
+        if (m_cancelButton != nullptr)
+            m_cancelButton->setFocus();
     } else if (m_hyperlinkLabel != nullptr) {
         m_hyperlinkLabel->setAction([this](TWClickableTextField *) { hyperlinkClicked(); }, this);
     }
@@ -142,6 +144,13 @@ void TWAlertWindowController::windowDidLoad()
     }
     if (m_alternateButton != nullptr)
         m_alternateButton->setAutoDefault(false);
+}
+
+void TWAlertWindowController::setCancelButton(QPushButton *button)
+{
+    m_cancelButton = button;
+    if (m_cancelButton != nullptr && m_windowNibName == QLatin1String(kAlertWindow))
+        m_cancelButton->setFocus();
 }
 
 void TWAlertWindowController::updateFields()

@@ -49,7 +49,7 @@ public:
     void addDefaultButtonWithTitle(const QString &title, Handler handler);
     void addAlternateButtonWithTitle(const QString &title, Handler handler);
     // The button Escape and the window's close box press: the default or the alternate button.
-    void setCancelButton(QPushButton *button) { m_cancelButton = button; }
+    void setCancelButton(QPushButton *button);
     QPushButton *cancelButton() const { return m_cancelButton; }
     // Replaces the default button's callback only.
     void updateDefaultButtonActionWithHandler(Handler handler);

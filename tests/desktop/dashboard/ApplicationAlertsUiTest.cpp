@@ -50,7 +50,7 @@ Alert asked(const char *message, QStringList buttons)
     return alert;
 }
 
-enum class Dismissal { Escape, CloseBox };
+enum class Dismissal { Escape, CloseBox, Space };
 
 // The title of the button the presenter answered with once the alert's window was dismissed.
 QString answerWhenDismissed(const Alert &alert, Dismissal dismissal)
@@ -59,10 +59,10 @@ QString answerWhenDismissed(const Alert &alert, Dismissal dismissal)
     bool shown = false;
     presenter.setShownHandler([&](QDialog *window) {
         shown = window->isVisible();
-        if (dismissal == Dismissal::Escape) {
+        if (dismissal != Dismissal::CloseBox) {
             // Where a real key goes: the widget with the focus, which passes it on to its window.
             QWidget *focus = window->focusWidget() != nullptr ? window->focusWidget() : window;
-            QTest::keyClick(focus, Qt::Key_Escape);
+            QTest::keyClick(focus, dismissal == Dismissal::Escape ? Qt::Key_Escape : Qt::Key_Space);
         } else {
             // The window manager's close, as the title bar's button sends it.
             pressCloseBox(window);
@@ -191,6 +191,39 @@ TEST(ApplicationAlerts, AnAlertWhoseQuestionGoesAwayClosesWithTheAnswerThatChang
         EXPECT_EQ(presenter.runModal(alert), 0);
         EXPECT_TRUE(closedByItself);
     }
+}
+
+// Space presses the button the keys start on: a presenter's next-slide key must not end a session for the
+// whole class, leave its votes or quit.
+TEST(ApplicationAlerts, SpaceWhereTheKeysStartGivesTheAnswerThatChangesNothing)
+{
+    const QList<std::pair<Alert, QString>> cases = {
+        { TWDashboardWindowController::quitAlert(), u"Don't Quit"_s },
+        { StationVotes::votesHeldAlert(7), u"Wait Longer"_s },
+        { StationVotes::leaveWithHeldVotesAlert(7), u"Keep Waiting"_s },
+        { TWSessionSettingsWindowController::overwritePromptAlert(), latin1(kOverwriteNoTitle) },
+    };
+    for (const auto &[alert, unchanged] : cases)
+        EXPECT_EQ(answerWhenDismissed(alert, Dismissal::Space), unchanged) << qPrintable(alert.messageText);
+
+    QObject receiver;
+    int dontEnd = 0;
+    int end = 0;
+    QPointer<QDialog> window;
+    const auto confirmation = TWStartQuizWindowController::showEndConfirmation(
+        u"Quizzes cannot be restarted."_s, &receiver,
+        [&] {
+            ++dontEnd;
+            if (window)
+                window->close();
+        },
+        [&] { ++end; });
+    window = confirmation->window();
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_NE(window->focusWidget(), nullptr);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(dontEnd, 1);
+    EXPECT_EQ(end, 0);
 }
 
 // The confirmations a live session shows in a window of their own ("End Your Session?" of a quiz): Escape and
