@@ -46,7 +46,7 @@ void runFrom(const std::shared_ptr<QList<Entry>> &waiting, qsizetype index, bool
     }
     const Entry entry = waiting->at(index);
     auto finished = std::make_shared<bool>(false);
-    entry.saver(mayAsk, [waiting, index, mayAsk, done, finished](bool leave) {
+    const TWUnsavedTextRegistry::Finish finish = [waiting, index, mayAsk, done, finished](bool leave) {
         if (std::exchange(*finished, true))
             return;
         // On the next turn of the loop: a saver may answer from inside its own alert or reply.
@@ -58,7 +58,11 @@ void runFrom(const std::shared_ptr<QList<Entry>> &waiting, qsizetype index, bool
             }
             runFrom(waiting, index + 1, mayAsk, done);
         });
-    });
+    };
+    // A window destroyed before it answers (its replies go with it) would hold quitting for ever: its
+    // going is its answer.
+    QObject::connect(entry.owner.data(), &QObject::destroyed, [finish] { finish(true); });
+    entry.saver(mayAsk, finish);
 }
 
 constexpr char kTypedTextProperty[] = "keloTypedTextNotSaved";
