@@ -36,6 +36,7 @@ public:
             TWNumericFieldCheck::attach(
                 field, TWNumericInputFormatter::questionPointsControlFormatter(field));
             m_editor = field;
+            m_viewport = parent;
             // A click on another row or cell would close the entry (the view commits, which a refused entry
             // does not, and drops the editor): the view's clicks are watched while an entry is open.
             parent->installEventFilter(const_cast<PointsDelegate *>(this));
@@ -52,8 +53,9 @@ public:
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (holdsClickFor(object, event))
-            return true;
+        // The view's own events are the view's: only a click may be held.
+        if (object == m_viewport)
+            return holdsClick(event);
         auto *field = qobject_cast<QLineEdit *>(object);
         if (field && TWNumericFieldCheck::of(field)) {
             const bool commits = event->type() == QEvent::FocusOut
@@ -81,13 +83,13 @@ protected:
 private:
     // A click in the view while the open entry is refused is held: the entry stays, as typed, with its reason
     // and the focus, until it is mended or Escape gives the stored points back.
-    bool holdsClickFor(QObject *object, QEvent *event) const
+    bool holdsClick(QEvent *event) const
     {
         const QEvent::Type type = event->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
             && type != QEvent::MouseButtonDblClick)
             return false;
-        if (!m_editor || object != m_editor->parentWidget() || !m_editor->isVisible() || !refuses(m_editor))
+        if (!m_editor || !m_editor->isVisible() || !refuses(m_editor))
             return false;
         m_editor->setFocus();
         if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_editor))
@@ -104,6 +106,7 @@ private:
     }
 
     mutable QPointer<QLineEdit> m_editor;
+    mutable QPointer<QWidget> m_viewport;
 };
 
 // The points an entry stands for, read as its field reads them.
