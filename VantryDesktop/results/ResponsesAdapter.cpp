@@ -1,19 +1,37 @@
 #include "results/ResponsesAdapter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace {
 
-// The digits the JSON writer gives a number: the shortest that read back as the same value in the
-// number's own precision, so a single-precision 0.1 is "0.1".
-std::string shortestDigits(const JsonValue &number)
+// The number as the JSON writer gives it (the shortest digits that read back as the same value in the
+// number's own precision, so a single-precision 0.1 is 0.1), and how many decimals those digits have
+// (1e-07 has 7, 1.5e+20 none); no decimals for a number that is not finite.
+std::pair<double, std::optional<int>> shortestDecimal(const JsonValue &number)
 {
     char buffer[64];
-    const auto result = number.kind() == JsonValue::Kind::Float
-        ? std::to_chars(buffer, buffer + sizeof buffer, number.toFloat())
-        : std::to_chars(buffer, buffer + sizeof buffer, number.toDouble());
-    return std::string(buffer, result.ptr);
+    const auto written = number.kind() == JsonValue::Kind::Float
+        ? std::to_chars(buffer, buffer + sizeof buffer, number.toFloat(), std::chars_format::scientific)
+        : std::to_chars(buffer, buffer + sizeof buffer, number.toDouble(), std::chars_format::scientific);
+    const std::string_view digits(buffer, written.ptr);
+    double value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const size_t exponentMark = digits.find('e');
+    if (exponentMark == std::string_view::npos)
+        return { value, std::nullopt };
+    size_t exponentStart = exponentMark + 1;
+    if (exponentStart < digits.size() && digits[exponentStart] == '+')
+        ++exponentStart;
+    int exponent = 0;
+    std::from_chars(digits.data() + exponentStart, digits.data() + digits.size(), exponent);
+    const size_t mark = digits.find('.');
+    const int fraction = mark == std::string_view::npos ? 0 : int(exponentMark - mark - 1);
+    return { value, std::max(0, fraction - exponent) };
 }
 
 } // namespace
@@ -166,15 +184,12 @@ JsonValue ResponsesAdapter::pointsSum(const JsonValue &first, const JsonValue &s
     int decimals = 0;
     bool plain = true;
     for (const JsonValue *points : { &first, &second }) {
-        const std::string digits = shortestDigits(*points);
-        double value = 0;
-        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        const auto [value, valueDecimals] = shortestDecimal(*points);
         sum += value;
-        const size_t mark = digits.find('.');
-        if (digits.find_first_of("eEn") != std::string::npos)
+        if (valueDecimals)
+            decimals = std::max(decimals, *valueDecimals);
+        else
             plain = false;
-        else if (mark != std::string::npos)
-            decimals = std::max(decimals, int(digits.size() - mark - 1));
     }
     // The sum of two decimals has no more decimals than they have: rounding there takes off what binary
     // addition adds (0.1 + 0.2 is 0.30000000000000004).

@@ -46,19 +46,26 @@ void runFrom(const std::shared_ptr<QList<Entry>> &waiting, qsizetype index, bool
     }
     const Entry entry = waiting->at(index);
     auto finished = std::make_shared<bool>(false);
-    entry.saver(mayAsk, [waiting, index, mayAsk, done, finished](bool leave) {
-        if (std::exchange(*finished, true))
-            return;
-        // On the next turn of the loop: a saver may answer from inside its own alert or reply.
-        MainQueue::async([waiting, index, mayAsk, done, leave] {
-            if (!leave) {
-                qCInfo(lcKeloWidgets, "Quitting stopped: the instructor kept a window's unsaved text");
-                (*done)(false);
-                return;
-            }
-            runFrom(waiting, index + 1, mayAsk, done);
-        });
-    });
+    auto ownerGoes = std::make_shared<QMetaObject::Connection>();
+    const TWUnsavedTextRegistry::Finish finish
+        = [waiting, index, mayAsk, done, finished, ownerGoes](bool leave) {
+              if (std::exchange(*finished, true))
+                  return;
+              QObject::disconnect(*ownerGoes);
+              // On the next turn of the loop: a saver may answer from inside its own alert or reply.
+              MainQueue::async([waiting, index, mayAsk, done, leave] {
+                  if (!leave) {
+                      qCInfo(lcKeloWidgets, "Quitting stopped: the instructor kept a window's unsaved text");
+                      (*done)(false);
+                      return;
+                  }
+                  runFrom(waiting, index + 1, mayAsk, done);
+              });
+          };
+    // A window destroyed before it answers (its replies go with it) would hold quitting for ever: its
+    // going is its answer.
+    *ownerGoes = QObject::connect(entry.owner.data(), &QObject::destroyed, [finish] { finish(true); });
+    entry.saver(mayAsk, finish);
 }
 
 constexpr char kTypedTextProperty[] = "keloTypedTextNotSaved";

@@ -32,9 +32,15 @@ public:
         QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *field = qobject_cast<QLineEdit *>(editor))
+        if (auto *field = qobject_cast<QLineEdit *>(editor)) {
             TWNumericFieldCheck::attach(
                 field, TWNumericInputFormatter::questionPointsControlFormatter(field));
+            m_editor = field;
+            m_viewport = parent;
+            // A click on another row or cell would close the entry (the view commits, which a refused entry
+            // does not, and drops the editor): the view's clicks are watched while an entry is open.
+            parent->installEventFilter(const_cast<PointsDelegate *>(this));
+        }
         return editor;
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
@@ -47,6 +53,9 @@ public:
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
+        // The view's own events are the view's: only a click may be held.
+        if (object == m_viewport)
+            return holdsClick(event);
         auto *field = qobject_cast<QLineEdit *>(object);
         if (field && TWNumericFieldCheck::of(field)) {
             const bool commits = event->type() == QEvent::FocusOut
@@ -72,6 +81,22 @@ protected:
     }
 
 private:
+    // A click in the view while the open entry is refused is held: the entry stays, as typed, with its reason
+    // and the focus, until it is mended or Escape gives the stored points back.
+    bool holdsClick(QEvent *event) const
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+            && type != QEvent::MouseButtonDblClick)
+            return false;
+        if (!m_editor || !m_editor->isVisible() || !refuses(m_editor))
+            return false;
+        m_editor->setFocus();
+        if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_editor))
+            check->check();
+        return true;
+    }
+
     static bool refuses(QWidget *editor)
     {
         auto *field = qobject_cast<QLineEdit *>(editor);
@@ -79,6 +104,9 @@ private:
             = field ? qobject_cast<const TWNumericInputFormatter *>(field->validator()) : nullptr;
         return formatter && formatter->refusalMessage(field->text()).has_value();
     }
+
+    mutable QPointer<QLineEdit> m_editor;
+    mutable QPointer<QWidget> m_viewport;
 };
 
 // The points an entry stands for, read as its field reads them.

@@ -228,6 +228,15 @@ TEST_F(CourseForm, APasteIsCutBetweenTwoCharacters)
         { "an emoji with its skin tone",
             letters.left(48) + QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), letters.left(48) },
         { "a letter and its accent", letters + QStringLiteral("e\u0301"), letters },
+        { "a family joined by zero-width joiners",
+            letters.left(45)
+                + QString::fromUtf8(
+                    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"),
+            letters.left(45) },
+        { "two flags, the second past the limit",
+            letters.left(44)
+                + QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"),
+            letters.left(44) + QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA") },
         { "an emoji that fits", letters.left(48) + QString::fromUtf8("\xF0\x9F\x98\x80"),
             letters.left(48) + QString::fromUtf8("\xF0\x9F\x98\x80") },
     };

@@ -462,6 +462,33 @@ TEST_F(AnswersWindowTest, QuittingSendsTheTypedFeedbackOrAsksNamingTheQuestion)
             }
 }
 
+// Quit asked twice while the feedback's save is still on its way: the program waits for that one save and
+// ends once, after the service has the text; the second Quit starts nothing more.
+TEST_F(AnswersWindowTest, QuitTwiceWhileTheFeedbackIsOnItsWayEndsOnceAfterTheSave)
+{
+    service().script(u"POST"_s, u"/vantry/v1/question/feedback/*"_s, FakeReply::json(200, "{}").after(300ms));
+    open(3);
+    setFeedback(u"Mind the units"_s);
+    m_window->textShouldEndEditing();
+    ASSERT_TRUE(waitUntil([&] { return feedbackRequests().size() == 1; }));
+    const qsizetype asked = m_alerts.alerts().size();
+    DesktopApplication desktop;
+    QTimer::singleShot(0, &desktop, [&desktop] {
+        desktop.quit();
+        desktop.quit();
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    failsafe.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(feedbackRequests().size(), 1) << "the text on its way is not sent again";
+    EXPECT_TRUE(settled());
+    EXPECT_FALSE(m_model->hasUnsavedFeedback());
+    EXPECT_EQ(m_alerts.alerts().size(), asked);
+    m_window->cleanup();
+}
+
 // The save at the end of editing is still under way when the leave sends a newer text: the older one's
 // success, arriving last, must not put its text back.
 TEST_F(AnswersWindowTest, AnOlderSaveEndingLastChangesNothing)

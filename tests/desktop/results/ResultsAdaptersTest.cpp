@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 using results_fixtures::buckets;
 
@@ -104,6 +107,38 @@ TEST(ResponsesAdapterTest, AnAnswerWithoutPointsOfItsOwnShowsWhatTheGradebookPay
             q->correctAnswerData()->append(answer);
         EXPECT_EQ(numbers(ResponsesAdapter(q, settings).scores()), c.expected) << c.what;
     }
+}
+
+// Points are summed at the decimals they were given in, whatever their size or precision: the sum is the
+// decimal the instructor would write, never what binary addition leaves (0.30000000000000004).
+TEST(ResponsesAdapterTest, PointsAreSummedAtTheDecimalsTheyWereGivenIn)
+{
+    struct Case {
+        const char *what;
+        JsonValue first;
+        JsonValue second;
+        double expected;
+    };
+    const Case cases[] = {
+        { "single precision tenths", JsonValue(0.1f), JsonValue(0.2f), 0.3 },
+        { "double precision tenths", JsonValue(0.1), JsonValue(0.2), 0.3 },
+        { "the field's limit twice", JsonValue(999.99f), JsonValue(999.99f), 1999.98 },
+        { "a whole number and a decimal", JsonValue(int64_t(2)), JsonValue(0.1f), 2.1 },
+        { "a ten-millionth", JsonValue(1e-7), JsonValue(0.1), 0.1000001 },
+        { "a hundred-thousandth in single precision", JsonValue(1e-5f), JsonValue(0.2f), 0.20001 },
+        { "negative points", JsonValue(-0.1), JsonValue(0.3), 0.2 },
+        { "huge points", JsonValue(1e300), JsonValue(1e300), 2e300 },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ResponsesAdapter::pointsSum(c.first, c.second).toDouble(), c.expected) << c.what;
+    EXPECT_EQ(ResponsesAdapter::exactPoints(JsonValue(0.1f)).toDouble(), 0.1);
+    EXPECT_EQ(ResponsesAdapter::exactPoints(JsonValue(1e-7f)).toDouble(), 1e-7);
+    EXPECT_FALSE(std::signbit(ResponsesAdapter::exactPoints(JsonValue(-0.0)).toDouble())) << "no minus zero";
+    const double infinite = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(ResponsesAdapter::pointsSum(JsonValue(infinite), JsonValue(1.0)).toDouble(), infinite);
+    EXPECT_TRUE(std::isnan(
+        ResponsesAdapter::pointsSum(JsonValue(std::numeric_limits<double>::quiet_NaN()), JsonValue(1.0))
+            .toDouble()));
 }
 
 TEST(ResponsesAdapterTest, NumericWithoutScoringGivesEveryAnswerTheRespondingPoints)

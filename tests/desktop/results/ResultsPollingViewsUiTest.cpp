@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 
@@ -379,6 +380,46 @@ TEST(GeneralAnswerResultsUiTest, ARefusedPointsEntrySaysWhyAtReturnAndAfterLeavi
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scores.posts.isEmpty(); }));
     EXPECT_DOUBLE_EQ(scores.posts[0].value(u"score"_s).toDouble(), 2.5);
+}
+
+// Clicking another row (or its points) while an entry is refused neither drops the text nor leaves the
+// entry without a word: the click is held, the entry stays open with its reason, and nothing is sent.
+TEST(GeneralAnswerResultsUiTest, ClickingAnotherRowKeepsARefusedPointsEntryWithItsReason)
+{
+    GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })) });
+    Listener scores(kScoreResponseNotification);
+    table.view.resize(420, 300);
+    table.view.show();
+    table.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table.view));
+    QTableView *view = table.view.tableView();
+    const QModelIndex cell = table.view.model()->index(0, TWGeneralAnswerResultsViewModel::PointsColumn);
+    for (const int column : { int(TWGeneralAnswerResultsViewModel::ResponseColumn),
+             int(TWGeneralAnswerResultsViewModel::PointsColumn) }) {
+        SCOPED_TRACE(column);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, u"-3"_s);
+        const QRect other = view->visualRect(table.view.model()->index(1, column));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, other.center());
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(editor.isNull()) << "the refused entry is not dropped";
+        EXPECT_EQ(view->indexWidget(cell), editor.data());
+        EXPECT_EQ(editor->text(), u"-3"_s);
+        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(editor);
+        ASSERT_TRUE(check && check->messageLabel());
+        EXPECT_TRUE(check->messageLabel()->isVisible());
+        EXPECT_EQ(view->currentIndex().row(), 0);
+        EXPECT_TRUE(scores.posts.isEmpty());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->indexWidget(cell), nullptr);
+    }
 }
 
 TEST(GeneralAnswerResultsUiTest, RemoteMovesTheSelectedRowAndClearsItPastTheEnds)

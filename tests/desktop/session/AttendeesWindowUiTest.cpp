@@ -712,3 +712,20 @@ TEST_F(AttendeesWindowServiceUiTest, AFailedStatusChangesNothing)
 }
 
 #include "AttendeesWindowUiTest.moc"
+
+// A student who joins a poll twice (a device reconnecting, the id in another case) is one row under the
+// headers, in the attendance's lists as without them.
+TEST_F(AttendeesWindowUiTest, AStudentWhoJoinsAPollTwiceIsCountedOnce)
+{
+    TWAttendeesWindowController &w = window();
+    TWPollingSessionModel *poll = pollingSession();
+    w.updatePollingSessionModel(poll);
+    w.updateIsAttendanceSessionActiveState(true, QString());
+    w.setupUIState();
+    postAttendanceInfo(kCourse, classOf24(0));
+    expectHeadersCountTheLists(w, 0, 24);
+    for (const QString &id : { studentId(0), studentId(0).toUpper(), studentId(0) })
+        w.updateAfterPollingSessionAttendeeDidJoin(
+            poll->addAttendeeWithFirstName(u"Mary Ann"_s, u"Smith"_s, id));
+    expectHeadersCountTheLists(w, 1, 23);
+}

@@ -140,3 +140,15 @@ TEST(DesktopApplication, QuitWaitsForTheWindowsTypedText)
         EXPECT_TRUE(asked) << "a signal sends without asking";
     }
 }
+
+// A window that goes while quitting waits for its text (its session ended, its reply dropped with it) has
+// nothing left to say: quitting goes on rather than waiting for an answer that never comes.
+TEST(DesktopApplication, AWindowGoneWhileQuittingWaitsForItLetsQuittingGoOn)
+{
+    DesktopApplication desktop;
+    auto *window = new QObject;
+    TWUnsavedTextRegistry::add(window, [window](bool, TWUnsavedTextRegistry::Finish) {
+        QTimer::singleShot(0, window, [window] { delete window; });
+    });
+    EXPECT_EQ(runAfter([&] { desktop.quit(); }), 0);
+}
