@@ -1,6 +1,6 @@
-// The answer counts reloaded after a reconnect against those a push showed meanwhile: each is a whole count of
-// the question at one moment, so the result is one of the two, never a mix that counts a student who changed
-// the answer between them twice.
+// The answer counts reloaded after a reconnect against those a push showed meanwhile: each is a whole count
+// of the question at one moment, so the result is one of the two, never a mix that counts a student who
+// changed the answer between them twice.
 #include "live/AnswerCountMerge.h"
 
 #include "records/KeloQuestionFields.h"
