@@ -381,8 +381,11 @@ void VoteHandler::run()
             g_votesNotCounted += static_cast<long>(lost);
         }
         m_settledInPass = 0;
+        const bool tookNone = pass.items.empty();
         pass.items.clear();
-        if (stopRequested())
+        // Stopped: what the station queued behind this pass goes in one more (without waiting), as its last
+        // posts; the thread ends once nothing is left.
+        if (stopRequested() && tookNone)
             break;
     }
 

@@ -6,24 +6,24 @@ namespace AnswerCountMerge {
 
 namespace {
 
-    int64_t countOf(const JsonValue &bucket)
+    int64_t answersIn(const JsonDictPtr &buckets)
     {
-        const JsonDictPtr dictionary = bucket.toDictionary();
-        return dictionary ? dictionary->value(QString::fromLatin1(kBucketCountValueKey)).toInt64() : 0;
+        int64_t answers = 0;
+        if (!buckets)
+            return answers;
+        for (const JsonDict::Entry &bucket : *buckets) {
+            const JsonDictPtr dictionary = bucket.second.toDictionary();
+            if (dictionary)
+                answers += dictionary->value(QString::fromLatin1(kBucketCountValueKey)).toInt64();
+        }
+        return answers;
     }
 
 } // namespace
 
-JsonDictPtr mergedBuckets(const JsonDictPtr &shown, const JsonDictPtr &reloaded)
+bool keepsShown(const JsonDictPtr &shown, const JsonDictPtr &reloaded)
 {
-    JsonDictPtr merged = reloaded ? reloaded->copy() : JsonDict::create();
-    if (!shown)
-        return merged;
-    for (const JsonDict::Entry &bucket : *shown) {
-        if (!merged->contains(bucket.first) || countOf(bucket.second) > countOf(merged->value(bucket.first)))
-            merged->insert(bucket.first, bucket.second);
-    }
-    return merged;
+    return shown && answersIn(shown) >= answersIn(reloaded);
 }
 
 } // namespace AnswerCountMerge

@@ -1,14 +1,17 @@
 #pragma once
-// A live session's answer counts taken again from the service after a reconnect, merged with what the
-// socket pushed after that request was asked for: the service's answer may be older than such a push, and
-// a count shown never goes back below what a newer push said.
+// A live session's answer counts taken again from the service after a reconnect, against what the socket
+// pushed after that request was asked for: the service's answer may be older than such a push. Each is the
+// whole count of the question at one moment, so one of them is shown whole: a mix of the two would count a
+// student who changed the answer between them twice.
 
 #include "core/JsonValue.h"
 
 namespace AnswerCountMerge {
 
-// The buckets ({key: {"bucketLabel", "countValue"}}) of reloaded, each bucket that shown counts higher (or
-// that reloaded lacks) taken from shown. A new dictionary; neither argument is changed.
-JsonDictPtr mergedBuckets(const JsonDictPtr &shown, const JsonDictPtr &reloaded);
+// Whether the buckets shown ({key: {"bucketLabel", "countValue"}}, from a push that came while the reload
+// ran) stay rather than the reloaded ones: they hold at least as many answers. Answers are changed, never
+// taken back, so the count with more of them is the newer one; of two as large, the one shown stays until the
+// next push.
+bool keepsShown(const JsonDictPtr &shown, const JsonDictPtr &reloaded);
 
 } // namespace AnswerCountMerge

@@ -454,13 +454,13 @@ QList<KeloQuestionV5Ptr> TWPollingSessionModel::takeAnswerCounts(
             = record && record->identifier() ? questionWithId(*record->identifier()) : nullptr;
         if (!question || !record->questionAnswerBuckets())
             continue;
-        const bool pushedSince = m_lastAnswerPush.value(question->identifier()->description()) > askedAt;
-        question->setQuestionAnswerBuckets(pushedSince
-                ? AnswerCountMerge::mergedBuckets(
-                    question->questionAnswerBuckets(), record->questionAnswerBuckets())
-                : record->questionAnswerBuckets());
-        // A push newer than the reload brought the graded answers too.
-        if (question->questionType() == kQuestionTypeTarget && record->targetData() && !pushedSince) {
+        // A push newer than the reload stays, with the graded answers it brought.
+        const bool keepsPush = m_lastAnswerPush.value(question->identifier()->description()) > askedAt
+            && AnswerCountMerge::keepsShown(
+                question->questionAnswerBuckets(), record->questionAnswerBuckets());
+        if (!keepsPush)
+            question->setQuestionAnswerBuckets(record->questionAnswerBuckets());
+        if (question->questionType() == kQuestionTypeTarget && record->targetData() && !keepsPush) {
             if (!question->targetData())
                 question->setTargetData(TargetDataV1::targetData());
             question->targetData()->setGradedAnswers(record->targetData()->gradedAnswers());

@@ -246,8 +246,8 @@ private:
     void updateResultsAdapters(const QList<KeloQuestionV5Ptr> &questions);
     // The answer counts of the questions the session knows, from the service's records of them; the
     // questions whose counts were taken.
-    // The reloaded counts of the questions; a question pushed after askedAt (a push serial) keeps each bucket
-    // that the push counts higher, as the reload may be older than that push.
+    // The reloaded counts of the questions; a question pushed after askedAt (a push serial) keeps the pushed
+    // count when it holds as many answers or more, as the reload may be older than that push.
     QList<KeloQuestionV5Ptr> takeAnswerCounts(const std::vector<KeloQuestionV5Ptr> &records, quint64 askedAt);
 
     KeloCoursePtr m_course;

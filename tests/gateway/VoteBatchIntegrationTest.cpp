@@ -634,6 +634,29 @@ TEST_F(VoteBatchTest, AStopFollowsThePostInProgressAndCountsWhatItGivesUpOnce)
     }
 }
 
+// Votes the station took while a post was in progress, still queued when the session stops: they finish as
+// that post does (posted once more, then counted where their answer puts them), never held for ever.
+TEST_F(VoteBatchTest, VotesQueuedBehindThePostInProgressAtAStopFinishToo)
+{
+    VoteReceiver receiver("hold");
+    const int notCounted = API_votesNotCounted();
+    const int maybeNotCounted = API_votesMaybeNotCounted();
+    startSession(receiver.server());
+    API_pollStart("S", "Q1", 1);
+    holdTheVoteThread(receiver);
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(2, kRemote, "a"), movira_control_make_vote(3, kRemote, "b") });
+    API_sessionStop();
+    EXPECT_EQ(API_votesFinishing(), 3) << "the one in the post and the two behind it";
+    receiver.release(1);
+    ASSERT_TRUE(waitForCount(&API_votesFinishing, 0));
+    EXPECT_EQ(MOCK_waitForGatewayThreads(kWaitMs), 1);
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "gate", "a", "b" }));
+    EXPECT_EQ(API_votesNotCounted(), notCounted);
+    EXPECT_EQ(API_votesMaybeNotCounted(), maybeNotCounted);
+}
+
 namespace passInFlight {
     std::mutex mutex;
     std::condition_variable changed;

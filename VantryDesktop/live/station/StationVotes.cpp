@@ -81,6 +81,8 @@ namespace {
                     lcStationVotes, "%d votes of the base station still wait for the service's answer", left);
             timer->stop();
             timer->deleteLater();
+            // Another end while the tell is up follows its own votes: this follower is done already.
+            follower().timer = nullptr;
             tellWhatIsKnown();
         });
         timer->start();

@@ -761,10 +761,10 @@ void TWQuizzingSessionModel::reloadLiveSession(
                         const QString id = idText(question->identifier());
                         const KeloQuestionV5Ptr shown = m_questions.value(id);
                         const bool pushedSince = m_lastAnswerPush.value(id.toLower()) > askedAt;
-                        setQuestionAnswerBuckets(id,
-                            pushedSince && shown ? AnswerCountMerge::mergedBuckets(
-                                shown->questionAnswerBuckets(), question->questionAnswerBuckets())
-                                                 : question->questionAnswerBuckets());
+                        if (!pushedSince || !shown
+                            || !AnswerCountMerge::keepsShown(
+                                shown->questionAnswerBuckets(), question->questionAnswerBuckets()))
+                            setQuestionAnswerBuckets(id, question->questionAnswerBuckets());
                     }
                 setupParticipantsFromParticipants(info->participantList());
                 if (loaded)

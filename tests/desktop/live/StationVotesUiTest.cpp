@@ -222,3 +222,29 @@ TEST_F(StationVotesTest, VotesInAPostAtTheEndAreFollowedToTheirAnswer)
         }
     }
 }
+
+// Another end comes while the tell of an earlier one is shown (a question stopped from the remote, say): the
+// votes it holds are followed too, and told once the service refused them.
+TEST_F(StationVotesTest, VotesHeldAtAnEndWhileAnEarlierTellIsShownAreFollowedToo)
+{
+    const int notCounted = m_gateway.votesNotCounted();
+    m_gateway.setPendingVotes(2);
+    EXPECT_EQ(StationVotes::tellNotCounted(), 0);
+    bool endedWhileShown = false;
+    m_alerts.whileShown = [&] {
+        if (std::exchange(endedWhileShown, true))
+            return;
+        m_gateway.setPendingVotes(3);
+        EXPECT_EQ(StationVotes::tellNotCounted(), 0);
+    };
+    m_gateway.setPendingVotes(0);
+    m_gateway.setVotesNotCounted(notCounted + 2);
+    ASSERT_TRUE(waitUntil([&] { return endedWhileShown; }));
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_EQ(newAlerts().first().messageText, QStringLiteral("2 clicker votes were not counted."));
+
+    m_gateway.setPendingVotes(0);
+    m_gateway.setVotesNotCounted(notCounted + 5);
+    ASSERT_TRUE(waitUntil([&] { return newAlerts().size() == 2; }));
+    EXPECT_EQ(newAlerts().last().messageText, QStringLiteral("3 clicker votes were not counted."));
+}
