@@ -566,24 +566,25 @@ bool PostOutcome::stored() const
 
 void VoteHandler::report(const VoteBatch &batch, const PostOutcome &outcome)
 {
-    // Off the pending count before onto another one: a reader of both, in that order, never counts a
-    // vote twice.
-    settle(batch.votes);
-    if (outcome.stored())
-        return;
-    if (outcome.answered() || !outcome.maybeStored) {
-        // Refused, set aside, or given up at the stop with every post of it answered as not taken.
-        if (!outcome.answered())
-            std::printf("- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n",
+    // Onto the not-counted counts before off the pending one: a reader that waits for nothing to be pending
+    // and then reads what was not counted finds every vote there.
+    if (!outcome.stored()) {
+        if (outcome.answered() || !outcome.maybeStored) {
+            // Refused, set aside, or given up at the stop with every post of it answered as not taken.
+            if (!outcome.answered())
+                std::printf(
+                    "- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n",
+                    batch.votes);
+            g_votesNotCounted += static_cast<long>(batch.votes);
+        } else {
+            std::printf("- GATEWAY DEBUG - session stopped before the service answered %zu votes: they may "
+                        "not have been stored\n",
                 batch.votes);
-        g_votesNotCounted += static_cast<long>(batch.votes);
-    } else {
-        std::printf("- GATEWAY DEBUG - session stopped before the service answered %zu votes: they may "
-                    "not have been stored\n",
-            batch.votes);
-        g_votesMaybeNotCounted += static_cast<long>(batch.votes);
+            g_votesMaybeNotCounted += static_cast<long>(batch.votes);
+        }
+        std::fflush(stdout);
     }
-    std::fflush(stdout);
+    settle(batch.votes);
 }
 
 void VoteHandler::countNotStored(size_t votes)

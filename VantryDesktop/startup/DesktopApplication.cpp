@@ -116,13 +116,18 @@ void DesktopApplication::receiveLaunch(const QStringList &arguments)
 
 void DesktopApplication::quit()
 {
-    // Quitting closes the open windows, and closing the login form asks to quit: once is enough.
-    if (m_quitting || m_endingLiveSession || m_savingTypedText)
+    // Quitting closes the open windows, and closing the login form asks to quit: once is enough. The
+    // questions below wait in loops of their own, where a signal or another window may have begun quitting
+    // meanwhile.
+    const auto underWay = [this] { return m_quitting || m_endingLiveSession || m_savingTypedText; };
+    if (underWay())
         return;
     if (m_appDelegate != nullptr && !m_appDelegate->applicationShouldTerminate())
         return;
+    if (underWay())
+        return;
     // Votes of a left session that could not be saved go with the process: asked apart from any session.
-    if (!KeptStationVotes::current().confirmQuit())
+    if (!KeptStationVotes::current().confirmQuit() || underWay())
         return;
     saveTypedTextThen(true, [this] { endLiveSessionThenTerminate(); });
 }
