@@ -330,7 +330,8 @@ TEST(TWAlertWindowController, ShowsItsTextsAndReturnPressesTheDefaultButton)
 
     alert.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(alert.window()));
-    EXPECT_EQ(QApplication::focusWidget(), alert.alternateButton()); // the alternate button has the focus
+    // The keys start on the answer that changes nothing: the default button unless another is named.
+    EXPECT_EQ(QApplication::focusWidget(), alert.defaultButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(pressed, QStringList { QStringLiteral("default") });
     alert.alternateButton()->click();
