@@ -42,7 +42,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
+
+#include <functional>
 
 using namespace gatewaytest;
 using namespace std::chrono_literals;
@@ -103,6 +107,29 @@ protected:
     }
 
     KeloGatewayPort m_port;
+};
+
+// Counts one kind of event a widget receives.
+class EventSpy : public QObject {
+public:
+    EventSpy(QObject *watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type)
+        , m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
 };
 
 } // namespace
@@ -870,6 +897,36 @@ TEST_F(FakeGatewaySessionTest, ShowingTheResultsMovesTheToolbarAndThePollWindowO
         << "the results not over the poll window";
     EXPECT_FALSE(pollWindow->frameGeometry().intersects(panel->frameGeometry()));
     EXPECT_TRUE(usable.contains(panel->frameGeometry()));
+    controller.cleanup();
+}
+
+// The window manager stacks a window it maps above the others of its layer: the toolbar raises itself once
+// the results window or the poll window is on the screen, not only when asking for them.
+TEST_F(FakeGatewaySessionTest, TheToolbarRaisesItselfOnceTheWindowsItOpensAreOnTheScreen)
+{
+    TWMasterToolbarWindowController &controller = start();
+    QWidget *panel = controller.window();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    int raises = 0;
+    EventSpy spy(panel, QEvent::ZOrderChange, [&raises] { ++raises; });
+    TWToolbarButtons *button = controller.masterToolbarView()->resultsButton();
+    button->setState(1);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kToggleResultsWindowWasPressedNotification), controller.masterToolbarView());
+    QWidget *results = controller.resultsCollectionController()->getResultsWindows().first()->window();
+    ASSERT_TRUE(results->isVisible());
+    ASSERT_FALSE(results->windowHandle()->isExposed());
+    raises = 0;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(results));
+    EXPECT_GE(raises, 1) << "the toolbar above the results window";
+
+    controller.openPollWindow();
+    QWidget *pollWindow = controller.pollingController()->window();
+    ASSERT_TRUE(pollWindow->isVisible());
+    raises = 0;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pollWindow));
+    EXPECT_GE(raises, 1) << "the toolbar above the poll window";
     controller.cleanup();
 }
 
