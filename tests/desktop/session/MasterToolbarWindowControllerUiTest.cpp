@@ -3,6 +3,7 @@
 // through the real gateway over the simulated station (or a fake port where only the calls matter), the
 // socket's state table, and the end-of-session dialogue with its failures.
 #include "../../gateway/GatewayTestSupport.h"
+#include "EventSpy.h"
 #include "LiveSessionFixture.h"
 #include "TelemetryTestSupport.h"
 
@@ -45,8 +46,6 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
-
-#include <functional>
 
 using namespace gatewaytest;
 using namespace std::chrono_literals;
@@ -107,29 +106,6 @@ protected:
     }
 
     KeloGatewayPort m_port;
-};
-
-// Counts one kind of event a widget receives.
-class EventSpy : public QObject {
-public:
-    EventSpy(QObject *watched, QEvent::Type type, std::function<void()> seen)
-        : m_type(type)
-        , m_seen(std::move(seen))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == m_type)
-            m_seen();
-        return false;
-    }
-
-private:
-    QEvent::Type m_type;
-    std::function<void()> m_seen;
 };
 
 } // namespace
