@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -97,6 +99,40 @@ protected:
         }
         return false;
     }
+};
+
+// Waits, on one native window, for the exposure that follows its mapping.
+class ExposureWatch : public QObject {
+public:
+    ExposureWatch(QWindow *window, QObject *context)
+        : QObject(context)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+
+    const QWindow *window() const { return m_window; }
+    void setAction(std::function<void()> action) { m_action = std::move(action); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Expose || watched != m_window || !m_window->isExposed())
+            return false;
+        watched->removeEventFilter(this);
+        m_window = nullptr; // spent: a new call for the window waits anew
+        deleteLater();
+        // Taken first: the action may end the context, and this with it.
+        const std::function<void()> action = std::exchange(m_action, nullptr);
+        if (action)
+            action();
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+    std::function<void()> m_action;
 };
 
 QPointer<DefaultPlacement> &installedPlacement()
@@ -214,6 +250,22 @@ QRect TWWindowPlacement::frameClearOf(
         }
     }
     return best;
+}
+
+void TWWindowPlacement::whenExposed(QWidget *window, QObject *context, std::function<void()> action)
+{
+    QWindow *handle = window != nullptr ? window->windowHandle() : nullptr;
+    if (handle == nullptr || context == nullptr)
+        return;
+    // The watch has no meta-object of its own (findChildren would take any child for one): by its C++ type.
+    ExposureWatch *watch = nullptr;
+    for (QObject *child : context->children())
+        if (auto *candidate = dynamic_cast<ExposureWatch *>(child);
+            candidate && candidate->window() == handle)
+            watch = candidate;
+    if (watch == nullptr)
+        watch = new ExposureWatch(handle, context);
+    watch->setAction(std::move(action));
 }
 
 void TWWindowPlacement::installDefaultPlacement()

@@ -9,6 +9,9 @@
 #include <QList>
 #include <QRect>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 class TWWindowPlacement {
@@ -36,6 +39,13 @@ public:
     static QRect frameClearOf(const QRect &frame, const QList<QRect> &obstacles, const QRect &available);
     // The usable area of the screen that window is on (or of the primary screen).
     static QRect availableAreaOf(const QWidget *window);
+
+    // action runs once, when window's native window is next exposed: the window system has then put it on
+    // the screen, framed and stacked. A raise or a placement against a window that was just shown loses on
+    // X11 until then (the window manager stacks and frames a window as it maps it); called again after a
+    // show, it does them once more in time. A later call for the same window and context replaces the action;
+    // nothing runs once context or window is gone.
+    static void whenExposed(QWidget *window, QObject *context, std::function<void()> action);
 
     // From now on, every top-level window that is shown without a place of its own set by then opens
     // centred on its opener. Menus, tool tips and other pop-ups place themselves and are left alone. The

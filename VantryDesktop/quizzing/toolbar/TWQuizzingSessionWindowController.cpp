@@ -47,6 +47,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -304,9 +305,9 @@ void TWQuizzingSessionWindowController::createObservers()
         &TWQuizzingSessionWindowController::updateWindowLevels);
     // After the windows' own controllers have shown them.
     connect(m_model, &TWQuizzingSessionModel::isStartQuizWindowVisibleChanged, this,
-        &TWQuizzingSessionWindowController::keepInSightOfReadingWindows);
+        &TWQuizzingSessionWindowController::keepInSightOnceShown);
     connect(m_model, &TWQuizzingSessionModel::isAnswersAndResultsWindowVisibleChanged, this,
-        &TWQuizzingSessionWindowController::keepInSightOfReadingWindows);
+        &TWQuizzingSessionWindowController::keepInSightOnceShown);
     connect(m_model, &TWQuizzingSessionModel::displayChanged, this,
         &TWQuizzingSessionWindowController::updateCourseSettingsButtons);
     updateCourseSettingsButtons();
@@ -321,6 +322,7 @@ void TWQuizzingSessionWindowController::createObservers()
             if (visible) {
                 m_panel->show();
                 m_panel->raise();
+                keepInSightOnceShown();
             } else {
                 m_panel->hide();
             }
@@ -383,6 +385,27 @@ void TWQuizzingSessionWindowController::updateWindowFrameOrigins()
 // Every window of the session opens centred at first, over the others. The toolbar and the quiz window (its
 // End Quiz) are what the instructor works with while reading the answers or the attendees: they move beside
 // the windows to read, and the quiz window off the toolbar; the window the instructor opened stays put.
+void TWQuizzingSessionWindowController::keepInSightOnceShown()
+{
+    keepInSightOfReadingWindows();
+    const QList<QWidget *> windows { m_panel.data(),
+        m_startQuizController ? m_startQuizController->window() : nullptr,
+        m_answersAndResultsController ? m_answersAndResultsController->window() : nullptr,
+        m_attendeesWindowController ? m_attendeesWindowController->window() : nullptr };
+    for (QWidget *window : windows) {
+        // Those already on the screen were stacked and framed when they came: nothing to wait for.
+        if (window == nullptr || !window->isVisible() || window->windowHandle() == nullptr
+            || window->windowHandle()->isExposed())
+            continue;
+        TWWindowPlacement::whenExposed(window, this, [this] {
+            if (m_isCleanedUp || !m_panel || !m_panel->isVisible())
+                return;
+            keepInSightOfReadingWindows();
+            m_panel->raise();
+        });
+    }
+}
+
 void TWQuizzingSessionWindowController::keepInSightOfReadingWindows()
 {
     if (!m_panel || !m_panel->isVisible())
@@ -694,7 +717,7 @@ void TWQuizzingSessionWindowController::participantsToggle()
     }
     m_model->setIsParticipantsWindowVisible(visible);
     setButtonsState("ParticipantsButton", visible);
-    keepInSightOfReadingWindows();
+    keepInSightOnceShown();
 }
 
 void TWQuizzingSessionWindowController::settingsToggle()

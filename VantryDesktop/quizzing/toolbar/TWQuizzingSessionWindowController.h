@@ -170,6 +170,10 @@ private:
     void updateCourseSettingsButtons();
     void updateWindowLevels(int level);
     void keepInSightOfReadingWindows();
+    // keepInSightOfReadingWindows now, and again once the windows just shown are on the screen, with the
+    // toolbar raised over them then: the window manager stacks a window it maps above the others of its
+    // layer, the toolbar's too, so a raise made before that loses.
+    void keepInSightOnceShown();
     void updateNetworkIcon();
     void hideWindows();
     void displayWindows();

@@ -799,6 +799,7 @@ void TWMasterToolbarWindowController::openPollWindow()
     if (openedByKeys)
         TWFocusOnClick::takeFocus(pollWindow);
     keepClearOfReadingWindows();
+    stayAboveOnceShown({ pollWindow });
     m_pollingController->startGlobalKey();
 }
 
@@ -838,13 +839,33 @@ TWMasterToolbarWindowController::framesClearOfReadingWindows(
     return placed;
 }
 
-void TWMasterToolbarWindowController::keepClearOfReadingWindows()
+QList<QWidget *> TWMasterToolbarWindowController::visibleResultsWindows() const
 {
-    QList<QRect> reading;
+    QList<QWidget *> windows;
     if (m_resultsCollectionController)
         for (TWResultsWindowController *results : m_resultsCollectionController->getResultsWindows())
             if (QWidget *window = results->window(); window && window->isVisible())
-                reading.append(window->frameGeometry());
+                windows.append(window);
+    return windows;
+}
+
+void TWMasterToolbarWindowController::stayAboveOnceShown(const QList<QWidget *> &windows)
+{
+    for (QWidget *window : windows)
+        if (window != nullptr && window->isVisible())
+            TWWindowPlacement::whenExposed(window, this, [this] {
+                if (m_isCleanedUp || !m_panel || !m_panel->isVisible())
+                    return;
+                keepClearOfReadingWindows();
+                m_panel->raise();
+            });
+}
+
+void TWMasterToolbarWindowController::keepClearOfReadingWindows()
+{
+    QList<QRect> reading;
+    for (const QWidget *window : visibleResultsWindows())
+        reading.append(window->frameGeometry());
     if (QWidget *attendees = m_attendeesWindowController ? m_attendeesWindowController->window() : nullptr;
         attendees && attendees->isVisible())
         reading.append(attendees->frameGeometry());
@@ -879,6 +900,7 @@ void TWMasterToolbarWindowController::toggleParticipantsWindow(const Notificatio
             window->setGeometry(TWWindowFrameMemory::frameBasedFromParent(window, window, m_panel));
         m_attendeesWindowController->updateIsWindowVisible(true);
         keepClearOfReadingWindows();
+        stayAboveOnceShown({ window });
         if (window)
             window->activateWindow();
     } else if (m_attendeesWindowController->getIsWindowVisible()) {
@@ -897,6 +919,7 @@ void TWMasterToolbarWindowController::toggleResultsWindow(const Notification &no
             results->hideAllTargetGradingWindows();
         } else if (!results->windowsAreVisible()) {
             results->unhideAfterReconnectWithWindowLevel(kStatusWindowLevel);
+            stayAboveOnceShown(visibleResultsWindows());
         }
         return;
     }
@@ -912,6 +935,7 @@ void TWMasterToolbarWindowController::toggleResultsWindow(const Notification &no
         keepClearOfReadingWindows();
         if (m_panel)
             m_panel->raise();
+        stayAboveOnceShown(visibleResultsWindows());
     } else
         results->hideAllResultsWindows();
 }
@@ -1292,6 +1316,8 @@ void TWMasterToolbarWindowController::unHideAll()
     if (m_panel) {
         m_panel->show();
         m_panel->raise();
+        // Mapped after the windows it hides behind, it may still be stacked under the focused one.
+        stayAboveOnceShown({ m_panel });
     }
     m_model->setHiddenWindowsOnReconnect(std::nullopt);
 }

@@ -194,6 +194,12 @@ public:
         const SessionWindowFrames &frames, const QList<QRect> &readingWindows, const QRect &available);
     // Moves the toolbar panel and the poll window off the results and attendees windows shown.
     void keepClearOfReadingWindows();
+    // Once each of windows, just shown, is on the screen: the toolbar kept clear of the reading windows again
+    // (their frames are known by then) and raised over them. The window manager stacks a window it maps above
+    // the others of its layer, the toolbar's too, so a raise made before that loses.
+    void stayAboveOnceShown(const QList<QWidget *> &windows);
+    // The results windows shown now.
+    QList<QWidget *> visibleResultsWindows() const;
     // The names the session shows for its students: the roster's (loaded as the session starts); until it is
     // in, or for a student it does not list, the announced name whole.
     const AttendeeNames &attendeeNames() const { return m_attendeeNames; }

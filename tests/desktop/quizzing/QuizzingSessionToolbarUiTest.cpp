@@ -2,6 +2,7 @@
 // session started once, the pushed events turning into participants and progress, starting and ending the
 // quiz, the socket's state table, and the base station's session stopped on every way out.
 #include "CloseBox.h"
+#include "EventSpy.h"
 #include "FloatingWindowFocus.h"
 #include "QuizzingToolbarFixture.h"
 
@@ -705,6 +706,33 @@ TEST_F(QuizzingToolbarTest, TheToolbarAndTheQuizWindowStayInSightOfTheAnswers)
     }
     EXPECT_FALSE(quiz->frameGeometry().intersects(toolbar->frameGeometry()));
     EXPECT_EQ(answers->frameGeometry(), answersOpenedAt) << "the window the instructor opened stays put";
+}
+
+// The window manager stacks a window it maps above the others of its layer: the toolbar raises itself once
+// the quiz window or the answers are on the screen, not only when asking for them.
+TEST_F(QuizzingToolbarTest, TheToolbarRaisesItselfOnceTheWindowsItOpensAreOnTheScreen)
+{
+    TWQuizzingSessionWindowController &controller = open(3);
+    QWidget *toolbar = controller.window();
+    ASSERT_TRUE(toolbar);
+    controller.updateIsQuizzingSessionWindowVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolbar));
+    int raises = 0;
+    EventSpy spy(toolbar, QEvent::ZOrderChange, [&raises] { ++raises; });
+    controller.quizzingToggle();
+    QWidget *quiz = controller.startQuizController()->window();
+    ASSERT_TRUE(quiz->isVisible());
+    ASSERT_FALSE(quiz->windowHandle()->isExposed());
+    raises = 0;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(quiz));
+    EXPECT_GE(raises, 1) << "the toolbar above the quiz window";
+
+    controller.answerAndResultsToggle();
+    QWidget *answers = controller.answersAndResultsController()->window();
+    ASSERT_TRUE(answers->isVisible());
+    raises = 0;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(answers));
+    EXPECT_GE(raises, 1) << "the toolbar above the answers";
 }
 
 TEST_F(QuizzingToolbarTest, TheToolbarTakesTheFocusOnlyWhenClicked)

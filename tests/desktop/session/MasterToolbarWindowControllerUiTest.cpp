@@ -3,6 +3,7 @@
 // through the real gateway over the simulated station (or a fake port where only the calls matter), the
 // socket's state table, and the end-of-session dialogue with its failures.
 #include "../../gateway/GatewayTestSupport.h"
+#include "EventSpy.h"
 #include "LiveSessionFixture.h"
 #include "TelemetryTestSupport.h"
 
@@ -42,7 +43,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 using namespace gatewaytest;
 using namespace std::chrono_literals;
@@ -870,6 +873,36 @@ TEST_F(FakeGatewaySessionTest, ShowingTheResultsMovesTheToolbarAndThePollWindowO
         << "the results not over the poll window";
     EXPECT_FALSE(pollWindow->frameGeometry().intersects(panel->frameGeometry()));
     EXPECT_TRUE(usable.contains(panel->frameGeometry()));
+    controller.cleanup();
+}
+
+// The window manager stacks a window it maps above the others of its layer: the toolbar raises itself once
+// the results window or the poll window is on the screen, not only when asking for them.
+TEST_F(FakeGatewaySessionTest, TheToolbarRaisesItselfOnceTheWindowsItOpensAreOnTheScreen)
+{
+    TWMasterToolbarWindowController &controller = start();
+    QWidget *panel = controller.window();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    int raises = 0;
+    EventSpy spy(panel, QEvent::ZOrderChange, [&raises] { ++raises; });
+    TWToolbarButtons *button = controller.masterToolbarView()->resultsButton();
+    button->setState(1);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kToggleResultsWindowWasPressedNotification), controller.masterToolbarView());
+    QWidget *results = controller.resultsCollectionController()->getResultsWindows().first()->window();
+    ASSERT_TRUE(results->isVisible());
+    ASSERT_FALSE(results->windowHandle()->isExposed());
+    raises = 0;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(results));
+    EXPECT_GE(raises, 1) << "the toolbar above the results window";
+
+    controller.openPollWindow();
+    QWidget *pollWindow = controller.pollingController()->window();
+    ASSERT_TRUE(pollWindow->isVisible());
+    raises = 0;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pollWindow));
+    EXPECT_GE(raises, 1) << "the toolbar above the poll window";
     controller.cleanup();
 }
 

@@ -267,3 +267,35 @@ TEST(AlertPresenterSeams, TheApplicationsPresenterIsTheRealOneUnlessReplacedOrAn
 }
 
 } // namespace
+
+// A raise or a placement against a window just shown waits for the window system to put it on the screen.
+TEST(WindowPlacementExposure, TheActionRunsOnceWhenTheWindowIsOnTheScreenAndNotAfterItsContextGoes)
+{
+    QWidget window(nullptr, Qt::Window);
+    window.setGeometry(100, 100, 200, 150);
+    window.show();
+    ASSERT_FALSE(window.windowHandle()->isExposed()) << "the exposure comes later, as on X11";
+    QObject context;
+    QObject otherChild(&context); // the context's other children are left alone
+    int first = 0;
+    int runs = 0;
+    TWWindowPlacement::whenExposed(&window, &context, [&first] { ++first; });
+    TWWindowPlacement::whenExposed(&window, &context, [&runs] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(first, 0) << "the later call replaced the action";
+    EXPECT_EQ(runs, 1);
+
+    window.hide();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(runs, 1) << "once, not at every showing";
+
+    window.hide();
+    auto gone = std::make_unique<QObject>();
+    TWWindowPlacement::whenExposed(&window, gone.get(), [&runs] { ++runs; });
+    gone.reset();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(runs, 1) << "the context is gone";
+}
