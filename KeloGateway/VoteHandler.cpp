@@ -100,7 +100,8 @@ void VoteHandler::joinEndedThreads()
     // Each has counted itself out as the last thing it does: the joins are short.
     for (Poco::Thread *thread : finished) {
         thread->join();
-        delete thread;
+        // Every gateway thread is made as a GatewayThread, and Poco's thread has no virtual destructor.
+        delete static_cast<GatewayThread *>(thread);
     }
 }
 
