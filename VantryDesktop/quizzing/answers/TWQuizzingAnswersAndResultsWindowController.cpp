@@ -969,8 +969,8 @@ void TWQuizzingAnswersAndResultsWindowController::updateFeedbackWithString(const
 
 void TWQuizzingAnswersAndResultsWindowController::textShouldEndEditing()
 {
-    // The editor loses the keys also while the window is being taken down (the program's end): the view is then
-    // no longer of its own type, so it is tested without being cast to it.
+    // The editor loses the keys also while the window is being taken down (the program's end): the view is
+    // then no longer of its own type, so it is tested without being cast to it.
     if (m_view.isNull())
         return;
     updateFeedbackWithString(m_feedbackTextView->toPlainText());
