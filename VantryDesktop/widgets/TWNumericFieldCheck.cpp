@@ -111,7 +111,10 @@ bool TWNumericFieldCheck::check()
 
 bool TWNumericFieldCheck::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field) {
+    // A field being destroyed still sends events (its focus goes, it hides) once its line edit part is gone;
+    // it is then no line edit any more, and nothing of it may be read.
+    const auto *field = qobject_cast<QLineEdit *>(watched);
+    if (field && field == parent()) {
         if (event->type() == QEvent::FocusOut) {
             // Said on the next turn of the loop: the focus also goes when the window hides or is destroyed,
             // and a label made for a window on its way out would crash it (this object goes with the field).
