@@ -77,6 +77,32 @@ QString answerWhenDismissed(const Alert &alert, Dismissal dismissal)
     return answer >= 0 && answer < titles.size() ? titles.at(answer) : u"(answer %1)"_s.arg(answer);
 }
 
+// The quiz's "End Your Session?" window dismissed one way: how often it answered Don't End, and End.
+std::pair<int, int> endConfirmationAnswers(Dismissal dismissal)
+{
+    QObject receiver;
+    int dontEnd = 0;
+    int end = 0;
+    QPointer<QDialog> window;
+    const auto confirmation = TWStartQuizWindowController::showEndConfirmation(
+        u"Quizzes cannot be restarted."_s, &receiver,
+        [&] {
+            ++dontEnd;
+            if (window)
+                window->close();
+        },
+        [&] { ++end; });
+    window = confirmation->window();
+    EXPECT_TRUE(window->isVisible());
+    if (dismissal == Dismissal::CloseBox)
+        pressCloseBox(window);
+    else
+        QTest::keyClick(window->focusWidget() != nullptr ? window->focusWidget() : window.data(),
+            dismissal == Dismissal::Escape ? Qt::Key_Escape : Qt::Key_Space);
+    EXPECT_FALSE(window->isVisible());
+    return { dontEnd, end };
+}
+
 } // namespace
 
 TEST(ApplicationAlerts, EscapeAndTheCloseBoxGiveTheAnswerThatChangesNothing)
@@ -206,54 +232,16 @@ TEST(ApplicationAlerts, SpaceWhereTheKeysStartGivesTheAnswerThatChangesNothing)
     for (const auto &[alert, unchanged] : cases)
         EXPECT_EQ(answerWhenDismissed(alert, Dismissal::Space), unchanged) << qPrintable(alert.messageText);
 
-    QObject receiver;
-    int dontEnd = 0;
-    int end = 0;
-    QPointer<QDialog> window;
-    const auto confirmation = TWStartQuizWindowController::showEndConfirmation(
-        u"Quizzes cannot be restarted."_s, &receiver,
-        [&] {
-            ++dontEnd;
-            if (window)
-                window->close();
-        },
-        [&] { ++end; });
-    window = confirmation->window();
-    ASSERT_TRUE(window->isVisible());
-    ASSERT_NE(window->focusWidget(), nullptr);
-    QTest::keyClick(window->focusWidget(), Qt::Key_Space);
-    EXPECT_EQ(dontEnd, 1);
-    EXPECT_EQ(end, 0);
+    EXPECT_EQ(endConfirmationAnswers(Dismissal::Space), std::make_pair(1, 0)) << "Space";
 }
 
 // The confirmations a live session shows in a window of their own ("End Your Session?" of a quiz): Escape and
 // the close box answer "Don't End", as the button does; a close the program asks for answers nothing.
 TEST(ApplicationAlerts, TheEndConfirmationsDismissedAnswerDontEnd)
 {
-    for (const Dismissal dismissal : { Dismissal::Escape, Dismissal::CloseBox }) {
-        QObject receiver;
-        int dontEnd = 0;
-        int end = 0;
-        QPointer<QDialog> window;
-        const auto alert = TWStartQuizWindowController::showEndConfirmation(
-            u"Quizzes cannot be restarted."_s, &receiver,
-            [&] {
-                ++dontEnd;
-                if (window)
-                    window->close();
-            },
-            [&] { ++end; });
-        window = alert->window();
-        ASSERT_TRUE(window->isVisible());
-        if (dismissal == Dismissal::Escape)
-            QTest::keyClick(
-                window->focusWidget() != nullptr ? window->focusWidget() : window.data(), Qt::Key_Escape);
-        else
-            pressCloseBox(window);
-        EXPECT_EQ(dontEnd, 1) << (dismissal == Dismissal::Escape ? "Escape" : "the close box");
-        EXPECT_EQ(end, 0);
-        EXPECT_FALSE(window->isVisible());
-    }
+    for (const Dismissal dismissal : { Dismissal::Escape, Dismissal::CloseBox })
+        EXPECT_EQ(endConfirmationAnswers(dismissal), std::make_pair(1, 0))
+            << (dismissal == Dismissal::Escape ? "Escape" : "the close box");
     QObject receiver;
     int answers = 0;
     const auto alert = TWStartQuizWindowController::showEndConfirmation(
