@@ -1,4 +1,5 @@
 #include "widgets/TWAlertWindowController.h"
+#include "widgets/TWWindowPlacement.h"
 
 #include "widgets/TWAttributedString.h"
 #include "widgets/TWClickableTextField.h"
@@ -238,7 +239,7 @@ void TWAlertWindowController::showWindow()
     m_window->adjustSize();
     if (const QScreen *screen
         = m_window->screen() != nullptr ? m_window->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = m_window->frameGeometry();
+        QRect frame = TWWindowPlacement::frameOf(m_window);
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }

@@ -174,6 +174,16 @@ QRect TWWindowPlacement::availableAreaOf(const QWidget *window)
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
+QRect TWWindowPlacement::frameOf(const QWidget *window)
+{
+    return window != nullptr ? frameHolding(window->frameGeometry(), window->geometry()) : QRect();
+}
+
+QRect TWWindowPlacement::frameHolding(const QRect &frame, const QRect &geometry)
+{
+    return frame.contains(geometry) ? frame : geometry;
+}
+
 QRect TWWindowPlacement::frameCenteredOnOpener(const QWidget *window, const QWidget *opener)
 {
     const QRect frame = window != nullptr ? window->geometry() : QRect();

@@ -39,6 +39,11 @@ public:
     static QRect frameClearOf(const QRect &frame, const QList<QRect> &obstacles, const QRect &available);
     // The usable area of the screen that window is on (or of the primary screen).
     static QRect availableAreaOf(const QWidget *window);
+    // window's place with the window system's frame around it. Qt reads the frame from the window manager's
+    // frame window, which right after the window is mapped may not hold it yet (a 1x1 frame on a loaded X
+    // server): a frame that does not hold the window is not one yet, and the window's own place stands in.
+    static QRect frameOf(const QWidget *window);
+    static QRect frameHolding(const QRect &frame, const QRect &geometry);
 
     // action runs once, when window's native window is next exposed: the window system has then put it on
     // the screen, framed and stacked. A raise or a placement against a window that was just shown loses on

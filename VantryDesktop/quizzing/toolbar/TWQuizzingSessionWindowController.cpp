@@ -415,21 +415,22 @@ void TWQuizzingSessionWindowController::keepInSightOfReadingWindows()
         { m_answersAndResultsController ? m_answersAndResultsController->window() : nullptr,
             m_attendeesWindowController ? m_attendeesWindowController->window() : nullptr })
         if (window != nullptr && window->isVisible())
-            reading.append(window->frameGeometry());
+            reading.append(TWWindowPlacement::frameOf(window));
     const auto covered = [](const QRect &frame, const QList<QRect> &others) {
         return std::any_of(
             others.begin(), others.end(), [&frame](const QRect &other) { return frame.intersects(other); });
     };
     const QRect available = TWWindowPlacement::availableAreaOf(m_panel);
-    if (covered(m_panel->frameGeometry(), reading))
-        m_panel->move(
-            TWWindowPlacement::frameClearOf(m_panel->frameGeometry(), reading, available).topLeft());
+    if (covered(TWWindowPlacement::frameOf(m_panel), reading))
+        m_panel->move(TWWindowPlacement::frameClearOf(TWWindowPlacement::frameOf(m_panel), reading, available)
+                          .topLeft());
     QWidget *quiz = m_startQuizController ? m_startQuizController->window() : nullptr;
     if (quiz == nullptr || !quiz->isVisible())
         return;
-    reading.append(m_panel->frameGeometry());
-    if (covered(quiz->frameGeometry(), reading))
-        quiz->move(TWWindowPlacement::frameClearOf(quiz->frameGeometry(), reading, available).topLeft());
+    reading.append(TWWindowPlacement::frameOf(m_panel));
+    if (covered(TWWindowPlacement::frameOf(quiz), reading))
+        quiz->move(
+            TWWindowPlacement::frameClearOf(TWWindowPlacement::frameOf(quiz), reading, available).topLeft());
 }
 
 bool TWQuizzingSessionWindowController::getIsReconnecting() const

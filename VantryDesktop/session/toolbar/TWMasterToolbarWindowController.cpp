@@ -787,9 +787,9 @@ void TWMasterToolbarWindowController::openPollWindow()
     const QRect frame
         = TWWindowFrameMemory::frameBasedFromParent(m_pollingController.get(), pollWindow, m_panel);
     const QScreen *screen = m_panel ? m_panel->screen() : nullptr;
-    pollWindow->move(m_panel && screen
-            ? pollWindowOriginBesidePanel(frame, m_panel->frameGeometry(), screen->availableGeometry())
-            : frame.topLeft());
+    pollWindow->move(m_panel && screen ? pollWindowOriginBesidePanel(
+                         frame, TWWindowPlacement::frameOf(m_panel), screen->availableGeometry())
+                                       : frame.topLeft());
     // Opened by the keys (Space or Return on the toolbar's button): the keys go on in the window it opened. A
     // click leaves the focus, and the toolbar's place above the windows, as they were.
     const auto *pressed = qobject_cast<const TWToolbarButtons *>(QApplication::focusWidget());
@@ -865,16 +865,16 @@ void TWMasterToolbarWindowController::keepClearOfReadingWindows()
 {
     QList<QRect> reading;
     for (const QWidget *window : visibleResultsWindows())
-        reading.append(window->frameGeometry());
+        reading.append(TWWindowPlacement::frameOf(window));
     if (QWidget *attendees = m_attendeesWindowController ? m_attendeesWindowController->window() : nullptr;
         attendees && attendees->isVisible())
-        reading.append(attendees->frameGeometry());
+        reading.append(TWWindowPlacement::frameOf(attendees));
     QWidget *pollWindow = m_pollingController ? m_pollingController->window() : nullptr;
     SessionWindowFrames frames;
     if (m_panel && m_panel->isVisible())
-        frames.panel = m_panel->frameGeometry();
+        frames.panel = TWWindowPlacement::frameOf(m_panel);
     if (pollWindow && pollWindow->isVisible())
-        frames.pollWindow = pollWindow->frameGeometry();
+        frames.pollWindow = TWWindowPlacement::frameOf(pollWindow);
     if (reading.isEmpty() || (frames.panel.isNull() && frames.pollWindow.isNull()))
         return;
     const SessionWindowFrames placed = framesClearOfReadingWindows(frames, reading,

@@ -144,6 +144,28 @@ TEST(WindowPlacement, AWindowKeptClearMovesToTheNearestFreePlaceOrCoversTheLeast
     EXPECT_EQ(covered.size(), QSize(151 - 40 + gap, 160 - 20 + gap));
 }
 
+// What Qt reads as a window's frame while the window manager still builds it (a 1x1 frame window under load,
+// seen as the toolbar covering the poll window it had placed itself beside) is no frame: the window's own
+// place stands in.
+TEST(WindowPlacement, AFrameThatDoesNotHoldItsWindowIsNotTakenForOne)
+{
+    const QRect panel(725, 421, 151, 159);
+    struct Case {
+        const char *what;
+        QRect frame;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { "framed by the window manager", QRect(720, 395, 161, 190), QRect(720, 395, 161, 190) },
+        { "frameless", panel, panel },
+        { "a frame window not yet sized", QRect(725, 421, 1, 1), panel },
+        { "no frame known", QRect(), panel },
+        { "a frame elsewhere", QRect(0, 0, 200, 200), panel },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TWWindowPlacement::frameHolding(c.frame, panel), c.expected) << c.what;
+}
+
 // Each alert's window, once it is up: checked, then answered.
 class AlertPresenterTest : public ::testing::Test {
 protected:
