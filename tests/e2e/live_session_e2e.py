@@ -544,6 +544,7 @@ def quit_on_signal(program, store, app):
 def end_by_signal(app, store, session, what):
     """SIGTERM, as the desktop sends at log-out: the program exits 0 within 15 s, the session ended on the
     service."""
+    signalled = time.monotonic()
     os.kill(app.pid, signal.SIGTERM)
     try:
         code = app.wait(timeout=15)
@@ -553,7 +554,8 @@ def end_by_signal(app, store, session, what):
         raise Failure(f"the program ended with {code} after SIGTERM")
     if not store.session_ended(session):
         raise Failure(f"SIGTERM left the {what} open on the service")
-    print(f"e2e: SIGTERM ended the {what} on the service and the program exited 0", flush=True)
+    print(f"e2e: SIGTERM ended the {what} on the service and the program exited 0, "
+          f"{time.monotonic() - signalled:.2f} s after the signal", flush=True)
 
 
 def main_of(run, prefix, doc):

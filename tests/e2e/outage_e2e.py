@@ -267,12 +267,15 @@ def run_leave(program_path, folder, log):
         # Left, then the program quits before the service is back: the next start sends them.
         program.wait_visible("the dashboard", text="Start Polling Session", **{"class": "QPushButton"})
         question, session = leave_during_outage(program, store, station, port, folder, 2000)
+        signalled = time.monotonic()
         os.kill(run.app.pid, signal.SIGTERM)
         try:
             if run.app.wait(timeout=15) != 0:
                 raise Failure("the program did not end cleanly after SIGTERM")
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end within 15 s of SIGTERM")
+        print(f"e2e: SIGTERM during the outage ended the program {time.monotonic() - signalled:.2f} s after the "
+              "signal", flush=True)
         program.close()
         start_outage(port, 0)
         time.sleep(2.0)
