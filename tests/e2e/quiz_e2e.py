@@ -150,18 +150,24 @@ def show_question(program, number):
     wait_for(f"question {number} in the answers-and-results window", there)
 
 
-def watch_arrivals(program, expected_total):
-    """The first question's graph grows while the window is open, as the answers arrive; returns the totals seen."""
+def watch_arrivals(program, expected_total, clickers_answer):
+    """The first question's graph grows while the window is open, as the answers arrive: it is read before the
+    clickers answer (the devices may all have answered by then, the clickers not), and then until it holds every
+    answer. Returns what clickers_answer returns."""
     show_question(program, 1)
-    seen = []
+    seen = [sum(shown(program)[1].values())]
+    if seen[0] >= expected_total:
+        raise Failure(f"question 1's graph shows {seen[0]} answers before the clickers answered")
+    answered = clickers_answer()
 
     def grown():
         total = sum(shown(program)[1].values())
-        if not seen or seen[-1] != total:
+        if seen[-1] != total:
             seen.append(total)
-        return len(seen) >= 3 and seen[-1] == expected_total
+        return seen[-1] == expected_total
     wait_for(f"question 1's graph to grow to {expected_total} answers", grown, timeout=60)
     print(f"e2e: question 1's graph grew live: {seen}", flush=True)
+    return answered
 
 
 def read_answers(program, store, questions, expected_total):
@@ -225,9 +231,8 @@ def run(program_path, folder, log):
         program.click("the toolbar's ANSWERS & RESULTS button", name="expandedAnswerAndResultsButton")
         program.wait_visible("the answers-and-results window", name="graphView", within=WINDOW)
         check_in_sight(program)
-        cast, _ = clickers_answer(station, run.port, folder)
         expected = harness.CLASS_SIZE + len(CLICKERS)
-        watch_arrivals(program, expected)
+        cast, _ = watch_arrivals(program, expected, lambda: clickers_answer(station, run.port, folder))
         shown_counts = read_answers(program, store, questions, expected)
         check_clickers(store, questions, cast)
 
