@@ -59,10 +59,9 @@ protected:
     std::optional<QJsonObject> saveAndWait()
     {
         m_controller->save();
-        if (service().requests(u"POST"_s, kUpdatePath).isEmpty()) {
-            waitUntil([this] { return !service().requests(u"POST"_s, kUpdatePath).isEmpty(); },
-                std::chrono::milliseconds(300));
-        }
+        // A save that sends turns the controls off until the service answers; a refused one sends nothing.
+        if (!m_controller->saveButton()->isEnabled())
+            waitUntil([this] { return !service().requests(u"POST"_s, kUpdatePath).isEmpty(); });
         const auto requests = service().requests(u"POST"_s, kUpdatePath);
         if (requests.isEmpty())
             return std::nullopt;
