@@ -49,6 +49,14 @@ public:
             return;
         QStyledItemDelegate::setModelData(editor, model, index);
     }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        // Answers arriving reload the table while an entry is open: what was typed stays until it is taken
+        // or given up.
+        if (auto *field = qobject_cast<QLineEdit *>(editor); field && field->isModified())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override

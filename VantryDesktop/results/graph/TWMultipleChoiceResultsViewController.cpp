@@ -154,12 +154,20 @@ void TWMultipleChoiceResultsViewController::updateGraph()
     m_unmatchedAnswersLabel->setVisible(!unmatched.isEmpty());
     for (int i = 0; i < int(buckets.size()); ++i)
         m_graphView->setCorrect(buckets[size_t(i)].isCorrect(), i);
+    // New answers leave the points as they are: a field with the same text is not set (and redrawn) again,
+    // and an entry typed and not yet taken (or refused, its reason shown) stays as typed. Another question
+    // shows its own points.
+    const KeloQuestionV5Ptr question = adapter.question();
+    const std::optional<VantryID> questionId = question ? question->identifier() : std::nullopt;
+    const bool sameQuestion = question
+        && (question == m_scoreFieldsQuestion.lock()
+            || (questionId && questionId == m_scoreFieldsQuestionId));
+    m_scoreFieldsQuestion = question;
+    m_scoreFieldsQuestionId = questionId;
     for (qsizetype i = 0; i < labels.size(); ++i) {
         QLineEdit *field = m_answerScoresFieldsView->answerTextFields().value(labels[i]);
-        // New answers leave the points as they are: a field with the same text is not set (and redrawn)
-        // again.
         const QString score = buckets[size_t(i)].scoreString();
-        if (!field || field->text() == score)
+        if (!field || field->text() == score || (sameQuestion && field->isModified()))
             continue;
         field->setText(score);
     }
@@ -197,6 +205,8 @@ void TWMultipleChoiceResultsViewController::controlTextDidEndEditing(QLineEdit *
     const QString response = m_answerScoresFieldsView->answerTextFields().key(field);
     if (response.isEmpty())
         return;
+    // Taken: the stored points show from the next update on.
+    field->setModified(false);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreResponseNotification), this,
         { { QString::fromLatin1(kQuestionIndexKey), questionIndex() },
             { QString::fromLatin1(kScoreKey),

@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class TWGraphView;
@@ -60,6 +63,10 @@ private:
     TWTextFieldsView *m_answerScoresFieldsView = nullptr;
     QLabel *m_unmatchedAnswersLabel = nullptr;
     TWNumericInputFormatter *m_pointsFormatter = nullptr;
+    // The question whose points the fields show (the same record, or one with its identifier): an entry typed
+    // for it stays while its answers arrive.
+    std::weak_ptr<KeloQuestionV5> m_scoreFieldsQuestion;
+    std::optional<VantryID> m_scoreFieldsQuestionId;
     Observation m_gradableObservation;
     QList<QMetaObject::Connection> m_fieldConnections;
 };

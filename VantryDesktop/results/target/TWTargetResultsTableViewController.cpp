@@ -117,7 +117,10 @@ void TWTargetResultsTableViewController::reloadData()
                 field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
             m_tableView->setCellWidget(row, PointsColumn, field);
         }
-        field->setText(m_pointsFormatter->stringFromNumber(adapter->points()));
+        // An entry typed and not yet taken (or refused, with its reason shown) stays as typed while answers
+        // arriving reload the table; it goes once it is taken, or once its row shows another category.
+        if (!field->isModified() || field->objectName() != adapter->identifier())
+            field->setText(m_pointsFormatter->stringFromNumber(adapter->points()));
         field->setRow(row);
         field->setObjectName(adapter->identifier());
     }
@@ -175,6 +178,8 @@ void TWTargetResultsTableViewController::controlTextDidEndEditing(TWIndexTextFie
         correct = *entered;
     else if (identifier == QLatin1String(kTargetScoreIncorrectKey))
         incorrect = *entered;
+    // Taken: the stored points show from the next reload on.
+    field->setModified(false);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreTargetResponseNotification), this,
         { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
             { QString::fromLatin1(kScoresKey),

@@ -206,6 +206,32 @@ TEST(MultipleChoiceResultsUiTest, PointsTypedAreTakenAsTypedOrRefusedWithTheReas
     EXPECT_DOUBLE_EQ(scores.posts[0].value(u"score"_s).toDouble(), 4.5);
 }
 
+// New answers redraw the chart: a points entry typed and not yet taken (or refused) stays as typed; another
+// question shows its own points.
+TEST(MultipleChoiceResultsUiTest, NewAnswersKeepAPointsEntryAsTypedUntilItIsTaken)
+{
+    MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 1 } })),
+        answered(kQuestionTypeMulti, buckets({ { u"b"_s, 2 } })) });
+    QLineEdit *field = mc.field(u"b"_s);
+    const QString stored = field->text();
+    for (const QString &typed : { u"-3"_s, u"2.5"_s }) {
+        field->clear();
+        QTest::keyClicks(field, typed);
+        mc.view.updateGraph();
+        EXPECT_EQ(field->text(), typed) << "typed, and answers arrive";
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+    mc.results.setSelectedQuestionIndex(1);
+    mc.view.updateGraph();
+    mc.results.setSelectedQuestionIndex(0);
+    mc.view.updateGraph();
+    EXPECT_EQ(field->text(), stored) << "taken: the stored points show again";
+    QTest::keyClicks(field, u"-3"_s);
+    mc.results.setSelectedQuestionIndex(1);
+    mc.view.updateGraph();
+    EXPECT_EQ(field->text(), stored) << "another question shows its own points";
+}
+
 TEST(MultipleChoiceResultsUiTest, BarsOfAQuestionThatCannotBeGradedTakeNoClicks)
 {
     MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 10 } })) });
@@ -419,6 +445,35 @@ TEST(GeneralAnswerResultsUiTest, ClickingAnotherRowKeepsARefusedPointsEntryWithI
         QTest::keyClick(editor, Qt::Key_Escape);
         QCoreApplication::processEvents();
         EXPECT_EQ(view->indexWidget(cell), nullptr);
+    }
+}
+
+// Answers arriving reload the table while a points entry is open: what was typed stays, refused or not yet
+// taken.
+TEST(GeneralAnswerResultsUiTest, AReloadKeepsAnOpenPointsEntryAsTyped)
+{
+    GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })) });
+    table.view.resize(420, 300);
+    table.view.show();
+    table.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table.view));
+    QTableView *view = table.view.tableView();
+    const QModelIndex cell = table.view.model()->index(0, TWGeneralAnswerResultsViewModel::PointsColumn);
+    for (const QString &typed : { u"-3"_s, u"2.5"_s }) {
+        SCOPED_TRACE(typed.toStdString());
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kReloadGeneralAnswerTableNotification));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(editor.isNull());
+        EXPECT_EQ(editor->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -118,6 +120,30 @@ TEST(TargetResultsTableUiTest, PointsEntrySendsAllThreeScoresAndAnEmptyEntryIsIg
     t.table.controlTextDidEndEditing(incorrect);
     EXPECT_EQ(scores.posts.size(), 1);
     EXPECT_EQ(incorrect->text(), u"1"_s);
+}
+
+// Answers arriving reload the table: an entry typed and not yet taken (or refused) stays as typed; once
+// taken, the stored points show again.
+TEST(TargetResultsTableUiTest, AReloadKeepsWhatIsTypedUntilItIsTaken)
+{
+    TargetTable t({ targetQuestion(4, 1, true, { { u"Ungraded"_s, 0.5 } }) });
+    Listener scores(kScoreTargetResponseNotification);
+    TWIndexTextField *correct = t.table.pointsField(0);
+    ASSERT_NE(correct, nullptr);
+    const QString stored = correct->text();
+    for (const QString &typed : { u"-3"_s, u"6"_s }) {
+        SCOPED_TRACE(typed.toStdString());
+        correct->selectAll();
+        QTest::keyClicks(correct, typed);
+        t.table.updateTargetResults();
+        ASSERT_EQ(t.table.pointsField(0), correct);
+        EXPECT_EQ(correct->text(), typed);
+    }
+    t.table.controlTextDidEndEditing(correct);
+    ASSERT_EQ(scores.posts.size(), 1);
+    t.table.updateTargetResults();
+    EXPECT_EQ(correct->text(), stored)
+        << "taken: the table shows the stored points until the service's answer";
 }
 
 TEST(TWTextFieldsViewUiTest, FieldsStartAtFiftyAndCentreOnTheViewsWidth)
