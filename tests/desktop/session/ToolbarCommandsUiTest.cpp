@@ -573,43 +573,53 @@ TEST_F(ToolbarCommandsTest, TheSessionComingBackWhileTheLeaveQuestionIsUpClosesI
 // goes only once its question has returned (its Cancel waits on the question in a nested event loop).
 TEST_F(ToolbarCommandsTest, TheReconnectFailingWhileTheLeaveQuestionIsUpKeepsThePanelUntilTheQuestionReturns)
 {
-    m_gateway.setPendingVotes(14);
     service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
-    TWMasterToolbarWindowController &controller = quietStart();
-    const QString session = sessionText();
-    controller.setReconnectPatience(0ms);
-    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
-    const QPointer<TWReconnectSessionWindowController> panel = controller.reconnectingWindow();
-    ASSERT_NE(panel, nullptr);
-    TWAlertPresenter presenter;
-    ScopedCurrent<AlertPresenter> realAlerts(&presenter);
-    QStringList asked;
-    bool panelOutlivedTheFailure = false;
-    bool closedByItself = false;
-    presenter.setShownHandler([&](QDialog *alert) {
-        asked.append(alert->findChild<QLabel *>(u"titleLabel"_s)->text());
-        if (asked.size() > 1) {
-            alert->reject(); // "Lost Network Connection": OK
-            return;
-        }
-        const QPointer<QDialog> window(alert);
-        controller.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
-        // What the question's own event loop runs next: the deletions the failure asked for.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        panelOutlivedTheFailure = !panel.isNull();
-        closedByItself = !window || !window->isVisible();
-    });
-    panel->cancelButton()->click();
-    EXPECT_TRUE(panelOutlivedTheFailure) << "the panel went while its Cancel still waited on its question";
-    EXPECT_TRUE(closedByItself) << "the question outlived the reconnect it asked about";
-    ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
-    EXPECT_EQ(asked.first(), u"14 clicker votes are still waiting for the service."_s);
-    EXPECT_EQ(asked.last(), QString::fromLatin1(kLostNetworkConnectionMessage));
-    EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
-    EXPECT_EQ(m_gateway.calls().count(u"sessionLeave"_s), 1) << m_gateway.calls().join(u'|').toStdString();
-    EXPECT_TRUE(isClosed());
-    EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
-    EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+    for (const bool byCloseButton : { false, true }) {
+        SCOPED_TRACE(byCloseButton ? "title bar's close button" : "Cancel");
+        m_gateway.clearCalls();
+        m_gateway.setPendingVotes(14);
+        TWMasterToolbarWindowController &controller = quietStart();
+        const QString session = sessionText();
+        controller.setReconnectPatience(0ms);
+        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+        const QPointer<TWReconnectSessionWindowController> panel = controller.reconnectingWindow();
+        ASSERT_NE(panel, nullptr);
+        TWAlertPresenter presenter;
+        ScopedCurrent<AlertPresenter> realAlerts(&presenter);
+        QStringList asked;
+        bool panelOutlivedTheFailure = false;
+        bool closedByItself = false;
+        presenter.setShownHandler([&](QDialog *alert) {
+            asked.append(alert->findChild<QLabel *>(u"titleLabel"_s)->text());
+            if (asked.size() > 1) {
+                alert->reject(); // "Lost Network Connection": OK
+                return;
+            }
+            const QPointer<QDialog> window(alert);
+            controller.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
+            // What the question's own event loop runs next: the deletions the failure asked for.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            panelOutlivedTheFailure = !panel.isNull();
+            closedByItself = !window || !window->isVisible();
+        });
+        if (byCloseButton)
+            panel->window()->close();
+        else
+            panel->cancelButton()->click();
+        EXPECT_TRUE(panelOutlivedTheFailure)
+            << "the panel went while its Cancel still waited on its question";
+        EXPECT_TRUE(closedByItself) << "the question outlived the reconnect it asked about";
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+        EXPECT_EQ(asked.first(), u"14 clicker votes are still waiting for the service."_s);
+        EXPECT_EQ(asked.last(), QString::fromLatin1(kLostNetworkConnectionMessage));
+        EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
+        EXPECT_EQ(m_gateway.calls().count(u"sessionLeave"_s), 1)
+            << m_gateway.calls().join(u'|').toStdString();
+        EXPECT_TRUE(isClosed());
+        EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+        EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+        m_controller.reset();
+    }
     m_gateway.setPendingVotes(0);
 }
 
