@@ -85,6 +85,25 @@ protected:
 
     TWPollViewModel *pollModel() const { return m_controller->pollingController()->model(); }
 
+    // A session whose socket dropped while the station holds votes: its reconnect panel is up.
+    TWMasterToolbarWindowController &reconnectingWithVotesHeld(int votes)
+    {
+        m_gateway.clearCalls();
+        m_gateway.setPendingVotes(votes);
+        TWMasterToolbarWindowController &controller = quietStart();
+        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+        return controller;
+    }
+
+    // The instructor gives the reconnect up with the panel's Cancel, or its title bar's close button.
+    static void giveUpReconnect(TWReconnectSessionWindowController *panel, bool byCloseButton)
+    {
+        if (byCloseButton)
+            panel->window()->close();
+        else
+            panel->cancelButton()->click();
+    }
+
     void showResults(TWMasterToolbarWindowController &controller)
     {
         controller.masterToolbarView()->resultsButton()->setState(1);
@@ -524,11 +543,8 @@ TEST_F(ToolbarCommandsTest, TheSessionComingBackWhileTheLeaveQuestionIsUpClosesI
 {
     for (const bool byCloseButton : { false, true }) {
         SCOPED_TRACE(byCloseButton ? "title bar's close button" : "Cancel");
-        m_gateway.clearCalls();
-        m_gateway.setPendingVotes(14);
-        TWMasterToolbarWindowController &controller = quietStart();
+        TWMasterToolbarWindowController &controller = reconnectingWithVotesHeld(14);
         const QString session = sessionText();
-        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
         const QPointer<TWReconnectSessionWindowController> panel = controller.reconnectingWindow();
         ASSERT_NE(panel, nullptr);
         TWAlertPresenter presenter;
@@ -546,10 +562,7 @@ TEST_F(ToolbarCommandsTest, TheSessionComingBackWhileTheLeaveQuestionIsUpClosesI
             if (window && window->isVisible())
                 window->findChild<QPushButton *>(u"alternateButton"_s)->click();
         });
-        if (byCloseButton)
-            panel->window()->close();
-        else
-            panel->cancelButton()->click();
+        giveUpReconnect(panel, byCloseButton);
         EXPECT_EQ(asked, u"14 clicker votes are still waiting for the service."_s);
         EXPECT_TRUE(closedByItself) << "the question outlived the outage it asked about";
         EXPECT_FALSE(controller.isCleanedUp());
@@ -576,12 +589,9 @@ TEST_F(ToolbarCommandsTest, TheReconnectFailingWhileTheLeaveQuestionIsUpKeepsThe
     service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
     for (const bool byCloseButton : { false, true }) {
         SCOPED_TRACE(byCloseButton ? "title bar's close button" : "Cancel");
-        m_gateway.clearCalls();
-        m_gateway.setPendingVotes(14);
-        TWMasterToolbarWindowController &controller = quietStart();
+        TWMasterToolbarWindowController &controller = reconnectingWithVotesHeld(14);
         const QString session = sessionText();
         controller.setReconnectPatience(0ms);
-        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
         const QPointer<TWReconnectSessionWindowController> panel = controller.reconnectingWindow();
         ASSERT_NE(panel, nullptr);
         TWAlertPresenter presenter;
@@ -602,10 +612,7 @@ TEST_F(ToolbarCommandsTest, TheReconnectFailingWhileTheLeaveQuestionIsUpKeepsThe
             panelOutlivedTheFailure = !panel.isNull();
             closedByItself = !window || !window->isVisible();
         });
-        if (byCloseButton)
-            panel->window()->close();
-        else
-            panel->cancelButton()->click();
+        giveUpReconnect(panel, byCloseButton);
         EXPECT_TRUE(panelOutlivedTheFailure)
             << "the panel went while its Cancel still waited on its question";
         EXPECT_TRUE(closedByItself) << "the question outlived the reconnect it asked about";
