@@ -598,27 +598,34 @@ TEST_F(VoteBatchTest, AStationPulledOutDuringAnOutageLeavesItsVotesWithTheVoteHa
     }
 }
 
-// The station pulled out and plugged in again during an outage, then the same session started again (the
-// service pushes it once it answers): the vote handler that holds what the station took goes on with it, and
-// the batch waiting to be posted again is stored, never given up as a stop would.
-TEST_F(VoteBatchTest, TheSameSessionStartedAgainAfterTheStationCameBackGoesOnWithItsVotes)
+// The station pulled out during an outage, then the same session started again once the service answers (it
+// pushes the session again; a quiz starts the station's session whatever the plug state), with the station
+// plugged in again or still out: the vote handler that holds what the station took goes on with it, and the
+// batch waiting to be posted again is stored, never given up as a stop would.
+TEST_F(VoteBatchTest, TheSameSessionStartedAgainAfterTheStationWasPulledOutGoesOnWithItsVotes)
 {
-    VoteReceiver receiver(repeated("503", 3));
-    const int notCounted = API_votesNotCounted();
-    const int maybeNotCounted = API_votesMaybeNotCounted();
-    startAndCastTwoVotes(receiver);
-    ASSERT_TRUE(receiver.waitForBodies(2)) << "refused: the batch waits to be posted again";
-    movira_control_unplug();
-    EXPECT_FALSE(API_isGatewayConnected());
-    movira_control_plug();
-    startSession(receiver.server());
-    EXPECT_EQ(API_pendingVotes(), 2) << "still held, by the same handler";
-    ASSERT_TRUE(waitForCount(&API_pendingVotes, 0));
-    EXPECT_EQ(API_votesNotCounted(), notCounted);
-    EXPECT_EQ(API_votesMaybeNotCounted(), maybeNotCounted);
-    EXPECT_EQ(receiver.bodies().size(), 4u) << "posted again until the service took it";
-    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b" }));
-    API_sessionStop();
+    for (const bool pluggedAgain : { true, false }) {
+        SCOPED_TRACE(pluggedAgain ? "plugged in again" : "still pulled out");
+        resetGateway();
+        movira_control_plug();
+        VoteReceiver receiver(repeated("503", 3));
+        const int notCounted = API_votesNotCounted();
+        const int maybeNotCounted = API_votesMaybeNotCounted();
+        startAndCastTwoVotes(receiver);
+        ASSERT_TRUE(receiver.waitForBodies(2)) << "refused: the batch waits to be posted again";
+        movira_control_unplug();
+        EXPECT_FALSE(API_isGatewayConnected());
+        if (pluggedAgain)
+            movira_control_plug();
+        ASSERT_EQ(API_sessionStart(2, "S", "C", "AB", receiver.server().c_str(), nullptr), 1);
+        EXPECT_EQ(API_pendingVotes(), 2) << "still held, by the same handler";
+        ASSERT_TRUE(waitForCount(&API_pendingVotes, 0));
+        EXPECT_EQ(API_votesNotCounted(), notCounted);
+        EXPECT_EQ(API_votesMaybeNotCounted(), maybeNotCounted);
+        EXPECT_EQ(receiver.bodies().size(), 4u) << "posted again until the service took it";
+        EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b" }));
+        API_sessionStop();
+    }
 }
 
 // What a session's stop does with the votes the service has not answered: a post in progress is followed to
