@@ -332,12 +332,19 @@ int API_sessionStart(int sessionType, const char *sessionId, const char *session
             m_sessionActive = true;
             if (!m_stationConnected)
                 API_isGatewayConnected();
-            shutdownVoteHandler();
-            auto *handler = new VoteHandler(
-                m_sessionType, m_sessionId, m_sessionOther, m_serverURL, g_clickerMessage_callback);
-            g_voteHandler = handler;
-            handler->setQuestion(nullptr, m_questionType);
-            handler->start();
+            // The same session again (a station pulled out and plugged in again, the session pushed once
+            // more after a reconnect): its handler still holds what the station took, maybe a batch waiting
+            // to be posted again, and goes on with it. Stopping it would give those votes up.
+            if (g_voteHandler == nullptr
+                || !g_voteHandler->serves(
+                    m_sessionType, m_sessionId, m_sessionOther, m_serverURL, g_clickerMessage_callback)) {
+                shutdownVoteHandler();
+                auto *handler = new VoteHandler(
+                    m_sessionType, m_sessionId, m_sessionOther, m_serverURL, g_clickerMessage_callback);
+                g_voteHandler = handler;
+                handler->setQuestion(nullptr, m_questionType);
+                handler->start();
+            }
         }
         if (m_stationConnected && !m_stationOpen)
             openStation();

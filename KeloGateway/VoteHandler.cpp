@@ -458,6 +458,13 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
     }
 }
 
+bool VoteHandler::serves(int sessionType, const std::string &sessionId, const std::string &sessionOther,
+    const std::string &server, ClickerMessageCallback clickerMessageCallback) const
+{
+    return m_sessionType == sessionType && m_sessionId == sessionId && m_sessionOther == sessionOther
+        && m_server == server && m_clickerMessageCallback == clickerMessageCallback;
+}
+
 long VoteHandler::leave()
 {
     // Waits for a pass the vote thread has taken to be registered among the unanswered, so that it is

@@ -69,6 +69,9 @@ public:
 
     // Starts the vote thread (once).
     void start();
+    // Whether this handler posts the votes of that session, to that server, as a start with these would.
+    bool serves(int sessionType, const std::string &sessionId, const std::string &sessionOther,
+        const std::string &server, ClickerMessageCallback clickerMessageCallback) const;
     // Asks the thread to end after its current pass and releases the caller's reference;
     // doesn't wait. The caller must not use the handler afterwards.
     void shutdown();

@@ -90,6 +90,16 @@ protected:
         ASSERT_TRUE(receiver.waitForBodies(attempts + 1));
     }
 
+    // A session whose question took the votes "a" and "b"; the vote thread posts them.
+    static void startAndCastTwoVotes(const VoteReceiver &receiver)
+    {
+        startSession(receiver.server());
+        API_pollStart("S", "Q1", 1);
+        injectAndDeliver(
+            { movira_control_make_vote(1, kRemote, "a"), movira_control_make_vote(2, kRemote, "b") });
+        API_pollStop();
+    }
+
     // Makes the vote thread post one vote and stay blocked in that post (the receiver
     // holds its reply) until release(1): what is queued meanwhile leaves in one pass.
     static void holdTheVoteThread(const VoteReceiver &receiver)
@@ -588,6 +598,36 @@ TEST_F(VoteBatchTest, AStationPulledOutDuringAnOutageLeavesItsVotesWithTheVoteHa
     }
 }
 
+// The station pulled out during an outage, then the same session started again once the service answers (it
+// pushes the session again; a quiz starts the station's session whatever the plug state), with the station
+// plugged in again or still out: the vote handler that holds what the station took goes on with it, and the
+// batch waiting to be posted again is stored, never given up as a stop would.
+TEST_F(VoteBatchTest, TheSameSessionStartedAgainAfterTheStationWasPulledOutGoesOnWithItsVotes)
+{
+    for (const bool pluggedAgain : { true, false }) {
+        SCOPED_TRACE(pluggedAgain ? "plugged in again" : "still pulled out");
+        resetGateway();
+        movira_control_plug();
+        VoteReceiver receiver(repeated("503", 3));
+        const int notCounted = API_votesNotCounted();
+        const int maybeNotCounted = API_votesMaybeNotCounted();
+        startAndCastTwoVotes(receiver);
+        ASSERT_TRUE(receiver.waitForBodies(2)) << "refused: the batch waits to be posted again";
+        movira_control_unplug();
+        EXPECT_FALSE(API_isGatewayConnected());
+        if (pluggedAgain)
+            movira_control_plug();
+        ASSERT_EQ(API_sessionStart(2, "S", "C", "AB", receiver.server().c_str(), nullptr), 1);
+        EXPECT_EQ(API_pendingVotes(), 2) << "still held, by the same handler";
+        ASSERT_TRUE(waitForCount(&API_pendingVotes, 0));
+        EXPECT_EQ(API_votesNotCounted(), notCounted);
+        EXPECT_EQ(API_votesMaybeNotCounted(), maybeNotCounted);
+        EXPECT_EQ(receiver.bodies().size(), 4u) << "posted again until the service took it";
+        EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b" }));
+        API_sessionStop();
+    }
+}
+
 // What a session's stop does with the votes the service has not answered: a post in progress is followed to
 // its answer (the votes are "finishing" until then), and what is given up counts as not stored when every
 // post of it was answered so, or as maybe not stored when a post got no reply. Each vote lands in one count,
@@ -613,11 +653,7 @@ TEST_F(VoteBatchTest, AStopFollowsThePostInProgressAndCountsWhatItGivesUpOnce)
         VoteReceiver receiver(c.replies);
         const int notCounted = API_votesNotCounted();
         const int maybeNotCounted = API_votesMaybeNotCounted();
-        startSession(receiver.server());
-        API_pollStart("S", "Q1", 1);
-        injectAndDeliver(
-            { movira_control_make_vote(1, kRemote, "a"), movira_control_make_vote(2, kRemote, "b") });
-        API_pollStop();
+        startAndCastTwoVotes(receiver);
         ASSERT_TRUE(receiver.waitForBodies(held ? 1 : 2));
         API_sessionStop();
         EXPECT_EQ(API_pendingVotes(), 0) << "no session runs";

@@ -76,8 +76,11 @@ bool TWReconnectSessionWindowController::confirmCancel()
     // The question runs in a nested event loop: the socket may open again meanwhile, or the session end,
     // and the session then lets this panel go. Its question no longer applies, and closes; the panel goes
     // once the question has returned here (see letGo).
-    auto *question = new QObject(this);
-    m_cancelQuestion = question;
+    // A close that comes while the question is up (the reconnect gave up) asks under the same question: the
+    // outer Cancel still waits on it, and the panel must stay until that one has returned.
+    if (m_isAskingToCancel)
+        return m_confirmCancel() && !m_isReconnectSuceeded && !m_canceled && !m_isLetGo;
+    m_cancelQuestion = new QObject(this);
     m_isAskingToCancel = true;
     const bool confirmed = m_confirmCancel();
     m_isAskingToCancel = false;

@@ -85,6 +85,25 @@ protected:
 
     TWPollViewModel *pollModel() const { return m_controller->pollingController()->model(); }
 
+    // A session whose socket dropped while the station holds votes: its reconnect panel is up.
+    TWMasterToolbarWindowController &reconnectingWithVotesHeld(int votes)
+    {
+        m_gateway.clearCalls();
+        m_gateway.setPendingVotes(votes);
+        TWMasterToolbarWindowController &controller = quietStart();
+        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+        return controller;
+    }
+
+    // The instructor gives the reconnect up with the panel's Cancel, or its title bar's close button.
+    static void giveUpReconnect(TWReconnectSessionWindowController *panel, bool byCloseButton)
+    {
+        if (byCloseButton)
+            panel->window()->close();
+        else
+            panel->cancelButton()->click();
+    }
+
     void showResults(TWMasterToolbarWindowController &controller)
     {
         controller.masterToolbarView()->resultsButton()->setState(1);
@@ -524,11 +543,8 @@ TEST_F(ToolbarCommandsTest, TheSessionComingBackWhileTheLeaveQuestionIsUpClosesI
 {
     for (const bool byCloseButton : { false, true }) {
         SCOPED_TRACE(byCloseButton ? "title bar's close button" : "Cancel");
-        m_gateway.clearCalls();
-        m_gateway.setPendingVotes(14);
-        TWMasterToolbarWindowController &controller = quietStart();
+        TWMasterToolbarWindowController &controller = reconnectingWithVotesHeld(14);
         const QString session = sessionText();
-        controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
         const QPointer<TWReconnectSessionWindowController> panel = controller.reconnectingWindow();
         ASSERT_NE(panel, nullptr);
         TWAlertPresenter presenter;
@@ -546,10 +562,7 @@ TEST_F(ToolbarCommandsTest, TheSessionComingBackWhileTheLeaveQuestionIsUpClosesI
             if (window && window->isVisible())
                 window->findChild<QPushButton *>(u"alternateButton"_s)->click();
         });
-        if (byCloseButton)
-            panel->window()->close();
-        else
-            panel->cancelButton()->click();
+        giveUpReconnect(panel, byCloseButton);
         EXPECT_EQ(asked, u"14 clicker votes are still waiting for the service."_s);
         EXPECT_TRUE(closedByItself) << "the question outlived the outage it asked about";
         EXPECT_FALSE(controller.isCleanedUp());
@@ -563,6 +576,55 @@ TEST_F(ToolbarCommandsTest, TheSessionComingBackWhileTheLeaveQuestionIsUpClosesI
         EXPECT_FALSE(m_kept.isWatching(session));
         EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
         EXPECT_TRUE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).isEmpty());
+        m_controller.reset();
+    }
+    m_gateway.setPendingVotes(0);
+}
+
+// The reconnect gives up while the question about the held votes is up: the panel closes without a second
+// question and the station's votes are kept for the service, and the question closes by itself; the panel
+// goes only once its question has returned (its Cancel waits on the question in a nested event loop).
+TEST_F(ToolbarCommandsTest, TheReconnectFailingWhileTheLeaveQuestionIsUpKeepsThePanelUntilTheQuestionReturns)
+{
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
+    for (const bool byCloseButton : { false, true }) {
+        SCOPED_TRACE(byCloseButton ? "title bar's close button" : "Cancel");
+        TWMasterToolbarWindowController &controller = reconnectingWithVotesHeld(14);
+        const QString session = sessionText();
+        controller.setReconnectPatience(0ms);
+        const QPointer<TWReconnectSessionWindowController> panel = controller.reconnectingWindow();
+        ASSERT_NE(panel, nullptr);
+        TWAlertPresenter presenter;
+        ScopedCurrent<AlertPresenter> realAlerts(&presenter);
+        QStringList asked;
+        bool panelOutlivedTheFailure = false;
+        bool closedByItself = false;
+        presenter.setShownHandler([&](QDialog *alert) {
+            asked.append(alert->findChild<QLabel *>(u"titleLabel"_s)->text());
+            if (asked.size() > 1) {
+                alert->reject(); // "Lost Network Connection": OK
+                return;
+            }
+            const QPointer<QDialog> window(alert);
+            controller.socketDidChangeState(VantrySocketState::Error, VantrySocketState::Reconnecting);
+            // What the question's own event loop runs next: the deletions the failure asked for.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            panelOutlivedTheFailure = !panel.isNull();
+            closedByItself = !window || !window->isVisible();
+        });
+        giveUpReconnect(panel, byCloseButton);
+        EXPECT_TRUE(panelOutlivedTheFailure)
+            << "the panel went while its Cancel still waited on its question";
+        EXPECT_TRUE(closedByItself) << "the question outlived the reconnect it asked about";
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+        EXPECT_EQ(asked.first(), u"14 clicker votes are still waiting for the service."_s);
+        EXPECT_EQ(asked.last(), QString::fromLatin1(kLostNetworkConnectionMessage));
+        EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
+        EXPECT_EQ(m_gateway.calls().count(u"sessionLeave"_s), 1)
+            << m_gateway.calls().join(u'|').toStdString();
+        EXPECT_TRUE(isClosed());
+        EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+        EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
         m_controller.reset();
     }
     m_gateway.setPendingVotes(0);
