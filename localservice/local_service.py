@@ -797,10 +797,10 @@ def export_file(store, course_id, session_ids, fmt):
     if fmt in ("csv", "tsv", "lms"):
         header, rows = gradebook_rows(store, course_id, session_ids)
         # Names, e-mails, student and clicker ids and session names are the instructor's and students' own
-        # text: none of it reaches a spreadsheet as a formula. The label of a student without a name is the
-        # program's own and stays as the program lists it.
+        # text: none of it reaches a spreadsheet as a formula. Nor does the label of a student without a name,
+        # whose leading "--" a spreadsheet would take for one (#NAME?).
         header = [spreadsheet_text(h) for h in header]
-        rows = [[c if c == NOT_REGISTERED else spreadsheet_text(c) for c in r[:5]] + r[5:] for r in rows]
+        rows = [[spreadsheet_text(c) for c in r[:5]] + r[5:] for r in rows]
         if fmt == "lms":
             header = ["Student id", "E-mail", "Total"]
             rows = [[r[3], r[2], f"{sum(float(x) for x in r[5:]):g}"] for r in rows]

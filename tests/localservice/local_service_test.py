@@ -776,7 +776,7 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual(status, 200, data)
         rows = list(csv.reader(io.StringIO(data.decode())))[1:]
         self.assertEqual(len(rows), len(roster))
-        self.assertEqual(rows[-1][0:2], ["-- Not Registered --", ""])
+        self.assertEqual(rows[-1][0:2], ["'-- Not Registered --", ""])
         self.assertEqual(rows[-1][4:], [known, "1"])
 
         # A course record the service cannot read fails its request: the reply says what failed, not how.
@@ -1596,12 +1596,12 @@ class ExportScoresTest(unittest.TestCase):
         rows = list(csv.reader(io.StringIO(data)))
         self.assertEqual(rows[0][5], " ()")
         names = [tuple(r[:2]) for r in rows[1:]]
+        # A spreadsheet would read the nameless label's leading "--" as a formula: it comes as text.
+        nameless = "'-- Not Registered --"
         for _, shown in cases:
             with self.subTest(shown=shown):
-                self.assertIn(shown, names)
-        self.assertIn(("-- Not Registered --", ""), names[-3:])
-        self.assertTrue(all(n[0] == "-- Not Registered --" for n in names[-3:]),
-                        "the nameless after everyone named")
+                self.assertIn((nameless, "") if shown[0] == "-- Not Registered --" else shown, names)
+        self.assertTrue(all(n[0] == nameless for n in names[-3:]), "the nameless after everyone named")
 
 
     def test_text_that_begins_like_a_formula_is_exported_as_text_and_scores_stay_numbers(self):
