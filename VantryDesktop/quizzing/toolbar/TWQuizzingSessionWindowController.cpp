@@ -822,6 +822,9 @@ bool TWQuizzingSessionWindowController::eventFilter(QObject *watched, QEvent *ev
 {
     if (event->type() == QEvent::Close && m_attendeesWindowController
         && watched == m_attendeesWindowController->window()) {
+        // Closed from the keys: they go on on the toolbar, or no window of the program would have them.
+        if (m_attendeesWindowController->window()->isActiveWindow() && m_panel)
+            TWFocusOnClick::takeFocus(m_panel);
         setButtonsState("ParticipantsButton", false);
         if (m_model)
             m_model->setIsParticipantsWindowVisible(false);
@@ -1233,6 +1236,13 @@ void TWQuizzingSessionWindowController::endSessionForTermination(const std::func
     }
     stopStationQuiz();
     StationVotes::afterDelivered(this, StationVotes::kTerminationWait, [this, done] {
+        // Answers the service has not taken by now are kept, as when the instructor leaves: the next start
+        // sends them and ends the session after them.
+        if (m_socket && StationVotes::heldVotes() > 0) {
+            keepWhatIsLeft();
+            done();
+            return;
+        }
         stopStartedGatewaySession();
         if (m_isCleanedUp || !m_socketApi) {
             done();

@@ -642,6 +642,14 @@ void TWMasterToolbarWindowController::endSessionForTermination(const std::functi
     }
     stopStationVoting();
     StationVotes::afterDelivered(this, StationVotes::kTerminationWait, [this, done] {
+        // Votes the service has not taken by now (an outage, a slow service) are kept, as when the instructor
+        // leaves: the next start sends them, and ends the session there after them. Ending it now would make
+        // the service refuse them.
+        if (m_socket && StationVotes::heldVotes() > 0) {
+            keepWhatIsLeft();
+            done();
+            return;
+        }
         gatewaySessionStop();
         if (!m_socketApi) {
             done();
@@ -1011,8 +1019,12 @@ bool TWMasterToolbarWindowController::eventFilter(QObject *watched, QEvent *even
             if (m_pollingController->window()->isActiveWindow())
                 TWFocusOnClick::takeFocus(m_panel);
             pollWindowWillClose();
-        } else if (m_attendeesWindowController && watched == m_attendeesWindowController->window())
+        } else if (m_attendeesWindowController && watched == m_attendeesWindowController->window()) {
+            // As the poll window's: closed from the keys, they go on on the toolbar.
+            if (m_attendeesWindowController->window()->isActiveWindow())
+                TWFocusOnClick::takeFocus(m_panel);
             attendeesWindowWillClose();
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -1217,13 +1229,15 @@ void TWMasterToolbarWindowController::socketFailed()
     if (m_reconnectingWindow && m_reconnectingWindow->window())
         m_reconnectingWindow->window()->close();
     m_isFailing = false;
+    // Given up after an outage: what the station took is kept for the service as when the instructor leaves,
+    // at once: the station takes nothing more for a session given up, and a quit while the alert is up finds
+    // the votes kept (for the instructor signed in now).
+    if (afterOutage)
+        keepWhatIsLeft();
     const QPointer<TWMasterToolbarWindowController> alive(this);
     runModalAlert(TWReconnectSessionWindowController::sessionReconnectFailedAlert());
     if (!alive)
         return;
-    // Given up after an outage: what the station took is kept for the service as when the instructor leaves.
-    if (afterOutage)
-        keepWhatIsLeft();
     finishSession();
 }
 

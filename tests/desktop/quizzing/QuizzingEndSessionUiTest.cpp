@@ -183,6 +183,25 @@ TEST_F(QuizzingEndSessionTest, NoClosesTheToolbarWithoutTheServiceConfirming)
     EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1);
 }
 
+// The program ends with answers the station took still held (an outage): they are kept for the next start to
+// send, as when the instructor leaves, and the session is not ended on the service before them.
+TEST_F(QuizzingEndSessionTest, QuittingWithTheStationsAnswersHeldKeepsThem)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    m_gateway.clearCalls();
+    service().clearSocketRecords();
+    m_gateway.setPendingVotes(6);
+    int done = 0;
+    controller.endSessionForTermination([&] { ++done; });
+    ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+    EXPECT_TRUE(endRequests().isEmpty()) << "ending it now would have the service refuse them";
+    EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 0);
+    EXPECT_TRUE(m_kept.isWatching(sessionText()));
+    m_gateway.setPendingVotes(0);
+    controller.cleanup();
+    m_controller.reset();
+}
+
 // Quitting asks first elsewhere (the dashboard); here the session is ended once, without a retry alert, and
 // the program goes whatever the service answers.
 TEST_F(QuizzingEndSessionTest, QuittingEndsTheSessionOnceWhateverTheServiceSays)

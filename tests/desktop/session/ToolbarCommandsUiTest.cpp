@@ -533,6 +533,14 @@ TEST_F(ToolbarCommandsTest, TheKeysGoBackToTheToolbarOnceEachOfItsQuestionsIsDis
     presenter.setShownHandler(escape);
     EXPECT_EQ(presenter.runModal(TWMasterToolbarWindowController::endSessionFailureAlert()), 0);
     EXPECT_TRUE(QTest::qWaitForWindowActive(toolbar)) << "after an alert";
+
+    // The attendees window, opened with the keys (it takes them) and closed with them.
+    QWidget *attendees = m_attendees.window();
+    attendees->show();
+    attendees->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(attendees));
+    attendees->close();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(toolbar)) << "after the attendees window";
 }
 
 // The service answers while the question about the held votes is up (the application's own alert window):
@@ -630,9 +638,10 @@ TEST_F(ToolbarCommandsTest, TheReconnectFailingWhileTheLeaveQuestionIsUpKeepsThe
     m_gateway.setPendingVotes(0);
 }
 
-// A reconnect that fails: the cancel steps, then the one "Lost Network Connection" alert, then the station's
-// session ended keeping its votes for the service (as when the instructor leaves), the session ended there
-// after them, and the toolbar closed.
+// A reconnect that fails: the cancel steps and the station's session ended keeping its votes for the service
+// (as when the instructor leaves: the station takes nothing more, and a quit during the alert finds them
+// kept), then the one "Lost Network Connection" alert; the session ended there after the votes, and the
+// toolbar closed.
 TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
 {
     m_gateway.setPendingVotes(7);
@@ -668,8 +677,8 @@ TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
     EXPECT_EQ(alerts.shown->messageText, QString::fromLatin1(kLostNetworkConnectionMessage));
     EXPECT_EQ(alerts.shown->buttons, QStringList({ u"OK"_s }));
     EXPECT_TRUE(alerts.reconnectFailed && alerts.panelGone) << "the cancel steps ran first";
-    EXPECT_FALSE(alerts.gatewayCallsBefore.contains(u"sessionStop"_s)) << "the station stops after the alert";
-    EXPECT_FALSE(alerts.gatewayCallsBefore.contains(u"sessionLeave"_s));
+    EXPECT_TRUE(alerts.gatewayCallsBefore.contains(u"sessionLeave"_s))
+        << "the votes are kept before the alert";
     const qsizetype left = m_gateway.calls().indexOf(u"sessionLeave"_s);
     ASSERT_GE(left, 0) << m_gateway.calls().join(u'|').toStdString();
     EXPECT_GT(m_gateway.calls().indexOf(u"sessionStop"_s, left), left);
@@ -677,6 +686,23 @@ TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
     const QString session = sessionText();
     EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
     EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+    m_gateway.setPendingVotes(0);
+}
+
+// The program ends (Quit, a signal) during an outage with the station's votes still held: they are kept, as
+// when the instructor leaves, for the next start to send; the session is not ended on the service before
+// them.
+TEST_F(ToolbarCommandsTest, EndingTheProgramDuringAnOutageKeepsTheHeldVotes)
+{
+    TWMasterToolbarWindowController &controller = reconnectingWithVotesHeld(9);
+    const QString session = sessionText();
+    bool ended = false;
+    controller.endSessionForTermination([&] { ended = true; });
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_EQ(m_gateway.calls().count(u"sessionLeave"_s), 1) << m_gateway.calls().join(u'|').toStdString();
+    EXPECT_FALSE(m_gateway.calls().contains(u"sessionStop"_s)) << "stopping would give the votes up";
+    EXPECT_TRUE(m_kept.isWatching(session));
+    EXPECT_TRUE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).isEmpty());
     m_gateway.setPendingVotes(0);
 }
 
