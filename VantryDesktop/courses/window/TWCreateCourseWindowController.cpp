@@ -1369,16 +1369,18 @@ void TWCreateCourseWindowController::keepFrozenFrame(QEvent *event)
 {
     if (m_dialog == nullptr || !m_isFrozen)
         return;
-    // The window manager moves, minimises and zooms by itself; the window goes back as soon as it hears.
+    // The window manager moves, minimises and zooms by itself; the window goes back as soon as it hears, if
+    // it is still frozen then (a move the instructor makes once the save is over stays).
     QPointer<QDialog> dialog = m_dialog;
+    const QPointer<TWCreateCourseWindowController> self(this);
     if (event->type() == QEvent::Move && m_dialog->pos() != m_frozenPlace)
-        MainQueue::async([dialog, place = m_frozenPlace] {
-            if (dialog)
+        MainQueue::async([self, dialog, place = m_frozenPlace] {
+            if (self && self->m_isFrozen && dialog)
                 dialog->move(place);
         });
     else if (event->type() == QEvent::WindowStateChange && m_dialog->windowState() != m_frozenState)
-        MainQueue::async([dialog, state = m_frozenState] {
-            if (dialog)
+        MainQueue::async([self, dialog, state = m_frozenState] {
+            if (self && self->m_isFrozen && dialog)
                 dialog->setWindowState(state);
         });
 }

@@ -954,15 +954,13 @@ TEST_F(CourseWindow, AFrozenWindowCanBeNeitherMovedNorMinimisedNorZoomed)
     // (The platform may put a moved window a point or two off the place asked for.)
     const auto near = [&frame](const QPoint &point) { return (frame->pos() - point).manhattanLength() <= 4; };
     frame->move(place + QPoint(40, 30));
-    QTest::qWait(50);
-    EXPECT_TRUE(near(place));
+    EXPECT_TRUE(waitUntil([&] { return near(place); }));
     frame->setWindowState(Qt::WindowMinimized);
-    QTest::qWait(50);
-    EXPECT_EQ(frame->windowState(), Qt::WindowNoState);
+    EXPECT_TRUE(waitUntil([&] { return frame->windowState() == Qt::WindowNoState; }));
     frame->setWindowState(Qt::WindowMaximized);
-    QTest::qWait(50);
-    EXPECT_EQ(frame->windowState(), Qt::WindowNoState);
+    EXPECT_TRUE(waitUntil([&] { return frame->windowState() == Qt::WindowNoState; }));
 
+    // What the window system may still report of the frozen time changes nothing once the save is over.
     window->endSpinnerAnimation();
     EXPECT_EQ(handle->flags() & buttons, buttons);
     frame->move(place + QPoint(40, 30));
