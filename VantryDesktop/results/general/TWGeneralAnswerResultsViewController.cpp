@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,7 @@ public:
             TWNumericFieldCheck::attach(
                 field, TWNumericInputFormatter::questionPointsControlFormatter(field));
             m_editor = field;
+            m_editorRow = rowKey(index);
             m_viewport = parent;
             // A click on another row or cell would close the entry (the view commits, which a refused entry
             // does not, and drops the editor): the view's clicks are watched while an entry is open.
@@ -56,6 +60,20 @@ public:
         if (auto *field = qobject_cast<QLineEdit *>(editor); field && field->isModified())
             return;
         QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    // The open entry, when it holds what the instructor typed (not yet taken, or refused), and the answer of
+    // its row.
+    std::optional<std::pair<QPointer<QLineEdit>, QString>> typedEntry() const
+    {
+        if (!m_editor || !m_editor->isVisible() || !m_editor->isModified())
+            return std::nullopt;
+        return std::make_pair(m_editor, m_editorRow);
+    }
+    // Which answer a row shows.
+    static QString rowKey(const QModelIndex &index)
+    {
+        return index.siblingAtColumn(TWGeneralAnswerResultsViewModel::ResponseColumn).data().toString();
     }
 
 protected:
@@ -114,6 +132,7 @@ private:
     }
 
     mutable QPointer<QLineEdit> m_editor;
+    mutable QString m_editorRow;
     mutable QPointer<QWidget> m_viewport;
 };
 
@@ -150,8 +169,39 @@ void TWGeneralAnswerResultsViewController::loadView()
     qCDebug(lcKeloResults) << "general-answer results view loaded" << this;
     m_tableView = new QTableView(this);
     m_tableView->setModel(m_model);
-    m_tableView->setItemDelegateForColumn(
-        TWGeneralAnswerResultsViewModel::PointsColumn, new PointsDelegate(m_tableView));
+    auto *points = new PointsDelegate(m_tableView);
+    m_tableView->setItemDelegateForColumn(TWGeneralAnswerResultsViewModel::PointsColumn, points);
+    // Each new answer rebuilds the rows (in the order shown), which closes the open entry: what was typed in
+    // it opens again, as typed, on the row of the same answer.
+    auto typed = std::make_shared<std::optional<std::tuple<QString, QString, bool>>>();
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [points, typed] {
+        typed->reset();
+        if (const auto entry = points->typedEntry())
+            *typed = std::make_tuple(entry->second, entry->first->text(), entry->first->hasFocus());
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, typed] {
+        if (!*typed || !m_tableView)
+            return;
+        const auto [row, text, focused] = **typed;
+        typed->reset();
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            const QModelIndex cell = m_model->index(r, TWGeneralAnswerResultsViewModel::PointsColumn);
+            if (PointsDelegate::rowKey(cell) != row)
+                continue;
+            m_tableView->setCurrentIndex(cell);
+            m_tableView->edit(cell);
+            auto *editor = qobject_cast<QLineEdit *>(m_tableView->indexWidget(cell));
+            if (!editor)
+                return;
+            editor->setText(text);
+            editor->setModified(true);
+            if (focused)
+                editor->setFocus();
+            if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(editor); check && check->messageLabel())
+                check->check();
+            return;
+        }
+    });
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked

@@ -450,7 +450,7 @@ TEST(GeneralAnswerResultsUiTest, ClickingAnotherRowKeepsARefusedPointsEntryWithI
 
 // Answers arriving reload the table while a points entry is open: what was typed stays, refused or not yet
 // taken.
-TEST(GeneralAnswerResultsUiTest, AReloadKeepsAnOpenPointsEntryAsTyped)
+TEST(GeneralAnswerResultsUiTest, NewAnswersKeepAnOpenPointsEntryAsTyped)
 {
     GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })) });
     table.view.resize(420, 300);
@@ -468,12 +468,18 @@ TEST(GeneralAnswerResultsUiTest, AReloadKeepsAnOpenPointsEntryAsTyped)
         editor->setFocus();
         editor->selectAll();
         QTest::keyClicks(editor, typed);
+        // What each new answer brings: the rows rebuilt, then reloaded.
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kSetupGeneralAnswerResponsesNotification));
         NotificationCenter::defaultCenter().post(QString::fromLatin1(kReloadGeneralAnswerTableNotification));
         QCoreApplication::processEvents();
-        ASSERT_FALSE(editor.isNull());
-        EXPECT_EQ(editor->text(), typed);
-        QTest::keyClick(editor, Qt::Key_Escape);
+        auto *reopened = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+        ASSERT_NE(reopened, nullptr) << "the entry is open on its answer's row";
+        EXPECT_EQ(reopened->text(), typed);
+        EXPECT_TRUE(reopened->hasFocus());
+        QTest::keyClick(reopened, Qt::Key_Escape);
         QCoreApplication::processEvents();
+        EXPECT_EQ(view->indexWidget(cell), nullptr);
     }
 }
 
