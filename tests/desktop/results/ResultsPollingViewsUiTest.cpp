@@ -448,8 +448,8 @@ TEST(GeneralAnswerResultsUiTest, ClickingAnotherRowKeepsARefusedPointsEntryWithI
     }
 }
 
-// Answers arriving reload the table while a points entry is open: what was typed stays, refused or not yet
-// taken.
+// Each new answer rebuilds and reloads the table while a points entry is open: the entry stays open on its
+// answer's row, as typed (refused or not yet taken), with the focus.
 TEST(GeneralAnswerResultsUiTest, NewAnswersKeepAnOpenPointsEntryAsTyped)
 {
     GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })) });
