@@ -1798,9 +1798,12 @@ async def session_info(service, request, user, body):
 
 async def end_session(service, row):
     if row["end_date"] is None:
-        service.store.run("UPDATE sessions SET end_date = ? WHERE id = ?", now_ms(), row["id"])
+        # Its questions first: whoever reads the store between the two finds no ended session with a question
+        # still running.
+        ended = now_ms()
         service.store.run("UPDATE questions SET end_date = ? WHERE session_id = ? AND end_date IS NULL",
-                          now_ms(), row["id"])
+                          ended, row["id"])
+        service.store.run("UPDATE sessions SET end_date = ? WHERE id = ?", ended, row["id"])
     await service.end_live(row["id"])
     return session_record(service.store, service.store.one("SELECT * FROM sessions WHERE id = ?", row["id"]))
 
