@@ -1229,7 +1229,10 @@ void TWQuizzingSessionWindowController::endSessionForTermination(const std::func
 {
     // As a polling session's: once, bounded by the program's wait, whatever the service says. The session
     // was made on the service before its socket opened, so a socket still connecting gets the request too.
-    if (m_isCleanedUp || !m_socketApi || !m_socket) {
+    // Kept already (given up after an outage, its news still up): the kept answers end the session after
+    // them.
+    if (m_isCleanedUp || !m_socketApi || !m_socket
+        || KeptStationVotes::current().isWatching(m_socket->sessionId().description())) {
         stopStartedGatewaySession();
         done();
         return;

@@ -162,6 +162,12 @@ TWGeneralAnswerResultsViewController::~TWGeneralAnswerResultsViewController()
     removeObservers();
 }
 
+KeloQuestionV5Ptr TWGeneralAnswerResultsViewController::selectedQuestion() const
+{
+    const TWResultsViewModel *results = m_model->resultsModel();
+    return results ? results->selectedQuestion() : KeloQuestionV5Ptr();
+}
+
 void TWGeneralAnswerResultsViewController::loadView()
 {
     if (m_tableView)
@@ -172,18 +178,37 @@ void TWGeneralAnswerResultsViewController::loadView()
     auto *points = new PointsDelegate(m_tableView);
     m_tableView->setItemDelegateForColumn(TWGeneralAnswerResultsViewModel::PointsColumn, points);
     // Each new answer rebuilds the rows (in the order shown), which closes the open entry: what was typed in
-    // it opens again, as typed, on the row of the same answer.
-    auto typed = std::make_shared<std::optional<std::tuple<QString, QString, bool>>>();
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [points, typed] {
+    // it opens again, as typed, on the row of the same answer of the same question (another question's table
+    // takes nothing typed for this one).
+    struct TypedEntry {
+        QString row;
+        QString text;
+        bool focused = false;
+        KeloQuestionV5Ptr question;
+    };
+    auto typed = std::make_shared<std::optional<TypedEntry>>();
+    auto shownQuestion = std::make_shared<KeloQuestionV5Ptr>(selectedQuestion());
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [points, typed, shownQuestion] {
         typed->reset();
         if (const auto entry = points->typedEntry())
-            *typed = std::make_tuple(entry->second, entry->first->text(), entry->first->hasFocus());
+            *typed = TypedEntry { entry->second, entry->first->text(), entry->first->hasFocus(),
+                *shownQuestion };
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this, typed] {
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, typed, shownQuestion] {
+        const KeloQuestionV5Ptr question = selectedQuestion();
+        *shownQuestion = question;
         if (!*typed || !m_tableView)
             return;
-        const auto [row, text, focused] = **typed;
+        const TypedEntry entry = **typed;
         typed->reset();
+        const auto sameQuestion = [](const KeloQuestionV5Ptr &a, const KeloQuestionV5Ptr &b) {
+            return a && b && (a == b || (a->identifier() && a->identifier() == b->identifier()));
+        };
+        if (!sameQuestion(entry.question, question))
+            return;
+        const QString &row = entry.row;
+        const QString &text = entry.text;
+        const bool focused = entry.focused;
         for (int r = 0; r < m_model->rowCount(); ++r) {
             const QModelIndex cell = m_model->index(r, TWGeneralAnswerResultsViewModel::PointsColumn);
             if (PointsDelegate::rowKey(cell) != row)

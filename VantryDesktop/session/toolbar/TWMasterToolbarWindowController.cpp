@@ -635,7 +635,10 @@ void TWMasterToolbarWindowController::endSessionForTermination(const std::functi
 {
     // No one is left to answer a retry alert: the session is ended once, and the program goes
     // whatever the service says.
-    if (m_isFinished || !m_socketApi) {
+    // Kept already (given up after an outage, the alert still up): the kept votes end the session after them;
+    // an end sent now would come before them.
+    const bool kept = m_socket && KeptStationVotes::current().isWatching(m_socket->sessionId().description());
+    if (m_isFinished || !m_socketApi || kept) {
         gatewaySessionStop();
         done();
         return;

@@ -452,7 +452,8 @@ TEST(GeneralAnswerResultsUiTest, ClickingAnotherRowKeepsARefusedPointsEntryWithI
 // answer's row, as typed (refused or not yet taken), with the focus.
 TEST(GeneralAnswerResultsUiTest, NewAnswersKeepAnOpenPointsEntryAsTyped)
 {
-    GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })) });
+    GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })),
+        answered(kQuestionTypeShort, buckets({ { u"yes"_s, 1 } })) });
     table.view.resize(420, 300);
     table.view.show();
     table.view.activateWindow();
@@ -481,6 +482,22 @@ TEST(GeneralAnswerResultsUiTest, NewAnswersKeepAnOpenPointsEntryAsTyped)
         QCoreApplication::processEvents();
         EXPECT_EQ(view->indexWidget(cell), nullptr);
     }
+    // Another question's table takes nothing typed for this one: its row of the same answer opens no entry.
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, u"-3"_s);
+    table.results.setSelectedQuestionIndex(1);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kSetupGeneralAnswerResponsesNotification));
+    QCoreApplication::processEvents();
+    for (int row = 0; row < table.view.model()->rowCount(); ++row)
+        EXPECT_EQ(
+            view->indexWidget(table.view.model()->index(row, TWGeneralAnswerResultsViewModel::PointsColumn)),
+            nullptr)
+            << row;
 }
 
 TEST(GeneralAnswerResultsUiTest, RemoteMovesTheSelectedRowAndClearsItPastTheEnds)

@@ -653,8 +653,12 @@ TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
             reconnectFailed = controller->model()->reconnectFailed();
             panelGone = controller->reconnectingWindow() == nullptr;
             gatewayCallsBefore = gateway->calls();
+            // The program ends while the alert is up: the votes are kept already, and no end goes before
+            // them.
+            controller->endSessionForTermination([this] { ++endedForTermination; });
             return 0;
         }
+        int endedForTermination = 0;
         TWMasterToolbarWindowController *controller = nullptr;
         FakeGatewayPort *gateway = nullptr;
         const Alert *shown = nullptr;
@@ -679,6 +683,7 @@ TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
     EXPECT_TRUE(alerts.reconnectFailed && alerts.panelGone) << "the cancel steps ran first";
     EXPECT_TRUE(alerts.gatewayCallsBefore.contains(u"sessionLeave"_s))
         << "the votes are kept before the alert";
+    EXPECT_EQ(alerts.endedForTermination, 1) << "the end asked meanwhile goes at once, sending nothing";
     const qsizetype left = m_gateway.calls().indexOf(u"sessionLeave"_s);
     ASSERT_GE(left, 0) << m_gateway.calls().join(u'|').toStdString();
     EXPECT_GT(m_gateway.calls().indexOf(u"sessionStop"_s, left), left);
