@@ -94,6 +94,13 @@ void TWTargetResultsTableViewController::reloadData()
     if (!m_tableView)
         return;
     const QList<TWTargetResultsTableAdapterPtr> &rows = m_model->responses();
+    const TWResultsViewModel *results = m_model->resultsModel();
+    const KeloQuestionV5Ptr question = results ? results->selectedQuestion() : KeloQuestionV5Ptr();
+    const std::optional<VantryID> questionId = question ? question->identifier() : std::nullopt;
+    const bool sameQuestion = question
+        && (question == m_fieldsQuestion.lock() || (questionId && questionId == m_fieldsQuestionId));
+    m_fieldsQuestion = question;
+    m_fieldsQuestionId = questionId;
     m_tableView->setRowCount(int(rows.size()));
     for (int row = 0; row < int(rows.size()); ++row) {
         const TWTargetResultsTableAdapterPtr &adapter = rows[row];
@@ -118,8 +125,9 @@ void TWTargetResultsTableViewController::reloadData()
             m_tableView->setCellWidget(row, PointsColumn, field);
         }
         // An entry typed and not yet taken (or refused, with its reason shown) stays as typed while answers
-        // arriving reload the table; it goes once it is taken, or once its row shows another category.
-        if (!field->isModified() || field->objectName() != adapter->identifier())
+        // arriving reload the table; it goes once it is taken, or once its row shows another category or
+        // question.
+        if (!sameQuestion || !field->isModified() || field->objectName() != adapter->identifier())
             field->setText(m_pointsFormatter->stringFromNumber(adapter->points()));
         field->setRow(row);
         field->setObjectName(adapter->identifier());

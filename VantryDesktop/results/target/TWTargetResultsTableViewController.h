@@ -10,6 +10,9 @@
 
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
 class QTableWidget;
 class TWIndexTextField;
 class TWNumericInputFormatter;
@@ -47,5 +50,8 @@ private:
     TWTargetResultsTableViewModel *m_model;
     QTableWidget *m_tableView = nullptr;
     TWNumericInputFormatter *m_pointsFormatter = nullptr;
+    // The question whose points the fields show: an entry typed for it stays while its answers arrive.
+    std::weak_ptr<KeloQuestionV5> m_fieldsQuestion;
+    std::optional<VantryID> m_fieldsQuestionId;
     Observation m_scoreFieldsObservation;
 };

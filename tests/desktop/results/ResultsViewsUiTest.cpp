@@ -144,6 +144,14 @@ TEST(TargetResultsTableUiTest, AReloadKeepsWhatIsTypedUntilItIsTaken)
     t.table.updateTargetResults();
     EXPECT_EQ(correct->text(), stored)
         << "taken: the table shows the stored points until the service's answer";
+
+    // Typed for this question, the entry does not stay for another one.
+    correct->selectAll();
+    QTest::keyClicks(correct, u"-3"_s);
+    t.session->questions.push_back(targetQuestion(4, 1, true, { { u"Ungraded"_s, 0.5 } }));
+    t.results.setSelectedQuestionIndex(1);
+    t.table.updateTargetResults();
+    EXPECT_EQ(t.table.pointsField(0)->text(), stored) << "another question shows its own points";
 }
 
 TEST(TWTextFieldsViewUiTest, FieldsStartAtFiftyAndCentreOnTheViewsWidth)
