@@ -430,6 +430,9 @@ TEST_F(ToolbarCommandsTest, CancellingOrClosingTheReconnectPanelEndsTheSession)
         EXPECT_TRUE(isClosed());
         EXPECT_TRUE(m_gateway.calls().contains(u"sessionStop"_s));
         EXPECT_TRUE(m_alerts.alerts().isEmpty()) << "a cancel is no failure";
+        // The left session is ended over REST by the kept votes' watch: that request ends before the test
+        // does.
+        EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(sessionText()); }));
         m_controller.reset();
     }
 }
