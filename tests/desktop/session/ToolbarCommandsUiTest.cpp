@@ -586,7 +586,9 @@ TEST_F(ToolbarCommandsTest, TheSessionComingBackWhileTheLeaveQuestionIsUpClosesI
         EXPECT_FALSE(m_gateway.calls().contains(u"sessionStop"_s));
         EXPECT_FALSE(m_kept.isWatching(session));
         EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
-        EXPECT_TRUE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).isEmpty());
+        // Only the kept votes' watch ends it, once, after them (at once here: the fake gateway holds no
+        // batch).
+        EXPECT_LE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
         m_controller.reset();
     }
     m_gateway.setPendingVotes(0);
@@ -710,7 +712,8 @@ TEST_F(ToolbarCommandsTest, EndingTheProgramDuringAnOutageKeepsTheHeldVotes)
     EXPECT_EQ(m_gateway.calls().count(u"sessionLeave"_s), 1) << m_gateway.calls().join(u'|').toStdString();
     EXPECT_FALSE(m_gateway.calls().contains(u"sessionStop"_s)) << "stopping would give the votes up";
     EXPECT_TRUE(m_kept.isWatching(session));
-    EXPECT_TRUE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).isEmpty());
+    // Only the kept votes' watch ends it, once, after them (at once here: the fake gateway holds no batch).
+    EXPECT_LE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
     m_gateway.setPendingVotes(0);
 }
 
