@@ -97,6 +97,19 @@ struct GeneralAnswer : Results {
     }
 };
 
+// The points entry of a cell opened as a click opens it, with the focus and its text selected (null if none).
+QLineEdit *openPointsEntry(QTableView *view, const QModelIndex &cell)
+{
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+    if (editor) {
+        editor->setFocus();
+        editor->selectAll();
+    }
+    return editor;
+}
+
 } // namespace
 
 TEST(MultipleChoiceResultsUiTest, NoResponsesShowOneEmptyBarAndCountsFollowTheBuckets)
@@ -365,16 +378,7 @@ TEST(GeneralAnswerResultsUiTest, ARefusedPointsEntrySaysWhyAtReturnAndAfterLeavi
     ASSERT_TRUE(QTest::qWaitForWindowActive(&table.view));
     QTableView *view = table.view.tableView();
     const QModelIndex cell = table.view.model()->index(0, TWGeneralAnswerResultsViewModel::PointsColumn);
-    const auto open = [&] {
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
-        if (editor) {
-            editor->setFocus();
-            editor->selectAll();
-        }
-        return editor;
-    };
+    const auto open = [&] { return openPointsEntry(view, cell); };
     const QString reason = u"Enter a number from 0 to 999.99, with at most 2 decimals."_s;
     for (const bool byReturn : { true, false }) {
         SCOPED_TRACE(byReturn ? "Return" : "leaving the cell");
@@ -423,12 +427,8 @@ TEST(GeneralAnswerResultsUiTest, ClickingAnotherRowKeepsARefusedPointsEntryWithI
     for (const int column : { int(TWGeneralAnswerResultsViewModel::ResponseColumn),
              int(TWGeneralAnswerResultsViewModel::PointsColumn) }) {
         SCOPED_TRACE(column);
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+        QPointer<QLineEdit> editor = openPointsEntry(view, cell);
         ASSERT_NE(editor, nullptr);
-        editor->setFocus();
-        editor->selectAll();
         QTest::keyClicks(editor, u"-3"_s);
         const QRect other = view->visualRect(table.view.model()->index(1, column));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
@@ -462,12 +462,8 @@ TEST(GeneralAnswerResultsUiTest, NewAnswersKeepAnOpenPointsEntryAsTyped)
     const QModelIndex cell = table.view.model()->index(0, TWGeneralAnswerResultsViewModel::PointsColumn);
     for (const QString &typed : { u"-3"_s, u"2.5"_s }) {
         SCOPED_TRACE(typed.toStdString());
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+        QPointer<QLineEdit> editor = openPointsEntry(view, cell);
         ASSERT_NE(editor, nullptr);
-        editor->setFocus();
-        editor->selectAll();
         QTest::keyClicks(editor, typed);
         // What each new answer brings: the rows rebuilt, then reloaded.
         NotificationCenter::defaultCenter().post(
@@ -483,12 +479,8 @@ TEST(GeneralAnswerResultsUiTest, NewAnswersKeepAnOpenPointsEntryAsTyped)
         EXPECT_EQ(view->indexWidget(cell), nullptr);
     }
     // Another question's table takes nothing typed for this one: its row of the same answer opens no entry.
-    view->setCurrentIndex(cell);
-    view->edit(cell);
-    QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+    QPointer<QLineEdit> editor = openPointsEntry(view, cell);
     ASSERT_NE(editor, nullptr);
-    editor->setFocus();
-    editor->selectAll();
     QTest::keyClicks(editor, u"-3"_s);
     table.results.setSelectedQuestionIndex(1);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kSetupGeneralAnswerResponsesNotification));
