@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -79,6 +80,11 @@ public:
     QString pathOf(const QString &sessionId) const;
     // Whether the session waits for its votes or its end.
     bool isWatching(const QString &sessionId) const { return m_watched.contains(sessionId); }
+    // Whether an end of a left session has been asked of the service and not answered yet.
+    bool isEndingAny() const
+    {
+        return std::any_of(m_watched.cbegin(), m_watched.cend(), [](const Watched &w) { return w.ending; });
+    }
 
     inline static constexpr char kNotWrittenMessage[]
         = "The votes of the session you left could not be saved.";

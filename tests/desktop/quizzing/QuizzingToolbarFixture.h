@@ -73,6 +73,8 @@ protected:
         if (m_controller)
             m_controller->cleanup();
         m_controller.reset();
+        // Nor with a left session's end on its way: its reply would outlive the test.
+        waitUntil([this] { return !m_kept.isEndingAny(); });
         GatewayPort::setCurrent(nullptr);
     }
 

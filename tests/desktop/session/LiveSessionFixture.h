@@ -101,6 +101,8 @@ protected:
         if (m_controller && m_controller->pollingSessionModel())
             waitUntil([this] { return m_controller->pollingSessionModel()->networkActivityCount() == 0; });
         m_controller.reset();
+        // Nor with a left session's end on its way: its reply would outlive the test.
+        waitUntil([this] { return !m_kept.isEndingAny(); });
         GatewayPort::setCurrent(nullptr);
     }
 

@@ -704,6 +704,7 @@ TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
 // them.
 TEST_F(ToolbarCommandsTest, EndingTheProgramDuringAnOutageKeepsTheHeldVotes)
 {
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
     TWMasterToolbarWindowController &controller = reconnectingWithVotesHeld(9);
     const QString session = sessionText();
     bool ended = false;
@@ -713,7 +714,8 @@ TEST_F(ToolbarCommandsTest, EndingTheProgramDuringAnOutageKeepsTheHeldVotes)
     EXPECT_FALSE(m_gateway.calls().contains(u"sessionStop"_s)) << "stopping would give the votes up";
     EXPECT_TRUE(m_kept.isWatching(session));
     // Only the kept votes' watch ends it, once, after them (at once here: the fake gateway holds no batch).
-    EXPECT_LE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+    EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
     m_gateway.setPendingVotes(0);
 }
 
