@@ -158,12 +158,8 @@ void TWMultipleChoiceResultsViewController::updateGraph()
     // and an entry typed and not yet taken (or refused, its reason shown) stays as typed. Another question
     // shows its own points.
     const KeloQuestionV5Ptr question = adapter.question();
-    const std::optional<VantryID> questionId = question ? question->identifier() : std::nullopt;
-    const bool sameQuestion = question
-        && (question == m_scoreFieldsQuestion.lock()
-            || (questionId && questionId == m_scoreFieldsQuestionId));
+    const bool sameQuestion = TWResultsViewModel::isSameQuestion(question, m_scoreFieldsQuestion);
     m_scoreFieldsQuestion = question;
-    m_scoreFieldsQuestionId = questionId;
     for (qsizetype i = 0; i < labels.size(); ++i) {
         QLineEdit *field = m_answerScoresFieldsView->answerTextFields().value(labels[i]);
         const QString score = buckets[size_t(i)].scoreString();
@@ -207,8 +203,13 @@ void TWMultipleChoiceResultsViewController::controlTextDidEndEditing(QLineEdit *
         return;
     // Taken: the stored points show from the next update on.
     field->setModified(false);
+    // For the question the fields show, which the instructor's remote may have replaced in the window
+    // meanwhile (the fields' view hiding ends the entry): never for the new one.
+    const std::optional<qint64> index = m_resultsModel->indexOfQuestion(m_scoreFieldsQuestion);
+    if (!index)
+        return;
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreResponseNotification), this,
-        { { QString::fromLatin1(kQuestionIndexKey), questionIndex() },
+        { { QString::fromLatin1(kQuestionIndexKey), QVariant::fromValue(*index) },
             { QString::fromLatin1(kScoreKey),
                 m_pointsFormatter->getObjectValue(field->text()).value_or(0.0) },
             { QString::fromLatin1(kResponseKey), response } });

@@ -63,10 +63,9 @@ private:
     TWTextFieldsView *m_answerScoresFieldsView = nullptr;
     QLabel *m_unmatchedAnswersLabel = nullptr;
     TWNumericInputFormatter *m_pointsFormatter = nullptr;
-    // The question whose points the fields show (the same record, or one with its identifier): an entry typed
-    // for it stays while its answers arrive.
-    std::weak_ptr<KeloQuestionV5> m_scoreFieldsQuestion;
-    std::optional<VantryID> m_scoreFieldsQuestionId;
+    // The question whose points the fields show: an entry typed for it stays while its answers arrive, and is
+    // taken for it.
+    KeloQuestionV5Ptr m_scoreFieldsQuestion;
     Observation m_gradableObservation;
     QList<QMetaObject::Connection> m_fieldConnections;
 };

@@ -96,11 +96,8 @@ void TWTargetResultsTableViewController::reloadData()
     const QList<TWTargetResultsTableAdapterPtr> &rows = m_model->responses();
     const TWResultsViewModel *results = m_model->resultsModel();
     const KeloQuestionV5Ptr question = results ? results->selectedQuestion() : KeloQuestionV5Ptr();
-    const std::optional<VantryID> questionId = question ? question->identifier() : std::nullopt;
-    const bool sameQuestion = question
-        && (question == m_fieldsQuestion.lock() || (questionId && questionId == m_fieldsQuestionId));
+    const bool sameQuestion = TWResultsViewModel::isSameQuestion(question, m_fieldsQuestion);
     m_fieldsQuestion = question;
-    m_fieldsQuestionId = questionId;
     m_tableView->setRowCount(int(rows.size()));
     for (int row = 0; row < int(rows.size()); ++row) {
         const TWTargetResultsTableAdapterPtr &adapter = rows[row];
@@ -174,8 +171,12 @@ void TWTargetResultsTableViewController::controlTextDidEndEditing(TWIndexTextFie
             field->setText(m_pointsFormatter->stringFromNumber(shown->points()));
         return;
     }
-    const TargetResponsesAdapter adapter(
-        results->selectedQuestion(), results->pollingSessionModel()->scoreSettings());
+    // For the question the fields show, which the instructor's remote may have replaced in the window
+    // meanwhile (the table hiding ends the entry): never for the new one.
+    const std::optional<qint64> index = results->indexOfQuestion(m_fieldsQuestion);
+    if (!index)
+        return;
+    const TargetResponsesAdapter adapter(m_fieldsQuestion, results->pollingSessionModel()->scoreSettings());
     double ungraded = adapter.ungradedScore();
     double correct = adapter.correctScore();
     double incorrect = adapter.incorrectScore();
@@ -189,7 +190,7 @@ void TWTargetResultsTableViewController::controlTextDidEndEditing(TWIndexTextFie
     // Taken: the stored points show from the next reload on.
     field->setModified(false);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreTargetResponseNotification), this,
-        { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
+        { { QString::fromLatin1(kQuestionIndexKey), QVariant::fromValue(*index) },
             { QString::fromLatin1(kScoresKey),
                 QVariantMap { { QString::fromLatin1(kTargetScoreUngradedKey), ungraded },
                     { QString::fromLatin1(kTargetScoreCorrectKey), correct },

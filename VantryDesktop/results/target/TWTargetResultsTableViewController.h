@@ -50,8 +50,8 @@ private:
     TWTargetResultsTableViewModel *m_model;
     QTableWidget *m_tableView = nullptr;
     TWNumericInputFormatter *m_pointsFormatter = nullptr;
-    // The question whose points the fields show: an entry typed for it stays while its answers arrive.
-    std::weak_ptr<KeloQuestionV5> m_fieldsQuestion;
-    std::optional<VantryID> m_fieldsQuestionId;
+    // The question whose points the fields show: an entry typed for it stays while its answers arrive, and is
+    // taken for it.
+    KeloQuestionV5Ptr m_fieldsQuestion;
     Observation m_scoreFieldsObservation;
 };

@@ -256,6 +256,22 @@ void TWResultsViewModel::updateTitle(bool past)
     }
 }
 
+bool TWResultsViewModel::isSameQuestion(const KeloQuestionV5Ptr &a, const KeloQuestionV5Ptr &b)
+{
+    return a && b && (a == b || (a->identifier() && a->identifier() == b->identifier()));
+}
+
+std::optional<qint64> TWResultsViewModel::indexOfQuestion(const KeloQuestionV5Ptr &question) const
+{
+    if (!m_pollingSessionModel || !question)
+        return std::nullopt;
+    const std::vector<KeloQuestionV5Ptr> questions = m_pollingSessionModel->sortedQuestions();
+    for (std::size_t i = 0; i < questions.size(); ++i)
+        if (isSameQuestion(questions[i], question))
+            return qint64(i);
+    return std::nullopt;
+}
+
 void TWResultsViewModel::onPollingStarted()
 {
     if (!m_pollingSessionModel)

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct Notification;
 
@@ -123,6 +124,11 @@ public:
     bool isPastSession() const { return m_pollingSessionModel && m_pollingSessionModel->isPastSession(); }
 
     KeloQuestionV5Ptr selectedQuestion() const { return m_selectedQuestion; }
+    // Whether two records are one question: the same record, or a reload's record of it (its identifier).
+    static bool isSameQuestion(const KeloQuestionV5Ptr &a, const KeloQuestionV5Ptr &b);
+    // Where the session holds the question (the index the grading notifications carry); nothing once it
+    // holds it no more.
+    std::optional<qint64> indexOfQuestion(const KeloQuestionV5Ptr &question) const;
     // Sets the number and type texts from a question (a null question leaves them).
     void setSelectedQuestion(const KeloQuestionV5Ptr &question);
 

@@ -245,6 +245,30 @@ TEST(MultipleChoiceResultsUiTest, NewAnswersKeepAPointsEntryAsTypedUntilItIsTake
     EXPECT_EQ(field->text(), stored) << "another question shows its own points";
 }
 
+// The instructor's remote starts a question of another kind while points are typed: the chart hides, which
+// ends the entry, and the points go to the question they were typed for, never to the new one.
+TEST(MultipleChoiceResultsUiTest, PointsAreTakenForTheQuestionTheyWereTypedFor)
+{
+    MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 1 } })),
+        answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 } })) });
+    Listener scores(kScoreResponseNotification);
+    QLineEdit *field = mc.field(u"b"_s);
+    field->selectAll();
+    QTest::keyClicks(field, u"2.5"_s);
+    mc.results.setSelectedQuestionIndex(1);
+    mc.view.controlTextDidEndEditing(field);
+    ASSERT_EQ(scores.posts.size(), 1);
+    EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
+    EXPECT_EQ(scores.posts[0].value(u"response"_s).toString(), u"b"_s);
+    EXPECT_DOUBLE_EQ(scores.posts[0].value(u"score"_s).toDouble(), 2.5);
+
+    // A question the session holds no more takes nothing.
+    QTest::keyClicks(field, u"1"_s);
+    mc.session->questions.erase(mc.session->questions.begin());
+    mc.view.controlTextDidEndEditing(field);
+    EXPECT_EQ(scores.posts.size(), 1);
+}
+
 TEST(MultipleChoiceResultsUiTest, BarsOfAQuestionThatCannotBeGradedTakeNoClicks)
 {
     MultipleChoice mc({ answered(kQuestionTypeMulti, buckets({ { u"a"_s, 10 } })) });

@@ -50,6 +50,16 @@ struct TargetTable {
     }
 };
 
+// A points post: the question's index and the three points it sends.
+void expectScores(const QVariantMap &post, qint64 index, double correct, double incorrect, double ungraded)
+{
+    EXPECT_EQ(post.value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), index);
+    const QVariantMap sent = post.value(QString::fromLatin1(kScoresKey)).toMap();
+    EXPECT_DOUBLE_EQ(sent.value(u"Correct"_s).toDouble(), correct);
+    EXPECT_DOUBLE_EQ(sent.value(u"Incorrect"_s).toDouble(), incorrect);
+    EXPECT_DOUBLE_EQ(sent.value(u"Ungraded"_s).toDouble(), ungraded);
+}
+
 } // namespace
 
 TEST(TargetResultsTableUiTest, UngradedShowsOneTotalRowAndGradedShowsCorrectAndIncorrect)
@@ -109,11 +119,7 @@ TEST(TargetResultsTableUiTest, PointsEntrySendsAllThreeScoresAndAnEmptyEntryIsIg
     correct->setText(u"7.25"_s);
     t.table.controlTextDidEndEditing(correct);
     ASSERT_EQ(scores.posts.size(), 1);
-    EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
-    const QVariantMap sent = scores.posts[0].value(QString::fromLatin1(kScoresKey)).toMap();
-    EXPECT_DOUBLE_EQ(sent.value(u"Correct"_s).toDouble(), 7.25);
-    EXPECT_DOUBLE_EQ(sent.value(u"Incorrect"_s).toDouble(), 1);
-    EXPECT_DOUBLE_EQ(sent.value(u"Ungraded"_s).toDouble(), 0.5);
+    expectScores(scores.posts[0], 0, 7.25, 1, 0.5);
 
     TWIndexTextField *incorrect = t.table.pointsField(1);
     incorrect->setText(QString());
@@ -152,6 +158,24 @@ TEST(TargetResultsTableUiTest, AReloadKeepsWhatIsTypedUntilItIsTaken)
     t.results.setSelectedQuestionIndex(1);
     t.table.updateTargetResults();
     EXPECT_EQ(t.table.pointsField(0)->text(), stored) << "another question shows its own points";
+}
+
+// The instructor's remote starts a question of another kind while points are typed: the table hides, which
+// ends the entry, and the points go to the target question they were typed for, with its other points.
+TEST(TargetResultsTableUiTest, PointsAreTakenForTheQuestionTheyWereTypedFor)
+{
+    TargetTable t({ targetQuestion(4, 1, true, { { u"Ungraded"_s, 0.5 } }) });
+    Listener scores(kScoreTargetResponseNotification);
+    TWIndexTextField *correct = t.table.pointsField(0);
+    ASSERT_NE(correct, nullptr);
+    correct->selectAll();
+    QTest::keyClicks(correct, u"6"_s);
+    KeloQuestionV5Ptr next = question(kQuestionTypeMulti, 2);
+    t.session->questions.push_back(next);
+    t.results.setSelectedQuestionIndex(1);
+    t.table.controlTextDidEndEditing(correct);
+    ASSERT_EQ(scores.posts.size(), 1);
+    expectScores(scores.posts[0], 0, 6, 1, 0.5);
 }
 
 TEST(TWTextFieldsViewUiTest, FieldsStartAtFiftyAndCentreOnTheViewsWidth)
