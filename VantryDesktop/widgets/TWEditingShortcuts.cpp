@@ -1,8 +1,11 @@
 #include "widgets/TWEditingShortcuts.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QShortcut>
 #include <QTextEdit>
 
 namespace {
@@ -65,4 +68,15 @@ bool TWEditingShortcuts::performKeyEquivalent(QWidget *view, const QKeyEvent &ev
     if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
         return perform(plain, event.key(), selectAll);
     return false;
+}
+
+void TWEditingShortcuts::cancelOnEscape(QWidget *window, QAbstractButton *cancel)
+{
+    if (!window || !cancel)
+        return;
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(escape, &QShortcut::activated, cancel, [button = QPointer<QAbstractButton>(cancel)] {
+        if (button && button->isEnabled() && button->isVisible())
+            button->click();
+    });
 }

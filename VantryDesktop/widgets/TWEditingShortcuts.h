@@ -2,6 +2,7 @@
 // The Ctrl editing shortcuts (select all, undo, cut, copy, paste) that the text views carry out themselves
 // on the text widget that has their window's focus, telling whether they took the key.
 
+class QAbstractButton;
 class QKeyEvent;
 class QWidget;
 
@@ -19,4 +20,8 @@ public:
     // selection that is not empty, Ctrl+V always pastes; each returns true when it did so. Every other
     // event, key or focus widget returns false and is left alone.
     static bool performKeyEquivalent(QWidget *view, const QKeyEvent &event, SelectAll selectAll);
+
+    // Escape in the window does what its Cancel button does, as in a dialog, while the button takes clicks (a
+    // save under way turns it off, and Escape with it). A pop-up open in the window takes its Escape first.
+    static void cancelOnEscape(QWidget *window, QAbstractButton *cancel);
 };

@@ -3,6 +3,7 @@
 #include "quizzing/QuizzingLog.h"
 
 #include "widgets/TWCustomTextFieldFormatter.h"
+#include "widgets/TWEditingShortcuts.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
@@ -124,6 +125,7 @@ void TWCreateQuizzingSessionWindowController::windowDidLoad()
     m_startSessionButton->setDefault(true);
     m_startSessionButton->setAutoDefault(true);
     connect(m_cancelButton, &QPushButton::clicked, this, &TWCreateQuizzingSessionWindowController::cancel);
+    TWEditingShortcuts::cancelOnEscape(m_window, m_cancelButton);
     connect(m_startSessionButton, &QPushButton::clicked, this,
         &TWCreateQuizzingSessionWindowController::startSession);
     buttons->addWidget(m_cancelButton);

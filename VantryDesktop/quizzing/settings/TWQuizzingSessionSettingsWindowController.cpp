@@ -6,6 +6,7 @@
 #include "frame/ApplicationNotifications.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomTextFieldFormatter.h"
+#include "widgets/TWEditingShortcuts.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
@@ -192,6 +193,7 @@ void TWQuizzingSessionSettingsWindowController::windowDidLoad()
     m_saveButton->setAutoDefault(true);
     connect(m_cancelButton, &QPushButton::clicked, this,
         &TWQuizzingSessionSettingsWindowController::cancelButton);
+    TWEditingShortcuts::cancelOnEscape(m_window, m_cancelButton);
     connect(
         m_saveButton, &QPushButton::clicked, this, &TWQuizzingSessionSettingsWindowController::saveButton);
     buttons->addWidget(m_cancelButton);

@@ -3,6 +3,7 @@
 #include "session/SessionLog.h"
 #include "session/SessionTelemetry.h"
 
+#include "widgets/TWEditingShortcuts.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWNumericFieldCheck.h"
@@ -160,6 +161,7 @@ void TWSessionSettingsWindowController::windowDidLoad()
     m_saveButton->setDefault(true);
     m_saveButton->setAutoDefault(true);
     connect(m_cancelButton, &QPushButton::clicked, this, &TWSessionSettingsWindowController::cancel);
+    TWEditingShortcuts::cancelOnEscape(m_window, m_cancelButton);
     connect(m_saveButton, &QPushButton::clicked, this, &TWSessionSettingsWindowController::save);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_saveButton);

@@ -210,10 +210,22 @@ TEST_F(CreateQuizzingSessionFormTest, LongQuizzesWarnOnlyWithABaseStation)
 
 TEST_F(CreateQuizzingSessionFormTest, CancelTellsTheDashboardAndCloses)
 {
-    m_form.window()->show();
-    m_form.cancelButton()->click();
-    EXPECT_EQ(m_posted, QStringList { u"endCreateQuizzingSessionModalSession"_s });
-    EXPECT_FALSE(m_form.window()->isVisible());
+    for (const bool byEscape : { false, true }) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+        m_posted.clear();
+        QWidget *window = m_form.window();
+        window->show();
+        if (byEscape) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QTest::keyClicks(m_form.numberOfQuestionsField(), u"12"_s);
+            QTest::keyClick(m_form.numberOfQuestionsField(), Qt::Key_Escape);
+        } else {
+            m_form.cancelButton()->click();
+        }
+        EXPECT_EQ(m_posted, QStringList { u"endCreateQuizzingSessionModalSession"_s });
+        EXPECT_FALSE(window->isVisible());
+    }
 }
 
 // The fields refuse what the form could not take: a name over 50 characters; a number of questions that is

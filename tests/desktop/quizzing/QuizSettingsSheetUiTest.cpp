@@ -306,6 +306,10 @@ TEST_F(QuizSettingsSheetTest, ASaveTurnsTheControlsOffAndClosesTheSheet)
     EXPECT_FALSE(sheet.progressIndicator()->isHidden());
     sheet.window()->close();
     EXPECT_TRUE(sheet.window()->isVisible()) << "the close button is off while the save runs";
+    sheet.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.window()));
+    QTest::keyClick(sheet.window(), Qt::Key_Escape);
+    EXPECT_TRUE(sheet.window()->isVisible()) << "and Escape with it";
     EXPECT_EQ(m_closes, 0);
 
     ASSERT_TRUE(waitUntil([&] { return m_closes == 1; }));
@@ -339,6 +343,19 @@ TEST_F(QuizSettingsSheetTest, AFailedSaveKeepsTheSheetOpenWithWhatWasTyped)
     EXPECT_EQ(m_closes, 1);
     EXPECT_EQ(updates().size(), 1);
     EXPECT_EQ(m_levels, QList<int> { kStatusWindowLevel });
+}
+
+// Escape does what Cancel does: the sheet closes, once, and nothing typed is sent.
+TEST_F(QuizSettingsSheetTest, EscapeClosesTheSheetAsCancelDoes)
+{
+    TWQuizzingSessionSettingsWindowController &sheet = open();
+    sheet.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.window()));
+    type(sheet.pointsPerQuestionField(), u"7"_s);
+    QTest::keyClick(sheet.pointsPerQuestionField(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet.window()->isVisible());
+    EXPECT_EQ(m_closes, 1);
+    EXPECT_TRUE(updates().isEmpty());
 }
 
 // Another session's save is not this sheet's.

@@ -231,6 +231,40 @@ TEST_F(SessionSettingsWindowUiTest, aServiceErrorKeepsTheWindowOpenWithTheAlert)
     EXPECT_EQ(m_controller->scoringSettings()->pointsCorrectResponse().toDouble(), 3.0);
 }
 
+// Escape does what Cancel does: the window closes and nothing typed is sent; while a save runs it does
+// nothing.
+TEST_F(SessionSettingsWindowUiTest, escapeClosesTheWindowAsCancelDoesButNotDuringASave)
+{
+    QWidget *window = m_controller->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    service().script(u"POST"_s, kUpdatePath, FakeReply::json(200, R"({})"));
+    TWTextFieldWithError *field = m_controller->pointsCorrectResponseTextField();
+    field->setFocus();
+    QTest::keyClicks(field, u"5"_s);
+    m_alerts.answerWith(1);
+    m_controller->save();
+    ASSERT_FALSE(m_controller->saveButton()->isEnabled()) << "the save runs";
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isSettingsUpdated(); }));
+
+    service().clearRequests();
+    m_controller = std::make_unique<TWSessionSettingsWindowController>(m_api);
+    m_controller->setSessionId(kSessionId);
+    m_controller->setScoringSettings(KeloScoreSettings::scoreSettings());
+    window = m_controller->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    field = m_controller->pointsCorrectResponseTextField();
+    field->setFocus();
+    QTest::keyClicks(field, u"5"_s);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(service().requests(u"POST"_s, kUpdatePath).isEmpty());
+}
+
 // A session the collection hands the window and takes the saved settings back into.
 class SettingsSession : public results_fixtures::FakeResultsSession {
 public:
