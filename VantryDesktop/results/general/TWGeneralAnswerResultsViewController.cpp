@@ -162,12 +162,6 @@ TWGeneralAnswerResultsViewController::~TWGeneralAnswerResultsViewController()
     removeObservers();
 }
 
-KeloQuestionV5Ptr TWGeneralAnswerResultsViewController::selectedQuestion() const
-{
-    const TWResultsViewModel *results = m_model->resultsModel();
-    return results ? results->selectedQuestion() : KeloQuestionV5Ptr();
-}
-
 void TWGeneralAnswerResultsViewController::loadView()
 {
     if (m_tableView)
@@ -187,24 +181,18 @@ void TWGeneralAnswerResultsViewController::loadView()
         KeloQuestionV5Ptr question;
     };
     auto typed = std::make_shared<std::optional<TypedEntry>>();
-    auto shownQuestion = std::make_shared<KeloQuestionV5Ptr>(selectedQuestion());
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [points, typed, shownQuestion] {
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this, points, typed] {
         typed->reset();
         if (const auto entry = points->typedEntry())
             *typed = TypedEntry { entry->second, entry->first->text(), entry->first->hasFocus(),
-                *shownQuestion };
+                m_model->question() };
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this, typed, shownQuestion] {
-        const KeloQuestionV5Ptr question = selectedQuestion();
-        *shownQuestion = question;
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, typed] {
         if (!*typed || !m_tableView)
             return;
         const TypedEntry entry = **typed;
         typed->reset();
-        const auto sameQuestion = [](const KeloQuestionV5Ptr &a, const KeloQuestionV5Ptr &b) {
-            return a && b && (a == b || (a->identifier() && a->identifier() == b->identifier()));
-        };
-        if (!sameQuestion(entry.question, question))
+        if (!TWResultsViewModel::isSameQuestion(entry.question, m_model->question()))
             return;
         const QString &row = entry.row;
         const QString &text = entry.text;
@@ -288,13 +276,17 @@ void TWGeneralAnswerResultsViewController::checkmarkPressed(int row)
     TWResultsViewModel *results = m_model->resultsModel();
     if (!results || row < 0 || row >= int(rows.size()))
         return;
+    // The rows' question, wherever the session holds it now.
+    const std::optional<qint64> index = results->indexOfQuestion(m_model->question());
+    if (!index)
+        return;
     const bool other = row == int(rows.size()) - 1;
     const QString response = other ? QString::fromLatin1(kOtherResponseText)
                                    : rows[size_t(row)]->bucketedResponseAdapter()->response();
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(other ? kToggleResponseOtherNotification : kToggleCorrectResponseNotification),
         this,
-        { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
+        { { QString::fromLatin1(kQuestionIndexKey), QVariant::fromValue(*index) },
             { QString::fromLatin1(kResponseKey), response } });
 }
 
@@ -304,8 +296,14 @@ void TWGeneralAnswerResultsViewController::controlTextDidEndEditing(int row, con
     TWResultsViewModel *results = m_model->resultsModel();
     if (!results || row < 0 || row >= int(rows.size()) - 1)
         return;
+    // For the question whose answer the entry was typed for: the window may show another by the time the
+    // entry ends (a question of another kind hides the table, which ends it), and a deleted one takes
+    // nothing.
+    const std::optional<qint64> index = results->indexOfQuestion(m_model->question());
+    if (!index)
+        return;
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kScoreResponseNotification), this,
-        { { QString::fromLatin1(kQuestionIndexKey), results->selectedQuestionIndex() },
+        { { QString::fromLatin1(kQuestionIndexKey), QVariant::fromValue(*index) },
             { QString::fromLatin1(kScoreKey), pointsOf(text) },
             { QString::fromLatin1(kResponseKey),
                 rows[size_t(row)]->bucketedResponseAdapter()->response() } });

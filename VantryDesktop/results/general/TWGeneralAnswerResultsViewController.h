@@ -46,8 +46,6 @@ public:
     int selectedRow() const;
 
 private:
-    // The question the results window shows.
-    KeloQuestionV5Ptr selectedQuestion() const;
     int answerCount() const;
     void selectRow(int row);
 

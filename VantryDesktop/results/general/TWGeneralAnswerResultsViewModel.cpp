@@ -92,6 +92,7 @@ void TWGeneralAnswerResultsViewModel::setup()
     sortRows(rows, m_sortColumn, m_sortOrder);
     beginResetModel();
     m_responses = std::move(rows);
+    m_question = question;
     endResetModel();
 }
 

@@ -23,6 +23,9 @@ public:
     TWResultsViewModel *resultsModel() const { return m_resultsModel; }
     void setResultsModel(TWResultsViewModel *model);
     const std::vector<TWGeneralAnswerAdaptersContainerPtr> &responses() const { return m_responses; }
+    // The question whose answers the rows show: a check or an entry is meant for it, whichever question the
+    // window shows by the time it ends.
+    KeloQuestionV5Ptr question() const { return m_question; }
 
     void setup();
     // Stops observing and lets the session go; safe twice.
@@ -61,6 +64,7 @@ private:
 
     QPointer<TWResultsViewModel> m_resultsModel;
     std::vector<TWGeneralAnswerAdaptersContainerPtr> m_responses;
+    KeloQuestionV5Ptr m_question;
     int m_sortColumn = ResponseColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

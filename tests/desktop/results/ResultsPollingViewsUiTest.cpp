@@ -95,6 +95,16 @@ struct GeneralAnswer : Results {
         const QModelIndexList rows = view.tableView()->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
+    // Shows the table, active, beside another field the focus can go to (null if the window did not come up).
+    QLineEdit *showBesideAnotherField()
+    {
+        auto *elsewhere = new QLineEdit(&view);
+        elsewhere->move(0, 260);
+        view.resize(420, 300);
+        view.show();
+        view.activateWindow();
+        return QTest::qWaitForWindowActive(&view) ? elsewhere : nullptr;
+    }
 };
 
 // The points entry of a cell opened as a click opens it, with the focus and its text selected (null if none).
@@ -394,12 +404,8 @@ TEST(GeneralAnswerResultsUiTest, ARefusedPointsEntrySaysWhyAtReturnAndAfterLeavi
 {
     GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })) });
     Listener scores(kScoreResponseNotification);
-    auto *elsewhere = new QLineEdit(&table.view);
-    elsewhere->move(0, 260);
-    table.view.resize(420, 300);
-    table.view.show();
-    table.view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&table.view));
+    QLineEdit *elsewhere = table.showBesideAnotherField();
+    ASSERT_NE(elsewhere, nullptr);
     QTableView *view = table.view.tableView();
     const QModelIndex cell = table.view.model()->index(0, TWGeneralAnswerResultsViewModel::PointsColumn);
     const auto open = [&] { return openPointsEntry(view, cell); };
@@ -514,6 +520,41 @@ TEST(GeneralAnswerResultsUiTest, NewAnswersKeepAnOpenPointsEntryAsTyped)
             view->indexWidget(table.view.model()->index(row, TWGeneralAnswerResultsViewModel::PointsColumn)),
             nullptr)
             << row;
+}
+
+// The window shows another question while a points entry is open (a question of another kind hides the table,
+// which ends the entry): the points go to the question whose answer they were typed for, and a question the
+// session holds no more takes nothing.
+TEST(GeneralAnswerResultsUiTest, PointsAreTakenForTheQuestionTheyWereTypedFor)
+{
+    GeneralAnswer table({ answered(kQuestionTypeShort, buckets({ { u"yes"_s, 2 }, { u"no"_s, 1 } })),
+        answered(kQuestionTypeMulti, buckets({ { u"a"_s, 3 } })) });
+    Listener scores(kScoreResponseNotification);
+    QLineEdit *elsewhere = table.showBesideAnotherField();
+    ASSERT_NE(elsewhere, nullptr);
+    QTableView *view = table.view.tableView();
+    const QModelIndex cell = table.view.model()->index(0, TWGeneralAnswerResultsViewModel::PointsColumn);
+    const QString answer = table.cell(0, TWGeneralAnswerResultsViewModel::ResponseColumn).toString();
+    for (const bool deleted : { false, true }) {
+        SCOPED_TRACE(deleted ? "question deleted" : "another question shown");
+        table.results.setSelectedQuestionIndex(0);
+        QLineEdit *editor = openPointsEntry(view, cell);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, u"2.5"_s);
+        if (deleted)
+            table.session->questions.erase(table.session->questions.begin());
+        table.results.setSelectedQuestionIndex(deleted ? 0 : 1);
+        elsewhere->setFocus();
+        QCoreApplication::processEvents();
+        if (deleted) {
+            EXPECT_EQ(scores.posts.size(), 1) << "nothing for the question shown now";
+            continue;
+        }
+        ASSERT_EQ(scores.posts.size(), 1);
+        EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
+        EXPECT_EQ(scores.posts[0].value(u"response"_s).toString(), answer);
+        EXPECT_DOUBLE_EQ(scores.posts[0].value(u"score"_s).toDouble(), 2.5);
+    }
 }
 
 TEST(GeneralAnswerResultsUiTest, RemoteMovesTheSelectedRowAndClearsItPastTheEnds)
