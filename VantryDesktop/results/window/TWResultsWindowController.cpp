@@ -17,6 +17,7 @@
 #include "widgets/TWCustomWindowFrameView.h"
 #include "widgets/TWKeyPanel.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWWindowFrameMemory.h"
@@ -671,23 +672,40 @@ void TWResultsWindowController::makeWindowKey()
     }
 }
 
-void TWResultsWindowController::endEditing()
+bool TWResultsWindowController::endEditing(bool windowStays)
 {
     if (!m_window)
-        return;
-    // Leaving the field commits what was typed, as its editing-finished handler runs.
-    if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        field && m_window->isAncestorOf(field)) {
-        emit field->editingFinished();
-        field->clearFocus();
+        return true;
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!field || !m_window->isAncestorOf(field))
+        return true;
+    // The signal below is the field's own "taken", which its check would never give a refused text: the
+    // handlers send what they are given, and "-3" would go out as points.
+    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field)) {
+        const auto *formatter = qobject_cast<const TWNumericInputFormatter *>(field->validator());
+        if (formatter && formatter->refusalMessage(field->text())) {
+            if (windowStays)
+                check->check();
+            return false;
+        }
     }
+    // Leaving the field commits what was typed, as its editing-finished handler runs: once, by the field
+    // itself when it still had the focus of an active window, else by this signal (twice would send twice).
+    bool finished = false;
+    const QMetaObject::Connection seen
+        = connect(field, &QLineEdit::editingFinished, this, [&finished] { finished = true; });
+    field->clearFocus();
+    disconnect(seen);
+    if (!finished)
+        emit field->editingFinished();
+    return true;
 }
 
 void TWResultsWindowController::close()
 {
     if (m_closeButton)
         m_closeButton->setState(0);
-    endEditing();
+    // The close event ends the entry (taken, or a refused one dropped unsent).
     if (m_window)
         m_window->close();
 }
@@ -731,14 +749,17 @@ void TWResultsWindowController::deleteQuestion()
 
 void TWResultsWindowController::previousQuestion()
 {
-    endEditing();
+    // A refused entry holds the move: its text and reason stay with its question.
+    if (!endEditing())
+        return;
     m_model->setSelectedQuestionIndex(m_model->selectedQuestionIndex() - 1);
     updateState();
 }
 
 void TWResultsWindowController::nextQuestion()
 {
-    endEditing();
+    if (!endEditing())
+        return;
     m_model->setSelectedQuestionIndex(m_model->selectedQuestionIndex() + 1);
     updateState();
 }
@@ -824,6 +845,9 @@ bool TWResultsWindowController::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Close:
             if (!m_isClosing) {
+                // However it closes (its button, the title bar, the keyboard): what is typed is taken first,
+                // while the session is still there to take it.
+                endEditing(false);
                 m_isClosing = true;
                 emit windowWillClose(this);
                 m_isClosing = false;

@@ -75,8 +75,9 @@ public:
     void updateState();
     void toggleResultsSlidePanel();
     void makeWindowKey();
-    // Commits a half-typed entry of the focused field.
-    void endEditing();
+    // Commits a half-typed entry of the focused field. A text the field refuses is never sent: false, and
+    // while the window stays (windowStays) the entry keeps the focus with its reason shown.
+    bool endEditing(bool windowStays = true);
     // Ends every observation and lets the response views go; safe twice.
     void cleanup();
     // The window's collection and the session's owner (the live toolbar, or null): with the session

@@ -8,14 +8,17 @@
 #include "results/grading/TWTargetGradingWindowController.h"
 #include "results/graph/TWGraphView.h"
 #include "results/graph/TWMultipleChoiceResultsViewController.h"
+#include "results/graph/TWTextFieldsView.h"
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
 
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "doubles/RecordingWindowLevels.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -156,6 +159,63 @@ TEST_F(ResultsWindowsCollectionUiTest, aPastSessionReleasesItsOnlyWindow)
     EXPECT_TRUE(closed.posts[0].value(QString::fromLatin1(kIsPastSessionKey)).toBool());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
+}
+
+// Points typed in a past poll's window and not yet taken when the instructor leaves the question or the
+// window (by its title bar, its close button, or Next): a number is taken for its question, a refused text is
+// sent by none of them (never as 0), its reason shown.
+TEST_F(ResultsWindowsCollectionUiTest, leavingAPastWindowTakesThePointsTypedInItAndNothingRefused)
+{
+    enum class Way { TitleBar, CloseButton, Next };
+    const auto leave = [this](Way way, const QString &typed) {
+        make(false, { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) });
+        m_collection->unhideWithWindowLevel(kNormalWindowLevel);
+        ASSERT_EQ(windows().size(), 1);
+        TWResultsWindowController *controller = windows().first();
+        QWidget *window = controller->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QPointer<QLineEdit> field = controller->multipleChoiceResultsViewController()
+                                        ->answerScoresFieldsView()
+                                        ->answerTextFields()
+                                        .value(u"b"_qs);
+        ASSERT_TRUE(field && field->isVisible());
+        field->setFocus();
+        field->selectAll();
+        Listener scores(kScoreResponseNotification);
+        QTest::keyClicks(field, typed);
+        if (way == Way::TitleBar)
+            window->close();
+        else if (way == Way::CloseButton)
+            controller->close();
+        else
+            controller->nextQuestion();
+        if (typed == u"-3"_qs) {
+            EXPECT_TRUE(scores.posts.isEmpty());
+            if (way == Way::Next) {
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    const TWNumericFieldCheck *check = field ? TWNumericFieldCheck::of(field) : nullptr;
+                    return check && check->messageLabel() && check->messageLabel()->isVisible();
+                })) << "the reason is said";
+                EXPECT_EQ(controller->model()->selectedQuestionIndex(), 0)
+                    << "the entry stays with its question";
+                EXPECT_EQ(field->text(), typed);
+            }
+            return;
+        }
+        ASSERT_EQ(scores.posts.size(), 1);
+        EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
+        EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kResponseKey)).toString(), u"b"_qs);
+        EXPECT_DOUBLE_EQ(scores.posts[0].value(QString::fromLatin1(kScoreKey)).toDouble(), 2.5);
+    };
+    for (const Way way : { Way::TitleBar, Way::CloseButton, Way::Next })
+        for (const QString &typed : { u"2.5"_qs, u"-3"_qs }) {
+            SCOPED_TRACE(testing::Message() << "way " << int(way) << ", typed " << typed.toStdString());
+            leave(way, typed);
+            m_collection->closeAll();
+            m_collection->cleanup();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
 }
 
 TEST_F(ResultsWindowsCollectionUiTest, opensACompareWindowBesideItsSourceAtItsLevel)
