@@ -831,6 +831,14 @@ bool TWResultsWindowController::eventFilter(QObject *watched, QEvent *event)
         case QEvent::KeyPress:
             // What no control took goes on to the question strip.
             if (m_questionImagesCollectionView && !m_questionImagesView->isHidden()) {
+                // An arrow there shows another question: a points entry still open (Up and Down pass a
+                // field by) is ended first, for its own question, as Next ends it; a refused one holds the
+                // move.
+                const int key = static_cast<QKeyEvent *>(event)->key();
+                const bool moves
+                    = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+                if (moves && !endEditing())
+                    return true;
                 m_questionImagesCollectionView->keyDown(static_cast<QKeyEvent *>(event));
             }
             break;

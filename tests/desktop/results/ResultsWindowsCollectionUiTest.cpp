@@ -218,6 +218,44 @@ TEST_F(ResultsWindowsCollectionUiTest, leavingAPastWindowTakesThePointsTypedInIt
         }
 }
 
+// A key the points field does not take (Up, Down) goes on to the question strip, which shows another question
+// of the same kind while the entry is open: the points typed are taken for their own question first, never
+// dropped, and never sent for the question shown now; a refused one holds the move.
+TEST_F(ResultsWindowsCollectionUiTest, theStripsKeysTakeAnOpenPointsEntryForItsQuestion)
+{
+    make(false, { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) });
+    m_collection->unhideWithWindowLevel(kNormalWindowLevel);
+    ASSERT_EQ(windows().size(), 1);
+    TWResultsWindowController *controller = windows().first();
+    controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+    QLineEdit *field = controller->multipleChoiceResultsViewController()
+                           ->answerScoresFieldsView()
+                           ->answerTextFields()
+                           .value(u"b"_qs);
+    ASSERT_TRUE(field && field->isVisible());
+    field->setFocus();
+    field->selectAll();
+    Listener scores(kScoreResponseNotification);
+    QTest::keyClicks(field, u"2.5"_qs);
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_EQ(controller->model()->selectedQuestionIndex(), 1) << "the strip moved on";
+    ASSERT_EQ(scores.posts.size(), 1);
+    EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
+    EXPECT_DOUBLE_EQ(scores.posts[0].value(QString::fromLatin1(kScoreKey)).toDouble(), 2.5);
+
+    // A refused entry holds the move, as typed, with its reason.
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, u"-3"_qs);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(controller->model()->selectedQuestionIndex(), 1);
+    EXPECT_EQ(field->text(), u"-3"_qs);
+    EXPECT_EQ(scores.posts.size(), 1);
+    const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+    EXPECT_TRUE(check && check->messageLabel() && check->messageLabel()->isVisible());
+}
+
 TEST_F(ResultsWindowsCollectionUiTest, opensACompareWindowBesideItsSourceAtItsLevel)
 {
     make(true, { question(kQuestionTypeMulti, 1) });
