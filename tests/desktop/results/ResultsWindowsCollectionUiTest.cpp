@@ -106,6 +106,30 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QList<TWResultsWindowController *> windows() const { return m_collection->getResultsWindows(); }
+    // A past poll of two multiple-choice questions in its one window, active, with the focus in the points
+    // field of answer b of the first, its text selected (null if any of it did not come about).
+    QLineEdit *focusedPointsField()
+    {
+        make(false, { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) });
+        m_collection->unhideWithWindowLevel(kNormalWindowLevel);
+        if (windows().size() != 1)
+            return nullptr;
+        QWidget *window = windows().first()->window();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return nullptr;
+        QLineEdit *field = windows()
+                               .first()
+                               ->multipleChoiceResultsViewController()
+                               ->answerScoresFieldsView()
+                               ->answerTextFields()
+                               .value(u"b"_qs);
+        if (!field || !field->isVisible())
+            return nullptr;
+        field->setFocus();
+        field->selectAll();
+        return field;
+    }
 
     RecordingWindowLevels m_levels;
     ScopedCurrent<WindowLevels> m_scopedLevels { &m_levels };
@@ -168,20 +192,10 @@ TEST_F(ResultsWindowsCollectionUiTest, leavingAPastWindowTakesThePointsTypedInIt
 {
     enum class Way { TitleBar, CloseButton, Next };
     const auto leave = [this](Way way, const QString &typed) {
-        make(false, { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) });
-        m_collection->unhideWithWindowLevel(kNormalWindowLevel);
-        ASSERT_EQ(windows().size(), 1);
+        QPointer<QLineEdit> field = focusedPointsField();
+        ASSERT_NE(field, nullptr);
         TWResultsWindowController *controller = windows().first();
         QWidget *window = controller->window();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QPointer<QLineEdit> field = controller->multipleChoiceResultsViewController()
-                                        ->answerScoresFieldsView()
-                                        ->answerTextFields()
-                                        .value(u"b"_qs);
-        ASSERT_TRUE(field && field->isVisible());
-        field->setFocus();
-        field->selectAll();
         Listener scores(kScoreResponseNotification);
         QTest::keyClicks(field, typed);
         if (way == Way::TitleBar)
@@ -223,19 +237,9 @@ TEST_F(ResultsWindowsCollectionUiTest, leavingAPastWindowTakesThePointsTypedInIt
 // dropped, and never sent for the question shown now; a refused one holds the move.
 TEST_F(ResultsWindowsCollectionUiTest, theStripsKeysTakeAnOpenPointsEntryForItsQuestion)
 {
-    make(false, { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) });
-    m_collection->unhideWithWindowLevel(kNormalWindowLevel);
-    ASSERT_EQ(windows().size(), 1);
+    QLineEdit *field = focusedPointsField();
+    ASSERT_NE(field, nullptr);
     TWResultsWindowController *controller = windows().first();
-    controller->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
-    QLineEdit *field = controller->multipleChoiceResultsViewController()
-                           ->answerScoresFieldsView()
-                           ->answerTextFields()
-                           .value(u"b"_qs);
-    ASSERT_TRUE(field && field->isVisible());
-    field->setFocus();
-    field->selectAll();
     Listener scores(kScoreResponseNotification);
     QTest::keyClicks(field, u"2.5"_qs);
     QTest::keyClick(field, Qt::Key_Down);
