@@ -352,8 +352,9 @@ void TWQuizzingAnswersAndResultsWindowController::windowDidLoad()
     updateGraphData();
     // 6. Score fields.
     TWNumericInputFormatter *formatter = TWNumericInputFormatter::questionPointsControlFormatter(this);
-    const QuestionAnswerAdapterPtr adapter
-        = m_model ? m_model->adapterForQuestion(m_model->selectedQuestion()) : nullptr;
+    const KeloQuestionV5Ptr scored = m_model ? m_model->selectedQuestion() : nullptr;
+    const QuestionAnswerAdapterPtr adapter = m_model ? m_model->adapterForQuestion(scored) : nullptr;
+    m_scoreFieldsQuestionId = scored ? scored->identifier() : std::nullopt;
     for (auto it = m_answerScoresView->answerTextFields().cbegin();
          it != m_answerScoresView->answerTextFields().cend(); ++it) {
         QLineEdit *field = it.value();
@@ -811,8 +812,17 @@ void TWQuizzingAnswersAndResultsWindowController::controlTextDidEndEditing(QLine
     // Only a text the field takes ends editing: the empty text stands for 0.
     const auto *formatter = qobject_cast<const TWNumericInputFormatter *>(field->validator());
     const double points = formatter ? formatter->getObjectValue(field->text()).value_or(0.0) : 0.0;
+    // For the question the fields show, wherever it stands now: an added or deleted question moves the
+    // window on before the entry ends, and a deleted one takes nothing.
+    const QuizQuestionList &questions = m_model->sortedQuestions();
+    const auto scored
+        = std::find_if(questions.cbegin(), questions.cend(), [this](const KeloQuestionV5Ptr &q) {
+              return m_scoreFieldsQuestionId && q->identifier() == m_scoreFieldsQuestionId;
+          });
+    if (scored == questions.cend())
+        return;
     // As typed: never narrowed to single precision on the way to the service.
-    m_model->updateQuestionScoresWithAnswer(label, JsonValue(points));
+    m_model->updateQuestionScoresWithAnswer(*scored, label, JsonValue(points));
 }
 
 void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
@@ -850,7 +860,9 @@ void TWQuizzingAnswersAndResultsWindowController::graphShouldUpdate()
 {
     if (!m_model || !m_view)
         return;
-    const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(m_model->selectedQuestion());
+    const KeloQuestionV5Ptr scored = m_model->selectedQuestion();
+    const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(scored);
+    m_scoreFieldsQuestionId = scored ? scored->identifier() : std::nullopt;
     const QStringList labels = TWTextFieldsView::answerLabels();
     for (int i = 0; i < labels.size(); ++i) {
         bool correct = false;

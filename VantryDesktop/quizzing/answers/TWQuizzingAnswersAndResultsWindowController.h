@@ -198,6 +198,8 @@ private:
 
     // The question whose feedback the editor shows: its text is saved to it and to no other.
     std::optional<VantryID> m_feedbackQuestionId;
+    // The question whose points the score fields show: what is typed in them is sent for it and no other.
+    std::optional<VantryID> m_scoreFieldsQuestionId;
     // By question identifier: the text last sent, which the question takes once the service has it.
     QHash<QString, QString> m_sentFeedback;
     bool m_isSlidePanelHidden = false;

@@ -811,7 +811,12 @@ void TWQuizzingSessionModel::updateQuestionGradesWithAnswer(const QString &answe
 
 void TWQuizzingSessionModel::updateQuestionScoresWithAnswer(const QString &answer, const JsonValue &points)
 {
-    const KeloQuestionV5Ptr question = currentQuestion();
+    updateQuestionScoresWithAnswer(currentQuestion(), answer, points);
+}
+
+void TWQuizzingSessionModel::updateQuestionScoresWithAnswer(
+    const KeloQuestionV5Ptr &question, const QString &answer, const JsonValue &points)
+{
     const QuestionAnswerAdapterPtr adapter = adapterForQuestion(question);
     if (!question || !adapter)
         return;

@@ -355,6 +355,9 @@ public:
     // Marks the answer of the current question correct, or no longer correct, and sends the grade.
     void updateQuestionGradesWithAnswer(const QString &answer);
     void updateQuestionScoresWithAnswer(const QString &answer, const JsonValue &points);
+    // The same for a given question of the quiz (nothing for one it does not hold).
+    void updateQuestionScoresWithAnswer(
+        const KeloQuestionV5Ptr &question, const QString &answer, const JsonValue &points);
     // The question at the index (the last one past the list); the text is sent trimmed.
     void updateQuestionFeedback(const QString &feedback, qint64 questionIndex);
     // The text of the question's latest feedback save, when that save failed or could not be sent (no

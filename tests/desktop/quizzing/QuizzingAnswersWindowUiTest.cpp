@@ -576,6 +576,47 @@ TEST_F(AnswersWindowTest, DeletingOrAddingQuestionsNeverMovesFeedbackOntoAnother
     EXPECT_TRUE(feedback()->toPlainText().isEmpty());
 }
 
+// Points typed while an added or deleted question is on its way: the service's answer moves the window to
+// another question, which ends the entry; the points go to the question whose fields they were typed in (a
+// deleted one takes nothing), never to the one shown after.
+TEST_F(AnswersWindowTest, PointsTypedWhileQuestionsChangeGoToTheQuestionTheyWereTypedFor)
+{
+    open(3);
+    m_window->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window->window()));
+    const QString deletePath = u"/vantry/v1/session/quiz/question/delete/"_s + m_sessionId.description();
+    const QString addPath = u"/vantry/v1/session/quiz/question/add/"_s + m_sessionId.description();
+    const auto gradePaths = [&] {
+        QStringList paths;
+        for (const RecordedRequest &request : service().requests())
+            if (request.path.startsWith(u"/vantry/v1/question/grade/update/"_s))
+                paths.append(request.path);
+        return paths.join(u", "_s);
+    };
+    const auto typePoints = [&](const QString &points) {
+        QLineEdit *field = m_window->answerScoresView()->answerTextFields().value(u"b"_s);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, points);
+    };
+
+    // Question 2 goes while points are typed for it: question 3 takes its place and nothing of them.
+    m_window->tableView(table(), 1);
+    service().script(u"POST"_s, deletePath, FakeReply::json(200, sessionReply({ 1, 3 })));
+    m_window->deleteQuestionButton();
+    typePoints(u"4"_s);
+    ASSERT_TRUE(waitUntil([&] { return m_model->sortedQuestions().size() == 2 && settled(); }));
+    EXPECT_EQ(gradePaths(), QString()) << "nothing for question 3";
+
+    // Points typed for the last question go to it after an add, not to the new question.
+    service().script(u"POST"_s, addPath, FakeReply::json(200, sessionReply({ 1, 3, 4 })));
+    m_window->addQuestionButton();
+    typePoints(u"5"_s);
+    ASSERT_TRUE(waitUntil([&] { return m_model->sortedQuestions().size() == 3 && settled(); }));
+    EXPECT_EQ(
+        gradePaths(), u"/vantry/v1/question/grade/update/"_s + quizQuestion(3)->identifier()->description());
+}
+
 TEST_F(AnswersWindowTest, GraphShowsTheSelectedQuestionsCountsAndAClickTogglesTheAnswer)
 {
     open(2);
