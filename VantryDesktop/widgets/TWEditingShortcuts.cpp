@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QShortcut>
 #include <QTextEdit>
 
 namespace {
@@ -74,9 +73,31 @@ void TWEditingShortcuts::cancelOnEscape(QWidget *window, QAbstractButton *cancel
 {
     if (!window || !cancel)
         return;
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    QObject::connect(escape, &QShortcut::activated, cancel, [button = QPointer<QAbstractButton>(cancel)] {
-        if (button && button->isEnabled() && button->isVisible())
-            button->click();
-    });
+    // Escape reaching the window itself: no control took it (an open pop-up, a combo box's list, takes its
+    // own Escape and closes), as a dialog sees it.
+    class EscapeFilter : public QObject {
+    public:
+        EscapeFilter(QWidget *window, QAbstractButton *cancel)
+            : QObject(window)
+            , m_cancel(cancel)
+        {
+        }
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+                return false;
+            if (m_cancel && m_cancel->isEnabled() && m_cancel->isVisible())
+                m_cancel->click();
+            return true;
+        }
+
+    private:
+        QPointer<QAbstractButton> m_cancel;
+    };
+    window->installEventFilter(new EscapeFilter(window, cancel));
 }

@@ -22,6 +22,7 @@ public:
     static bool performKeyEquivalent(QWidget *view, const QKeyEvent &event, SelectAll selectAll);
 
     // Escape in the window does what its Cancel button does, as in a dialog, while the button takes clicks (a
-    // save under way turns it off, and Escape with it). A pop-up open in the window takes its Escape first.
+    // save under way turns it off, and Escape with it). An open pop-up (a combo box's list) takes its Escape
+    // alone.
     static void cancelOnEscape(QWidget *window, QAbstractButton *cancel);
 };

@@ -15,6 +15,7 @@
 #include "doubles/RecordingWindowLevels.h"
 #include "doubles/ScriptedAlertPresenter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -260,6 +261,16 @@ TEST_F(SessionSettingsWindowUiTest, escapeClosesTheWindowAsCancelDoesButNotDurin
     field = m_controller->pointsCorrectResponseTextField();
     field->setFocus();
     QTest::keyClicks(field, u"5"_s);
+    const QString typed = field->text();
+    // An open pop-up takes the first Escape alone.
+    QComboBox *popUp = m_controller->participantDropSelectionPopUpButton();
+    popUp->showPopup();
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget *list = QApplication::activePopupWidget();
+    QTest::keyClick(list->focusWidget() ? list->focusWidget() : list, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_TRUE(window->isVisible()) << "the pop-up's Escape closed the window";
+    EXPECT_EQ(field->text(), typed);
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(service().requests(u"POST"_s, kUpdatePath).isEmpty());
