@@ -1,6 +1,7 @@
 #pragma once
 // The Ctrl editing shortcuts (select all, undo, cut, copy, paste) that the text views carry out themselves
-// on the text widget that has their window's focus, telling whether they took the key.
+// on the text widget that has their window's focus, telling whether they took the key; and Escape as Cancel
+// in a plain window made a dialog.
 
 class QAbstractButton;
 class QKeyEvent;

@@ -37,6 +37,8 @@ public:
 
     // Shows why the field's text is refused, or hides the reason; true when the text is taken.
     bool check();
+    // Whether the field's text is refused now, nothing shown.
+    bool refuses() const { return m_field && m_refusal && m_refusal(m_field->text()).has_value(); }
     // The reason shown; null before the first refusal.
     QLabel *messageLabel() const { return m_label; }
 

@@ -814,15 +814,11 @@ void TWQuizzingAnswersAndResultsWindowController::controlTextDidEndEditing(QLine
     const double points = formatter ? formatter->getObjectValue(field->text()).value_or(0.0) : 0.0;
     // For the question the fields show, wherever it stands now: an added or deleted question moves the
     // window on before the entry ends, and a deleted one takes nothing.
-    const QuizQuestionList &questions = m_model->sortedQuestions();
-    const auto scored
-        = std::find_if(questions.cbegin(), questions.cend(), [this](const KeloQuestionV5Ptr &q) {
-              return m_scoreFieldsQuestionId && q->identifier() == m_scoreFieldsQuestionId;
-          });
-    if (scored == questions.cend())
+    const std::optional<std::size_t> scored = indexOfQuestion(m_scoreFieldsQuestionId);
+    if (!scored)
         return;
     // As typed: never narrowed to single precision on the way to the service.
-    m_model->updateQuestionScoresWithAnswer(*scored, label, JsonValue(points));
+    m_model->updateQuestionScoresWithAnswer(m_model->sortedQuestions()[*scored], label, JsonValue(points));
 }
 
 void TWQuizzingAnswersAndResultsWindowController::updateGraphData()
@@ -960,23 +956,32 @@ void TWQuizzingAnswersAndResultsWindowController::updateFeedbackWithString(const
     if (!m_model || !m_feedbackQuestionId)
         return;
     // To the question the text was typed for, wherever it stands now; a deleted one takes nothing.
-    const QuizQuestionList &questions = m_model->sortedQuestions();
-    for (std::size_t i = 0; i < questions.size(); ++i) {
-        const KeloQuestionV5Ptr &question = questions[i];
-        if (question->identifier() != m_feedbackQuestionId)
-            continue;
-        // Ending the editor's editing and leaving the question both save: a text already on its way is not
-        // sent again, unless its save failed.
-        const QString trimmed = feedback.trimmed();
-        const QString id = m_feedbackQuestionId->description();
-        const QString stored
-            = m_sentFeedback.contains(id) ? m_sentFeedback.value(id) : question->instructorFeedback();
-        if (trimmed != stored.trimmed() || m_model->unsavedFeedback(*m_feedbackQuestionId)) {
-            m_sentFeedback.insert(id, trimmed);
-            m_model->updateQuestionFeedback(feedback, qint64(i));
-        }
+    const std::optional<std::size_t> index = indexOfQuestion(m_feedbackQuestionId);
+    if (!index)
         return;
+    const KeloQuestionV5Ptr &question = m_model->sortedQuestions()[*index];
+    // Ending the editor's editing and leaving the question both save: a text already on its way is not sent
+    // again, unless its save failed.
+    const QString trimmed = feedback.trimmed();
+    const QString id = m_feedbackQuestionId->description();
+    const QString stored
+        = m_sentFeedback.contains(id) ? m_sentFeedback.value(id) : question->instructorFeedback();
+    if (trimmed != stored.trimmed() || m_model->unsavedFeedback(*m_feedbackQuestionId)) {
+        m_sentFeedback.insert(id, trimmed);
+        m_model->updateQuestionFeedback(feedback, qint64(*index));
     }
+}
+
+std::optional<std::size_t> TWQuizzingAnswersAndResultsWindowController::indexOfQuestion(
+    const std::optional<VantryID> &identifier) const
+{
+    if (!m_model || !identifier)
+        return std::nullopt;
+    const QuizQuestionList &questions = m_model->sortedQuestions();
+    for (std::size_t i = 0; i < questions.size(); ++i)
+        if (questions[i]->identifier() == identifier)
+            return i;
+    return std::nullopt;
 }
 
 void TWQuizzingAnswersAndResultsWindowController::textShouldEndEditing()

@@ -146,6 +146,8 @@ private:
     void updateControls();
     void showWhetherTheSessionHasQuestions();
     void updateFeedbackWithString(const QString &feedback);
+    // Where the quiz holds the question of that identifier now; nothing once it is deleted.
+    std::optional<std::size_t> indexOfQuestion(const std::optional<VantryID> &identifier) const;
     void showFeedbackOfSelectedQuestion();
     void settingsWindowWillClose();
     // Saves the feedback; false while the window must stay for it (a past quiz's unsaved feedback).

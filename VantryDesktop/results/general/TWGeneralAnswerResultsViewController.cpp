@@ -125,10 +125,8 @@ private:
 
     static bool refuses(QWidget *editor)
     {
-        auto *field = qobject_cast<QLineEdit *>(editor);
-        const auto *formatter
-            = field ? qobject_cast<const TWNumericInputFormatter *>(field->validator()) : nullptr;
-        return formatter && formatter->refusalMessage(field->text()).has_value();
+        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(qobject_cast<QLineEdit *>(editor));
+        return check && check->refuses();
     }
 
     mutable QPointer<QLineEdit> m_editor;

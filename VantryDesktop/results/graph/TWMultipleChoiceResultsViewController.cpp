@@ -203,8 +203,8 @@ void TWMultipleChoiceResultsViewController::controlTextDidEndEditing(QLineEdit *
         return;
     // Taken: the stored points show from the next update on.
     field->setModified(false);
-    // For the question the fields show, which the instructor's remote may have replaced in the window
-    // meanwhile (the fields' view hiding ends the entry): never for the new one.
+    // For the question the fields show, which the window may have left meanwhile (a question deleted: the
+    // fields' view hiding ends the entry): never for the one shown now, nothing for one deleted.
     const std::optional<qint64> index = m_resultsModel->indexOfQuestion(m_scoreFieldsQuestion);
     if (!index)
         return;

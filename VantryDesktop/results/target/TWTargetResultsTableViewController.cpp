@@ -171,8 +171,8 @@ void TWTargetResultsTableViewController::controlTextDidEndEditing(TWIndexTextFie
             field->setText(m_pointsFormatter->stringFromNumber(shown->points()));
         return;
     }
-    // For the question the fields show, which the instructor's remote may have replaced in the window
-    // meanwhile (the table hiding ends the entry): never for the new one.
+    // For the question the fields show, which the window may have left meanwhile (a question deleted: the
+    // table hiding ends the entry): never for the one shown now, nothing for one deleted.
     const std::optional<qint64> index = results->indexOfQuestion(m_fieldsQuestion);
     if (!index)
         return;

@@ -681,13 +681,10 @@ bool TWResultsWindowController::endEditing(bool windowStays)
         return true;
     // The signal below is the field's own "taken", which its check would never give a refused text: the
     // handlers send what they are given, and "-3" would go out as points.
-    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field)) {
-        const auto *formatter = qobject_cast<const TWNumericInputFormatter *>(field->validator());
-        if (formatter && formatter->refusalMessage(field->text())) {
-            if (windowStays)
-                check->check();
-            return false;
-        }
+    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field); check && check->refuses()) {
+        if (windowStays)
+            check->check();
+        return false;
     }
     // Leaving the field commits what was typed, as its editing-finished handler runs: once, by the field
     // itself when it still had the focus of an active window, else by this signal (twice would send twice).
