@@ -82,16 +82,23 @@ std::string questionName(int s, int q)
     return sessionName(s) + "-Q" + std::to_string(q);
 }
 
+constexpr int kChunk = 100;
+constexpr int kChunks = kVotes / kChunk;
+
 // Delivers every vote, in chunks, while the caller changes questions and sessions, as votes
 // the station's radio took reach the gateway whatever its state by then. Votes offered while
-// the station is closed are simply not taken by it.
-void produce(std::atomic<bool> *done)
+// the station is closed are simply not taken by it. The chunks keep pace with the caller's
+// changes (chunk c waits until *changes reaches c / chunksPerChange), so that however slow
+// the machine, the changes happen while the votes come rather than after them.
+void produce(std::atomic<bool> *done, const std::atomic<int> *changes, int chunksPerChange)
 {
     const movira_remote_id remote = remoteId(0x0A, 0x0B, 0x0C);
     std::vector<MoviraEventData> chunk;
     for (int n = 0; n < kVotes;) {
+        while (changes->load() < n / kChunk / chunksPerChange)
+            std::this_thread::yield();
         chunk.clear();
-        for (int i = 0; i < 100 && n < kVotes; ++i, ++n)
+        for (int i = 0; i < kChunk && n < kVotes; ++i, ++n)
             chunk.push_back(
                 movira_control_make_vote(static_cast<uint32_t>(n), remote, std::to_string(n).c_str()));
         movira_control_deliver(chunk.data(), chunk.size());
@@ -176,9 +183,9 @@ protected:
 TEST_F(VoteStressTest, NoVoteTwiceNorUnderAnotherQuestionWhileSessionsComeAndGo)
 {
     std::atomic<bool> produced { false };
-    int session = 0;
+    std::atomic<int> session { 0 };
     startSession(session);
-    std::thread producer(produce, &produced);
+    std::thread producer(produce, &produced, &session, kChunks / 5);
     for (int q = 0; !produced; ++q) {
         startQuestion(session, q);
         std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -194,7 +201,7 @@ TEST_F(VoteStressTest, NoVoteTwiceNorUnderAnotherQuestionWhileSessionsComeAndGo)
 
     const Outcome outcome = check(m_run, m_receiver);
     EXPECT_EQ(outcome.misplaced, 0);
-    EXPECT_GT(session, 3) << "sessions changed while votes came";
+    EXPECT_GT(session.load(), 3) << "sessions changed while votes came";
     EXPECT_GT(outcome.arrivals.size(), 0u);
 }
 
@@ -202,8 +209,8 @@ TEST_F(VoteStressTest, SessionThatStaysUpUntilTheQueueDrainsPostsEveryVoteOnce)
 {
     std::atomic<bool> produced { false };
     startSession(0);
-    std::thread producer(produce, &produced);
-    int q = 0;
+    std::atomic<int> q { 0 };
+    std::thread producer(produce, &produced, &q, kChunks / 20);
     for (; !produced; ++q) {
         startQuestion(0, q);
         std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -233,7 +240,7 @@ TEST_F(VoteStressTest, SessionThatStaysUpUntilTheQueueDrainsPostsEveryVoteOnce)
     const Outcome outcome = check(m_run, m_receiver);
     EXPECT_EQ(outcome.misplaced, 0);
     EXPECT_EQ(outcome.arrivals.size(), size_t(delivered)) << "every vote arrived";
-    EXPECT_GT(q, 10) << "questions changed while votes came";
+    EXPECT_GT(q.load(), 10) << "questions changed while votes came";
 }
 
 } // namespace
