@@ -4,7 +4,7 @@
 #include "startup/StartUpWarmUp.h"
 #include "startup/TestControlChannel.h"
 
-#include "websocket/KWWebSocket.h"
+#include "dispatch/ProcessEnd.h"
 
 int main(int argc, char **argv)
 {
@@ -22,9 +22,10 @@ int main(int argc, char **argv)
         }
         // The live session was ended above and the windows let go of their session sockets: a connection
         // still open (a close handshake the service never answers, an attempt during an outage) is aborted
-        // now rather than waited for, and the network thread is joined. While the application object lives:
-        // without it no thread is delivered a call. Its end then lets the work queues run out.
-        KWWebSocket::endAllConnections();
+        // now rather than waited for, the network thread is joined, the work queues run out and the main
+        // queue closes. While the application object lives: a thread that posted to it as it goes would
+        // call into freed memory.
+        ProcessEnd::run();
     }
     return code;
 }

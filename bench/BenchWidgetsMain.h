@@ -2,6 +2,7 @@
 // The main function of benchmarks that make widgets: offscreen unless told otherwise, with the
 // QApplication that widgets need, around Google Benchmark's own run.
 
+#include "dispatch/ProcessEnd.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -15,5 +16,6 @@ inline int runWidgetBenchmarks(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ProcessEnd::run();
     return 0;
 }

@@ -9,6 +9,7 @@
 // bench/compare_before_after.py runs two builds of it in alternating order to measure a change.
 #include "BenchBurstServer.h"
 #include "core/VantryJSON.h"
+#include "dispatch/ProcessEnd.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
@@ -490,5 +491,6 @@ int main(int argc, char **argv)
         compareJson("body", QByteArray::fromStdString(event.substr(event.find("\n\n") + 2)), rounds);
         compareJson("document", courseList(3800), rounds);
     }
+    ProcessEnd::run();
     return 0;
 }

@@ -9,6 +9,7 @@
 // Goal: ratio at least 1 for build + show + sort, and a widget count that does not grow with the rows.
 #include "courses/roster/TWCourseRosterViewController.h"
 #include "courses/roster/TWCourseRosterViewModel.h"
+#include "dispatch/ProcessEnd.h"
 #include "frame/TWDependencyResolver.h"
 
 #include "records/KeloRoster.h"
@@ -224,5 +225,6 @@ int main(int argc, char **argv)
     runPlain(small, &plainFew);
     std::printf("widgets: ours %d with %d students, %d with 20; plain %d and %d\n", oursMany, kStudents,
         oursFew, plainMany, plainFew);
+    ProcessEnd::run();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Sorting the general-answer table of a class of 2,000: every student typed a different answer.
 // Numeric answers (decimal and scientific, positive, negative and zero, a few invalid) and short
 // answers, each sorted by response, votes and percent; reports the time per sort of the whole table.
+#include "dispatch/ProcessEnd.h"
 #include "results/general/TWGeneralAnswerResultsViewModel.h"
 
 #include "records/KeloQuestionFields.h"
@@ -113,5 +114,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ProcessEnd::run();
     return 0;
 }

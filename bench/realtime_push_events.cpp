@@ -8,6 +8,7 @@
 // The push tick runs every millisecond here instead of every 100 ms: the tick bounds how soon a
 // batch is handed on, not how many events fit in it, and a long tick would only measure the wait.
 #include "BenchBurstServer.h"
+#include "dispatch/ProcessEnd.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/VantrySocket.h"
 #include "service/CredentialStorageService.h"
@@ -118,5 +119,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ProcessEnd::run();
     return 0;
 }

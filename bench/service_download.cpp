@@ -7,6 +7,7 @@
 // Run one case per process for the process-wide peak as well, e.g.
 //   /usr/bin/time -v bench_service_download --benchmark_filter=Download/0
 #include "BenchMemory.h"
+#include "dispatch/ProcessEnd.h"
 #include "service/KeloProgressDownloadService.h"
 #include "service/RestRequestService.h"
 
@@ -177,5 +178,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ProcessEnd::run();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Receiving 1 MiB binary messages over loopback, and unmasking payloads in memory.
 // Run by hand: build/<dir>/bench/bench_websocket_receive (MB/s in the bytes_per_second column).
 #include "BenchWebSocketPeer.h"
+#include "dispatch/ProcessEnd.h"
 #include "websocket/Internal/KWFraming.h"
 #include "websocket/KWWebSocket.h"
 #include "websocket/KWWebSocketUtilities.h"
@@ -140,5 +141,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ProcessEnd::run();
     return 0;
 }

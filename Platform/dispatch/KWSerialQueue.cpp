@@ -1,5 +1,7 @@
 #include "dispatch/KWSerialQueue.h"
 
+#include "dispatch/ProcessEnd.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -20,6 +22,9 @@ QThreadPool *workPool()
     }();
     return pool;
 }
+
+[[maybe_unused]] const bool g_runsOutAtTheEnd
+    = (ProcessEnd::addStep(ProcessEnd::Phase::WorkQueues, &KWSerialQueue::finishWorkUnderWay), true);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "websocket/KWWebSocket.h"
 
 #include "dispatch/KWSerialQueue.h"
+#include "dispatch/ProcessEnd.h"
 #include "websocket/Internal/Delegate/KWDelegateController.h"
 #include "websocket/Internal/KWStream.h"
 #include "websocket/Internal/Proxy/KWProxyConnect.h"
@@ -103,6 +104,10 @@ OpenClients &openClients()
     static auto *shared = new OpenClients;
     return *shared;
 }
+
+// The first step of the process's end: no byte comes in once it is over.
+[[maybe_unused]] const bool g_endsWithTheProcess
+    = (ProcessEnd::addStep(ProcessEnd::Phase::Connections, &KWWebSocket::endAllConnections), true);
 
 } // namespace
 
@@ -765,6 +770,12 @@ void KWWebSocket::flushReceivedMessages()
 {
     if (m_receivedMessages.empty())
         return;
+    if (m_delegateController->delegate() == nullptr) {
+        // Nobody takes them: nothing is read or posted for them (a late reply that comes while the program
+        // ends would otherwise reach for its main thread).
+        releaseDelivered(std::exchange(m_receivedMessages, {}));
+        return;
+    }
     KWMessageReader reader;
     {
         std::lock_guard lock(m_lock);

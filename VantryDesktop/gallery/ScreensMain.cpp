@@ -1,5 +1,6 @@
 // Renders the screenshot gallery: every registered window and view, in each of its states, to a
 // PNG file in the folder named by the first argument (build/screens when run by scripts/screens).
+#include "dispatch/ProcessEnd.h"
 #include "gallery/ScreenGallery.h"
 
 #include <QApplication>
@@ -33,5 +34,7 @@ int main(int argc, char **argv)
         err << error << '\n';
     out.flush();
     err.flush();
+    // The windows it rendered may have started work beside the main thread: it ends as the application does.
+    ProcessEnd::run();
     return errors.isEmpty() && !written.isEmpty() ? 0 : 1;
 }

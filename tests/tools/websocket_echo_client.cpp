@@ -9,6 +9,7 @@
 //   close code=1006 reason="<message>" clean=false
 // Conformance suites drive a client through exactly this, case after case, so every end exits 0;
 // only a missing or unusable address exits 2.
+#include "dispatch/ProcessEnd.h"
 #include "websocket/Internal/RunLoop/KWRunLoopThread.h"
 #include "websocket/KWWebSocket.h"
 
@@ -80,5 +81,6 @@ int main(int argc, char **argv)
     for (int round = 0; round < 2; ++round)
         QMetaObject::invokeMethod(
             KW_networkRunLoop(), [] {}, Qt::BlockingQueuedConnection);
+    ProcessEnd::run();
     return status;
 }

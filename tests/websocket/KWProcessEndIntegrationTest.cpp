@@ -5,6 +5,7 @@
 
 #include "WebSocketTestSupport.h"
 #include "dispatch/KWSerialQueue.h"
+#include "dispatch/MainQueue.h"
 #include "websocket/Internal/KWStream.h"
 #include "websocket/Internal/RunLoop/KWRunLoopThread.h"
 
@@ -16,6 +17,19 @@
 namespace {
 
 constexpr char kChildPortVariable[] = "KELO_PROCESS_END_TEST_PORT";
+constexpr char kRepliesPortVariable[] = "KELO_PROCESS_END_REPLIES_TEST_PORT";
+
+// Starts this program again with only the tests of suite, telling it the peer's port in variable.
+bool startChild(SpawnedProcess &child, const char *variable, int port, const char *suite)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(variable), QString::number(port));
+    child.setEnvironment(environment);
+    child.forwardOutput();
+    return child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=%1.*").arg(QLatin1String(suite)),
+            QStringLiteral("--gtest_shuffle=0") });
+}
 
 } // namespace
 
@@ -27,13 +41,8 @@ TEST(KWProcessEnd, OpenConnectionsAreAbortedAndTheNetworkThreadJoined)
         GTEST_SKIP() << "the child's own run";
     PeerProcess peer(websocketTestFile("raw_peer.py"));
     ASSERT_GT(peer.port(), 0);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kChildPortVariable), QString::number(peer.port()));
     SpawnedProcess child;
-    child.setEnvironment(environment);
-    child.forwardOutput();
-    ASSERT_TRUE(child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=KWProcessEndChild.*"), QStringLiteral("--gtest_shuffle=0") }));
+    ASSERT_TRUE(startChild(child, kChildPortVariable, peer.port(), "KWProcessEndChild"));
     // The peer reports each connection once the client's side of it is gone (the hanging one maybe before
     // its handshake was out, without a path).
     std::vector<QString> ended;
@@ -84,4 +93,54 @@ TEST(KWProcessEndChild, EndsEveryConnection)
     late->open();
     KWSerialQueue::finishWorkUnderWay();
     EXPECT_EQ(KWStream::liveStreams(), 0);
+}
+
+// A test program that ends with sockets open while their peer keeps replying (a message and a ping every
+// millisecond: each ping is a post of its own to the main thread), four with their delegates still set and
+// one cleared: its end (the test programs' main, as the application's) stops the threads before the
+// application object goes. Every post to the main thread is held a while, so that posts race the end.
+TEST(KWProcessEnd, AProgramEndingWhileRepliesArriveEndsCleanly)
+{
+    if (qEnvironmentVariableIsSet(kRepliesPortVariable))
+        GTEST_SKIP() << "the child's own run";
+    PeerProcess peer(websocketTestFile("raw_peer.py"));
+    ASSERT_GT(peer.port(), 0);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        SpawnedProcess child;
+        ASSERT_TRUE(startChild(child, kRepliesPortVariable, peer.port(), "KWProcessEndRepliesChild"));
+        ASSERT_TRUE(child.waitForExit(60000));
+        EXPECT_EQ(child.exitCode(), 0)
+            << "the child failed, crashed as it ended (-1), or a sanitizer reported it";
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FALSE(peer.nextReport(60000).isEmpty()) << "connection " << i << " did not end";
+    }
+}
+
+TEST(KWProcessEndRepliesChild, EndsWithRepliesArriving)
+{
+    const int port = qEnvironmentVariableIntValue(kRepliesPortVariable);
+    if (port <= 0)
+        GTEST_SKIP() << "run by KWProcessEnd in a process of its own";
+    const QUrl url(QStringLiteral("ws://127.0.0.1:%1/?stream=1").arg(port));
+    // Outlive the program's end, as owners still there when the program ends.
+    static RecordingDelegate kept[4];
+    std::vector<std::shared_ptr<KWWebSocket>> withDelegate;
+    for (RecordingDelegate &delegate : kept) {
+        withDelegate.push_back(std::make_shared<KWWebSocket>(url));
+        withDelegate.back()->setDelegate(&delegate);
+        withDelegate.back()->open();
+    }
+    RecordingDelegate cleared;
+    auto withoutDelegate = std::make_shared<KWWebSocket>(url);
+    withoutDelegate->setDelegate(&cleared);
+    withoutDelegate->open();
+    ASSERT_TRUE(waitUntil([&] {
+        return !cleared.messages.empty()
+            && std::all_of(std::begin(kept), std::end(kept), [](auto &d) { return !d.messages.empty(); });
+    }));
+    withoutDelegate->setDelegate(nullptr);
+    withoutDelegate.reset();
+    withDelegate.clear();
+    MainQueue::delayPostsForTesting(3000);
 }

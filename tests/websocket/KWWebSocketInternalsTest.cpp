@@ -1,4 +1,5 @@
 // The network thread, the byte stream, the consumer pool and the delegate controller.
+#include "dispatch/MainQueue.h"
 #include "websocket/Internal/Delegate/KWDelegateController.h"
 #include "websocket/Internal/IOConsumer/KWIOConsumerPool.h"
 #include "websocket/Internal/KWStream.h"
@@ -181,6 +182,19 @@ TEST(KWDelegateController, RecordsTheDelegatesOperationsAndRunsCallsOnTheChosenQ
     });
     controller->setDelegate(nullptr);
     ASSERT_TRUE(spinUntil([&] { return ran.load(); }));
+}
+
+// A call with no delegate set has nothing to run: it is not posted (a close the peer sends as the program
+// ends would otherwise reach for the main thread as it goes).
+TEST(KWDelegateController, ACallWithNoDelegateIsNotPosted)
+{
+    auto controller = std::make_shared<KWDelegateController>();
+    std::atomic<bool> ran = false;
+    controller->performDelegateBlock([&](KWWebSocketDelegate *, KWDelegateMethods) { ran = true; });
+    std::atomic<bool> drained = false;
+    MainQueue::async([&] { drained = true; });
+    ASSERT_TRUE(spinUntil([&] { return drained.load(); }));
+    EXPECT_FALSE(ran.load());
 }
 
 } // namespace

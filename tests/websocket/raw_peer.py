@@ -13,6 +13,8 @@ Prints "PORT <n>" once it listens on 127.0.0.1. The request's query drives each 
   send=HEX        bytes to write after the response head
   after=N&then=HEX  write these bytes once the client has sent N frames (close frames not counted)
   eof=1           end the stream right after writing, without a close handshake
+  stream=MS       from the response on, a text frame "r<n>" and a ping every MS milliseconds until the client
+                  goes away
 A close frame from the client is answered with a close frame carrying its code.
 Report: {"path", "headers": [[name, value]...], "frames": [{"opcode", "payload"}...],
          "close": {"code", "reason"} or null, "client_eof": bool}
@@ -62,8 +64,21 @@ def large_messages(i):
     return server_frame(2, binary) + server_frame(1, text) + server_frame(1, f"s{i}".encode())
 
 
+async def stream_replies(writer, pause):
+    n = 0
+    while not writer.is_closing():
+        writer.write(server_frame(1, f"r{n}".encode()) + server_frame(9, f"p{n}".encode()))
+        n += 1
+        try:
+            await writer.drain()
+        except ConnectionError:
+            return
+        await asyncio.sleep(pause)
+
+
 async def handle(reader, writer):
     report = {"path": None, "headers": [], "frames": [], "close": None, "client_eof": False}
+    streaming = None
     try:
         head = await reader.readuntil(b"\r\n\r\n")
         lines = head.decode("latin-1").split("\r\n")
@@ -128,6 +143,8 @@ async def handle(reader, writer):
         if query.get("eof"):
             writer.close()
             return
+        if query.get("stream"):
+            streaming = asyncio.ensure_future(stream_replies(writer, float(query["stream"]) / 1000))
 
         after = int(query["after"]) if "after" in query else None
         while True:
@@ -156,6 +173,8 @@ async def handle(reader, writer):
     except asyncio.TimeoutError:
         report["timeout"] = True
     finally:
+        if streaming:
+            streaming.cancel()
         print(json.dumps(report), flush=True)
         writer.close()
 

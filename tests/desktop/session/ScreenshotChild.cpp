@@ -4,6 +4,7 @@
 //                                   plain grab sees at its centre ("control #rrggbb"), writes the
 //                                   screenshot's bytes to file, says whether the window is back and
 //                                   whether it has the keys again (active, its button focused)
+#include "dispatch/ProcessEnd.h"
 #include "session/poll/ScreenshotImageData.h"
 
 #include <QApplication>
@@ -62,15 +63,20 @@ std::unique_ptr<QWidget> solidWindow(const QColor &color, const QRect &frame)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // Every way out ends as the application does, while the application object lives.
+    const auto end = [](int code) {
+        ProcessEnd::run();
+        return code;
+    };
     const QStringList arguments = application.arguments();
     if (arguments.value(1) == QLatin1String("other")) {
         const auto window = solidWindow(Qt::green, QRect(350, 100, 100, 100));
         std::printf("shown\n");
         std::fflush(stdout);
-        return application.exec();
+        return end(application.exec());
     }
     if (arguments.value(1) != QLatin1String("grab") || arguments.size() < 3)
-        return 2;
+        return end(2);
     const auto window = solidWindow(Qt::magenta, QRect(100, 100, 200, 150));
     // The keys are in the window, on a button of it, as when a key pressed the poll window's start button.
     auto *button = new QPushButton(window.get());
@@ -80,15 +86,15 @@ int main(int argc, char **argv)
     button->setFocus(Qt::TabFocusReason);
     const auto hasKeys = [&] { return window->isActiveWindow() && QApplication::focusWidget() == button; };
     if (!waitFor(hasKeys))
-        return 4;
+        return end(4);
     const QImage control = QApplication::primaryScreen()->grabWindow(0).toImage();
     std::printf("control %s\n", qPrintable(control.pixelColor(200, 175).name()));
     QFile file(arguments.at(2));
     if (!file.open(QIODevice::WriteOnly))
-        return 3;
+        return end(3);
     file.write(ScreenshotImageData::createScreenshotImageDataForScreen(QApplication::primaryScreen()));
     file.close();
     std::printf("visible %d\n", window->isVisible() ? 1 : 0);
     std::printf("keys %d\n", waitFor(hasKeys) ? 1 : 0);
-    return 0;
+    return end(0);
 }

@@ -66,7 +66,11 @@ void KWDelegateController::setOperationQueue(QThreadPool *pool)
 void KWDelegateController::performDelegateBlock(
     std::function<void(KWWebSocketDelegate *, KWDelegateMethods)> block)
 {
-    // The delegate is read when the call runs, on the delegate queue: an owner that clears it
+    // No delegate, no call: nothing is posted (a close that the peer sends as the program ends would
+    // otherwise reach for the main thread as it goes).
+    if (delegate() == nullptr)
+        return;
+    // The delegate is read again when the call runs, on the delegate queue: an owner that clears it
     // there before letting it go is never called afterwards.
     performDelegateQueueBlock([self = shared_from_this(), block = std::move(block)] {
         const auto [delegate, methods] = self->current();

@@ -33,7 +33,7 @@ public:
     void setOperationQueue(QThreadPool *pool);
 
     // Runs block on the delegate queue with the delegate and its operations as they are then
-    // (a null delegate when none is set).
+    // (a null delegate when it was cleared meanwhile). Without a delegate now, nothing is posted.
     void performDelegateBlock(std::function<void(KWWebSocketDelegate *, KWDelegateMethods)> block);
     // Runs block on the delegate queue.
     void performDelegateQueueBlock(std::function<void()> block);

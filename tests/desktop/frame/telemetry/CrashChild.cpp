@@ -1,6 +1,7 @@
 // A program that arms the application's crash handler and then dies of the fatal signal its first
 // argument names ("SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT"). It exits with 2 when arming
 // failed and with 3 when it outlived its crash.
+#include "dispatch/ProcessEnd.h"
 #include "frame/telemetry/TWCrashReporter.h"
 
 #include <QCoreApplication>
@@ -41,8 +42,10 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const rlimit noCore = { 0, 0 };
     setrlimit(RLIMIT_CORE, &noCore);
-    if (!TWCrashReporter::arm())
+    if (!TWCrashReporter::arm()) {
+        ProcessEnd::run();
         return 2;
+    }
     const char *how = argc > 1 ? argv[1] : "SIGSEGV";
     if (std::strcmp(how, "SIGSEGV") == 0)
         writeThroughNull();
@@ -54,5 +57,6 @@ int main(int argc, char **argv)
         std::raise(SIGBUS);
     else if (std::strcmp(how, "SIGFPE") == 0)
         std::raise(SIGFPE);
+    ProcessEnd::run();
     return 3;
 }

@@ -1,0 +1,68 @@
+#include "dispatch/ProcessEnd.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+struct KeloProcessEndSteps {
+    std::mutex mutex;
+    std::vector<std::pair<ProcessEnd::Phase, std::function<void()>>> steps;
+    bool begun = false;
+};
+
+// The one list of the process, whatever number of copies of this library it carries: the loader binds
+// every copy's uses of a data symbol to one definition (where a library's calls to its own functions stay
+// bound within it). Set while the libraries load, one at a time; never destroyed, for steps may be added
+// from static initialisers in any order and the end may come as the process's globals go.
+extern "C" KeloProcessEndSteps *kelo_process_end_steps;
+KeloProcessEndSteps *kelo_process_end_steps = nullptr;
+
+namespace {
+
+KeloProcessEndSteps &steps()
+{
+    if (kelo_process_end_steps == nullptr)
+        kelo_process_end_steps = new KeloProcessEndSteps;
+    return *kelo_process_end_steps;
+}
+
+// Made as this copy loads, before any thread of the program can ask for it.
+[[maybe_unused]] const KeloProcessEndSteps &g_madeAtLoad = steps();
+
+} // namespace
+
+void ProcessEnd::addStep(Phase phase, std::function<void()> step)
+{
+    {
+        std::lock_guard lock(steps().mutex);
+        if (!steps().begun) {
+            steps().steps.emplace_back(phase, std::move(step));
+            return;
+        }
+    }
+    step();
+}
+
+void ProcessEnd::run()
+{
+    std::vector<std::pair<Phase, std::function<void()>>> registered;
+    {
+        std::lock_guard lock(steps().mutex);
+        if (steps().begun)
+            return;
+        steps().begun = true;
+        registered.swap(steps().steps);
+    }
+    for (const Phase phase : { Phase::Connections, Phase::WorkQueues, Phase::MainQueue }) {
+        for (const auto &[stepPhase, step] : registered) {
+            if (stepPhase == phase)
+                step();
+        }
+    }
+}
+
+bool ProcessEnd::hasBegun()
+{
+    std::lock_guard lock(steps().mutex);
+    return steps().begun;
+}
