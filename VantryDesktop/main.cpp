@@ -17,8 +17,10 @@ int main(int argc, char **argv)
         TestControlChannel::startFromEnvironment(&application);
         {
             DesktopApplication desktop;
-            if (desktop.launch(application.arguments().mid(1)))
+            if (desktop.launch(application.arguments().mid(1)) && !application.hasFailed())
                 code = application.exec();
+            if (application.hasFailed())
+                code = 1;
         }
         // The live session was ended above and the windows let go of their session sockets: a connection
         // still open (a close handshake the service never answers, an attempt during an outage) is aborted

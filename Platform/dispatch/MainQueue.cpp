@@ -1,4 +1,5 @@
 #include "dispatch/MainQueue.h"
+#include "dispatch/MainQueueEnd.h"
 
 #include "dispatch/ProcessEnd.h"
 #include "dispatch/SoftAssert.h"
@@ -66,12 +67,12 @@ void openMainQueue()
     }
     delete previous;
     // Run at the start of the application object's end, for a program that has not ended through ProcessEnd.
-    qAddPostRoutine(MainQueue::close);
+    qAddPostRoutine(MainQueueEnd::close);
 }
 
 // Last in the end of the process: the queues that post here have run out by then.
 [[maybe_unused]] const bool g_closesAtTheEnd
-    = (ProcessEnd::addStep(ProcessEnd::Phase::MainQueue, &MainQueue::close), true);
+    = (ProcessEnd::addStep(ProcessEnd::Phase::MainQueue, &MainQueueEnd::close), true);
 
 } // namespace
 
@@ -112,13 +113,17 @@ void MainQueue::async(QObject *context, std::function<void()> work)
 
 bool MainQueue::isCurrent()
 {
-    // The main thread as the application object recorded it: the object itself may be going on another
-    // thread.
-    const QThread *main = mainState().mainThread.load();
+    const QThread *main = MainQueueEnd::mainThread();
     return main != nullptr && QThread::currentThread() == main;
 }
 
-void MainQueue::close()
+QThread *MainQueueEnd::mainThread()
+{
+    // Recorded, not asked of the application object: that may be going on another thread.
+    return mainState().mainThread.load();
+}
+
+void MainQueueEnd::close()
 {
     MainReceiver *receiver = nullptr;
     {
@@ -131,7 +136,7 @@ void MainQueue::close()
     delete receiver;
 }
 
-void MainQueue::delayPostsForTesting(int microseconds)
+void MainQueueEnd::delayPostsForTesting(int microseconds)
 {
     mainState().postDelayMicroseconds.store(microseconds);
 }

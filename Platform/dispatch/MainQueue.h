@@ -13,20 +13,12 @@
 class MainQueue {
 public:
     // Runs work on the main thread after what is already queued there, never inside this call.
-    // Without an application object there is no main loop to run it, and once the queue has closed
-    // (close(), the end of the process) nothing will run it: it is dropped and logged.
+    // Without an application object there is no main loop to run it: it is dropped and logged.
     static void async(std::function<void()> work);
     // The same, skipped if context has been deleted by the time the work's turn comes.
     static void async(QObject *context, std::function<void()> work);
     // True on the thread that runs the main queue.
     static bool isCurrent();
-    // For the end of the process (ProcessEnd), on the main thread: work posted from now on, and work posted
-    // and not yet run, is dropped. The application object's end closes the queue too; a new application
-    // object opens it again.
-    static void close();
-    // Tests widen the moment between a post finding the main thread's receiver and handing it the work,
-    // where a post races the application's end. Zero (the default) waits not at all.
-    static void delayPostsForTesting(int microseconds);
 
     // A completion handed its outcome later: posts handler(args...) like async, with copies of
     // the arguments taken now. An empty handler is not posted.

@@ -1,6 +1,8 @@
 #include "NotificationCenter.h"
 
-#include <QCoreApplication>
+#include "dispatch/MainQueue.h"
+#include "dispatch/MainQueueEnd.h"
+
 #include <QThread>
 
 NotificationCenter &NotificationCenter::defaultCenter()
@@ -60,19 +62,16 @@ void NotificationCenter::removeIf(const std::function<bool(const Registration &)
 void NotificationCenter::post(const QString &name, QObject *sender, const QVariantMap &userInfo)
 {
     Notification notification { name, sender, userInfo };
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app != nullptr && QThread::currentThread() != app->thread()) {
+    // Through the main queue, never to the application object itself: that may be going as the program ends.
+    if (MainQueueEnd::mainThread() != nullptr && !MainQueue::isCurrent()) {
         QPointer<QObject> guard(sender);
         const bool hadSender = sender != nullptr;
-        QMetaObject::invokeMethod(
-            app,
-            [this, notification, guard, hadSender]() mutable {
-                // A sender gone before delivery would leave observers a dangling pointer.
-                if (hadSender && guard.isNull())
-                    return;
-                deliver(notification);
-            },
-            Qt::QueuedConnection);
+        MainQueue::async([this, notification, guard, hadSender]() mutable {
+            // A sender gone before delivery would leave observers a dangling pointer.
+            if (hadSender && guard.isNull())
+                return;
+            deliver(notification);
+        });
         return;
     }
     deliver(notification);

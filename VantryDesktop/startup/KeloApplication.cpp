@@ -26,6 +26,11 @@ bool KeloApplication::notify(QObject *receiver, QEvent *event)
     } catch (...) {
         TWAppDelegate::reportUncaughtException(nullptr);
     }
-    exit(1);
+    // Ends the event loops, a modal one too; main then ends the process through its end step. Never the C
+    // library's exit here: the application object on main's stack, the network thread and the work queues
+    // would meet its static destructors. Before the event loop (while the program starts), main sees the
+    // failure and does not enter it.
+    m_failed = true;
+    QCoreApplication::exit(1);
     return false;
 }

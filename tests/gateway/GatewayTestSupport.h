@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -227,6 +228,21 @@ inline int runProgram(const std::vector<std::string> &arguments)
     return program.exitCode();
 }
 
+// This test program's own loopback address, for the receivers that must listen on the fixed ports 80 and
+// 443. A port is bound on one address by one program only, and another run on the machine (CI beside a
+// developer's clean clone) picks another address: the gateway's posts of one run never reach another run's
+// receiver. Where the address is taken after all, the receiver cannot listen and the test is skipped.
+inline const std::string &ownLoopbackAddress()
+{
+    static const std::string address = [] {
+        // 127.0.0.0/8 is all loopback; 127.0.0.1, which other programs listen on, is never chosen.
+        const quint32 n = QRandomGenerator::system()->bounded(1u << 16, 1u << 24);
+        return "127." + std::to_string(n >> 16) + "." + std::to_string((n >> 8) & 0xFF) + "."
+            + std::to_string(1 + (n & 0xFF) % 254);
+    }();
+    return address;
+}
+
 // The vote endpoint of the service, played by tests/gateway/vote_receiver.py: records each
 // request's exact body and answers as scripted ("500,200", "drop", "hold", ...). port() is 0
 // when it could not listen (for example on a fixed port that is taken).
@@ -237,8 +253,11 @@ public:
         QStringList arguments
             = { testsPath(QStringLiteral("gateway/vote_receiver.py")), QStringLiteral("--dir"), m_dir.path(),
                   QStringLiteral("--replies"), QString::fromStdString(replies) };
-        for (const std::string &option : options)
-            arguments.append(QString::fromStdString(option));
+        for (size_t i = 0; i < options.size(); ++i) {
+            arguments.append(QString::fromStdString(options[i]));
+            if (options[i] == "--host" && i + 1 < options.size())
+                m_host = options[i + 1];
+        }
         if (!m_process.start(QStringLiteral("/usr/bin/python3"), arguments))
             return;
         // The first line is "PORT <n>"; the end of its output means it could not listen.
@@ -256,7 +275,7 @@ public:
     }
 
     int port() const { return m_port; }
-    std::string server() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string server() const { return m_host + ":" + std::to_string(m_port); }
 
     std::vector<std::string> bodies() const { return files("*.body"); }
     // Per request: "<method> <path>\n<content type>\n".
@@ -313,6 +332,7 @@ private:
     QTemporaryDir m_dir;
     SpawnedProcess m_process;
     int m_port = 0;
+    std::string m_host = "127.0.0.1"; // --host
 };
 
 } // namespace gatewaytest

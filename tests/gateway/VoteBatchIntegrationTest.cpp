@@ -799,18 +799,18 @@ TEST_F(VoteBatchTest, PostFollowsOneRedirectThatKeepsItsMethodAndNoOther)
 
 TEST_F(VoteBatchTest, ServerWithoutAUsablePortPostsToPort80)
 {
-    VoteReceiver receiver({}, { "--port", "80" });
+    const std::string host = ownLoopbackAddress();
+    VoteReceiver receiver({}, { "--host", host, "--port", "80" });
     if (receiver.port() == 0)
-        GTEST_SKIP() << "port 80 can't be had here";
-    const char *const servers[]
-        = { "127.0.0.1", "127.0.0.1:", "127.0.0.1:(null)", "127.0.0.1:0", "127.0.0.1:99999" };
+        GTEST_SKIP() << "port 80 of " << host << " can't be had here";
+    const std::string servers[] = { host, host + ":", host + ":(null)", host + ":0", host + ":99999" };
     size_t posted = 0;
-    for (const char *server : servers) {
+    for (const std::string &server : servers) {
         SCOPED_TRACE(server);
         API_sessionStop();
         startSession(server);
         API_pollStart("S", "Q", 1);
-        injectAndDeliver({ movira_control_make_vote(1, kRemote, server) });
+        injectAndDeliver({ movira_control_make_vote(1, kRemote, server.c_str()) });
         API_pollStop();
         ASSERT_TRUE(receiver.waitForBodies(++posted));
         EXPECT_EQ(answerText(parse(receiver.bodies().at(posted - 1)).events.at(0)), server);
@@ -824,13 +824,14 @@ TEST_F(VoteBatchTest, Port443PostsOverTlsAndRefusesAnUntrustedCertificate)
     const std::string cert = keys.filePath("cert.pem").toStdString();
     const std::string key = keys.filePath("key.pem").toStdString();
     ASSERT_EQ(runProgram({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                  "/CN=127.0.0.1", "-keyout", key, "-out", cert }),
+                  "/CN=" + ownLoopbackAddress(), "-keyout", key, "-out", cert }),
         0);
-    VoteReceiver receiver({}, { "--port", "443", "--tls-cert", cert, "--tls-key", key });
+    VoteReceiver receiver(
+        {}, { "--host", ownLoopbackAddress(), "--port", "443", "--tls-cert", cert, "--tls-key", key });
     if (receiver.port() == 0)
-        GTEST_SKIP() << "port 443 can't be had here";
+        GTEST_SKIP() << "port 443 of " << ownLoopbackAddress() << " can't be had here";
 
-    startSession("127.0.0.1:443");
+    startSession(receiver.server());
     API_pollStart("S", "Q", 1);
     injectAndDeliver({ movira_control_make_vote(1, kRemote, "secret") });
     API_pollStop();
@@ -853,8 +854,8 @@ public:
     {
         s_dir = new QTemporaryDir;
         if (runProgram({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key(), "-out",
-                certificate() })
+                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,IP:" + ownLoopbackAddress(),
+                "-keyout", key(), "-out", certificate() })
             == 0)
             setenv("SSL_CERT_FILE", certificate().c_str(), 1);
     }
@@ -870,12 +871,12 @@ private:
 TEST_F(VoteBatchTest, PostOverTlsIsNotRedirectedToPlainHttp)
 {
     VoteReceiver receiver("307,307",
-        { "--port", "443", "--tls-cert", TrustedCertificate::certificate(), "--tls-key",
-            TrustedCertificate::key() });
+        { "--host", ownLoopbackAddress(), "--port", "443", "--tls-cert", TrustedCertificate::certificate(),
+            "--tls-key", TrustedCertificate::key() });
     if (receiver.port() == 0)
-        GTEST_SKIP() << "port 443 can't be had here";
+        GTEST_SKIP() << "port 443 of " << ownLoopbackAddress() << " can't be had here";
 
-    ASSERT_NO_FATAL_FAILURE(postTwoBatchesTo(receiver, "127.0.0.1:443", 2));
+    ASSERT_NO_FATAL_FAILURE(postTwoBatchesTo(receiver, receiver.server(), 2));
     EXPECT_EQ(receiver.metas(), std::vector<std::string>(3, kEndpoint))
         << "every request reached the TLS endpoint, none followed the redirect";
     EXPECT_FALSE(receiver.hasFile("tls-refused")) << "a plain-text request reached the TLS port";

@@ -13,7 +13,7 @@ in order, 200 after the script ends:
                  the file, a reply that comes after the client's time-out)
 With --tls-cert and --tls-key it speaks HTTPS, and a client that gives up during the
 handshake (refusing the certificate) leaves the file tls-refused.
-Prints "PORT <n>" once it listens on 127.0.0.1 (on --port, else on a free port).
+Prints "PORT <n>" once it listens on --host (127.0.0.1 by default; on --port, else on a free port).
 """
 import argparse
 import http.server
@@ -35,6 +35,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--replies", default="")
+    parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
@@ -42,7 +43,7 @@ def main():
     replies = [word for word in args.replies.split(",") if word]
     # A port that was free a moment ago and that nothing here listens on: a connection to it is refused.
     with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
+        probe.bind((args.host, 0))
         dead_port = probe.getsockname()[1]
     lock = threading.Lock()
     count = [0]
@@ -78,7 +79,7 @@ def main():
             port = dead_port if where == "dead" else self.server.server_address[1]
             self.send_response(status)
             if 300 <= status < 400:
-                self.send_header("Location", "http://127.0.0.1:%d/moved%s" % (port, self.path))
+                self.send_header("Location", "http://%s:%d/moved%s" % (args.host, port, self.path))
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", "2")
             self.end_headers()
@@ -99,7 +100,7 @@ def main():
                 sock.close()
                 raise
 
-    server = Server(("127.0.0.1", args.port), Handler)
+    server = Server((args.host, args.port), Handler)
     if args.tls_cert:
         server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         server.tls.load_cert_chain(args.tls_cert, args.tls_key)

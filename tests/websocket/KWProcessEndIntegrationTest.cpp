@@ -5,7 +5,7 @@
 
 #include "WebSocketTestSupport.h"
 #include "dispatch/KWSerialQueue.h"
-#include "dispatch/MainQueue.h"
+#include "dispatch/MainQueueEnd.h"
 #include "websocket/Internal/KWStream.h"
 #include "websocket/Internal/RunLoop/KWRunLoopThread.h"
 
@@ -142,5 +142,5 @@ TEST(KWProcessEndRepliesChild, EndsWithRepliesArriving)
     withoutDelegate->setDelegate(nullptr);
     withoutDelegate.reset();
     withDelegate.clear();
-    MainQueue::delayPostsForTesting(3000);
+    MainQueueEnd::delayPostsForTesting(3000);
 }

@@ -1,6 +1,7 @@
 #include "websocket/Internal/Delegate/KWDelegateController.h"
 
 #include "dispatch/MainQueue.h"
+#include "dispatch/MainQueueEnd.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -39,8 +40,7 @@ QThread *KWDelegateController::dispatchQueue() const
         return nullptr;
     if (m_dispatchThread)
         return m_dispatchThread;
-    QCoreApplication *app = QCoreApplication::instance();
-    return app ? app->thread() : nullptr;
+    return MainQueueEnd::mainThread();
 }
 
 void KWDelegateController::setDispatchQueue(QThread *thread)
@@ -91,14 +91,14 @@ void KWDelegateController::performDelegateQueueBlock(std::function<void()> block
         pool->start(std::move(block));
         return;
     }
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && (!thread || thread == app->thread())) {
+    // The main thread's queue, never its application object: this runs on the client's threads, and the
+    // object may be going as the program ends (the queue then drops the call).
+    if (!thread || thread == MainQueueEnd::mainThread()) {
         MainQueue::async(std::move(block));
         return;
     }
     // Another thread's event dispatcher lives on that thread for as long as it runs: a queued call
-    // to it runs there. Without an application (gone at the end of the process) the main thread
-    // runs delegate calls no more.
+    // to it runs there.
     QObject *context = thread ? QAbstractEventDispatcher::instance(thread) : nullptr;
     if (!context) {
         qWarning("KWWebSocket: the delegate thread runs no event loop; a delegate call is dropped");
