@@ -7,6 +7,7 @@
 #include "startup/SingleInstance.h"
 #include "startup/StartUpWarmUp.h"
 #include "startup/TWAppDelegate.h"
+#include "update/UpdateFailure.h"
 #include "update/UpdateInstaller.h"
 #include "widgets/TWAlertPresenter.h"
 #include "widgets/TWUnsavedTextRegistry.h"
@@ -88,7 +89,10 @@ bool DesktopApplication::startsPreviousVersionAfterInterruptedUpdate(const QStri
         qUtf8Printable(installed));
     delete m_singleInstance;
     m_singleInstance = nullptr;
-    QStringList relaunch { QString::fromLatin1(kKeloLaunchArgsUpdateFailed) };
+    UpdateFailure failure;
+    failure.reason = UpdateFailure::Reason::Interrupted;
+    failure.installedFolder = installed;
+    QStringList relaunch { QString::fromLatin1(kKeloLaunchArgsUpdateFailed), failure.argument() };
     for (const QString &argument : arguments) {
         if (argument.startsWith(QLatin1String("kelo:"), Qt::CaseInsensitive))
             relaunch.append(argument);

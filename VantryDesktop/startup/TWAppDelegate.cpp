@@ -14,6 +14,7 @@
 #include "service/CredentialStorageService.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
 #include "startup/KeloLaunchArguments.h"
+#include "update/UpdateFailure.h"
 #include "update/UpdateInstaller.h"
 #include "update/UpdateVerification.h"
 #include "widgets/TWAlertViewModel.h"
@@ -134,10 +135,32 @@ void TWAppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
         didCheckForUpdate();
         return;
     }
+    if (m_updateFailure) {
+        // Told before anything else, from the event loop (a signal meanwhile can end the program), then the
+        // check as always: a required update is never gone around.
+        MainQueue::async(this, [this] {
+            tellFailedUpdate();
+            startUpdateCheck();
+        });
+        return;
+    }
+    startUpdateCheck();
+}
+
+void TWAppDelegate::startUpdateCheck()
+{
     // The check goes out before the splash is built, so that its round trip runs meanwhile; its
     // answer comes through the event loop, after the splash is up.
     checkIfSoftwareUpdateIsAvailable();
     setSplashScreenWindowController(m_factories.splash ? m_factories.splash() : nullptr);
+}
+
+void TWAppDelegate::tellFailedUpdate()
+{
+    const UpdateFailure failure = m_updateFailure.value_or(UpdateFailure());
+    qCWarning(lcKeloFrame, "Started again after an update that could not be installed (%s)",
+        qPrintable(UpdateFailure::reasonName(failure.reason)));
+    AlertPresenter::current().runModal(failure.alert(QCoreApplication::applicationDirPath()));
 }
 
 void TWAppDelegate::getKeloCommandlineLaunchArgs(const QStringList &arguments)
@@ -146,8 +169,10 @@ void TWAppDelegate::getKeloCommandlineLaunchArgs(const QStringList &arguments)
     if (!argument)
         return;
     // A start by the updater skips the check, except after an update that failed: the old version then
-    // checks (and offers a required update) again.
+    // tells why, and checks (and offers a required update) again.
     m_didAutoUpdate = !KeloLaunchArguments::marksFailedUpdate(*argument);
+    if (!m_didAutoUpdate)
+        m_updateFailure = UpdateFailure::fromArguments(arguments);
     m_webLaunchUrl = KeloLaunchArguments::webLaunchPathFromLaunchArgument(*argument);
     qCInfo(lcKeloFrame, "Commandline webLaunchUrl read (%s)", m_webLaunchUrl ? "a path" : "no path");
 }
@@ -209,9 +234,18 @@ void TWAppDelegate::updateCheckDidFinish(const KeloUpdateCheckResponseV2Ptr &rep
         response->setOptional(!(defaults().contains(requiredKey) && defaults().boolForKey(requiredKey)));
         response->setVersionCompare(computeVersionCompare(response->version()));
     }
-    if (computeVersionCompare(BundleInfo::shortVersionString()) < response->versionCompare()
+    const bool offered = computeVersionCompare(BundleInfo::shortVersionString()) < response->versionCompare()
         && userShouldBeRemindedToUpdateSoftware()
-        && !userOptedToSkipMostRecentSoftwareUpdate(response->version())) {
+        && !userOptedToSkipMostRecentSoftwareUpdate(response->version());
+    // The instructor was just told that this update could not be installed: an optional one waits for the
+    // next start rather than come back as new at once.
+    if (offered && m_updateFailure && response->optional()) {
+        qCInfo(lcKeloFrame, "The update to %s failed just now; it is offered again at the next start",
+            qPrintable(response->version()));
+        didCheckForUpdate();
+        return;
+    }
+    if (offered) {
         qCInfo(lcKeloFrame, "Offering the update to %s", qPrintable(response->version()));
         setSoftwareUpdateWindowController(
             m_factories.update ? m_factories.update(response, isTest, this, m_resolver) : nullptr);

@@ -7,6 +7,7 @@
 #include "frame/ServerEnvironments.h"
 #include "records/KeloUpdateCheckResponseV2.h"
 #include "startup/StartUpWindows.h"
+#include "update/UpdateFailure.h"
 
 #include "core/VantryError.h"
 
@@ -66,6 +67,10 @@ public:
 
     void getKeloCommandlineLaunchArgs(const QStringList &arguments);
     void checkIfSoftwareUpdateIsAvailable();
+    // The update check, with the splash while it runs.
+    void startUpdateCheck();
+    // After a failed update: that it could not be installed, why and what to do.
+    void tellFailedUpdate();
     // The update check's completion: the decision between the update window and the login window.
     void updateCheckDidFinish(const KeloUpdateCheckResponseV2Ptr &reply, const VantryError &error);
     void didCheckForUpdate();
@@ -95,6 +100,8 @@ public:
     void setIsMoviraGatewayConnected(bool connected);
     bool launchedOnce() const { return m_launchedOnce; }
     bool didAutoUpdate() const { return m_didAutoUpdate; }
+    // Started again after an update that could not be installed: why.
+    const std::optional<UpdateFailure> &updateFailure() const { return m_updateFailure; }
     std::optional<QString> webLaunchUrl() const { return m_webLaunchUrl; }
     LoginWindow *loginWindow() const { return m_loginWindow.get(); }
     QWidget *splashScreenWindow() const { return m_splash.get(); }
@@ -142,6 +149,7 @@ private:
     bool m_preferencesKeyPressed = false;
     bool m_watchesBaseStation = false;
     bool m_didAutoUpdate = false;
+    std::optional<UpdateFailure> m_updateFailure;
     std::optional<QString> m_webLaunchUrl;
     std::unique_ptr<LoginWindow> m_loginWindow;
     std::unique_ptr<QWidget> m_splash;

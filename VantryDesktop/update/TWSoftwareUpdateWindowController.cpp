@@ -109,7 +109,7 @@ TWSoftwareUpdateWindowController::TWSoftwareUpdateWindowController(const KeloUpd
         KeloFennicHttpErrorPayload payload(error);
         payload.setLogInfo(QStringLiteral("%1 %2\n").arg(__LINE__).arg(QLatin1String("performDownload")));
         KeloFennicHttpErrorPayload::logNetworkErrorInFennicWithInfo(payload);
-        showUpdateFailure();
+        showUpdateFailure(QString(), localized(kUpdateDownloadFailedReason));
     });
 
     m_alertWindowController = std::make_unique<TWAlertWindowController>(
@@ -278,7 +278,7 @@ void TWSoftwareUpdateWindowController::performDownload()
     showActivitySpinner();
     controlsShouldBeEnabled(false);
     if (api == nullptr) {
-        showUpdateFailure();
+        showUpdateFailure(QString(), localized(kUpdateDownloadFailedReason));
         return;
     }
     // Nothing is fetched that could not be checked afterwards, nor over a connection anyone could change.
@@ -287,13 +287,13 @@ void TWSoftwareUpdateWindowController::performDownload()
         refusal = UpdateVerification::refusalOfDigest(m_model->directDownloadSHA256());
     if (!refusal.isEmpty()) {
         qCWarning(lcKeloUpdate, "The update is refused: %s", qPrintable(refusal));
-        showUpdateFailure(localized(kUpdateNotVerifiedMessage));
+        showUpdateFailure(localized(kUpdateNotVerifiedMessage), localized(kUpdateNotVerifiedReason));
         return;
     }
     m_downloadFolder = UpdateInstaller::makeDownloadFolder(m_context.installation.temporaryFolder);
     if (!m_downloadFolder.isReady()) {
         qCWarning(lcKeloUpdate, "The update cannot be downloaded: %s", qPrintable(m_downloadFolder.error));
-        showUpdateFailure();
+        showUpdateFailure(QString(), localized(kUpdatePrepareFailedReason));
         return;
     }
     qCInfo(
@@ -338,7 +338,11 @@ void TWSoftwareUpdateWindowController::startUpdater(const PreparedUpdate &update
     if (!update.isReady()) {
         qCWarning(lcKeloUpdate, "The update cannot be installed: %s", qPrintable(update.error));
         m_installing = false;
-        showUpdateFailure(update.unverified ? localized(kUpdateNotVerifiedMessage) : QString());
+        if (update.unverified)
+            showUpdateFailure(localized(kUpdateNotVerifiedMessage), localized(kUpdateNotVerifiedReason));
+        else
+            showUpdateFailure(QString(),
+                localized(update.unusable ? kUpdateUnpackFailedReason : kUpdatePrepareFailedReason));
         return;
     }
     const auto webLaunch
@@ -361,7 +365,7 @@ void TWSoftwareUpdateWindowController::startUpdater(const PreparedUpdate &update
         qCWarning(lcKeloUpdate, "The updater script did not start");
         UpdateInstaller::discard(update);
         m_installing = false;
-        showUpdateFailure();
+        showUpdateFailure(QString(), localized(kUpdaterNotStartedReason));
         return;
     }
     qCInfo(lcKeloUpdate, "Started the updater for %s; quitting",
@@ -398,6 +402,9 @@ void TWSoftwareUpdateWindowController::refuseInstallation(const InstallRefusal &
             = localized(kForeignEntriesInformative).arg(folder, named.join(QStringLiteral(", ")));
         break;
     }
+    case InstallRefusal::Kind::JournalTaken:
+        alert.informativeText = localized(kJournalTakenInformative).arg(folder);
+        break;
     case InstallRefusal::Kind::None:
         break;
     }
@@ -413,16 +420,21 @@ void TWSoftwareUpdateWindowController::refuseInstallation(const InstallRefusal &
         closeAndQuit();
 }
 
-void TWSoftwareUpdateWindowController::showUpdateFailure(const QString &title)
+void TWSoftwareUpdateWindowController::showUpdateFailure(const QString &title, const QString &reason)
 {
     hideActivitySpinner();
     m_downloadProgressBar->hide();
     if (m_alertWindowController == nullptr || m_alertWindowController->window() == nullptr)
         return;
-    if (!title.isEmpty()) {
-        if (auto *titleLabel
-            = m_alertWindowController->window()->findChild<QLabel *>(QStringLiteral("titleLabel")))
-            titleLabel->setText(title);
+    QDialog *alert = m_alertWindowController->window();
+    if (auto *titleLabel = alert->findChild<QLabel *>(QStringLiteral("titleLabel")))
+        titleLabel->setText(title.isEmpty() ? localized(kUpdateFailedTitle) : title);
+    // Why, then the layout's own sentence, which leads to the download page's link.
+    if (auto *messageLabel = alert->findChild<QLabel *>(QStringLiteral("messageLabel"))) {
+        if (m_layoutMessage.isNull())
+            m_layoutMessage = messageLabel->text();
+        messageLabel->setText(
+            reason.isEmpty() ? m_layoutMessage : reason + QLatin1Char(' ') + m_layoutMessage);
     }
     m_alertWindowController->window()->setWindowModality(Qt::ApplicationModal);
     m_failureAnswered = false;
@@ -496,18 +508,41 @@ void TWSoftwareUpdateWindowController::keyPressEvent(QKeyEvent *event)
             download->click();
         return;
     }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        dismiss();
+        return;
+    }
     TWInputBlockingWindow::keyPressEvent(event);
 }
 
 void TWSoftwareUpdateWindowController::closeEvent(QCloseEvent *event)
 {
-    TWInputBlockingWindow::closeEvent(event);
-    if (m_closingOnOwnBehalf || m_installing)
+    // While the update is being put in place the window stays: the program ends for the updater in a moment.
+    if (m_installing && !m_closingOnOwnBehalf) {
+        event->ignore();
         return;
-    // Closed by hand: as with the login form, closing the first window is quitting.
-    m_closingOnOwnBehalf = true;
-    if (m_context.quit)
-        MainQueue::async(this, [quit = m_context.quit] { quit(); });
+    }
+    TWInputBlockingWindow::closeEvent(event);
+    // Closed by hand: the answer that changes nothing, as Escape gives it.
+    if (!m_closingOnOwnBehalf)
+        dismiss();
+}
+
+void TWSoftwareUpdateWindowController::dismiss()
+{
+    if (m_dismissing)
+        return;
+    m_dismissing = true;
+    // Later, from the event loop: the answer releases this window, which may be inside its own close event.
+    MainQueue::async(this, [this] {
+        m_dismissing = false;
+        if (m_closingOnOwnBehalf || m_installing)
+            return;
+        if (m_model->updateIsOptional())
+            softwareUpdateRemindMeLaterButtonWasPressed();
+        else
+            softwareUpdateQuitButtonWasPressed();
+    });
 }
 
 void TWSoftwareUpdateWindowController::updateCheckComplete()

@@ -5,7 +5,8 @@
 // it there (UpdateInstaller), starts the updater script and quits; a failure shows the update error alert
 // with a link to the manual download page, and the installed application stays as it was: its button ends the
 // application for a required update, and goes on with the installed version (Continue) for an optional one;
-// Escape and its close box do as its button does.
+// Escape and its close box do as its button does. So do Escape and the close box of the window itself: they
+// give the answer that changes nothing, Remind Me Later for an optional update, Quit for a required one.
 // A download from an address that is not https (or this machine's own), or without the digest the update
 // check announced, is refused (UpdateVerification) with "The update could not be verified." in that alert.
 // Release notes come only from such an address too, and their links open only when they lead to https; an
@@ -13,6 +14,7 @@
 
 #include "update/SoftwareUpdateWindowDelegate.h"
 #include "update/TWInputBlockingWindow.h"
+#include "update/UpdateFailure.h"
 #include "update/UpdateInstaller.h"
 
 #include "alerts/AlertPresenter.h"
@@ -43,17 +45,8 @@ inline constexpr char kInstalledByPackageManagerMessage[]
 inline constexpr char kInstallFolderNotWritableMessage[] = "KELO cannot install the update in its folder.";
 inline constexpr char kInstallFolderNotWritableInformative[]
     = "You cannot change %1. Ask whoever installed KELO to install the update.";
-// An update replaces the whole folder: it is refused where the folder is not KELO's alone.
-inline constexpr char kNotApplicationFolderInformative[]
-    = "%1 is not KELO's own folder (it has no kelo-application file), and an update would replace everything "
-      "in it. Install KELO in a folder of its own, or install the update by hand from the download page.";
-inline constexpr char kNoProgramInformative[]
-    = "%1 does not hold the KELO program. Install KELO in a folder of its own, or install the update by hand "
-      "from the download page.";
-inline constexpr char kForeignEntriesInformative[]
-    = "%1 holds files that are not KELO's (%2), and an update would replace everything in it. Move those "
-      "files "
-      "to another folder and try again, or install KELO in a folder of its own.";
+// An update replaces the whole folder: it is refused where the folder is not KELO's alone (the texts are
+// UpdateFailure's, which the updater's failures share).
 // The failure alert's button for an optional update: the instructor goes on with the installed version.
 inline constexpr char kUpdateFailureContinueButton[] = "Continue";
 // In place of release notes that the offer does not name, or names at an address that cannot be trusted.
@@ -129,11 +122,13 @@ private:
     void startUpdater(const PreparedUpdate &update);
     // Tells the user why the update cannot be installed here; a required update then ends the application.
     void refuseInstallation(const InstallRefusal &refusal);
-    // The update error alert; with a title, that title in place of the layout's own.
-    void showUpdateFailure(const QString &title = QString());
+    // The update error alert; with a title, that title in place of the layout's own; reason says why.
+    void showUpdateFailure(const QString &title, const QString &reason);
     void updateCheckComplete();
     // Closes the window on the application's own behalf (no quit), then ends the application.
     void closeAndQuit();
+    // Escape or the close box: Remind Me Later for an optional update, Quit for a required one.
+    void dismiss();
     // The failure alert was dismissed: its button, Escape, its close box; the window goes on as the button
     // says, whichever way it went.
     void updateFailureDismissed();
@@ -151,6 +146,10 @@ private:
     UpdateDownloadFolder m_downloadFolder;
     bool m_installing = false;
     bool m_closingOnOwnBehalf = false;
+    // Escape or the close box was given, and its answer is on its way.
+    bool m_dismissing = false;
     // The failure alert showing has been answered: its button's way on is taken once.
     bool m_failureAnswered = true;
+    // The failure alert's own sentence before the link, which each reason leads into.
+    QString m_layoutMessage;
 };

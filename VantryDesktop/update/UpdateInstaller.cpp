@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -32,12 +33,13 @@ static void loadUpdateResources()
 
 namespace {
 
-PreparedUpdate failed(const QString &privateFolder, const QString &error)
+PreparedUpdate failed(const QString &privateFolder, const QString &error, bool unusable = false)
 {
     if (!privateFolder.isEmpty())
         QDir(privateFolder).removeRecursively();
     PreparedUpdate update;
     update.error = error;
+    update.unusable = unusable;
     return update;
 }
 
@@ -181,7 +183,40 @@ QString packageListNaming(const QString &database, const QString &program)
     return {};
 }
 
+// The updater's journal beside folder.
+QString journalPathOf(const QString &folder)
+{
+    const QFileInfo info(QDir::cleanPath(folder));
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1String(kUpdateJournalSuffix));
+}
+
 } // namespace
+
+bool UpdateInstaller::isUpdaterJournal(const QString &path)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size > 64 * 1024)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QByteArray first = lines.value(0);
+    if (first.isEmpty()
+        || !std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        if (line.isEmpty())
+            continue;
+        const QByteArray key = line.left(line.indexOf(' '));
+        if (!line.contains(' ')
+            || !QList<QByteArray> { "phase", "staged", "previous", "failed", "new", "started" }.contains(key))
+            return false;
+    }
+    return true;
+}
 
 InstallRefusal UpdateInstaller::refusalOfInstallation(const UpdateInstallation &installation)
 {
@@ -221,8 +256,16 @@ InstallRefusal UpdateInstaller::refusalOfInstallation(const UpdateInstallation &
     refusal.foreignEntries = foreignEntries(folder);
     refusal.kind = refusal.foreignEntries.isEmpty() ? InstallRefusal::Kind::None
                                                     : InstallRefusal::Kind::ForeignEntries;
-    if (!refusal.refused())
-        refusal.detail.clear();
+    if (refusal.refused())
+        return refusal;
+    // The journal's name is fixed (a start looks for it there): a file of the user's under it is not taken.
+    if (const QString journal = journalPathOf(folder);
+        (QFileInfo::exists(journal) || QFileInfo(journal).isSymLink()) && !isUpdaterJournal(journal)) {
+        refusal.kind = InstallRefusal::Kind::JournalTaken;
+        refusal.detail = journal;
+        return refusal;
+    }
+    refusal.detail.clear();
     return refusal;
 }
 
@@ -325,14 +368,16 @@ PreparedUpdate UpdateInstaller::prepare(const UpdateDownloadFolder &download, co
         written.unmap(mapped);
     written.close();
     if (!extracted.isEmpty())
-        return failed(folder, QStringLiteral("the update does not unpack: %1").arg(extracted));
+        return failed(folder, QStringLiteral("the update does not unpack: %1").arg(extracted), true);
     const QString application = QDir(unpacked).filePath(QString::fromLatin1(kUpdateApplicationFolderName));
     if (!holdsApplication(application))
         return failed(folder,
             QStringLiteral("the update holds no application (\"%1/%2\")")
-                .arg(QLatin1String(kUpdateApplicationFolderName), QLatin1String(kUpdateProgramName)));
+                .arg(QLatin1String(kUpdateApplicationFolderName), QLatin1String(kUpdateProgramName)),
+            true);
     if (const QString link = UpdateArchive::linkLeaving(application); !link.isEmpty())
-        return failed(folder, QStringLiteral("a link in the application points out of it (%1)").arg(link));
+        return failed(
+            folder, QStringLiteral("a link in the application points out of it (%1)").arg(link), true);
     if (const QString refusal = markApplicationEntries(application); !refusal.isEmpty())
         return failed(
             folder, QStringLiteral("the update cannot be marked as the application's: %1").arg(refusal));
@@ -445,6 +490,9 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
     const QDir parent = installedInfo.dir();
     const QString name = installedInfo.fileName();
     const QString journal = parent.filePath(QLatin1Char('.') + name + QLatin1String(kUpdateJournalSuffix));
+    // A file of the user's under the journal's name is neither read as one nor removed.
+    if (!isUpdaterJournal(journal))
+        return mended;
     QFile journalFile(journal);
     if (!journalFile.open(QIODevice::ReadOnly))
         return mended;

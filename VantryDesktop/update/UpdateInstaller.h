@@ -88,6 +88,9 @@ struct PreparedUpdate {
     QString error;
     // Not ready because the download is not the one the update check announced.
     bool unverified = false;
+    // Not ready because what was downloaded is no update of the application (it does not unpack, holds no
+    // program, or leads out of its folder), rather than for want of room or rights here.
+    bool unusable = false;
     // The private folder (0700) that holds the script and the unpacked update.
     QString privateFolder;
     QString unpackedFolder;
@@ -101,17 +104,19 @@ struct PreparedUpdate {
 struct InstallRefusal {
     // NotApplicationFolder: a relative path, or a folder without the application's marker; NoProgram: a
     // folder with the marker but not the program; ForeignEntries: a folder that holds entries its marker does
-    // not name (the user's files among the program's).
+    // not name (the user's files among the program's); JournalTaken: something that is no journal of the
+    // updater's bears the journal's name beside the folder.
     enum class Kind {
         None,
         PackageManager,
         FolderNotWritable,
         NotApplicationFolder,
         NoProgram,
-        ForeignEntries
+        ForeignEntries,
+        JournalTaken
     };
     Kind kind = Kind::None;
-    // The file that names the program, or the folder refused.
+    // The file that names the program, the folder refused, or the file at the journal's name.
     QString detail;
     // ForeignEntries: the entries that are not the application's, sorted.
     QStringList foreignEntries;
@@ -150,6 +155,10 @@ public:
         bool restoredPrevious = false;
     };
     static MendedUpdate mendInterruptedUpdate(const QString &installedApplicationFolder);
+
+    // Whether the file at path is a journal of the updater's (a real file: a process id, then "key value"
+    // lines of its keys); anything else under that name is the user's, never read as a journal nor removed.
+    static bool isUpdaterJournal(const QString &path);
 
     // The entries of folder that its marker does not name (for an older marker: that are no known entry of
     // the application), sorted; empty when the folder holds only the application's.

@@ -11,7 +11,8 @@ Installs the build into a temporary prefix (`cmake --install --prefix`), then:
   x-scheme-handler/kelo` names the entry, and `xdg-open kelo://...` reaches the running program,
   which says that it is already running;
 - an offered update whose program ends at once (the local service's --offer-update broken) leaves the installed
-  program in place, started again after the failed update and working (it offers the update again);
+  program in place, started again after the failed update and working: it tells first that the update could not
+  be installed and why, then goes on to the login window (the optional offer waits for the next start);
 - the program started through bin/kelo installs an offered update in its own installed folder
   (lib/kelo, found through the link, carrying the marker kelo-application) and the updated program starts with
   the relaunch argument.
@@ -243,7 +244,8 @@ def ended(pid):
 
 def check_failed_update(prefix, folder, log, display):
     """An update whose new program ends at once: the updater puts lib/kelo back as it was and starts the old
-    program again (keloLaunchArgs:updateFailed), which works: it checks again and offers the update."""
+    program again (keloLaunchArgs:updateFailed, with why), which works: it tells that the update could not be
+    installed, then checks again and goes on to the login window."""
     installed = os.path.join(prefix, APPLICATION_FOLDER)
     program_path = os.path.join(installed, "VantryDesktop")
     before = {name: os.path.getsize(os.path.join(installed, name)) for name in os.listdir(installed)}
@@ -262,10 +264,17 @@ def check_failed_update(prefix, folder, log, display):
                                   timeout=60)[0]
             with open(f"/proc/{relaunched}/cmdline", "rb") as cmdline:
                 arguments = cmdline.read().split(b"\0")[1:-1]
-            check(arguments == [b"keloLaunchArgs:updateFailed"], f"the old program was started again with {arguments}")
+            check(len(arguments) == 2 and arguments[0] == b"keloLaunchArgs:updateFailed"
+                  and arguments[1].startswith(b"keloUpdateFailure:startEnded:"),
+                  f"the old program was started again with {arguments}")
             run_.program = Program(run_.control, display)
             run_.program.connect(lambda: not ended(relaunched))
-            run_.program.wait_visible("the update window of the old program", name="TWSoftwareUpdateWindow")
+            wait_for("the old program to tell that the update could not be installed",
+                     lambda: "The update could not be installed" in run_.program.texts(name="titleLabel"))
+            told = " ".join(run_.program.texts(name="messageLabel"))
+            check("The new version ended before its first window was up" in told, f"the old program tells {told!r}")
+            run_.program.click("the alert's OK", name="defaultButton", text="OK")
+            run_.program.wait_visible("the login window of the old program", name="TWLoginWindow")
             after = {name: os.path.getsize(os.path.join(installed, name)) for name in os.listdir(installed)}
             check(after == before, f"lib/kelo changed: {before} became {after}")
             with open(program_path, "rb") as program_file:

@@ -18,7 +18,9 @@
 # does not write it in time, the old folder is put back and started with "keloLaunchArgs:updateFailed" in
 # place of "keloLaunchArgs:updated" (the web-launch pairs kept): it checks for the update again, so that a
 # required update is never gone around. So is it when a step fails before the new application is in place:
-# the user is never left without a working KELO.
+# the user is never left without a working KELO. Why the update failed goes with it as a second argument,
+# "keloUpdateFailure:REASON:INSTALLED_APPLICATION", which the old version tells the user before anything else
+# (update/UpdateFailure.h names the reasons); a version that does not know it only sees "updateFailed".
 #
 # The two folders change places in one step where the system allows it (renameat2's exchange), so that the
 # installed path always holds a whole application. While the script runs, ".NAME.updating" beside the
@@ -29,7 +31,8 @@
 #
 # Beside the installed folder nothing is removed that is not an application folder (a real folder carrying
 # the marker): a folder of the user's that bears one of the names the script uses stays, and the script takes
-# another name.
+# another name. The journal's name cannot change (a start looks for it there): a file there that is not a
+# journal of the updater's is the user's, and the update is refused, naming it, with nothing replaced.
 set -u
 
 fail_usage() {
@@ -63,14 +66,13 @@ trap remove_unpacked EXIT
 
 log() { echo "CopyAndRun.sh: $*" >&2; }
 
-start_installed() {
-  cd / || true
-  # In a session of its own: it outlives this script and whatever terminal started the old one.
-  setsid "$installed/$program" "$1" </dev/null &
-}
-# The old version, started again after a failure: not as the updated one, which skips the update check.
+# The old version, started again after a failure with why ($1): not as the updated one, which skips the
+# update check. In a session of its own: it outlives this script and whatever terminal started the old one.
+# From the folder $2 when it is not back at the installed path.
 start_old() {
-  start_installed "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}"
+  cd / || true
+  setsid "${2:-$installed}/$program" "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}" \
+    "keloUpdateFailure:$1:$installed" </dev/null &
 }
 
 trimmed() {
@@ -158,13 +160,14 @@ for ((i = 0; i < 3000; i++)); do
   sleep 0.1
 done
 if kill -0 "$process_id" 2>/dev/null; then
+  # It still runs: a start now would only hand itself over to it.
   log "process $process_id did not end; nothing was replaced"
   exit 1
 fi
 
 if [[ ! -d $new_application || -L $new_application || ! -x $new_application/$program ]]; then
   log "no application at $new_application; the installed one stays"
-  start_old
+  start_old unpacked
   exit 1
 fi
 
@@ -172,7 +175,7 @@ fi
 # the whole folder goes aside, so that anything in it the application did not put there would go with it.
 if ! is_application_folder "$installed"; then
   log "$installed is not a KELO application folder (no $marker naming it); nothing was replaced"
-  start_old
+  start_old notApplicationFolder
   exit 1
 fi
 if [[ ! -f $installed/$program || -L $installed/$program || ! -x $installed/$program ]]; then
@@ -182,7 +185,7 @@ fi
 find_foreign_entries "$installed"
 if ((${#foreign[@]} > 0)); then
   log "$installed holds files that are not KELO's (${foreign[*]}); nothing was replaced"
-  start_old
+  start_old foreignEntries
   exit 1
 fi
 
@@ -231,8 +234,27 @@ failed=
 # The copy's device and inode: a rename keeps them, so a start that finds the script gone tells the new
 # version from the old whatever names an exchange left them under.
 new_identity=
-# Written whole and renamed into place: a power loss leaves the old journal or the new one.
+# Whether $1 is a journal of the updater's: a real file of "key value" lines under a process id (left by an
+# updater that stopped, which a start did not mend). Anything else there is the user's.
+is_journal() {
+  local line first=1
+  [[ -f $1 && ! -L $1 ]] || return 1
+  (($(stat -c %s -- "$1" 2>/dev/null || echo 65537) <= 65536)) || return 1
+  while IFS= read -r line || [[ -n $line ]]; do
+    if ((first)); then
+      [[ $line =~ ^[0-9]+$ ]] || return 1
+      first=0
+    elif [[ -n $line && ! $line =~ ^(phase|staged|previous|failed|new|started)\  ]]; then
+      return 1
+    fi
+  done <"$1"
+  ((!first))
+}
+# Written whole under a name no file had (mktemp) and renamed into place: a power loss leaves the old journal
+# or the new one, and no file of the user's is written over.
 write_journal() {
+  local written
+  written=$(mktemp -- "$journal.XXXXXX" 2>/dev/null) || return 1
   {
     echo $$
     echo "phase $1"
@@ -241,12 +263,21 @@ write_journal() {
     [[ -n $failed ]] && echo "failed ${failed##*/}"
     [[ -n $new_identity ]] && echo "new $new_identity"
     echo "started $started_file"
-  } >"$journal.$$" 2>/dev/null && mv -f -T -- "$journal.$$" "$journal" 2>/dev/null
-  rm -f -- "$journal.$$"
+  } >"$written" 2>/dev/null && mv -f -T -- "$written" "$journal" 2>/dev/null
+  rm -f -- "$written"
 }
+# Removes the journal, when it is still this script's.
 finish() {
-  rm -f -- "$journal"
+  local first=
+  [[ -f $journal && ! -L $journal ]] && IFS= read -r first <"$journal"
+  [[ $first == "$$" ]] && rm -f -- "$journal"
 }
+
+if [[ -e $journal || -L $journal ]] && ! is_journal "$journal"; then
+  log "$journal is not the updater's journal (a file of the user's?); nothing was replaced"
+  start_old journal
+  exit 1
+fi
 
 # A leftover of an earlier attempt is removed when it is an application folder; another is never copied
 # into (its files would become the application's) nor removed: the copy then takes a name of its own. cp and
@@ -254,7 +285,7 @@ finish() {
 if ! staged=$(free_path "$staged") || ! previous=$(free_path "$parent/.$base.previous") \
   || ! failed=$(free_path "$parent/.$base.failed"); then
   log "no free name beside $installed; the installed application stays"
-  start_old
+  start_old names
   exit 1
 fi
 write_journal copying
@@ -262,7 +293,7 @@ if ! cp -a -T -- "$new_application" "$staged"; then
   rm -rf -- "$staged"
   finish
   log "could not copy the update to $staged; the installed application stays"
-  start_old
+  start_old copy
   exit 1
 fi
 new_identity=$(stat -c '%d:%i' -- "$staged" 2>/dev/null) || new_identity=
@@ -272,7 +303,7 @@ if ! swap_in "$staged" "$previous"; then
   rm -rf -- "$staged"
   finish
   log "could not put the update in place; the installed application stays"
-  start_old
+  start_old swap
   exit 1
 fi
 if [[ ! -e $previous ]]; then
@@ -308,6 +339,7 @@ if [[ $outcome == started ]]; then
 fi
 
 if [[ $outcome == timeout ]]; then
+  reason=startTimeout
   log "the new version did not start within $start_seconds seconds"
   # It runs in a session of its own, whose process group has its id.
   kill -TERM -- "-$new_process" 2>/dev/null
@@ -319,24 +351,28 @@ if [[ $outcome == timeout ]]; then
   # Gone before its folder moves.
   wait "$new_process" 2>/dev/null
 else
+  reason=startEnded
   log "the new version ended before it started"
 fi
 # Two renames, not an exchange: a start that finds the script gone then knows the folders by their names
 # alone (the old version at the installed path or still at the previous one's, never the other way round).
+# When the old version cannot be put back, it starts where it is, and tells how to put it back by hand.
 write_journal restoring
 if ! mv -T -- "$installed" "$failed"; then
   finish
   log "could not put the old version back; the new one stays in $installed"
+  start_old restore "$previous"
   exit 1
 fi
 if ! mv -T -- "$previous" "$installed"; then
   mv -T -- "$failed" "$installed"
   finish
   log "could not put the old version back; the new one stays in $installed"
+  start_old restore "$previous"
   exit 1
 fi
 remove_application_folder "$failed"
 finish
 log "the old version is back in $installed"
-start_old
+start_old "$reason"
 exit 1

@@ -235,16 +235,105 @@ TEST_F(StartUpTest, TheLaunchArgumentReplacesAnAddressAndSkipsTheUpdateCheck)
     EXPECT_EQ(log, (QStringList { "login", "attempt" }));
 }
 
-// The updater starts the old version this way when it could not install the update: the web launch goes on,
-// and so does the update check (a required update is offered again, not gone around).
-TEST_F(StartUpTest, AfterAFailedUpdateTheLaunchGoesOnAndTheUpdateIsCheckedAgain)
+// The updater starts the old version this way when it could not install the update: before anything else
+// the instructor is told that the update could not be installed, why and what to do; then the web launch goes
+// on, and so does the update check (a required update is offered again, not gone around; an optional one
+// waits for the next start rather than come back as new at once). A start that says no reason (a caller that
+// does not give one) is told that the update did not finish.
+TEST_F(StartUpTest, AfterAFailedUpdateTheInstructorIsToldWhyBeforeAnythingElse)
 {
-    delegate.applicationWillFinishLaunching();
-    delegate.applicationDidFinishLaunching({ QStringLiteral("keloLaunchArgs:updateFailed:login:T") });
-    EXPECT_FALSE(delegate.didAutoUpdate());
-    EXPECT_EQ(delegate.webLaunchUrl(), QStringLiteral("keloLaunchArgs/updateFailed/login/T"));
-    EXPECT_EQ(splashes, 1);
-    EXPECT_EQ(login(), nullptr);
+    // Records how many splash windows there were when each alert came.
+    class OrderedPresenter : public ScriptedAlertPresenter {
+    public:
+        explicit OrderedPresenter(const int &splashes)
+            : m_splashes(splashes)
+        {
+        }
+        int runModal(const Alert &alert) override
+        {
+            splashesBefore.append(m_splashes);
+            return ScriptedAlertPresenter::runModal(alert);
+        }
+        QList<int> splashesBefore;
+
+    private:
+        const int &m_splashes;
+    };
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        bool optional;
+        QString told;
+    };
+    const QString folder = QStringLiteral("/opt/kelo/KELO Dedezeraz");
+    const QList<Case> cases {
+        { "the copy failed, an optional update",
+            { QStringLiteral("keloLaunchArgs:updateFailed:login:T"),
+                QStringLiteral("keloUpdateFailure:copy:") + folder },
+            true,
+            QStringLiteral(
+                "The new version could not be copied into /opt/kelo (the disk may be full, or you may "
+                "not write there), so nothing was replaced. Make sure you can write to /opt/kelo and "
+                "try again, or install the update by hand from the download page.") },
+        { "the new version did not start, a required update",
+            { QStringLiteral("keloLaunchArgs:updateFailed"),
+                QStringLiteral("keloUpdateFailure:startEnded:") + folder },
+            false,
+            QStringLiteral(
+                "The new version ended before its first window was up, so the version you had was put "
+                "back in ")
+                + folder },
+        { "no reason given", { QStringLiteral("keloLaunchArgs:updateFailed:login:T") }, true,
+            QStringLiteral("The update did not finish.") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderedPresenter ordered(splashes);
+        ScopedCurrent<AlertPresenter> orderedAlerts(&ordered);
+        TWAppDelegate started(resolver);
+        started.setUserDefaults(&defaults);
+        started.setLaunchEnvironment(kEnvironment);
+        started.setRunsProcessServices(false);
+        StartUpWindowFactories factories;
+        factories.splash = [this] {
+            ++splashes;
+            return std::make_unique<QWidget>();
+        };
+        int logins = 0;
+        factories.login = [this, &logins](LoginWindowMode mode, const QString &token,
+                              TWDependencyResolver &) -> std::unique_ptr<LoginWindow> {
+            ++logins;
+            return std::make_unique<RecordingLoginWindow>(mode, token, &log);
+        };
+        KeloUpdateCheckResponseV2Ptr shown;
+        factories.update
+            = [&shown](const KeloUpdateCheckResponseV2Ptr &reply, bool, SoftwareUpdateWindowDelegate *,
+                  TWDependencyResolver &) -> std::unique_ptr<QWidget> {
+            shown = reply;
+            return std::make_unique<QWidget>();
+        };
+        started.setWindowFactories(factories);
+        splashes = 0;
+        started.applicationWillFinishLaunching();
+        started.applicationDidFinishLaunching(c.arguments);
+        EXPECT_FALSE(started.didAutoUpdate());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return splashes == 1; }, 5000));
+        ASSERT_EQ(ordered.alerts().size(), 1);
+        EXPECT_EQ(ordered.splashesBefore, QList<int> { 0 });
+        EXPECT_EQ(ordered.alerts().first().messageText, QStringLiteral("The update could not be installed"));
+        EXPECT_TRUE(ordered.alerts().first().informativeText.startsWith(c.told))
+            << ordered.alerts().first().informativeText.toStdString();
+        EXPECT_EQ(ordered.alerts().first().buttons, QStringList { QStringLiteral("OK") });
+
+        auto reply = std::make_shared<KeloUpdateCheckResponseV2>();
+        reply->setVersionCompare(99999);
+        reply->setVersion(QStringLiteral("9.9.9"));
+        reply->setOptional(c.optional);
+        started.updateCheckDidFinish(reply, {});
+        EXPECT_EQ(shown != nullptr, !c.optional);
+        EXPECT_EQ(logins, c.optional ? 1 : 0);
+        EXPECT_EQ(ordered.alerts().size(), 1);
+    }
 }
 
 TEST_F(StartUpTest, AddressesAreTakenBeforeLaunchOnlyAndInTheRightCase)

@@ -14,6 +14,7 @@
 #include "update/TWSoftwareUpdateView.h"
 #include "update/TWSoftwareUpdateViewModel.h"
 #include "update/TWSoftwareUpdateWindowController.h"
+#include "update/UpdateFailure.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWColoredProgressIndicatorBar.h"
@@ -243,6 +244,13 @@ protected:
         const QLabel *title
             = window()->alertWindowController()->window()->findChild<QLabel *>(u"titleLabel"_s);
         return title != nullptr ? title->text() : QString();
+    }
+    // Why, then what to do (the link to the download page follows).
+    QString failureAlertMessage() const
+    {
+        const QLabel *message
+            = window()->alertWindowController()->window()->findChild<QLabel *>(u"messageLabel"_s);
+        return message != nullptr ? message->text() : QString();
     }
 
     // Presses Download Now and waits until the updater started or the failure alert shows.
@@ -608,6 +616,8 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
     struct Case {
         const char *name;
         std::function<void()> script;
+        // Why, as the alert tells it: the download did not complete, or what came is no update.
+        const char *reason = kUpdateUnpackFailedReason;
     };
     const QList<Case> cases {
         // These fail before a digest could be checked: any well-formed one is announced.
@@ -615,17 +625,20 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
             [this] {
                 service().script(u"GET"_s, kArchivePath, FakeReply::dropped());
                 archiveDigest = QString(64, u'0');
-            } },
+            },
+            kUpdateDownloadFailedReason },
         { "an error page",
             [this] {
                 service().script(
                     u"GET"_s, kArchivePath, FakeReply::text(404, "<h1>Not Found</h1>", u"text/html"_s));
                 archiveDigest = QString(64, u'0');
-            } },
+            },
+            kUpdateDownloadFailedReason },
         { "a server error with an archive",
             [&] {
                 scriptArchive(applicationEntries(), { { u"status"_s, 503 } });
-            } },
+            },
+            kUpdateDownloadFailedReason },
         { "not an archive", [this] { scriptBytes(QByteArray(4096, 'x')); } },
         { "a truncated archive",
             [&] {
@@ -685,6 +698,8 @@ TEST_F(UpdateWindowTest, AFailedUpdateAlertsAndLeavesTheInstalledApplication)
         ASSERT_TRUE(downloadNow());
         EXPECT_TRUE(failureAlertShown());
         EXPECT_EQ(failureAlertTitle(), u"The update could not be installed"_s);
+        EXPECT_EQ(failureAlertMessage(),
+            QString::fromUtf8(c.reason) + u" Please download and install the latest version from"_s);
         EXPECT_TRUE(started.isEmpty());
         EXPECT_EQ(quits, 0);
         EXPECT_TRUE(window()->isVisible());
@@ -846,6 +861,8 @@ TEST_F(UpdateWindowTest, ADownloadThatCannotBeVerifiedIsRefused)
         ASSERT_TRUE(downloadNow());
         EXPECT_TRUE(failureAlertShown());
         EXPECT_EQ(failureAlertTitle(), u"The update could not be verified."_s);
+        EXPECT_TRUE(failureAlertMessage().startsWith(QString::fromUtf8(kUpdateNotVerifiedReason)))
+            << failureAlertMessage().toStdString();
         EXPECT_TRUE(started.isEmpty());
         EXPECT_EQ(service().requests(u"GET"_s, kArchivePath).size(), c.fetched ? 1 : 0);
         EXPECT_EQ(privateFolders(), QStringList());
@@ -1018,8 +1035,47 @@ TEST_F(UpdateWindowTest, AScriptThatCannotStartAlertsAndCleansUp)
     ASSERT_TRUE(downloadNow());
     EXPECT_EQ(started.size(), 1);
     EXPECT_TRUE(failureAlertShown());
+    EXPECT_TRUE(failureAlertMessage().startsWith(QString::fromUtf8(kUpdaterNotStartedReason)));
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(privateFolders(), QStringList());
+}
+
+// Escape and the close box of the update window give the answer that changes nothing: Remind Me Later for an
+// optional update (on to sign in, offered again at the next start), Quit for a required one.
+TEST_F(UpdateWindowTest, EscapeAndTheCloseBoxGiveTheAnswerThatChangesNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> dismiss;
+    };
+    const QList<Case> cases {
+        { "Escape", [this] { QTest::keyClick(window(), Qt::Key_Escape); } },
+        { "the close box", [this] { window()->close(); } },
+    };
+    const QString remindKey = QString::fromLatin1(kDateToRemindUserToUpdateSoftware);
+    for (const bool optional : { true, false }) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (optional ? " (optional)" : " (required)"));
+            quits = 0;
+            delegate.completions = 0;
+            defaults.removeObjectForKey(remindKey);
+            open(optional);
+            c.dismiss();
+            if (optional) {
+                ASSERT_TRUE(waitUntil([this] { return delegate.completions == 1; }));
+                EXPECT_EQ(window(), nullptr);
+                EXPECT_TRUE(defaults.contains(remindKey));
+            } else {
+                ASSERT_TRUE(waitUntil([this] { return quits == 1; }));
+                EXPECT_EQ(delegate.completions, 0);
+                EXPECT_FALSE(window()->isVisible());
+            }
+            QTest::qWait(50);
+            EXPECT_EQ(quits, optional ? 0 : 1);
+            EXPECT_TRUE(started.isEmpty());
+            delegate.window.reset();
+        }
+    }
 }
 
 // The script alone, run for real on folders of the test's, for a KELO that has ended already.
@@ -1051,7 +1107,8 @@ protected:
         *output = updater.readAll(QDeadlineTimer(30000));
         return updater.waitForExit(5000) ? updater.exitCode() : -1;
     }
-    bool start(SpawnedProcess &updater, const std::optional<QProcessEnvironment> &environment = std::nullopt)
+    bool start(SpawnedProcess &updater, const std::optional<QProcessEnvironment> &environment = std::nullopt,
+        const QString &processId = u"999999999"_s)
     {
         updater.mergeErrorIntoOutput();
         if (environment)
@@ -1059,7 +1116,7 @@ protected:
         // The script beside the tests in the source tree, whoever runs the test program.
         return updater.start(u"/bin/bash"_s,
             { testsPath(u"../VantryDesktop/resources/update/CopyAndRun.sh"_s), newApplication, installed,
-                u"keloLaunchArgs:updated"_s, u"999999999"_s, u"Temp-KELO-Dedezeraz.app"_s, unpacked });
+                u"keloLaunchArgs:updated"_s, processId, u"Temp-KELO-Dedezeraz.app"_s, unpacked });
     }
     // The environment with the start check shortened to seconds.
     static QProcessEnvironment startCheckOf(int seconds)
@@ -1088,6 +1145,48 @@ protected:
     {
         return dir.filePath(u"Apps/launched-"_s + version + u".txt"_s);
     }
+    // The arguments a version was started with, once it has written them.
+    QStringList launchedArguments(const QString &version) const
+    {
+        if (!waitUntil([&] { return readText(launched(version)).endsWith(u'\n'); }))
+            return {};
+        return readText(launched(version)).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // What the old version is started with after a failure, for reason.
+    QStringList failedStart(const QString &reason) const
+    {
+        return { u"keloLaunchArgs:updateFailed"_s, u"keloUpdateFailure:"_s + reason + u":"_s + installed };
+    }
+    // Empties the folder around the installed one and lays the old version there anew.
+    bool reset()
+    {
+        const QString apps = dir.filePath(u"Apps"_s);
+        for (const QString &name : besideInstalled()) {
+            const QString path = apps + u"/"_s + name;
+            QFile::setPermissions(
+                path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+        }
+        QDir(unpacked).removeRecursively();
+        return makeApplication(installed, kRecordingProgram.arg(u"old"_s), u"old"_s)
+            && QDir().mkpath(unpacked);
+    }
+    // An environment whose PATH finds the given commands (name, shell script body) first.
+    QProcessEnvironment withShims(const QList<std::pair<QString, QByteArray>> &shims) const
+    {
+        const QString folder = dir.filePath(u"shims"_s);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const auto &[name, body] : shims)
+            writeText(folder + u"/"_s + name, "#!/bin/sh\n" + body,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PATH"_s, folder + u":"_s + environment.value(u"PATH"_s));
+        return environment;
+    }
 
     QTemporaryDir dir;
     QString installed;
@@ -1103,7 +1202,7 @@ TEST_F(UpdaterScriptTest, WithoutANewApplicationTheInstalledOneStaysAndStartsAga
     EXPECT_TRUE(output.contains("the installed one stays")) << output.toStdString();
     ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"old"_s)).isEmpty(); }));
     // Started again without the update, it checks for the update again: a required update is not gone around.
-    EXPECT_EQ(readText(launched(u"old"_s)), u"keloLaunchArgs:updateFailed\n"_s);
+    EXPECT_EQ(launchedArguments(u"old"_s), failedStart(u"unpacked"_s));
     EXPECT_FALSE(QFile::exists(unpacked));
     EXPECT_EQ(besideInstalled(), (QStringList { u"KELO Dedezeraz"_s, u"launched-old.txt"_s }));
 }
@@ -1116,8 +1215,7 @@ TEST_F(UpdaterScriptTest, ANewVersionThatEndsAtOnceGivesTheOldOneBack)
     QByteArray output;
     EXPECT_NE(run(&output), 0);
     EXPECT_TRUE(output.contains("ended before it started")) << output.toStdString();
-    ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"old"_s)).isEmpty(); }));
-    EXPECT_EQ(readText(launched(u"old"_s)), u"keloLaunchArgs:updateFailed\n"_s);
+    EXPECT_EQ(launchedArguments(u"old"_s), failedStart(u"startEnded"_s));
     EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
     EXPECT_EQ(besideInstalled(), (QStringList { u"KELO Dedezeraz"_s, u"launched-old.txt"_s }));
     EXPECT_FALSE(QFile::exists(unpacked));
@@ -1171,8 +1269,10 @@ TEST_F(UpdaterScriptTest, ANewVersionThatHangsIsStoppedAndTheOldOneComesBack)
     QByteArray output;
     EXPECT_NE(run(&output, startCheckOf(1)), 0);
     EXPECT_TRUE(output.contains("did not start within 1 seconds")) << output.toStdString();
-    ASSERT_TRUE(waitUntil([this] { return !readText(launched(u"old"_s)).isEmpty(); }));
-    EXPECT_EQ(readText(launched(u"old"_s)), u"keloLaunchArgs:updateFailed\n"_s);
+    EXPECT_EQ(launchedArguments(u"old"_s), failedStart(u"startTimeout"_s));
+    EXPECT_TRUE(UpdateFailure::fromArguments(launchedArguments(u"old"_s))
+                    .alert(installed)
+                    .informativeText.startsWith(u"The new version did not start in time"_s));
     EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
     const QList<pid_t> hung = hungProcesses();
     ASSERT_EQ(hung.size(), 2);
@@ -1438,6 +1538,207 @@ TEST_F(UpdaterScriptTest, AStartMendsWhatAnInterruptedUpdateLeft)
     EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
     // Without a journal there is nothing to mend.
     EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
+}
+
+// Every way the updater ends short starts the old version with why, and the next start tells the instructor
+// that the update could not be installed, why, and what to do; the installation stays whole.
+TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
+{
+    const QString apps = dir.filePath(u"Apps"_s);
+    const QString journal = apps + u"/.KELO Dedezeraz.updating"_s;
+    const QString previous = apps + u"/.KELO Dedezeraz.previous"_s;
+    struct Case {
+        const char *name;
+        std::function<bool()> setUp;
+        std::function<QProcessEnvironment()> environment;
+        QString reason;
+        // What the next start tells: why, and what to do.
+        QString told;
+        QString installedVersion = u"old"_s;
+        // Where the old version runs from when it could not be put back.
+        QString runsFrom = QString();
+    };
+    const auto newVersion = [this](const QString &program) {
+        return [this, program] { return makeApplication(newApplication, program, u"2.1.0"_s); };
+    };
+    const auto plain = [] { return QProcessEnvironment::systemEnvironment(); };
+    const QList<Case> cases {
+        { "the unpacked update is gone", [] { return true; }, plain, u"unpacked"_s,
+            u"The downloaded update was gone before it could be put in place, so nothing was replaced."_s },
+        { "no marker",
+            [&] {
+                return newVersion(kRecordingProgram.arg(u"2.1.0"_s))()
+                    && QFile::remove(installed + u"/"_s + kMarker);
+            },
+            plain, u"notApplicationFolder"_s,
+            installed + u" is not KELO's own folder (it has no kelo-application file)"_s },
+        { "a file of the user's in the installed folder",
+            [&] {
+                return newVersion(kRecordingProgram.arg(u"2.1.0"_s))()
+                    && writeText(installed + u"/grade.sh"_s, "#!/bin/sh\n");
+            },
+            plain, u"foreignEntries"_s, installed + u" holds files that are not KELO's (grade.sh)"_s },
+        { "a file of the user's at the journal's name",
+            [&] {
+                return newVersion(kRecordingProgram.arg(u"2.1.0"_s))() && writeText(journal, "my notes\n");
+            },
+            plain, u"journal"_s,
+            journal
+                + u" is not KELO's, and the updater keeps its notes under that name while it works, so "
+                  u"nothing was replaced. Move or rename that file and try again."_s },
+        { "the copy fails", newVersion(kRecordingProgram.arg(u"2.1.0"_s)),
+            [&] {
+                return withShims({ { u"cp"_s,
+                    "case \"$*\" in *Temp-KELO-Dedezeraz.app*) echo 'cp: Permission denied' >&2; exit 1 ;; "
+                    "esac\n"
+                    "exec /bin/cp \"$@\"\n" } });
+            },
+            u"copy"_s, u"The new version could not be copied into "_s + apps },
+        { "the swap fails", newVersion(kRecordingProgram.arg(u"2.1.0"_s)),
+            [&] {
+                return withShims({ { u"perl"_s, "exit 1\n" },
+                    { u"mv"_s,
+                        "for a in \"$@\"; do [ \"$a\" = '" + QFile::encodeName(installed)
+                            + "' ] && exit 1; done\nexec /bin/mv \"$@\"\n" } });
+            },
+            u"swap"_s, u"The new version could not be put in the place of "_s + installed },
+        { "the new version ends at once", newVersion(kEndingProgram), plain, u"startEnded"_s,
+            u"The new version ended before its first window was up, so the version you had was put back in "_s
+                + installed },
+        { "the old version cannot be put back", newVersion(kEndingProgram),
+            [&] {
+                return withShims({ { u"mv"_s,
+                    "case \"$*\" in *'.KELO Dedezeraz.failed') exit 1 ;; esac\nexec /bin/mv \"$@\"\n" } });
+            },
+            u"restore"_s,
+            u"The new version did not start, and the version you had could not be put back in "_s + installed
+                + u": this is that version, run from "_s + previous
+                + u". Ask whoever installed KELO to put it back:\ncd '"_s + apps
+                + u"' && mv 'KELO Dedezeraz' '.KELO Dedezeraz.failed' && mv '.KELO Dedezeraz.previous' 'KELO "
+                  u"Dedezeraz' && rm -rf '.KELO Dedezeraz.failed' '.KELO Dedezeraz.updating'"_s,
+            u"2.1.0"_s, previous },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(reset());
+        ASSERT_TRUE(c.setUp());
+        const QByteArray journalBefore = QFile::exists(journal) ? readText(journal).toUtf8() : QByteArray();
+        QByteArray output;
+        EXPECT_EQ(run(&output, c.environment()), 1) << output.toStdString();
+        const QStringList arguments = launchedArguments(u"old"_s);
+        EXPECT_EQ(arguments, failedStart(c.reason)) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(launched(u"2.1.0"_s)));
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion);
+        EXPECT_FALSE(QFile::exists(unpacked));
+        // The journal is gone, or the user's file under its name is as it was.
+        EXPECT_EQ(readText(journal).toUtf8(), journalBefore);
+        const Alert told
+            = UpdateFailure::fromArguments(arguments).alert(c.runsFrom.isEmpty() ? installed : c.runsFrom);
+        EXPECT_EQ(told.messageText, u"The update could not be installed"_s);
+        EXPECT_TRUE(told.informativeText.startsWith(c.told)) << told.informativeText.toStdString();
+    }
+}
+
+// Folders of the user's under every name the copy could take (the standard one and the one with the script's
+// process id) leave the update no room: it is refused, the folders are kept, and the next start says which
+// names to free.
+TEST_F(UpdaterScriptTest, NamesAllTakenByTheUsersFoldersAreTold)
+{
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    // The script waits for this stand-in of the old process: meanwhile its own id is known.
+    SpawnedProcess old;
+    ASSERT_TRUE(old.start(u"sleep"_s, { u"30"_s }));
+    SpawnedProcess updater;
+    ASSERT_TRUE(start(updater, std::nullopt, QString::number(old.pid())));
+    const QStringList taken { u"Temp-KELO-Dedezeraz.app"_s,
+        u"Temp-KELO-Dedezeraz.app."_s + QString::number(updater.pid()) };
+    for (const QString &name : taken) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(u"Apps/"_s + name)));
+        ASSERT_TRUE(writeText(dir.filePath(u"Apps/"_s + name + u"/notes.txt"_s), "the user's"));
+    }
+    old.kill();
+    ASSERT_TRUE(old.waitForExit(5000));
+    const QByteArray output = updater.readAll(QDeadlineTimer(30000));
+    ASSERT_TRUE(updater.waitForExit(5000));
+    EXPECT_EQ(updater.exitCode(), 1) << output.toStdString();
+    const QStringList arguments = launchedArguments(u"old"_s);
+    EXPECT_EQ(arguments, failedStart(u"names"_s)) << output.toStdString();
+    for (const QString &name : taken)
+        EXPECT_EQ(readText(dir.filePath(u"Apps/"_s + name + u"/notes.txt"_s)), u"the user's"_s);
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    EXPECT_TRUE(UpdateFailure::fromArguments(arguments).alert(installed).informativeText.startsWith(
+        u"The names the updater works under beside "_s + installed
+        + u" (Temp-KELO-Dedezeraz.app, .KELO Dedezeraz.previous, .KELO Dedezeraz.failed) are "
+          u"taken by folders that are not KELO's"_s));
+}
+
+// The script keeps nothing but folders of its own out of its way, whatever they hold: an empty folder, or one
+// holding only names like the program's, bearing its names is not an application folder (no marker) and
+// stays, whether the update fails or installs, and so it does when a start mends an interrupted update.
+TEST_F(UpdaterScriptTest, FoldersWithoutTheMarkerAreKeptHoweverLittleTheyHold)
+{
+    const QString apps = dir.filePath(u"Apps"_s);
+    const QStringList empty { u"Temp-KELO-Dedezeraz.app"_s, u".KELO Dedezeraz.failed"_s };
+    const QString programLike = apps + u"/.KELO Dedezeraz.previous"_s;
+    const QStringList programNames { u"VantryDesktop"_s, u"libVantryClient.so"_s };
+    const auto lay = [&] {
+        for (const QString &name : empty)
+            QDir().mkpath(apps + u"/"_s + name);
+        QDir().mkpath(programLike);
+        for (const QString &name : programNames)
+            writeText(
+                programLike + u"/"_s + name, "not a program", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
+    const auto kept = [&] {
+        for (const QString &name : empty) {
+            EXPECT_TRUE(QFileInfo(apps + u"/"_s + name).isDir()) << name.toStdString();
+            EXPECT_TRUE(QDir(apps + u"/"_s + name).isEmpty()) << name.toStdString();
+        }
+        QStringList held = QDir(programLike).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        held.sort();
+        EXPECT_EQ(held, programNames);
+    };
+    lay();
+    ASSERT_TRUE(makeApplication(newApplication, kEndingProgram, u"2.1.0"_s));
+    QByteArray output;
+    EXPECT_NE(run(&output), 0);
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s) << output.toStdString();
+    kept();
+
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    EXPECT_EQ(run(&output), 0) << output.toStdString();
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
+    kept();
+
+    ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, "999999999\nphase proven\n"));
+    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
+    kept();
+}
+
+// A file of the user's at the journal's name is neither written over nor removed: the program refuses the
+// update before the download, naming it; a start does not take it for a journal; the script refuses too
+// (above). A journal the updater left is no file of the user's: the update goes on and removes it when done.
+TEST_F(UpdaterScriptTest, AUsersFileAtTheJournalsNameIsKept)
+{
+    const QString journal = dir.filePath(u"Apps/.KELO Dedezeraz.updating"_s);
+    ASSERT_TRUE(writeText(journal, "phase one of my thesis\n"));
+    UpdateInstallation installation;
+    installation.installedApplicationFolder = installed;
+    installation.packageDatabase = dir.filePath(u"dpkg"_s);
+    const InstallRefusal refusal = UpdateInstaller::refusalOfInstallation(installation);
+    EXPECT_EQ(refusal.kind, InstallRefusal::Kind::JournalTaken);
+    EXPECT_EQ(refusal.detail, journal);
+    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
+    EXPECT_EQ(readText(journal), u"phase one of my thesis\n"_s);
+
+    ASSERT_TRUE(writeText(journal, "999999999\nphase proven\nstaged Temp-KELO-Dedezeraz.app\n"));
+    EXPECT_EQ(UpdateInstaller::refusalOfInstallation(installation).kind, InstallRefusal::Kind::None);
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    QByteArray output;
+    EXPECT_EQ(run(&output), 0) << output.toStdString();
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
+    EXPECT_FALSE(QFile::exists(journal));
 }
 
 } // namespace

@@ -1,0 +1,182 @@
+#include "update/UpdateFailure.h"
+
+#include "update/UpdateInstaller.h"
+#include "widgets/TWImages.h"
+
+#include "bundle/Localizer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+QString localized(const char *text)
+{
+    return Localizer::localizedString(QString::fromUtf8(text));
+}
+
+using Reason = UpdateFailure::Reason;
+
+constexpr std::array<std::pair<Reason, const char *>, 11> kReasonNames { {
+    { Reason::Unpacked, "unpacked" },
+    { Reason::NotApplicationFolder, "notApplicationFolder" },
+    { Reason::ForeignEntries, "foreignEntries" },
+    { Reason::Journal, "journal" },
+    { Reason::Names, "names" },
+    { Reason::Copy, "copy" },
+    { Reason::Swap, "swap" },
+    { Reason::StartEnded, "startEnded" },
+    { Reason::StartTimeout, "startTimeout" },
+    { Reason::Restore, "restore" },
+    { Reason::Interrupted, "interrupted" },
+} };
+
+constexpr char kUnknownInformative[]
+    = "The update did not finish. The version you had is still installed, and this is it. KELO offers the "
+      "update again at its next start; you can also install it by hand from the download page.";
+constexpr char kUnpackedInformative[]
+    = "The downloaded update was gone before it could be put in place, so nothing was replaced. KELO offers "
+      "the update again at its next start: try again then.";
+constexpr char kNamesInformative[]
+    = "The names the updater works under beside %1 (%2) are taken by folders that are not KELO's, so nothing "
+      "was replaced. Move or rename those folders and try again.";
+constexpr char kCopyInformative[]
+    = "The new version could not be copied into %1 (the disk may be full, or you may not write there), so "
+      "nothing was replaced. Make sure you can write to %1 and try again, or install the update by hand from "
+      "the download page.";
+constexpr char kSwapInformative[] = "The new version could not be put in the place of %1, so nothing was "
+                                    "replaced. Make sure you can change "
+                                    "%2 and try again, or install the update by hand from the download page.";
+constexpr char kStartEndedInformative[]
+    = "The new version ended before its first window was up, so the version you had was put back in %1. Try "
+      "again at the next start; if it fails again, install the update by hand from the download page.";
+constexpr char kStartTimeoutInformative[]
+    = "The new version did not start in time, so it was stopped and the version you had was put back in %1. "
+      "Try again at the next start; if it fails again, install the update by hand from the download page.";
+constexpr char kRestoreInformative[]
+    = "The new version did not start, and the version you had could not be put back in %1: this is that "
+      "version, run from %2. Ask whoever installed KELO to put it back:\n%3";
+constexpr char kInterruptedInformative[]
+    = "The update was cut short (the computer stopped, or KELO was ended) before the new version had "
+      "started, so the version you had is back in %1. KELO offers the update again at its next start.";
+
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+UpdateFailure UpdateFailure::fromArguments(const QStringList &arguments)
+{
+    UpdateFailure failure;
+    const QString prefix = QString::fromLatin1(kUpdateFailureArgumentPrefix);
+    for (const QString &argument : arguments) {
+        if (!argument.startsWith(prefix))
+            continue;
+        // The folder is the rest, whatever it holds: a path may hold the separator too.
+        const QString rest = argument.mid(prefix.size());
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        const QString name = colon < 0 ? rest : rest.left(colon);
+        for (const auto &[reason, reasonText] : kReasonNames) {
+            if (name == QLatin1String(reasonText))
+                failure.reason = reason;
+        }
+        if (colon >= 0)
+            failure.installedFolder = rest.mid(colon + 1);
+        break;
+    }
+    return failure;
+}
+
+QString UpdateFailure::reasonName(Reason reason)
+{
+    for (const auto &[known, name] : kReasonNames) {
+        if (known == reason)
+            return QString::fromLatin1(name);
+    }
+    return QStringLiteral("unknown");
+}
+
+QString UpdateFailure::argument() const
+{
+    return QString::fromLatin1(kUpdateFailureArgumentPrefix) + reasonName(reason) + QLatin1Char(':')
+        + installedFolder;
+}
+
+Alert UpdateFailure::alert(const QString &runningFolder) const
+{
+    const QFileInfo installed(installedFolder.isEmpty() ? runningFolder : installedFolder);
+    const QString folder = installed.filePath();
+    const QString parent = installed.absolutePath();
+    const QString base = installed.fileName();
+    QString informative;
+    switch (reason) {
+    case Reason::Unknown:
+        informative = localized(kUnknownInformative);
+        break;
+    case Reason::Unpacked:
+        informative = localized(kUnpackedInformative);
+        break;
+    case Reason::NotApplicationFolder:
+        informative = localized(kNotApplicationFolderInformative).arg(folder);
+        break;
+    case Reason::ForeignEntries: {
+        QStringList named = UpdateInstaller::foreignEntries(folder).mid(0, 5);
+        if (named.isEmpty())
+            named.append(QStringLiteral("…"));
+        informative = localized(kForeignEntriesInformative).arg(folder, named.join(QStringLiteral(", ")));
+        break;
+    }
+    case Reason::Journal:
+        informative
+            = localized(kJournalTakenInformative)
+                  .arg(QDir(parent).filePath(QLatin1Char('.') + base + QLatin1String(kUpdateJournalSuffix)));
+        break;
+    case Reason::Names:
+        informative = localized(kNamesInformative)
+                          .arg(folder,
+                              QStringList { QString::fromLatin1(kTemporaryApplicationName),
+                                  QLatin1Char('.') + base + QLatin1String(kReplacedApplicationSuffix),
+                                  QLatin1Char('.') + base + QLatin1String(kFailedApplicationSuffix) }
+                                  .join(QStringLiteral(", ")));
+        break;
+    case Reason::Copy:
+        informative = localized(kCopyInformative).arg(parent);
+        break;
+    case Reason::Swap:
+        informative = localized(kSwapInformative).arg(folder, parent);
+        break;
+    case Reason::StartEnded:
+        informative = localized(kStartEndedInformative).arg(folder);
+        break;
+    case Reason::StartTimeout:
+        informative = localized(kStartTimeoutInformative).arg(folder);
+        break;
+    case Reason::Restore: {
+        // As the README tells an administrator: the new version aside, the old one back, both leftovers gone.
+        const QString failedName = QLatin1Char('.') + base + QLatin1String(kFailedApplicationSuffix);
+        const QString command
+            = QStringLiteral("cd %1 && mv %2 %3 && mv %4 %2 && rm -rf %3 %5")
+                  .arg(shellQuoted(parent), shellQuoted(base), shellQuoted(failedName),
+                      shellQuoted(QFileInfo(runningFolder).fileName()),
+                      shellQuoted(QLatin1Char('.') + base + QLatin1String(kUpdateJournalSuffix)));
+        informative = localized(kRestoreInformative).arg(folder, runningFolder, command);
+        break;
+    }
+    case Reason::Interrupted:
+        informative = localized(kInterruptedInformative).arg(folder);
+        break;
+    }
+    Alert alert;
+    alert.messageText = localized(kUpdateFailedTitle);
+    alert.informativeText = informative;
+    alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
+    alert.buttons = QStringList { QStringLiteral("OK") };
+    return alert;
+}
