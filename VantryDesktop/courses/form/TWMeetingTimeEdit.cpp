@@ -1,5 +1,8 @@
 #include "courses/form/TWMeetingTimeEdit.h"
 
+#include "widgets/TWNumericFieldCheck.h"
+
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,20 +18,13 @@ const QRegularExpression &typedTime()
     return pattern;
 }
 
-// What may be on its way to such a time.
-const QRegularExpression &partialTime()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*\d{0,2}(?::\d{0,2})?\s*(?:[aApP]\.?\s*(?:[mM]\.?)?)?\s*$)"));
-    return pattern;
-}
-
 } // namespace
 
 TWMeetingTimeEdit::TWMeetingTimeEdit(QWidget *parent)
     : QDateTimeEdit(parent)
 {
     lineEdit()->installEventFilter(this);
+    TWNumericFieldCheck::attach(lineEdit(), &TWMeetingTimeEdit::refusalMessage, QString());
 }
 
 std::optional<QTime> TWMeetingTimeEdit::timeFromTypedText(const QString &text)
@@ -54,53 +50,82 @@ std::optional<QTime> TWMeetingTimeEdit::timeFromTypedText(const QString &text)
     return QTime(hour, minute);
 }
 
-bool TWMeetingTimeEdit::mayBecomeTime(const QString &text)
+std::optional<QString> TWMeetingTimeEdit::refusalMessage(const QString &text)
 {
-    return partialTime().match(text).hasMatch();
+    if (timeFromTypedText(text))
+        return std::nullopt;
+    return QCoreApplication::translate("TWMeetingTimeEdit", kMeetingTimeRefusalMessage);
 }
 
 QValidator::State TWMeetingTimeEdit::validate(QString &input, int &pos) const
 {
-    // The field's own reading first: it keeps its parts and the arrows that step them.
-    QString own = input;
-    int ownPos = pos;
-    const QValidator::State state = QDateTimeEdit::validate(own, ownPos);
-    if (state == QValidator::Acceptable || (state == QValidator::Intermediate && !timeFromTypedText(input))) {
-        input = own;
-        pos = ownPos;
-        return state;
-    }
-    if (timeFromTypedText(input))
-        return QValidator::Acceptable;
-    return mayBecomeTime(input) ? QValidator::Intermediate : QValidator::Invalid;
+    Q_UNUSED(pos);
+    // Taken whole when it names a time; anything else lands as typed and is only not finished, never
+    // mended into another time.
+    return timeFromTypedText(input) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 QDateTime TWMeetingTimeEdit::dateTimeFromText(const QString &text) const
 {
-    QString copy = text;
-    int pos = lineEdit()->cursorPosition();
-    if (QDateTimeEdit::validate(copy, pos) == QValidator::Acceptable)
-        return QDateTimeEdit::dateTimeFromText(text);
-    // Typed over: the time on the field's own day.
+    // The time on the field's own day; a text that names none leaves the field's time as it is.
     const std::optional<QTime> time = timeFromTypedText(text);
     return time ? QDateTime(dateTime().date(), *time, timeSpec()) : dateTime();
 }
 
+bool TWMeetingTimeEdit::holdsRefusedText() const
+{
+    return refusalMessage(lineEdit()->text()).has_value();
+}
+
 void TWMeetingTimeEdit::keyPressEvent(QKeyEvent *event)
 {
-    // Typing over the whole field starts in its first part, as after a click on it.
     const QString typed = event->text();
-    if (!typed.isEmpty() && typed.at(0).isPrint() && !lineEdit()->text().isEmpty()
-        && lineEdit()->selectedText() == lineEdit()->text())
-        setSelectedSection(sectionAt(0));
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
+        && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    QLineEdit *edit = lineEdit();
+    if (printable) {
+        // A separator typed just before the field's own moves on to the next part, as in any time field;
+        // every other key is put in where it is typed, so the field shows what was typed.
+        const int caret = edit->cursorPosition();
+        const bool beforeSeparator = !edit->hasSelectedText() && caret < edit->text().size()
+            && typed == edit->text().mid(caret, 1) && !typed.at(0).isLetterOrNumber();
+        if (beforeSeparator) {
+            QDateTimeEdit::keyPressEvent(event);
+            return;
+        }
+        QAbstractSpinBox::keyPressEvent(event);
+        return;
+    }
+    // Deleting is plain editing too: a part is never cleared into a placeholder the field fills back in.
+    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        QAbstractSpinBox::keyPressEvent(event);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && holdsRefusedText()) {
+        // Left as typed, its reason under it (the field's check says it); the window's Return goes on.
+        event->ignore();
+        return;
+    }
     QDateTimeEdit::keyPressEvent(event);
+}
+
+void TWMeetingTimeEdit::focusOutEvent(QFocusEvent *event)
+{
+    // A spin box leaving the focus puts its last time back over a text that names none: this one keeps what
+    // was typed, and its check says why it is not taken.
+    if (holdsRefusedText()) {
+        QWidget::focusOutEvent(event);
+        return;
+    }
+    QDateTimeEdit::focusOutEvent(event);
 }
 
 bool TWMeetingTimeEdit::eventFilter(QObject *watched, QEvent *event)
 {
     // A click selects the part it lands in, so that typing replaces it.
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease
-        && !lineEdit()->hasSelectedText())
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && !lineEdit()->hasSelectedText()
+        && !holdsRefusedText())
         setSelectedSection(currentSection());
     return QDateTimeEdit::eventFilter(watched, event);
 }

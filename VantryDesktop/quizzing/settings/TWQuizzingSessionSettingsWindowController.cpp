@@ -302,9 +302,13 @@ void TWQuizzingSessionSettingsWindowController::saveButton()
     if (!m_viewModel || m_viewModel->isQuizUpdateRequestInProgress())
         return;
     endEditing();
-    // The sheet's own checks, then the numbers the fields do not take (never written to the model), each
-    // with its reason under the field.
-    if (!m_viewModel->validate() || !TWNumericFieldCheck::checkFields(m_window))
+    // The numbers the fields do not take first (never written to the model), each with its reason under the
+    // field, where the sheet's own check would call a typed number missing; then the sheet's own checks.
+    if (!TWNumericFieldCheck::checkFields(m_window)) {
+        m_viewModel->resetErrorStates();
+        return;
+    }
+    if (!m_viewModel->validate())
         return;
     const qint64 questions = m_viewModel->numberOfQuestions();
     bool save = true;
