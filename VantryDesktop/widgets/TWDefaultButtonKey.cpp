@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -40,9 +41,10 @@ protected:
 
 void TWDefaultButtonKey::install()
 {
-    auto *application = QCoreApplication::instance();
-    if (!application
-        || application->findChild<DefaultButtonFilter *>(QString(), Qt::FindDirectChildrenOnly) != nullptr)
+    static QPointer<DefaultButtonFilter> filter;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (filter != nullptr || application == nullptr)
         return;
-    application->installEventFilter(new DefaultButtonFilter(application));
+    filter = new DefaultButtonFilter(application);
+    application->installEventFilter(filter);
 }

@@ -6,7 +6,10 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 
@@ -77,37 +80,68 @@ bool TWMeetingTimeEdit::holdsRefusedText() const
     return refusalMessage(lineEdit()->text()).has_value();
 }
 
+void TWMeetingTimeEdit::typeAsText(const std::function<void(QLineEdit *)> &edit)
+{
+    // Edited as a plain text, out of the time field's hearing: it would put its last time back over a text
+    // that is not one yet. The time is read from the text when editing ends.
+    QLineEdit *text = lineEdit();
+    {
+        const QSignalBlocker quiet(text);
+        edit(text);
+    }
+    TWNumericFieldCheck *check = TWNumericFieldCheck::of(text);
+    if (check != nullptr && check->messageLabel() != nullptr && !check->messageLabel()->isHidden())
+        check->check();
+}
+
 void TWMeetingTimeEdit::keyPressEvent(QKeyEvent *event)
 {
     const QString typed = event->text();
-    const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
-        && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint() && plain;
     QLineEdit *edit = lineEdit();
     if (printable) {
-        // A separator typed just before the field's own moves on to the next part, as in any time field;
-        // every other key is put in where it is typed, so the field shows what was typed.
+        // A separator typed just before the field's own moves on to the next part, as in any time field, and
+        // selects it; every other key is put in where it is typed, so the field shows what was typed.
         const int caret = edit->cursorPosition();
-        const bool beforeSeparator = !edit->hasSelectedText() && caret < edit->text().size()
-            && typed == edit->text().mid(caret, 1) && !typed.at(0).isLetterOrNumber();
-        if (beforeSeparator) {
-            QDateTimeEdit::keyPressEvent(event);
-            return;
+        const QString text = edit->text();
+        if (!edit->hasSelectedText() && caret < text.size() && typed == text.mid(caret, 1)
+            && !typed.at(0).isLetterOrNumber()) {
+            int end = caret + 1;
+            while (end < text.size() && text.at(end).isDigit())
+                ++end;
+            typeAsText([caret, end](QLineEdit *line) { line->setSelection(caret + 1, end - caret - 1); });
+        } else {
+            typeAsText([&typed](QLineEdit *line) { line->insert(typed); });
         }
-        QAbstractSpinBox::keyPressEvent(event);
+        event->accept();
         return;
     }
     // Deleting is plain editing too: a part is never cleared into a placeholder the field fills back in.
-    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
-        && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        QAbstractSpinBox::keyPressEvent(event);
+    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && plain) {
+        const bool back = event->key() == Qt::Key_Backspace;
+        typeAsText([back](QLineEdit *line) { back ? line->backspace() : line->del(); });
+        event->accept();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && holdsRefusedText()) {
-        // Left as typed, its reason under it (the field's check says it); the window's Return goes on.
+        // Left as typed with its reason under it (the spin box hands its text keys to the text directly,
+        // past the check's watch); the window's Return goes on.
+        if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(lineEdit()))
+            check->check();
         event->ignore();
         return;
     }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        takeTypedTime();
     QDateTimeEdit::keyPressEvent(event);
+}
+
+void TWMeetingTimeEdit::takeTypedTime()
+{
+    const std::optional<QTime> typed = timeFromTypedText(lineEdit()->text());
+    if (typed && *typed != time())
+        setDateTime(QDateTime(date(), *typed, timeSpec()));
 }
 
 void TWMeetingTimeEdit::focusOutEvent(QFocusEvent *event)
@@ -116,8 +150,13 @@ void TWMeetingTimeEdit::focusOutEvent(QFocusEvent *event)
     // was typed, and its check says why it is not taken.
     if (holdsRefusedText()) {
         QWidget::focusOutEvent(event);
+        // Said on the next turn of the loop, as the check says it of any field: the focus also goes when the
+        // window hides or is destroyed.
+        if (const QPointer<TWNumericFieldCheck> check = TWNumericFieldCheck::of(lineEdit()))
+            QTimer::singleShot(0, check, [check] { check->check(); });
         return;
     }
+    takeTypedTime();
     QDateTimeEdit::focusOutEvent(event);
 }
 

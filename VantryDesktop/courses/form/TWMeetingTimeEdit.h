@@ -8,7 +8,10 @@
 
 #include <QDateTimeEdit>
 
+#include <functional>
 #include <optional>
+
+class QLineEdit;
 
 // What the field says of a text that names no time.
 inline constexpr char kMeetingTimeRefusalMessage[] = "Enter a time of day such as 10:30, 2:15 PM or 14:45.";
@@ -33,4 +36,8 @@ protected:
 
 private:
     bool holdsRefusedText() const;
+    // The time the text names, made the field's (the text is edited out of the field's hearing).
+    void takeTypedTime();
+    // Runs an edit of the text as typed.
+    void typeAsText(const std::function<void(QLineEdit *)> &edit);
 };

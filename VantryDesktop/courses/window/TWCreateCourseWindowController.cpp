@@ -1136,22 +1136,29 @@ bool TWCreateCourseWindowController::validateCourseCreate()
     };
 
     // Added on the decimals as typed: 999.89 + 0.10 is exactly the largest total taken. A field that takes
-    // no number is refused with its own reason below.
-    const auto typedUnits = [this](const QLineEdit *field) {
-        return field != nullptr ? m_pointsFormatter->unitsFromString(field->text())
-                                : std::optional<qint64>(0);
-    };
-    const std::optional<qint64> typedCorrect = typedUnits(m_pointsForCorrectResponseTextField);
-    const std::optional<qint64> typedResponding = typedUnits(m_pointsForRespondingTextField);
-    const qint64 largestTotal
-        = TWDecimal::unitsFromNumber(kCourseMaximumTotalPoints, m_pointsFormatter->maximumFractionDigits())
-              .value_or(0);
-    if (typedCorrect && typedResponding && *typedCorrect + *typedResponding > largestTotal) {
+    // no number is refused with its own reason below; without the scoring pane the course's points count.
+    const KeloScoreSettingsPtr score = m_model->scoreSettings();
+    std::optional<double> correct = score ? score->pointsCorrectResponse().toDouble() : 0.0;
+    std::optional<double> responding = score ? score->pointsResponding().toDouble() : 0.0;
+    if (m_pointsFormatter != nullptr && m_pointsForCorrectResponseTextField != nullptr
+        && m_pointsForRespondingTextField != nullptr) {
+        const auto typed = [this](const QLineEdit *field) -> std::optional<double> {
+            const std::optional<qint64> units = m_pointsFormatter->unitsFromString(field->text());
+            return units ? std::optional(
+                       TWDecimal::numberFromUnits(*units, m_pointsFormatter->maximumFractionDigits()))
+                         : std::nullopt;
+        };
+        correct = typed(m_pointsForCorrectResponseTextField);
+        responding = typed(m_pointsForRespondingTextField);
+    }
+    const std::optional<qint64> total
+        = correct && responding ? TWDecimal::sumUnits({ *correct, *responding }) : std::optional<qint64>();
+    if (total && *total > TWDecimal::unitsFromNumber(kCourseMaximumTotalPoints).value_or(0)) {
         m_model->setCurrentErrorMessage(localized(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS));
         m_model->setHasNoError(false);
-        const bool responding = *typedResponding > *typedCorrect;
-        markField(responding ? m_pointsForRespondingTextField : m_pointsForCorrectResponseTextField);
-        postMark(responding ? kCoursePointsRespondingKeyPath : kCoursePointsCorrectResponseKeyPath);
+        const bool respondingLarger = *responding > *correct;
+        markField(respondingLarger ? m_pointsForRespondingTextField : m_pointsForCorrectResponseTextField);
+        postMark(respondingLarger ? kCoursePointsRespondingKeyPath : kCoursePointsCorrectResponseKeyPath);
         return false;
     }
     if (m_model->quizSettings() && m_model->quizSettings()->defaultPointsPerQuestion() < 1.0f) {

@@ -207,14 +207,12 @@ void TWCreateQuizzingSessionWindowController::startSession()
 {
     if (!m_model || m_isUIBlocked)
         return;
-    endEditing();
-    // The numbers the fields do not take first ("1e309", "500" questions, "0.5" points, never written to the
-    // model): the field says why, where the form's own check would call a typed number missing. Then the
-    // form's own checks.
-    if (!TWNumericFieldCheck::checkFields(m_window)) {
-        m_model->resetErrorStates();
+    // The numbers the fields do not take first, as typed ("1e309", "500" questions, "0.5" points, never
+    // written to the model): the field says why, where the form's own check would call a typed number
+    // missing. Then what the fields hold is taken, and the form's own checks run on it.
+    if (!TWNumericFieldCheck::checkFields(m_window))
         return;
-    }
+    endEditing();
     if (!m_model->validate())
         return;
     if (!confirmQuizLength())

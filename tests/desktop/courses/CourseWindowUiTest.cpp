@@ -1009,6 +1009,7 @@ TEST_F(CourseWindow, TheTimerFieldTakesMinutesAndSecondsAsTypedAndRefusesOtherTe
         field->setFocus();
         ASSERT_TRUE(field->hasFocus()) << field->isVisible() << field->isEnabled();
         field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
         QTest::keyClicks(field, text(c.typed));
         EXPECT_EQ(field->text(), text(c.typed)) << "every key lands as typed";
         const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
