@@ -3,6 +3,7 @@
 #include "startup/TWAppDelegate.h"
 
 #include "bundle/BundleInfo.h"
+#include "widgets/TWDefaultButtonKey.h"
 
 #include <exception>
 
@@ -15,6 +16,8 @@ KeloApplication::KeloApplication(int &argc, char **argv)
     setApplicationDisplayName(BundleInfo::bundleName());
     // The installed desktop entry (resources/kelo.desktop.in), which also declares the kelo: address handler.
     setDesktopFileName(QStringLiteral("kelo"));
+    // Every window's default button takes Return, whether it is a dialog or a plain window made one.
+    TWDefaultButtonKey::install();
 }
 
 bool KeloApplication::notify(QObject *receiver, QEvent *event)

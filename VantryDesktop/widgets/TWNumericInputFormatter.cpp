@@ -1,5 +1,6 @@
 #include "widgets/TWNumericInputFormatter.h"
 
+#include "widgets/TWDecimal.h"
 #include "widgets/TWStrings.h"
 
 #include <QLocale>
@@ -50,30 +51,37 @@ QValidator::State TWNumericInputFormatter::validate(QString &input, int &pos) co
 
 std::optional<QString> TWNumericInputFormatter::refusalMessage(const QString &text) const
 {
-    if (text.isEmpty())
+    if (unitsFromString(text))
         return std::nullopt;
     const int fractionDigits = m_allowsFloats ? m_maximumFractionDigits : 0;
-    const double scale = std::pow(10.0, fractionDigits);
-    // The limits as the field shows them: 999.99 typed is the single-precision limit 999.99.
-    const double lower = std::nearbyint(double(m_lowerLimit) * scale) / scale;
-    const double upper = std::nearbyint(double(m_upperLimit) * scale) / scale;
-    const std::optional<double> number = numberFromString(text);
-    bool taken = number && *number >= lower && *number <= upper;
-    if (taken) {
-        // More decimals than the field keeps would be stored as another number than the one typed.
-        QString digits = text.trimmed();
-        const QString localMark = QLocale().decimalPoint();
-        qsizetype mark = m_decimalSeparator.isEmpty() ? -1 : digits.indexOf(m_decimalSeparator);
-        if (mark < 0 && !localMark.isEmpty())
-            mark = digits.indexOf(localMark);
-        taken = mark < 0 || digits.size() - mark - 1 <= fractionDigits;
-    }
-    if (taken)
-        return std::nullopt;
+    const double lower = TWDecimal::numberFromUnits(limitUnits(m_lowerLimit), fractionDigits);
+    const double upper = TWDecimal::numberFromUnits(limitUnits(m_upperLimit), fractionDigits);
     if (fractionDigits == 0)
         return tr(kNumericFieldWholeNumberMessage).arg(stringFromNumber(lower), stringFromNumber(upper));
     return tr(kNumericFieldNumberMessage)
         .arg(stringFromNumber(lower), stringFromNumber(upper), QString::number(fractionDigits));
+}
+
+qint64 TWNumericInputFormatter::limitUnits(float limit) const
+{
+    // The limit as the field shows it: the single-precision 999.99 is 999.99 typed.
+    const int fractionDigits = m_allowsFloats ? m_maximumFractionDigits : 0;
+    return qint64(std::nearbyint(double(limit) * std::pow(10.0, fractionDigits)));
+}
+
+std::optional<qint64> TWNumericInputFormatter::unitsFromString(const QString &text) const
+{
+    // Counted on the digits as typed: no binary rounding moves a number over or under a limit, and more
+    // decimals than the field keeps would be stored as another number than the one typed.
+    if (text.isEmpty())
+        return 0;
+    const int fractionDigits = m_allowsFloats ? m_maximumFractionDigits : 0;
+    const std::optional<QString> plain = plainNumber(text);
+    const std::optional<qint64> units
+        = plain ? TWDecimal::unitsFromText(*plain, fractionDigits) : std::nullopt;
+    if (!units || *units < limitUnits(m_lowerLimit) || *units > limitUnits(m_upperLimit))
+        return std::nullopt;
+    return units;
 }
 
 std::optional<double> TWNumericInputFormatter::getObjectValue(const QString &text) const
@@ -83,7 +91,7 @@ std::optional<double> TWNumericInputFormatter::getObjectValue(const QString &tex
     return numberFromString(text);
 }
 
-std::optional<double> TWNumericInputFormatter::numberFromString(const QString &text) const
+std::optional<QString> TWNumericInputFormatter::plainNumber(const QString &text) const
 {
     QString digits = text.trimmed();
     bool negative = false;
@@ -109,13 +117,21 @@ std::optional<double> TWNumericInputFormatter::numberFromString(const QString &t
     if ((integerPart.isEmpty() && fractionPart.isEmpty()) || !allDigits.match(integerPart).hasMatch()
         || !allDigits.match(fractionPart).hasMatch())
         return std::nullopt;
-    bool ok = false;
-    const QString plain = (integerPart.isEmpty() ? QStringLiteral("0") : integerPart)
+    return (negative ? QStringLiteral("-") : QString())
+        + (integerPart.isEmpty() ? QStringLiteral("0") : integerPart)
         + (fractionPart.isEmpty() ? QString() : QLatin1Char('.') + fractionPart);
-    const double value = QLocale::c().toDouble(plain, &ok);
+}
+
+std::optional<double> TWNumericInputFormatter::numberFromString(const QString &text) const
+{
+    const std::optional<QString> plain = plainNumber(text);
+    if (!plain)
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(*plain, &ok);
     if (!ok)
         return std::nullopt;
-    return negative ? -value : value;
+    return value;
 }
 
 QString TWNumericInputFormatter::stringFromNumber(double number) const

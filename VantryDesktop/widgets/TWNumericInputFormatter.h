@@ -62,6 +62,10 @@ public:
     // As a field's validator: a rejected keystroke leaves the field as it was.
     State validate(QString &input, int &pos) const override;
 
+    // The number a text the field takes stands for, counted exactly in units of its last decimal
+    // (hundredths at two decimals) from the digits as typed (the empty text is 0); nothing for a text it
+    // refuses. Limits and sums are checked on these.
+    std::optional<qint64> unitsFromString(const QString &text) const;
     // The number a text stands for: the empty text is 0, anything else as numberFromString reads it.
     std::optional<double> getObjectValue(const QString &text) const;
     // Digits, at most one decimal separator (when decimals are allowed; the user's language's decimal mark
@@ -83,6 +87,11 @@ public:
     static float leadingFloatValue(const QString &text);
 
 private:
+    // The text as a plain decimal ("-12.5"), read as numberFromString reads it; nothing when it is none.
+    std::optional<QString> plainNumber(const QString &text) const;
+    // A limit in the units of unitsFromString.
+    qint64 limitUnits(float limit) const;
+
     int m_allowedStringLength = 0;
     QString m_allowedCharacterSet;
     float m_upperLimit = 0;

@@ -5,7 +5,8 @@ The same harness as live_session_e2e.py: a desktop of its own, the local service
 the X server's pointer and keyboard, its fields typed into key by key. Create a course in the course window, edit
 it, open the roster of the course whose students share clickers and look at a conflict, block a student and
 unblock them, unarchive the course after the service archived it, and delete it. After each step the service
-holds what the program shows.
+holds what the program shows, and the count-down typed in the course window is the one its next question counts
+down from.
 
     courses_e2e.py PROGRAM
 """
@@ -40,9 +41,9 @@ def a_year_and_a_day_on(date):
 FAR_START = a_year_and_a_day_on(datetime.date.today())
 # The meeting times typed: Tuesday at 10:30 and Thursday at 2:15 PM (weekday numbers from Monday 0).
 MEETINGS = {1: ("10:30", (10, 30)), 3: ("2:15 PM", (14, 15))}
-# The polling settings typed when the course is edited: the timer counts down 1:30, a correct response earns
-# 5 points and responding 2, screenshots are never shown.
-TIMER_TYPED, TIMER_SECONDS = "01:30", 90
+# The polling settings typed when the course is edited: the timer counts down 2:30 (typed as people write it,
+# never read as 23:00), a correct response earns 5 points and responding 2, screenshots are never shown.
+TIMER_TYPED, TIMER_SECONDS = "2:30", 150
 CORRECT_POINTS, RESPONDING_POINTS = "5", "2"
 CONFLICT_COURSE = "Chemistry 201"
 # The roster's columns.
@@ -285,6 +286,39 @@ def edit_course(program, store, course_id):
           flush=True)
 
 
+def shown_seconds(program):
+    """The poll window's timer as seconds, or None while it shows no time."""
+    for text in program.texts(name="pollingTimerTextField"):
+        minutes, _, seconds = text.strip().partition(":")
+        if minutes.isdigit() and seconds.isdigit():
+            return int(minutes) * 60 + int(seconds)
+    return None
+
+
+def count_down(program, store):
+    """A polling session of the edited course: its first question counts down from the length typed."""
+    select_course(program, "activeCoursesTable", EDITED_NAME)
+    program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
+    program.click("the toolbar's POLLING button", name="pollingButton")
+    program.click("the poll window's start button", name="startPollingButton")
+    question, _ = wait_for("the question on the service", store.open_question)
+    first = wait_for("the poll window's timer", lambda: shown_seconds(program))
+    # Read within the question's first seconds: the time typed, or a tick or two below it.
+    if not TIMER_SECONDS - 5 <= first <= TIMER_SECONDS:
+        raise Failure(f"the question's timer started at {first} s; the course counts down from {TIMER_SECONDS} s")
+    later = wait_for("the timer to count down", lambda: (lambda s: s if s is not None and s < first else None)(
+        shown_seconds(program)))
+    program.click("the poll window's end button", name="endPollingButton")
+    program.wait_visible("the start button after the question", name="startPollingButton")
+    session = store.session_of(question)
+    program.click("the toolbar's exit button", name="exitButton")
+    program.click("End Session", text="End Session", **{"class": "QPushButton"})
+    program.wait_visible("the dashboard after the session", name="TWDashboardWindow")
+    wait_for("the service to list the session as ended", lambda: store.session_ended(session))
+    print(f"e2e: the course's question counted down from {first // 60}:{first % 60:02} (then "
+          f"{later // 60}:{later % 60:02}), the {TIMER_TYPED} typed", flush=True)
+
+
 def look_at_conflict(program, store):
     """The roster of the course whose students share a clicker; a conflict icon shows who shares it."""
     select_course(program, "activeCoursesTable", CONFLICT_COURSE)
@@ -402,6 +436,7 @@ def run(program_path, folder, log):
 
         course_id = create_course(program, store, log.name, run.app)
         edit_course(program, store, course_id)
+        count_down(program, store)
         rows = look_at_conflict(program, store)
         block_and_unblock(program, store, rows)
         unarchive(program, store, port, course_id)

@@ -3,6 +3,7 @@
 #include "courses/CoursesLog.h"
 #include "courses/form/CourseFormNotifications.h"
 #include "frame/InstitutionSearch.h"
+#include "widgets/TWDecimal.h"
 
 #include "core/RecordConventions.h"
 #include "records/KeloCourse.h"
@@ -12,6 +13,8 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QTime>
+
+#include <limits>
 
 namespace {
 
@@ -241,9 +244,12 @@ void TWCreateCourseViewModel::setPointsResponding(const JsonValue &points)
 
 void TWCreateCourseViewModel::updateTotalPossiblePointsPerQuestion()
 {
-    const float total
-        = m_scoreSettings->pointsCorrectResponse().toFloat() + m_scoreSettings->pointsResponding().toFloat();
-    assign(m_totalPossiblePointsPerQuestion, double(total),
+    // Added on the points' decimals: 999.89 + 0.10 shows as the 999.99 the save takes.
+    const std::optional<qint64> total
+        = TWDecimal::sumUnits({ m_scoreSettings->pointsCorrectResponse().toDouble(),
+            m_scoreSettings->pointsResponding().toDouble() });
+    assign(m_totalPossiblePointsPerQuestion,
+        total ? TWDecimal::numberFromUnits(*total) : std::numeric_limits<double>::infinity(),
         &TWCreateCourseViewModel::totalPossiblePointsPerQuestionChanged);
 }
 

@@ -1,9 +1,15 @@
 #include "courses/form/TWMeetingTimeEdit.h"
 
+#include "widgets/TWNumericFieldCheck.h"
+
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 
@@ -15,20 +21,13 @@ const QRegularExpression &typedTime()
     return pattern;
 }
 
-// What may be on its way to such a time.
-const QRegularExpression &partialTime()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*\d{0,2}(?::\d{0,2})?\s*(?:[aApP]\.?\s*(?:[mM]\.?)?)?\s*$)"));
-    return pattern;
-}
-
 } // namespace
 
 TWMeetingTimeEdit::TWMeetingTimeEdit(QWidget *parent)
     : QDateTimeEdit(parent)
 {
     lineEdit()->installEventFilter(this);
+    TWNumericFieldCheck::attach(lineEdit(), &TWMeetingTimeEdit::refusalMessage, QString());
 }
 
 std::optional<QTime> TWMeetingTimeEdit::timeFromTypedText(const QString &text)
@@ -54,53 +53,118 @@ std::optional<QTime> TWMeetingTimeEdit::timeFromTypedText(const QString &text)
     return QTime(hour, minute);
 }
 
-bool TWMeetingTimeEdit::mayBecomeTime(const QString &text)
+std::optional<QString> TWMeetingTimeEdit::refusalMessage(const QString &text)
 {
-    return partialTime().match(text).hasMatch();
+    if (timeFromTypedText(text))
+        return std::nullopt;
+    return QCoreApplication::translate("TWMeetingTimeEdit", kMeetingTimeRefusalMessage);
 }
 
 QValidator::State TWMeetingTimeEdit::validate(QString &input, int &pos) const
 {
-    // The field's own reading first: it keeps its parts and the arrows that step them.
-    QString own = input;
-    int ownPos = pos;
-    const QValidator::State state = QDateTimeEdit::validate(own, ownPos);
-    if (state == QValidator::Acceptable || (state == QValidator::Intermediate && !timeFromTypedText(input))) {
-        input = own;
-        pos = ownPos;
-        return state;
-    }
-    if (timeFromTypedText(input))
-        return QValidator::Acceptable;
-    return mayBecomeTime(input) ? QValidator::Intermediate : QValidator::Invalid;
+    Q_UNUSED(pos);
+    // Taken whole when it names a time; anything else lands as typed and is only not finished, never
+    // mended into another time.
+    return timeFromTypedText(input) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 QDateTime TWMeetingTimeEdit::dateTimeFromText(const QString &text) const
 {
-    QString copy = text;
-    int pos = lineEdit()->cursorPosition();
-    if (QDateTimeEdit::validate(copy, pos) == QValidator::Acceptable)
-        return QDateTimeEdit::dateTimeFromText(text);
-    // Typed over: the time on the field's own day.
+    // The time on the field's own day; a text that names none leaves the field's time as it is.
     const std::optional<QTime> time = timeFromTypedText(text);
     return time ? QDateTime(dateTime().date(), *time, timeSpec()) : dateTime();
 }
 
+bool TWMeetingTimeEdit::holdsRefusedText() const
+{
+    return refusalMessage(lineEdit()->text()).has_value();
+}
+
+void TWMeetingTimeEdit::typeAsText(const std::function<void(QLineEdit *)> &edit)
+{
+    // Edited as a plain text, out of the time field's hearing: it would put its last time back over a text
+    // that is not one yet. The time is read from the text when editing ends.
+    QLineEdit *text = lineEdit();
+    {
+        const QSignalBlocker quiet(text);
+        edit(text);
+    }
+    TWNumericFieldCheck *check = TWNumericFieldCheck::of(text);
+    if (check != nullptr && check->messageLabel() != nullptr && !check->messageLabel()->isHidden())
+        check->check();
+}
+
 void TWMeetingTimeEdit::keyPressEvent(QKeyEvent *event)
 {
-    // Typing over the whole field starts in its first part, as after a click on it.
     const QString typed = event->text();
-    if (!typed.isEmpty() && typed.at(0).isPrint() && !lineEdit()->text().isEmpty()
-        && lineEdit()->selectedText() == lineEdit()->text())
-        setSelectedSection(sectionAt(0));
+    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint() && plain;
+    QLineEdit *edit = lineEdit();
+    if (printable) {
+        // A separator typed just before the field's own moves on to the next part, as in any time field, and
+        // selects it; every other key is put in where it is typed, so the field shows what was typed.
+        const int caret = edit->cursorPosition();
+        const QString text = edit->text();
+        if (!edit->hasSelectedText() && caret < text.size() && typed == text.mid(caret, 1)
+            && !typed.at(0).isLetterOrNumber()) {
+            int end = caret + 1;
+            while (end < text.size() && text.at(end).isDigit())
+                ++end;
+            typeAsText([caret, end](QLineEdit *line) { line->setSelection(caret + 1, end - caret - 1); });
+        } else {
+            typeAsText([&typed](QLineEdit *line) { line->insert(typed); });
+        }
+        event->accept();
+        return;
+    }
+    // Deleting is plain editing too: a part is never cleared into a placeholder the field fills back in.
+    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && plain) {
+        const bool back = event->key() == Qt::Key_Backspace;
+        typeAsText([back](QLineEdit *line) { back ? line->backspace() : line->del(); });
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && holdsRefusedText()) {
+        // Left as typed with its reason under it (the spin box hands its text keys to the text directly,
+        // past the check's watch); the window's Return goes on.
+        if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(lineEdit()))
+            check->check();
+        event->ignore();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        takeTypedTime();
     QDateTimeEdit::keyPressEvent(event);
+}
+
+void TWMeetingTimeEdit::takeTypedTime()
+{
+    const std::optional<QTime> typed = timeFromTypedText(lineEdit()->text());
+    if (typed && *typed != time())
+        setDateTime(QDateTime(date(), *typed, timeSpec()));
+}
+
+void TWMeetingTimeEdit::focusOutEvent(QFocusEvent *event)
+{
+    // A spin box leaving the focus puts its last time back over a text that names none: this one keeps what
+    // was typed, and its check says why it is not taken.
+    if (holdsRefusedText()) {
+        QWidget::focusOutEvent(event);
+        // Said on the next turn of the loop, as the check says it of any field: the focus also goes when the
+        // window hides or is destroyed.
+        if (const QPointer<TWNumericFieldCheck> check = TWNumericFieldCheck::of(lineEdit()))
+            QTimer::singleShot(0, check, [check] { check->check(); });
+        return;
+    }
+    takeTypedTime();
+    QDateTimeEdit::focusOutEvent(event);
 }
 
 bool TWMeetingTimeEdit::eventFilter(QObject *watched, QEvent *event)
 {
     // A click selects the part it lands in, so that typing replaces it.
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease
-        && !lineEdit()->hasSelectedText())
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && !lineEdit()->hasSelectedText()
+        && !holdsRefusedText())
         setSelectedSection(currentSection());
     return QDateTimeEdit::eventFilter(watched, event);
 }

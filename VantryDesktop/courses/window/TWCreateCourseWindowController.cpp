@@ -14,6 +14,7 @@
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWClipboard.h"
 #include "widgets/TWColor.h"
+#include "widgets/TWDecimal.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
@@ -408,13 +409,11 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     m_toolbarTimerTextField = new QLineEdit(m_toolbarSettingView);
     m_toolbarTimerTextField->setObjectName(QStringLiteral("toolbarTimerTextField"));
     m_toolbarTimerTextField->setFixedWidth(70);
-    // Minutes and seconds alone can be typed; the field keeps to them as each key comes.
+    // The length shows as typed ("2:30"); a text that is not minutes and seconds in the timer's range (75:00,
+    // 1000, 0:00) says why under the field, never made another time or put back without a word.
     m_timerFormatter = TWPollingTimerFormatter::toolbarTimerControlFormatter(this);
     m_timerFormatter->attachTo(m_toolbarTimerTextField);
-    // A time it does not take (75:00, 5:) and a key it refuses say why under the field, never made another
-    // time or put back without a word.
-    TWNumericFieldCheck::attach(m_toolbarTimerTextField, &TWPollingTimerFormatter::refusalMessage,
-        localized(kPollingTimerRejectedKeyMessage));
+    TWNumericFieldCheck::attach(m_toolbarTimerTextField, &TWPollingTimerFormatter::refusalMessage, QString());
     m_toolbarTimerTextField->installEventFilter(this);
     m_pollingTimeStepper = new QSpinBox(m_toolbarSettingView);
     m_pollingTimeStepper->setObjectName(QStringLiteral("pollingTimeStepper"));
@@ -422,6 +421,10 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     m_pollingTimeStepper->setSingleStep(30);
     m_pollingTimeStepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     m_pollingTimeStepper->setFixedWidth(20);
+    // Its arrows and arrow keys step the length; the length is typed in the field beside it. Typed here, a
+    // spin box's own filter would make "2:30" 230 seconds.
+    if (auto *stepperText = m_pollingTimeStepper->findChild<QLineEdit *>())
+        stepperText->setReadOnly(true);
     toolbar->addWidget(m_toolbarSettingButtons[0], 1, 0, 1, 3, Qt::AlignLeft);
     toolbar->addWidget(m_toolbarSettingButtons[1], 2, 0);
     toolbar->addWidget(m_toolbarTimerTextField, 2, 1);
@@ -1132,22 +1135,30 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         TWTextFieldWithError::postError(this, keyPath, !m_model->hasNoError());
     };
 
+    // Added on the decimals as typed: 999.89 + 0.10 is exactly the largest total taken. A field that takes
+    // no number is refused with its own reason below; without the scoring pane the course's points count.
     const KeloScoreSettingsPtr score = m_model->scoreSettings();
-    const float correct = score ? score->pointsCorrectResponse().toFloat() : 0.0f;
-    const float responding = score ? score->pointsResponding().toFloat() : 0.0f;
-    const float total = correct + responding;
-    if (double(total) > 999.99) {
+    std::optional<double> correct = score ? score->pointsCorrectResponse().toDouble() : 0.0;
+    std::optional<double> responding = score ? score->pointsResponding().toDouble() : 0.0;
+    if (m_pointsFormatter != nullptr && m_pointsForCorrectResponseTextField != nullptr
+        && m_pointsForRespondingTextField != nullptr) {
+        const auto typed = [this](const QLineEdit *field) -> std::optional<double> {
+            const std::optional<qint64> units = m_pointsFormatter->unitsFromString(field->text());
+            return units ? std::optional(
+                       TWDecimal::numberFromUnits(*units, m_pointsFormatter->maximumFractionDigits()))
+                         : std::nullopt;
+        };
+        correct = typed(m_pointsForCorrectResponseTextField);
+        responding = typed(m_pointsForRespondingTextField);
+    }
+    const std::optional<qint64> total
+        = correct && responding ? TWDecimal::sumUnits({ *correct, *responding }) : std::optional<qint64>();
+    if (total && *total > TWDecimal::unitsFromNumber(kCourseMaximumTotalPoints).value_or(0)) {
         m_model->setCurrentErrorMessage(localized(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS));
         m_model->setHasNoError(false);
-        // Read as the fields show them: "999,5" in a language with a decimal comma is 999.5, not 0.
-        const auto pointsIn = [this](const QLineEdit *field) {
-            return field != nullptr ? m_pointsFormatter->getObjectValue(field->text()).value_or(0.0) : 0.0;
-        };
-        const double correctText = pointsIn(m_pointsForCorrectResponseTextField);
-        const double respondingText = pointsIn(m_pointsForRespondingTextField);
-        const bool responding = respondingText > correctText;
-        markField(responding ? m_pointsForRespondingTextField : m_pointsForCorrectResponseTextField);
-        postMark(responding ? kCoursePointsRespondingKeyPath : kCoursePointsCorrectResponseKeyPath);
+        const bool respondingLarger = *responding > *correct;
+        markField(respondingLarger ? m_pointsForRespondingTextField : m_pointsForCorrectResponseTextField);
+        postMark(respondingLarger ? kCoursePointsRespondingKeyPath : kCoursePointsCorrectResponseKeyPath);
         return false;
     }
     if (m_model->quizSettings() && m_model->quizSettings()->defaultPointsPerQuestion() < 1.0f) {
@@ -1185,6 +1196,20 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         }
         m_createCourseView->selectPollingTab(2);
         m_toolbarTimerTextField->setFocus();
+        check->check();
+        return false;
+    }
+
+    // A meeting time that names no time ("13:75", "25:00") refuses the save with its reason under it; the
+    // time the field showed before is never sent in its place.
+    for (int day = 0; day < 7; ++day) {
+        QDateTimeEdit *picker = m_createCourseView->meetingTimeSelectionDatePicker(day);
+        QLineEdit *typed = picker != nullptr ? picker->findChild<QLineEdit *>() : nullptr;
+        TWNumericFieldCheck *check = TWNumericFieldCheck::of(typed);
+        if (check == nullptr || !m_createCourseView->meetingTimeButton(day)->isChecked() || !check->refuses())
+            continue;
+        bringForwardPaneOf(nullptr);
+        picker->setFocus();
         check->check();
         return false;
     }
@@ -1390,8 +1415,10 @@ void TWCreateCourseWindowController::commitTimerText()
     if (!m_model || m_toolbarTimerTextField == nullptr)
         return;
     QString length;
-    // A text that reads as no length stays as typed, its reason under the field; the save refuses it.
-    if (!TWPollingTimerFormatter::getObjectValue(&length, m_toolbarTimerTextField->text(), nullptr))
+    // A text that reads as no length the timer takes stays as typed, its reason under the field; the save
+    // refuses it.
+    if (TWPollingTimerFormatter::refusalMessage(m_toolbarTimerTextField->text())
+        || !TWPollingTimerFormatter::getObjectValue(&length, m_toolbarTimerTextField->text(), nullptr))
         return;
     m_model->setPollingTimerSecsString(length);
     // What the field shows is what the course keeps.

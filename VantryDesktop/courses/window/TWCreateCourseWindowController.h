@@ -39,6 +39,8 @@ struct CourseMapFields;
 // The validation's texts.
 inline constexpr char ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS[]
     = "Total possible points per question must be less than 1000.";
+// The largest total of a question's points taken.
+inline constexpr double kCourseMaximumTotalPoints = 999.99;
 inline constexpr char kQuizPointsPerQuestionMessage[] = "Points per question must be between 1 and 999.";
 inline constexpr char INSTITUTION_LIST_ERROR[]
     = "New institutions are not supported at this time. Please use an "

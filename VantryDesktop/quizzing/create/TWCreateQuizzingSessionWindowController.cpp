@@ -207,10 +207,13 @@ void TWCreateQuizzingSessionWindowController::startSession()
 {
     if (!m_model || m_isUIBlocked)
         return;
+    // The numbers the fields do not take first, as typed ("1e309", "500" questions, "0.5" points, never
+    // written to the model): the field says why, where the form's own check would call a typed number
+    // missing. Then what the fields hold is taken, and the form's own checks run on it.
+    if (!TWNumericFieldCheck::checkFields(m_window))
+        return;
     endEditing();
-    // The form's own checks, then the numbers the fields do not take ("1e309", "12a34", "0.5" points, never
-    // written to the model): the quiz does not start, and the field says why.
-    if (!m_model->validate() || !TWNumericFieldCheck::checkFields(m_window))
+    if (!m_model->validate())
         return;
     if (!confirmQuizLength())
         return;

@@ -301,10 +301,13 @@ void TWQuizzingSessionSettingsWindowController::saveButton()
 {
     if (!m_viewModel || m_viewModel->isQuizUpdateRequestInProgress())
         return;
+    // The numbers the fields do not take first, as typed ("1e309", "500" questions, "0.5" points, never
+    // written to the model): the field says why, where the form's own check would call a typed number
+    // missing. Then what the fields hold is taken, and the form's own checks run on it.
+    if (!TWNumericFieldCheck::checkFields(m_window))
+        return;
     endEditing();
-    // The sheet's own checks, then the numbers the fields do not take (never written to the model), each
-    // with its reason under the field.
-    if (!m_viewModel->validate() || !TWNumericFieldCheck::checkFields(m_window))
+    if (!m_viewModel->validate())
         return;
     const qint64 questions = m_viewModel->numberOfQuestions();
     bool save = true;

@@ -189,6 +189,7 @@ void TWPollView::buildLayout(const QColor &background)
 
     const QRect timerFrame = at(h, 195, -8, 100, h);
     m_pollingTimerTextField = bigNumberField(timerFrame, QStringLiteral("0:00"), background, this);
+    m_pollingTimerTextField->setObjectName(QStringLiteral("pollingTimerTextField"));
     m_pollingTimerTextField->hide();
     m_voteCountTextField = bigNumberField(at(h, 285, -8, 95, h), QString(), background, this);
 

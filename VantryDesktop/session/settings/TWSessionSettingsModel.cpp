@@ -1,5 +1,9 @@
 #include "session/settings/TWSessionSettingsModel.h"
 
+#include "widgets/TWDecimal.h"
+
+#include <limits>
+
 TWSessionSettingsModel::TWSessionSettingsModel(QObject *parent)
     : QObject(parent)
     , m_scoringSettings(new TWEditableScoreSettings(this))
@@ -13,17 +17,19 @@ TWSessionSettingsModel::TWSessionSettingsModel(QObject *parent)
 
 void TWSessionSettingsModel::updateTotal()
 {
-    const float total
-        = float(m_scoringSettings->pointsCorrectResponse()) + float(m_scoringSettings->pointsResponding());
-    m_totalPossiblePointsPerQuestion = double(total);
+    const std::optional<qint64> total = TWDecimal::sumUnits(
+        { m_scoringSettings->pointsCorrectResponse(), m_scoringSettings->pointsResponding() });
+    m_totalPossiblePointsPerQuestion
+        = total ? TWDecimal::numberFromUnits(*total) : std::numeric_limits<double>::infinity();
     emit totalPossiblePointsPerQuestionChanged();
 }
 
 bool TWSessionSettingsModel::isTotalAcceptable() const
 {
-    const double sum = double(float(m_scoringSettings->pointsCorrectResponse()))
-        + double(float(m_scoringSettings->pointsResponding()));
-    return sum <= kMaximumTotalPoints;
+    // Added on the decimals as typed: 999.89 + 0.10 is exactly the largest total taken.
+    const std::optional<qint64> total = TWDecimal::sumUnits(
+        { m_scoringSettings->pointsCorrectResponse(), m_scoringSettings->pointsResponding() });
+    return total && *total <= *TWDecimal::unitsFromNumber(kMaximumTotalPoints);
 }
 
 void TWSessionSettingsModel::setIsSettingsUpdated(bool updated)

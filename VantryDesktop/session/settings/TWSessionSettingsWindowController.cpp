@@ -3,6 +3,7 @@
 #include "session/SessionLog.h"
 #include "session/SessionTelemetry.h"
 
+#include "widgets/TWDecimal.h"
 #include "widgets/TWEditingShortcuts.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWLabel.h"
@@ -27,6 +28,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -299,10 +301,26 @@ void TWSessionSettingsWindowController::postFieldError(const char *keyPath, bool
     TWTextFieldWithError::postError(this, keyPath, hasError);
 }
 
+void TWSessionSettingsWindowController::showTypedTotal()
+{
+    // The points as typed, before a field is left, added on their decimals; no total while a field holds
+    // what it does not take.
+    const auto units = [](const QLineEdit *field) {
+        const auto *formatter = qobject_cast<const TWNumericInputFormatter *>(field->validator());
+        return formatter ? formatter->unitsFromString(field->text()) : std::nullopt;
+    };
+    const std::optional<qint64> correct = units(m_pointsCorrectResponseTextField);
+    const std::optional<qint64> responding = units(m_pointsRespondingTextField);
+    m_totalPossiblePointsLabel->setText(correct && responding
+            ? m_totalFormatter->stringFromNumber(TWDecimal::numberFromUnits(*correct + *responding, 2))
+            : QString());
+}
+
 void TWSessionSettingsWindowController::controlTextDidChange()
 {
     if (!m_model)
         return;
+    showTypedTotal();
     m_model->setHasNoError(true);
     postFieldError(kPointsCorrectResponseKeyPath, false);
     postFieldError(kPointsRespondingKeyPath, false);

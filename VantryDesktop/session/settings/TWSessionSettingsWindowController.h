@@ -73,6 +73,8 @@ public:
     static Alert overwritePromptAlert();
     void updateSessionScoreSettings();
     void controlTextDidChange();
+    // The total per question of the points as the fields hold them.
+    void showTypedTotal();
     void controlsShouldBeEnabled(bool enabled);
 
     TWTextFieldWithError *pointsEarnTextField() const { return m_pointsEarnTextField; }

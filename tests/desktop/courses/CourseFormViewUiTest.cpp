@@ -4,11 +4,13 @@
 #include "courses/form/CourseFormNotifications.h"
 #include "courses/form/TWCreateCourseView.h"
 #include "courses/form/TWCreateCourseViewModel.h"
+#include "courses/form/TWMeetingTimeEdit.h"
 #include "courses/form/TWScrollListView.h"
 
 #include "records/KeloCourse.h"
 #include "records/KeloCourseSettings.h"
 #include "widgets/TWClickableTextField.h"
+#include "widgets/TWNumericFieldCheck.h"
 
 #include "ScopedClock.h"
 #include "alerts/CurrentInstance.h"
@@ -439,6 +441,47 @@ TEST_F(CourseForm, AMeetingTimeCanBeTyped)
         EXPECT_EQ(picker->time().toString(QStringLiteral("HH:mm")), c.time.toString(QStringLiteral("HH:mm")))
             << picker->text().toStdString();
     }
+}
+
+// A meeting time that names no time stays as typed with the reason under the field, and the field's time
+// stays what it was: "13:75" is never 13:07, nor "25:00" 2:00 AM, nor does leaving the field put the old time
+// back without a word.
+TEST_F(CourseForm, AMeetingTimeThatNamesNoTimeStaysAsTypedWithTheReason)
+{
+    constexpr int tuesday = 1;
+    view->meetingTimeButton(tuesday)->setChecked(true);
+    QDateTimeEdit *picker = view->meetingTimeSelectionDatePicker(tuesday);
+    QLineEdit *text = picker->findChild<QLineEdit *>();
+    ASSERT_NE(text, nullptr);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const TWNumericFieldCheck *check = TWNumericFieldCheck::of(text);
+    ASSERT_NE(check, nullptr);
+    for (const char *typed : { "13:75", "25:00", "1e309", "2:3", "abc", "0:00 PM", "" }) {
+        SCOPED_TRACE(typed);
+        picker->setTime(QTime(9, 0));
+        picker->setFocus();
+        QTest::keySequence(picker, QKeySequence::SelectAll);
+        QTest::keyClicks(picker, QString::fromLatin1(typed));
+        if (*typed == 0)
+            QTest::keyClick(picker, Qt::Key_Backspace);
+        EXPECT_EQ(text->text(), QString::fromLatin1(typed)) << "every key lands as typed";
+        view->courseNameField()->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(text->text(), QString::fromLatin1(typed)) << "left as typed";
+        EXPECT_EQ(picker->time(), QTime(9, 0)) << "no other time is taken";
+        ASSERT_NE(check->messageLabel(), nullptr);
+        EXPECT_FALSE(check->messageLabel()->isHidden());
+        EXPECT_EQ(check->messageLabel()->text(), QString::fromLatin1(kMeetingTimeRefusalMessage));
+    }
+    // Mended, the reason goes and the time is the one typed.
+    picker->setFocus();
+    QTest::keySequence(picker, QKeySequence::SelectAll);
+    QTest::keyClicks(picker, QStringLiteral("13:45"));
+    view->courseNameField()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->time(), QTime(13, 45));
+    EXPECT_TRUE(check->messageLabel()->isHidden());
 }
 
 TEST_F(CourseForm, TheEditLoadFillsTheFormAndTheModelsDates)

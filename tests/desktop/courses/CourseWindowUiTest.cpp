@@ -968,29 +968,35 @@ TEST_F(CourseWindow, AFrozenWindowCanBeNeitherMovedNorMinimisedNorZoomed)
     EXPECT_TRUE(near(place + QPoint(40, 30)));
 }
 
-// The length of a count-down is typed as minutes and seconds; a key it does not take is refused with the
-// reason under the field, a time past 59 stays as typed and is refused with its reason when the field is left
-// and at the save (never made 59:59, nor put back without a word); a time it takes is what the course keeps.
-TEST_F(CourseWindow, TheTimerFieldTakesMinutesAndSecondsAndRefusesOtherTextWithTheReason)
+// The length of a count-down is typed as people write it: the field shows every key as typed, a time it takes
+// ("2:30") is that time, saved so, and anything else ("1000", "1e309", "0:00", 75:00) stays as typed, refused
+// with its reason when the field is left and at the save, and nothing is sent.
+TEST_F(CourseWindow, TheTimerFieldTakesMinutesAndSecondsAsTypedAndRefusesOtherTextWithTheReason)
 {
-    const QString keyReason = text(kPollingTimerRejectedKeyMessage);
-    const QString timeReason = text(kPollingTimerRefusalMessage);
+    const QString reason = text(kPollingTimerRefusalMessage);
     struct Case {
         const char *typed;
-        const char *shown;
-        qint64 seconds;
-        bool keyRefused;
-        bool timeRefused;
+        // Nothing: refused.
+        std::optional<qint64> seconds;
     };
     const Case cases[] = {
-        { "0130", "01:30", 90, false, false },
-        { "120", "12:00", 720, false, false },
-        { "2 min", "2:", 30, true, true },
-        { "abc", "00:30", 30, true, false },
-        { "-3", "3:", 30, true, true },
-        { "9999", "99:99", 30, false, true },
-        { "5959", "59:59", 3599, false, false },
+        { "2:30", 150 },
+        { "1:05", 65 },
+        { "0:45", 45 },
+        { "01:30", 90 },
+        { "59:59", 3599 },
+        { "0:01", 1 },
+        { "1e309", std::nullopt },
+        { "1000", std::nullopt },
+        { "0:00", std::nullopt },
+        { "75:00", std::nullopt },
+        { "2:3", std::nullopt },
+        { "2 min", std::nullopt },
+        { "-3", std::nullopt },
+        { "1,5", std::nullopt },
+        { "", std::nullopt },
     };
+    qint64 saves = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         open(course());
@@ -1003,28 +1009,67 @@ TEST_F(CourseWindow, TheTimerFieldTakesMinutesAndSecondsAndRefusesOtherTextWithT
         field->setFocus();
         ASSERT_TRUE(field->hasFocus()) << field->isVisible() << field->isEnabled();
         field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
         QTest::keyClicks(field, text(c.typed));
-        EXPECT_FALSE(field->text().contains(u' ')) << "typed text shows only digits and the colon";
+        EXPECT_EQ(field->text(), text(c.typed)) << "every key lands as typed";
         const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
         ASSERT_NE(check, nullptr);
-        if (c.keyRefused) {
-            ASSERT_NE(check->messageLabel(), nullptr) << "a refused key says why";
-            // The last key's word: a refused key's, or, once a digit landed, why the time is not taken yet.
-            const bool lastKeyLanded = text(c.typed).back().isDigit();
-            EXPECT_EQ(check->messageLabel()->text(), lastKeyLanded ? timeReason : keyReason);
-        }
         field->clearFocus();
         QCoreApplication::processEvents();
-        EXPECT_EQ(field->text(), text(c.shown));
-        EXPECT_EQ(window->model()->pollingTimerSecs(), c.seconds);
+        EXPECT_EQ(window->model()->pollingTimerSecs(), c.seconds.value_or(30));
         const bool reasonShown = check->messageLabel() && !check->messageLabel()->isHidden();
-        EXPECT_EQ(reasonShown, c.timeRefused);
-        if (c.timeRefused) {
-            EXPECT_EQ(check->messageLabel()->text(), timeReason);
+        EXPECT_EQ(reasonShown, !c.seconds);
+        if (!c.seconds) {
+            EXPECT_EQ(field->text(), text(c.typed)) << "a refused time stays as typed";
+            EXPECT_EQ(check->messageLabel()->text(), reason);
             EXPECT_FALSE(window->validateCourseCreate()) << "the save is refused";
+            window.reset();
+            continue;
         }
+        // Saved, the course keeps the time typed.
+        reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+        form->createButton()->click();
+        ASSERT_TRUE(saveEnded());
+        ++saves;
+        const QJsonObject settings = sentMap().value(u"settings"_s).toObject();
+        EXPECT_EQ(settings.value(u"pollingTimerType"_s).toString(), u"DOWN"_s);
+        EXPECT_EQ(settings.value(u"pollingTimerSecs"_s).toInteger(), *c.seconds);
         window.reset();
     }
+    EXPECT_EQ(service.requests(u"PUT"_s, kSavePath).size(), saves) << "nothing refused was sent";
+}
+
+// The largest total of a question's points is 999.99 however it is split: the limit is checked on the
+// decimals typed, never on a binary sum a hair above them.
+TEST_F(CourseWindow, ATotalOfExactly999Point99IsTakenForEverySplitAndOneHundredthMoreIsNot)
+{
+    open(course());
+    QLineEdit *correct = window->pointsForCorrectResponseTextField();
+    QLineEdit *responding = window->pointsForRespondingTextField();
+    const auto split = [&](const QString &first, const QString &second) {
+        correct->clear();
+        QTest::keyClicks(correct, first);
+        responding->clear();
+        QTest::keyClicks(responding, second);
+        window->toggleCourseDetails();
+        return window->validateCourseCreate();
+    };
+    int refused = 0;
+    // Every split of 999.99 whose hundredths are a multiple of 97 (1,031 of them), and a few by hand.
+    for (int hundredths = 0; hundredths <= 99999; hundredths += 97) {
+        const QString first = QString::number(hundredths / 100) + u'.'
+            + QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+        const int rest = 99999 - hundredths;
+        const QString second = QString::number(rest / 100) + u'.'
+            + QStringLiteral("%1").arg(rest % 100, 2, 10, QLatin1Char('0'));
+        refused += split(first, second) ? 0 : 1;
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_TRUE(split(u"999.89"_s, u"0.10"_s));
+    EXPECT_TRUE(split(u"500.01"_s, u"499.98"_s));
+    EXPECT_FALSE(split(u"999.89"_s, u"0.11"_s));
+    EXPECT_EQ(
+        shownMessages(), QStringList { text(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS) });
     EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
 }
 

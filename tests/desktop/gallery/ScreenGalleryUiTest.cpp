@@ -1,15 +1,28 @@
 // The screenshot gallery renders registered windows to readable PNG files.
 #include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
+#include "widgets/TWDecimal.h"
+#include "widgets/TWDefaultButtonKey.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWPollingTimerFormatter.h"
 
+#include "alerts/CurrentInstance.h"
+#include "doubles/ScriptedAlertPresenter.h"
+
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -158,52 +171,201 @@ TEST(ScreenGallery, AnEntryThatBuildsNothingIsReportedAndTheOthersAreStillWritte
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Broken-empty.png"))) << qPrintable(errors[0]);
 }
 
-// Every field of every registered window where a number is typed (points, counts, times) takes each key as
-// typed and says whether it takes the whole text, with its reason when not: no keystroke filter turns "-3"
-// into 3, "1e309" into 130 or "1,5" into 15, and none is left without its check.
-TEST(ScreenGallery, EveryNumberFieldTakesWhatIsTypedOrSaysWhy)
+namespace {
+
+// The entry's widget built and shown, laid out; nothing when it builds none.
+std::unique_ptr<QWidget> shown(const ScreenGallery::Entry &entry)
+{
+    std::unique_ptr<QWidget> widget = entry.make ? entry.make() : nullptr;
+    if (!widget)
+        return nullptr;
+    widget->show();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return widget;
+}
+
+// The kind of a field where a number or a time is typed, found by what it is rather than by a list: a line
+// edit with a number or time formatter or a field check, or the text of a spin box or a time field. Others
+// (names, addresses, ids) take text of their own kinds.
+enum class FieldKind { Other, Number, Time };
+
+FieldKind kindOf(const QLineEdit *field)
+{
+    // A calendar's year box only turns the calendar's page; the date kept is the one clicked or typed in the
+    // date field.
+    for (const QWidget *up = field->parentWidget(); up != nullptr; up = up->parentWidget())
+        if (qobject_cast<const QCalendarWidget *>(up))
+            return FieldKind::Other;
+    if (qobject_cast<const TWNumericInputFormatter *>(field->validator()))
+        return FieldKind::Number;
+    if (qobject_cast<const TWPollingTimerFormatter *>(field->validator())
+        || qobject_cast<const QDateTimeEdit *>(field->parentWidget()))
+        return FieldKind::Time;
+    if (qobject_cast<const QAbstractSpinBox *>(field->parentWidget()) || TWNumericFieldCheck::of(field))
+        return FieldKind::Number;
+    return FieldKind::Other;
+}
+
+// What a key is typed into: a spin box's or time field's own widget, which handles its keys first.
+QWidget *typingTarget(QLineEdit *field)
+{
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
+        return spin;
+    return field;
+}
+
+} // namespace
+
+// Every field of every registered window where a number or a time is typed takes each key as typed and either
+// takes the whole text as exactly the number or time typed, or refuses it with its reason shown: no keystroke
+// filter turns "-3" into 3, "1e309" into 130, "1,5" into 15 or "2:30" into 23:00, no field makes 13:07 of
+// "13:75", and none is left without its check. (The windows that save read what they send back in their own
+// tests.)
+TEST(ScreenGallery, EveryNumberOrTimeFieldTakesWhatIsTypedExactlyOrSaysWhy)
 {
     const QStringList typed { QStringLiteral("-3"), QStringLiteral("1e309"), QStringLiteral("1,5"),
-        QStringLiteral("1.234"), QString(), QStringLiteral("12") };
+        QStringLiteral("1.234"), QStringLiteral("0.001"), QString(), QStringLiteral("0"),
+        QStringLiteral("12"), QStringLiteral("1.1"), QStringLiteral("999.99"), QStringLiteral("1000"),
+        QStringLiteral("200"), QStringLiteral("201"), QStringLiteral("99999999999999999999999"),
+        QStringLiteral("abc"), QStringLiteral("2:30"), QStringLiteral("0:45"), QStringLiteral("13:75"),
+        QStringLiteral("25:00"), QStringLiteral("0:00"), QStringLiteral("59:59"), QStringLiteral("2:15 PM") };
+    // No field of either kind takes these ("25:00" names no time of day, but is 25 minutes of a count-down).
+    const QStringList refusedEverywhere { QStringLiteral("-3"), QStringLiteral("1e309"),
+        QStringLiteral("1,5"), QStringLiteral("1.234"), QStringLiteral("0.001"),
+        QStringLiteral("99999999999999999999999"), QStringLiteral("abc"), QStringLiteral("13:75") };
     QStringList faults;
-    int fields = 0;
+    QMap<FieldKind, int> fields;
     for (const ScreenGallery::Entry &entry : ScreenGallery::shared().entries()) {
-        std::unique_ptr<QWidget> widget = entry.make ? entry.make() : nullptr;
+        std::unique_ptr<QWidget> widget = shown(entry);
         if (!widget)
             continue;
-        widget->show();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
         for (QWidget *each : QApplication::allWidgets()) {
             auto *field = qobject_cast<QLineEdit *>(each);
             if (!field || !field->isEnabled() || field->isReadOnly())
                 continue;
-            const auto *numeric = qobject_cast<const TWNumericInputFormatter *>(field->validator());
-            const auto *timer = qobject_cast<const TWPollingTimerFormatter *>(field->validator());
-            if (!numeric && !timer)
+            const FieldKind kind = kindOf(field);
+            if (kind == FieldKind::Other)
                 continue;
-            ++fields;
-            const QString where = ScreenGallery::fileName(entry) + QStringLiteral(": ") + field->objectName();
+            ++fields[kind];
+            const QString where = ScreenGallery::fileName(entry) + QStringLiteral(": ") + field->objectName()
+                + QStringLiteral(" in ")
+                + QString::fromLatin1(field->parentWidget()->metaObject()->className());
             TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
             if (!check) {
                 faults << where + QStringLiteral(" has no check");
                 continue;
             }
-            if (timer)
-                continue;
+            const auto *numeric = qobject_cast<const TWNumericInputFormatter *>(field->validator());
             const QString before = field->text();
+            QWidget *target = typingTarget(field);
             for (const QString &text : typed) {
-                field->clear();
-                QTest::keyClicks(field, text);
-                if (field->text() != text)
-                    faults << where + QStringLiteral(" shows %1 for %2 typed").arg(field->text(), text);
+                field->selectAll();
+                if (text.isEmpty())
+                    QTest::keyClick(target, Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(target, text);
+                if (field->text() != text) {
+                    faults << where
+                            + QStringLiteral(" shows \"%1\" for \"%2\" typed").arg(field->text(), text);
+                    continue;
+                }
                 const bool taken = check->check();
-                if (taken == numeric->refusalMessage(text).has_value()
-                    || (!taken && (!check->messageLabel() || check->messageLabel()->text().isEmpty())))
-                    faults << where + QStringLiteral(" refuses %1 without its reason").arg(text);
+                if (!taken
+                    && (!check->messageLabel() || check->messageLabel()->isHidden()
+                        || check->messageLabel()->text().isEmpty()))
+                    faults << where + QStringLiteral(" refuses \"%1\" without its reason").arg(text);
+                if (taken && (check->messageLabel() && !check->messageLabel()->isHidden()))
+                    faults << where + QStringLiteral(" takes \"%1\" with a reason shown").arg(text);
+                if (taken && refusedEverywhere.contains(text))
+                    faults << where + QStringLiteral(" takes \"%1\"").arg(text);
+                // A number taken is the decimal typed, to the last digit: never its nearest single-precision
+                // value, nor a rounded one.
+                if (taken && numeric && !text.isEmpty()) {
+                    const std::optional<qint64> units = numeric->unitsFromString(text);
+                    const int places = numeric->allowsFloats() ? numeric->maximumFractionDigits() : 0;
+                    if (!units || numeric->getObjectValue(text) != TWDecimal::numberFromUnits(*units, places)
+                        || numeric->getObjectValue(text) != QLocale::c().toDouble(text))
+                        faults << where + QStringLiteral(" takes \"%1\" as another number").arg(text);
+                }
             }
             field->setText(before);
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
-    EXPECT_GE(fields, 10) << "the windows' number fields were reached";
+    EXPECT_GE(fields.value(FieldKind::Number), 10) << "the windows' number fields were reached";
+    EXPECT_GE(fields.value(FieldKind::Time), 2) << "the windows' time fields were reached";
+}
+
+namespace {
+
+// Whether a Return reached a window itself: no control of it took the key first.
+class ReturnReachesWindow : public QObject {
+public:
+    QWidget *window = nullptr;
+    bool reached = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return)
+            reached = true;
+        return false;
+    }
+};
+
+} // namespace
+
+// Every window the gallery registers that draws a default button acts on Return as a dialog does: the key,
+// typed where the focus is, presses that button, whatever kind of window holds it, unless a control takes it
+// on its way (an open list picks its row, a busy window's veil holds every key).
+TEST(ScreenGallery, EveryWindowWithADefaultButtonActsOnReturn)
+{
+    TWDefaultButtonKey::install();
+    // Installed after the rule, it hears each key before the rule does.
+    ReturnReachesWindow probe;
+    QCoreApplication::instance()->installEventFilter(&probe);
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> scopedAlerts { &alerts };
+    QStringList faults;
+    int windows = 0;
+    for (const ScreenGallery::Entry &entry : ScreenGallery::shared().entries()) {
+        std::unique_ptr<QWidget> widget = shown(entry);
+        if (!widget)
+            continue;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            QPointer<QPushButton> button;
+            for (QPushButton *each : top->findChildren<QPushButton *>())
+                if (each->isDefault() && each->isVisibleTo(top) && each->isEnabled()
+                    && each->window() == top) {
+                    button = each;
+                    break;
+                }
+            if (!button)
+                continue;
+            ++windows;
+            int clicks = 0;
+            const QMetaObject::Connection counted
+                = QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+            // Typed where the focus is when that is a one-line field, as the instructor types; else to the
+            // window itself.
+            QWidget *focus = top->focusWidget();
+            QWidget *target = qobject_cast<QLineEdit *>(focus) ? focus : top;
+            probe.window = top;
+            probe.reached = false;
+            QTest::keyClick(target, Qt::Key_Return);
+            QObject::disconnect(counted);
+            if (clicks != 1 && probe.reached)
+                faults << ScreenGallery::fileName(entry) + QStringLiteral(": ")
+                        + QString::fromLatin1(top->metaObject()->className()) + QStringLiteral(" \"")
+                        + top->objectName() + QStringLiteral("\" takes Return %1 times").arg(clicks);
+        }
+        widget.reset();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    QCoreApplication::instance()->removeEventFilter(&probe);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    EXPECT_GE(windows, 5) << "the windows with a default button were reached";
 }

@@ -2,6 +2,7 @@
 // marks cleared by typing, and what the dashboard hears and reads.
 #include "quizzing/create/TWCreateQuizzingSessionWindowController.h"
 
+#include "widgets/TWDefaultButtonKey.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
@@ -241,14 +242,13 @@ TEST_F(CreateQuizzingSessionFormTest, FieldsRefuseWhatTheFormCannotTake)
         EXPECT_EQ(m_form.numberOfQuestionsField()->text(), typed);
         m_form.startSessionButton()->click();
         EXPECT_TRUE(m_posted.isEmpty());
-        // Refused with a reason: the field's under it, or the form's where what the model holds fails first.
+        // Refused with the field's own reason under it: a number was typed, so none is called missing.
         const TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_form.numberOfQuestionsField());
         ASSERT_TRUE(check);
-        if (check->messageLabel() && !check->messageLabel()->isHidden()) {
-            EXPECT_EQ(check->messageLabel()->text(), u"Enter a whole number from 1 to 200."_s);
-        } else {
-            EXPECT_EQ(m_form.errorLabel()->text(), u"Number of questions is required."_s);
-        }
+        ASSERT_TRUE(check->messageLabel());
+        EXPECT_FALSE(check->messageLabel()->isHidden());
+        EXPECT_EQ(check->messageLabel()->text(), u"Enter a whole number from 1 to 200."_s);
+        EXPECT_TRUE(m_form.errorLabel()->isHidden()) << qPrintable(m_form.errorLabel()->text());
         EXPECT_EQ(m_form.numberOfQuestionsField()->text(), typed) << "never read as another number";
     }
 }
@@ -287,6 +287,29 @@ TEST_F(CreateQuizzingSessionFormTest, PointsStayAsTypedAndAreTakenOrRefusedWithT
     m_form.startSessionButton()->click();
     EXPECT_EQ(m_posted, QStringList { u"createQuizzingSession"_s });
     EXPECT_EQ(m_form.model()->pointsPerQuestion(), 3.0);
+}
+
+// Return in the form does what its default button, Start Session, does: a form drawn with a default button
+// acts on Return like a dialog.
+TEST_F(CreateQuizzingSessionFormTest, ReturnStartsTheSessionAsTheDefaultButtonDoes)
+{
+    TWDefaultButtonKey::install();
+    QWidget *window = m_form.window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(m_form.startSessionButton()->isDefault());
+    fill(u"Quiz"_s, u"500"_s, u"2"_s);
+    m_form.numberOfQuestionsField()->setFocus();
+    QTest::keyClick(m_form.numberOfQuestionsField(), Qt::Key_Return);
+    EXPECT_TRUE(m_posted.isEmpty()) << "500 questions are refused";
+    const TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_form.numberOfQuestionsField());
+    ASSERT_TRUE(check && check->messageLabel());
+    EXPECT_FALSE(check->messageLabel()->isHidden());
+    type(m_form.numberOfQuestionsField(), u"12"_s);
+    QTest::keyClick(m_form.numberOfQuestionsField(), Qt::Key_Return);
+    EXPECT_EQ(m_posted, QStringList { u"createQuizzingSession"_s });
+    EXPECT_EQ(m_form.model()->numberOfQuestions(), 12);
 }
 
 // Closing the form ends a blocking run of the form itself, never a run of another window it happens to

@@ -12,90 +12,56 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
-struct Field {
-    QLineEdit field;
-    TWPollingTimerFormatter *formatter = TWPollingTimerFormatter::toolbarTimerControlFormatter(&field);
-
-    Field() { formatter->attachTo(&field); }
-    // Each key's result.
-    QStringList type(const QString &keys)
-    {
-        QStringList texts;
-        for (const QChar key : keys) {
-            QTest::keyClicks(&field, QString(key));
-            texts << field.text();
-        }
-        return texts;
-    }
-};
-
-TEST(PollingTimerField, TypingBuildsMinutesAndSecondsWithTheCaretAtTheEnd)
+// Every key lands as typed; the field takes the whole text only when it is minutes and seconds as people
+// write them, within the timer's range, and its value is that time.
+TEST(PollingTimerField, TheFieldShowsWhatIsTypedAndTakesOnlyATimeAsWritten)
 {
-    Field f;
-    EXPECT_EQ(f.type(QStringLiteral("1234")),
-        QStringList({ QStringLiteral("1:"), QStringLiteral("12:"), QStringLiteral("12:3"),
-            QStringLiteral("12:34") }));
-    EXPECT_EQ(f.field.cursorPosition(), 5);
-    // A fifth digit is dropped.
-    EXPECT_EQ(f.type(QStringLiteral("5")), QStringList({ QStringLiteral("12:34") }));
-    EXPECT_TRUE(f.field.hasAcceptableInput());
-
-    // Minutes and seconds past 59 stay as typed, never made 59: the field's check refuses them with a reason.
-    Field nines;
-    EXPECT_EQ(nines.type(QStringLiteral("9999")),
-        QStringList({ QStringLiteral("9:"), QStringLiteral("99:"), QStringLiteral("99:9"),
-            QStringLiteral("99:99") }));
-    EXPECT_FALSE(nines.field.hasAcceptableInput());
-    EXPECT_EQ(TWPollingTimerFormatter::refusalMessage(nines.field.text()),
-        QString::fromLatin1(kPollingTimerRefusalMessage));
-    EXPECT_EQ(TWPollingTimerFormatter::refusalMessage(QStringLiteral("59:59")), std::nullopt);
-    // After one digit the caret sits before the trailing colon.
-    Field one;
-    one.type(QStringLiteral("7"));
-    EXPECT_EQ(one.field.cursorPosition(), 1);
-}
-
-TEST(PollingTimerField, ALetterIsRefusedAndBackspaceOverTheColonTakesTheDigitBeforeIt)
-{
-    Field f;
-    f.type(QStringLiteral("123"));
-    EXPECT_EQ(f.type(QStringLiteral("a")), QStringList({ QStringLiteral("12:3") }));
-    f.type(QStringLiteral("4"));
-    f.field.setCursorPosition(3);
-    QTest::keyClick(&f.field, Qt::Key_Backspace);
-    EXPECT_EQ(f.field.text(), QStringLiteral("13:4"));
-}
-
-TEST(PollingTimerField, TheEditingRuleCase)
-{
-    const auto formatter
-        = std::unique_ptr<TWPollingTimerFormatter>(TWPollingTimerFormatter::toolbarTimerControlFormatter());
     struct Case {
-        QString proposed;
-        int caret;
-        QString original;
-        QString expected;
-        int expectedCaret;
+        const char *typed;
+        std::optional<qint64> seconds;
     };
     const Case cases[] = {
-        { QString(), 0, QStringLiteral("1:"), QStringLiteral(":"), 0 },
-        { QStringLiteral("123"), 3, QStringLiteral("12"), QStringLiteral("12:3"), 4 },
-        { QStringLiteral("75:61"), 5, QStringLiteral("75:6"), QStringLiteral("75:61"), 5 },
-        // Deleting a digit elsewhere keeps the digit before the colon.
-        { QStringLiteral("12:4"), 3, QStringLiteral("12:34"), QStringLiteral("12:4"), 4 },
+        { "2:30", 150 },
+        { "0:45", 45 },
+        { "1:05", 65 },
+        { "12:05", 725 },
+        { "05:07", 307 },
+        { "59:59", 3599 },
+        { "0:01", 1 },
+        { " 2:30 ", 150 },
+        { "0:00", std::nullopt },
+        { "1000", std::nullopt },
+        { "1e309", std::nullopt },
+        { "2:3", std::nullopt },
+        { "60:00", std::nullopt },
+        { "5:60", std::nullopt },
+        { "99:99", std::nullopt },
+        { "-1:00", std::nullopt },
+        { "1,5", std::nullopt },
+        { "2.30", std::nullopt },
+        { "1:2:3", std::nullopt },
+        { ":", std::nullopt },
+        { "", std::nullopt },
+        { "abc", std::nullopt },
     };
     for (const Case &c : cases) {
-        const auto edit = formatter->isPartialStringValid(c.proposed, c.caret, c.original, 0);
-        EXPECT_TRUE(edit.accepted) << c.proposed.toStdString();
-        EXPECT_EQ(edit.text, c.expected) << c.proposed.toStdString();
-        EXPECT_EQ(edit.caret, c.expectedCaret) << c.proposed.toStdString();
+        SCOPED_TRACE(c.typed);
+        QLineEdit field;
+        TWPollingTimerFormatter::toolbarTimerControlFormatter(&field)->attachTo(&field);
+        QTest::keyClicks(&field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(field.hasAcceptableInput(), c.seconds.has_value());
+        EXPECT_EQ(TWPollingTimerFormatter::refusalMessage(field.text()).has_value(), !c.seconds);
+        if (c.seconds) {
+            EXPECT_EQ(TWPollingTimerFormatter::secondsFromString(field.text()), c.seconds);
+        }
     }
-    // A selection of two or more characters deleted over the colon is not widened.
-    EXPECT_EQ(formatter->isPartialStringValid(QStringLiteral("14"), 1, QStringLiteral("12:34"), 3).text,
-        QStringLiteral("14:"));
+    EXPECT_EQ(TWPollingTimerFormatter::refusalMessage(QStringLiteral("0:00")),
+        QString::fromLatin1(kPollingTimerRefusalMessage));
 }
 
 TEST(PollingTimerField, TheValueReadsAsMinutesAndSeconds)
@@ -104,9 +70,9 @@ TEST(PollingTimerField, TheValueReadsAsMinutesAndSeconds)
     QString error;
     EXPECT_TRUE(TWPollingTimerFormatter::getObjectValue(&value, QStringLiteral("05:07"), &error));
     EXPECT_EQ(value, QStringLiteral("05:07"));
-    EXPECT_TRUE(TWPollingTimerFormatter::getObjectValue(&value, QStringLiteral("5:7"), &error));
-    EXPECT_EQ(value, QStringLiteral("05:07"));
-    for (const char *text : { "", ":", "12:", "61:00", "ab:cd", "1:2:3" }) {
+    EXPECT_TRUE(TWPollingTimerFormatter::getObjectValue(&value, QStringLiteral("2:30"), &error));
+    EXPECT_EQ(value, QStringLiteral("02:30"));
+    for (const char *text : { "", ":", "12:", "61:00", "ab:cd", "1:2:3", "5:7" }) {
         error.clear();
         EXPECT_FALSE(TWPollingTimerFormatter::getObjectValue(&value, QString::fromLatin1(text), &error))
             << text;

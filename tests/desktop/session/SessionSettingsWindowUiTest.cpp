@@ -9,6 +9,8 @@
 #include "results/window/TWResultsWindowsCollectionController.h"
 #include "session/settings/TWSessionSettingsWindowController.h"
 
+#include "widgets/TWDefaultButtonKey.h"
+#include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWTextFieldWithError.h"
 
@@ -55,6 +57,17 @@ protected:
     {
         settings()->setPointsCorrectResponse(correct);
         settings()->setPointsResponding(responding);
+    }
+    // A new window for the same session, with the default settings, shown and made active.
+    QWidget *reopenShown()
+    {
+        m_controller = std::make_unique<TWSessionSettingsWindowController>(m_api);
+        m_controller->setSessionId(kSessionId);
+        m_controller->setScoringSettings(KeloScoreSettings::scoreSettings());
+        QWidget *window = m_controller->window();
+        window->show();
+        window->activateWindow();
+        return window;
     }
     // Saves and waits for the reply; the request's body, or nothing when none went out.
     std::optional<QJsonObject> saveAndWait()
@@ -165,6 +178,9 @@ TEST_F(SessionSettingsWindowUiTest, typedPointsAreSentAsTypedOrRefusedWithTheRea
         { QLocale::C, QString(), 0.0 },
         { QLocale::C, u"999.99"_s, 999.99 },
         { QLocale::C, u"0.1"_s, 0.1 },
+        { QLocale::C, u"1.1"_s, 1.1 },
+        { QLocale::C, u"2:30"_s, std::nullopt },
+        { QLocale::C, u"abc"_s, std::nullopt },
     };
     const QLocale before;
     for (const Case &c : cases) {
@@ -203,6 +219,109 @@ TEST_F(SessionSettingsWindowUiTest, typedPointsAreSentAsTypedOrRefusedWithTheRea
         }
     }
     QLocale::setDefault(before);
+}
+
+// A total of exactly 999.99 is taken however the two points split it: the limit is checked on the decimals
+// typed, never on a binary sum a hair above them. Every one of the 100,000 two-decimal splits, as the fields
+// read them; one hundredth more is refused.
+TEST_F(SessionSettingsWindowUiTest, everySplitOfATotalOf999_99IsTaken)
+{
+    const auto decimal = [](int hundredths) {
+        return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    };
+    const auto *formatter = qobject_cast<const TWNumericInputFormatter *>(
+        m_controller->pointsCorrectResponseTextField()->validator());
+    ASSERT_NE(formatter, nullptr);
+    int refused = 0;
+    QStringList firstRefused;
+    for (int hundredths = 0; hundredths <= 99999; ++hundredths) {
+        enter(*formatter->getObjectValue(decimal(hundredths)),
+            *formatter->getObjectValue(decimal(99999 - hundredths)));
+        if (!m_controller->model()->isTotalAcceptable()) {
+            ++refused;
+            if (firstRefused.size() < 3)
+                firstRefused << decimal(hundredths) + u" + "_s + decimal(99999 - hundredths);
+        }
+    }
+    EXPECT_EQ(refused, 0) << qPrintable(firstRefused.join(u", "_s));
+    enter(999.89, 0.11);
+    EXPECT_FALSE(m_controller->model()->isTotalAcceptable());
+
+    // Typed key by key and saved, the split the service receives is the one typed.
+    service().script(u"POST"_s, kUpdatePath, FakeReply::json(200, R"({})"));
+    for (auto [field, typed] : { std::pair { m_controller->pointsCorrectResponseTextField(), u"999.89"_s },
+             std::pair { m_controller->pointsRespondingTextField(), u"0.10"_s } }) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+    }
+    EXPECT_EQ(m_controller->totalPossiblePointsLabel()->text(), u"999.99"_s);
+    m_alerts.answerWith(1);
+    const auto body = saveAndWait();
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(body->value(u"pointsCorrectResponse"_s).toDouble(), 999.89);
+    EXPECT_EQ(body->value(u"pointsResponding"_s).toDouble(), 0.1);
+}
+
+// The total follows the points as they are typed, before a field is left; while a field holds what it does
+// not take there is no total to show.
+TEST_F(SessionSettingsWindowUiTest, theTotalFollowsThePointsAsTyped)
+{
+    QWidget *window = m_controller->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    TWTextFieldWithError *correct = m_controller->pointsCorrectResponseTextField();
+    TWTextFieldWithError *responding = m_controller->pointsRespondingTextField();
+    correct->setFocus();
+    correct->selectAll();
+    QTest::keyClicks(correct, u"3"_s);
+    EXPECT_EQ(m_controller->totalPossiblePointsLabel()->text(), u"3"_s);
+    responding->setFocus();
+    responding->selectAll();
+    QTest::keyClicks(responding, u"1.25"_s);
+    ASSERT_TRUE(responding->hasFocus());
+    EXPECT_EQ(m_controller->totalPossiblePointsLabel()->text(), u"4.25"_s);
+    QTest::keyClicks(responding, u"5"_s);
+    EXPECT_EQ(m_controller->totalPossiblePointsLabel()->text(), QString()) << "1.255 is refused";
+    QTest::keyClick(responding, Qt::Key_Backspace);
+    EXPECT_EQ(m_controller->totalPossiblePointsLabel()->text(), u"4.25"_s);
+}
+
+// Return in the form does what its default button does, as in a dialog: the points typed are sent.
+TEST_F(SessionSettingsWindowUiTest, returnSavesAsTheDefaultButtonDoes)
+{
+    TWDefaultButtonKey::install();
+    QWidget *window = m_controller->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    service().script(u"POST"_s, kUpdatePath, FakeReply::json(200, R"({})"));
+    ASSERT_TRUE(m_controller->saveButton()->isDefault());
+    TWTextFieldWithError *field = m_controller->pointsCorrectResponseTextField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, u"3"_s);
+    m_alerts.answerWith(1);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !service().requests(u"POST"_s, kUpdatePath).isEmpty(); }));
+    const QJsonObject body
+        = QJsonDocument::fromJson(service().requests(u"POST"_s, kUpdatePath).last().body).object();
+    EXPECT_EQ(body.value(u"pointsCorrectResponse"_s).toDouble(), 3.0);
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isSettingsUpdated(); }));
+
+    // A refused text: Return says why under the field and sends nothing.
+    service().clearRequests();
+    window = reopenShown();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    field = m_controller->pointsCorrectResponseTextField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, u"1e309"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const auto *reason = window->findChild<QLabel *>(u"pointsCorrectResponseTextFieldRefusalLabel"_s);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_TRUE(service().requests(u"POST"_s, kUpdatePath).isEmpty());
 }
 
 TEST_F(SessionSettingsWindowUiTest, storesTheParticipationChoice)
@@ -251,12 +370,7 @@ TEST_F(SessionSettingsWindowUiTest, escapeClosesTheWindowAsCancelDoesButNotDurin
     ASSERT_TRUE(waitUntil([this] { return m_controller->isSettingsUpdated(); }));
 
     service().clearRequests();
-    m_controller = std::make_unique<TWSessionSettingsWindowController>(m_api);
-    m_controller->setSessionId(kSessionId);
-    m_controller->setScoringSettings(KeloScoreSettings::scoreSettings());
-    window = m_controller->window();
-    window->show();
-    window->activateWindow();
+    window = reopenShown();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     field = m_controller->pointsCorrectResponseTextField();
     field->setFocus();

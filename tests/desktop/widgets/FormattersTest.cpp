@@ -2,6 +2,7 @@
 // and writing, and the three date formatters.
 #include "widgets/TWCustomTextFieldFormatter.h"
 #include "widgets/TWDateFormatter.h"
+#include "widgets/TWDecimal.h"
 #include "widgets/TWNumericInputFormatter.h"
 
 #include "ScopedClock.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -191,6 +194,36 @@ TEST(TWNumericInputFormatter, ADecimalCommaReadsInALanguageThatWritesOne)
     EXPECT_FALSE(pointsFormatter->refusalMessage(QStringLiteral("999,5")));
     EXPECT_TRUE(pointsFormatter->refusalMessage(QStringLiteral("1,234")));
     QLocale::setDefault(before);
+}
+
+// Numbers counted exactly on their decimals: what limits and sums are checked on.
+TEST(TWDecimal, CountsTypedAndStoredNumbersExactly)
+{
+    struct Text {
+        const char *text;
+        int places;
+        std::optional<qint64> units;
+    };
+    for (const Text &c : { Text { "999.99", 2, 99999 }, Text { "0.10", 2, 10 }, Text { ".5", 2, 50 },
+             Text { "7", 2, 700 }, Text { "-1.25", 2, -125 }, Text { "1.50", 1, 15 }, Text { "0.001", 2, {} },
+             Text { "1e3", 2, {} }, Text { "", 2, {} }, Text { ".", 2, {} }, Text { "1,5", 2, {} },
+             Text { "99999999999999999999", 2, {} } })
+        EXPECT_EQ(TWDecimal::unitsFromText(QString::fromLatin1(c.text), c.places), c.units) << c.text;
+    // A stored double is the decimal it was typed as: the shortest form that reads back as it.
+    EXPECT_EQ(TWDecimal::unitsFromNumber(999.89, 2), 99989);
+    EXPECT_EQ(TWDecimal::sumUnits({ 999.89, 0.10 }), TWDecimal::unitsFromNumber(999.99));
+    EXPECT_EQ(TWDecimal::sumUnits({ 500.01, 499.98 }), TWDecimal::unitsFromNumber(999.99));
+    EXPECT_EQ(TWDecimal::numberFromUnits(99999, 2), 999.99);
+    EXPECT_EQ(TWDecimal::unitsFromNumber(std::numeric_limits<double>::infinity()), std::nullopt);
+
+    // The limits of a field are checked on the decimals typed: 999.99 is the points' largest, one hundredth
+    // more or a third decimal is refused.
+    const std::unique_ptr<TWNumericInputFormatter> formatter(points(nullptr));
+    formatter->setRefusesWholeText(true);
+    EXPECT_EQ(formatter->unitsFromString(QStringLiteral("999.99")), 99999);
+    EXPECT_EQ(formatter->unitsFromString(QStringLiteral("1000")), std::nullopt);
+    EXPECT_EQ(formatter->unitsFromString(QStringLiteral("999.991")), std::nullopt);
+    EXPECT_EQ(formatter->unitsFromString(QString()), 0);
 }
 
 TEST(TWNumericInputFormatter, LeadingFloatValue)
