@@ -283,6 +283,33 @@ void cleanupStation()
     }
 }
 
+namespace {
+
+int clamped(long count)
+{
+    return static_cast<int>(std::clamp<long>(count, 0, std::numeric_limits<int>::max()));
+}
+
+int writeVoteCounts(const char *sessionId, const char *questionId, GatewayVoteCounts *counts, bool take)
+{
+    return guarded(-1, [&] {
+        if (sessionId == nullptr || counts == nullptr) {
+            reportInvalidParameter(take ? "API_takeVotesNotCounted" : "API_voteCounts");
+            return -1;
+        }
+        const std::string question = questionId != nullptr ? questionId : std::string();
+        const std::string *which = questionId != nullptr ? &question : nullptr;
+        VoteLedger &ledger = VoteLedger::instance();
+        const VoteLedger::Counts found
+            = take ? ledger.take(sessionId, which) : ledger.counts(sessionId, which);
+        *counts = GatewayVoteCounts { clamped(found.held), clamped(found.kept), clamped(found.notCounted),
+            clamped(found.maybeNotCounted) };
+        return 1;
+    });
+}
+
+} // namespace
+
 extern "C" {
 
 bool API_isGatewayConnected(void)
@@ -421,8 +448,10 @@ int API_sendKeptBatch(
             reportInvalidParameter("API_sendKeptBatch");
             return -1;
         }
-        return KeptBatches::instance().add(
-                   { sessionId, server, VoteBatch { batchId, body, static_cast<size_t>(votes) } })
+        return KeptBatches::instance().add({ sessionId, server,
+                                               VoteBatch { batchId, body, static_cast<size_t>(votes),
+                                                   VoteHandler::questionIdOf(body) } },
+                   false)
             ? 1
             : 0;
     });
@@ -462,6 +491,16 @@ int API_votesFinishing(void)
         return static_cast<int>(
             std::min<long>(VoteHandler::votesFinishing(), std::numeric_limits<int>::max()));
     });
+}
+
+int API_voteCounts(const char *sessionId, const char *questionId, GatewayVoteCounts *counts)
+{
+    return writeVoteCounts(sessionId, questionId, counts, false);
+}
+
+int API_takeVotesNotCounted(const char *sessionId, const char *questionId, GatewayVoteCounts *untold)
+{
+    return writeVoteCounts(sessionId, questionId, untold, true);
 }
 
 void API_pollStart(const char *, const char *questionId, unsigned short questionType)

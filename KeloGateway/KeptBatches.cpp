@@ -20,14 +20,21 @@ KeptBatches &KeptBatches::instance()
     return *kept;
 }
 
-bool KeptBatches::add(Kept kept)
+bool KeptBatches::add(Kept kept, bool fromHeld)
 {
     Poco::FastMutex::ScopedLock lock(m_mutex);
-    if (m_stopped || kept.batch.batchId.empty())
+    if (m_stopped || kept.batch.batchId.empty()
+        || std::any_of(m_kept.begin(), m_kept.end(),
+            [&kept](const Kept &other) { return other.batch.batchId == kept.batch.batchId; })) {
+        // Held votes that will not be posted (the process ends, or their batch is posted already): no
+        // longer held.
+        if (fromHeld)
+            VoteLedger::instance().answered(kept.sessionId, kept.batch.questionId,
+                static_cast<long>(kept.batch.votes), VoteLedger::Fate::NotCounted, false);
         return false;
-    if (std::any_of(m_kept.begin(), m_kept.end(),
-            [&kept](const Kept &other) { return other.batch.batchId == kept.batch.batchId; }))
-        return false;
+    }
+    VoteLedger::instance().kept(
+        kept.sessionId, kept.batch.questionId, static_cast<long>(kept.batch.votes), fromHeld);
     std::printf("- GATEWAY DEBUG - %zu votes of session %s kept for the service (batch %s)\n",
         kept.batch.votes, kept.sessionId.c_str(), kept.batch.batchId.c_str());
     std::fflush(stdout);
@@ -128,9 +135,11 @@ void KeptBatches::run()
             [this](int milliseconds) { return pause(milliseconds); }, nullptr);
         if (!outcome.answered())
             continue; // stopped: the application's copy holds the batch
-        if (!outcome.stored())
-            VoteHandler::countNotStored(next.batch.votes);
         Poco::FastMutex::ScopedLock lock(m_mutex);
+        // Answered under the lock that counts the kept votes: a reader that sees none kept finds their fate.
+        VoteLedger::instance().answered(next.sessionId, next.batch.questionId,
+            static_cast<long>(next.batch.votes),
+            outcome.stored() ? VoteLedger::Fate::Stored : VoteLedger::Fate::NotCounted, true);
         m_kept.pop_front();
     }
     releasePostingThread();

@@ -26,7 +26,9 @@ public:
     static KeptBatches &instance();
 
     // Queues the batch for posting; false (nothing queued) when a batch of that identity is queued already.
-    bool add(Kept kept);
+    // fromHeld: its votes were held by their session's vote handler (an instructor's leave), not queued
+    // again from an earlier run's copy; the ledger moves them from held to kept.
+    bool add(Kept kept, bool fromHeld);
     // Votes of the kept batches of that session (null: of all) that the service has not answered yet.
     long votes(const char *sessionId) const;
     // Those batches as a JSON array of {"sessionId", "server", "batchId", "votes", "body"}, the body as a

@@ -30,11 +30,6 @@ bool isFaultOfTheBatch(int status)
     return status >= 500 && status != 502 && status != 503 && status != 504;
 }
 
-// Votes of every session since the gateway loaded that the service refused, that were set aside, or that
-// a stop gave up on before any post of them could have been stored.
-std::atomic<long> g_votesNotCounted { 0 };
-// Votes a stop gave up on after a post without a reply: the service may have stored them.
-std::atomic<long> g_votesMaybeNotCounted { 0 };
 // Votes of stopped sessions still in their last posts.
 std::atomic<long> g_votesFinishing { 0 };
 std::atomic<void (*)()> g_passTakenHook { nullptr };
@@ -328,6 +323,8 @@ void VoteHandler::enque(const MoviraEventData &event)
         Poco::FastMutex::ScopedLock lock(m_mutex);
         item.question = m_question;
     }
+    // In the ledger before the pending count: a vote is never answered before it was taken.
+    VoteLedger::instance().taken(m_sessionId, item.question ? item.question->questionId : std::string(), 1);
     {
         Poco::FastMutex::ScopedLock lock(m_countMutex);
         ++m_pending;
@@ -370,18 +367,24 @@ void VoteHandler::run()
         }
         m_queue.handBack();
         // Answered, refused, kept or lost: none of the pass is pending any more.
-        size_t handedOver = 0;
+        std::map<std::string, size_t> handedOver;
         {
             Poco::FastMutex::ScopedLock lock(m_leaveMutex);
-            handedOver = std::exchange(m_handedOverInPass, 0);
+            handedOver.swap(m_handedOverInPass);
         }
-        const size_t lost = pass.items.size() - std::min(m_settledInPass + handedOver, pass.items.size());
-        if (lost > 0) {
+        std::map<std::string, size_t> lost;
+        for (const VoteEnqueData &item : pass.items)
+            ++lost[item.question ? item.question->questionId : std::string()];
+        for (auto &[questionId, votes] : lost) {
+            votes -= std::min(votes, m_settledInPass[questionId] + handedOver[questionId]);
+            if (votes == 0)
+                continue;
             // Never posted: the service cannot have stored them.
-            unpend(static_cast<long>(lost));
-            g_votesNotCounted += static_cast<long>(lost);
+            unpend(static_cast<long>(votes));
+            VoteLedger::instance().answered(
+                m_sessionId, questionId, static_cast<long>(votes), VoteLedger::Fate::NotCounted, false);
         }
-        m_settledInPass = 0;
+        m_settledInPass.clear();
         const bool tookNone = pass.items.empty();
         pass.items.clear();
         // Stopped: what the station queued behind this pass goes in one more (without waiting), as its last
@@ -426,7 +429,7 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
         m_queue.handBack();
         for (const VoteBatch &batch : batches) {
             m_clickerMessageCallback(batch.message.c_str());
-            settle(batch.votes);
+            settle(batch, VoteLedger::Fate::Stored);
         }
         return;
     }
@@ -434,11 +437,8 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
         Poco::FastMutex::ScopedLock lock(m_leaveMutex);
         if (m_left) {
             // Taken off the queue after the instructor left: kept like the rest.
-            for (VoteBatch &batch : batches) {
-                m_handedOverInPass += batch.votes;
-                unpend(static_cast<long>(batch.votes));
-                KeptBatches::instance().add({ m_sessionId, m_server, std::move(batch) });
-            }
+            for (VoteBatch &batch : batches)
+                handOver(std::move(batch), true);
             return;
         }
         m_unanswered = batches;
@@ -474,17 +474,15 @@ long VoteHandler::leave()
     m_left = true;
     std::vector<VoteBatch> kept = std::move(m_unanswered);
     m_unanswered.clear();
-    for (const VoteBatch &batch : kept)
-        m_handedOverInPass += batch.votes;
-    for (VoteBatch &batch : buildBatches(queued))
-        kept.push_back(std::move(batch));
     long votes = 0;
     for (VoteBatch &batch : kept) {
         votes += static_cast<long>(batch.votes);
-        KeptBatches::instance().add({ m_sessionId, m_server, std::move(batch) });
+        handOver(std::move(batch), true);
     }
-    // Kept, not pending: the session's end no longer waits for them.
-    unpend(votes);
+    for (VoteBatch &batch : buildBatches(queued)) {
+        votes += static_cast<long>(batch.votes);
+        handOver(std::move(batch), false);
+    }
     return votes;
 }
 
@@ -520,7 +518,8 @@ VoteBatch VoteHandler::buildBatch(
     message += "]}";
     // The service may have stored a batch whose reply never came; the batch's identity lets it
     // take the same batch posted again only once.
-    return VoteBatch { m_batchPrefix + "-" + std::to_string(++m_batchCount), std::move(message), n };
+    return VoteBatch { m_batchPrefix + "-" + std::to_string(++m_batchCount), std::move(message), n,
+        questionId };
 }
 
 PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBatch &batch,
@@ -574,8 +573,7 @@ bool PostOutcome::stored() const
 
 void VoteHandler::report(const VoteBatch &batch, const PostOutcome &outcome)
 {
-    // Onto the not-counted counts before off the pending one: a reader that waits for nothing to be pending
-    // and then reads what was not counted finds every vote there.
+    VoteLedger::Fate fate = VoteLedger::Fate::Stored;
     if (!outcome.stored()) {
         if (outcome.answered() || !outcome.maybeStored) {
             // Refused, set aside, or given up at the stop with every post of it answered as not taken.
@@ -583,27 +581,35 @@ void VoteHandler::report(const VoteBatch &batch, const PostOutcome &outcome)
                 std::printf(
                     "- GATEWAY DEBUG - session stopped before the service took %zu votes: votes lost\n",
                     batch.votes);
-            g_votesNotCounted += static_cast<long>(batch.votes);
+            fate = VoteLedger::Fate::NotCounted;
         } else {
             std::printf("- GATEWAY DEBUG - session stopped before the service answered %zu votes: they may "
                         "not have been stored\n",
                 batch.votes);
-            g_votesMaybeNotCounted += static_cast<long>(batch.votes);
+            fate = VoteLedger::Fate::MaybeNotCounted;
         }
         std::fflush(stdout);
     }
-    settle(batch.votes);
+    settle(batch, fate);
 }
 
-void VoteHandler::countNotStored(size_t votes)
+void VoteHandler::settle(const VoteBatch &batch, VoteLedger::Fate fate)
 {
-    g_votesNotCounted += static_cast<long>(votes);
+    // Into the ledger's answers before off the pending count: a reader that waits for nothing to be pending
+    // and then reads what was not counted finds every vote there.
+    VoteLedger::instance().answered(
+        m_sessionId, batch.questionId, static_cast<long>(batch.votes), fate, false);
+    unpend(static_cast<long>(batch.votes));
+    m_settledInPass[batch.questionId] += batch.votes;
 }
 
-void VoteHandler::settle(size_t votes)
+void VoteHandler::handOver(VoteBatch batch, bool inPass)
 {
-    unpend(static_cast<long>(votes));
-    m_settledInPass += votes;
+    // Kept, not pending: the session's end no longer waits for them.
+    if (inPass)
+        m_handedOverInPass[batch.questionId] += batch.votes;
+    unpend(static_cast<long>(batch.votes));
+    KeptBatches::instance().add({ m_sessionId, m_server, std::move(batch) }, true);
 }
 
 void VoteHandler::unpend(long votes)
@@ -616,12 +622,12 @@ void VoteHandler::unpend(long votes)
 
 long VoteHandler::votesNotCounted()
 {
-    return g_votesNotCounted.load();
+    return VoteLedger::instance().notCounted();
 }
 
 long VoteHandler::votesMaybeNotCounted()
 {
-    return g_votesMaybeNotCounted.load();
+    return VoteLedger::instance().maybeNotCounted();
 }
 
 long VoteHandler::votesFinishing()
@@ -641,6 +647,19 @@ bool VoteHandler::pauseBeforeRetry(int milliseconds) const
         Poco::Thread::sleep(kRetrySliceMs);
     }
     return false;
+}
+
+std::string VoteHandler::questionIdOf(const std::string &message)
+{
+    // The question's id is written as it stands (an identifier needs no escape) before the events.
+    static const std::string kKey = "\"questionId\": \"";
+    const size_t events = message.find("\"gatewayEvents\"");
+    const size_t key = message.find(kKey);
+    if (key == std::string::npos || (events != std::string::npos && key > events))
+        return std::string();
+    const size_t start = key + kKey.size();
+    const size_t end = message.find('"', start);
+    return end == std::string::npos ? std::string() : message.substr(start, end - start);
 }
 
 std::string VoteHandler::toJSON(const MoviraEventData &event)

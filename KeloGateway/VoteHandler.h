@@ -11,6 +11,7 @@
 #include "GatewayThread.h"
 #include "KeloGateway.h"
 #include "ThresholdQueue.h"
+#include "VoteLedger.h"
 #include "moviraapi.h"
 
 #include <Poco/Mutex.h>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@ struct VoteBatch {
     std::string batchId;
     std::string message;
     size_t votes = 0;
+    std::string questionId; // the question of its votes in the gateway's ledger, "" for none
 };
 
 // What became of a batch posted until the service answered it.
@@ -121,6 +124,8 @@ public:
     // "host", "host:port" or "[v6]:port" as the address of the vote endpoint (port 80 when none is usable).
     static Poco::URI targetOf(const std::string &server);
     static std::string toJSON(const MoviraEventData &event);
+    // The question a batch's message (as buildBatch writes it) is for; "" for none.
+    static std::string questionIdOf(const std::string &message);
 
     const Poco::URI &target() const { return m_target; }
 
@@ -134,8 +139,6 @@ public:
     static void joinEndedThreads();
     // For tests: called on the vote thread between taking a pass and registering it.
     static void setPassTakenHook(void (*hook)());
-    // Votes the service did not store (refused or set aside), in the count of votesNotCounted().
-    static void countNotStored(size_t votes);
 
 private:
     ~VoteHandler() override = default;
@@ -146,8 +149,10 @@ private:
     std::vector<VoteBatch> buildBatches(std::vector<VoteEnqueData> &items);
     // The outcome of one post of the session's own (not handed over).
     void report(const VoteBatch &batch, const PostOutcome &outcome);
-    // On the vote thread: a message's votes are no longer pending.
-    void settle(size_t votes);
+    // On the vote thread: a message's votes are no longer pending, and met that fate.
+    void settle(const VoteBatch &batch, VoteLedger::Fate fate);
+    // Under m_leaveMutex: the batch (of the pass being posted, or still queued) goes to the kept batches.
+    void handOver(VoteBatch batch, bool inPass);
     // Takes votes off the pending count (and off the finishing one once the session stopped).
     void unpend(long votes);
     // Waits before posting a refused message again; false when the vote thread is to stop
@@ -176,9 +181,10 @@ private:
     Poco::FastMutex m_leaveMutex;
     std::vector<VoteBatch> m_unanswered; // under m_leaveMutex
     bool m_left = false; // under m_leaveMutex
-    size_t m_handedOverInPass
-        = 0; // under m_leaveMutex: votes of the current pass that went to the kept batches
-    size_t m_settledInPass = 0; // on the vote thread: votes of the current pass already answered
+    // Votes of the current pass, by question, that went to the kept batches (under m_leaveMutex) and that
+    // were answered (on the vote thread).
+    std::map<std::string, size_t> m_handedOverInPass;
+    std::map<std::string, size_t> m_settledInPass;
     // The running vote thread, read by that thread alone.
     const GatewayThread *m_postingThread = nullptr;
 };

@@ -108,6 +108,26 @@ KELO_GATEWAY_EXPORT int API_votesMaybeNotCounted(void);
    then moves to the stored ones, API_votesNotCounted or API_votesMaybeNotCounted. */
 KELO_GATEWAY_EXPORT int API_votesFinishing(void);
 
+/* The gateway's ledger of the votes and answers the station took, per session and question: held (queued
+   or in a post of the session's, also after it stopped), kept (API_sessionLeave, API_sendKeptBatch) and
+   not answered yet, not counted and maybe not counted (as API_votesNotCounted and
+   API_votesMaybeNotCounted count them). */
+typedef struct GatewayVoteCounts {
+    int held;
+    int kept;
+    int notCounted;
+    int maybeNotCounted;
+} GatewayVoteCounts;
+/* The counts of the session's question (questionId "" for the votes taken outside a question: a quiz's
+   answers), or of all its questions for a null questionId. 1 when written, -1 for a null sessionId or
+   counts. */
+KELO_GATEWAY_EXPORT int API_voteCounts(
+    const char *sessionId, const char *questionId, GatewayVoteCounts *counts);
+/* As API_voteCounts, for what is to be told: the not counted and maybe not counted votes that no earlier
+   call took (each is taken once); held and kept are 0. */
+KELO_GATEWAY_EXPORT int API_takeVotesNotCounted(
+    const char *sessionId, const char *questionId, GatewayVoteCounts *untold);
+
 /* Starts taking votes for one question: questionType 1 Multiple Choice (0 counts as 1),
    2 Numeric, 3 Short Answer, 4 Long Answer, 5 Target (takes no votes). The first
    argument is not used. */

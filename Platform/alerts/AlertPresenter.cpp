@@ -59,6 +59,8 @@ public:
             WindowLevels::current().setWindowLevel(&box, alert.windowLevel);
         if (alert.closesWith)
             QObject::connect(alert.closesWith.data(), &QObject::destroyed, &box, &QMessageBox::reject);
+        if (alert.liveMessageText)
+            QObject::connect(alert.liveMessageText.data(), &AlertText::changed, &box, &QMessageBox::setText);
         box.exec();
         const qsizetype chosen = buttons.indexOf(box.clickedButton());
         return chosen >= 0 ? int(chosen) : cancel;

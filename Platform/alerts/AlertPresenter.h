@@ -2,6 +2,7 @@
 // Modal alerts (message, informative text, style or icon, one to three buttons) that answer which button was
 // chosen; tests and unattended runs put their own presenter in place.
 
+#include "AlertText.h"
 #include "CurrentInstance.h"
 #include "WindowLevels.h"
 
@@ -28,6 +29,9 @@ struct Alert {
     // What the question is about: when it is destroyed while the alert is up, the question no longer applies
     // and the alert closes by itself with the cancel answer.
     QPointer<QObject> closesWith;
+    // When set, the message shown follows it while the alert is up (messageText is then its text at the
+    // start).
+    QPointer<AlertText> liveMessageText;
 };
 
 class AlertPresenter : public CurrentInstance<AlertPresenter> {

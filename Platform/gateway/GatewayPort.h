@@ -6,6 +6,15 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
+struct StationVoteCounts {
+    int held = 0;
+    int kept = 0;
+    int notCounted = 0;
+    int maybeNotCounted = 0;
+};
+
 class GatewayPort : public QObject {
     Q_OBJECT
     // Observed by key path; holds what the last connection check found.
@@ -38,13 +47,16 @@ public:
     // posted again because the service gave no reply, or a 5xx one.
     virtual int pendingVotes() = 0;
     virtual bool votesDelayed() = 0;
-    // Votes and answers of every session so far that the service refused, that were set aside, or that a
-    // stop gave up on before any post of them could have been stored; only grows.
-    virtual int votesNotCounted() = 0;
-    // Votes and answers a stop gave up on after a post without a reply (the service may have stored them);
-    // only grows. Those of stopped sessions whose last posts still wait for the service's answer.
-    virtual int votesMaybeNotCounted() = 0;
-    virtual int votesFinishing() = 0;
+    // The gateway's ledger of one session's votes and answers, of one question (questionId; empty for those
+    // taken outside a question: a quiz's answers) or of all its questions (none): held (queued or in a post,
+    // also after the station's session stopped), kept after a leave and not answered yet, not stored by the
+    // service, and maybe not stored (its posts got no answer before the gateway gave them up).
+    virtual StationVoteCounts voteCounts(const QString &sessionId, const std::optional<QString> &questionId)
+        = 0;
+    // The not stored and maybe not stored votes that no earlier call took: each is taken, to be told, once.
+    virtual StationVoteCounts takeVotesNotCounted(
+        const QString &sessionId, const std::optional<QString> &questionId)
+        = 0;
     // A session the instructor leaves before the service answered its votes: the station session ends and
     // those votes are kept and posted until the service answers (how many). The kept votes of a session the
     // service has not answered yet; their batches as the gateway's JSON array; one such batch queued again.

@@ -107,19 +107,33 @@ bool KeloGatewayPort::votesDelayed()
     return GATEWAY_CALL(false, API_votesDelayed);
 }
 
-int KeloGatewayPort::votesNotCounted()
+namespace {
+
+StationVoteCounts countsOf(const GatewayVoteCounts &counts)
 {
-    return GATEWAY_CALL(0, API_votesNotCounted);
+    return { counts.held, counts.kept, counts.notCounted, counts.maybeNotCounted };
 }
 
-int KeloGatewayPort::votesMaybeNotCounted()
+} // namespace
+
+StationVoteCounts KeloGatewayPort::voteCounts(
+    const QString &sessionId, const std::optional<QString> &questionId)
 {
-    return GATEWAY_CALL(0, API_votesMaybeNotCounted);
+    GatewayVoteCounts counts {};
+    const QByteArray question = questionId ? utf8(*questionId) : QByteArray();
+    GATEWAY_RUN(
+        API_voteCounts, utf8(sessionId).constData(), questionId ? question.constData() : nullptr, &counts);
+    return countsOf(counts);
 }
 
-int KeloGatewayPort::votesFinishing()
+StationVoteCounts KeloGatewayPort::takeVotesNotCounted(
+    const QString &sessionId, const std::optional<QString> &questionId)
 {
-    return GATEWAY_CALL(0, API_votesFinishing);
+    GatewayVoteCounts counts {};
+    const QByteArray question = questionId ? utf8(*questionId) : QByteArray();
+    GATEWAY_RUN(API_takeVotesNotCounted, utf8(sessionId).constData(),
+        questionId ? question.constData() : nullptr, &counts);
+    return countsOf(counts);
 }
 
 int KeloGatewayPort::sessionLeave()

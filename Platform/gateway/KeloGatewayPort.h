@@ -16,9 +16,9 @@ public:
     void pollStop() override;
     int pendingVotes() override;
     bool votesDelayed() override;
-    int votesNotCounted() override;
-    int votesMaybeNotCounted() override;
-    int votesFinishing() override;
+    StationVoteCounts voteCounts(const QString &sessionId, const std::optional<QString> &questionId) override;
+    StationVoteCounts takeVotesNotCounted(
+        const QString &sessionId, const std::optional<QString> &questionId) override;
     int sessionLeave() override;
     int keptVotes(const QString &sessionId) override;
     QByteArray keptBatches(const QString &sessionId) override;

@@ -138,6 +138,18 @@ void TWAlertPresenter::exec(QDialog *window, const Alert &alert)
         const ShownHandler handler = m_shownHandler;
         QTimer::singleShot(0, window, [handler, window] { handler(window); });
     }
+    if (alert.liveMessageText) {
+        // The alert window shows the message as its title line; a message box as its text.
+        auto *box = qobject_cast<QMessageBox *>(window);
+        QLabel *title = box != nullptr ? nullptr : window->findChild<QLabel *>(QStringLiteral("titleLabel"));
+        QObject::connect(
+            alert.liveMessageText.data(), &AlertText::changed, window, [box, title](const QString &text) {
+                if (box != nullptr)
+                    box->setText(text);
+                else if (title != nullptr)
+                    title->setText(text);
+            });
+    }
     bool questionWent = false;
     if (alert.closesWith)
         QObject::connect(alert.closesWith.data(), &QObject::destroyed, window, [window, &questionWent] {

@@ -762,6 +762,67 @@ TEST_F(VoteBatchTest, AKeptBatchTheServiceRefusesCountsAsNotStored)
     }
 }
 
+GatewayVoteCounts countsOf(const char *sessionId, const char *questionId, bool take = false)
+{
+    GatewayVoteCounts counts { -1, -1, -1, -1 };
+    EXPECT_EQ(take ? API_takeVotesNotCounted(sessionId, questionId, &counts)
+                   : API_voteCounts(sessionId, questionId, &counts),
+        1);
+    return counts;
+}
+
+bool waitForHeld(const char *sessionId, const char *questionId, int held)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (countsOf(sessionId, questionId).held != held) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The ledger keeps each question's votes apart: held until the service answered them, then stored, not
+// counted or kept; what was not counted is handed over to be told once, for the question or the session it is
+// asked for, and a refused kept batch (queued again at a start) counts under its own question and session.
+TEST_F(VoteBatchTest, TheLedgerCountsEachQuestionsVotesApartAndHandsEachLossOverOnce)
+{
+    // Q1's batch is refused (two attempts), Q2's stored, the kept batch refused.
+    VoteReceiver receiver("409,409,200,409,409");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "Ledger", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(1, kRemote, "a"), movira_control_make_vote(2, kRemote, "b") });
+    API_pollStop();
+    ASSERT_TRUE(waitForHeld("Ledger", "Q1", 0));
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver({ movira_control_make_vote(3, kRemote, "c"), movira_control_make_vote(4, kRemote, "d"),
+        movira_control_make_vote(5, kRemote, "e") });
+    API_pollStop();
+    ASSERT_TRUE(waitForHeld("Ledger", nullptr, 0));
+
+    EXPECT_EQ(countsOf("Ledger", "Q1").notCounted, 2);
+    EXPECT_EQ(countsOf("Ledger", "Q2").notCounted, 0);
+    EXPECT_EQ(countsOf("Ledger", nullptr).notCounted, 2);
+    EXPECT_EQ(countsOf("Ledger", "").notCounted, 0) << "no vote outside a question";
+    EXPECT_EQ(countsOf("Ledger", "Q2", true).notCounted, 0) << "the next question's end tells none of Q1's";
+    EXPECT_EQ(countsOf("Ledger", "Q1", true).notCounted, 2);
+    EXPECT_EQ(countsOf("Ledger", "Q1", true).notCounted, 0) << "taken once";
+    EXPECT_EQ(countsOf("Ledger", nullptr, true).notCounted, 0);
+    EXPECT_EQ(countsOf("Other", nullptr).notCounted, 0);
+
+    const std::string body
+        = R"({"sessionId": "Ledger", "questionId": "Q3", "questionTypeId": "1", "gatewayEvents": []})";
+    ASSERT_EQ(API_sendKeptBatch("Ledger", receiver.server().c_str(), "ledger-kept", body.c_str(), 4), 1);
+    ASSERT_TRUE(waitForKeptVotes("Ledger", 0));
+    EXPECT_EQ(countsOf("Ledger", "Q3").kept, 0);
+    EXPECT_EQ(countsOf("Ledger", "Q3").notCounted, 4);
+    EXPECT_EQ(countsOf("Ledger", nullptr, true).notCounted, 4) << "the left session's loss, told once";
+    EXPECT_EQ(countsOf("Ledger", nullptr, true).notCounted, 0);
+    API_sessionStop();
+}
+
 TEST_F(VoteBatchTest, PostFollowsOneRedirectThatKeepsItsMethodAndNoOther)
 {
     const std::string moved = "POST /moved/vantry/v1/clicker/session/process\napplication/json\n";

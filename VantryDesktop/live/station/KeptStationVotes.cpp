@@ -6,6 +6,7 @@
 #include "dispatch/MainQueue.h"
 #include "frame/TWDependencyResolver.h"
 #include "gateway/GatewayPort.h"
+#include "live/station/StationVotes.h"
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/RestResult.h"
@@ -84,10 +85,12 @@ QString KeptStationVotes::pathOf(const QString &sessionId) const
 
 QByteArray KeptStationVotes::toBytes(const Record &record)
 {
-    const QJsonObject object { { QStringLiteral("version"), kVersion },
-        { QStringLiteral("userId"), record.userId }, { QStringLiteral("sessionId"), record.sessionId },
+    QJsonObject object { { QStringLiteral("version"), kVersion }, { QStringLiteral("userId"), record.userId },
+        { QStringLiteral("sessionId"), record.sessionId },
         { QStringLiteral("questionId"), record.questionId }, { QStringLiteral("server"), record.server },
         { QStringLiteral("batches"), record.batches } };
+    if (!record.name.isEmpty())
+        object.insert(QStringLiteral("name"), record.name);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -113,8 +116,8 @@ std::optional<KeptStationVotes::Record> KeptStationVotes::fromBytes(const QByteA
     Record record { object.value(QStringLiteral("userId")).toString(),
         object.value(QStringLiteral("sessionId")).toString(),
         object.value(QStringLiteral("questionId")).toString(),
-        object.value(QStringLiteral("server")).toString(),
-        object.value(QStringLiteral("batches")).toArray() };
+        object.value(QStringLiteral("server")).toString(), object.value(QStringLiteral("batches")).toArray(),
+        object.value(QStringLiteral("name")).toString() };
     for (const QJsonValue &value : record.batches) {
         const QJsonObject batch = value.toObject();
         const QJsonValue votes = batch.value(QStringLiteral("votes"));
@@ -129,11 +132,11 @@ std::optional<KeptStationVotes::Record> KeptStationVotes::fromBytes(const QByteA
 }
 
 void KeptStationVotes::leave(const EndSession &endSession, const QString &userId, const QString &sessionId,
-    const QString &questionId, const QString &server, bool withGatewaySession)
+    const QString &questionId, const QString &server, bool withGatewaySession, const QString &name)
 {
     if (sessionId.isEmpty() || isWatching(sessionId))
         return;
-    Record record { userId, sessionId, questionId, server, {} };
+    Record record { userId, sessionId, questionId, server, {}, name };
     if (withGatewaySession) {
         GatewayPort &gateway = GatewayPort::current();
         const int kept = gateway.sessionLeave();
@@ -148,9 +151,8 @@ void KeptStationVotes::leave(const EndSession &endSession, const QString &userId
             qUtf8Printable(sessionId), qUtf8Printable(error));
         if (!record.batches.isEmpty()) {
             m_notWritten.append(sessionId);
-            int votes = 0;
-            for (const QJsonValue &batch : std::as_const(record.batches))
-                votes += batch.toObject().value(QStringLiteral("votes")).toInt();
+            // The gateway's count of what it keeps for the session, not one made here.
+            const int votes = GatewayPort::current().keptVotes(sessionId);
             // Told from the main loop: the caller (a window that a reconnect may close) goes on undisturbed.
             MainQueue::async(this, [votes, error] {
                 Alert alert;
@@ -274,6 +276,8 @@ void KeptStationVotes::check()
             continue;
         // The votes are through (stored, or refused and logged): the service may end the session now, and
         // its open question with it; ending it earlier would make it refuse them as late.
+        if (!found->record.batches.isEmpty())
+            tellNotStored(found->record);
         found->ending = true;
         qCInfo(lcKeptStationVotes, "Ending the left session %s on the service", qUtf8Printable(sessionId));
         const QPointer<KeptStationVotes> self(this);
@@ -286,6 +290,20 @@ void KeptStationVotes::check()
     }
     if (m_watched.isEmpty())
         m_timer.stop();
+}
+
+void KeptStationVotes::tellNotStored(const Record &record)
+{
+    const QString about = record.name.isEmpty()
+        ? QCoreApplication::translate("KeptStationVotes", kLeftSessionWithoutNameAbout)
+        : QCoreApplication::translate("KeptStationVotes", kLeftSessionAbout).arg(record.name);
+    qCInfo(lcKeptStationVotes, "The kept votes of the left session %s are through",
+        qUtf8Printable(record.sessionId));
+    // From the main loop, through the one place that tells what the gateway's ledger holds: the check goes
+    // on undisturbed by the alert.
+    const QString sessionId = record.sessionId;
+    MainQueue::async(
+        this, [sessionId, about] { StationVotes::tellNotCounted(sessionId, std::nullopt, about); });
 }
 
 bool KeptStationVotes::isRefusedForGood(const VantryError &error)

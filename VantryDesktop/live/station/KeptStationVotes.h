@@ -33,6 +33,8 @@ public:
         QString server; // where the station's votes went ("host:port")
         // The gateway's kept batches: {"sessionId", "server", "batchId", "votes", "body"}.
         QJsonArray batches;
+        // What the instructor knows the session by (its course's name); may be empty.
+        QString name = QString();
     };
 
     // Ends a session of the user's on the service; done gets the error, none when it ended.
@@ -58,9 +60,11 @@ public:
     // plug state now: a station pulled out leaves its votes with the gateway), that session is ended keeping
     // the votes the service has not answered (they go on from the gateway); the session is written down and
     // ended on the service once nothing of it is left to send. Nothing is sent for a session left twice. A
-    // record that cannot be written is told to the instructor (from the main loop).
+    // record that cannot be written is told to the instructor (from the main loop). Votes the service did
+    // not store are told once their batches are through, under the session's name.
     void leave(const EndSession &endSession, const QString &userId, const QString &sessionId,
-        const QString &questionId, const QString &server, bool withGatewaySession);
+        const QString &questionId, const QString &server, bool withGatewaySession,
+        const QString &name = QString());
     // Kept votes of left sessions whose record could not be written: they live in this process only.
     int votesHeldInMemoryOnly() const;
     // The program is about to quit: while votes are held in memory only, the instructor is told so and may
@@ -95,6 +99,9 @@ public:
     inline static constexpr char kQuitInformative[]
         = "They are kept in memory only and are sent when the service answers again. If you quit now, they "
           "are lost.";
+    // Says whose votes were not counted: "They were cast for the session of Biology 101 you left."
+    inline static constexpr char kLeftSessionAbout[] = "the session of %1 you left";
+    inline static constexpr char kLeftSessionWithoutNameAbout[] = "a session you left";
     inline static constexpr char kWaitButton[] = "Wait";
     inline static constexpr char kQuitAnywayButton[] = "Quit Anyway";
 
@@ -113,6 +120,8 @@ private:
 
     void watch(const Record &record, const EndSession &endSession);
     void check();
+    // The votes of a left session whose batches are through that the service did not store, told once.
+    void tellNotStored(const Record &record);
     void ended(const QString &sessionId, const VantryError &error);
     static bool isRefusedForGood(const VantryError &error);
 

@@ -4,6 +4,7 @@
 #include "gateway/GatewayPort.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcStationVotes, "kelo.station.votes")
 
@@ -19,73 +21,61 @@ namespace StationVotes {
 namespace {
 
     constexpr std::chrono::milliseconds kPollInterval { 50 };
-
-    // How many of the gateway's not-stored votes, and of those that may not be stored, the instructor has
-    // been told of. Both of the gateway's counts only grow, and each vote joins one of them once.
-    long g_toldNotCounted = 0;
-    long g_toldMaybeNotCounted = 0;
     constexpr std::chrono::milliseconds kFollowInterval { 200 };
 
-    // Tells what the gateway's counts gained since the last time; the number told.
-    int tellWhatIsKnown()
-    {
-        GatewayPort &gateway = GatewayPort::current();
-        const long notStored = gateway.votesNotCounted();
-        const long maybe = gateway.votesMaybeNotCounted();
-        const long untold = std::max(0L, notStored - g_toldNotCounted);
-        const long untoldMaybe = std::max(0L, maybe - g_toldMaybeNotCounted);
-        g_toldNotCounted = notStored;
-        g_toldMaybeNotCounted = maybe;
-        if (untold == 0 && untoldMaybe == 0)
-            return 0;
-        qCWarning(lcStationVotes,
-            "%ld votes of the base station were not counted by the service, %ld may not have been", untold,
-            untoldMaybe);
-        AlertPresenter::current().runModal(votesNotCountedAlert(untold, untoldMaybe));
-        return static_cast<int>(untold + untoldMaybe);
-    }
+    // ---- Held votes: the alert whose number follows the gateway ----
 
-    // Follows the votes held at an end until the service answered them (or the gateway gave up on them),
-    // then tells what became of them. One follower at a time; a later end extends its wait.
-    struct Follower {
-        QPointer<QTimer> timer;
-        std::chrono::steady_clock::time_point deadline;
+    // While an alert about held votes is up: its message follows what the gateway holds, and it closes by
+    // itself (its closesWith goes) once nothing is held, or once the given object goes.
+    class HeldVotesAlert : public QObject {
+    public:
+        HeldVotesAlert(Alert &alert, std::function<QString(int)> message, QObject *alsoClosesWith = nullptr)
+            : m_message(std::move(message))
+            , m_subject(new QObject(this))
+            , m_text(new AlertText(alert.messageText, this))
+        {
+            alert.closesWith = m_subject;
+            alert.liveMessageText = m_text;
+            if (alsoClosesWith != nullptr)
+                connect(alsoClosesWith, &QObject::destroyed, this, [this] { close(); });
+            connect(&m_timer, &QTimer::timeout, this, [this] {
+                const int held = heldVotes();
+                if (held == 0) {
+                    m_nothingHeld = true;
+                    close();
+                    return;
+                }
+                m_text->setText(m_message(held));
+            });
+            m_timer.start(kPollInterval);
+        }
+        // Whether it closed because nothing was held any more.
+        bool closedForNothingHeld() const { return m_nothingHeld; }
+
+    private:
+        void close()
+        {
+            m_timer.stop();
+            delete m_subject.data();
+        }
+
+        std::function<QString(int)> m_message;
+        QPointer<QObject> m_subject;
+        AlertText *m_text;
+        QTimer m_timer;
+        bool m_nothingHeld = false;
     };
-    Follower &follower()
-    {
-        static Follower f;
-        return f;
-    }
 
-    void followHeldVotes()
+    // The one question about votes held at an end that is up; the answers of the waits that ran out while
+    // it was up.
+    struct HeldQuestion {
+        bool up = false;
+        std::vector<std::function<void(int answer)>> joined;
+    };
+    HeldQuestion &heldQuestion()
     {
-        GatewayPort &gateway = GatewayPort::current();
-        if (gateway.pendingVotes() + gateway.votesFinishing() == 0 || QCoreApplication::instance() == nullptr)
-            return;
-        Follower &f = follower();
-        f.deadline = std::chrono::steady_clock::now() + kAnswerWait;
-        if (f.timer)
-            return;
-        qCInfo(lcStationVotes, "Following %d votes of the base station to the service's answer",
-            gateway.pendingVotes() + gateway.votesFinishing());
-        auto *timer = new QTimer(QCoreApplication::instance());
-        f.timer = timer;
-        timer->setInterval(kFollowInterval);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-            GatewayPort &port = GatewayPort::current();
-            const int left = port.pendingVotes() + port.votesFinishing();
-            if (left != 0 && std::chrono::steady_clock::now() < follower().deadline)
-                return;
-            if (left != 0)
-                qCWarning(
-                    lcStationVotes, "%d votes of the base station still wait for the service's answer", left);
-            timer->stop();
-            timer->deleteLater();
-            // Another end while the tell is up follows its own votes: this follower is done already.
-            follower().timer = nullptr;
-            tellWhatIsKnown();
-        });
-        timer->start();
+        static HeldQuestion question;
+        return question;
     }
 
     // Polls the gateway until nothing is held or limit has passed, then calls done with what is held.
@@ -113,21 +103,126 @@ namespace {
                 then();
                 return;
             }
-            qCWarning(
-                lcStationVotes, "%d votes of the base station have not reached the service; asking", held);
             const QPointer<QObject> alive(context);
-            const int answer = AlertPresenter::current().runModal(votesHeldAlert(held));
-            if (!alive)
-                return;
-            if (answer == 1 || heldVotes() == 0) {
-                if (answer == 1)
-                    qCWarning(lcStationVotes, "The instructor ends with %d votes of the base station held",
-                        heldVotes());
-                then();
+            const auto answered = [alive, context, limit, then](int answer) {
+                if (!alive)
+                    return;
+                if (answer == 1 || heldVotes() == 0) {
+                    if (answer == 1)
+                        qCWarning(lcStationVotes,
+                            "The instructor ends with %d votes of the base station held", heldVotes());
+                    then();
+                    return;
+                }
+                askWhileHeld(context, limit, then);
+            };
+            HeldQuestion &question = heldQuestion();
+            if (question.up) {
+                // Another end asks the same now: its answer is this one's too.
+                qCInfo(lcStationVotes,
+                    "%d votes of the base station have not reached the service; asked already", held);
+                question.joined.push_back(answered);
                 return;
             }
-            askWhileHeld(context, limit, then);
+            qCWarning(
+                lcStationVotes, "%d votes of the base station have not reached the service; asking", held);
+            question.up = true;
+            Alert alert = votesHeldAlert(held);
+            int answer = 0;
+            {
+                const HeldVotesAlert live(
+                    alert, [](int votes) { return QString::fromLatin1(kVotesHeldMessage).arg(votes); });
+                answer = AlertPresenter::current().runModal(alert);
+            }
+            const std::vector<std::function<void(int)>> joined = std::exchange(question.joined, {});
+            question.up = false;
+            answered(answer);
+            for (const auto &other : joined)
+                other(answer);
         });
+    }
+
+    // ---- Votes not counted: told per question, once their fate is known ----
+
+    struct Tell {
+        QString sessionId;
+        std::optional<QString> questionId;
+        QString about;
+    };
+    struct Tells {
+        QList<Tell> waiting; // in the order of their ends
+        QPointer<QTimer> timer;
+        bool telling = false;
+    };
+    Tells &tells()
+    {
+        static Tells t;
+        return t;
+    }
+
+    bool isHeld(const Tell &tell)
+    {
+        return GatewayPort::current().voteCounts(tell.sessionId, tell.questionId).held > 0;
+    }
+
+    int tellNow(const Tell &tell)
+    {
+        const StationVoteCounts untold
+            = GatewayPort::current().takeVotesNotCounted(tell.sessionId, tell.questionId);
+        if (untold.notCounted == 0 && untold.maybeNotCounted == 0)
+            return 0;
+        const QString which = !tell.questionId ? QStringLiteral("all its questions")
+            : tell.questionId->isEmpty()       ? QStringLiteral("outside a question")
+                                               : QStringLiteral("question ") + *tell.questionId;
+        qCWarning(lcStationVotes,
+            "%d votes of the base station (session %s, %s) were not counted by the service, %d may not have "
+            "been",
+            untold.notCounted, qUtf8Printable(tell.sessionId), qUtf8Printable(which), untold.maybeNotCounted);
+        // Logged only when the program shows no windows (and no one put a presenter of their own in place).
+        if (AlertPresenter::replacement() != nullptr
+            || qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+            AlertPresenter::current().runModal(
+                votesNotCountedAlert(untold.notCounted, untold.maybeNotCounted, tell.about));
+        return untold.notCounted + untold.maybeNotCounted;
+    }
+
+    // Tells, in the order of their ends, each waiting tell whose votes the gateway no longer holds; one alert
+    // at a time. The number told.
+    int tellWhatIsKnown()
+    {
+        Tells &t = tells();
+        if (t.telling)
+            return 0;
+        int told = 0;
+        for (;;) {
+            const auto known = std::find_if(
+                t.waiting.begin(), t.waiting.end(), [](const Tell &tell) { return !isHeld(tell); });
+            if (known == t.waiting.end())
+                break;
+            const Tell tell = *known;
+            t.waiting.erase(known);
+            t.telling = true;
+            told += tellNow(tell);
+            t.telling = false;
+        }
+        if (t.waiting.isEmpty() && t.timer) {
+            t.timer->stop();
+            t.timer->deleteLater();
+            t.timer = nullptr;
+        }
+        return told;
+    }
+
+    void follow()
+    {
+        Tells &t = tells();
+        if (t.timer || t.waiting.isEmpty() || QCoreApplication::instance() == nullptr)
+            return;
+        auto *timer = new QTimer(QCoreApplication::instance());
+        t.timer = timer;
+        timer->setInterval(kFollowInterval);
+        QObject::connect(timer, &QTimer::timeout, timer, [] { tellWhatIsKnown(); });
+        timer->start();
     }
 
 } // namespace
@@ -166,17 +261,28 @@ void afterDeliveredOrAsked(
     askWhileHeld(context, limit, then);
 }
 
-bool isFollowingHeldVotes()
+int waitsOnHeldVotesQuestion()
 {
-    return !follower().timer.isNull();
+    const HeldQuestion &question = heldQuestion();
+    return question.up ? 1 + int(question.joined.size()) : 0;
 }
 
-int tellNotCounted()
+bool isFollowingHeldVotes()
 {
+    return !tells().waiting.isEmpty();
+}
+
+int tellNotCounted(const QString &sessionId, const std::optional<QString> &questionId, const QString &about)
+{
+    const Tell tell { sessionId, questionId, about };
     // Votes still held may yet be stored (a post without its answer yet), or be refused: they are told
     // once the service answered them, never guessed now.
+    if (isHeld(tell))
+        qCInfo(lcStationVotes, "Following %d votes of the base station to the service's answer",
+            GatewayPort::current().voteCounts(sessionId, questionId).held);
+    tells().waiting.append(tell);
     const int told = tellWhatIsKnown();
-    followHeldVotes();
+    follow();
     return told;
 }
 
@@ -190,7 +296,7 @@ Alert votesHeldAlert(int votes)
     return alert;
 }
 
-Alert votesNotCountedAlert(long votes, long maybeNotCounted)
+Alert votesNotCountedAlert(long votes, long maybeNotCounted, const QString &about)
 {
     Alert alert;
     if (votes > 0) {
@@ -204,6 +310,9 @@ Alert votesNotCountedAlert(long votes, long maybeNotCounted)
         alert.messageText = QString::fromLatin1(kVotesMaybeNotCountedMessage).arg(maybeNotCounted);
         alert.informativeText = QString::fromLatin1(kVotesMaybeNotCountedInformative);
     }
+    if (!about.isEmpty())
+        alert.informativeText = QString::fromLatin1(kVotesCastForInformative).arg(about) + QLatin1Char(' ')
+            + alert.informativeText;
     alert.windowLevel = kStatusWindowLevel;
     return alert;
 }
@@ -216,13 +325,17 @@ QString heldVotesMessage(int votes)
               .arg(votes);
 }
 
-bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal)
+bool leaveWithHeldVotes(QObject *closesWith, const std::function<int(const Alert &)> &runModal)
 {
     const int held = heldVotes();
     if (held == 0)
         return true;
-    const bool leave = runModal(leaveWithHeldVotesAlert(held)) == 1;
-    qCInfo(lcStationVotes, "Leaving the session with %d votes of the base station held: %s", held,
+    Alert alert = leaveWithHeldVotesAlert(held);
+    const HeldVotesAlert live(alert, &heldVotesMessage, closesWith);
+    const int answer = runModal(alert);
+    // Nothing held any more: leaving loses nothing, and the instructor's Cancel goes on.
+    const bool leave = answer == 1 || live.closedForNothingHeld();
+    qCInfo(lcStationVotes, "Leaving the session with %d votes of the base station held: %s", heldVotes(),
         leave ? "left" : "kept waiting");
     return leave;
 }

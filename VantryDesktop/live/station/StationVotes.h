@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 struct Alert;
 
@@ -35,9 +36,8 @@ inline constexpr char kVotesNotCountedInformative[]
 inline constexpr char kVotesMaybeNotCountedMessage[] = "%1 clicker votes may not have been counted.";
 inline constexpr char kVotesMaybeNotCountedInformative[]
     = "The service did not answer them before the end: it may have stored them or not.";
-// How long the votes still held at an end are followed to the service's answer before what is known is
-// told: longer than the gateway's last post of them may take.
-inline constexpr std::chrono::milliseconds kAnswerWait { 90000 };
+// Says whose votes a tell counts: "They were cast for question 3."
+inline constexpr char kVotesCastForInformative[] = "They were cast for %1.";
 
 // Votes and answers the station took that the service has not answered yet, as the gateway's vote handler
 // holds them, whatever the station's plug state.
@@ -51,30 +51,38 @@ void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std
 
 // As afterDelivered, for an end the instructor asked for: when limit passes with votes still held, the
 // instructor is asked (kVotesHeldMessage) whether to wait limit longer, again and again, or to end now;
-// then runs once every vote is through or the instructor chose to end now.
+// then runs once every vote is through or the instructor chose to end now. One such question is up at a
+// time: a wait that runs out while it is up (a question's Stop, then End Session) takes its answer. Its
+// number follows what is held, and it closes by itself once nothing is (every wait then goes on).
 void afterDeliveredOrAsked(
     QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
+// How many waits that question answers (0 when it is not up).
+int waitsOnHeldVotesQuestion();
 
-// After a question, a quiz or the session ended (or the instructor left it): tells the instructor, in one
-// alert, how many votes the service did not store that no earlier call told of (refused, set aside, given
-// up) and how many may not have been stored (given up after a post without an answer). Votes still held
-// are not told yet: they are followed (up to kAnswerWait, from the main loop) until the service answered
-// them or the gateway gave up on them, and then told the same way. Returns the number told now.
-int tellNotCounted();
+// After a question, a quiz or the session ended: tells the instructor, in one alert, how many of its votes
+// (the session's, of one question, or of all its questions for none; "" for those taken outside a
+// question, a quiz's answers) the service did not store and how many it may not have stored, from the
+// gateway's ledger, once their fate is known: while the gateway holds some of them, they are followed
+// (from the main loop) and told once it holds none. Each vote is told once, under its own question; about
+// names them in the alert ("question 3"). Returns the number told now.
+int tellNotCounted(
+    const QString &sessionId, const std::optional<QString> &questionId, const QString &about = QString());
 // Whether votes held at an end are still being followed to the service's answer.
 bool isFollowingHeldVotes();
 
 // Leaving a session whose station still holds votes for the service (the reconnect panel's Cancel): the
 // instructor is told how many and may keep waiting. True to leave: at once when none is held (or there is
-// no station), else when the alert, run by runModal, is answered with its second button.
+// no station), when the alert, run by runModal, is answered with its second button, or when it closed by
+// itself because nothing was held any more; false when it closed because closesWith went (the session
+// came back) or Keep Waiting. The alert's number follows what is held.
 inline constexpr char kKeepWaitingButtonTitle[] = "Keep Waiting";
 inline constexpr char kLeaveAnywayButtonTitle[] = "Leave Anyway";
 QString heldVotesMessage(int votes);
-bool leaveWithHeldVotes(const std::function<int(const Alert &)> &runModal);
+bool leaveWithHeldVotes(QObject *closesWith, const std::function<int(const Alert &)> &runModal);
 
 // The alerts the functions above show, for that many votes.
 Alert votesHeldAlert(int votes);
-Alert votesNotCountedAlert(long votes, long maybeNotCounted = 0);
+Alert votesNotCountedAlert(long votes, long maybeNotCounted = 0, const QString &about = QString());
 Alert leaveWithHeldVotesAlert(int votes);
 
 } // namespace StationVotes

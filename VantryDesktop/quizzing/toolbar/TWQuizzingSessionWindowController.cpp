@@ -589,12 +589,9 @@ void TWQuizzingSessionWindowController::showReconnectPanel()
     }
     // Giving up with the station's answers still held loses them: the instructor is told first.
     panel->setCancelConfirmation([panel] {
-        return StationVotes::leaveWithHeldVotes([panel](const Alert &alert) {
-            // The session coming back closes the question: there is nothing to leave then.
-            Alert question = alert;
-            question.closesWith = panel->cancelQuestion();
-            return AlertPresenter::current().runModal(question);
-        });
+        // The session coming back closes the question: there is nothing to leave then.
+        return StationVotes::leaveWithHeldVotes(panel->cancelQuestion(),
+            [](const Alert &alert) { return AlertPresenter::current().runModal(alert); });
     });
     connect(panel, &TWReconnectSessionWindowController::panelWillClose, this, [this, panel] {
         if (panel->canceled())
@@ -1213,7 +1210,7 @@ void TWQuizzingSessionWindowController::requestSessionEnd()
             }
             // Before the station's session stops: the answers it still holds are not counted, and are told.
             const QPointer<TWQuizzingSessionWindowController> alive(this);
-            StationVotes::tellNotCounted();
+            StationVotes::tellNotCounted(sessionId.description(), std::nullopt);
             if (!alive || !m_panel || m_isCleanedUp)
                 return;
             if (m_model)

@@ -310,7 +310,10 @@ void TWStartQuizWindowController::endSessionPressed()
               m_model->setIsStartQuizButtonEnabled(false);
               m_model->setIsQuizComplete(true);
               GatewayPort::current().quizStop();
-              StationVotes::tellNotCounted();
+              // The quiz's answers are the station's answers outside a question.
+              if (const std::optional<VantryID> sessionId = m_model->sessionId())
+                  StationVotes::tellNotCounted(sessionId->description(), QString(u""_s),
+                      QCoreApplication::translate("StationVotes", "the quiz"));
           });
     // The station stops taking answers at the press, and what it took reaches the service while the quiz
     // still runs there: the service refuses answers to an ended quiz.

@@ -27,6 +27,7 @@
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSocketApi.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -338,14 +339,20 @@ void TWPollWindowController::endedQuestion(const VantryError &error, const QStri
         return;
     }
     m_stoppedDuringOutage = false;
+    const KeloQuestionV5Ptr ended = m_model->currentPollingQuestion();
     resizeWindowToWidth(kPollWindowIdleWidth);
     // Again after the last display update of the question: the station shows its closing line.
     if (gateway.isMoviraGatewayConnected())
         gateway.pollStop();
     m_model->setPollingActive(false);
     m_model->setCurrentPollingQuestion(nullptr);
-    // The question has ended on the service: what it did not store of the station's votes is told now.
-    StationVotes::tellNotCounted();
+    // The question has ended on the service: what it did not store of the question's votes is told now, or
+    // once the gateway holds none of them.
+    if (ended)
+        StationVotes::tellNotCounted(sessionId, idText(ended->identifier()),
+            ended->questionNumber() > 0
+                ? QCoreApplication::translate("StationVotes", "question %1").arg(ended->questionNumber())
+                : QString());
 }
 
 void TWPollWindowController::hotkeyPressed()

@@ -42,6 +42,7 @@
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
+#include "records/KeloCourse.h"
 #include "records/KeloScoreSettings.h"
 #include "service/RestResult.h"
 
@@ -738,7 +739,8 @@ void TWMasterToolbarWindowController::disconnectAfterEnd()
     // Before the station's session stops: the votes it still holds are not counted, and are told.
     ++m_modalAlerts;
     const QPointer<TWMasterToolbarWindowController> alive(this);
-    StationVotes::tellNotCounted();
+    if (m_socket)
+        StationVotes::tellNotCounted(m_socket->sessionId().description(), std::nullopt);
     if (!alive)
         return;
     m_modalAlerts = std::max(0, m_modalAlerts - 1);
@@ -1146,12 +1148,10 @@ void TWMasterToolbarWindowController::socketStartedReconnecting()
         [this, panel] { reconnectPanelWillClose(panel); });
     // Giving up with the station's votes still held loses them: the instructor is told first.
     panel->setCancelConfirmation([this, panel] {
-        return m_isFailing || StationVotes::leaveWithHeldVotes([this, panel](const Alert &alert) {
-            // The session coming back closes the question: there is nothing to leave then.
-            Alert question = alert;
-            question.closesWith = panel->cancelQuestion();
-            return runModalAlert(question);
-        });
+        // The session coming back closes the question: there is nothing to leave then.
+        return m_isFailing
+            || StationVotes::leaveWithHeldVotes(
+                panel->cancelQuestion(), [this](const Alert &alert) { return runModalAlert(alert); });
     });
     m_pollingController->setServiceUnreachable(true);
     if (m_pollingController->isStopWaitingForService())
@@ -1283,7 +1283,10 @@ void TWMasterToolbarWindowController::keepWhatIsLeft()
         KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(),
         open && open->identifier() ? open->identifier()->description() : QString(),
         gatewayServerFromServerString(m_resolver.currentServerString()),
-        std::exchange(m_isGatewaySessionStarted, false) || GatewayPort::current().isMoviraGatewayConnected());
+        std::exchange(m_isGatewaySessionStarted, false) || GatewayPort::current().isMoviraGatewayConnected(),
+        m_model->currentCourseMap()
+            ? m_model->currentCourseMap()->value(QString::fromLatin1(COURSE_NAME_KEY)).toString()
+            : QString());
 }
 
 void TWMasterToolbarWindowController::cancelReconnect()

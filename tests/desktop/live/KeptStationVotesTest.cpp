@@ -2,6 +2,7 @@
 // start for the same user and server only (a damaged file or another user's is left where it is), and ended
 // on the service only once their votes are through, again after a failed end, and once.
 #include "live/station/KeptStationVotes.h"
+#include "live/station/StationVotes.h"
 
 #include "FakeService.h"
 #include "core/PrivateFiles.h"
@@ -184,6 +185,39 @@ TEST_F(KeptStationVotesTest, ARecordThatCannotBeWrittenIsToldAndQuittingAsksWhil
     EXPECT_TRUE(kept.confirmQuit());
     EXPECT_EQ(alerts.alerts().size(), 3);
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+}
+
+// The votes of a left session that the service refused (its kept batches, posted after the leave or at the
+// next start) are told once the batches are through, naming the session, and once: no later end tells them.
+TEST_F(KeptStationVotesTest, ALeftSessionsRefusedVotesAreToldNamingTheSession)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> alertsInPlace(&alerts);
+    KeptStationVotes kept(folder());
+    m_gateway.setPendingVotes(5);
+    m_gateway.setKeptBatches(kSession,
+        QJsonDocument(QJsonArray { batch(kSession, QStringLiteral("p-1"), 5, QStringLiteral("{}")) })
+            .toJson());
+    m_gateway.setKeptVotes(kSession, 5);
+    kept.leave(endSession(), kUser, kSession, QStringLiteral("Q"), QStringLiteral("127.0.0.1:8080"), true,
+        QStringLiteral("Biology 101"));
+    QFile file(kept.pathOf(kSession));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto record = KeptStationVotes::fromBytes(file.readAll());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name, QStringLiteral("Biology 101"));
+
+    // The service refuses two of them (the question ended meanwhile) and stores the rest.
+    m_gateway.setVoteCounts(kSession, QStringLiteral("Q"), { 0, 0, 2, 0 });
+    m_gateway.setKeptVotes(kSession, 0);
+    ASSERT_TRUE(waitUntil([&] { return alerts.alerts().size() == 1; }, 30s));
+    EXPECT_EQ(alerts.alerts().first().messageText, QStringLiteral("2 clicker votes were not counted."));
+    EXPECT_TRUE(alerts.alerts().first().informativeText.startsWith(
+        QStringLiteral("They were cast for the session of Biology 101 you left.")))
+        << qPrintable(alerts.alerts().first().informativeText);
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+    EXPECT_EQ(StationVotes::tellNotCounted(kSession, std::nullopt), 0) << "told once";
+    EXPECT_EQ(alerts.alerts().size(), 1);
 }
 
 TEST_F(KeptStationVotesTest, TheNextStartSendsTheSignedInUsersSessionsAndLeavesTheOthersWhereTheyAre)

@@ -1,6 +1,7 @@
 // The station's votes at the end of a question, a quiz or the session: the instructor is asked when the wait
-// runs out with votes held, and told how many the service did not store (held, refused or set aside), each
-// once; the program's quitting asks no one.
+// runs out with votes held (one question at a time, its number following what is held, closing by itself once
+// nothing is), and told how many of the question's votes the service did not store (refused, set aside or
+// given up), each once and under its own question; the program's quitting asks no one.
 #include "live/station/StationVotes.h"
 #include "live/station/StationVotesWatch.h"
 
@@ -8,15 +9,51 @@
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/ScriptedAlertPresenter.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr std::chrono::milliseconds kWait { 100 };
+
+// Runs each alert as a window does, in a loop of its own until it is answered or closes by itself (its
+// closesWith goes); whileShown runs inside that loop.
+class LiveAlerts : public AlertPresenter {
+public:
+    std::function<void(const Alert &)> whileShown;
+    QList<Alert> shown;
+
+    int runModal(const Alert &alert) override
+    {
+        shown.append(alert);
+        QEventLoop loop;
+        bool closedByItself = false;
+        if (alert.closesWith)
+            QObject::connect(alert.closesWith.data(), &QObject::destroyed, &loop, [&] {
+                closedByItself = true;
+                loop.quit();
+            });
+        int answer = -1;
+        QTimer::singleShot(0, &loop, [&] {
+            if (whileShown)
+                whileShown(alert);
+            if (!closedByItself)
+                answer = m_answers.isEmpty() ? 0 : m_answers.takeFirst();
+            loop.quit();
+        });
+        loop.exec();
+        return answer >= 0 ? answer : cancelAnswer(alert);
+    }
+    void answerWith(int button) { m_answers.append(button); }
+
+private:
+    QList<int> m_answers;
+};
 
 // Answers from a script, and lets the gateway move on while an alert is up.
 class Alerts : public ScriptedAlertPresenter {
@@ -36,8 +73,6 @@ protected:
     {
         m_gateway.setIsMoviraGatewayConnected(true);
         GatewayPort::setCurrent(&m_gateway);
-        // Whatever an earlier test left untold is told now, to no one that checks.
-        StationVotes::tellNotCounted();
         m_alerts.whileShown = nullptr;
         m_baseline = m_alerts.alerts().size();
     }
@@ -49,6 +84,13 @@ protected:
     }
 
     QList<Alert> newAlerts() const { return m_alerts.alerts().mid(m_baseline); }
+    // The ledger's counts of the session's question: held, not counted, maybe not counted.
+    void ledger(const QString &questionId, int held, int notCounted = 0, int maybeNotCounted = 0)
+    {
+        m_gateway.setVoteCounts(kSession, questionId, { held, 0, notCounted, maybeNotCounted });
+    }
+
+    const QString kSession = QStringLiteral("S");
 
     FakeGatewayPort m_gateway;
     Alerts m_alerts;
@@ -141,7 +183,7 @@ TEST_F(StationVotesTest, HeldVotesAreTheGatewaysWhateverTheStationsPlugState)
         newAlerts().last().messageText, QStringLiteral("2 clicker votes have not reached the service yet."));
 
     m_alerts.answerWith(0);
-    EXPECT_FALSE(StationVotes::leaveWithHeldVotes([this](const Alert &alert) {
+    EXPECT_FALSE(StationVotes::leaveWithHeldVotes(nullptr, [this](const Alert &alert) {
         return m_alerts.runModal(alert);
     })) << "Keep Waiting";
     ASSERT_EQ(newAlerts().size(), 2);
@@ -156,29 +198,42 @@ TEST_F(StationVotesTest, HeldVotesAreTheGatewaysWhateverTheStationsPlugState)
     m_gateway.setPendingVotes(0);
 }
 
-// Each vote the service did not store is told once: votes held at an End Now are not guessed at, but told
-// once the gateway gave them up (and counts them), and as many refused later are told again.
-TEST_F(StationVotesTest, VotesGivenUpAtAnEndAreToldOnceAndLaterRefusalsToo)
+// Each end tells its own votes, from the gateway's ledger, once their fate is known: votes of a question
+// still held at its end are followed and told later as that question's, never under the next question's end,
+// and the session's end tells nothing told already.
+TEST_F(StationVotesTest, EachEndTellsTheVotesOfItsOwnQuestionOnceTheirFateIsKnown)
 {
-    const int earlier = m_gateway.votesNotCounted();
-    m_gateway.setPendingVotes(3);
-    EXPECT_EQ(StationVotes::tellNotCounted(), 0) << "held: they may still be stored";
+    ledger(u"Q1"_s, 3);
+    EXPECT_EQ(StationVotes::tellNotCounted(kSession, u"Q1"_s, u"question 1"_s), 0)
+        << "held: they may be stored";
     EXPECT_TRUE(newAlerts().isEmpty());
     EXPECT_TRUE(StationVotes::isFollowingHeldVotes());
-    // The session's stop gives them up: the gateway counts them as not stored.
-    m_gateway.setPendingVotes(0);
-    m_gateway.setVotesNotCounted(earlier + 3);
-    ASSERT_TRUE(waitUntil([] { return !StationVotes::isFollowingHeldVotes(); }));
-    ASSERT_EQ(newAlerts().size(), 1);
-    EXPECT_EQ(newAlerts().last().messageText, QStringLiteral("3 clicker votes were not counted."));
 
-    // Three more refused later (a left session's kept batches, say): told too.
-    m_gateway.setVotesNotCounted(earlier + 6);
-    EXPECT_EQ(StationVotes::tellNotCounted(), 3);
-    ASSERT_EQ(newAlerts().size(), 2);
-    EXPECT_EQ(newAlerts().last().messageText, QStringLiteral("3 clicker votes were not counted."));
-    EXPECT_EQ(StationVotes::tellNotCounted(), 0);
+    // The next question loses two of its own, told at its end under it alone.
+    ledger(u"Q2"_s, 0, 2);
+    EXPECT_EQ(StationVotes::tellNotCounted(kSession, u"Q2"_s, u"question 2"_s), 2);
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_EQ(newAlerts().last().messageText, u"2 clicker votes were not counted."_s);
+    EXPECT_TRUE(newAlerts().last().informativeText.startsWith(u"They were cast for question 2."_s))
+        << qPrintable(newAlerts().last().informativeText);
+
+    // The first question's votes are refused later: told as its own, all three, once.
+    ledger(u"Q1"_s, 0, 3);
+    ASSERT_TRUE(waitUntil([&] { return newAlerts().size() == 2; }));
+    EXPECT_EQ(newAlerts().last().messageText, u"3 clicker votes were not counted."_s);
+    EXPECT_TRUE(newAlerts().last().informativeText.startsWith(u"They were cast for question 1."_s));
+    ASSERT_TRUE(waitUntil([] { return !StationVotes::isFollowingHeldVotes(); }));
+
+    EXPECT_EQ(StationVotes::tellNotCounted(kSession, std::nullopt), 0) << "the session's end: told already";
+    EXPECT_EQ(StationVotes::tellNotCounted(u"other"_s, std::nullopt), 0);
     EXPECT_EQ(newAlerts().size(), 2);
+
+    // More refused later (a kept batch of the question): the session's end tells them, once.
+    ledger(u"Q2"_s, 0, 6);
+    EXPECT_EQ(StationVotes::tellNotCounted(kSession, std::nullopt), 4);
+    ASSERT_EQ(newAlerts().size(), 3);
+    EXPECT_EQ(newAlerts().last().messageText, u"4 clicker votes were not counted."_s);
+    EXPECT_EQ(StationVotes::tellNotCounted(kSession, std::nullopt), 0);
 }
 
 // Votes whose posts are still in progress at the end are followed to the service's answer: stored late, they
@@ -193,25 +248,19 @@ TEST_F(StationVotesTest, VotesInAPostAtTheEndAreFollowedToTheirAnswer)
     };
     const Case cases[] = {
         { "stored, answered late", 0, 0, QString() },
-        { "no answer before the gateway gave up", 0, 4,
-            QStringLiteral("4 clicker votes may not have been counted.") },
-        { "refused", 4, 0, QStringLiteral("4 clicker votes were not counted.") },
+        { "no answer before the gateway gave up", 0, 4, u"4 clicker votes may not have been counted."_s },
+        { "refused", 4, 0, u"4 clicker votes were not counted."_s },
     };
+    int question = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const QString id = u"Q"_s + QString::number(++question);
         const qsizetype before = m_alerts.alerts().size();
-        const int notCounted = m_gateway.votesNotCounted();
-        const int maybe = m_gateway.votesMaybeNotCounted();
-        m_gateway.setPendingVotes(4);
-        EXPECT_EQ(StationVotes::tellNotCounted(), 0);
-        // The session stops: its last posts finish.
-        m_gateway.setPendingVotes(0);
-        m_gateway.setVotesFinishing(4);
+        ledger(id, 4);
+        EXPECT_EQ(StationVotes::tellNotCounted(kSession, id), 0);
         waitUntil([] { return false; }, 3 * kWait);
         EXPECT_TRUE(StationVotes::isFollowingHeldVotes());
-        m_gateway.setVotesNotCounted(notCounted + c.notCounted);
-        m_gateway.setVotesMaybeNotCounted(maybe + c.maybeNotCounted);
-        m_gateway.setVotesFinishing(0);
+        ledger(id, 0, c.notCounted, c.maybeNotCounted);
         ASSERT_TRUE(waitUntil([] { return !StationVotes::isFollowingHeldVotes(); }));
         const QList<Alert> alerts = m_alerts.alerts().mid(before);
         if (c.told.isEmpty()) {
@@ -223,28 +272,101 @@ TEST_F(StationVotesTest, VotesInAPostAtTheEndAreFollowedToTheirAnswer)
     }
 }
 
-// Another end comes while the tell of an earlier one is shown (a question stopped from the remote, say): the
-// votes it holds are followed too, and told once the service refused them.
-TEST_F(StationVotesTest, VotesHeldAtAnEndWhileAnEarlierTellIsShownAreFollowedToo)
+// Another end comes while the tell of an earlier one is shown (a question stopped from the remote, say): its
+// votes are followed too, and told after it, in an alert of their own.
+TEST_F(StationVotesTest, AnEndWhileAnEarlierTellIsShownIsToldAfterIt)
 {
-    const int notCounted = m_gateway.votesNotCounted();
-    m_gateway.setPendingVotes(2);
-    EXPECT_EQ(StationVotes::tellNotCounted(), 0);
+    ledger(u"Q1"_s, 0, 2);
     bool endedWhileShown = false;
     m_alerts.whileShown = [&] {
         if (std::exchange(endedWhileShown, true))
             return;
-        m_gateway.setPendingVotes(3);
-        EXPECT_EQ(StationVotes::tellNotCounted(), 0);
+        ledger(u"Q2"_s, 0, 3);
+        EXPECT_EQ(StationVotes::tellNotCounted(kSession, u"Q2"_s), 0) << "one alert at a time";
     };
-    m_gateway.setPendingVotes(0);
-    m_gateway.setVotesNotCounted(notCounted + 2);
-    ASSERT_TRUE(waitUntil([&] { return endedWhileShown; }));
-    ASSERT_EQ(newAlerts().size(), 1);
-    EXPECT_EQ(newAlerts().first().messageText, QStringLiteral("2 clicker votes were not counted."));
-
-    m_gateway.setPendingVotes(0);
-    m_gateway.setVotesNotCounted(notCounted + 5);
+    StationVotes::tellNotCounted(kSession, u"Q1"_s);
+    ASSERT_TRUE(endedWhileShown);
     ASSERT_TRUE(waitUntil([&] { return newAlerts().size() == 2; }));
-    EXPECT_EQ(newAlerts().last().messageText, QStringLiteral("3 clicker votes were not counted."));
+    EXPECT_EQ(newAlerts().first().messageText, u"2 clicker votes were not counted."_s);
+    EXPECT_EQ(newAlerts().last().messageText, u"3 clicker votes were not counted."_s);
+}
+
+// Stop, then End Session while the service does not answer: the second wait to run out takes the answer of
+// the question already up, whose number follows what is held, and which closes by itself once the votes are
+// through; both ends then go on, once each.
+TEST_F(StationVotesTest, WaitsThatRunOutTogetherShareOneQuestionThatClosesWhenTheVotesLand)
+{
+    LiveAlerts live;
+    ScopedCurrent<AlertPresenter> liveInPlace(&live);
+    m_gateway.setPendingVotes(336);
+    QObject pollWindow;
+    QObject toolbar;
+    int stopped = 0;
+    int ended = 0;
+    live.whileShown = [&](const Alert &alert) {
+        StationVotes::afterDeliveredOrAsked(&toolbar, kWait, [&] { ++ended; });
+        ASSERT_TRUE(waitUntil([] { return StationVotes::waitsOnHeldVotesQuestion() == 2; }));
+        ASSERT_FALSE(alert.liveMessageText.isNull());
+        m_gateway.setPendingVotes(470);
+        ASSERT_TRUE(waitUntil([&] {
+            return alert.liveMessageText->text() == u"470 clicker votes have not reached the service yet."_s;
+        }));
+        m_gateway.setPendingVotes(0);
+        ASSERT_TRUE(waitUntil([&] { return alert.closesWith.isNull(); }));
+    };
+    StationVotes::afterDeliveredOrAsked(&pollWindow, kWait, [&] { ++stopped; });
+    ASSERT_TRUE(waitUntil([&] { return stopped == 1 && ended == 1; }));
+    waitUntil([] { return false; }, 3 * kWait);
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(live.shown.size(), 1);
+    EXPECT_EQ(live.shown.first().messageText, u"336 clicker votes have not reached the service yet."_s);
+    EXPECT_EQ(StationVotes::waitsOnHeldVotesQuestion(), 0);
+
+    // End Now answers every wait at once.
+    live.whileShown = [&](const Alert &) {
+        StationVotes::afterDeliveredOrAsked(&toolbar, kWait, [&] { ++ended; });
+        ASSERT_TRUE(waitUntil([] { return StationVotes::waitsOnHeldVotesQuestion() == 2; }));
+    };
+    live.answerWith(1);
+    m_gateway.setPendingVotes(5);
+    StationVotes::afterDeliveredOrAsked(&pollWindow, kWait, [&] { ++stopped; });
+    ASSERT_TRUE(waitUntil([&] { return stopped == 2 && ended == 2; }));
+    EXPECT_EQ(live.shown.size(), 2);
+    m_gateway.setPendingVotes(0);
+}
+
+// The leave alert's number follows what the station still holds while it is up; once nothing is held it
+// closes by itself and the instructor's Cancel goes on (nothing is lost), while the session coming back
+// closes it without leaving.
+TEST_F(StationVotesTest, TheLeaveAlertFollowsTheHeldVotesAndClosesWhenNoneAreLeft)
+{
+    LiveAlerts live;
+    ScopedCurrent<AlertPresenter> liveInPlace(&live);
+    const auto leave = [&](QObject *cancelQuestion) {
+        return StationVotes::leaveWithHeldVotes(
+            cancelQuestion, [&](const Alert &alert) { return live.runModal(alert); });
+    };
+    m_gateway.setPendingVotes(575);
+    auto question = std::make_unique<QObject>();
+    live.whileShown = [&](const Alert &alert) {
+        ASSERT_FALSE(alert.liveMessageText.isNull());
+        m_gateway.setPendingVotes(740);
+        ASSERT_TRUE(waitUntil([&] {
+            return alert.liveMessageText->text() == u"740 clicker votes are still waiting for the service."_s;
+        }));
+        m_gateway.setPendingVotes(0);
+        ASSERT_TRUE(waitUntil([&] { return alert.closesWith.isNull(); }));
+    };
+    EXPECT_TRUE(leave(question.get())) << "nothing held: the Cancel goes on";
+    ASSERT_EQ(live.shown.size(), 1);
+    EXPECT_EQ(live.shown.first().messageText, u"575 clicker votes are still waiting for the service."_s);
+
+    m_gateway.setPendingVotes(12);
+    live.whileShown = [&](const Alert &alert) {
+        question.reset();
+        ASSERT_TRUE(waitUntil([&] { return alert.closesWith.isNull(); }));
+    };
+    EXPECT_FALSE(leave(question.get())) << "the session came back";
+    m_gateway.setPendingVotes(0);
 }

@@ -634,6 +634,42 @@ TEST_F(FakeGatewaySessionTest, AReconnectLoadsTheParticipantsAndAnswersTheServic
     EXPECT_EQ(session->attendees().size(), 2);
 }
 
+// A target question's answers are points, counted in no bucket: the reload after a reconnect finds no bucket
+// for it, and the poll window keeps the count the pushes gave it.
+TEST_F(FakeGatewaySessionTest, AReloadKeepsATargetQuestionsCount)
+{
+    TWMasterToolbarWindowController &controller = open();
+    TWPollViewModel *pollModel = controller.pollingController()->model();
+    controller.pollingController()->setScreenshotProvider([](QScreen *) { return QByteArray(); });
+    service().scriptSocket(u"PUT"_s, u"question/*"_s,
+        FakeSocketReply::withStatus(201,
+            json(uR"({"id":"%1","sessionId":"%2","questionType":5,"questionNumber":1})"_s.arg(
+                kQuestionId, sessionText()))));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+    ASSERT_TRUE(waitUntil([&] { return pollModel->pollingActive(); }));
+    push(u"answer"_s,
+        uR"({"questionId":"%1","count":4,"userAnswers":[{"userId":"%2"}]})"_s.arg(kQuestionId, kAdaId));
+    ASSERT_TRUE(waitUntil([&] { return pollModel->voteCount() == 4; }));
+
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+        FakeReply::json(200,
+            json(uR"({"session":{"id":"%1"},"participants":[{"userId":"%2","name":"Ada","connected":true}],)"
+                 uR"("questions":[{"id":"%3","sessionId":"%1","questionType":5,"questionNumber":1}]})"_s.arg(
+                     sessionText(), kAdaId, kQuestionId))));
+    const auto sessionLoads = [&] {
+        const QList<RecordedRequest> requests = service().requests();
+        return std::count_if(requests.cbegin(), requests.cend(), [](const RecordedRequest &request) {
+            return request.method == u"GET"_s && request.path.startsWith(u"/vantry/v2/session/info/"_s);
+        });
+    };
+    ASSERT_GE(service().dropSocketConnections(), 1);
+    ASSERT_TRUE(waitUntil([&] { return sessionLoads() == 1; }));
+    // The reload's participants are taken in the same turn as the open question's count.
+    ASSERT_TRUE(waitUntil([&] { return m_attendees.joined.size() == 1; }));
+    EXPECT_TRUE(pollModel->pollingActive());
+    EXPECT_EQ(pollModel->voteCount(), 4);
+}
+
 // The service's answer to the reload after a reconnect may be older than an answer pushed while it ran: no
 // bucket goes back below what the newer push counted.
 TEST_F(FakeGatewaySessionTest, AReloadOlderThanAPushLowersNoCount)

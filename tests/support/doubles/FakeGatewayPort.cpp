@@ -61,19 +61,33 @@ bool FakeGatewayPort::votesDelayed()
     return m_votesDelayed;
 }
 
-int FakeGatewayPort::votesNotCounted()
+StationVoteCounts FakeGatewayPort::voteCounts(
+    const QString &sessionId, const std::optional<QString> &questionId)
 {
-    return m_votesNotCounted;
+    StationVoteCounts sum;
+    for (auto it = m_ledger.cbegin(); it != m_ledger.cend(); ++it) {
+        if (it.key().first != sessionId || (questionId && it.key().second != *questionId))
+            continue;
+        sum.held += it->counts.held;
+        sum.kept += it->counts.kept;
+        sum.notCounted += it->counts.notCounted;
+        sum.maybeNotCounted += it->counts.maybeNotCounted;
+    }
+    return sum;
 }
 
-int FakeGatewayPort::votesMaybeNotCounted()
+StationVoteCounts FakeGatewayPort::takeVotesNotCounted(
+    const QString &sessionId, const std::optional<QString> &questionId)
 {
-    return m_votesMaybeNotCounted;
-}
-
-int FakeGatewayPort::votesFinishing()
-{
-    return m_votesFinishing;
+    StationVoteCounts untold;
+    for (auto it = m_ledger.begin(); it != m_ledger.end(); ++it) {
+        if (it.key().first != sessionId || (questionId && it.key().second != *questionId))
+            continue;
+        untold.notCounted += it->counts.notCounted - std::exchange(it->toldNotCounted, it->counts.notCounted);
+        untold.maybeNotCounted += it->counts.maybeNotCounted
+            - std::exchange(it->toldMaybeNotCounted, it->counts.maybeNotCounted);
+    }
+    return untold;
 }
 
 int FakeGatewayPort::sessionLeave()

@@ -5,6 +5,7 @@
 #include "gateway/GatewayPort.h"
 
 #include <QHash>
+#include <QMap>
 #include <QStringList>
 
 class FakeGatewayPort : public GatewayPort {
@@ -18,9 +19,12 @@ public:
     // What pendingVotes() and votesDelayed() answer (not recorded as calls: they are polled).
     void setPendingVotes(int votes) { m_pendingVotes = votes; }
     void setVotesDelayed(bool delayed) { m_votesDelayed = delayed; }
-    void setVotesNotCounted(int votes) { m_votesNotCounted = votes; }
-    void setVotesMaybeNotCounted(int votes) { m_votesMaybeNotCounted = votes; }
-    void setVotesFinishing(int votes) { m_votesFinishing = votes; }
+    // The ledger's counts of a session's question ("" for none) that voteCounts() and takeVotesNotCounted()
+    // answer from; what was taken is remembered as the gateway does.
+    void setVoteCounts(const QString &sessionId, const QString &questionId, const StationVoteCounts &counts)
+    {
+        m_ledger[{ sessionId, questionId }].counts = counts;
+    }
     // What sessionLeave() keeps (recorded as "sessionLeave"; the pending votes are then none); what
     // keptVotes(session) and keptBatches(session) answer. sendKeptBatch is recorded as "sendKeptBatch
     // <session> <server> <batch id> <votes> <body>".
@@ -47,9 +51,9 @@ public:
     void pollStop() override;
     int pendingVotes() override;
     bool votesDelayed() override;
-    int votesNotCounted() override;
-    int votesMaybeNotCounted() override;
-    int votesFinishing() override;
+    StationVoteCounts voteCounts(const QString &sessionId, const std::optional<QString> &questionId) override;
+    StationVoteCounts takeVotesNotCounted(
+        const QString &sessionId, const std::optional<QString> &questionId) override;
     int sessionLeave() override;
     int keptVotes(const QString &sessionId) override;
     QByteArray keptBatches(const QString &sessionId) override;
@@ -75,9 +79,12 @@ private:
     bool m_connected = false;
     int m_pendingVotes = 0;
     bool m_votesDelayed = false;
-    int m_votesNotCounted = 0;
-    int m_votesMaybeNotCounted = 0;
-    int m_votesFinishing = 0;
+    struct LedgerEntry {
+        StationVoteCounts counts;
+        int toldNotCounted = 0;
+        int toldMaybeNotCounted = 0;
+    };
+    QMap<std::pair<QString, QString>, LedgerEntry> m_ledger;
     QHash<QString, int> m_keptVotes;
     int m_keptVotesAsked = 0;
     QHash<QString, QByteArray> m_keptBatches;
