@@ -175,10 +175,13 @@ TEST(CourseFormModel, TheTotalIsTheCorrectAndRespondingPointsAdded)
     EXPECT_EQ(model.scoreSettings()->pointsCorrectResponse().toDouble(), 2.5);
     EXPECT_EQ(totals.size(), 2);
 
-    // Added in single precision, as the service stores the points.
-    model.setPointsCorrectResponse(0.1f);
-    model.setPointsResponding(0.2f);
-    EXPECT_EQ(model.totalPossiblePointsPerQuestion(), double(0.1f + 0.2f));
+    // Added on their decimals: 0.1 and 0.2 make 0.3, and 999.89 and 0.10 the largest total, 999.99.
+    model.setPointsCorrectResponse(0.1);
+    model.setPointsResponding(0.2);
+    EXPECT_EQ(model.totalPossiblePointsPerQuestion(), 0.3);
+    model.setPointsCorrectResponse(999.89);
+    model.setPointsResponding(0.10);
+    EXPECT_EQ(model.totalPossiblePointsPerQuestion(), 999.99);
 
     // Settings put in place whole give their own total.
     auto settings = KeloScoreSettings::scoreSettings();
