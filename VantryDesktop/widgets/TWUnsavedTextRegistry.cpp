@@ -247,13 +247,18 @@ TWUnsavedTextRegistry::Entry TWUnsavedTextRegistry::endEntry(QWidget *window)
     if (!focus || !focus->isEnabled())
         return Entry::None;
     if (auto *field = qobject_cast<QLineEdit *>(focus)) {
-        if (field->isReadOnly() || !field->isModified())
+        if (field->isReadOnly())
             return Entry::None;
         // Its editing-finished signal is the field's own "taken", which it never gives a text it refuses:
-        // the handlers send what they are given, and "-3" would go out as points.
+        // the handlers send what they are given, and "-3" would go out as points. A refused text is asked
+        // about also when the field rewrote it as typed (a time field adds its colon).
         const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
-        if ((check && check->refuses()) || !field->hasAcceptableInput())
+        const bool typed = field->isModified() || !field->text().isEmpty();
+        if ((check && check->refuses() && typed) || (field->isModified() && !field->hasAcceptableInput()))
             return Entry::Refused;
+        // Nothing typed since the window took its text (or set it): nothing to take again.
+        if (!field->isModified())
+            return Entry::None;
         // Once: by the field itself when it has the focus of the active window, else by this signal
         // (twice would send twice).
         bool finished = false;

@@ -305,10 +305,11 @@ TEST(DesktopApplication, AFormsChangesByClicksAndThroughAMinimizeAreAskedAbout)
             QTest::keyClicks(field, QStringLiteral("12"));
             break;
         case Change::CheckBox:
-            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
             break;
         case Change::Radio:
-            QTest::mouseClick(radio, Qt::LeftButton);
+            // On its mark: a radio takes clicks on its mark and label only.
+            QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
             break;
         case Change::PopUp:
             QTest::keyClick(popUp, Qt::Key_Down);
