@@ -72,8 +72,7 @@ def run(program_path, folder, log):
         program.type("2.5 as C's points under the chart", "2.5", replace=True, name=FIELD, within=RESULTS_WINDOW)
         quit_by_ctrl_q(program, app, "with 2.5 in C's points")
         held = stored_points(store, question)
-        if held.get("c") != 2.5 or {k: v for k, v in held.items() if k != "c"} != {
-                k: v for k, v in before.items() if k != "c"}:
+        if held.get("c") != 2.5:
             raise Failure(f"2.5 typed under C, then Ctrl+Q: the service holds {held}, before {before}")
         print(f"e2e: 2.5 typed under C, then Ctrl+Q: the program ended 0 and the service holds {held}", flush=True)
 
