@@ -5,6 +5,7 @@
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
 #include "service/FileManagerCache.h"
+#include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"
 #include "signing/DateRFC.h"
 #include "signing/MutableURLRequestExtension.h"
@@ -15,13 +16,64 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <jansson.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <list>
 
 namespace {
+
+// The changes on their way to the service (their waiters are the main thread's): quitting waits for them, so
+// that what a window sent as the program ends reaches the service rather than going with the process.
+std::atomic<int> changesOut { 0 };
+std::list<std::shared_ptr<std::function<void(bool)>>> &changesWaiters()
+{
+    static std::list<std::shared_ptr<std::function<void(bool)>>> waiting;
+    return waiting;
+}
+
+void changesSettled()
+{
+    auto waiting = std::exchange(changesWaiters(), {});
+    for (const auto &settled : waiting) {
+        if (*settled)
+            std::exchange(*settled, nullptr)(true);
+    }
+}
+
+// Held by a change's completion handler: the change counts until its handler has run, or until the handler
+// is dropped unrun (a reply gone unanswered), whichever comes first.
+class ChangeInFlight {
+public:
+    ChangeInFlight() { ++changesOut; }
+    ~ChangeInFlight() { done(); }
+    ChangeInFlight(const ChangeInFlight &) = delete;
+    ChangeInFlight &operator=(const ChangeInFlight &) = delete;
+
+    void done()
+    {
+        if (std::exchange(m_done, true))
+            return;
+        if (--changesOut == 0)
+            MainQueue::async([] {
+                if (changesOut == 0)
+                    changesSettled();
+            });
+    }
+
+private:
+    bool m_done = false;
+};
+
+bool changesService(const QString &method)
+{
+    return method.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0
+        && method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) != 0;
+}
 
 // The address as the debug log shows it: a web-launch token (a one-time password, the last part of the
 // look-up's path) is left out.
@@ -235,8 +287,16 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
 {
     QNetworkReply *reply = request.send(*defaultSession());
     const QString method = request.httpMethod();
-    QObject::connect(
-        reply, &QNetworkReply::finished, reply, [reply, method, telemetryPath, completionHandler] {
+    RestCompletionHandler completion = completionHandler;
+    if (changesService(method))
+        completion = [counted = std::make_shared<ChangeInFlight>(), completionHandler](
+                         const RestResult &result, const VantryError &error) {
+            if (completionHandler)
+                completionHandler(result, error);
+            counted->done();
+        };
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+        [reply, method, telemetryPath, completionHandler = completion] {
             const VantryError error = transportError(reply);
             parseRequestResults(
                 reply, replyBody(reply, error), telemetryPath, method, error, completionHandler);
@@ -387,4 +447,31 @@ QString RestRequestService::generateUTCOffset()
 QString RestRequestService::utcOffsetForDate(const VantryDate &date)
 {
     return DateRFC::utcOffsetForDate(date);
+}
+
+int RestChangesInFlight::count()
+{
+    return changesOut;
+}
+
+void RestChangesInFlight::whenSettled(QObject *context, int waitMs, std::function<void(bool settled)> settled)
+{
+    auto once = std::make_shared<std::function<void(bool)>>(
+        [guard = QPointer<QObject>(context), settled = std::move(settled)](bool done) {
+            if (guard && settled)
+                settled(done);
+        });
+    if (changesOut == 0) {
+        MainQueue::async([once] {
+            if (*once)
+                std::exchange(*once, nullptr)(true);
+        });
+        return;
+    }
+    changesWaiters().push_back(once);
+    QTimer::singleShot(waitMs, context, [once] {
+        changesWaiters().remove(once);
+        if (*once)
+            std::exchange(*once, nullptr)(false);
+    });
 }

@@ -13,6 +13,7 @@
 #include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowPlacement.h"
 
+#include "service/RestChangesInFlight.h"
 #include "signals/TerminationSignals.h"
 
 #include <QApplication>
@@ -155,13 +156,22 @@ void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> ne
     TWUnsavedTextRegistry::saveAll(mayAsk, [self, go](bool leave) {
         if (!self || !self->m_savingTypedText)
             return;
-        self->m_savingTypedText = false;
         if (!leave) {
+            self->m_savingTypedText = false;
             qCInfo(lcKeloFrame, "Quitting canceled: the instructor kept unsaved text");
             return;
         }
-        if (*go)
-            std::exchange(*go, nullptr)();
+        // What the windows sent as their editing ended reaches the service before the connections close.
+        RestChangesInFlight::whenSettled(self, kUnsavedTextWaitMs, [self, go](bool settled) {
+            if (!self->m_savingTypedText)
+                return;
+            self->m_savingTypedText = false;
+            if (!settled)
+                qCWarning(
+                    lcKeloFrame, "What was sent as the program ends did not all reach the service in time");
+            if (*go)
+                std::exchange(*go, nullptr)();
+        });
     });
 }
 

@@ -29,7 +29,8 @@ public:
 
     // How long quitting waits for a live session to end on the service.
     static constexpr int kLiveSessionEndWaitMs = 4000;
-    // How long a signal's end waits for the windows' typed text to reach the service.
+    // How long a signal's end waits for the windows' typed text to reach the service, and how long any end
+    // waits for what the windows sent as their editing ended.
     static constexpr int kUnsavedTextWaitMs = 3000;
 
 public slots:
@@ -48,8 +49,9 @@ private:
     void receiveLaunch(const QStringList &arguments);
     void quitFromSignal(int signalNumber);
     void endLiveSessionThenTerminate();
-    // Every way out first sends the text the windows hold and the service lacks (asking where it cannot,
-    // unless a signal asked for the end), then goes on with next; nothing quits when the instructor stays.
+    // Every way out first ends the editing in every open window and sends the text the windows hold and
+    // the service lacks (asking where it cannot, unless a signal asked for the end), waits for it to reach
+    // the service, then goes on with next; nothing quits when the instructor stays.
     void saveTypedTextThen(bool mayAsk, std::function<void()> next);
 
     QPointer<TWAppDelegate> m_appDelegate;

@@ -5,7 +5,14 @@
 #include "alerts/AlertPresenter.h"
 #include "dispatch/MainQueue.h"
 
+#include "widgets/TWNumericFieldCheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -13,28 +20,30 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
-struct Entry {
+struct Step {
     QPointer<QObject> owner;
     TWUnsavedTextRegistry::Saver saver;
 };
 
-QList<Entry> &entries()
+QList<Step> &entries()
 {
-    static QList<Entry> registered;
+    static QList<Step> registered;
     return registered;
 }
 
 void prune()
 {
-    entries().removeIf([](const Entry &entry) { return entry.owner.isNull(); });
+    entries().removeIf([](const Step &entry) { return entry.owner.isNull(); });
 }
 
-void runFrom(const std::shared_ptr<QList<Entry>> &waiting, qsizetype index, bool mayAsk,
+void runFrom(const std::shared_ptr<QList<Step>> &waiting, qsizetype index, bool mayAsk,
     const std::shared_ptr<std::function<void(bool)>> &done)
 {
     // A window that went meanwhile has nothing left to say.
@@ -44,7 +53,7 @@ void runFrom(const std::shared_ptr<QList<Entry>> &waiting, qsizetype index, bool
         (*done)(true);
         return;
     }
-    const Entry entry = waiting->at(index);
+    const Step entry = waiting->at(index);
     auto finished = std::make_shared<bool>(false);
     auto ownerGoes = std::make_shared<QMetaObject::Connection>();
     const TWUnsavedTextRegistry::Finish finish
@@ -71,7 +80,9 @@ void runFrom(const std::shared_ptr<QList<Entry>> &waiting, qsizetype index, bool
 constexpr char kTypedTextProperty[] = "keloTypedTextNotSaved";
 constexpr char kFormGuardedProperty[] = "keloFormGuarded";
 
-// Marks the form typed in at the first edit of any of its fields, and forgets it when the form hides.
+// Marks the form changed at the first change the instructor makes to any of its fields (typed, or a click
+// on a check box, a radio, a pop-up or a spin box's arrows), and forgets it when the form closes or hides;
+// a minimized form (a hide from the window system) keeps it.
 class FormTyping : public QObject {
 public:
     explicit FormTyping(QWidget *window)
@@ -79,34 +90,202 @@ public:
         , m_window(window)
     {
         window->installEventFilter(this);
-        const auto typed = [this] { m_window->setProperty(kTypedTextProperty, true); };
-        for (QLineEdit *field : window->findChildren<QLineEdit *>())
-            connect(field, &QLineEdit::textEdited, this, typed);
-        for (QPlainTextEdit *text : window->findChildren<QPlainTextEdit *>())
-            connect(text, &QPlainTextEdit::textChanged, this, [this, text, typed] {
-                if (text->hasFocus())
-                    typed();
-            });
-        for (QTextEdit *text : window->findChildren<QTextEdit *>())
-            connect(text, &QTextEdit::textChanged, this, [this, text, typed] {
-                if (text->hasFocus())
-                    typed();
-            });
+        watchFields();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::Hide)
+        // Minimized, the form gets a hide of the window system's and stays shown (visible) all the same.
+        if (watched == m_window && event->type() == QEvent::Hide && !m_window->isVisible())
             m_window->setProperty(kTypedTextProperty, false);
+        // Fields the form adds after it was guarded are watched from its next showing on.
+        if (watched == m_window && event->type() == QEvent::Show)
+            watchFields();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void changed() { m_window->setProperty(kTypedTextProperty, true); }
+
+    // Only what the instructor does: the forms fill their fields from the service as well.
+    void watchFields()
+    {
+        const auto firstTime = [this](QObject *field) {
+            if (m_watched.contains(field))
+                return false;
+            m_watched.insert(field);
+            connect(field, &QObject::destroyed, this, [this, field] { m_watched.remove(field); });
+            return true;
+        };
+        for (QLineEdit *field : m_window->findChildren<QLineEdit *>()) {
+            if (!firstTime(field))
+                continue;
+            connect(field, &QLineEdit::textEdited, this, [this] { changed(); });
+            // A spin box's arrows and wheel change its text without an edit.
+            if (auto *spin = qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
+                connect(field, &QLineEdit::textChanged, this, [this, spin] {
+                    if (spin->hasFocus() || spin->underMouse())
+                        changed();
+                });
+        }
+        watchTextViews<QPlainTextEdit>(firstTime);
+        watchTextViews<QTextEdit>(firstTime);
+        for (QAbstractButton *button : m_window->findChildren<QAbstractButton *>()) {
+            if (firstTime(button))
+                connect(button, &QAbstractButton::clicked, this, [this, button] {
+                    if (button->isCheckable())
+                        changed();
+                });
+        }
+        for (QComboBox *popUp : m_window->findChildren<QComboBox *>()) {
+            if (firstTime(popUp))
+                connect(popUp, &QComboBox::activated, this, [this] { changed(); });
+        }
+    }
+
+    // A text view's text changes as the form fills it too: typed is what changes while it has the focus.
+    template <typename TextView> void watchTextViews(const std::function<bool(QObject *)> &firstTime)
+    {
+        for (TextView *text : m_window->findChildren<TextView *>()) {
+            if (firstTime(text))
+                connect(text, &TextView::textChanged, this, [this, text] {
+                    if (text->hasFocus())
+                        changed();
+                });
+        }
+    }
+
     QWidget *m_window;
+    QSet<QObject *> m_watched;
 };
 
+// Whether the instructor lets what the window holds go: asked, staying being the first answer (the one
+// that changes nothing); at a signal's end it goes, logged.
+bool letsGo(QWidget *window, bool mayAsk)
+{
+    const QString title = window->windowTitle();
+    if (!mayAsk) {
+        qCWarning(lcKeloWidgets) << "The program ends with typed text not saved in" << title;
+        return true;
+    }
+    Alert alert;
+    alert.messageText = QString::fromUtf8(kUnsavedFormMessage).arg(title);
+    alert.informativeText = QString::fromUtf8(kUnsavedFormInformative);
+    alert.buttons = { QString::fromUtf8(kUnsavedFormStayButton), QString::fromUtf8(kUnsavedFormQuitButton) };
+    alert.windowLevel = kStatusWindowLevel;
+    const int answer = AlertPresenter::current().runModal(alert);
+    if (answer == 1)
+        qCWarning(lcKeloWidgets) << "Quitting without the typed text of" << title;
+    return answer == 1;
+}
+
+// What quitting does with one shown window, as closing it would: a guarded form with changes (the window,
+// or one it holds) is asked about; in any other, the focused field's entry is ended (and goes out by the
+// window's own handling), a refused one asked about.
+void endWindowEditing(
+    const QPointer<QWidget> &window, bool mayAsk, const TWUnsavedTextRegistry::Finish &finish)
+{
+    if (!window || !window->isVisible()) {
+        finish(true);
+        return;
+    }
+    // The window a guarded form, or holding one (a form shown inside another window).
+    QList<QPointer<QWidget>> forms;
+    if (window->property(kFormGuardedProperty).toBool())
+        forms.append(window.data());
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->property(kFormGuardedProperty).toBool() && child->isVisible())
+            forms.append(child);
+    }
+    if (!forms.isEmpty()) {
+        for (const QPointer<QWidget> &form : forms) {
+            // An alert before may have taken the form away meanwhile.
+            if (form && TWUnsavedTextRegistry::hasTypedText(form) && !letsGo(form, mayAsk)) {
+                finish(false);
+                return;
+            }
+        }
+        finish(true);
+        return;
+    }
+    if (TWUnsavedTextRegistry::endEntry(window) != TWUnsavedTextRegistry::Entry::Refused) {
+        finish(true);
+        return;
+    }
+    const bool leave = letsGo(window, mayAsk);
+    // Staying: the window says why it does not take the text, where the instructor mends it.
+    if (!leave && window) {
+        if (auto *field = qobject_cast<QLineEdit *>(window->focusWidget()))
+            if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field))
+                check->check();
+        window->raise();
+        window->activateWindow();
+    }
+    finish(leave);
+}
+
+// The application's shown windows, the alerts and menus of the moment left out.
+QList<QPointer<QWidget>> shownWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (!widget->isVisible() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen
+            || type == Qt::Desktop)
+            continue;
+        windows.append(widget);
+    }
+    return windows;
+}
+
 } // namespace
+
+TWUnsavedTextRegistry::Entry TWUnsavedTextRegistry::endEntry(QWidget *window)
+{
+    QWidget *focus = window ? window->focusWidget() : nullptr;
+    if (!focus || !focus->isEnabled())
+        return Entry::None;
+    if (auto *field = qobject_cast<QLineEdit *>(focus)) {
+        if (field->isReadOnly())
+            return Entry::None;
+        // Its editing-finished signal is the field's own "taken", which it never gives a text it refuses:
+        // the handlers send what they are given, and "-3" would go out as points. A refused text is asked
+        // about also when the field rewrote it as typed (a time field adds its colon).
+        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+        const bool typed = field->isModified() || !field->text().isEmpty();
+        if ((check && check->refuses() && typed) || (field->isModified() && !field->hasAcceptableInput()))
+            return Entry::Refused;
+        // Nothing typed since the window took its text (or set it): nothing to take again.
+        if (!field->isModified())
+            return Entry::None;
+        // Once: by the field itself when it has the focus of the active window, else by this signal
+        // (twice would send twice).
+        bool finished = false;
+        const QMetaObject::Connection seen
+            = QObject::connect(field, &QLineEdit::editingFinished, field, [&finished] { finished = true; });
+        field->clearFocus();
+        QObject::disconnect(seen);
+        if (!finished)
+            emit field->editingFinished();
+        return Entry::Taken;
+    }
+    const auto *plain = qobject_cast<const QPlainTextEdit *>(focus);
+    const auto *rich = qobject_cast<const QTextEdit *>(focus);
+    const bool editor = (plain && !plain->isReadOnly()) || (rich && !rich->isReadOnly())
+        || qobject_cast<const QAbstractSpinBox *>(focus);
+    if (!editor)
+        return Entry::None;
+    // These end their editing as the focus leaves them (a spin box fixes its text up, a window's text view
+    // sends it): the event comes from Qt only in the active window.
+    const bool hadFocus = focus->hasFocus();
+    focus->clearFocus();
+    if (!hadFocus) {
+        QFocusEvent leaving(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(focus, &leaving);
+    }
+    return Entry::Taken;
+}
 
 void TWUnsavedTextRegistry::guardForm(QWidget *window)
 {
@@ -114,29 +293,6 @@ void TWUnsavedTextRegistry::guardForm(QWidget *window)
         return;
     window->setProperty(kFormGuardedProperty, true);
     new FormTyping(window);
-    const QPointer<QWidget> form(window);
-    add(window, [form](bool mayAsk, Finish finish) {
-        if (!form || !form->isVisible() || !hasTypedText(form)) {
-            finish(true);
-            return;
-        }
-        const QString title = form->windowTitle();
-        if (!mayAsk) {
-            qCWarning(lcKeloWidgets) << "The program ends with typed text not saved in" << title;
-            finish(true);
-            return;
-        }
-        Alert alert;
-        alert.messageText = QString::fromUtf8(kUnsavedFormMessage).arg(title);
-        alert.informativeText = QString::fromUtf8(kUnsavedFormInformative);
-        alert.buttons
-            = { QString::fromUtf8(kUnsavedFormStayButton), QString::fromUtf8(kUnsavedFormQuitButton) };
-        alert.windowLevel = kStatusWindowLevel;
-        const int answer = AlertPresenter::current().runModal(alert);
-        if (answer == 1)
-            qCWarning(lcKeloWidgets) << "Quitting without the typed text of" << title;
-        finish(answer == 1);
-    });
 }
 
 bool TWUnsavedTextRegistry::hasTypedText(const QWidget *window)
@@ -154,7 +310,7 @@ void TWUnsavedTextRegistry::add(QObject *owner, Saver saver)
 
 void TWUnsavedTextRegistry::remove(QObject *owner)
 {
-    entries().removeIf([owner](const Entry &entry) { return entry.owner == owner; });
+    entries().removeIf([owner](const Step &entry) { return entry.owner == owner; });
     prune();
 }
 
@@ -167,7 +323,12 @@ bool TWUnsavedTextRegistry::isEmpty()
 void TWUnsavedTextRegistry::saveAll(bool mayAsk, std::function<void(bool leave)> done)
 {
     prune();
-    auto waiting = std::make_shared<QList<Entry>>(entries());
+    // Every shown window, as it stands when quitting begins (none is listed), then what registered.
+    auto waiting = std::make_shared<QList<Step>>();
+    for (const QPointer<QWidget> &window : shownWindows())
+        waiting->append(
+            { window.data(), [window](bool ask, Finish finish) { endWindowEditing(window, ask, finish); } });
+    waiting->append(entries());
     auto once = std::make_shared<std::function<void(bool)>>(
         [done = std::move(done), called = std::make_shared<bool>(false)](bool leave) {
             if (!std::exchange(*called, true) && done)

@@ -17,6 +17,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import live_session_e2e as harness  # noqa: E402
 from courses_e2e import select_course  # noqa: E402
+from ending_e2e import quit_by_ctrl_q  # noqa: E402
 from live_session_e2e import Failure, wait_for  # noqa: E402
 
 COURSE = "Biology 110"
@@ -78,13 +79,7 @@ def feedback_then_quit(program, store, app):
     program.type("the feedback", FEEDBACK, name="feedbackTextView", within=ANSWERS_WINDOW)
     if store.one("SELECT feedback FROM questions WHERE id = ?", question)[0] == FEEDBACK:
         raise Failure("the feedback was saved before the test quit; it tests nothing")
-    program.key("Ctrl+Q", "ctrl+q")
-    try:
-        code = app.wait(timeout=20)
-    except Exception:
-        raise Failure("the program did not end within 20 s of Ctrl+Q")
-    if code != 0:
-        raise Failure(f"the program ended with {code} after Ctrl+Q")
+    quit_by_ctrl_q(program, app, "with feedback typed")
     held = store.one("SELECT feedback FROM questions WHERE id = ?", question)[0]
     if held != FEEDBACK:
         raise Failure(f"Ctrl+Q with feedback typed: the service holds {held!r}, not {FEEDBACK!r}")

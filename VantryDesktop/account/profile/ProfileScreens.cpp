@@ -8,6 +8,7 @@
 
 #include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,8 @@ std::unique_ptr<QWidget> editor(const std::function<void(TWProfileEditWindowCont
     if (state)
         state(*controller);
     std::unique_ptr<QWidget> window(controller->window());
+    // Guarded as the profile opens it (TWAccountProfileController).
+    TWUnsavedTextRegistry::guardForm(window.get());
     QObject::connect(window.get(), &QObject::destroyed, controller, &QObject::deleteLater);
     return window;
 }

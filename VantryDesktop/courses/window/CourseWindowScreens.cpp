@@ -9,6 +9,7 @@
 #include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWTextFieldWithError.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
 #include "records/KeloCourse.h"
 #include "records/KeloCourseSettings.h"
@@ -73,6 +74,8 @@ TWCreateCourseWindowController *makeWindow(bool editing)
 
 std::unique_ptr<QWidget> framed(TWCreateCourseWindowController *controller)
 {
+    // Guarded as the window the program opens is (open()), once it is set up.
+    TWUnsavedTextRegistry::guardForm(controller->courseWindow());
     return ScreenGallery::framedWithOwner(controller, controller->courseWindow());
 }
 

@@ -20,6 +20,7 @@
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWToolbarButtons.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "alerts/WindowLevels.h"
@@ -676,26 +677,13 @@ bool TWResultsWindowController::endEditing(bool windowStays)
 {
     if (!m_window)
         return true;
-    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    if (!field || !m_window->isAncestorOf(field))
+    // As the focus leaving the field: what it takes goes to its handler, what it refuses stays unsent.
+    if (TWUnsavedTextRegistry::endEntry(m_window) != TWUnsavedTextRegistry::Entry::Refused)
         return true;
-    // The signal below is the field's own "taken", which its check would never give a refused text: the
-    // handlers send what they are given, and "-3" would go out as points.
-    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field); check && check->refuses()) {
-        if (windowStays)
+    if (auto *field = qobject_cast<QLineEdit *>(m_window->focusWidget()); field && windowStays)
+        if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field))
             check->check();
-        return false;
-    }
-    // Leaving the field commits what was typed, as its editing-finished handler runs: once, by the field
-    // itself when it still had the focus of an active window, else by this signal (twice would send twice).
-    bool finished = false;
-    const QMetaObject::Connection seen
-        = connect(field, &QLineEdit::editingFinished, this, [&finished] { finished = true; });
-    field->clearFocus();
-    disconnect(seen);
-    if (!finished)
-        emit field->editingFinished();
-    return true;
+    return false;
 }
 
 void TWResultsWindowController::close()

@@ -1,4 +1,6 @@
 // The screenshot gallery renders registered windows to readable PNG files.
+#include "GalleryFields.h"
+
 #include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
 #include "widgets/TWDecimal.h"
@@ -108,13 +110,9 @@ TEST(ScreenGallery, NoWindowRendersTheTagsOfATextFromOutside)
     QStringList rendered;
     int shown = 0;
     for (const ScreenGallery::Entry &entry : ScreenGallery::shared().entries()) {
-        std::unique_ptr<QWidget> widget = entry.make ? entry.make() : nullptr;
+        const std::unique_ptr<QWidget> widget = gallery_fields::shownEntry(entry);
         if (!widget)
             continue;
-        if (!widget->testAttribute(Qt::WA_Resized))
-            widget->adjustSize();
-        widget->show();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         // Every widget the entry made, its own windows and alerts too.
         for (QWidget *each : QApplication::allWidgets()) {

@@ -12,15 +12,21 @@
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
 
+#include "startup/DesktopApplication.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWWindowFrameMemory.h"
 
+#include "QuitRun.h"
+#include "alerts/CurrentInstance.h"
 #include "doubles/RecordingWindowLevels.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace results_fixtures;
 
@@ -230,6 +236,58 @@ TEST_F(ResultsWindowsCollectionUiTest, leavingAPastWindowTakesThePointsTypedInIt
             m_collection->cleanup();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+}
+
+// Points typed in a past poll's window, the focus still in the field, when the program ends (Quit, a signal):
+// taken for their question before it ends, as the window's close takes them; a refused text is asked about
+// at Quit (staying keeps it with its reason) and never sent.
+TEST_F(ResultsWindowsCollectionUiTest, endingTheProgramTakesThePointsTypedInAPastWindow)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    struct Case {
+        QString typed;
+        bool bySignal;
+        int answer; // to the question, when one is asked
+    };
+    const Case cases[] = { { u"2.5"_qs, false, 0 }, { u"2.5"_qs, true, 0 }, { u"-3"_qs, false, 0 },
+        { u"-3"_qs, false, 1 }, { u"-3"_qs, true, 0 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed.toStdString() << (c.bySignal ? " by a signal" : " by Quit")
+                                        << ", answer " << c.answer);
+        QPointer<QLineEdit> field = focusedPointsField();
+        ASSERT_NE(field, nullptr);
+        TWResultsWindowController *controller = windows().first();
+        DesktopApplication desktop;
+        Listener scores(kScoreResponseNotification);
+        QTest::keyClicks(field, c.typed);
+        const qsizetype asked = alerts.alerts().size();
+        const bool refused = c.typed == u"-3"_qs;
+        if (refused && !c.bySignal)
+            alerts.answerWith(c.answer);
+        const bool stays = refused && !c.bySignal && c.answer == 0;
+        const auto end = [&] { c.bySignal ? void(std::raise(SIGTERM)) : desktop.quit(); };
+        EXPECT_EQ(stays ? quit_run::runAfter(end) : quit_run::runUntilQuit(end),
+            stays ? quit_run::kStillRunning : 0);
+        EXPECT_EQ(alerts.alerts().size(), asked + (refused && !c.bySignal ? 1 : 0));
+        if (refused) {
+            EXPECT_TRUE(scores.posts.isEmpty());
+        } else {
+            ASSERT_EQ(scores.posts.size(), 1);
+            EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
+            EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kResponseKey)).toString(), u"b"_qs);
+            EXPECT_DOUBLE_EQ(scores.posts[0].value(QString::fromLatin1(kScoreKey)).toDouble(), 2.5);
+        }
+        if (stays) {
+            EXPECT_EQ(field->text(), c.typed);
+            const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+            EXPECT_TRUE(check && check->messageLabel() && check->messageLabel()->isVisible());
+            EXPECT_EQ(controller->model()->selectedQuestionIndex(), 0);
+        }
+        m_collection->closeAll();
+        m_collection->cleanup();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A key the points field does not take (Up, Down) goes on to the question strip, which shows another question

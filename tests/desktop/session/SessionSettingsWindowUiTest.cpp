@@ -3,11 +3,13 @@
 // participation choice, a refused save keeping the window open, and the collection taking a saved
 // window's settings into the session.
 #include "CredentialedApi.h"
+#include "QuitRun.h"
 #include "ResultsFixtures.h"
 
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
 #include "session/settings/TWSessionSettingsWindowController.h"
+#include "startup/DesktopApplication.h"
 
 #include "widgets/TWDefaultButtonKey.h"
 #include "widgets/TWNumericInputFormatter.h"
@@ -322,6 +324,38 @@ TEST_F(SessionSettingsWindowUiTest, returnSavesAsTheDefaultButtonDoes)
     ASSERT_NE(reason, nullptr);
     EXPECT_TRUE(reason->isVisible());
     EXPECT_TRUE(service().requests(u"POST"_s, kUpdatePath).isEmpty());
+}
+
+// The form sends only at its Save: points typed or a participation chosen and not saved are asked about when
+// the program ends, also after the form was minimized and restored; staying keeps the program and the form.
+// A form closed has nothing left to ask.
+TEST_F(SessionSettingsWindowUiTest, endingTheProgramAsksAboutChangesNotSaved)
+{
+    for (const bool typed : { true, false }) {
+        m_controller = std::make_unique<TWSessionSettingsWindowController>(m_api);
+        m_controller->setSessionId(kSessionId);
+        m_controller->setScoringSettings(KeloScoreSettings::scoreSettings());
+        m_controller->setIsWindowVisible(true);
+        m_controller->window()->show();
+        DesktopApplication desktop;
+        if (typed)
+            QTest::keyClicks(m_controller->pointsCorrectResponseTextField(), u"3"_s);
+        else
+            QTest::keyClick(m_controller->participantDropSelectionPopUpButton(), Qt::Key_Down);
+        quit_run::minimizeAndRestore(m_controller->window());
+        const qsizetype asked = m_alerts.alerts().size();
+        m_alerts.answerWith(0);
+        EXPECT_EQ(quit_run::runAfter([&] { desktop.quit(); }), quit_run::kStillRunning) << typed;
+        ASSERT_EQ(m_alerts.alerts().size(), asked + 1) << typed;
+        EXPECT_EQ(m_alerts.alerts().last().messageText,
+            QString::fromUtf8("What you typed in \u201cScoring Settings\u201d is not saved."));
+        EXPECT_TRUE(m_controller->window()->isVisible());
+    }
+    m_controller->window()->close();
+    const qsizetype asked = m_alerts.alerts().size();
+    DesktopApplication desktop;
+    EXPECT_EQ(quit_run::runUntilQuit([&] { desktop.quit(); }), 0);
+    EXPECT_EQ(m_alerts.alerts().size(), asked);
 }
 
 TEST_F(SessionSettingsWindowUiTest, storesTheParticipationChoice)

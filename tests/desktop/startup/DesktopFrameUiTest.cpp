@@ -1,40 +1,36 @@
 // The application's lifetime: it outlives its windows and ends only through its own path, which
 // SIGTERM and SIGINT take too, after the windows' typed text is sent or let go.
+#include "QuitRun.h"
+
+#include "FakeService.h"
+
 #include "startup/DesktopApplication.h"
+#include "widgets/TWNumericFieldCheck.h"
+#include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWUnsavedTextRegistry.h"
+
+#include "service/RestChangesInFlight.h"
+#include "service/RestRequestService.h"
 
 #include "alerts/CurrentInstance.h"
 #include "doubles/ScriptedAlertPresenter.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
 
-namespace {
-
-constexpr int kStillRunning = 7;
-
-// Runs the application's main loop, as the program does, in which action happens; it ends with 0
-// if the application quit, or with kStillRunning once things have settled without quitting.
-int runAfter(const std::function<void()> &action)
-{
-    QTimer start;
-    start.setSingleShot(true);
-    QObject::connect(&start, &QTimer::timeout, action);
-    QTimer settled;
-    settled.setSingleShot(true);
-    QObject::connect(&settled, &QTimer::timeout, [] { QCoreApplication::exit(kStillRunning); });
-    start.start(0);
-    settled.start(300);
-    return QApplication::exec();
-}
-
-} // namespace
+using quit_run::kStillRunning;
+using quit_run::runAfter;
 
 TEST(DesktopApplication, KeepsRunningWhenItsLastWindowCloses)
 {
@@ -151,4 +147,186 @@ TEST(DesktopApplication, AWindowGoneWhileQuittingWaitsForItLetsQuittingGoOn)
         QTimer::singleShot(0, window, [window] { delete window; });
     });
     EXPECT_EQ(runAfter([&] { desktop.quit(); }), 0);
+}
+
+namespace {
+
+// Whether a widget's editing was ended: the focus left it (as Qt tells it).
+class FocusLeaving : public QObject {
+public:
+    explicit FocusLeaving(QWidget *widget) { widget->installEventFilter(this); }
+    bool left = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        left = left || event->type() == QEvent::FocusOut;
+        return false;
+    }
+};
+
+QLineEdit *pointsField(QWidget *window)
+{
+    auto *field = new QLineEdit(window);
+    TWNumericFieldCheck::attach(field, TWNumericInputFormatter::questionPointsControlFormatter(field));
+    return field;
+}
+
+} // namespace
+
+// Whatever windows are open (none of them known to the quit path), every way out ends the entry each holds
+// as the focus leaving its field does, also in the windows that are not the active one: the window's own end
+// of editing gets what was typed; a refused entry is asked about, and staying keeps it with its reason.
+TEST(DesktopApplication, EveryWayOutEndsTheEditingInEveryOpenWindow)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    for (const bool bySignal : { false, true }) {
+        SCOPED_TRACE(bySignal ? "a signal" : "Quit");
+        DesktopApplication desktop;
+        QWidget results;
+        results.setWindowTitle(QStringLiteral("Results"));
+        QLineEdit *points = pointsField(&results);
+        QStringList taken;
+        // Taken, as the windows take an entry: the field is no longer modified.
+        QObject::connect(points, &QLineEdit::editingFinished, [&] {
+            taken << points->text();
+            points->setModified(false);
+        });
+        QWidget answers;
+        auto *feedback = new QPlainTextEdit(&answers);
+        FocusLeaving feedbackEnded(feedback);
+        results.show();
+        answers.show();
+        QCoreApplication::processEvents();
+        points->setFocus();
+        QTest::keyClicks(points, QStringLiteral("2.5"));
+        feedback->setFocus();
+        QTest::keyClicks(feedback, QStringLiteral("Well done"));
+        EXPECT_EQ(quit_run::runUntilQuit([&] { bySignal ? void(std::raise(SIGTERM)) : desktop.quit(); }), 0);
+        EXPECT_EQ(taken, QStringList { QStringLiteral("2.5") });
+        EXPECT_TRUE(feedbackEnded.left);
+        EXPECT_TRUE(alerts.alerts().isEmpty());
+    }
+
+    // A text the field refuses is never handed on: asked about (by the window's title), or, at a signal,
+    // let go unsent.
+    for (const int answer : { 0, 1, -1 }) {
+        SCOPED_TRACE(answer);
+        DesktopApplication desktop;
+        QWidget results;
+        results.setWindowTitle(QStringLiteral("Results"));
+        QLineEdit *points = pointsField(&results);
+        int taken = 0;
+        QObject::connect(points, &QLineEdit::editingFinished, [&] { ++taken; });
+        results.show();
+        points->setFocus();
+        QTest::keyClicks(points, QStringLiteral("-3"));
+        const qsizetype asked = alerts.alerts().size();
+        if (answer >= 0)
+            alerts.answerWith(answer);
+        const auto end = [&] { answer < 0 ? void(std::raise(SIGTERM)) : desktop.quit(); };
+        const int code = answer == 0 ? runAfter(end) : quit_run::runUntilQuit(end);
+        EXPECT_EQ(code, answer == 0 ? kStillRunning : 0);
+        EXPECT_EQ(taken, 0);
+        if (answer < 0) {
+            EXPECT_EQ(alerts.alerts().size(), asked);
+            continue;
+        }
+        ASSERT_EQ(alerts.alerts().size(), asked + 1);
+        EXPECT_EQ(alerts.alerts().last().messageText,
+            QString::fromUtf8("What you typed in \u201cResults\u201d is not saved."));
+        if (answer == 0) {
+            EXPECT_EQ(points->text(), QStringLiteral("-3"));
+            const TWNumericFieldCheck *check = TWNumericFieldCheck::of(points);
+            EXPECT_TRUE(check->messageLabel() && check->messageLabel()->isVisible()) << "the reason is said";
+        }
+    }
+}
+
+// What a window sends as its editing ends reaches the service before the program ends: the connections
+// close only after the reply.
+TEST(DesktopApplication, QuitWaitsForWhatTheWindowsSentAsTheirEditingEnded)
+{
+    FakeService service;
+    ASSERT_TRUE(service.start());
+    service.script(QStringLiteral("POST"), QStringLiteral("/grade"),
+        FakeReply::json(200, "{}").after(std::chrono::milliseconds(400)));
+    RestRequestService rest(
+        service.baseUrl(), service.url(QStringLiteral("search/")), service.url(QStringLiteral("lti/")));
+    for (const bool bySignal : { false, true }) {
+        DesktopApplication desktop;
+        QWidget results;
+        QLineEdit *points = pointsField(&results);
+        bool stored = false;
+        QObject::connect(points, &QLineEdit::editingFinished, [&] {
+            rest.asyncRequest(QStringLiteral("grade"), QStringLiteral("POST"), points->text().toUtf8(),
+                QStringLiteral("text/plain"),
+                [&](const RestResult &, const VantryError &) { stored = true; });
+        });
+        results.show();
+        points->setFocus();
+        QTest::keyClicks(points, QStringLiteral("2.5"));
+        EXPECT_EQ(quit_run::runUntilQuit([&] { bySignal ? void(std::raise(SIGTERM)) : desktop.quit(); }), 0);
+        EXPECT_TRUE(stored) << (bySignal ? "a signal" : "Quit");
+        EXPECT_EQ(RestChangesInFlight::count(), 0);
+    }
+    EXPECT_EQ(service.requests(QStringLiteral("POST"), QStringLiteral("/grade")).size(), 2);
+}
+
+// A form that sends only at its Save keeps its changes through a minimize and its restoring, and a change
+// made by a click (a check box, a radio, a pop-up's choice) is one; what the form fills in itself is not.
+TEST(DesktopApplication, AFormsChangesByClicksAndThroughAMinimizeAreAskedAbout)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    enum class Change { None, Typed, CheckBox, Radio, PopUp, Filled };
+    for (const Change change :
+        { Change::None, Change::Typed, Change::CheckBox, Change::Radio, Change::PopUp, Change::Filled }) {
+        SCOPED_TRACE(int(change));
+        DesktopApplication desktop;
+        QWidget form;
+        form.setWindowTitle(QStringLiteral("Scoring Settings"));
+        auto *layout = new QVBoxLayout(&form);
+        auto *field = new QLineEdit(&form);
+        auto *box = new QCheckBox(QStringLiteral("Participation"), &form);
+        auto *radio = new QRadioButton(QStringLiteral("All"), &form);
+        auto *popUp = new QComboBox(&form);
+        popUp->addItems({ QStringLiteral("One"), QStringLiteral("Two") });
+        for (QWidget *each : std::initializer_list<QWidget *> { field, box, radio, popUp })
+            layout->addWidget(each);
+        TWUnsavedTextRegistry::guardForm(&form);
+        form.show();
+        QCoreApplication::processEvents();
+        switch (change) {
+        case Change::None:
+            break;
+        case Change::Typed:
+            QTest::keyClicks(field, QStringLiteral("12"));
+            break;
+        case Change::CheckBox:
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            break;
+        case Change::Radio:
+            // On its mark: a radio takes clicks on its mark and label only.
+            QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+            break;
+        case Change::PopUp:
+            QTest::keyClick(popUp, Qt::Key_Down);
+            break;
+        case Change::Filled:
+            field->setText(QStringLiteral("3"));
+            box->setChecked(true);
+            popUp->setCurrentIndex(1);
+            break;
+        }
+        quit_run::minimizeAndRestore(&form);
+        const bool changed = change != Change::None && change != Change::Filled;
+        EXPECT_EQ(TWUnsavedTextRegistry::hasTypedText(&form), changed);
+        const qsizetype asked = alerts.alerts().size();
+        EXPECT_EQ(
+            changed ? runAfter([&] { desktop.quit(); }) : quit_run::runUntilQuit([&] { desktop.quit(); }),
+            changed ? kStillRunning : 0);
+        EXPECT_EQ(alerts.alerts().size(), asked + (changed ? 1 : 0));
+    }
 }

@@ -1,0 +1,17 @@
+#pragma once
+// The requests that change something on the service (every method but GET and HEAD), sent through
+// RestRequestService by any service of the process, whose completion has not run yet: the program's end
+// waits for them, so that what a window sent as it ends reaches the service.
+
+#include <QObject>
+
+#include <functional>
+
+class RestChangesInFlight {
+public:
+    static int count();
+    // Calls settled once every change in flight now or sent meanwhile has completed: settled(true), at
+    // once (never inside this call) when none is; settled(false) after waitMs with some still out. Nothing
+    // runs once context is gone.
+    static void whenSettled(QObject *context, int waitMs, std::function<void(bool settled)> settled);
+};
