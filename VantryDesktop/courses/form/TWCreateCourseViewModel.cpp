@@ -116,7 +116,7 @@ void TWCreateCourseViewModel::initForCourseEditing(const JsonDictPtr &course)
     const JsonDictPtr quizSettings = course->value(latin1(kCourseQuizSettingsKey)).toDictionary();
     const QString pointsKey = RecordConventions::keyFromConstant(kQuizSettingsDefaultPointsPerQuestion);
     if (quizSettings && quizSettings->contains(pointsKey)) {
-        m_quizSettings->setDefaultPointsPerQuestion(quizSettings->value(pointsKey).toFloat());
+        m_quizSettings->setDefaultPointsPerQuestion(quizSettings->value(pointsKey).toDouble());
         emit quizSettingsChanged();
     }
 
@@ -241,8 +241,8 @@ void TWCreateCourseViewModel::setPointsResponding(const JsonValue &points)
 
 void TWCreateCourseViewModel::updateTotalPossiblePointsPerQuestion()
 {
-    const float total
-        = m_scoreSettings->pointsCorrectResponse().toFloat() + m_scoreSettings->pointsResponding().toFloat();
+    const double total = m_scoreSettings->pointsCorrectResponse().toDouble()
+        + m_scoreSettings->pointsResponding().toDouble();
     assign(m_totalPossiblePointsPerQuestion, double(total),
         &TWCreateCourseViewModel::totalPossiblePointsPerQuestionChanged);
 }

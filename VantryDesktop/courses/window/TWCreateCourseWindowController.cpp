@@ -389,7 +389,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     connect(m_participationPointsTextField, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_model && m_model->scoreSettings())
             m_model->scoreSettings()->setParticipantEarnPoints(
-                float(m_pointsFormatter->getObjectValue(text).value_or(0)));
+                double(m_pointsFormatter->getObjectValue(text).value_or(0)));
         controlTextDidChange();
     });
     followPointsField(m_pointsForCorrectResponseTextField);
@@ -446,7 +446,7 @@ void TWCreateCourseWindowController::followPointsField(TWTextFieldWithError *fie
 {
     connect(field, &QLineEdit::textEdited, this, [this, field](const QString &text) {
         if (m_model) {
-            const JsonValue points = float(m_pointsFormatter->getObjectValue(text).value_or(0));
+            const JsonValue points = double(m_pointsFormatter->getObjectValue(text).value_or(0));
             if (field == m_pointsForCorrectResponseTextField)
                 m_model->setPointsCorrectResponse(points);
             else
@@ -532,7 +532,7 @@ QWidget *TWCreateCourseWindowController::buildQuizzingView()
         m_quizzingPointsForCorrectResponseField, &QLineEdit::textEdited, this, [this](const QString &text) {
             if (m_model && m_model->quizSettings())
                 m_model->quizSettings()->setDefaultPointsPerQuestion(
-                    float(m_quizPointsFormatter->getObjectValue(text).value_or(0)));
+                    double(m_quizPointsFormatter->getObjectValue(text).value_or(0)));
             controlTextDidChange();
         });
     m_quizzingCancelButton = pushButton("Cancel", "quizzingCancelButton", nullptr);
@@ -755,12 +755,12 @@ void TWCreateCourseWindowController::updateUI()
     if (m_scoringView != nullptr) {
         if (const KeloScoreSettingsPtr score = m_model->scoreSettings()) {
             m_participationPointsTextField->setText(
-                m_pointsFormatter->stringFromNumber(score->participantEarnPoints().toFloat()));
+                m_pointsFormatter->stringFromNumber(score->participantEarnPoints().toDouble()));
             m_responseSettingsPopUpButton->setCurrentIndex(int(score->participantDropSelection().toInt64()));
             m_pointsForCorrectResponseTextField->setText(
-                m_pointsFormatter->stringFromNumber(score->pointsCorrectResponse().toFloat()));
+                m_pointsFormatter->stringFromNumber(score->pointsCorrectResponse().toDouble()));
             m_pointsForRespondingTextField->setText(
-                m_pointsFormatter->stringFromNumber(score->pointsResponding().toFloat()));
+                m_pointsFormatter->stringFromNumber(score->pointsResponding().toDouble()));
         }
         m_totalPossiblePointsPerQuestionLabel->setText(
             m_totalFormatter->stringFromNumber(m_model->totalPossiblePointsPerQuestion()));
@@ -1133,9 +1133,9 @@ bool TWCreateCourseWindowController::validateCourseCreate()
     };
 
     const KeloScoreSettingsPtr score = m_model->scoreSettings();
-    const float correct = score ? score->pointsCorrectResponse().toFloat() : 0.0f;
-    const float responding = score ? score->pointsResponding().toFloat() : 0.0f;
-    const float total = correct + responding;
+    const double correct = score ? score->pointsCorrectResponse().toDouble() : 0.0;
+    const double responding = score ? score->pointsResponding().toDouble() : 0.0;
+    const double total = correct + responding;
     if (double(total) > 999.99) {
         m_model->setCurrentErrorMessage(localized(ERROR_UPDATE_COURSE_SCORE_SETTINGS_TOTAL_POSSIBLE_POINTS));
         m_model->setHasNoError(false);
@@ -1150,7 +1150,7 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         postMark(responding ? kCoursePointsRespondingKeyPath : kCoursePointsCorrectResponseKeyPath);
         return false;
     }
-    if (m_model->quizSettings() && m_model->quizSettings()->defaultPointsPerQuestion() < 1.0f) {
+    if (m_model->quizSettings() && m_model->quizSettings()->defaultPointsPerQuestion() < 1.0) {
         m_model->setHasNoError(false);
         m_model->setCurrentErrorMessage(localized(kQuizPointsPerQuestionMessage));
         markField(m_quizzingPointsForCorrectResponseField);

@@ -13,16 +13,15 @@ TWSessionSettingsModel::TWSessionSettingsModel(QObject *parent)
 
 void TWSessionSettingsModel::updateTotal()
 {
-    const float total
-        = float(m_scoringSettings->pointsCorrectResponse()) + float(m_scoringSettings->pointsResponding());
-    m_totalPossiblePointsPerQuestion = double(total);
+    m_totalPossiblePointsPerQuestion
+        = double(m_scoringSettings->pointsCorrectResponse()) + double(m_scoringSettings->pointsResponding());
     emit totalPossiblePointsPerQuestionChanged();
 }
 
 bool TWSessionSettingsModel::isTotalAcceptable() const
 {
-    const double sum = double(float(m_scoringSettings->pointsCorrectResponse()))
-        + double(float(m_scoringSettings->pointsResponding()));
+    const double sum
+        = double(m_scoringSettings->pointsCorrectResponse()) + double(m_scoringSettings->pointsResponding());
     return sum <= kMaximumTotalPoints;
 }
 

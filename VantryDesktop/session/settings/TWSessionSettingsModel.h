@@ -47,7 +47,7 @@ public:
         emit scoringSettingsChanged();
     }
     TWEditableScoreSettings *editableScoringSettings() const { return m_scoringSettings; }
-    // The correct and responding points added in single precision.
+    // The correct and responding points added.
     double totalPossiblePointsPerQuestion() const { return m_totalPossiblePointsPerQuestion; }
 
     bool isSettingsUpdated() const { return m_isSettingsUpdated; }

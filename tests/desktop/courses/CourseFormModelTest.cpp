@@ -175,10 +175,10 @@ TEST(CourseFormModel, TheTotalIsTheCorrectAndRespondingPointsAdded)
     EXPECT_EQ(model.scoreSettings()->pointsCorrectResponse().toDouble(), 2.5);
     EXPECT_EQ(totals.size(), 2);
 
-    // Added in single precision, as the service stores the points.
-    model.setPointsCorrectResponse(0.1f);
-    model.setPointsResponding(0.2f);
-    EXPECT_EQ(model.totalPossiblePointsPerQuestion(), double(0.1f + 0.2f));
+    // Added as the doubles they are read as.
+    model.setPointsCorrectResponse(0.1);
+    model.setPointsResponding(0.2);
+    EXPECT_EQ(model.totalPossiblePointsPerQuestion(), 0.1 + 0.2);
 
     // Settings put in place whole give their own total.
     auto settings = KeloScoreSettings::scoreSettings();
@@ -266,25 +266,25 @@ TEST(CourseFormModel, AbsentScoreAndQuizSettingsKeepTheirValues)
         qint64 drop;
         double correct;
         double responding;
-        float quizPoints;
+        double quizPoints;
     };
     const QString pointsKey = QStringLiteral("defaultPointsPerQuestion");
     const Case cases[] = {
-        { "no settings", courseWithSettings(JsonDict::create()), 1.0, 2, 1.0, 0.0, 1.0f },
+        { "no settings", courseWithSettings(JsonDict::create()), 1.0, 2, 1.0, 0.0, 1.0 },
         { "empty settings",
             JsonDict::create({ { text(kCourseScoreSettingsKey), JsonDict::create() },
                 { text(kCourseQuizSettingsKey), JsonDict::create() } }),
-            1.0, 2, 1.0, 0.0, 1.0f },
+            1.0, 2, 1.0, 0.0, 1.0 },
         { "some keys",
             JsonDict::create({ { text(kCourseScoreSettingsKey),
                                    JsonDict::create({ { text(SCORE_SETTINGS_POINTS_RESPONDING_KEY), 0.5 },
                                        { text(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY), 4 } }) },
                 { text(kCourseQuizSettingsKey), JsonDict::create({ { pointsKey, 2.5 } }) } }),
-            1.0, 4, 1.0, 0.5, 2.5f },
+            1.0, 4, 1.0, 0.5, 2.5 },
         { "settings that are no dictionaries",
             JsonDict::create({ { text(kCourseScoreSettingsKey), QStringLiteral("none") },
                 { text(kCourseQuizSettingsKey), 3 } }),
-            1.0, 2, 1.0, 0.0, 1.0f },
+            1.0, 2, 1.0, 0.0, 1.0 },
     };
     for (const Case &c : cases) {
         TWCreateCourseViewModel model;
