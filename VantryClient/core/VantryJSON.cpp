@@ -170,8 +170,8 @@ void appendReal(QByteArray &out, double value)
     // millisecond date such as 1765177544123.0 comes out in plain digits.
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    // A whole number beyond 64 bits in plain digits (2^63 is 9223372036854775808) reads back as an integer too
-    // big for the reader, which refuses the whole text: such a number is written with an exponent.
+    // A whole number beyond 64 bits in plain digits (2^63 is 9223372036854775808) reads back as an integer
+    // too big for the reader, which refuses the whole text: such a number is written with an exponent.
     if (std::fabs(value) >= 9223372036854775808.0
         && std::find_if(buffer, result.ptr, [](char c) { return c == '.' || c == 'e'; }) == result.ptr)
         result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
