@@ -143,12 +143,12 @@ TEST(NumberFields, ValuesSinglePrecisionCannotHoldAreReadAndWrittenExactly)
 
 TEST(NumberFields, TheJsonBridgeWritesTheShortestExactDecimal)
 {
-    const std::pair<double, const char *> cases[] = { { 1.1, "1.1" }, { 2.3, "2.3" }, { 999.99, "999.99" },
-        { 0.1 + 0.2, "0.30000000000000004" }, { 1.0, "1" }, { 1e-7, "1e-07" },
-        { 1765177544123.0, "1765177544123" },
-        // A whole number past 64 bits keeps an exponent: in plain digits the reader takes it for an
-        // integer too big for it and refuses the whole text.
-        { 9223372036854775808.0, "9.223372036854776e+18" } };
+    const std::pair<double, const char *> cases[]
+        = { { 1.1, "1.1" }, { 2.3, "2.3" }, { 999.99, "999.99" }, { 0.1 + 0.2, "0.30000000000000004" },
+              { 1.0, "1" }, { 1e-7, "1e-07" }, { 1765177544123.0, "1765177544123" },
+              // A whole number past 64 bits keeps an exponent: in plain digits the reader takes it for an
+              // integer too big for it and refuses the whole text.
+              { 9223372036854775808.0, "9.223372036854776e+18" } };
     for (const auto &[value, text] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(VantryJSON::toJSON(JsonValue(value)).toStdString(), text);
