@@ -73,7 +73,7 @@ void expectJson(const JsonDictPtr &written)
         return;
     const QByteArray text = VantryJSON::toJSONData(written);
     VantryError error;
-    EXPECT_TRUE(VantryJSON::loadFromJSON(text, &error).isDictionary()) << text.toStdString() << error.localizedDescription().toStdString();
+    EXPECT_TRUE(VantryJSON::loadFromJSON(text, &error).isDictionary()) << text.left(200).toStdString();
 }
 
 constexpr char kId[] = "0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3";
