@@ -31,11 +31,13 @@ import argparse
 import asyncio
 import base64
 import csv
+import decimal
 import hashlib
 import hmac
 import html
 import io
 import json
+import math
 import os
 import random
 import re
@@ -633,7 +635,9 @@ def answer_scores(question_row):
             continue
         try:
             points = float(entry.get("answerScore", 0))
-        except (TypeError, ValueError):
+        except (TypeError, ValueError, OverflowError):
+            continue
+        if not math.isfinite(points):
             continue
         key = str(entry.get("answerKey", "")).lower()
         if question_row["type"] == TARGET or key not in scores:
@@ -647,14 +651,23 @@ def session_score_rules(session_row):
     correct answer (a quiz's answers earn nothing for being given)."""
     if session_row is not None and session_row["type"] == 3:
         quiz = quiz_defaults_record(session_row)
-        return 0.0, float(quiz.get("defaultPointsPerQuestion", 1))
+        return finite_points(0.0, quiz.get("defaultPointsPerQuestion", 1))
     settings = dict(DEFAULT_SCORES)
     if session_row is not None:
         try:
             settings.update(json.loads(session_row["score_settings"] or "{}"))
         except ValueError:
             pass
-    return float(settings["pointsResponding"] or 0), float(settings["pointsCorrectResponse"] or 0)
+    return finite_points(settings["pointsResponding"] or 0, settings["pointsCorrectResponse"] or 0)
+
+
+def finite_points(*values):
+    """The values as points; ValueError for one that is no finite number (a store of an earlier version may hold
+    one), which the callers take as settings that cannot be read."""
+    points = tuple(float(v) for v in values)
+    if not all(map(math.isfinite, points)):
+        raise ValueError("points that are not finite")
+    return points
 
 
 def answer_points(question_row, answer_row, scores, responding, correct_points):
@@ -680,7 +693,7 @@ def session_scores(store, session_id):
     session = store.one("SELECT * FROM sessions WHERE id = ?", session_id)
     try:
         responding, correct_points = session_score_rules(session)
-    except (TypeError, ValueError, AttributeError):
+    except (TypeError, ValueError, AttributeError, OverflowError):
         # Settings that are no numbers pay as a session without settings does.
         responding, correct_points = session_score_rules(None)
     scores = {}
@@ -698,7 +711,13 @@ def session_scores(store, session_id):
                 print(f"local service: the answer of {user} to question {q['id']} cannot be scored; it counts 0",
                       file=sys.stderr)
                 points = 0.0
-            scores[user] = scores.get(user, 0.0) + points
+            total = scores.get(user, 0.0) + points
+            if not math.isfinite(total):
+                # Points beyond what a number holds add up to no number: the export keeps to numbers.
+                print(f"local service: the points of {user} in session {session_id} are too large; they count 0",
+                      file=sys.stderr)
+                total = 0.0
+            scores[user] = total
     return scores
 
 
@@ -715,9 +734,21 @@ def export_text(value):
     return str(value)
 
 
+def finite_values(value):
+    """The value with every number that is not finite (a store of an earlier version may hold one) as null."""
+    if isinstance(value, float) and not math.isfinite(value):
+        return None
+    if isinstance(value, dict):
+        return {k: finite_values(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [finite_values(v) for v in value]
+    return value
+
+
 def reply_json(value, **options):
-    """A reply's or an export's JSON: a value the store held as bytes goes out as its text, not as a fault."""
-    return json.dumps(value, default=export_text, **options)
+    """A reply's or an export's JSON: a value the store held as bytes goes out as its text, not as a fault, and a
+    number that is not finite as null, since JSON has no such number."""
+    return json.dumps(finite_values(value), default=export_text, allow_nan=False, **options)
 
 
 def stored_json(text, fallback):
@@ -767,9 +798,15 @@ def gradebook_rows(store, course_id, session_ids):
         else:
             name = export_text(participant["name"]) if participant else export_text(user)
             person = [name or NOT_REGISTERED, "", "", "", ""]
-        rows.append(person + [f"{p:g}" for p in points])
+        rows.append(person + [score_cell(p) for p in points])
     rows.sort(key=lambda r: (r[0] == NOT_REGISTERED, r[0].casefold(), r[1].casefold()))
     return header, rows
+
+
+def score_cell(points):
+    """A gradebook's cell of points: always a number (a total beyond what a number holds counts 0, as the sessions'
+    scores do)."""
+    return f"{points:g}" if math.isfinite(points) else "0"
 
 
 def stored_answer(row):
@@ -803,7 +840,7 @@ def export_file(store, course_id, session_ids, fmt):
         rows = [[spreadsheet_text(c) for c in r[:5]] + r[5:] for r in rows]
         if fmt == "lms":
             header = ["Student id", "E-mail", "Total"]
-            rows = [[r[3], r[2], f"{sum(float(x) for x in r[5:]):g}"] for r in rows]
+            rows = [[r[3], r[2], score_cell(sum(float(x) for x in r[5:]))] for r in rows]
         out = io.StringIO()
         writer = csv.writer(out, delimiter="\t" if fmt == "tsv" else ",", lineterminator="\r\n")
         writer.writerow(header)
@@ -1196,11 +1233,34 @@ def target_point(question_id):
 # REST operations: each takes (service, request, user, body) and returns the reply object
 # ---------------------------------------------------------------------------------------------
 
+def refuse_non_finite(text):
+    raise ServiceError(400, f"The request body holds {text}, which is no number")
+
+
+def finite_float(text):
+    value = float(text)
+    if not math.isfinite(value):
+        refuse_non_finite(text)
+    return value
+
+
+def finite_int(text):
+    value = int(text)
+    try:
+        float(value)
+    except OverflowError:
+        refuse_non_finite("a number too large for points")
+    return value
+
+
 def json_body(body):
+    """A request's JSON object. Numbers are finite: NaN, Infinity and a literal beyond double range (1e999) are
+    refused, as JSON has no such numbers, so that nothing stored makes an export that is no JSON or a gradebook
+    cell that is no number."""
     if not body:
         return {}
     try:
-        value = json.loads(body)
+        value = json.loads(body, parse_constant=refuse_non_finite, parse_float=finite_float, parse_int=finite_int)
     except ValueError:
         raise ServiceError(400, "The request body is not valid JSON")
     if not isinstance(value, dict):
@@ -1838,10 +1898,73 @@ async def session_scores_get(service, request, user, body):
 
 
 async def session_scores_update(service, request, user, body):
+    """New score settings for a session, applied to its graded questions as the client asks: a question whose
+    points grading left at the session's defaults gets the new defaults; with "updateExistingScores" true, so
+    does every question whose points were set by hand."""
     row = service.owned_session(user, query(request, "id"))
+    for key in ("pointsCorrectResponse", "pointsResponding"):
+        if key in body and not is_number(body[key]):
+            raise ServiceError(400, f"\"{key}\" is not a number")
     settings = {**score_settings_of(row["score_settings"]), **{k: body[k] for k in DEFAULT_SCORES if k in body}}
-    service.store.run("UPDATE sessions SET score_settings = ? WHERE id = ?", json.dumps(settings), row["id"])
+    service.store.run("BEGIN")
+    try:
+        service.store.run("UPDATE sessions SET score_settings = ? WHERE id = ?", json.dumps(settings), row["id"])
+        rescore_graded_questions(service.store, row, settings, body.get("updateExistingScores") is True)
+        service.store.run("COMMIT")
+    except BaseException:
+        service.store.run("ROLLBACK")
+        raise
     return settings
+
+
+def decimal_points(value):
+    """Points as the decimal they were written as (0.1 is 0.1), so that sums have no binary residue (0.1 + 0.2 is
+    0.3, as the answers windows add them)."""
+    return decimal.Decimal(repr(float(value)))
+
+
+def default_answer_points(question_row, key, responding, correct_points):
+    """The points the answers windows give an answer that grading set no points for: responding, plus the points
+    for a correct answer when it is one (for a target question, its "correct" category)."""
+    if question_row["type"] == TARGET:
+        right = key == "correct"
+    else:
+        right = key in {str(c).lower() for c in stored_json(question_row["correct"], [])}
+    return responding + correct_points if right else responding
+
+
+def rescore_graded_questions(store, session_row, settings, hand_adjusted_too):
+    """Gives the session's graded questions the points of the new settings: those whose every answer has the
+    points the old settings gave it, and with hand_adjusted_too every other one as well. A quiz is paid by its own
+    points per question, which score settings do not change."""
+    if session_row["type"] == 3:
+        return
+    try:
+        old = [decimal_points(v) for v in session_score_rules(session_row)]
+    except (TypeError, ValueError, OverflowError):
+        old = None
+    new = [decimal_points(v) for v in finite_points(settings["pointsResponding"] or 0,
+                                                    settings["pointsCorrectResponse"] or 0)]
+    for question in store.all("SELECT * FROM questions WHERE session_id = ?", session_row["id"]):
+        entries = [e for e in stored_json(question["answer_scoring"], []) if isinstance(e, dict)]
+        if not entries:
+            continue
+        keys = [str(e.get("answerKey", "")) for e in entries]
+        if not hand_adjusted_too:
+            try:
+                at_defaults = old is not None and all(
+                    decimal_points(e.get("answerScore", 0))
+                    == default_answer_points(question, k.lower(), *old) for e, k in zip(entries, keys))
+            except (TypeError, ValueError, OverflowError, decimal.InvalidOperation):
+                at_defaults = False
+            if not at_defaults:
+                continue
+        rescored = []
+        for key in keys:
+            points = default_answer_points(question, key.lower(), *new)
+            rescored.append({"answerKey": key, "answerScore": int(points) if points == points.to_integral_value()
+                             else float(points)})
+        store.run("UPDATE questions SET answer_scoring = ? WHERE id = ?", json.dumps(rescored), question["id"])
 
 
 async def question_history(service, request, user, body):

@@ -74,7 +74,7 @@ JsonValue::JsonValue(JsonListPtr l)
 bool JsonValue::isNumber() const
 {
     const Kind k = kind();
-    return k == Kind::Bool || k == Kind::Integer || k == Kind::Real || k == Kind::Float;
+    return k == Kind::Bool || k == Kind::Integer || k == Kind::Real;
 }
 
 int64_t JsonValue::toInt64() const
@@ -86,8 +86,6 @@ int64_t JsonValue::toInt64() const
         return std::get<int64_t>(m_value);
     case Kind::Real:
         return doubleToInt64(std::get<double>(m_value));
-    case Kind::Float:
-        return doubleToInt64(double(std::get<float>(m_value)));
     case Kind::String:
         return textToInt64(std::get<QString>(m_value));
     default:
@@ -104,8 +102,6 @@ double JsonValue::toDouble() const
         return double(std::get<int64_t>(m_value));
     case Kind::Real:
         return std::get<double>(m_value);
-    case Kind::Float:
-        return double(std::get<float>(m_value));
     case Kind::String:
         return textToDouble(std::get<QString>(m_value));
     default:
@@ -122,8 +118,6 @@ bool JsonValue::toBool() const
         return std::get<int64_t>(m_value) != 0;
     case Kind::Real:
         return std::get<double>(m_value) != 0.0;
-    case Kind::Float:
-        return std::get<float>(m_value) != 0.0f;
     case Kind::String:
         return textToBool(std::get<QString>(m_value));
     default:
@@ -191,8 +185,7 @@ bool JsonValue::operator==(const JsonValue &other) const
 {
     const Kind a = kind();
     const Kind b = other.kind();
-    const auto isReal = [](Kind k) { return k == Kind::Real || k == Kind::Float; };
-    if (isReal(a) && isReal(b))
+    if (a == Kind::Real && b == Kind::Real)
         return toDouble() == other.toDouble();
     if (a != b)
         return false;

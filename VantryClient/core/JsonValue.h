@@ -28,7 +28,9 @@ using JsonListPtr = std::shared_ptr<JsonList>;
 
 class JsonValue {
 public:
-    enum class Kind { Nothing, Bool, Integer, Real, Float, String, Dictionary, List, Identifier, Date };
+    // One kind of real, double precision: the instructor's points and times pass through the tree, and
+    // a single-precision value would change 1.1 into 1.100000023841858 on its way back to the service.
+    enum class Kind { Nothing, Bool, Integer, Real, String, Dictionary, List, Identifier, Date };
 
     JsonValue() = default;
     JsonValue(std::nullptr_t) { }
@@ -43,10 +45,6 @@ public:
     }
     JsonValue(double d)
         : m_value(d)
-    {
-    }
-    JsonValue(float f)
-        : m_value(f)
     {
     }
     JsonValue(const QString &s)
@@ -89,7 +87,6 @@ public:
     uint64_t toUInt64() const { return uint64_t(toInt64()); }
     uint16_t toUInt16() const { return uint16_t(toInt64()); }
     double toDouble() const;
-    float toFloat() const { return float(toDouble()); }
     // True for a true boolean or a non-zero number (and a text that reads so).
     bool toBool() const;
     // The text of a text value; a null QString for any other kind.
@@ -103,11 +100,11 @@ public:
     // A copy that shares no dictionary or list with this one.
     JsonValue deepCopy() const;
 
-    // Structural equality: same kinds (real and 32-bit real count as one) and equal contents.
+    // Structural equality: same kinds and equal contents.
     bool operator==(const JsonValue &other) const;
 
 private:
-    std::variant<std::monostate, bool, int64_t, double, float, QString, JsonDictPtr, JsonListPtr, VantryID,
+    std::variant<std::monostate, bool, int64_t, double, QString, JsonDictPtr, JsonListPtr, VantryID,
         VantryDate>
         m_value;
 };

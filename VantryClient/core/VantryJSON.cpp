@@ -6,6 +6,7 @@
 
 #include <jansson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -159,7 +160,7 @@ void appendEscapedText(QByteArray &out, const QString &text)
     out.append('"');
 }
 
-template <typename Real> void appendReal(QByteArray &out, Real value)
+void appendReal(QByteArray &out, double value)
 {
     if (!std::isfinite(value)) {
         out.append("null", 4);
@@ -168,7 +169,12 @@ template <typename Real> void appendReal(QByteArray &out, Real value)
     // The shortest text that reads back as the same value: 1.0 gives 1, 0.5 gives 0.5, and a
     // millisecond date such as 1765177544123.0 comes out in plain digits.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // A whole number beyond 64 bits in plain digits (2^63 is 9223372036854775808) reads back as an integer
+    // too big for the reader, which refuses the whole text: such a number is written with an exponent.
+    if (std::fabs(value) >= 9223372036854775808.0
+        && std::find_if(buffer, result.ptr, [](char c) { return c == '.' || c == 'e'; }) == result.ptr)
+        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     out.append(buffer, result.ptr - buffer);
 }
 
@@ -188,7 +194,6 @@ bool isPlainJson(const JsonValue &value)
         }
         return true;
     case JsonValue::Kind::Real:
-    case JsonValue::Kind::Float:
         return std::isfinite(value.toDouble());
     case JsonValue::Kind::Bool:
     case JsonValue::Kind::Integer:
@@ -251,9 +256,6 @@ void VantryJSON::appendJSON(QByteArray &out, const JsonValue &value)
     }
     case JsonValue::Kind::Real:
         appendReal(out, value.toDouble());
-        return;
-    case JsonValue::Kind::Float:
-        appendReal(out, value.toFloat());
         return;
     case JsonValue::Kind::String:
         appendEscapedText(out, value.toString());

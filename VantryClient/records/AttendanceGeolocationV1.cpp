@@ -14,14 +14,14 @@ AttendanceGeolocationV1Ptr AttendanceGeolocationV1::attendanceGeolocationFromDic
 {
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto geolocation = attendanceGeolocation();
-    geolocation->m_accuracy = d->value(u"accuracy"_s).toFloat();
+    geolocation->m_accuracy = d->value(u"accuracy"_s).toDouble();
     geolocation->m_lat = d->value(u"lat"_s).toDouble();
     geolocation->m_lon = d->value(u"lon"_s).toDouble();
     return geolocation;
 }
 
 AttendanceGeolocationV1Ptr AttendanceGeolocationV1::attendanceGeolocationWithAccuracy(
-    float accuracy, double latitude, double longitude)
+    double accuracy, double latitude, double longitude)
 {
     auto geolocation = attendanceGeolocation();
     geolocation->m_accuracy = accuracy;

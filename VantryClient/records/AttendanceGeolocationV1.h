@@ -13,17 +13,17 @@ public:
     static AttendanceGeolocationV1Ptr attendanceGeolocation();
     static AttendanceGeolocationV1Ptr attendanceGeolocationFromDictionary(const JsonValue &dictionary);
     static AttendanceGeolocationV1Ptr attendanceGeolocationWithAccuracy(
-        float accuracy, double latitude, double longitude);
+        double accuracy, double latitude, double longitude);
 
-    float accuracy() const { return m_accuracy; }
-    void setAccuracy(float accuracy) { m_accuracy = accuracy; }
+    double accuracy() const { return m_accuracy; }
+    void setAccuracy(double accuracy) { m_accuracy = accuracy; }
     double lat() const { return m_lat; }
     void setLat(double lat) { m_lat = lat; }
     double lon() const { return m_lon; }
     void setLon(double lon) { m_lon = lon; }
 
 private:
-    float m_accuracy = 0;
+    double m_accuracy = 0;
     double m_lat = 0;
     double m_lon = 0;
 };

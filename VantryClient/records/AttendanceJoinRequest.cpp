@@ -19,7 +19,7 @@ AttendanceJoinRequestPtr AttendanceJoinRequest::requestFromDictionary(const Json
 }
 
 AttendanceJoinRequestPtr AttendanceJoinRequest::requestWithAutoFlag(
-    bool autoFlag, float accuracy, double latitude, double longitude)
+    bool autoFlag, double accuracy, double latitude, double longitude)
 {
     auto request = attendanceJoinRequest();
     request->m_autoFlag = autoFlag;

@@ -15,7 +15,7 @@ public:
     // The position is always read, so a request without "geo" still has one, at 0, 0.
     static AttendanceJoinRequestPtr requestFromDictionary(const JsonValue &dictionary);
     static AttendanceJoinRequestPtr requestWithAutoFlag(
-        bool autoFlag, float accuracy, double latitude, double longitude);
+        bool autoFlag, double accuracy, double latitude, double longitude);
 
     // "auto"
     bool autoFlag() const { return m_autoFlag; }

@@ -28,7 +28,7 @@ KeloParticipantPtr KeloParticipant::fromDictionary(const JsonValue &dictionary)
     if (d->contains(ROSTER_ID_KEY))
         participant->m_identifier = d->value(ROSTER_ID_KEY).toString();
     if (d->contains(ROSTER_TOTAL_EARNED_POINTS))
-        participant->m_totalEarnedPoints = d->value(ROSTER_TOTAL_EARNED_POINTS).toFloat();
+        participant->m_totalEarnedPoints = d->value(ROSTER_TOTAL_EARNED_POINTS).toDouble();
     if (d->contains(ROSTER_LAST_NAME_KEY))
         participant->m_lastName = d->value(ROSTER_LAST_NAME_KEY).toString();
     if (d->contains(ROSTER_NON_REGISTERED_CLICKER_ID))
@@ -39,7 +39,7 @@ KeloParticipantPtr KeloParticipant::fromDictionary(const JsonValue &dictionary)
         participant->m_userAssociatedViaQdrGateway
             = d->value(ROSTER_USER_ASSOCIATED_VIA_QDR_GATEWAY).toBool();
     if (d->contains(ROSTER_MAX_POSSIBLE_POINTS))
-        participant->m_maxPossiblePoints = d->value(ROSTER_MAX_POSSIBLE_POINTS).toFloat();
+        participant->m_maxPossiblePoints = d->value(ROSTER_MAX_POSSIBLE_POINTS).toDouble();
     if (d->contains(u"selfRemoved"_s))
         participant->m_isSelfRemoved = d->value(u"selfRemoved"_s).toBool();
     return participant;

@@ -61,8 +61,8 @@ public:
     // The participant id, as text.
     const QString &identifier() const { return m_identifier; }
     void setIdentifier(const QString &identifier) { m_identifier = identifier; }
-    float totalEarnedPoints() const { return m_totalEarnedPoints; }
-    void setTotalEarnedPoints(float totalEarnedPoints) { m_totalEarnedPoints = totalEarnedPoints; }
+    double totalEarnedPoints() const { return m_totalEarnedPoints; }
+    void setTotalEarnedPoints(double totalEarnedPoints) { m_totalEarnedPoints = totalEarnedPoints; }
     const QString &lastName() const { return m_lastName; }
     void setLastName(const QString &lastName) { m_lastName = lastName; }
     // A clicker id that voted in the course without being registered to a student.
@@ -78,8 +78,8 @@ public:
     {
         m_userAssociatedViaQdrGateway = userAssociatedViaQdrGateway;
     }
-    float maxPossiblePoints() const { return m_maxPossiblePoints; }
-    void setMaxPossiblePoints(float maxPossiblePoints) { m_maxPossiblePoints = maxPossiblePoints; }
+    double maxPossiblePoints() const { return m_maxPossiblePoints; }
+    void setMaxPossiblePoints(double maxPossiblePoints) { m_maxPossiblePoints = maxPossiblePoints; }
     // The student dropped the course.
     bool isSelfRemoved() const { return m_isSelfRemoved; }
     void setIsSelfRemoved(bool isSelfRemoved) { m_isSelfRemoved = isSelfRemoved; }
@@ -92,11 +92,11 @@ private:
     QString m_firstName = QStringLiteral("");
     bool m_qdrGatewayGradeReturnEnabled = false;
     QString m_identifier = QStringLiteral("");
-    float m_totalEarnedPoints = 0;
+    double m_totalEarnedPoints = 0;
     QString m_lastName = QStringLiteral("");
     QString m_nonRegisteredClickerId = QStringLiteral("");
     QString m_studentId = QStringLiteral("");
     bool m_userAssociatedViaQdrGateway = false;
-    float m_maxPossiblePoints = 0;
+    double m_maxPossiblePoints = 0;
     bool m_isSelfRemoved = false;
 };

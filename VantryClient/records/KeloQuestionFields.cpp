@@ -80,7 +80,7 @@ void KeloQuestionFields::readDetails(const JsonDict &d)
     m_hasThumbnails = d.value(u"hasThumbnails"_s).toBool();
     m_screenshotViewable = d.value(u"screenshotViewable"_s).toBool();
     m_resultsViewable = d.value(u"resultsViewable"_s).toBool();
-    m_maxPointsPossible = d.value(u"maxPointsPossible"_s).toFloat();
+    m_maxPointsPossible = d.value(u"maxPointsPossible"_s).toDouble();
     if (const JsonValue feedback = d.value(u"instructorFeedback"_s); !feedback.isNothing())
         m_instructorFeedback = feedback.toString();
 }

@@ -79,8 +79,8 @@ public:
     void setScreenshotViewable(bool screenshotViewable) { m_screenshotViewable = screenshotViewable; }
     bool resultsViewable() const { return m_resultsViewable; }
     void setResultsViewable(bool resultsViewable) { m_resultsViewable = resultsViewable; }
-    float maxPointsPossible() const { return m_maxPointsPossible; }
-    void setMaxPointsPossible(float maxPointsPossible) { m_maxPointsPossible = maxPointsPossible; }
+    double maxPointsPossible() const { return m_maxPointsPossible; }
+    void setMaxPointsPossible(double maxPointsPossible) { m_maxPointsPossible = maxPointsPossible; }
     QString instructorFeedback() const { return m_instructorFeedback; }
     void setInstructorFeedback(const QString &instructorFeedback)
     {
@@ -119,6 +119,6 @@ protected:
     bool m_hasThumbnails = false;
     bool m_screenshotViewable = false;
     bool m_resultsViewable = false;
-    float m_maxPointsPossible = 0;
+    double m_maxPointsPossible = 0;
     QString m_instructorFeedback = QStringLiteral("");
 };

@@ -12,7 +12,7 @@ KeloQuizSettingsV1Ptr KeloQuizSettingsV1::quizSettingsFromDictionary(const JsonV
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto settings = quizSettings();
     settings->m_defaultPointsPerQuestion
-        = d->value(RecordConventions::keyFromConstant(kQuizSettingsDefaultPointsPerQuestion)).toFloat();
+        = d->value(RecordConventions::keyFromConstant(kQuizSettingsDefaultPointsPerQuestion)).toDouble();
     return settings;
 }
 

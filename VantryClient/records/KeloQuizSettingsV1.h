@@ -15,15 +15,15 @@ public:
     static KeloQuizSettingsV1Ptr quizSettings();
     // The key is untested: a dictionary without it gives 0.0, not the default 1.0.
     static KeloQuizSettingsV1Ptr quizSettingsFromDictionary(const JsonValue &dictionary);
-    // {"defaultPointsPerQuestion": 32-bit real}; nothing for absent settings.
+    // {"defaultPointsPerQuestion": real}; nothing for absent settings.
     static JsonDictPtr dictionaryFromQuizSettings(const KeloQuizSettingsV1Ptr &settings);
 
-    float defaultPointsPerQuestion() const { return m_defaultPointsPerQuestion; }
-    void setDefaultPointsPerQuestion(float defaultPointsPerQuestion)
+    double defaultPointsPerQuestion() const { return m_defaultPointsPerQuestion; }
+    void setDefaultPointsPerQuestion(double defaultPointsPerQuestion)
     {
         m_defaultPointsPerQuestion = defaultPointsPerQuestion;
     }
 
 private:
-    float m_defaultPointsPerQuestion = 1.0f;
+    double m_defaultPointsPerQuestion = 1.0;
 };

@@ -27,7 +27,7 @@ bool participantPrecedes(const KeloParticipantPtr &a, const KeloParticipantPtr &
 void KeloRoster::setupRosterFromDictionary(const JsonValue &dictionary)
 {
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
-    m_maxPossiblePoints = d->value(u"maxPossiblePoints"_s).toFloat();
+    m_maxPossiblePoints = d->value(u"maxPossiblePoints"_s).toDouble();
     m_qdrGatewayData = d->value(u"qdrGatewayData"_s).toDictionary();
 
     std::vector<KeloParticipantPtr> participants;

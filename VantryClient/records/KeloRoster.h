@@ -18,8 +18,8 @@ public:
     // "max: %f, Data: %@, participants: %@"
     QString description() const;
 
-    float maxPossiblePoints() const { return m_maxPossiblePoints; }
-    void setMaxPossiblePoints(float maxPossiblePoints) { m_maxPossiblePoints = maxPossiblePoints; }
+    double maxPossiblePoints() const { return m_maxPossiblePoints; }
+    void setMaxPossiblePoints(double maxPossiblePoints) { m_maxPossiblePoints = maxPossiblePoints; }
     // As the service sent it.
     const JsonDictPtr &qdrGatewayData() const { return m_qdrGatewayData; }
     void setQdrGatewayData(const JsonDictPtr &qdrGatewayData) { m_qdrGatewayData = qdrGatewayData; }
@@ -30,7 +30,7 @@ public:
     }
 
 private:
-    float m_maxPossiblePoints = 0;
+    double m_maxPossiblePoints = 0;
     JsonDictPtr m_qdrGatewayData;
     std::vector<KeloParticipantPtr> m_participants;
 };

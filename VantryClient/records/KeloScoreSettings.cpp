@@ -18,13 +18,13 @@ void KeloScoreSettings::setValuesFromDictionary(const JsonValue &dictionary)
 {
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     if (d->contains(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY))
-        m_participantEarnPoints = d->value(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY).toFloat();
+        m_participantEarnPoints = d->value(SCORE_SETTINGS_PARTICIPANT_EARN_POINTS_KEY).toDouble();
     if (d->contains(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY))
         m_participantDropSelection = d->value(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY).toInt32();
     if (d->contains(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY))
-        m_pointsCorrectResponse = d->value(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY).toFloat();
+        m_pointsCorrectResponse = d->value(SCORE_SETTINGS_POINTS_CORRECT_RESPONSE_KEY).toDouble();
     if (d->contains(SCORE_SETTINGS_POINTS_RESPONDING_KEY))
-        m_pointsResponding = d->value(SCORE_SETTINGS_POINTS_RESPONDING_KEY).toFloat();
+        m_pointsResponding = d->value(SCORE_SETTINGS_POINTS_RESPONDING_KEY).toDouble();
 }
 
 KeloScoreSettingsPtr KeloScoreSettings::scoreSettingsFromScoreSettings(const KeloScoreSettingsPtr &settings)

@@ -1,7 +1,7 @@
 #pragma once
 // How a course or a session scores its participants.
 // The four scoring values are number nodes, so that each keeps its own kind: the drop selection an
-// integer, the others 32-bit reals.
+// integer, the others reals (double precision: 1.1 stays 1.1).
 
 #include "core/JsonValue.h"
 
@@ -54,9 +54,9 @@ public:
     void setUpdateExistingScores(bool updateExistingScores) { m_updateExistingScores = updateExistingScores; }
 
 private:
-    JsonValue m_participantEarnPoints = 1.0f;
+    JsonValue m_participantEarnPoints = 1.0;
     JsonValue m_participantDropSelection = 2;
-    JsonValue m_pointsCorrectResponse = 1.0f;
-    JsonValue m_pointsResponding = 0.0f;
+    JsonValue m_pointsCorrectResponse = 1.0;
+    JsonValue m_pointsResponding = 0.0;
     bool m_updateExistingScores = false;
 };

@@ -40,6 +40,6 @@ KeloSessionResultsAnswerPtr KeloSessionResultsAnswer::sessionResultsAnswerFromDi
     a->m_displayAnswer = d->value(keyFromConstant(kAnswerDisplayAnswer)).toString();
     a->m_valid = d->value(keyFromConstant(kAnswerValid)).toBool();
     a->m_correct = d->value(keyFromConstant(kAnswerCorrect)).toBool();
-    a->m_scoring = d->value(keyFromConstant(kAnswerScoring)).toFloat();
+    a->m_scoring = d->value(keyFromConstant(kAnswerScoring)).toDouble();
     return a;
 }

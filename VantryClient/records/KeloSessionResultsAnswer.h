@@ -42,8 +42,8 @@ public:
     void setValid(bool valid) { m_valid = valid; }
     bool correct() const { return m_correct; }
     void setCorrect(bool correct) { m_correct = correct; }
-    float scoring() const { return m_scoring; }
-    void setScoring(float scoring) { m_scoring = scoring; }
+    double scoring() const { return m_scoring; }
+    void setScoring(double scoring) { m_scoring = scoring; }
 
 private:
     std::optional<VantryID> m_uuid;
@@ -55,5 +55,5 @@ private:
     QString m_displayAnswer;
     bool m_valid = false;
     bool m_correct = false;
-    float m_scoring = 0;
+    double m_scoring = 0;
 };

@@ -30,6 +30,6 @@ KeloSessionResultsUserPtr KeloSessionResultsUser::sessionResultsUserFromDictiona
         = RecordConventions::readList<KeloSessionResultsAnswerPtr>(d->value(keyFromConstant(kUserAnswers)),
             &KeloSessionResultsAnswer::sessionResultsAnswerFromDictionary);
     user->m_correctCount = d->value(keyFromConstant(kUserCorrectCount)).toInt64();
-    user->m_earnedPoints = d->value(keyFromConstant(kUserEarnedPoints)).toFloat();
+    user->m_earnedPoints = d->value(keyFromConstant(kUserEarnedPoints)).toDouble();
     return user;
 }

@@ -28,13 +28,13 @@ public:
     void setAnswers(const std::vector<KeloSessionResultsAnswerPtr> &answers) { m_answers = answers; }
     std::optional<int64_t> correctCount() const { return m_correctCount; }
     void setCorrectCount(const std::optional<int64_t> &correctCount) { m_correctCount = correctCount; }
-    float earnedPoints() const { return m_earnedPoints; }
-    void setEarnedPoints(float earnedPoints) { m_earnedPoints = earnedPoints; }
+    double earnedPoints() const { return m_earnedPoints; }
+    void setEarnedPoints(double earnedPoints) { m_earnedPoints = earnedPoints; }
 
 private:
     std::optional<VantryID> m_userId;
     std::optional<VantryDate> m_dateSubmitted;
     std::vector<KeloSessionResultsAnswerPtr> m_answers;
     std::optional<int64_t> m_correctCount;
-    float m_earnedPoints = 0;
+    double m_earnedPoints = 0;
 };

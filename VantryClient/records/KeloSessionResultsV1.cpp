@@ -35,7 +35,7 @@ KeloSessionResultsV1Ptr KeloSessionResultsV1::sessionResultsFromDictionary(const
     results->m_users = RecordConventions::readList<KeloSessionResultsUserPtr>(
         d->value(keyFromConstant(kResultsUsers)), &KeloSessionResultsUser::sessionResultsUserFromDictionary);
     results->m_questionCount = d->value(keyFromConstant(kResultsQuestionCount)).toInt64();
-    results->m_maxPointsPossible = d->value(keyFromConstant(kResultsMaxPointsPossible)).toFloat();
-    results->m_avgEarnedPoints = d->value(keyFromConstant(kResultsAvgEarnedPoints)).toFloat();
+    results->m_maxPointsPossible = d->value(keyFromConstant(kResultsMaxPointsPossible)).toDouble();
+    results->m_avgEarnedPoints = d->value(keyFromConstant(kResultsAvgEarnedPoints)).toDouble();
     return results;
 }

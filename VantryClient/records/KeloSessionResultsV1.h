@@ -37,10 +37,10 @@ public:
     void setUsers(const std::vector<KeloSessionResultsUserPtr> &users) { m_users = users; }
     std::optional<int64_t> questionCount() const { return m_questionCount; }
     void setQuestionCount(const std::optional<int64_t> &questionCount) { m_questionCount = questionCount; }
-    float maxPointsPossible() const { return m_maxPointsPossible; }
-    void setMaxPointsPossible(float maxPointsPossible) { m_maxPointsPossible = maxPointsPossible; }
-    float avgEarnedPoints() const { return m_avgEarnedPoints; }
-    void setAvgEarnedPoints(float avgEarnedPoints) { m_avgEarnedPoints = avgEarnedPoints; }
+    double maxPointsPossible() const { return m_maxPointsPossible; }
+    void setMaxPointsPossible(double maxPointsPossible) { m_maxPointsPossible = maxPointsPossible; }
+    double avgEarnedPoints() const { return m_avgEarnedPoints; }
+    void setAvgEarnedPoints(double avgEarnedPoints) { m_avgEarnedPoints = avgEarnedPoints; }
 
 private:
     std::optional<VantryID> m_sessionId;
@@ -50,6 +50,6 @@ private:
     std::optional<int64_t> m_type;
     std::vector<KeloSessionResultsUserPtr> m_users;
     std::optional<int64_t> m_questionCount;
-    float m_maxPointsPossible = 0;
-    float m_avgEarnedPoints = 0;
+    double m_maxPointsPossible = 0;
+    double m_avgEarnedPoints = 0;
 };

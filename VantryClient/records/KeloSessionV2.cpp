@@ -28,7 +28,7 @@ KeloSessionV2Ptr KeloSessionV2::sessionFromDictionary(const JsonValue &dictionar
     s->m_scheduledEndDate = readWholeSecondsDate(d->value(u"scheduledEndDate"_s));
     s->m_questionCount = d->value(u"questionCount"_s).toUInt64();
     s->m_defaultQuestionType = d->value(u"defaultQuestionType"_s).toUInt64();
-    s->m_defaultPointsPerQuestion = d->value(u"defaultPointsPerQuestion"_s).toFloat();
+    s->m_defaultPointsPerQuestion = d->value(u"defaultPointsPerQuestion"_s).toDouble();
     s->m_resultsViewable = d->value(u"resultsViewable"_s).toBool();
     s->m_active = d->value(u"active"_s).toBool();
     s->m_open = d->value(u"open"_s).toBool();

@@ -51,8 +51,8 @@ public:
     void setQuestionCount(uint64_t questionCount) { m_questionCount = questionCount; }
     uint64_t defaultQuestionType() const { return m_defaultQuestionType; }
     void setDefaultQuestionType(uint64_t defaultQuestionType) { m_defaultQuestionType = defaultQuestionType; }
-    float defaultPointsPerQuestion() const { return m_defaultPointsPerQuestion; }
-    void setDefaultPointsPerQuestion(float points) { m_defaultPointsPerQuestion = points; }
+    double defaultPointsPerQuestion() const { return m_defaultPointsPerQuestion; }
+    void setDefaultPointsPerQuestion(double points) { m_defaultPointsPerQuestion = points; }
     bool resultsViewable() const { return m_resultsViewable; }
     void setResultsViewable(bool resultsViewable) { m_resultsViewable = resultsViewable; }
     bool active() const { return m_active; }
@@ -76,7 +76,7 @@ private:
     std::optional<VantryDate> m_scheduledEndDate;
     uint64_t m_questionCount = 0;
     uint64_t m_defaultQuestionType = 0;
-    float m_defaultPointsPerQuestion = 0;
+    double m_defaultPointsPerQuestion = 0;
     bool m_resultsViewable = false;
     bool m_active = false;
     bool m_open = false;

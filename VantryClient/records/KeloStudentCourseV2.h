@@ -62,8 +62,8 @@ public:
     void setUserId(const QString &userId) { m_userId = userId; }
     std::optional<VantryDate> deletedDate() const { return m_deletedDate; }
     void setDeletedDate(const std::optional<VantryDate> &deletedDate) { m_deletedDate = deletedDate; }
-    float dataVersion() const { return m_dataVersion; }
-    void setDataVersion(float dataVersion) { m_dataVersion = dataVersion; }
+    double dataVersion() const { return m_dataVersion; }
+    void setDataVersion(double dataVersion) { m_dataVersion = dataVersion; }
 
 private:
     QString m_courseId = QStringLiteral("");
@@ -78,5 +78,5 @@ private:
     QString m_term = QStringLiteral("");
     QString m_userId = QStringLiteral("");
     std::optional<VantryDate> m_deletedDate;
-    float m_dataVersion = 0;
+    double m_dataVersion = 0;
 };

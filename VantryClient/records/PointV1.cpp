@@ -9,7 +9,7 @@ PointV1Ptr PointV1::point()
     return std::make_shared<PointV1>();
 }
 
-PointV1Ptr PointV1::pointWithX(float x, float y)
+PointV1Ptr PointV1::pointWithX(double x, double y)
 {
     auto point = PointV1::point();
     point->m_x = x;
@@ -22,8 +22,8 @@ PointV1Ptr PointV1::pointFromDictionary(const JsonValue &dictionary)
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto point = PointV1::point();
     point->m_index = d->value(u"index"_s).toInt64();
-    point->m_x = d->value(u"x"_s).toFloat();
-    point->m_y = d->value(u"y"_s).toFloat();
+    point->m_x = d->value(u"x"_s).toDouble();
+    point->m_y = d->value(u"y"_s).toDouble();
     return point;
 }
 

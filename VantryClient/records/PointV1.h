@@ -13,22 +13,22 @@ class PointV1 {
 public:
     static PointV1Ptr point();
     // A point at (x, y) with index 0.
-    static PointV1Ptr pointWithX(float x, float y);
+    static PointV1Ptr pointWithX(double x, double y);
     static PointV1Ptr pointFromDictionary(const JsonValue &dictionary);
 
     PointV1Ptr copy() const;
-    // {"index": integer, "x": 32-bit real, "y": 32-bit real}
+    // {"index": integer, "x": real, "y": real}
     JsonDictPtr dictionaryFromPoint() const;
 
     int64_t index() const { return m_index; }
     void setIndex(int64_t index) { m_index = index; }
-    float x() const { return m_x; }
-    void setX(float x) { m_x = x; }
-    float y() const { return m_y; }
-    void setY(float y) { m_y = y; }
+    double x() const { return m_x; }
+    void setX(double x) { m_x = x; }
+    double y() const { return m_y; }
+    void setY(double y) { m_y = y; }
 
 private:
     int64_t m_index = 0;
-    float m_x = 0;
-    float m_y = 0;
+    double m_x = 0;
+    double m_y = 0;
 };

@@ -14,8 +14,8 @@ TargetGradedAnswerPointV1Ptr TargetGradedAnswerPointV1::answerPointFromDictionar
     const JsonDictPtr d = RecordConventions::dictionaryOrEmpty(dictionary);
     auto point = targetGradedAnswerPoint();
     point->m_index = d->value(u"index"_s).toInt64();
-    point->m_x = d->value(u"x"_s).toFloat();
-    point->m_y = d->value(u"y"_s).toFloat();
+    point->m_x = d->value(u"x"_s).toDouble();
+    point->m_y = d->value(u"y"_s).toDouble();
     point->m_answerCorrect = d->value(u"answerCorrect"_s).toBool();
     return point;
 }

@@ -19,16 +19,16 @@ public:
 
     int64_t index() const { return m_index; }
     void setIndex(int64_t index) { m_index = index; }
-    float x() const { return m_x; }
-    void setX(float x) { m_x = x; }
-    float y() const { return m_y; }
-    void setY(float y) { m_y = y; }
+    double x() const { return m_x; }
+    void setX(double x) { m_x = x; }
+    double y() const { return m_y; }
+    void setY(double y) { m_y = y; }
     bool answerCorrect() const { return m_answerCorrect; }
     void setAnswerCorrect(bool answerCorrect) { m_answerCorrect = answerCorrect; }
 
 private:
     int64_t m_index = 0;
-    float m_x = 0;
-    float m_y = 0;
+    double m_x = 0;
+    double m_y = 0;
     bool m_answerCorrect = false;
 };

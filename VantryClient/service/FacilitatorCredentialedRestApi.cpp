@@ -506,7 +506,7 @@ JsonDictPtr FacilitatorCredentialedRestApi::targetGradeBody(
         for (std::size_t i = 0; i < points.size() && i < kTargetGradePointCount; ++i) {
             const PointV1Ptr &point = points[i];
             coordinates->append(JsonDict::create(
-                { { u"x"_s, point ? point->x() : 0.0f }, { u"y"_s, point ? point->y() : 0.0f } }));
+                { { u"x"_s, point ? point->x() : 0.0 }, { u"y"_s, point ? point->y() : 0.0 } }));
         }
     }
     JsonValue geometryType;

@@ -220,7 +220,7 @@ public:
 
     // The request bodies of the operations with their own rules, as the service receives them.
     // Target grading: {"correctLocations": []} without regions; otherwise the first region alone,
-    // its first four points as single-precision {"x", "y"}, with the request's class name and
+    // its first four points as {"x", "y"}, with the request's class name and
     // geometry type. A region with fewer points sends the points it has.
     static JsonDictPtr targetGradeBody(const TargetGradedRequestV1Ptr &targetGradeRequest);
     // {"quiz": {name (trimmed of blanks and tabs), courseId, numberOfQuestions, pointsPerQuestion,

@@ -59,8 +59,7 @@ JsonDictPtr quizSettingsDictionary(const JsonDictPtr &record)
 bool isNumeric(const JsonValue &value)
 {
     const JsonValue::Kind kind = value.kind();
-    return kind == JsonValue::Kind::Integer || kind == JsonValue::Kind::Real
-        || kind == JsonValue::Kind::Float;
+    return kind == JsonValue::Kind::Integer || kind == JsonValue::Kind::Real;
 }
 
 } // namespace

@@ -9,15 +9,14 @@
 
 namespace {
 
-// The number as the JSON writer gives it (the shortest digits that read back as the same value in the
-// number's own precision, so a single-precision 0.1 is 0.1), and how many decimals those digits have
-// (1e-07 has 7, 1.5e+20 none); no decimals for a number that is not finite.
+// The number as the JSON writer gives it (the shortest digits that read back as the same value), and how
+// many decimals those digits have (1e-07 has 7, 1.5e+20 none); no decimals for a number that is not
+// finite.
 std::pair<double, std::optional<int>> shortestDecimal(const JsonValue &number)
 {
     char buffer[64];
-    const auto written = number.kind() == JsonValue::Kind::Float
-        ? std::to_chars(buffer, buffer + sizeof buffer, number.toFloat(), std::chars_format::scientific)
-        : std::to_chars(buffer, buffer + sizeof buffer, number.toDouble(), std::chars_format::scientific);
+    const auto written
+        = std::to_chars(buffer, buffer + sizeof buffer, number.toDouble(), std::chars_format::scientific);
     const std::string_view digits(buffer, written.ptr);
     double value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value);

@@ -50,9 +50,9 @@ public:
     // The key of a table keyed by answer text (counts, scores, votes) that stands for the answer:
     // the service may label an answer in another case than the one asked for ("A" for "a"), so the
     // exact key comes first, then the first that differs only in case. Nothing when none matches.
-    // Points as the decimals they were given in (a setting of 0.1 held in single precision is 0.1, not
-    // 0.10000000149011612), and the sum of two such, rounded to the decimals they have: 0.1 and 0.2 make
-    // 0.3. What is stored and summed is the number the instructor typed or the service sent.
+    // Points as the decimals they were given in, and the sum of two such, rounded to the decimals they
+    // have: 0.1 and 0.2 make 0.3 (not 0.30000000000000004). What is stored and summed is the number the
+    // instructor typed or the service sent.
     static JsonValue exactPoints(const JsonValue &points);
     static JsonValue pointsSum(const JsonValue &first, const JsonValue &second);
     static std::optional<QString> keyForAnswer(const JsonDictPtr &table, const QString &answer);

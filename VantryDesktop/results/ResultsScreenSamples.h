@@ -10,10 +10,10 @@
 #include <vector>
 
 // The region the five inner dots fall in, as x from..to and y from..to in picture fractions.
-inline constexpr float kSampleRegionLeft = 0.29f;
-inline constexpr float kSampleRegionRight = 0.49f;
-inline constexpr float kSampleRegionTop = 0.23f;
-inline constexpr float kSampleRegionBottom = 0.43f;
+inline constexpr double kSampleRegionLeft = 0.29;
+inline constexpr double kSampleRegionRight = 0.49;
+inline constexpr double kSampleRegionTop = 0.23;
+inline constexpr double kSampleRegionBottom = 0.43;
 
 // The region's four corners, clockwise from the top left.
 inline std::vector<PointV1Ptr> sampleRegionCorners()
@@ -28,9 +28,9 @@ inline std::vector<PointV1Ptr> sampleRegionCorners()
 inline std::vector<TargetGradedAnswerV1Ptr> sampleTargetAnswers(bool graded)
 {
     std::vector<TargetGradedAnswerV1Ptr> answers;
-    for (const auto &[x, y] : std::vector<std::pair<float, float>> { { 0.38f, 0.32f }, { 0.40f, 0.30f },
-             { 0.35f, 0.36f }, { 0.42f, 0.34f }, { 0.33f, 0.28f }, { 0.66f, 0.27f }, { 0.70f, 0.46f },
-             { 0.25f, 0.47f }, { 0.53f, 0.2f } }) {
+    for (const auto &[x, y] :
+        std::vector<std::pair<double, double>> { { 0.38, 0.32 }, { 0.40, 0.30 }, { 0.35, 0.36 },
+            { 0.42, 0.34 }, { 0.33, 0.28 }, { 0.66, 0.27 }, { 0.70, 0.46 }, { 0.25, 0.47 }, { 0.53, 0.2 } }) {
         TargetGradedAnswerPointV1Ptr point = TargetGradedAnswerPointV1::targetGradedAnswerPoint();
         point->setX(x);
         point->setY(y);

@@ -62,11 +62,11 @@ std::optional<QString> TWNumericInputFormatter::refusalMessage(const QString &te
         .arg(stringFromNumber(lower), stringFromNumber(upper), QString::number(fractionDigits));
 }
 
-qint64 TWNumericInputFormatter::limitUnits(float limit) const
+qint64 TWNumericInputFormatter::limitUnits(double limit) const
 {
-    // The limit as the field shows it: the single-precision 999.99 is 999.99 typed.
+    // The limit in the decimals the field keeps.
     const int fractionDigits = m_allowsFloats ? m_maximumFractionDigits : 0;
-    return qint64(std::nearbyint(double(limit) * std::pow(10.0, fractionDigits)));
+    return qint64(std::nearbyint(limit * std::pow(10.0, fractionDigits)));
 }
 
 std::optional<qint64> TWNumericInputFormatter::unitsFromString(const QString &text) const
@@ -160,27 +160,27 @@ QString TWNumericInputFormatter::stringFromNumber(double number) const
     return negative ? m_negativePrefix + text : text;
 }
 
-float TWNumericInputFormatter::leadingFloatValue(const QString &text)
+double TWNumericInputFormatter::leadingFloatValue(const QString &text)
 {
     static const QRegularExpression leadingNumber(
         QStringLiteral("^\\s*([+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)"));
     const QRegularExpressionMatch match = leadingNumber.match(text);
     if (!match.hasMatch())
-        return 0.0f;
+        return 0.0;
     const QString number = match.captured(1);
     bool ok = false;
     const double value = QLocale::c().toDouble(number, &ok);
     const bool negative = number.startsWith(QLatin1Char('-'));
-    // Out of range even for double precision: the reading saturates.
-    if (!ok || std::fabs(value) > double(std::numeric_limits<float>::max()))
-        return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    return float(value);
+    // Out of range for a double: the reading saturates.
+    if (!ok || !std::isfinite(value))
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return value;
 }
 
 namespace {
 
 TWNumericInputFormatter *configured(QObject *parent, int maximumIntegerDigits, int allowedStringLength,
-    const char *allowedCharacters, float upperLimit, float lowerLimit)
+    const char *allowedCharacters, double upperLimit, double lowerLimit)
 {
     auto *formatter = new TWNumericInputFormatter(parent);
     formatter->setMinimumIntegerDigits(1);
@@ -206,14 +206,14 @@ TWNumericInputFormatter *decimal(TWNumericInputFormatter *formatter)
 
 TWNumericInputFormatter *TWNumericInputFormatter::questionPointsControlFormatter(QObject *parent)
 {
-    TWNumericInputFormatter *formatter = configured(parent, 3, 7, "1234567890.", 999.99f, 0);
+    TWNumericInputFormatter *formatter = configured(parent, 3, 7, "1234567890.", 999.99, 0);
     formatter->setNegativePrefix(QStringLiteral("-"));
     return decimal(formatter);
 }
 
 TWNumericInputFormatter *TWNumericInputFormatter::positiveLargeFloatNumericFormatter(QObject *parent)
 {
-    return decimal(configured(parent, 999, 9999, "1234567890.", 999999995904.0f, 1));
+    return decimal(configured(parent, 999, 9999, "1234567890.", 1e12, 1));
 }
 
 TWNumericInputFormatter *TWNumericInputFormatter::positiveFloatNumericFormatter(QObject *parent)

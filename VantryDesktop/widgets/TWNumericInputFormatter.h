@@ -24,11 +24,11 @@ public:
     void setAllowedStringLength(int length) { m_allowedStringLength = length; }
     const QString &allowedCharacterSet() const { return m_allowedCharacterSet; }
     void setAllowedCharacterSet(const QString &characters) { m_allowedCharacterSet = characters; }
-    float upperLimit() const { return m_upperLimit; }
-    void setUpperLimit(float limit) { m_upperLimit = limit; }
+    double upperLimit() const { return m_upperLimit; }
+    void setUpperLimit(double limit) { m_upperLimit = limit; }
     // Kept with the formatter; the keystroke check does not consult it.
-    float lowerLimit() const { return m_lowerLimit; }
-    void setLowerLimit(float limit) { m_lowerLimit = limit; }
+    double lowerLimit() const { return m_lowerLimit; }
+    void setLowerLimit(double limit) { m_lowerLimit = limit; }
 
     // Number settings.
     int minimumIntegerDigits() const { return m_minimumIntegerDigits; }
@@ -82,20 +82,20 @@ public:
     static TWNumericInputFormatter *positiveFloatNumericFormatter(QObject *parent = nullptr);
     static TWNumericInputFormatter *positiveIntegerNumericFormatter(QObject *parent = nullptr);
 
-    // The leading number of a text read as single precision, as a plain string-to-float reading does
-    // (leading blanks skipped; no number reads 0; a number too large for the type reads infinite).
-    static float leadingFloatValue(const QString &text);
+    // The leading number of a text, as a plain string-to-number reading gives it (leading blanks skipped;
+    // no number reads 0; a number too large for a double reads infinite).
+    static double leadingFloatValue(const QString &text);
 
 private:
     // The text as a plain decimal ("-12.5"), read as numberFromString reads it; nothing when it is none.
     std::optional<QString> plainNumber(const QString &text) const;
     // A limit in the units of unitsFromString.
-    qint64 limitUnits(float limit) const;
+    qint64 limitUnits(double limit) const;
 
     int m_allowedStringLength = 0;
     QString m_allowedCharacterSet;
-    float m_upperLimit = 0;
-    float m_lowerLimit = 0;
+    double m_upperLimit = 0;
+    double m_lowerLimit = 0;
     // The allowed characters as of the last setup (their complement is what the check rejects); before
     // setup no character is rejected.
     std::optional<QString> m_charactersAllowedAtSetup;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the dependency rules of docs/architecture.md against the sources' includes, the CMake files
-and the notifications posted and observed. Prints each broken rule with its file and line; exits 1 if
-any. Usage: check_dependencies.py [source root]"""
+and the notifications posted and observed, and that the instructor's numbers never pass through single
+precision. Prints each broken rule with its file and line; exits 1 if any.
+Usage: check_dependencies.py [source root]"""
 
 import pathlib
 import re
@@ -468,12 +469,63 @@ def notification_violations(root, waiting, outside):
     return broken
 
 
-def violations(root, waiting=None, outside=None):
+# ---- Single precision ----
+#
+# The instructor's numbers (points, scores, totals, times) reach the service as they were typed: 1.1 stays 1.1 on
+# its way from a field through the records and the JSON bridge and back. A `float` anywhere on that way turns it
+# into 1.100000023841858, so the client and the application hold no `float`, read nothing with toFloat() and
+# write no single-precision literal, except in the drawing code below, whose numbers are pixels, fractions of a
+# bar or colour components and never the instructor's. Colours (fromRgbF, setAlphaF) take literals anywhere.
+
+RULE_NO_FLOAT = "the instructor's numbers never pass through single precision (float only in drawing code)"
+RULE_DRAWING_LIST = "the list of drawing files that may use float is current"
+FLOAT_FOLDERS = ("VantryClient", "VantryDesktop")
+SINGLE_PRECISION = re.compile(r"\bfloat\b|\btoFloat\s*\(|\bKind::Float\b|"
+                              r"(?<![\w.])(?:\d+\.\d*|\.\d+|\d+(?=[eE]))(?:[eE][+-]?\d+)?[fF]\b")
+COLOUR_CALL = re.compile(r"\b(fromRgbF|setAlphaF|setRgbF)\s*\(")
+
+# Each file that may use float, with what its single-precision numbers are.
+DRAWING_FILES = {
+    "VantryDesktop/results/graph/TWGraphViewBarChartRenderer.h": "bar widths and the bars' animated heights",
+    "VantryDesktop/results/graph/TWGraphViewBarChartRenderer.cpp": "bar widths and the bars' animated heights",
+    "VantryDesktop/results/window/TWResultsWindowController.h": "the thumbnails' aspect ratio",
+    "VantryDesktop/results/window/TWResultsWindowController.cpp": "thumbnail heights and an overlay's alpha",
+    "VantryDesktop/widgets/TWImageView.cpp": "an image's frame fitted into its view",
+    "VantryDesktop/widgets/TWScreen.h": "the screens' frames",
+    "VantryDesktop/widgets/TWScreen.cpp": "the screens' frames",
+    "VantryDesktop/widgets/TWColor.cpp": "colour components",
+    "VantryDesktop/widgets/TWSpinningProgressIndicator.cpp": "the spokes' alpha",
+}
+
+
+def single_precision_violations(root, drawing):
+    broken = []
+    using = set()
+    for folder in FLOAT_FOLDERS:
+        for path in sources(root, folder):
+            relative = path.relative_to(root).as_posix()
+            text = STRING_LITERAL.sub(lambda m: '"' + " " * (len(m.group(0)) - 2) + '"',
+                                      strip_comments(path.read_text(errors="replace")))
+            for number, line in enumerate(text.splitlines(), 1):
+                for match in SINGLE_PRECISION.finditer(line):
+                    literal = match.group(0)[0].isdigit() or match.group(0)[0] == "."
+                    if literal and COLOUR_CALL.search(line):
+                        continue
+                    using.add(relative)
+                    if relative not in drawing:
+                        broken.append(f"{relative}:{number}: {match.group(0).strip()}: {RULE_NO_FLOAT}")
+    for relative in sorted(set(drawing) - using):
+        broken.append(f"{relative}: listed, but holds no float: {RULE_DRAWING_LIST}")
+    return broken
+
+
+def violations(root, waiting=None, outside=None, drawing=None):
     """Every broken rule under root, one line each."""
     root = pathlib.Path(root)
     return include_violations(root) + notification_violations(
         root, WAITING_NOTIFICATIONS if waiting is None else waiting,
-        OUTSIDE_NOTIFICATIONS if outside is None else outside)
+        OUTSIDE_NOTIFICATIONS if outside is None else outside) + single_precision_violations(
+        root, DRAWING_FILES if drawing is None else drawing)
 
 
 def main():

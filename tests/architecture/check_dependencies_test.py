@@ -28,6 +28,8 @@ class Case:
     # The check's lists of waiting and outside names for this tree (empty unless a case sets them).
     waiting: dict = field(default_factory=dict)
     outside: dict = field(default_factory=dict)
+    # The check's list of drawing files that may use float for this tree (empty unless a case sets it).
+    drawing: dict = field(default_factory=dict)
 
 
 def header(*lines):
@@ -107,6 +109,31 @@ CASES = [
     Case("the gateway links no Qt",
          {"KeloGateway/CMakeLists.txt": "target_link_libraries(KeloGateway Poco::Net)\n"},
          {"KeloGateway/CMakeLists.txt": "target_link_libraries(KeloGateway platform_dispatch)\n"}),
+
+    # ---- Single precision ----
+    Case("the instructor's numbers never pass through single precision",
+         {"VantryClient/records/KeloSessionV2.h": header("double m_defaultPointsPerQuestion = 0; // not a float")},
+         {"VantryClient/records/KeloSessionV2.h": header("float m_defaultPointsPerQuestion = 0;")}),
+    Case("the instructor's numbers never pass through single precision",
+         {"VantryClient/records/KeloSessionV2.cpp": source('s->m_points = d->value(u"points").toDouble();',
+                                                           'const char *text = "toFloat(1.5f)";')},
+         {"VantryClient/records/KeloSessionV2.cpp": source('s->m_points = d->value(u"points").toFloat();')}),
+    Case("the instructor's numbers never pass through single precision",
+         {"VantryDesktop/quizzing/model/Model.cpp": source("quiz->setPointsPerQuestion(2.5);",
+                                                           "const QColor c = QColor::fromRgbF(0.93f, 0.93f, 0.93f);",
+                                                           "const int offset = 0x1f;")},
+         {"VantryDesktop/quizzing/model/Model.cpp": source("quiz->setPointsPerQuestion(1.1f);")}),
+    Case("the instructor's numbers never pass through single precision",
+         {"VantryDesktop/widgets/TWColor.cpp": source("float red = 0.5f;")},
+         {"VantryDesktop/widgets/TWColor.cpp": source("float red = 0.5f;"),
+          "VantryDesktop/results/ResponsesAdapter.cpp": source("if (kind == JsonValue::Kind::Float) {}")},
+         drawing={"VantryDesktop/widgets/TWColor.cpp": "colour components"}),
+    Case("the list of drawing files that may use float is current",
+         {"VantryDesktop/widgets/TWColor.cpp": source("float red = 0.5f;"),
+          "VantryDesktop/widgets/TWScreen.cpp": source("float maxHeight = 0;")},
+         {"VantryDesktop/widgets/TWScreen.cpp": source("double maxHeight = 0;")},
+         drawing={"VantryDesktop/widgets/TWColor.cpp": "colour components",
+                  "VantryDesktop/widgets/TWScreen.cpp": "the screens' frames"}),
 
     # ---- Notifications ----
     # A second constant of the same name, in a feature that may not include the poster's header.
@@ -206,10 +233,10 @@ class DependencyCheckTest(unittest.TestCase):
         for case in CASES:
             with self.subTest(rule=case.rule, broken=sorted(case.broken)), tempfile.TemporaryDirectory() as root:
                 write(root, case.kept)
-                kept = check_dependencies.violations(root, case.waiting, case.outside)
+                kept = check_dependencies.violations(root, case.waiting, case.outside, case.drawing)
                 self.assertEqual(kept, [], "the tree that keeps the rule")
                 write(root, case.broken)
-                broken = check_dependencies.violations(root, case.waiting, case.outside)
+                broken = check_dependencies.violations(root, case.waiting, case.outside, case.drawing)
                 self.assertTrue(any(case.rule in line for line in broken), broken)
 
     # The command prints each break with its place and fails (the real tree passing is the check's own

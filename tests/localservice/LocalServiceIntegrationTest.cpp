@@ -15,8 +15,10 @@
 #include "records/KeloCreateQuizzingSessionResponseV1.h"
 #include "records/KeloLoginResponseV1.h"
 #include "records/KeloQuestionV5.h"
+#include "records/KeloScoreSettings.h"
 #include "records/KeloSessionInfoV2.h"
 #include "records/PastSessionListV3.h"
+#include "records/QuestionGradeUpdateRequest.h"
 #include "records/TargetGradedAnswerPointV1.h"
 #include "records/TargetGradedAnswerV1.h"
 #include "service/CredentialStorageService.h"
@@ -24,14 +26,19 @@
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
 #include "service/KeloProgressDownloadService.h"
+#include "service/QuestionHistory.h"
 #include "service/RestRequestService.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace gatewaytest;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -451,6 +458,149 @@ TEST_F(LocalServiceTest, QuizEndedAsTheQuizWindowEndsItIsListedAsEnded)
     });
     ASSERT_FALSE(sessionEnd.second) << sessionEnd.second.message().value_or(QString()).toStdString();
     EXPECT_TRUE(sessionEnded());
+}
+
+TEST_F(LocalServiceTest, NewScoreSettingsReachTheQuestionsGradedWithTheDefaultsAsTheClientAsks)
+{
+    const auto requests = signIn();
+    ASSERT_TRUE(requests);
+    FacilitatorCredentialedRestApi api(requests);
+    // The seeded past poll of the third course: three questions, B correct, every student answered each.
+    const Reply courses = await<Reply>([&](auto done) {
+        api.allCoursesCreatedWithUserID(m_userId, [done](const RestResult &r, const VantryError &e) {
+            done({ r, e });
+        });
+    });
+    ASSERT_FALSE(courses.second);
+    VantryID courseId;
+    const JsonDictPtr reply = courses.first.dictionary();
+    ASSERT_TRUE(reply && reply->value(QStringLiteral("courses")).toList());
+    const JsonListPtr list = reply->value(QStringLiteral("courses")).toList();
+    for (const JsonValue &course : *list)
+        if (course.toDictionary()->value(QStringLiteral("courseId")).toString() == QStringLiteral("BIO-110"))
+            courseId = RecordConventions::readIdentifier(course.toDictionary()->value(QStringLiteral("id")))
+                           .value_or(VantryID());
+    ASSERT_NE(courseId, VantryID());
+    using History = std::pair<PastSessionListV3Ptr, VantryError>;
+    const History history = await<History>([&](auto done) {
+        api.sessionHistoryWithCourseId(courseId, [done](const PastSessionListV3Ptr &r, const VantryError &e) {
+            done({ r, e });
+        });
+    });
+    ASSERT_FALSE(history.second);
+    std::optional<VantryID> pollId;
+    for (const PastSessionV3Ptr &session : history.first->sessions())
+        if (session->type() == 2)
+            pollId = session->identifier();
+    ASSERT_TRUE(pollId);
+
+    using Questions = std::pair<QuestionHistoryPtr, VantryError>;
+    // Question number to {answer key: points} as the history gives them back.
+    const auto storedPoints = [&] {
+        const Questions questions = await<Questions>([&](auto done) {
+            api.questionHistoryWithSessionID(
+                *pollId, [done](const QuestionHistoryPtr &h, const VantryError &e) {
+                    done({ h, e });
+                });
+        });
+        EXPECT_FALSE(questions.second);
+        std::map<uint64_t, std::map<QString, double>> points;
+        for (const KeloQuestionV5Ptr &question :
+            questions.first ? questions.first->values() : QList<KeloQuestionV5Ptr>())
+            if (const AnswerScoringListPtr scoring = question->answerScoring())
+                for (const AnswerScoringPtr &entry : *scoring)
+                    points[question->questionNumber()][entry->answerKey().toUpper()]
+                        = entry->answerScore().toDouble();
+        return points;
+    };
+    const auto send = [&](const std::function<void(const RestCompletionHandler &)> &request) {
+        const Reply reply = await<Reply>([&](auto done) {
+            request([done](const RestResult &r, const VantryError &e) { done({ r, e }); });
+        });
+        EXPECT_FALSE(reply.second) << reply.second.message().value_or(QString()).toStdString();
+    };
+    // The answers window grades with every answer's points: the first question at the session's defaults (1
+    // for responding, 1 more when correct), the second with B's points set by hand.
+    const Questions before = await<Questions>([&](auto done) {
+        api.questionHistoryWithSessionID(*pollId, [done](const QuestionHistoryPtr &h, const VantryError &e) {
+            done({ h, e });
+        });
+    });
+    ASSERT_TRUE(before.first);
+    std::map<uint64_t, KeloQuestionV5Ptr> byNumber;
+    for (const KeloQuestionV5Ptr &question : before.first->values())
+        byNumber[question->questionNumber()] = question;
+    ASSERT_EQ(byNumber.size(), 3u);
+    const auto grade = [&](uint64_t number, double pointsForB) {
+        auto request
+            = std::make_shared<QuestionGradeUpdateRequest>(JsonList::create({ JsonValue("B") }), false,
+                JsonDict::create({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), pointsForB },
+                    { QStringLiteral("C"), 1 }, { QStringLiteral("D"), 1 } }));
+        send([&](const RestCompletionHandler &done) {
+            api.gradeQuestion(request, *byNumber[number]->identifier(), done);
+        });
+    };
+    grade(1, 2);
+    grade(2, 5);
+
+    // The gradebook's total of each student, by student id, against the points the store holds.
+    KeloProgressDownloadService download(requests);
+    const auto gradebook = [&] {
+        const Reply file = await<Reply>([&](auto done) {
+            download.exportGradebookWithSessionId(pollId->description(), VantryDate::now(),
+                QStringLiteral("csv"), nullptr, [done](const RestResult &r, const VantryError &e) {
+                    done({ r, e });
+                });
+        });
+        EXPECT_FALSE(file.second);
+        std::map<QString, double> totals;
+        QByteArray bytes = file.first.data();
+        QTextStream lines(&bytes);
+        lines.readLine();
+        while (!lines.atEnd()) {
+            const QStringList cells = lines.readLine().split(QLatin1Char(','));
+            if (cells.size() >= 6)
+                totals[cells[3]] = cells[5].toDouble();
+        }
+        return totals;
+    };
+    const std::map<QString, double> atDefaults = gradebook();
+
+    const auto save = [&](double correct, bool updateExistingScores) {
+        KeloScoreSettingsPtr settings = KeloScoreSettings::scoreSettings();
+        settings->setPointsCorrectResponse(correct);
+        settings->setPointsResponding(1.0);
+        send([&](const RestCompletionHandler &done) {
+            api.updateSessionScoreSettingsWithSessionId(*pollId, settings, updateExistingScores, done);
+        });
+    };
+    using Points = std::map<QString, double>;
+    // No to the question about hand-adjusted points: the defaults move, the hand-set points stay.
+    save(3, false);
+    auto points = storedPoints();
+    EXPECT_EQ(points[1], (Points { { u"A"_s, 1 }, { u"B"_s, 4 }, { u"C"_s, 1 }, { u"D"_s, 1 } }));
+    EXPECT_EQ(points[2], (Points { { u"A"_s, 1 }, { u"B"_s, 5 }, { u"C"_s, 1 }, { u"D"_s, 1 } }));
+    EXPECT_TRUE(points[3].empty()) << "an ungraded-points question is paid by the settings as they stand";
+    // In the gradebook, each B on the first and the third question pays 2 more than before (4, not 2).
+    const auto answersB = [&](uint64_t number) {
+        int64_t count = 0;
+        for (const auto &[key, bucket] : byNumber[number]->questionAnswerBuckets()->entries())
+            if (bucket.toDictionary()->value(QStringLiteral("bucketLabel")).toString().toUpper() == u"B"_s)
+                count += bucket.toDictionary()->value(QStringLiteral("countValue")).toInt64();
+        return count;
+    };
+    const std::map<QString, double> afterNo = gradebook();
+    ASSERT_EQ(afterNo.size(), atDefaults.size());
+    double gained = 0;
+    for (const auto &[student, total] : afterNo)
+        gained += total - atDefaults.at(student);
+    EXPECT_GT(answersB(1) + answersB(3), 0);
+    EXPECT_EQ(gained, double(2 * (answersB(1) + answersB(3))));
+    // Yes: the hand-set points take the defaults too.
+    save(3, true);
+    points = storedPoints();
+    EXPECT_EQ(points[2], (Points { { u"A"_s, 1 }, { u"B"_s, 4 }, { u"C"_s, 1 }, { u"D"_s, 1 } }));
+    EXPECT_EQ(points[1], points[2]);
 }
 
 } // namespace

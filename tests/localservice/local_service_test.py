@@ -14,6 +14,7 @@ import hashlib
 import hmac
 import io
 import json
+import math
 import os
 import signal
 import sqlite3
@@ -23,6 +24,7 @@ import tarfile
 import tempfile
 import time
 import unittest
+import unittest.mock
 import uuid
 
 import aiohttp
@@ -915,6 +917,138 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual(second["instructorFeedback"], "Mind the units")
         self.assertNotIn("answerScoring", second)
 
+    def past_poll(self):
+        """The seeded past poll of the third course: (course, session id, its questions by number)."""
+        biology = next(c for c in self.call("GET", "vantry/v7/account/course/")[1]["courses"]
+                       if c["courseId"] == "BIO-110")
+        history = self.call("GET", f"vantry/v3/course/session/history?id={biology['id']}")[1]["sessions"]
+        poll = next(s for s in history if s["type"] == 2)
+        questions = self.call("GET", f"vantry/v4/question?sessionId={poll['id']}")[1]["questions"]
+        return biology, poll["id"], sorted(questions, key=lambda q: q["questionNumber"])
+
+    def test_new_score_settings_reach_the_questions_graded_with_the_defaults(self):
+        course, poll, (first, second, third) = self.past_poll()
+
+        def scoring(**points):
+            return [{"answerKey": k, "answerScore": v} for k, v in points.items()]
+
+        def grade(question, points):
+            status, reply = self.call("POST", f"vantry/v1/question/grade/update/{question['id']}",
+                                      {"correctAnswerData": ["B"], "correctAnswerOther": False,
+                                       "answerScoring": points})
+            self.assertEqual(status, 200, reply)
+
+        def save(correct, responding, update_existing):
+            status, reply = self.call("POST", f"vantry/v2/scoring/settings/session?id={poll}",
+                                      {"participantEarnPoints": 1, "participantDropSelection": 2,
+                                       "pointsCorrectResponse": correct, "pointsResponding": responding,
+                                       "updateExistingScores": update_existing})
+            self.assertEqual(status, 200, reply)
+
+        def stored_points():
+            questions = self.call("GET", f"vantry/v4/question?sessionId={poll}")[1]["questions"]
+            return {q["questionNumber"]: {e["answerKey"]: e["answerScore"] for e in q.get("answerScoring", [])}
+                    for q in questions}
+
+        def gradebook():
+            data = self.call("GET", f"vantry/v1/session/gradebook/{poll}?format=csv")[1].decode()
+            return {r[3]: float(r[5]) for r in list(csv.reader(io.StringIO(data)))[1:]}
+
+        def expected_gradebook(points):
+            """Each student's total from the answers stored and the points each question pays for each."""
+            db = sqlite3.connect(f"file:{self.service.db}?mode=ro", uri=True)
+            try:
+                students = dict(db.execute("SELECT id, student_id FROM students WHERE course_id = ?", (course["id"],)))
+            finally:
+                db.close()
+            totals = {}
+            for number, question in enumerate((first, second, third), 1):
+                for user, answer, _ in self.stored_answers(question["id"]):
+                    totals[students[user]] = totals.get(students[user], 0) + points[number][answer.lower()]
+            return totals
+
+        # The answers window grades with every answer's points: the defaults (1 for responding, 1 more when
+        # correct) on the first question, points set by hand on the second; the third carries none.
+        grade(first, scoring(a=1, b=2, c=1, d=1))
+        grade(second, scoring(a=1, b=5, c=1, d=1))
+        defaults = {"a": 1, "b": 2, "c": 1, "d": 1}
+        hand = {"a": 1, "b": 5, "c": 1, "d": 1}
+        steps = [
+            # No to the question about hand-adjusted points: the defaults move, the hand-set points stay.
+            ("No", (3, 1, False), {1: {"a": 1, "b": 4, "c": 1, "d": 1}, 2: hand, 3: {}}),
+            # Decimals add as written: 0.1 + 0.2 is 0.3, and 0.3 is then recognised as the defaults.
+            ("No, decimals", (0.2, 0.1, False), {1: {"a": 0.1, "b": 0.3, "c": 0.1, "d": 0.1}, 2: hand, 3: {}}),
+            ("No, again", (2.5, 0.5, False), {1: {"a": 0.5, "b": 3, "c": 0.5, "d": 0.5}, 2: hand, 3: {}}),
+            # Yes: the hand-set points take the defaults too.
+            ("Yes", (3, 1, True), {1: {"a": 1, "b": 4, "c": 1, "d": 1}, 2: {"a": 1, "b": 4, "c": 1, "d": 1}, 3: {}}),
+        ]
+        self.assertEqual(stored_points(), {1: defaults, 2: hand, 3: {}})
+        for name, (correct, responding, update_existing), expected in steps:
+            with self.subTest(name):
+                save(correct, responding, update_existing)
+                self.assertEqual(stored_points(), expected)
+                paid = {n: expected[n] or {"a": responding, "b": correct + responding, "c": responding,
+                                           "d": responding} for n in expected}
+                totals = gradebook()
+                for student, total in expected_gradebook(paid).items():
+                    self.assertAlmostEqual(totals[student], total, places=9, msg=student)
+        status, reply = self.call("POST", f"vantry/v2/scoring/settings/session?id={poll}",
+                                  {"pointsCorrectResponse": "3", "pointsResponding": 1})
+        self.assertEqual(status, 400, reply)
+        self.assertEqual(stored_points()[1]["b"], 4, "a refused change changes nothing")
+
+    def test_numbers_that_are_not_finite_are_refused_and_nothing_stored(self):
+        course, poll, (first, _, _) = self.past_poll()
+        quiz_id, (quiz_question, _) = self.create_quiz(course, 2)
+        grade = f"vantry/v1/question/grade/update/{first['id']}"
+        routes = [
+            ("grade", "POST", grade, '{"correctAnswerData": ["B"], "answerScoring": [{"answerKey": "b", '
+                                     '"answerScore": %s}]}'),
+            ("session score settings", "POST", f"vantry/v2/scoring/settings/session?id={poll}",
+             '{"pointsCorrectResponse": %s, "pointsResponding": 1, "updateExistingScores": true}'),
+            ("course score settings", "POST", f"vantry/v1/scoring/settings/course?id={course['id']}",
+             '{"pointsCorrectResponse": 1, "pointsResponding": %s}'),
+            ("quiz settings", "POST", f"vantry/v1/session/quiz/update/{quiz_id}",
+             '{"sessionName": "Q", "numberOfQuestions": 2, "pointsPerQuestion": %s}'),
+            ("quiz grade", "POST", f"vantry/v1/question/grade/update/{quiz_question}",
+             '{"correctAnswerData": ["b"], "answerScoring": [{"answerKey": "b", "answerScore": %s}]}'),
+            ("target region", "POST", f"vantry/v1/question/target/grade/{first['id']}",
+             '{"correctLocations": [{"x": %s, "y": 0.5}]}'),
+        ]
+
+        def stored():
+            db = sqlite3.connect(f"file:{self.service.db}?mode=ro", uri=True)
+            try:
+                return [db.execute(f"SELECT * FROM {t} ORDER BY rowid").fetchall()
+                        for t in ("sessions", "questions", "courses")]
+            finally:
+                db.close()
+        before = stored()
+        for name, method, path, body in routes:
+            for number in ("NaN", "-Infinity", "Infinity", "1e999", "-1e999", "1" + "0" * 400):
+                with self.subTest(name, number=number):
+                    status, reply = self.call(method, path, raw=(body % number).encode())
+                    self.assertEqual(status, 400, reply)
+                    self.assertTrue(reply["error"]["desc"])
+        self.assertEqual(stored(), before)
+
+        session_id = str(uuid.uuid4()).upper()
+
+        async def grade_over_socket(socket):
+            rid = str(uuid.uuid4()).upper()
+            await socket.ws.send_bytes(socket_message({"method": "POST", "resource": ["questionGradeUpdate",
+                                                                                      first["id"]],
+                                                       "request-id": rid},
+                                                      b'{"correctAnswerData": ["B"], "answerScoring": '
+                                                      b'[{"answerKey": "b", "answerScore": -Infinity}]}'))
+            while rid not in socket.replies:
+                await socket.read_one()
+            return socket.replies.pop(rid)[0]
+        self.assertEqual(self.open_socket(course, session_id, grade_over_socket), 400)
+        self.assertEqual(stored()[1], before[1])
+        # Finite numbers as large as a double holds are taken.
+        self.assertEqual(self.call("POST", grade, raw=(routes[0][3] % "1.5e308").encode())[0], 200)
+
     def test_the_history_counts_a_question_graded_once_it_has_a_correct_answer(self):
         course = self.first_course()
         quiz_id, (first, second) = self.create_quiz(course, 2)
@@ -1474,6 +1608,47 @@ class StationClassQuizTest(ServiceTestCase):
         self.assertEqual(movira_station.quiz_types("http://127.0.0.1:9/"), {}, "no service: the station's mode")
 
 
+class ClearPasswordTest(unittest.TestCase):
+    """A store of an earlier version holds its passwords as typed: once the service opens it, the text is gone
+    from the store's files, not merely let go where a reader of the file would still find it."""
+
+    # A passphrase longer than its hash: the hash, written where the text lay, does not cover all of it.
+    SECRET = "clear-Xq7wZ3 " + " ".join(f"passphrase-word-{n}" for n in range(12))
+
+    def test_the_clear_password_leaves_the_store_and_its_log_while_the_service_runs(self):
+        real_connect = sqlite3.connect
+
+        def without_secure_delete(*args, **options):
+            # As SQLite builds without secure delete by default open a store (Debian's has it on).
+            db = real_connect(*args, **options)
+            db.execute("PRAGMA secure_delete = OFF")
+            return db
+        for name, connect in (("this SQLite", real_connect), ("an SQLite without secure delete by default",
+                                                              without_secure_delete)):
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "service.db")
+                store = local_service.Store(path)
+                store.seed()
+                store.run("UPDATE users SET password = ? WHERE email = ?", self.SECRET, local_service.SEED_EMAIL)
+                store.db.close()
+                with open(path, "rb") as f:
+                    self.assertIn(self.SECRET.encode(), f.read(), "the old store holds it")
+                with unittest.mock.patch.object(local_service.sqlite3, "connect", connect):
+                    store = local_service.Store(path)
+                try:
+                    for file in (path, path + "-wal"):
+                        if os.path.exists(file):
+                            with open(file, "rb") as f:
+                                held = f.read()
+                            for piece in range(0, len(self.SECRET) - 16, 16):
+                                self.assertNotIn(self.SECRET[piece:piece + 16].encode(), held,
+                                                 os.path.basename(file))
+                    stored = store.one("SELECT password FROM users WHERE email = ?", local_service.SEED_EMAIL)[0]
+                    self.assertTrue(local_service.password_matches(stored, self.SECRET))
+                finally:
+                    store.db.close()
+
+
 class ExportScoresTest(unittest.TestCase):
     """Every export's scores against scores worked out by hand from what grading stored."""
 
@@ -1562,6 +1737,34 @@ class ExportScoresTest(unittest.TestCase):
                 self.assertEqual({u: p for u, p in record["scores"].items()},
                                  {self.students[s]["id"]: p[index] for s, p in expected.items() if s != 3})
 
+
+    def test_a_store_holding_numbers_that_are_not_finite_exports_numbers_only(self):
+        # What a store of an earlier version could hold: points, settings and a quiz's points that are no finite
+        # number, and finite points whose sum is beyond what a number holds.
+        poll = self.session(2, {"pointsResponding": float("inf"), "pointsCorrectResponse": 1})
+        nan = self.question(poll, correct=["b"], scoring=[("a", float("nan")), ("b", float("-inf"))])
+        huge = self.question(poll, correct=["b"], scoring=[("a", 1.7e308), ("b", 1.7e308)])
+        for qid in (nan, huge):
+            for student, text in ((0, "a"), (1, "b")):
+                self.answer(poll, qid, student, text)
+        self.answer(poll, self.question(poll), 0, "c")
+        quiz = self.session(3, None, {"pointsPerQuestion": float("nan")})
+        self.answer(quiz, self.question(quiz, correct=["b"]), 2, "b")
+        sessions = [poll, quiz]
+
+        def strict(text):
+            raise ValueError(f"{text} in the export")
+        kelo = json.loads(local_service.export_file(self.store, self.course, sessions, "kelo")[0],
+                          parse_constant=strict)
+        self.assertEqual(len(kelo["sessions"]), 2)
+        for fmt in ("csv", "tsv", "lms"):
+            data = local_service.export_file(self.store, self.course, sessions, fmt)[0].decode()
+            rows = list(csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ","))[1:]
+            for row in rows:
+                with self.subTest(fmt, row=row[:5]):
+                    cells = row[2:] if fmt == "lms" else row[5:]
+                    self.assertTrue(cells)
+                    self.assertTrue(all(math.isfinite(float(c)) for c in cells), cells)
 
     def test_odd_records_are_exported_and_a_nameless_student_as_not_registered(self):
         sid = self.session(2)

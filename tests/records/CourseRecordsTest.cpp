@@ -240,10 +240,10 @@ TEST(ScoreSettings, ValuesKeepTheirNumberKindAndCopiesTakeTheFourScores)
     const KeloScoreSettingsPtr read = KeloScoreSettings::setupScoreSettingsFromDictionary(parse(
         R"({"participantEarnPoints":2,"participantDropSelection":3.7,"pointsCorrectResponse":1,"pointsResponding":true})"));
     for (const KeloScoreSettingsPtr &s : { fresh, read }) {
-        EXPECT_EQ(s->participantEarnPoints().kind(), Kind::Float);
+        EXPECT_EQ(s->participantEarnPoints().kind(), Kind::Real);
         EXPECT_EQ(s->participantDropSelection().kind(), Kind::Integer);
-        EXPECT_EQ(s->pointsCorrectResponse().kind(), Kind::Float);
-        EXPECT_EQ(s->pointsResponding().kind(), Kind::Float);
+        EXPECT_EQ(s->pointsCorrectResponse().kind(), Kind::Real);
+        EXPECT_EQ(s->pointsResponding().kind(), Kind::Real);
     }
     EXPECT_EQ(read->pointsResponding().toDouble(), 1.0);
     EXPECT_FALSE(fresh->updateExistingScores());
@@ -274,7 +274,7 @@ TEST(QuizSettings, AnAbsentKeyReadsAsZeroNotTheDefault)
     const JsonDictPtr written
         = KeloQuizSettingsV1::dictionaryFromQuizSettings(KeloQuizSettingsV1::quizSettings());
     EXPECT_EQ(RecordFieldTable::written(written), R"({"defaultPointsPerQuestion":1})");
-    EXPECT_EQ(written->value(u"defaultPointsPerQuestion"_s).kind(), JsonValue::Kind::Float);
+    EXPECT_EQ(written->value(u"defaultPointsPerQuestion"_s).kind(), JsonValue::Kind::Real);
 }
 
 TEST(Clicker, RegistrationDateIsInSecondsNotMilliseconds)

@@ -35,8 +35,8 @@ TEST(TargetDataV1, ReadsTheWholeTreeInOrder)
     EXPECT_EQ(first->className(), "KELO_Polygon");
     ASSERT_EQ(first->coordinates().size(), 2u);
     EXPECT_EQ(first->coordinates()[1]->index(), 1);
-    EXPECT_EQ(first->coordinates()[1]->x(), 0.9f);
-    EXPECT_EQ(first->coordinates()[1]->y(), 0.8f);
+    EXPECT_EQ(first->coordinates()[1]->x(), 0.9);
+    EXPECT_EQ(first->coordinates()[1]->y(), 0.8);
 
     // A region without "geometry" still gets one: no class name, no points.
     const GeometryV1Ptr second = data->correctLocations()[1]->geometry();
@@ -51,10 +51,10 @@ TEST(TargetDataV1, ReadsTheWholeTreeInOrder)
     EXPECT_TRUE(answer->answerGraded());
     ASSERT_EQ(answer->answerLocations().size(), 2u);
     EXPECT_EQ(answer->answerLocations()[0]->index(), 4);
-    EXPECT_EQ(answer->answerLocations()[0]->y(), 0.25f);
+    EXPECT_EQ(answer->answerLocations()[0]->y(), 0.25);
     EXPECT_TRUE(answer->answerLocations()[0]->answerCorrect());
-    EXPECT_EQ(answer->answerLocations()[1]->x(), 0.75f);
-    EXPECT_EQ(answer->answerLocations()[1]->y(), 0.0f) << "a missing coordinate reads 0";
+    EXPECT_EQ(answer->answerLocations()[1]->x(), 0.75);
+    EXPECT_EQ(answer->answerLocations()[1]->y(), 0.0) << "a missing coordinate reads 0";
     EXPECT_FALSE(answer->answerLocations()[1]->answerCorrect());
 }
 
@@ -75,7 +75,7 @@ TEST(TargetDataV1, DeepCopySharesNothing)
     const GeometryV1Ptr copiedGeometry = copy->correctLocations()[0]->geometry();
     EXPECT_NE(copy->correctLocations()[0].get(), original->correctLocations()[0].get());
     EXPECT_NE(copiedGeometry.get(), original->correctLocations()[0]->geometry().get());
-    copiedGeometry->coordinates()[0]->setX(0.6f);
+    copiedGeometry->coordinates()[0]->setX(0.6);
     copiedGeometry->setClassName("other");
     copiedGeometry->setCoordinates({});
 
@@ -87,7 +87,7 @@ TEST(TargetDataV1, DeepCopySharesNothing)
     const GeometryV1Ptr geometry = original->correctLocations()[0]->geometry();
     EXPECT_EQ(geometry->className(), "KELO_Polygon");
     ASSERT_EQ(geometry->coordinates().size(), 2u);
-    EXPECT_EQ(geometry->coordinates()[0]->x(), 0.1f);
+    EXPECT_EQ(geometry->coordinates()[0]->x(), 0.1);
     ASSERT_EQ(original->gradedAnswers().size(), 1u);
     EXPECT_TRUE(original->gradedAnswers()[0]->answerGraded());
     EXPECT_TRUE(original->gradedAnswers()[0]->answerLocations()[0]->answerCorrect());
@@ -96,19 +96,19 @@ TEST(TargetDataV1, DeepCopySharesNothing)
 
 TEST(PointV1, MakersAndWriter)
 {
-    const PointV1Ptr made = PointV1::pointWithX(0.25f, 0.75f);
+    const PointV1Ptr made = PointV1::pointWithX(0.25, 0.75);
     EXPECT_EQ(made->index(), 0);
-    EXPECT_EQ(made->x(), 0.25f);
-    EXPECT_EQ(made->y(), 0.75f);
+    EXPECT_EQ(made->x(), 0.25);
+    EXPECT_EQ(made->y(), 0.75);
     made->setIndex(2);
     const JsonDictPtr written = made->dictionaryFromPoint();
     EXPECT_EQ(VantryJSON::toJSON(written), R"({"index":2,"x":0.25,"y":0.75})");
     EXPECT_EQ(written->value("index").kind(), JsonValue::Kind::Integer);
-    EXPECT_EQ(written->value("x").kind(), JsonValue::Kind::Float);
+    EXPECT_EQ(written->value("x").kind(), JsonValue::Kind::Real);
 
     const PointV1Ptr empty = PointV1::pointFromDictionary(JsonDict::create());
     EXPECT_EQ(empty->index(), 0);
-    EXPECT_EQ(empty->x(), 0.0f);
+    EXPECT_EQ(empty->x(), 0.0);
 }
 
 TEST(TargetGradedRequestV1, Defaults)

@@ -163,7 +163,7 @@ TEST(VantryJSONWrite, ExactTextOfEachKind)
         { 0.5, "0.5" },
         { -2.25, "-2.25" },
         { 1765177544123.0, "1765177544123" },
-        { 0.1f, "0.1" },
+        { 999.99, "999.99" },
         { 0.1, "0.1" },
         { std::numeric_limits<double>::quiet_NaN(), "null" },
         { std::numeric_limits<double>::infinity(), "null" },

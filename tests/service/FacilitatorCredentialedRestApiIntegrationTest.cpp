@@ -159,7 +159,7 @@ KeloQuestionV5Ptr questionWithId(const QString &text)
     return question;
 }
 
-TargetGradeLocationV1Ptr region(const std::vector<std::pair<float, float>> &points)
+TargetGradeLocationV1Ptr region(const std::vector<std::pair<double, double>> &points)
 {
     std::vector<PointV1Ptr> coordinates;
     for (const auto &[x, y] : points)
@@ -240,10 +240,10 @@ void expectRawTree(const Outcome &o, const QString &key)
 TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReadsItsReply)
 {
     auto scores = KeloScoreSettings::scoreSettings();
-    scores->setParticipantEarnPoints(0.5f);
+    scores->setParticipantEarnPoints(0.5);
     scores->setParticipantDropSelection(3);
-    scores->setPointsCorrectResponse(2.5f);
-    scores->setPointsResponding(0.25f);
+    scores->setPointsCorrectResponse(2.5);
+    scores->setPointsResponding(0.25);
     const QByteArray scoreBody
         = R"({"participantEarnPoints":0.5,"participantDropSelection":3,"pointsCorrectResponse":2.5,"pointsResponding":0.25)";
 
@@ -254,7 +254,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
         JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, 2 } }));
 
     auto target = TargetGradedRequestV1::targetGradedRequestFromTargetGradeLocations(
-        { region({ { 0.125f, 0.25f }, { 0.5f, 0.25f }, { 0.5f, 0.75f }, { 0.125f, 0.75f } }) });
+        { region({ { 0.125, 0.25 }, { 0.5, 0.25 }, { 0.5, 0.75 }, { 0.125, 0.75 } }) });
 
     auto quiz = KeloQuizV1::quiz();
     quiz->setName(u"  Quiz 1\t"_s);
@@ -363,7 +363,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
             [](Api &api, Outcome &o) { api.rosterWithCourseID(kCourse, o.handler<KeloRosterPtr>()); },
             [](const Outcome &o) {
                 const KeloRosterPtr roster = o.as<KeloRosterPtr>();
-                EXPECT_EQ(roster->maxPossiblePoints(), 12.5f);
+                EXPECT_EQ(roster->maxPossiblePoints(), 12.5);
                 ASSERT_EQ(roster->participants().size(), 2u);
                 EXPECT_EQ(roster->participants()[0]->lastName(), u"Adams"_s);
             } },
@@ -739,13 +739,12 @@ TEST_F(FacilitatorCredentialedRestApiTest, TargetGradingSendsTheFirstRegionAsFou
     const Case cases[] = {
         { "no region", request({}, nullptr, 1), R"({"correctLocations":[]})" },
         { "five points, two regions: the first region's first four points",
-            request(
-                { region({ { 0.1f, 0.2f }, { 0.9f, 0.2f }, { 0.9f, 0.8f }, { 0.1f, 0.8f }, { 0.5f, 0.5f } }),
-                    region({ { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }) },
+            request({ region({ { 0.1, 0.2 }, { 0.9, 0.2 }, { 0.9, 0.8 }, { 0.1, 0.8 }, { 0.5, 0.5 } }),
+                        region({ { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }) },
                 "KELO_Rectangle", 2),
             R"({"correctLocations":[{"geometry":{"coordinates":[{"x":0.1,"y":0.2},{"x":0.9,"y":0.2},{"x":0.9,"y":0.8},{"x":0.1,"y":0.8}],"className":"KELO_Rectangle","geometryType":2}}]})" },
         { "a triangle sends its three points; no geometry type, no key",
-            request({ region({ { 0.25f, 0.5f }, { 0.75f, 0.5f }, { 0.5f, 1.0f } }) }, nullptr, std::nullopt),
+            request({ region({ { 0.25, 0.5 }, { 0.75, 0.5 }, { 0.5, 1.0 } }) }, nullptr, std::nullopt),
             R"({"correctLocations":[{"geometry":{"coordinates":[{"x":0.25,"y":0.5},{"x":0.75,"y":0.5},{"x":0.5,"y":1}],"className":"KELO_Polygon"}}]})" },
         { "a region without geometry", request({ geometryWithoutPoints() }, nullptr, 1),
             R"({"correctLocations":[{"geometry":{"coordinates":[],"className":"KELO_Polygon","geometryType":1}}]})" },
@@ -761,7 +760,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, TargetGradingSendsTheFirstRegionAsFou
         });
         EXPECT_FALSE(o.error);
         const RecordedRequest sent = service().lastRequest(u"POST"_s, path);
-        // Compared as text: the points must go out in single precision (0.1, not 0.100000001490116).
+        // Compared as text: the points go out in their shortest exact digits (0.1, not 0.100000001490116).
         EXPECT_EQ(sent.body, c.body);
         EXPECT_EQ(sent.signature, u"valid"_s);
     }

@@ -119,7 +119,7 @@ void TWCreateCourseViewModel::initForCourseEditing(const JsonDictPtr &course)
     const JsonDictPtr quizSettings = course->value(latin1(kCourseQuizSettingsKey)).toDictionary();
     const QString pointsKey = RecordConventions::keyFromConstant(kQuizSettingsDefaultPointsPerQuestion);
     if (quizSettings && quizSettings->contains(pointsKey)) {
-        m_quizSettings->setDefaultPointsPerQuestion(quizSettings->value(pointsKey).toFloat());
+        m_quizSettings->setDefaultPointsPerQuestion(quizSettings->value(pointsKey).toDouble());
         emit quizSettingsChanged();
     }
 

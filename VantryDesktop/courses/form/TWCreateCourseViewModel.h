@@ -347,7 +347,7 @@ public:
     // Write into the settings record and recompute the total.
     void setPointsCorrectResponse(const JsonValue &points);
     void setPointsResponding(const JsonValue &points);
-    // The correct and responding points added in single precision.
+    // The correct and responding points added.
     double totalPossiblePointsPerQuestion() const { return m_totalPossiblePointsPerQuestion; }
 
     // The course's quizzing settings.

@@ -44,7 +44,7 @@ JsonDictPtr course()
                     { latin1(COURSE_SETTINGS_SCREENSHOT_VISIBILITY_KEY),
                         QStringLiteral("SHOW_ON_QUESTION_END") } }) },
             { QStringLiteral("quizSettings"),
-                JsonDict::create({ { QStringLiteral("defaultPointsPerQuestion"), 2.0f } }) } });
+                JsonDict::create({ { QStringLiteral("defaultPointsPerQuestion"), 2.0 } }) } });
 }
 
 // The alerts a check shows, kept for the picture instead of shown.

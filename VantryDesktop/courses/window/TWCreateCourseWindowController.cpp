@@ -390,7 +390,7 @@ void TWCreateCourseWindowController::buildPollingSubPanes(QWidget *container)
     connect(m_participationPointsTextField, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_model && m_model->scoreSettings())
             m_model->scoreSettings()->setParticipantEarnPoints(
-                float(m_pointsFormatter->getObjectValue(text).value_or(0)));
+                double(m_pointsFormatter->getObjectValue(text).value_or(0)));
         controlTextDidChange();
     });
     followPointsField(m_pointsForCorrectResponseTextField);
@@ -449,7 +449,7 @@ void TWCreateCourseWindowController::followPointsField(TWTextFieldWithError *fie
 {
     connect(field, &QLineEdit::textEdited, this, [this, field](const QString &text) {
         if (m_model) {
-            const JsonValue points = float(m_pointsFormatter->getObjectValue(text).value_or(0));
+            const JsonValue points = double(m_pointsFormatter->getObjectValue(text).value_or(0));
             if (field == m_pointsForCorrectResponseTextField)
                 m_model->setPointsCorrectResponse(points);
             else
@@ -535,7 +535,7 @@ QWidget *TWCreateCourseWindowController::buildQuizzingView()
         m_quizzingPointsForCorrectResponseField, &QLineEdit::textEdited, this, [this](const QString &text) {
             if (m_model && m_model->quizSettings())
                 m_model->quizSettings()->setDefaultPointsPerQuestion(
-                    float(m_quizPointsFormatter->getObjectValue(text).value_or(0)));
+                    double(m_quizPointsFormatter->getObjectValue(text).value_or(0)));
             controlTextDidChange();
         });
     m_quizzingCancelButton = pushButton("Cancel", "quizzingCancelButton", nullptr);
@@ -758,12 +758,12 @@ void TWCreateCourseWindowController::updateUI()
     if (m_scoringView != nullptr) {
         if (const KeloScoreSettingsPtr score = m_model->scoreSettings()) {
             m_participationPointsTextField->setText(
-                m_pointsFormatter->stringFromNumber(score->participantEarnPoints().toFloat()));
+                m_pointsFormatter->stringFromNumber(score->participantEarnPoints().toDouble()));
             m_responseSettingsPopUpButton->setCurrentIndex(int(score->participantDropSelection().toInt64()));
             m_pointsForCorrectResponseTextField->setText(
-                m_pointsFormatter->stringFromNumber(score->pointsCorrectResponse().toFloat()));
+                m_pointsFormatter->stringFromNumber(score->pointsCorrectResponse().toDouble()));
             m_pointsForRespondingTextField->setText(
-                m_pointsFormatter->stringFromNumber(score->pointsResponding().toFloat()));
+                m_pointsFormatter->stringFromNumber(score->pointsResponding().toDouble()));
         }
         m_totalPossiblePointsPerQuestionLabel->setText(
             m_totalFormatter->stringFromNumber(m_model->totalPossiblePointsPerQuestion()));
@@ -1161,7 +1161,7 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         postMark(respondingLarger ? kCoursePointsRespondingKeyPath : kCoursePointsCorrectResponseKeyPath);
         return false;
     }
-    if (m_model->quizSettings() && m_model->quizSettings()->defaultPointsPerQuestion() < 1.0f) {
+    if (m_model->quizSettings() && m_model->quizSettings()->defaultPointsPerQuestion() < 1.0) {
         m_model->setHasNoError(false);
         m_model->setCurrentErrorMessage(localized(kQuizPointsPerQuestionMessage));
         markField(m_quizzingPointsForCorrectResponseField);

@@ -36,7 +36,6 @@ QString kindName(JsonValue::Kind kind)
     case JsonValue::Kind::Integer:
         return QStringLiteral("Integer");
     case JsonValue::Kind::Real:
-    case JsonValue::Kind::Float:
         return QStringLiteral("Real");
     case JsonValue::Kind::Dictionary:
         return QStringLiteral("Dictionary");

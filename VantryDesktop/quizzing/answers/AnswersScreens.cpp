@@ -43,7 +43,7 @@ KeloSessionInfoV2Ptr sessionInfo(int count)
     KeloSessionV2Ptr session = KeloSessionV2::session();
     session->setSessionName(GalleryText::outside(u"Quiz 3 - 12/11/2026"_s));
     session->setQuestionCount(uint64_t(questions.size()));
-    session->setDefaultPointsPerQuestion(2.0f);
+    session->setDefaultPointsPerQuestion(2.0);
     KeloQuestionListV5Ptr list = KeloQuestionListV5::questionList();
     list->setQuestions(questions);
     KeloSessionInfoV2Ptr info = KeloSessionInfoV2::sessionInfo();

@@ -93,7 +93,7 @@ bool TWCreateQuizzingSessionViewModel::validate()
         fail(kNumberOfQuestionsRequiredMessage, m_isNumberOfQuestionsStringHidden);
         return false;
     }
-    if (float(m_pointsPerQuestion) < 1.0f) {
+    if (m_pointsPerQuestion < 1.0) {
         fail(kPointsPerQuestionRangeMessage, m_isPointsPerQuestionHidden);
         return false;
     }

@@ -7,8 +7,7 @@ namespace {
 bool isPointsNumber(const JsonValue &points)
 {
     const JsonValue::Kind kind = points.kind();
-    return kind == JsonValue::Kind::Integer || kind == JsonValue::Kind::Real
-        || kind == JsonValue::Kind::Float;
+    return kind == JsonValue::Kind::Integer || kind == JsonValue::Kind::Real;
 }
 
 bool isMultipleChoice(const KeloQuestionV5Ptr &question)
@@ -22,7 +21,7 @@ void fillChoices(const JsonDictPtr &dictionary)
         { kVantryChoiceA, kVantryChoiceB, kVantryChoiceC, kVantryChoiceD, kVantryChoiceE }) {
         const QString key = QString::fromLatin1(choice);
         if (!dictionary->contains(key))
-            dictionary->insert(key, 0.0f);
+            dictionary->insert(key, 0.0);
     }
 }
 
@@ -34,7 +33,7 @@ QuestionAnswerAdapterPtr QuestionAnswerAdapter::adapter()
 }
 
 QuestionAnswerAdapterPtr QuestionAnswerAdapter::adapterWithQuestion(
-    const KeloQuestionV5Ptr &question, float pointsPerQuestion)
+    const KeloQuestionV5Ptr &question, double pointsPerQuestion)
 {
     QuestionAnswerAdapterPtr adapter = QuestionAnswerAdapter::adapter();
     adapter->m_pointsPerQuestion = pointsPerQuestion;
@@ -116,6 +115,6 @@ void QuestionAnswerAdapter::normalizeScores()
         bool correct = false;
         for (const JsonValue &answer : *m_correctAnswers)
             correct = correct || answer.toString().compare(key, Qt::CaseInsensitive) == 0;
-        m_scores->insert(key, correct ? m_pointsPerQuestion : 0.0f);
+        m_scores->insert(key, correct ? m_pointsPerQuestion : 0.0);
     }
 }

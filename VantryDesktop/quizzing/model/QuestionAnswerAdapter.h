@@ -22,7 +22,7 @@ public:
     // points of its answer scoring, both normalised; a correct choice without points of its own is worth the
     // quiz's points per question.
     static QuestionAnswerAdapterPtr adapterWithQuestion(
-        const KeloQuestionV5Ptr &question, float pointsPerQuestion);
+        const KeloQuestionV5Ptr &question, double pointsPerQuestion);
 
     KeloQuestionV5Ptr question() const { return m_question; }
     // Takes the question's correct-answer list (giving it one when it has none).
@@ -35,7 +35,7 @@ public:
     JsonListPtr correctAnswers() const { return m_correctAnswers; }
     // The list becomes the question's too, so both stay one object.
     void setCorrectAnswers(const JsonListPtr &correctAnswers);
-    // Answer key to points (a float number).
+    // Answer key to points (a number).
     JsonDictPtr scores() const { return m_scores; }
     void setScores(const JsonDictPtr &scores) { m_scores = scores ? scores : JsonDict::create(); }
 
@@ -50,5 +50,5 @@ private:
     JsonDictPtr m_answers = JsonDict::create();
     JsonListPtr m_correctAnswers = JsonList::create();
     JsonDictPtr m_scores = JsonDict::create();
-    float m_pointsPerQuestion = 0.0f;
+    double m_pointsPerQuestion = 0.0;
 };

@@ -173,7 +173,7 @@ void TWQuizzingSessionModel::setSessionInfo(const KeloSessionInfoV2Ptr &sessionI
     // The session's own points per question pay its correct answers, also those it came with.
     setupQuestionsFromQuestions(
         sessionInfo->questionList() ? sessionInfo->questionList()->questions() : QuizQuestionList {},
-        session ? session->defaultPointsPerQuestion() : m_quiz->pointsPerQuestion().toFloat());
+        session ? session->defaultPointsPerQuestion() : m_quiz->pointsPerQuestion().toDouble());
     setupParticipantsFromParticipants(sessionInfo->participantList());
     if (session) {
         m_isStudentResultsViewable = session->resultsViewable();
@@ -202,7 +202,7 @@ void TWQuizzingSessionModel::setSessionInfo(const KeloSessionInfoV2Ptr &sessionI
 }
 
 void TWQuizzingSessionModel::setupQuestionsFromQuestions(
-    const QuizQuestionList &questions, float pointsPerQuestion)
+    const QuizQuestionList &questions, double pointsPerQuestion)
 {
     m_sortedQuestions.clear();
     for (const KeloQuestionV5Ptr &question : questions)
@@ -799,8 +799,8 @@ void TWQuizzingSessionModel::updateQuestionGradesWithAnswer(const QString &answe
     const qsizetype found = indexOfAnswer(correct, answer);
     if (found >= 0) {
         correct->removeAt(found);
-        if (scores->contains(answer) && scores->value(answer).toFloat() == points.toFloat())
-            scores->insert(answer, 0.0f);
+        if (scores->contains(answer) && scores->value(answer).toDouble() == points.toDouble())
+            scores->insert(answer, 0.0);
     } else {
         correct->append(answer);
         if (!scores->contains(answer) || scores->value(answer).toDouble() == 0.0)

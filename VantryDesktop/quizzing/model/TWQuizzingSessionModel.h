@@ -427,7 +427,7 @@ private:
     std::shared_ptr<FacilitatorCredentialedRestApi> restApi() const;
     void participantsCountShouldUpdate(const Notification &notification);
     void setSubmittedQuizzes(qint64 count);
-    void setupQuestionsFromQuestions(const QuizQuestionList &questions, float pointsPerQuestion);
+    void setupQuestionsFromQuestions(const QuizQuestionList &questions, double pointsPerQuestion);
     void setupParticipantsFromParticipants(const KeloParticipantInfoListV2Ptr &participants);
     void setQuestionAnswerBuckets(const QString &questionId, const JsonDictPtr &buckets);
     void updateAddDeleteQuestionButtonsEnabledState();

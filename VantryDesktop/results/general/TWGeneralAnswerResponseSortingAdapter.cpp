@@ -86,7 +86,7 @@ bool TWGeneralAnswerResponseSortingAdapter::parseScientific()
     const qsizetype start = negative ? 1 : 0;
     const double base
         = machineLocale().toDouble(m_response.mid(start, m_response.indexOf(QLatin1Char('E')) - start), &ok);
-    m_base = ok ? static_cast<float>(base) : 0.0f;
+    m_base = ok ? base : 0.0;
     return true;
 }
 
@@ -131,15 +131,15 @@ bool TWGeneralAnswerResponseSortingAdapter::parseDecimal()
     const QString rest = digits.mid(firstNonZero + 1);
     if (!rest.isEmpty())
         significand += QLatin1Char('.') + rest;
-    m_base = static_cast<float>(machineLocale().toDouble(significand));
+    m_base = machineLocale().toDouble(significand);
     return true;
 }
 
 int TWGeneralAnswerResponseSortingAdapter::compareMagnitude(
     const TWGeneralAnswerResponseSortingAdapter &a, const TWGeneralAnswerResponseSortingAdapter &b)
 {
-    const bool aZero = a.m_base == 0.0f;
-    const bool bZero = b.m_base == 0.0f;
+    const bool aZero = a.m_base == 0.0;
+    const bool bZero = b.m_base == 0.0;
     if (aZero || bZero)
         return aZero == bZero ? 0 : ordered(bZero);
     if (a.m_exponent != b.m_exponent)

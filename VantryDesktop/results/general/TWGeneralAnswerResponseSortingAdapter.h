@@ -29,8 +29,8 @@ public:
     int sign() const { return m_sign; }
     // The power of ten of the first significant digit.
     int exponent() const { return m_exponent; }
-    // The significand, compared in single precision; 0 for a zero answer.
-    float base() const { return m_base; }
+    // The significand; 0 for a zero answer.
+    double base() const { return m_base; }
 
     // -1 when a sorts before b in ascending order, 0 when they are the same, 1 when after. Numeric
     // answers ascend from the largest value to the smallest, then the answers to a numeric question that are
@@ -52,5 +52,5 @@ private:
     unsigned m_numericResponseType = Decimal;
     int m_sign = 1;
     int m_exponent = 0;
-    float m_base = 0;
+    double m_base = 0;
 };

@@ -122,8 +122,8 @@ int TWGeneralAnswerResultsViewModel::compareRows(
         const auto &percentB = b.percentSortingAdapter();
         if (!percentA || !percentB)
             return 0;
-        const float valueA = float(percentA->percentValue());
-        const float valueB = float(percentB->percentValue());
+        const double valueA = percentA->percentValue();
+        const double valueB = percentB->percentValue();
         if (valueA == valueB)
             return responseOrder(percentA->responseAdapter(), percentB->responseAdapter());
         return ordered(valueA > valueB);

@@ -23,7 +23,7 @@ namespace {
 
 PointV1Ptr pointAt(double x, double y)
 {
-    return PointV1::pointWithX(float(x), float(y));
+    return PointV1::pointWithX(x, y);
 }
 
 PointV1Ptr moved(const PointV1Ptr &point, double dx, double dy)
@@ -273,8 +273,8 @@ void TWTargetGradingViewModel::updateAnswerDotsGradedState()
         for (const TargetGradedAnswerPointV1Ptr &point : answer->answerLocations()) {
             if (!point)
                 continue;
-            const float x = point->x();
-            const float y = point->y();
+            const double x = point->x();
+            const double y = point->y();
             point->setAnswerCorrect(c[3]->x() <= x && x <= c[1]->x() && c[0]->y() <= y && y <= c[2]->y());
         }
     }

@@ -243,7 +243,7 @@ void TWTargetGradingWindowController::setupTargetObjects()
     if (m_imageView->image().isNull())
         return;
     const QRectF frame = m_imageView->imageFrame();
-    const double s = double(std::max(float(frame.width()), float(frame.height())));
+    const double s = std::max(double(frame.width()), double(frame.height()));
     m_correctRegionRect = QRectF();
     QList<TWTargetGradedRegionView *> regionViews;
     if (const auto c = TWTargetGradingViewModel::polygonCorners(m_model->targetData())) {

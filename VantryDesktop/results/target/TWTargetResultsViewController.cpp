@@ -35,14 +35,14 @@ TWTargetResultsViewController::Layout TWTargetResultsViewController::layoutFor(
     if (!data)
         return layout;
     // The stored points make the picture's longer side 1.0.
-    const float s = std::max(float(pictureFrame.width()), float(pictureFrame.height()));
+    const double s = std::max(double(pictureFrame.width()), double(pictureFrame.height()));
     QRectF lastRegion;
     if (const auto corners = TWTargetGradingViewModel::polygonCorners(data)) {
         const auto &p = *corners;
-        const float width = float(p[1]->x()) - float(p[0]->x());
-        const float height = float(p[3]->y()) - float(p[0]->y());
-        lastRegion = QRectF(double(float(p[0]->x()) * s) + pictureFrame.x(),
-            double(float(p[0]->y()) * s) + pictureFrame.y(), double(width * s), double(height * s));
+        const double width = p[1]->x() - p[0]->x();
+        const double height = p[3]->y() - p[0]->y();
+        lastRegion = QRectF(
+            p[0]->x() * s + pictureFrame.x(), p[0]->y() * s + pictureFrame.y(), width * s, height * s);
         layout.regions.append(lastRegion);
     }
     for (const TargetGradedAnswerV1Ptr &answer : data->gradedAnswers()) {

@@ -58,7 +58,7 @@ TEST(CourseFormModel, AFreshModelHoldsTheCreationValues)
     EXPECT_EQ(model.resultsViewableButton1State(), 1);
     EXPECT_EQ(model.resultsViewableButton2State(), 0);
     EXPECT_EQ(model.totalPossiblePointsPerQuestion(), 1.0);
-    EXPECT_EQ(model.quizSettings()->defaultPointsPerQuestion(), 1.0f);
+    EXPECT_EQ(model.quizSettings()->defaultPointsPerQuestion(), 1.0);
     EXPECT_EQ(model.scoreSettings()->participantDropSelection().toInt64(), 2);
     EXPECT_TRUE(model.isScoringViewHidden());
     EXPECT_FALSE(model.isPollingSettingsViewHidden());
@@ -169,8 +169,8 @@ TEST(CourseFormModel, TheTotalIsTheCorrectAndRespondingPointsAdded)
 {
     TWCreateCourseViewModel model;
     SignalCount totals(&model, &TWCreateCourseViewModel::totalPossiblePointsPerQuestionChanged);
-    model.setPointsCorrectResponse(2.5f);
-    model.setPointsResponding(0.5f);
+    model.setPointsCorrectResponse(2.5);
+    model.setPointsResponding(0.5);
     EXPECT_EQ(model.totalPossiblePointsPerQuestion(), 3.0);
     EXPECT_EQ(model.scoreSettings()->pointsCorrectResponse().toDouble(), 2.5);
     EXPECT_EQ(totals.size(), 2);
@@ -185,8 +185,8 @@ TEST(CourseFormModel, TheTotalIsTheCorrectAndRespondingPointsAdded)
 
     // Settings put in place whole give their own total.
     auto settings = KeloScoreSettings::scoreSettings();
-    settings->setPointsCorrectResponse(4.0f);
-    settings->setPointsResponding(1.25f);
+    settings->setPointsCorrectResponse(4.0);
+    settings->setPointsResponding(1.25);
     model.setScoreSettings(settings);
     EXPECT_EQ(model.totalPossiblePointsPerQuestion(), 5.25);
 }
@@ -269,25 +269,25 @@ TEST(CourseFormModel, AbsentScoreAndQuizSettingsKeepTheirValues)
         qint64 drop;
         double correct;
         double responding;
-        float quizPoints;
+        double quizPoints;
     };
     const QString pointsKey = QStringLiteral("defaultPointsPerQuestion");
     const Case cases[] = {
-        { "no settings", courseWithSettings(JsonDict::create()), 1.0, 2, 1.0, 0.0, 1.0f },
+        { "no settings", courseWithSettings(JsonDict::create()), 1.0, 2, 1.0, 0.0, 1.0 },
         { "empty settings",
             JsonDict::create({ { text(kCourseScoreSettingsKey), JsonDict::create() },
                 { text(kCourseQuizSettingsKey), JsonDict::create() } }),
-            1.0, 2, 1.0, 0.0, 1.0f },
+            1.0, 2, 1.0, 0.0, 1.0 },
         { "some keys",
             JsonDict::create({ { text(kCourseScoreSettingsKey),
                                    JsonDict::create({ { text(SCORE_SETTINGS_POINTS_RESPONDING_KEY), 0.5 },
                                        { text(SCORE_SETTINGS_PARTICIPANT_DROP_SELECTION_KEY), 4 } }) },
                 { text(kCourseQuizSettingsKey), JsonDict::create({ { pointsKey, 2.5 } }) } }),
-            1.0, 4, 1.0, 0.5, 2.5f },
+            1.0, 4, 1.0, 0.5, 2.5 },
         { "settings that are no dictionaries",
             JsonDict::create({ { text(kCourseScoreSettingsKey), QStringLiteral("none") },
                 { text(kCourseQuizSettingsKey), 3 } }),
-            1.0, 2, 1.0, 0.0, 1.0f },
+            1.0, 2, 1.0, 0.0, 1.0 },
     };
     for (const Case &c : cases) {
         TWCreateCourseViewModel model;
@@ -304,9 +304,9 @@ TEST(CourseFormModel, AbsentScoreAndQuizSettingsKeepTheirValues)
     // The opener's own records are loaded into, not replaced, and keep what the course lacks.
     TWCreateCourseViewModel model;
     auto score = KeloScoreSettings::scoreSettings();
-    score->setPointsCorrectResponse(3.0f);
+    score->setPointsCorrectResponse(3.0);
     auto quiz = KeloQuizSettingsV1::quizSettings();
-    quiz->setDefaultPointsPerQuestion(5.0f);
+    quiz->setDefaultPointsPerQuestion(5.0);
     model.setScoreSettings(score);
     model.setQuizSettings(quiz);
     model.initForCourseEditing(JsonDict::create({ { text(kCourseScoreSettingsKey),
@@ -316,7 +316,7 @@ TEST(CourseFormModel, AbsentScoreAndQuizSettingsKeepTheirValues)
     EXPECT_EQ(score->pointsCorrectResponse().toDouble(), 3.0);
     EXPECT_EQ(score->pointsResponding().toDouble(), 1.5);
     EXPECT_EQ(model.totalPossiblePointsPerQuestion(), 4.5);
-    EXPECT_EQ(quiz->defaultPointsPerQuestion(), 5.0f);
+    EXPECT_EQ(quiz->defaultPointsPerQuestion(), 5.0);
 }
 
 TEST(CourseFormModel, TheEditLoadEnablesTheFrequencyButtonsOnlyWithABaseStation)

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <string>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -48,8 +50,10 @@ protected:
         FakeServiceTest::TearDown();
     }
 
-    // A session of ten questions (past unless asked), the first graded when asked; its sheet, shown.
-    TWQuizzingSessionSettingsWindowController &open(bool graded = false, bool live = false)
+    // A session of ten questions (past unless asked), the first graded when asked, or the session given; its
+    // sheet, shown.
+    TWQuizzingSessionSettingsWindowController &open(
+        bool graded = false, bool live = false, KeloSessionInfoV2Ptr info = nullptr)
     {
         if (live)
             m_model = std::make_unique<TWQuizzingSessionModel>(KeloQuizV1::quiz(), KeloCourse::course(),
@@ -57,7 +61,8 @@ protected:
                 m_resolver);
         else
             m_model = std::make_unique<TWQuizzingSessionModel>(m_sessionId, KeloCourse::course(), m_resolver);
-        KeloSessionInfoV2Ptr info = quizSessionInfo(10, 2.0f);
+        if (!info)
+            info = quizSessionInfo(10, 2.0);
         if (graded)
             info->questionList()->questions().front()->correctAnswerData()->append(u"a"_s);
         m_model->setSessionInfo(info);
@@ -319,6 +324,34 @@ TEST_F(QuizSettingsSheetTest, ASaveTurnsTheControlsOffAndClosesTheSheet)
     EXPECT_EQ(body->value(u"sessionName"_s).toString(), u"Renamed"_s);
     EXPECT_DOUBLE_EQ(body->value(u"pointsPerQuestion"_s).toDouble(), 2.5);
     EXPECT_EQ(m_model->answerAndResultsWindowTitle(), u"Renamed"_s);
+}
+
+TEST_F(QuizSettingsSheetTest, SavedForARenameTheServicesPointsGoBackAsTheyCame)
+{
+    // Points single precision cannot hold, as the service sends them: the sheet saved for a new name alone
+    // sends them back in the same digits.
+    for (const char *points : { "1.1", "2.3", "999.99", "0.1" }) {
+        SCOPED_TRACE(points);
+        const QByteArray info = QByteArray(R"({"session":{"sessionName":"Quiz 3","questionCount":3,)")
+            + R"("defaultPointsPerQuestion":)" + points + R"(,"defaultQuestionType":1},"questions":[)"
+            + R"({"id":"A0000000-0000-4000-8000-000000000001","questionNumber":1,"questionType":1}]})";
+        TWQuizzingSessionSettingsWindowController &sheet = open(
+            false, false, KeloSessionInfoV2::sessionInfoFromDictionary(VantryJSON::loadFromJSON(info)));
+        ASSERT_EQ(sheet.pointsPerQuestionField()->text(), QString::fromLatin1(points));
+        service().clearRequests();
+        reply(200);
+        type(sheet.quizNameField(), u"Renamed"_s);
+        sheet.saveButtonControl()->click();
+        ASSERT_TRUE(waitUntil([&] { return !updates().isEmpty(); }));
+        const QByteArray body = updates().first().body;
+        EXPECT_TRUE(body.contains(QByteArray(R"("pointsPerQuestion":)") + points + ","))
+            << body.toStdString();
+        EXPECT_EQ(VantryJSON::loadFromJSON(body).toDictionary()->value(u"pointsPerQuestion"_s).toDouble(),
+            std::stod(points));
+        ASSERT_TRUE(waitUntil([&] { return !sheet.window()->isVisible(); }));
+        m_sheet.reset();
+        m_model.reset();
+    }
 }
 
 TEST_F(QuizSettingsSheetTest, AFailedSaveKeepsTheSheetOpenWithWhatWasTyped)

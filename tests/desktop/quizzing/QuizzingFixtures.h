@@ -26,7 +26,7 @@ inline KeloQuestionV5Ptr quizQuestion(int number, const QStringList &correct = {
     return q;
 }
 
-inline KeloSessionInfoV2Ptr quizSessionInfo(int questionCount, float pointsPerQuestion = 2.0f)
+inline KeloSessionInfoV2Ptr quizSessionInfo(int questionCount, double pointsPerQuestion = 2.0)
 {
     std::vector<KeloQuestionV5Ptr> questions;
     for (int i = 1; i <= questionCount; ++i)

@@ -150,7 +150,7 @@ TEST_F(QuizzingGradingTest, RefusedGradeKeepsTheMarkShowsTheMessageAndLogsOnce)
 
     EXPECT_EQ(service().requests(u"POST"_s, restGradePath()).size(), 1);
     EXPECT_EQ(texts(question()->correctAnswerData()), QStringList { u"c"_s }) << "the mark stays as clicked";
-    EXPECT_FLOAT_EQ(m_model->adapterForQuestion(question())->scores()->value(u"c"_s).toFloat(), 2.0f);
+    EXPECT_DOUBLE_EQ(m_model->adapterForQuestion(question())->scores()->value(u"c"_s).toDouble(), 2.0);
     ASSERT_EQ(m_alerts.alerts().size(), 1);
     EXPECT_EQ(m_alerts.alerts()[0].messageText, QString::fromLatin1(kCouldNotChangeAnswerMessage));
     EXPECT_EQ(telemetry.telemetryEvents(), 1);
@@ -233,7 +233,7 @@ TEST_F(QuizzingPastSessionTest, LoadTakesQuestionsInServiceOrderAndAFailureOnlyT
         EXPECT_EQ(int(m_model->sortedQuestions()[std::size_t(i)]->questionNumber()), i + 1);
     EXPECT_EQ(m_model->adapterForQuestion(m_model->selectedQuestion())->answers()->size(), 5);
     EXPECT_EQ(m_model->quiz()->name(), u"Quiz 3"_s);
-    EXPECT_FLOAT_EQ(m_model->quiz()->pointsPerQuestion().toFloat(), 1.5f);
+    EXPECT_DOUBLE_EQ(m_model->quiz()->pointsPerQuestion().toDouble(), 1.5);
     EXPECT_EQ(m_model->studentFeedbackButtonState(), 1);
     EXPECT_EQ(m_model->submittedParticipants(), QStringList { u"4b2a0c11-0000-4000-8000-00000000000a"_s });
     EXPECT_EQ(m_model->networkRequestCount(), 0);

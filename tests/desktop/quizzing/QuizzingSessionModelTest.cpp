@@ -215,7 +215,7 @@ TEST(QuizzingSessionModelTest, MarkingCorrectGivesOrTakesThePointsPerQuestionOnl
 
         EXPECT_EQ(texts(model->selectedQuestion()->correctAnswerData()),
             c.correctAfter ? QStringList { u"paris"_s } : QStringList {});
-        EXPECT_FLOAT_EQ(adapter->scores()->value(u"paris"_s).toFloat(), c.scoreAfter);
+        EXPECT_DOUBLE_EQ(adapter->scores()->value(u"paris"_s).toDouble(), c.scoreAfter);
     }
 }
 

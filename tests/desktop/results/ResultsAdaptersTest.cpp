@@ -120,12 +120,11 @@ TEST(ResponsesAdapterTest, PointsAreSummedAtTheDecimalsTheyWereGivenIn)
         double expected;
     };
     const Case cases[] = {
-        { "single precision tenths", JsonValue(0.1f), JsonValue(0.2f), 0.3 },
         { "double precision tenths", JsonValue(0.1), JsonValue(0.2), 0.3 },
-        { "the field's limit twice", JsonValue(999.99f), JsonValue(999.99f), 1999.98 },
-        { "a whole number and a decimal", JsonValue(int64_t(2)), JsonValue(0.1f), 2.1 },
+        { "the field's limit twice", JsonValue(999.99), JsonValue(999.99), 1999.98 },
+        { "a whole number and a decimal", JsonValue(int64_t(2)), JsonValue(0.1), 2.1 },
         { "a ten-millionth", JsonValue(1e-7), JsonValue(0.1), 0.1000001 },
-        { "a hundred-thousandth in single precision", JsonValue(1e-5f), JsonValue(0.2f), 0.20001 },
+        { "a hundred-thousandth", JsonValue(1e-5), JsonValue(0.2), 0.20001 },
         { "negative points", JsonValue(-0.1), JsonValue(0.3), 0.2 },
         { "huge points", JsonValue(1e300), JsonValue(1e300), 2e300 },
     };

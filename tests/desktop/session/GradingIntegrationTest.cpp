@@ -369,8 +369,8 @@ TEST_F(GradingTest, AChangeToOneAnswerSendsEveryOtherAnswerWhatTheGradebookPaysI
     EXPECT_EQ(scoreOf(last, u"C"_s).toDouble(), 5.0);
 }
 
-// Points go to the service as the instructor set them: settings of 0.1 and 0.2 (single precision, as read)
-// pay a correct answer 0.3 and any other 0.2, never 0.30000001192092896 or 0.20000000298023224.
+// Points go to the service as the instructor set them: settings of 0.1 and 0.2 pay a correct answer 0.3 and
+// any other 0.2, never 0.30000000000000004.
 TEST_F(GradingTest, PointsAreSentAsTheDecimalsTheSettingsHold)
 {
     m_model->setScoreSettings(KeloScoreSettings::setupScoreSettingsFromDictionary(

@@ -36,7 +36,7 @@ const Factory largeDecimal = &TWNumericInputFormatter::positiveLargeFloatNumeric
 TEST(TWNumericInputFormatter, KeystrokeTables)
 {
     const Keystroke cases[] = {
-        // Question points: up to 999.99 (compared in single precision), 7 characters, one ".".
+        // Question points: up to 999.99, 7 characters, one ".".
         { "points", points, "999.99", true },
         { "points", points, "1000", false },
         { "points", points, "999.990", true },
@@ -63,11 +63,13 @@ TEST(TWNumericInputFormatter, KeystrokeTables)
         { "decimal", decimal, "999.5", false },
         { "decimal", decimal, "12.345", true },
         { "decimal", decimal, "12.3456", false },
-        // Large positive decimals: the limit is the single-precision 999999995904.
+        // Large positive decimals: up to a million million.
         { "large", largeDecimal, "999999995904", true },
-        { "large", largeDecimal, "999999999999", true }, // rounds to the limit in single precision
+        { "large", largeDecimal, "999999999999", true },
+        { "large", largeDecimal, "1000000000000", true },
+        { "large", largeDecimal, "1000000000001", false },
         { "large", largeDecimal, "1000000100000", false },
-        { "large", largeDecimal, "99999999999999999999999999999999999999999999", false }, // past any float
+        { "large", largeDecimal, "99999999999999999999999999999999999999999999", false },
         // A minus sign is never allowed, wherever it stands.
         { "points", points, "-1", false },
         { "points", points, "1-", false },
