@@ -49,11 +49,16 @@ int heldVotes();
 // quizStop) for the wait to end early. For the program's quitting, where no one is asked.
 void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
 
-// As afterDelivered, for an end the instructor asked for: when limit passes with votes still held, the
-// instructor is asked (kVotesHeldMessage) whether to wait limit longer, again and again, or to end now;
-// then runs once every vote is through or the instructor chose to end now.
-void afterDeliveredOrAsked(
-    QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
+// As afterDelivered, for an end the instructor asked for in the live session sessionId: when limit passes
+// with votes still held, the instructor is asked (kVotesHeldMessage) whether to wait limit longer, again
+// and again, or to end now; then runs once every vote is through or the instructor chose to end now.
+// Votes kept for later are not through: when the session was left meanwhile with its votes kept (the
+// reconnect panel's Leave Anyway, the program ending while the question is up), then never runs, as the
+// kept votes end the session on the service after them; an end sent now would come before them.
+void afterDeliveredOrAsked(QObject *context, const QString &sessionId, std::chrono::milliseconds limit,
+    const std::function<void()> &then);
+// Whether the session was left with its votes kept for the service (KeptStationVotes watches it).
+bool isLeftWithVotesKept(const QString &sessionId);
 
 // After a question, a quiz or the session ended (or the instructor left it): tells the instructor, in one
 // alert, how many votes the service did not store that no earlier call told of (refused, set aside, given

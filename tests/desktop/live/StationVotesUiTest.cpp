@@ -84,7 +84,7 @@ TEST_F(StationVotesTest, VotesHeldPastTheWaitAskTheInstructorUntilTheyAreThrough
                 m_gateway.setPendingVotes(0);
         };
         int ended = 0;
-        StationVotes::afterDeliveredOrAsked(&m_context, kWait, [&] { ++ended; });
+        StationVotes::afterDeliveredOrAsked(&m_context, QString(), kWait, [&] { ++ended; });
         EXPECT_EQ(ended, 0) << "the end waits for the votes";
         ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
         waitUntil([] { return false; }, 3 * kWait);
@@ -103,11 +103,11 @@ TEST_F(StationVotesTest, VotesHeldPastTheWaitAskTheInstructorUntilTheyAreThrough
 TEST_F(StationVotesTest, VotesThroughWithinTheWaitEndWithoutAQuestion)
 {
     int ended = 0;
-    StationVotes::afterDeliveredOrAsked(&m_context, kWait, [&] { ++ended; });
+    StationVotes::afterDeliveredOrAsked(&m_context, QString(), kWait, [&] { ++ended; });
     EXPECT_EQ(ended, 1) << "nothing held: the end goes on at once";
 
     m_gateway.setPendingVotes(2);
-    StationVotes::afterDeliveredOrAsked(&m_context, 10s, [&] { ++ended; });
+    StationVotes::afterDeliveredOrAsked(&m_context, QString(), 10s, [&] { ++ended; });
     QTimer::singleShot(50ms, [this] { m_gateway.setPendingVotes(0); });
     ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
     EXPECT_TRUE(newAlerts().isEmpty());
@@ -133,7 +133,7 @@ TEST_F(StationVotesTest, HeldVotesAreTheGatewaysWhateverTheStationsPlugState)
 
     m_alerts.answerWith(1);
     int ended = 0;
-    StationVotes::afterDeliveredOrAsked(&m_context, kWait, [&] { ++ended; });
+    StationVotes::afterDeliveredOrAsked(&m_context, QString(), kWait, [&] { ++ended; });
     EXPECT_EQ(ended, 0) << "the end waits for the votes";
     ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
     ASSERT_EQ(newAlerts().size(), 1);
