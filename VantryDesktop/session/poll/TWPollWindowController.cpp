@@ -254,6 +254,11 @@ void TWPollWindowController::learnWhetherBegun(const QString &sessionId)
         return;
     api->questionHistoryWithHandler(MainQueue::bound(
         this, [this, sessionId](const QuestionHistoryPtr &history, const VantryError &error) {
+            if (error && !UnknownOutcome::isUnanswered(error)) {
+                // The service answers, but not this: the start is taken as failed.
+                beganQuestion(nullptr, error, sessionId);
+                return;
+            }
             if (error || !history) {
                 QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this,
                     [this, sessionId] { learnWhetherBegun(sessionId); });
@@ -419,6 +424,11 @@ void TWPollWindowController::learnWhetherEnded(const KeloQuestionV5Ptr &question
         this, [this, question, sessionId](const QuestionHistoryPtr &history, const VantryError &error) {
             if (!m_endOutcomeUnknown)
                 return;
+            if (error && !UnknownOutcome::isUnanswered(error)) {
+                // The service answers, but not this: the end is taken as failed, as a refusal of it would be.
+                endedQuestion(error, sessionId);
+                return;
+            }
             if (error || !history) {
                 // No answer yet (or none that says): asked again, the voting closed meanwhile.
                 QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this, question, sessionId] {
