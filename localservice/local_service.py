@@ -900,6 +900,9 @@ class Service:
         self.held_until = 0.0      # time.monotonic() until which vote posts wait before they are taken
         self.held_delay = 0.0      # seconds each of them waits, before anything is looked at or stored
         self.faults = {}           # (request, fault) -> how many times the request failed with it
+        self.thawed = asyncio.Event()   # cleared while the service is frozen; waiters wake in the order they came
+        self.thawed.set()
+        self.thaw_timer = None
 
     def fault_count(self, what, fault):
         """How many times the request has now failed with this fault (counted while the service runs)."""
@@ -946,6 +949,28 @@ class Service:
         for live in list(self.live.values()):
             for ws in list(live.sockets):
                 asyncio.get_running_loop().create_task(ws.close(code=1011, message=b"Service unavailable"))
+
+    def freeze(self, seconds):
+        """The service stalls (an overloaded server, a stalled proxy; kill -STOP then -CONT): it takes connections
+        and reads what comes, but answers nothing (requests, socket upgrades, socket requests and pings) and the
+        simulated class falls silent, until the time is up; then it answers what came, in order. 0 ends it."""
+        if self.thaw_timer is not None:
+            self.thaw_timer.cancel()
+            self.thaw_timer = None
+        if seconds <= 0:
+            self.thawed.set()
+            return
+        self.thawed.clear()
+        self.thaw_timer = asyncio.get_running_loop().call_later(seconds, self.thaw)
+
+    def thaw(self):
+        self.thaw_timer = None
+        self.thawed.set()
+        print("local service: the freeze is over; answering what came", flush=True)
+
+    async def unfrozen(self):
+        if not self.thawed.is_set():
+            await self.thawed.wait()
 
     # -- requests --
 
@@ -1125,6 +1150,7 @@ class Service:
 
     async def class_step(self, live, waiting):
         """One step of the class: a student arrives, or one answers the open question or the quiz."""
+        await self.unfrozen()   # the devices' answers reach a frozen service only once it runs again
         if waiting and (live.open_question is None and not live.quiz_running or random.random() < 0.3):
             s = waiting.pop()
             name = f"{s['first_name']} {s['last_name']}"
@@ -2302,6 +2328,20 @@ async def outage(service, request, user, body):
     return {"seconds": seconds}
 
 
+async def freeze(service, request, user, body):
+    """Not an operation of the online service: the local one's switch for a freeze of the given seconds (0 ends
+    one). Requests under /local/ are still answered, so that a freeze can be ended early."""
+    try:
+        seconds = float(body.get("seconds"))
+    except (TypeError, ValueError):
+        raise ServiceError(400, "\"seconds\" is not a number")
+    if not 0 <= seconds <= 3600:
+        raise ServiceError(400, "\"seconds\" must lie between 0 and 3600")
+    service.freeze(seconds)
+    print(f"local service: frozen for {seconds:g} s: connections taken, nothing answered", flush=True)
+    return {"seconds": seconds}
+
+
 async def archive_course(service, request, user, body):
     """Not an operation of the online service, whose web pages archive a course: the local one's way to archive
     one, as the application itself cannot (it only unarchives)."""
@@ -2329,6 +2369,7 @@ ROUTES = [
     ("POST", "/vantry/v1/search", search, UNSIGNED),
     ("POST", "/vantry/v1/clicker/session/process", clicker_votes, UNSIGNED),
     ("POST", "/local/outage", outage, UNSIGNED),
+    ("POST", "/local/freeze", freeze, UNSIGNED),
     ("GET", "/local/quiz", running_quiz, UNSIGNED),
     ("POST", "/local/course/archive", archive_course, UNSIGNED),
     ("GET", "/vantry/v3/profile", profile, None),
@@ -2402,6 +2443,8 @@ def rest_handler(operation, signed):
 @web.middleware
 async def error_replies(request, handler):
     """Every refusal and every fault becomes a JSON error reply; nothing stops the service."""
+    if not request.path.startswith("/local/"):
+        await request.app["service"].unfrozen()
     try:
         return await handler(request)
     except ServiceError as e:
@@ -2530,6 +2573,7 @@ async def socket_reply(service, live, user, ws, data):
     resource = [str(s) for s in resource] if isinstance(resource, list) else []
     method = str(header.get("method", ""))
     operation = None
+    await service.unfrozen()
     try:
         operation = SOCKET_OPERATIONS.get((method, resource[0] if resource else ""))
         if operation is None:
@@ -2584,7 +2628,9 @@ async def handle_socket(request):
         if session is None:
             raise ServiceError(404, "The course has no open quiz")
 
-    ws = web.WebSocketResponse(protocols=(service_wire.SOCKET_SUBPROTOCOL,), max_msg_size=64 * 1024 * 1024)
+    # Pings are answered here, not by aiohttp, so that a frozen service answers them no more than the rest.
+    ws = web.WebSocketResponse(protocols=(service_wire.SOCKET_SUBPROTOCOL,), max_msg_size=64 * 1024 * 1024,
+                               autoping=False)
     await ws.prepare(request)
     live = service.live.setdefault(session["id"], LiveSession(session["id"], session["course_id"]))
     live.sockets.add(ws)
@@ -2595,6 +2641,10 @@ async def handle_socket(request):
             if msg.type in (WSMsgType.BINARY, WSMsgType.TEXT):
                 data = msg.data if msg.type == WSMsgType.BINARY else msg.data.encode()
                 await socket_reply(service, live, user, ws, data)
+            elif msg.type == WSMsgType.PING:
+                await service.unfrozen()
+                if not ws.closed:
+                    await ws.pong(msg.data)
     finally:
         live.sockets.discard(ws)
         if not live.sockets:

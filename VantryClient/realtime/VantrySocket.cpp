@@ -1,5 +1,6 @@
 #include "realtime/VantrySocket.h"
 
+#include "core/OutcomeUnknown.h"
 #include "core/VantryDate.h"
 #include "dispatch/KWSerialQueue.h"
 #include "dispatch/MainQueue.h"
@@ -445,10 +446,11 @@ void VantrySocket::timeout(const VantryID &requestId)
     const VantryRequestPtr request = *waiting;
     m_pendingRequests.erase(waiting);
     request->setTimer(nullptr);
+    // Sent and not answered: the service may have carried it out (a stalled service answers it later).
     if (request->handler())
         request->handler()(nullptr,
-            VantryError::vantryErrorWithStatusCode(kSocketRequestTimedOutCode,
-                QString::fromLatin1(kSocketRequestTimedOutMessage), JsonDict::create()));
+            OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(kSocketRequestTimedOutCode,
+                QString::fromLatin1(kSocketRequestTimedOutMessage), JsonDict::create())));
 }
 
 void VantrySocket::onHeartbeat()
@@ -510,10 +512,11 @@ void VantrySocket::cleanupOnClosedSocket()
 void VantrySocket::flushRequestCallbacks(const std::vector<VantryRequestPtr> &requests)
 {
     for (const VantryRequestPtr &request : requests) {
+        // Each of these went out on the connection that is gone: what became of it is unknown.
         if (request->handler())
             request->handler()(nullptr,
-                VantryError::vantryErrorWithStatusCode(kSocketConnectionLostCode,
-                    QString::fromLatin1(kSocketConnectionLostMessage), JsonDict::create()));
+                OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(kSocketConnectionLostCode,
+                    QString::fromLatin1(kSocketConnectionLostMessage), JsonDict::create())));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "service/RestRequestService.h"
 
 #include "core/JanssonArena.h"
+#include "core/OutcomeUnknown.h"
 #include "core/PrivateFiles.h"
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
@@ -360,12 +361,17 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
     const QNetworkReply::NetworkError code = reply->error();
     if (code == QNetworkReply::NoError)
         return {};
+    // The one place that says which transport failures leave the outcome unknown: a request that went
+    // out and got no answer may have been carried out. A refused or unresolved connection sent nothing.
     if (reply->property(kTimedOutProperty).toBool())
-        return VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::TimeoutError,
-            QString::fromLatin1(kTimedOutMessage));
+        return OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
+            QNetworkReply::TimeoutError, QString::fromLatin1(kTimedOutMessage)));
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && isHttpStatusError(code))
         return {};
-    return VantryError(QString::fromLatin1(kTransportErrorDomain), code, reply->errorString());
+    const VantryError error(QString::fromLatin1(kTransportErrorDomain), code, reply->errorString());
+    const bool unanswered
+        = code == QNetworkReply::TimeoutError || code == QNetworkReply::RemoteHostClosedError;
+    return unanswered ? OutcomeUnknown::marked(error) : error;
 }
 
 void RestRequestService::parseRequestResults(QNetworkReply *response, const std::optional<QByteArray> &data,

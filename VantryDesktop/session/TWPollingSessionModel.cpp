@@ -5,6 +5,7 @@
 
 #include "frame/KeloCache.h"
 #include "live/AnswerCountMerge.h"
+#include "live/UnknownOutcome.h"
 #include "results/ResponsesAdapter.h"
 #include "results/TWExportModel.h"
 #include "widgets/TWSortedQuestions.h"
@@ -12,6 +13,7 @@
 
 #include "alerts/AlertPresenter.h"
 #include "bundle/Localizer.h"
+#include "core/OutcomeUnknown.h"
 #include "dispatch/MainQueue.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSocketApi.h"
@@ -24,6 +26,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -670,6 +673,15 @@ void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &r
     m_restApi->gradeQuestion(request, *question->identifier(),
         MainQueue::bound(
             this, [this, request, question, previous](const RestResult &, const VantryError &error) {
+                if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                    // The service may have stored the grade: taking it back would show what it no longer
+                    // holds. The same grade goes again (it changes nothing the second time), the controls
+                    // off, until the service answers it.
+                    qCWarning(lcKeloSession) << "A grade change got no answer; sent again";
+                    QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this,
+                        [this, request, question, previous] { gradeQuestion(request, question, previous); });
+                    return;
+                }
                 postControlsEnabled(true);
                 post(kUpdateBlockingOverlayAlphaNotification);
                 if (error) {

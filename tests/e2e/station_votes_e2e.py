@@ -18,6 +18,10 @@ every answer is a clicker's and can be counted), the simulated station inside th
                                         instructor is asked (Stop by the remote, the alerts answered with the
                                         pointer), waits longer, then ends now, and is told how many were not counted
                                         once the service refused them as late (not before); cast = shown + told
+    station_votes_e2e.py frozen PROGRAM the service freezes 10 s into a question while clickers vote; Stop at
+                                        +30 s, End Now when asked; the end gets no answer until the service wakes
+                                        at +90 s: the voting stays closed and the question shows as ending, no
+                                        failure is told, the question ends once; cast = stored + told not counted
 
 Outages last a few seconds, not minutes: the program's reconnect and the gateway's posting again behave the same,
 and the gateway's time-out is shortened for the run (KELO_GATEWAY_POST_TIMEOUT_MS).
@@ -44,11 +48,41 @@ ENVIRONMENT = {"KELO_GATEWAY_POST_TIMEOUT_MS": str(POST_TIMEOUT_MS)}
 BUTTON = {"class": "QPushButton"}
 
 
-def outage(port, **body):
-    request = urllib.request.Request(f"http://127.0.0.1:{port}/local/outage", method="POST",
+def local_switch(port, switch, **body):
+    """POST /local/<switch> of the local service: "outage" or "freeze"."""
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/local/{switch}", method="POST",
                                      data=json.dumps(body).encode(), headers={"Content-Type": "application/json"})
     with urllib.request.urlopen(request, timeout=5) as reply:
         json.load(reply)
+
+
+def outage(port, **body):
+    local_switch(port, "outage", **body)
+
+
+class Presser:
+    """Clickers pressing one after another at the station (each a new one) until stopped: [(remote, reply)]. A
+    connection to the station of its own, beside the run's."""
+
+    def __init__(self, station_path, first_student, letter, interval):
+        station = movira_station.Station(station_path)
+        self.replies = []
+        self._done = threading.Event()
+
+        def press():
+            student = first_student
+            while not self._done.is_set():
+                remote = movira_station.remote_id(student)
+                self.replies.append((remote, station.send(f"vote {remote} {letter}")))
+                student += 1
+                time.sleep(interval)
+        self._thread = threading.Thread(target=press, daemon=True)
+        self._thread.start()
+
+    def stop(self):
+        self._done.set()
+        self._thread.join()
+        return self.replies
 
 
 class Service:
@@ -174,24 +208,12 @@ def stop_while_voting(program, store, station_path):
     question, _ = wait_for("the second question on the service", store.open_question)
     station = movira_station.Station(station_path)   # a second connection, beside the run's own
     wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
-    replies = []
-    done = threading.Event()
-
-    def press():
-        student = 700
-        while not done.is_set():
-            remote = movira_station.remote_id(student)
-            replies.append((remote, station.send(f"vote {remote} c")))
-            student += 1
-            time.sleep(0.03)
-    presser = threading.Thread(target=press, daemon=True)
-    presser.start()
+    presser = Presser(station_path, 700, "c", 0.03)
     time.sleep(2.0)
     program.click("the poll window's end button", name="endPollingButton")
     program.wait_visible("the start button after the question", name="startPollingButton")
     time.sleep(1.0)
-    done.set()
-    presser.join()
+    replies = presser.stop()
     taken = sorted((remote,) for remote, reply in replies if reply == "ok")
     refused = [reply for _, reply in replies if reply != "ok"]
     if not taken or not refused or any(not reply.startswith("error dropped") for reply in refused):
@@ -301,6 +323,79 @@ def stop_with_votes_held(program, store, station, port, folder):
           f"+ {held} told as not counted", flush=True)
 
 
+def told_not_counted(program):
+    """The votes the alerts on screen tell as not counted."""
+    return sum(int(m.group(1)) for text in program.texts(**{"class": "QLabel"})
+               for m in [re.match(r"(\d+) clicker votes? (?:was|were) not counted\.", text)] if m)
+
+
+def stop_while_frozen(program, store, station_path, port, folder):
+    """Clickers vote; the service freezes 10 s into the question; Stop at +30 s, End Now when asked; the service
+    wakes at +90 s. The end's request gets no answer meanwhile: the voting stays closed, the question shows as
+    ending and no failure is told; once the service answers, the question ends, once."""
+    program.click("Start Polling Session", text="Start Polling Session", **BUTTON)
+    program.click("the toolbar's POLLING button", name="pollingButton")
+    program.click("the poll window's start button", name="startPollingButton")
+    began = time.monotonic()
+    question, _ = wait_for("the question on the service", store.open_question)
+    station = movira_station.Station(station_path)
+    wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
+    presser = Presser(station_path, 1000, "b", 0.05)
+    time.sleep(max(0.0, began + 10 - time.monotonic()))
+    local_switch(port, "freeze", seconds=began + 90 - time.monotonic())
+    print(f"e2e: the service froze {time.monotonic() - began:.1f} s into the question", flush=True)
+    time.sleep(max(0.0, began + 30 - time.monotonic()))
+    program.click("the poll window's end button", name="endPollingButton")
+    print(f"e2e: Stop at +{time.monotonic() - began:.1f} s", flush=True)
+    asked = re.compile(r"\d+ clicker votes have not reached the service yet\.")
+    wait_for("the question about the held votes",
+             lambda: any(asked.match(t) for t in program.texts(**{"class": "QLabel"})), timeout=30)
+    program.click("End Now", text="End Now", **BUTTON)
+    print(f"e2e: End Now at +{time.monotonic() - began:.1f} s", flush=True)
+    # Until the service wakes: no failure told, the voting closed, the question not running again.
+    while time.monotonic() < began + 89:
+        if program.widgets(text="Failed to end question"):
+            raise Failure("the end without an answer was told as a failure")
+        if " state=2 " in station.send("status"):
+            raise Failure(f"the station took votes again at +{time.monotonic() - began:.1f} s")
+        if program.widgets(name="startPollingButton"):
+            raise Failure("the question ended before the service answered")
+        if [w for w in program.widgets(name="endPollingButton") if w["enabled"]]:
+            raise Failure(f"the Stop button came back at +{time.monotonic() - began:.1f} s")
+        time.sleep(0.5)
+    replies = presser.stop()
+    program.wait_visible("the start button once the service answered", name="startPollingButton")
+    print(f"e2e: the question ended at +{time.monotonic() - began:.1f} s", flush=True)
+    wait_for("the question's end on the service", lambda: store.open_question() is None)
+    taken = sorted(remote for remote, reply in replies if reply == "ok")
+    dropped = [reply for _, reply in replies if reply != "ok"]
+    if any(not reply.startswith("error dropped") for reply in dropped):
+        raise Failure(f"the station refused votes oddly: {dropped[:3]}")
+    # Each vote the station took is stored or, once the service refused it, told as not counted.
+    wait_for("every vote cast stored or told as not counted",
+             lambda: len(stored_votes(store, question)) + told_not_counted(program) >= len(taken), timeout=120)
+    time.sleep(1.0)
+    stored = stored_votes(store, question)
+    told = told_not_counted(program)
+    ends = store.one("SELECT COUNT(*) FROM questions WHERE id = ? AND end_date IS NOT NULL", question)[0]
+    if store.late_answers(question):
+        raise Failure("the service stored votes after the question's end")
+    if sorted(r for (r,) in stored) != sorted(set(r for (r,) in stored)):
+        raise Failure("a vote was stored twice")
+    if len(stored) + told != len(taken) or refused_in_log(folder) != told or ends != 1:
+        raise Failure(f"{len(taken)} votes cast, {len(stored)} stored, {told} told as not counted, "
+                      f"{refused_in_log(folder)} refused")
+    print(f"e2e: frozen at the end: {len(taken)} cast = {len(stored)} stored + {told} told as not counted; "
+          f"{len(dropped)} pressed after Stop, none taken", flush=True)
+
+
+def run_frozen(program_path, folder, log):
+    environment = dict(ENVIRONMENT, KELO_ALERTS_AUTO_ANSWER=None)
+    with harness.program_run(program_path, folder, log, 0, station=True, env=environment) as run:
+        harness.sign_in(run.program)
+        stop_while_frozen(run.program, run.store, os.path.join(folder, "movira.sock"), run.port, folder)
+
+
 def run_held(program_path, folder, log):
     environment = dict(ENVIRONMENT, KELO_ALERTS_AUTO_ANSWER=None)
     with harness.program_run(program_path, folder, log, 0, station=True, env=environment) as run:
@@ -367,7 +462,7 @@ def run_quiz(program_path, folder, log):
 
 
 def main():
-    scenarios = {"poll": run_poll, "quiz": run_quiz, "held": run_held}
+    scenarios = {"poll": run_poll, "quiz": run_quiz, "held": run_held, "frozen": run_frozen}
     if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
         print(__doc__, file=sys.stderr)
         return 2

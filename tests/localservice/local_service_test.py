@@ -1317,6 +1317,42 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual(self.stored_answers(question_id), [], "the batch came after the question's end")
         self.assertEqual(self.call("POST", "local/outage", {"seconds": 0, "kind": "held"}, signed=False)[0], 200)
 
+    def test_a_frozen_service_answers_nothing_until_the_time_is_up_then_what_came_in_order(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        for bad in ({"seconds": "soon"}, {"seconds": -1}, {}):
+            with self.subTest(bad=bad):
+                self.assertEqual(self.call("POST", "local/freeze", bad, signed=False)[0], 400)
+
+        async def frozen(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.call_async("POST", "local/freeze", {"seconds": 1.5}, signed=False),
+                             (200, {"seconds": 1.5}))
+            began = time.monotonic()
+            post = asyncio.ensure_future(self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")],
+                                                         batch_id="frozen-1"))
+            await asyncio.sleep(0.3)
+            # The question's end comes after the batch: answered after it, the batch is stored.
+            end = asyncio.ensure_future(socket.request("PUT", ["endQuestion", question_id]))
+            await asyncio.sleep(0.3)
+            self.assertFalse(post.done() or end.done(), "nothing is answered while frozen")
+            self.assertEqual(self.stored_answers(question_id), [])
+            self.assertEqual(await post, (200, {"accepted": 1}))
+            self.assertEqual((await end)[0], 200)
+            self.assertGreaterEqual(time.monotonic() - began, 1.4)
+            # Frozen again, ended early: a late batch is refused as the question has ended.
+            self.assertEqual((await self.call_async("POST", "local/freeze", {"seconds": 60}, signed=False))[0], 200)
+            late = asyncio.ensure_future(self.post_votes(session_id, course, question_id, [("DEADBEEF", "b")],
+                                                         batch_id="frozen-2"))
+            await asyncio.sleep(0.3)
+            self.assertFalse(late.done())
+            self.assertEqual((await self.call_async("POST", "local/freeze", {"seconds": 0}, signed=False))[0], 200)
+            self.assertEqual((await late)[0], 409)
+        self.open_socket(course, session_id, frozen)
+        self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
+
     def test_an_outage_drops_and_refuses_the_socket_and_the_votes_for_its_time(self):
         course = self.first_course()
         session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()

@@ -1,6 +1,7 @@
 // A live session over the session socket against the fake service: the socket API's requests as
 // the service sees them, their replies, and the pushed events as records for the delegate.
 #include "RealtimeTestSupport.h"
+#include "core/OutcomeUnknown.h"
 #include "core/VantryJSON.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
@@ -506,6 +507,8 @@ TEST_F(FacilitatorSocketApiTest, QuestionHistoryHearsOfTimeOutsAndLostConnection
         ASSERT_TRUE(waitUntil([&] { return called; }));
         EXPECT_FALSE(history);
         EXPECT_EQ(error.code(), expectedCode);
+        // Sent and not answered: the service may have carried it out, which no refusal says.
+        EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(error));
         EXPECT_EQ(error.userInfoValue("fennicMethod").toString(), "GET");
         EXPECT_TRUE(error.userInfoValue("fennicResource").isList());
     }

@@ -4,6 +4,7 @@
 #include "CompletionRecorder.h"
 #include "FakeService.h"
 
+#include "core/OutcomeUnknown.h"
 #include "core/VantryJSON.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
 
@@ -355,6 +356,7 @@ TEST_F(FacilitatorUncredentialedRestApiTest, TheUpdateCheckGivesUpAfterFifteenSe
     EXPECT_EQ(check.error.domain(), QString::fromLatin1(kTransportErrorDomain));
     EXPECT_EQ(check.error.code(), QNetworkReply::TimeoutError);
     EXPECT_EQ(check.error.message(), QString::fromLatin1(kTimedOutMessage));
+    EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(check.error)) << "the service may have carried it out";
 }
 
 TEST_F(FacilitatorUncredentialedRestApiTest, DownloadsOfAbsoluteAddressesAreUnsignedAndBare)

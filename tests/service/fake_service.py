@@ -28,6 +28,12 @@ Commands
       Scripts GET of the path with a tar archive of the entries (service_wire.update_archive tells
       an entry's fields), cut to its first N bytes when "truncate" is given. Answers with the bytes'
       "size" and their SHA-256 digest in hexadecimal, "sha256".
+  {"cmd": "freeze", "seconds": N}
+      The service freezes (a stalled server: kill -STOP, then -CONT): it takes connections and reads
+      requests (recorded as they come) but answers nothing, socket upgrades, socket requests and pings
+      included, until N seconds have passed, or until "thaw" without "seconds"; then it answers what
+      came, in the order it came. Commands go on working meanwhile.
+  {"cmd": "thaw"}          ends a freeze now
   {"cmd": "stop"}
 
 A reply: {"status": 200, "contentType": "application/json", "body": "text",
@@ -115,6 +121,14 @@ class Service:
         self.records = []
         self.socket = SocketEndpoint()
         self.port = 0       # where it listens, for the addresses it hands out
+        self.thawed = asyncio.Event()   # cleared while frozen; waiters wake in the order they came
+        self.thawed.set()
+        self.thaw_timer = None
+
+    async def unfrozen(self):
+        """Returns at once, or once a freeze ends (in the order the waits began)."""
+        if not self.thawed.is_set():
+            await self.thawed.wait()
 
     def replies_for(self, method, path):
         for key in ((method, path), ("*", path)):
@@ -214,6 +228,7 @@ async def handle_http(request):
         "bodyBase64": base64.b64encode(body).decode(),
         "signature": signature_verdict(service, request, body),
     })
+    await service.unfrozen()
     return await answer(request, service.next_reply(request.method, request.path))
 
 
@@ -315,7 +330,8 @@ class SocketEndpoint:
             header["request-id"] = event["requestId"]
         return socket_message(header, body_of(event)), bool(event.get("text"))
 
-    async def answer(self, connection, header, body):
+    async def answer(self, service, connection, header, body):
+        await service.unfrozen()
         method = header.get("method", "")
         resource = header.get("resource", [])
         path = "/".join(str(segment) for segment in resource) if isinstance(resource, list) else ""
@@ -366,6 +382,7 @@ async def handle_socket(request):
               "signature": verdict, "accepted": False}
     endpoint.opens.append(opened)
     plan = take(endpoint.open_replies, {})
+    await service.unfrozen()
     if plan.get("delay"):
         await asyncio.sleep(float(plan["delay"]))
     if plan.get("hang"):
@@ -390,13 +407,18 @@ async def handle_socket(request):
         async for msg in ws:
             if msg.type == WSMsgType.PING:
                 endpoint.pings.append({"connection": connection.index})
-                await ws.pong(msg.data)
+                if service.thawed.is_set():
+                    await ws.pong(msg.data)
+                else:
+                    task = asyncio.create_task(pong_when_thawed(service, ws, msg.data))
+                    pending.add(task)
+                    task.add_done_callback(pending.discard)
             elif msg.type in (WSMsgType.BINARY, WSMsgType.TEXT):
                 data = msg.data if msg.type == WSMsgType.BINARY else msg.data.encode()
                 parsed = endpoint.record(connection, data)
                 if parsed:
                     # Replies may wait; later messages are read meanwhile.
-                    task = asyncio.create_task(endpoint.answer(connection, *parsed))
+                    task = asyncio.create_task(endpoint.answer(service, connection, *parsed))
                     pending.add(task)
                     task.add_done_callback(pending.discard)
             elif msg.type == WSMsgType.CLOSE:
@@ -406,6 +428,12 @@ async def handle_socket(request):
         for task in pending:
             task.cancel()
     return ws
+
+
+async def pong_when_thawed(service, ws, data):
+    await service.unfrozen()
+    if not ws.closed:
+        await ws.pong(data)
 
 
 def command_socket_open(service, cmd):
@@ -527,7 +555,26 @@ def command_update_archive(service, cmd):
     return {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}
 
 
+def command_freeze(service, cmd):
+    if service.thaw_timer is not None:
+        service.thaw_timer.cancel()
+        service.thaw_timer = None
+    service.thawed.clear()
+    if "seconds" in cmd:
+        service.thaw_timer = asyncio.get_running_loop().call_later(float(cmd["seconds"]), service.thawed.set)
+    return {}
+
+
+def command_thaw(service, cmd):
+    if service.thaw_timer is not None:
+        service.thaw_timer.cancel()
+        service.thaw_timer = None
+    service.thawed.set()
+    return {}
+
+
 def command_reset(service, cmd):
+    command_thaw(service, cmd)
     port = service.port
     service.__init__()
     service.port = port
@@ -542,6 +589,8 @@ COMMANDS = {
     "reset": command_reset,
     "exports": command_exports,
     "updateArchive": command_update_archive,
+    "freeze": command_freeze,
+    "thaw": command_thaw,
     **SOCKET_COMMANDS,
 }
 

@@ -219,6 +219,16 @@ void FakeService::clearRequests()
     command({ { QStringLiteral("cmd"), QStringLiteral("clear") } });
 }
 
+void FakeService::freeze()
+{
+    command({ { QStringLiteral("cmd"), QStringLiteral("freeze") } });
+}
+
+void FakeService::thaw()
+{
+    command({ { QStringLiteral("cmd"), QStringLiteral("thaw") } });
+}
+
 void FakeService::reset()
 {
     command({ { QStringLiteral("cmd"), QStringLiteral("reset") } });

@@ -219,6 +219,10 @@ public:
     RecordedRequest lastRequest(const QString &method, const QString &path);
     void clearRequests();
     void reset();
+    // A stalled service: connections are taken and requests read (and recorded) but nothing is answered
+    // (socket upgrades, socket requests and pings neither) until thaw(); then what came is answered in order.
+    void freeze();
+    void thaw();
 
     // ---- Session socket ----
     // How the next opening handshakes are answered, in order; the last keeps answering.

@@ -2,12 +2,16 @@
 
 #include "courses/CoursesLog.h"
 #include "courses/window/CourseMap.h"
+#include "live/UnknownOutcome.h"
 #include "widgets/TWWindowControllerBase.h"
 
+#include "core/OutcomeUnknown.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 
 #include "bundle/Localizer.h"
 #include "dispatch/MainQueue.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -41,6 +45,12 @@ void TWCourseSaveModel::save(const Save &save)
     m_api->createCourse(save.courseMap,
         MainQueue::bound(this, [this, save](const RestResult &result, const VantryError &error) {
             m_isSaving = false;
+            if (OutcomeUnknown::isOutcomeUnknown(error) && save.isCourseEditing) {
+                // The service may hold the edit already; the same course again changes nothing.
+                qCWarning(lcKeloCourses, "The course's edit got no answer; sent again");
+                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this, save] { this->save(save); });
+                return;
+            }
             emit saveDidEnd();
             const JsonDictPtr record = error ? nullptr : result.dictionary();
             if (record) {

@@ -1,5 +1,7 @@
 #include "live/station/StationVotes.h"
 
+#include "live/station/KeptStationVotes.h"
+
 #include "alerts/AlertPresenter.h"
 #include "gateway/GatewayPort.h"
 
@@ -249,16 +251,31 @@ void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std
     });
 }
 
-void afterDeliveredOrAsked(
-    QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then)
+bool isLeftWithVotesKept(const QString &sessionId)
 {
+    return !sessionId.isEmpty() && KeptStationVotes::current().isWatching(sessionId);
+}
+
+void afterDeliveredOrAsked(QObject *context, const QString &sessionId, std::chrono::milliseconds limit,
+    const std::function<void()> &then)
+{
+    // The gateway holds nothing once it has kept the votes for later: that is no delivery.
+    const auto unlessKept = [sessionId, then] {
+        if (isLeftWithVotesKept(sessionId)) {
+            qCInfo(lcStationVotes,
+                "Session %s was left with its votes kept: it ends on the service after them",
+                qUtf8Printable(sessionId));
+            return;
+        }
+        then();
+    };
     const int pending = heldVotes();
     if (pending == 0) {
-        then();
+        unlessKept();
         return;
     }
     qCInfo(lcStationVotes, "Waiting for %d votes of the base station to reach the service", pending);
-    askWhileHeld(context, limit, then);
+    askWhileHeld(context, limit, unlessKept);
 }
 
 int waitsOnHeldVotesQuestion()

@@ -49,15 +49,20 @@ int heldVotes();
 // quizStop) for the wait to end early. For the program's quitting, where no one is asked.
 void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
 
-// As afterDelivered, for an end the instructor asked for: when limit passes with votes still held, the
-// instructor is asked (kVotesHeldMessage) whether to wait limit longer, again and again, or to end now;
-// then runs once every vote is through or the instructor chose to end now. One such question is up at a
-// time: a wait that runs out while it is up (a question's Stop, then End Session) takes its answer. Its
-// number follows what is held, and it closes by itself once nothing is (every wait then goes on).
-void afterDeliveredOrAsked(
-    QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then);
+// As afterDelivered, for an end the instructor asked for in the live session sessionId: when limit passes
+// with votes still held, the instructor is asked (kVotesHeldMessage) whether to wait limit longer, again
+// and again, or to end now; then runs once every vote is through or the instructor chose to end now. One
+// such question is up at a time: a wait that runs out while it is up (a question's Stop, then End Session)
+// takes its answer. Its number follows what is held, and it closes by itself once nothing is (every wait
+// then goes on). Votes kept for later are not through: when the session was left meanwhile with its votes
+// kept (the reconnect panel's Leave Anyway, the program ending while the question is up), then never runs,
+// as the kept votes end the session on the service after them; an end sent now would come before them.
+void afterDeliveredOrAsked(QObject *context, const QString &sessionId, std::chrono::milliseconds limit,
+    const std::function<void()> &then);
 // How many waits that question answers (0 when it is not up).
 int waitsOnHeldVotesQuestion();
+// Whether the session was left with its votes kept for the service (KeptStationVotes watches it).
+bool isLeftWithVotesKept(const QString &sessionId);
 
 // After a question, a quiz or the session ended: tells the instructor, in one alert, how many of its votes
 // (the session's, of one question, or of all its questions for none; "" for those taken outside a

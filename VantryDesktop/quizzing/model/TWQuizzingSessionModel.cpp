@@ -5,6 +5,7 @@
 
 #include "live/AnswerCountMerge.h"
 #include "live/ParticipantNotifications.h"
+#include "live/UnknownOutcome.h"
 #include "results/TWExportModel.h"
 
 #include "frame/TWDependencyResolver.h"
@@ -13,6 +14,7 @@
 #include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowControllerBase.h"
 
+#include "core/OutcomeUnknown.h"
 #include "dispatch/MainQueue.h"
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSocketApi.h"
@@ -24,6 +26,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -836,9 +839,15 @@ void TWQuizzingSessionModel::sendGrades(
     const JsonListPtr correct = adapter->correctAnswers();
     const JsonDictPtr scores = adapter->scores();
     auto request = std::make_shared<QuestionGradeUpdateRequest>(correct, false, scores);
-    auto completion = MainQueue::bound(
-        this, [this, questionId, correct, scores](const RestResult &, const VantryError &error) {
+    auto completion = MainQueue::bound(this,
+        [this, question, adapter, questionId, correct, scores](const RestResult &, const VantryError &error) {
             endRequest();
+            if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                // The service may hold the grade already; sent again (the same grade changes nothing twice).
+                againLater(
+                    "updateQuestionGrades", [this, question, adapter] { sendGrades(question, adapter); });
+                return;
+            }
             if (error) {
                 reportFailure(error, __LINE__, "updateQuestionGrades", kCouldNotChangeAnswerMessage);
                 return;
@@ -1085,7 +1094,9 @@ void TWQuizzingSessionModel::updateQuizResultsViewable()
     const bool viewable = m_studentFeedbackButtonState != 0;
     auto completion = MainQueue::bound(this, [this](const RestResult &, const VantryError &error) {
         endRequest();
-        if (error)
+        if (OutcomeUnknown::isOutcomeUnknown(error))
+            againLater("updateQuizResultsViewable", [this] { updateQuizResultsViewable(); });
+        else if (error)
             reportFailure(
                 error, __LINE__, "updateQuizResultsViewable", kCouldNotUpdateResultsViewableMessage);
     });
@@ -1108,6 +1119,11 @@ void TWQuizzingSessionModel::addQuestion()
     api->addQuizQuestionWithReferenceQuestion(m_selectedQuestion, *m_sessionId,
         MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
             endRequest();
+            if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                // The question may have been added: the quiz is read again from the service.
+                learnSessionInfo();
+                return;
+            }
             if (error || !info) {
                 reportFailure(error, __LINE__, "addQuestion", kCouldNotAddQuestionMessage);
                 return;
@@ -1128,6 +1144,11 @@ void TWQuizzingSessionModel::deleteQuestion()
     api->deleteQuizQuestion(question, *m_sessionId,
         MainQueue::bound(this, [this, question](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
             endRequest();
+            if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                // The question may have been deleted: the quiz is read again from the service.
+                learnSessionInfo();
+                return;
+            }
             if (error || !info) {
                 reportFailure(error, __LINE__, "deleteQuestion", kCouldNotDeleteQuestionMessage);
                 return;
@@ -1147,6 +1168,11 @@ void TWQuizzingSessionModel::updateQuizSettings()
     api->updateQuizSessionSettingsWithQuizUpdate(m_quizUpdateRequest, *m_sessionId,
         MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
             endRequest();
+            if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                // The same settings again change nothing the second time: sent until the service answers.
+                againLater("updateQuizSettings", [this] { updateQuizSettings(); });
+                return;
+            }
             const bool failed = error || !info;
             if (failed)
                 reportFailure(error, __LINE__, "updateQuizSettings", kCouldNotUpdateQuizMessage);
@@ -1154,6 +1180,29 @@ void TWQuizzingSessionModel::updateQuizSettings()
                 setSessionInfo(info);
             post(kQuizSettingsUpdateRequestDidEndNotification,
                 { { QString::fromLatin1(kQuizSettingsIsErrorKey), failed } });
+        }));
+}
+
+void TWQuizzingSessionModel::againLater(const char *operation, const std::function<void()> &send)
+{
+    qCWarning(lcKeloQuizzing) << operation << "got no answer; sent again";
+    QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, send);
+}
+
+void TWQuizzingSessionModel::learnSessionInfo()
+{
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api = restApi();
+    if (!api || !m_sessionId)
+        return;
+    beginRequest();
+    api->sessionInfoWithSessionId(*m_sessionId,
+        MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
+            endRequest();
+            if (error || !info) {
+                againLater("sessionInfo", [this] { learnSessionInfo(); });
+                return;
+            }
+            setSessionInfo(info);
         }));
 }
 

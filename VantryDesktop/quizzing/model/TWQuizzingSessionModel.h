@@ -442,6 +442,10 @@ private:
         const VantryID &questionId, const JsonListPtr &correctAnswers, const JsonDictPtr &scores);
     // Telemetry first, then the alert.
     void reportFailure(const VantryError &error, int line, const char *operation, const char *message);
+    // After a request without an answer: an idempotent one goes again a little later; one that is not is
+    // followed by reading the quiz again from the service (until it answers).
+    void againLater(const char *operation, const std::function<void()> &send);
+    void learnSessionInfo();
     void logFailure(const VantryError &error, int line, const char *operation) const;
     QString sessionIdText() const;
     void post(const char *name, const QVariantMap &userInfo = {});

@@ -7,6 +7,7 @@
 #include "quizzing/toolbar/QuizzingImages.h"
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
 
+#include "live/UnknownOutcome.h"
 #include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "live/station/KeptStationVotes.h"
 #include "live/station/StationVotes.h"
@@ -28,6 +29,7 @@
 
 #include "alerts/AlertPresenter.h"
 #include "alerts/WindowLevels.h"
+#include "core/OutcomeUnknown.h"
 #include "dispatch/MainQueue.h"
 #include "gateway/GatewayPort.h"
 #include "modal/ModalSession.h"
@@ -1173,7 +1175,8 @@ void TWQuizzingSessionWindowController::endSession()
     // The station stops taking answers, and what it took reaches the service before the session (and
     // its quiz) ends there.
     stopStationQuiz();
-    StationVotes::afterDeliveredOrAsked(this, StationVotes::kDeliveryWait, [this] { requestSessionEnd(); });
+    StationVotes::afterDeliveredOrAsked(this, m_socket->sessionId().description(),
+        StationVotes::kDeliveryWait, [this] { requestSessionEnd(); });
 }
 
 void TWQuizzingSessionWindowController::stopStationQuiz()
@@ -1189,37 +1192,55 @@ void TWQuizzingSessionWindowController::requestSessionEnd()
     const VantryID sessionId = m_socket->sessionId();
     m_socketApi->endSessionWithHandler(
         MainQueue::bound(this, [this, sessionId](const RestResult &, const VantryError &error) {
-            if (!m_panel || m_isCleanedUp)
-                return;
-            if (error) {
-                qCWarning(lcKeloQuizzing)
-                    << "The session was not ended:" << error.code() << error.message().value_or(QString());
-                KeloFennicSocketErrorPayload payload(error);
-                payload.setApplicationContext(QString::asprintf("%d %s\n", __LINE__, "endSession"));
-                payload.setSessionId(sessionId.description());
-                KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
-                const QPointer<TWQuizzingSessionWindowController> alive(this);
-                const int answer = AlertPresenter::current().runModal(endSessionFailureAlert());
-                // The session may have ended another way (closed by the service, the program quitting).
-                if (!alive || !m_panel || m_isCleanedUp)
-                    return;
-                if (answer == 0) {
-                    requestSessionEnd();
-                    return;
-                }
-            }
-            // Before the station's session stops: the answers it still holds are not counted, and are told.
-            const QPointer<TWQuizzingSessionWindowController> alive(this);
-            StationVotes::tellNotCounted(sessionId.description(), std::nullopt);
-            if (!alive || !m_panel || m_isCleanedUp)
-                return;
-            if (m_model)
-                m_model->setIsSessionEndAlertHidden(true);
-            setAttendeesOverlay(false);
-            // Closed follows, which stops the station and closes the toolbar.
-            if (m_socket)
-                m_socket->disconnect();
+            sessionEndAnswered(error, sessionId);
         }));
+}
+
+void TWQuizzingSessionWindowController::sessionEndAnswered(
+    const VantryError &error, const VantryID &sessionId)
+{
+    if (!m_panel || m_isCleanedUp)
+        return;
+    if (OutcomeUnknown::isOutcomeUnknown(error)) {
+        // The service may have ended the session: it is asked before the instructor hears of a failure.
+        qCWarning(lcKeloQuizzing) << "The session's end got no answer:" << error.localizedDescription();
+        UnknownOutcome::whetherSessionEnded(this, m_resolver.getFacilitatorCredentialedRestApiService(),
+            sessionId, [this, sessionId](bool ended) {
+                sessionEndAnswered(ended
+                        ? VantryError()
+                        : VantryError(u"KeloQuizzing"_s, -1, u"The session still runs on the service"_s),
+                    sessionId);
+            });
+        return;
+    }
+    if (error) {
+        qCWarning(lcKeloQuizzing) << "The session was not ended:" << error.code()
+                                  << error.message().value_or(QString());
+        KeloFennicSocketErrorPayload payload(error);
+        payload.setApplicationContext(QString::asprintf("%d %s\n", __LINE__, "endSession"));
+        payload.setSessionId(sessionId.description());
+        KeloFennicSocketErrorPayload::logSocketErrorInFennicWithInfo(payload);
+        const QPointer<TWQuizzingSessionWindowController> alive(this);
+        const int answer = AlertPresenter::current().runModal(endSessionFailureAlert());
+        // The session may have ended another way (closed by the service, the program quitting).
+        if (!alive || !m_panel || m_isCleanedUp)
+            return;
+        if (answer == 0) {
+            requestSessionEnd();
+            return;
+        }
+    }
+    // Before the station's session stops: the answers it still holds are not counted, and are told.
+    const QPointer<TWQuizzingSessionWindowController> alive(this);
+    StationVotes::tellNotCounted(sessionId.description(), std::nullopt);
+    if (!alive || !m_panel || m_isCleanedUp)
+        return;
+    if (m_model)
+        m_model->setIsSessionEndAlertHidden(true);
+    setAttendeesOverlay(false);
+    // Closed follows, which stops the station and closes the toolbar.
+    if (m_socket)
+        m_socket->disconnect();
 }
 
 void TWQuizzingSessionWindowController::endSessionForTermination(const std::function<void()> &done)

@@ -186,6 +186,8 @@ private:
     void showEndSessionAlert(const QString &message);
     void stopStationQuiz();
     void requestSessionEnd();
+    // The session end's answer; an end without one is first learned from the service.
+    void sessionEndAnswered(const VantryError &error, const VantryID &sessionId);
     void dontEndPressed();
     void endSessionPressed();
     void setAttendeesOverlay(bool shown);

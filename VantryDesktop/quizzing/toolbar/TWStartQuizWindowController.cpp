@@ -5,6 +5,7 @@
 #include "quizzing/toolbar/QuizzingImages.h"
 
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
+#include "live/UnknownOutcome.h"
 #include "live/station/StationVotes.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
@@ -18,6 +19,7 @@
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "alerts/WindowLevels.h"
+#include "core/OutcomeUnknown.h"
 #include "dispatch/MainQueue.h"
 #include "gateway/GatewayPort.h"
 #include "realtime/FacilitatorSocketApi.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -192,14 +195,26 @@ void TWStartQuizWindowController::startQuiz()
 {
     if (!m_model || !m_model->isStartQuizButtonEnabled())
         return;
-    const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
     m_model->setIsStartQuizButtonEnabled(false);
     showProgress(true);
+    requestQuizStart();
+}
+
+void TWStartQuizWindowController::requestQuizStart()
+{
+    const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
     const auto completion
         = MainQueue::bound(this, [this](const VantryResponsePtr &, const VantryError &error) {
-              showProgress(false);
               if (!m_model)
                   return;
+              if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                  // The quiz may have started; starting a running quiz again changes nothing, so the start
+                  // goes again until the service answers it.
+                  qCWarning(lcKeloQuizzing) << "The quiz's start got no answer; sent again";
+                  QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { requestQuizStart(); });
+                  return;
+              }
+              showProgress(false);
               if (error) {
                   m_model->setIsStartQuizButtonEnabled(true);
                   logFailure(error, __LINE__, "startQuiz");
@@ -293,11 +308,30 @@ void TWStartQuizWindowController::endSessionPressed()
     m_model->setIsEndQuizButtonEnabled(false);
     showProgress(true);
     m_model->setWindowLevel(kStatusWindowLevel);
+    // The station stops taking answers at the press, and what it took reaches the service while the quiz
+    // still runs there: the service refuses answers to an ended quiz.
+    GatewayPort::current().quizStop();
+    const std::shared_ptr<FacilitatorSocketApi> ending = m_socketApi.lock();
+    const QString sessionId = ending ? ending->sessionId().description() : QString();
+    StationVotes::afterDeliveredOrAsked(
+        this, sessionId, StationVotes::kDeliveryWait, [this] { requestQuizEnd(); });
+}
+
+void TWStartQuizWindowController::requestQuizEnd()
+{
     const auto completion
         = MainQueue::bound(this, [this](const VantryResponsePtr &, const VantryError &error) {
-              showProgress(false);
               if (!m_model)
                   return;
+              if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                  // The quiz may have ended: reopening the station's answers would send them into the
+                  // service's refusal. Ending an ended quiz changes nothing, so the end goes again until it
+                  // is answered.
+                  qCWarning(lcKeloQuizzing) << "The quiz's end got no answer; sent again";
+                  QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { requestQuizEnd(); });
+                  return;
+              }
+              showProgress(false);
               if (error) {
                   m_model->setIsEndQuizButtonEnabled(true);
                   // The quiz still runs on the service: the station takes its answers again.
@@ -315,17 +349,12 @@ void TWStartQuizWindowController::endSessionPressed()
                   StationVotes::tellNotCounted(sessionId->description(), QString(u""_s),
                       QCoreApplication::translate("StationVotes", "the quiz"));
           });
-    // The station stops taking answers at the press, and what it took reaches the service while the quiz
-    // still runs there: the service refuses answers to an ended quiz.
-    GatewayPort::current().quizStop();
-    StationVotes::afterDeliveredOrAsked(this, StationVotes::kDeliveryWait, [this, completion] {
-        const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
-        if (!api) {
-            completion(nullptr, VantryError(u"KeloQuizzing"_s, 100, u"No session socket"_s));
-            return;
-        }
-        api->endQuizWithHandler(completion);
-    });
+    const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
+    if (!api) {
+        completion(nullptr, VantryError(u"KeloQuizzing"_s, 100, u"No session socket"_s));
+        return;
+    }
+    api->endQuizWithHandler(completion);
 }
 
 void TWStartQuizWindowController::startStationQuiz()

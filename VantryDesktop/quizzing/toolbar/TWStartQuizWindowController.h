@@ -77,6 +77,10 @@ private:
     void updateControls();
     void dontEndPressed();
     void endSessionPressed();
+    // The quiz's start and end on the service; each goes again while it gets no answer (both are the same
+    // request twice), the station closed meanwhile.
+    void requestQuizStart();
+    void requestQuizEnd();
     // Puts the station into quizzing for the quiz's questions.
     void startStationQuiz();
     void showProgress(bool shown);

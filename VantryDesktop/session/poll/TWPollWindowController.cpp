@@ -10,6 +10,7 @@
 
 #include "frame/telemetry/KeloFennicExceptionPayload.h"
 #include "frame/telemetry/TWFennic.h"
+#include "live/UnknownOutcome.h"
 #include "live/station/StationVotes.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/TWFocusOnClick.h"
@@ -20,6 +21,7 @@
 #include "alerts/AlertPresenter.h"
 #include "alerts/WindowLevels.h"
 #include "bundle/Localizer.h"
+#include "core/OutcomeUnknown.h"
 #include "dispatch/MainQueue.h"
 #include "dispatch/SoftAssert.h"
 #include "gateway/GatewayPort.h"
@@ -30,6 +32,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -227,13 +230,60 @@ void TWPollWindowController::startPoll()
 void TWPollWindowController::beganQuestion(
     const JsonDictPtr &result, const VantryError &error, const QString &sessionId)
 {
+    if (OutcomeUnknown::isOutcomeUnknown(error)) {
+        // The service may have begun the question, and its class may be answering it: the window learns
+        // whether a question runs before it says the start failed.
+        qCWarning(lcKeloSession,
+            "The question's start got no answer (%s): asking the service whether it began",
+            qUtf8Printable(error.localizedDescription()));
+        learnWhetherBegun(sessionId);
+        return;
+    }
     m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
     if (error || !result) {
         SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "startPoll"), sessionId);
         showAlert(kFailedToStartQuestionMessage);
         return;
     }
-    const KeloQuestionV5Ptr question = KeloQuestionV5::questionFromDictionary(JsonValue(result));
+    openQuestion(KeloQuestionV5::questionFromDictionary(JsonValue(result)), sessionId);
+}
+
+void TWPollWindowController::learnWhetherBegun(const QString &sessionId)
+{
+    const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+    if (!api)
+        return;
+    api->questionHistoryWithHandler(MainQueue::bound(
+        this, [this, sessionId](const QuestionHistoryPtr &history, const VantryError &error) {
+            if (error && !UnknownOutcome::isUnanswered(error)) {
+                // The service answers, but not this: the start is taken as failed.
+                beganQuestion(nullptr, error, sessionId);
+                return;
+            }
+            if (error || !history) {
+                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this,
+                    [this, sessionId] { learnWhetherBegun(sessionId); });
+                return;
+            }
+            // One question runs at a time in a poll: one that runs now is the one this start began.
+            KeloQuestionV5Ptr running;
+            for (const KeloQuestionV5Ptr &question : std::as_const(*history))
+                if (question && !question->endDate())
+                    running = question;
+            m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
+            if (!running) {
+                qCWarning(lcKeloSession, "No question runs on the service: the start failed");
+                showAlert(kFailedToStartQuestionMessage);
+                return;
+            }
+            qCInfo(lcKeloSession, "Question %s runs on the service",
+                qUtf8Printable(idText(running->identifier())));
+            openQuestion(running, sessionId);
+        }));
+}
+
+void TWPollWindowController::openQuestion(const KeloQuestionV5Ptr &question, const QString &sessionId)
+{
     m_model->setCurrentPollingQuestion(question);
     m_countdownEndAlertShown = false;
     const QByteArray screenshot
@@ -292,17 +342,19 @@ void TWPollWindowController::stopPoll(bool byCountdown)
 void TWPollWindowController::endQuestionAfterVotes(
     const KeloQuestionV5Ptr &question, const QString &sessionId)
 {
-    StationVotes::afterDeliveredOrAsked(this, StationVotes::kDeliveryWait, [this, question, sessionId] {
-        const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
-        if (!api) {
-            endedQuestion(VantryError(u"KeloSession"_s, -1, u"No session socket"_s), sessionId);
-            return;
-        }
-        api->endQuestion(question,
-            MainQueue::bound(this, [this, sessionId](const VantryResponsePtr &, const VantryError &error) {
-                endedQuestion(error, sessionId);
-            }));
-    });
+    StationVotes::afterDeliveredOrAsked(
+        this, sessionId, StationVotes::kDeliveryWait, [this, question, sessionId] {
+            const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+            if (!api) {
+                endedQuestion(VantryError(u"KeloSession"_s, -1, u"No session socket"_s), sessionId);
+                return;
+            }
+            api->endQuestion(question,
+                MainQueue::bound(
+                    this, [this, sessionId](const VantryResponsePtr &, const VantryError &error) {
+                        endedQuestion(error, sessionId);
+                    }));
+        });
 }
 
 void TWPollWindowController::setServiceUnreachable(bool unreachable)
@@ -321,6 +373,20 @@ void TWPollWindowController::setServiceUnreachable(bool unreachable)
 
 void TWPollWindowController::endedQuestion(const VantryError &error, const QString &sessionId)
 {
+    const KeloQuestionV5Ptr current = m_model->currentPollingQuestion();
+    if (OutcomeUnknown::isOutcomeUnknown(error) && current) {
+        // The service may have ended the question (a stalled service carries the end out when it wakes):
+        // reopening the voting now would send the class's votes into its refusal. The end stays in
+        // progress, the station closed, until the service says what became of the question.
+        qCWarning(lcKeloSession,
+            "The end of question %s got no answer (%s): asking the service whether it ended",
+            qUtf8Printable(SessionTelemetry::idTextOrMissing(current->identifier())),
+            qUtf8Printable(error.localizedDescription()));
+        m_endOutcomeUnknown = true;
+        learnWhetherEnded(current, sessionId);
+        return;
+    }
+    m_endOutcomeUnknown = false;
     m_countdownTimerEndInProgress = false;
     m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
     GatewayPort &gateway = GatewayPort::current();
@@ -353,6 +419,43 @@ void TWPollWindowController::endedQuestion(const VantryError &error, const QStri
             ended->questionNumber() > 0
                 ? QCoreApplication::translate("StationVotes", "question %1").arg(ended->questionNumber())
                 : QString());
+}
+
+void TWPollWindowController::learnWhetherEnded(const KeloQuestionV5Ptr &question, const QString &sessionId)
+{
+    const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+    if (!api || !m_endOutcomeUnknown)
+        return;
+    // Socket requests wait for the connection to be back, so this goes once the service can answer.
+    api->questionHistoryWithHandler(MainQueue::bound(
+        this, [this, question, sessionId](const QuestionHistoryPtr &history, const VantryError &error) {
+            if (!m_endOutcomeUnknown)
+                return;
+            if (error && !UnknownOutcome::isUnanswered(error)) {
+                // The service answers, but not this: the end is taken as failed, as a refusal of it would be.
+                endedQuestion(error, sessionId);
+                return;
+            }
+            if (error || !history) {
+                // No answer yet (or none that says): asked again, the voting closed meanwhile.
+                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this, question, sessionId] {
+                    if (m_endOutcomeUnknown)
+                        learnWhetherEnded(question, sessionId);
+                });
+                return;
+            }
+            const QString id = idText(question->identifier());
+            const KeloQuestionV5Ptr known = history->value(id);
+            if (known && !known->endDate()) {
+                // The service never carried the end out: the question runs, and the end failed.
+                qCWarning(lcKeloSession, "Question %s still runs on the service", qUtf8Printable(id));
+                endedQuestion(VantryError(u"KeloSession"_s, -1, u"The question still runs on the service"_s),
+                    sessionId);
+                return;
+            }
+            qCInfo(lcKeloSession, "Question %s has ended on the service", qUtf8Printable(id));
+            endedQuestion(VantryError(), sessionId);
+        }));
 }
 
 void TWPollWindowController::hotkeyPressed()

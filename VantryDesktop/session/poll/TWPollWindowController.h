@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -83,6 +84,9 @@ public:
     void setServiceUnreachable(bool unreachable);
     // A Stop was pressed during an outage and the question's end waits for the service.
     bool isStopWaitingForService() const { return m_stopWaitsForService; }
+    // The end went out and got no answer (a time-out, a connection lost): the question may have ended.
+    // Until the service says whether it did, the voting stays closed and the question shows as ending.
+    bool isEndOutcomeUnknown() const { return m_endOutcomeUnknown; }
     void hotkeyPressed();
     // Closing remembers the frame, lets the hot key go and clears the model's windowIsVisible.
     void closeWindow();
@@ -103,6 +107,14 @@ private:
     void showHotKeyNote(bool shown);
     void beganQuestion(const JsonDictPtr &result, const VantryError &error, const QString &sessionId);
     void endedQuestion(const VantryError &error, const QString &sessionId);
+    // After a start whose outcome is unknown: asks the service (until it answers) whether a question runs,
+    // and opens it, or says the start failed.
+    void learnWhetherBegun(const QString &sessionId);
+    // The question runs on the service: the station votes on it, its picture is kept and uploaded.
+    void openQuestion(const KeloQuestionV5Ptr &question, const QString &sessionId);
+    // After an end whose outcome is unknown: asks the service (again and again, until it answers) whether
+    // the question ended, and finishes the end or reopens the question as it says.
+    void learnWhetherEnded(const KeloQuestionV5Ptr &question, const QString &sessionId);
     // The votes the station took go to the service, then the question ends there.
     void endQuestionAfterVotes(const KeloQuestionV5Ptr &question, const QString &sessionId);
     static void showAlert(const char *message);
@@ -126,6 +138,7 @@ private:
     bool m_stopWaitsForService = false;
     // The Stop of the end in flight was pressed while the service could not be reached.
     bool m_stoppedDuringOutage = false;
+    bool m_endOutcomeUnknown = false;
 
 signals:
     // A Stop pressed during an outage ended the voting; the question ends on the service later.

@@ -1,5 +1,6 @@
 #include "session/settings/TWSessionSettingsWindowController.h"
 
+#include "live/UnknownOutcome.h"
 #include "session/SessionLog.h"
 #include "session/SessionTelemetry.h"
 
@@ -18,6 +19,7 @@
 #include "alerts/AlertPresenter.h"
 #include "alerts/WindowLevels.h"
 #include "bundle/Localizer.h"
+#include "core/OutcomeUnknown.h"
 #include "dispatch/MainQueue.h"
 #include "notifications/NotificationCenter.h"
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -375,6 +378,13 @@ void TWSessionSettingsWindowController::updateSessionScoreSettings()
     m_restApi->updateSessionScoreSettingsWithSessionId(RestPathIdentifier(sessionId),
         m_model->scoringSettings(), m_model->updateExistingScores(),
         MainQueue::bound(this, [this, failed](const RestResult &, const VantryError &error) {
+            if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                // The service may hold the settings already; the same settings again change nothing.
+                qCWarning(lcKeloSession, "The scoring settings got no answer; sent again");
+                QTimer::singleShot(
+                    UnknownOutcome::kAskAgainDelay, this, [this] { updateSessionScoreSettings(); });
+                return;
+            }
             if (error) {
                 failed(error);
                 return;

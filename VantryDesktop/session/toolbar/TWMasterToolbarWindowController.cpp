@@ -17,6 +17,7 @@
 #include "frame/KeloCache.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/TWFennic.h"
+#include "live/UnknownOutcome.h"
 #include "live/station/KeptStationVotes.h"
 #include "live/station/StationVotes.h"
 #include "live/station/StationVotesWatch.h"
@@ -35,6 +36,7 @@
 
 #include "alerts/AlertPresenter.h"
 #include "alerts/WindowLevels.h"
+#include "core/OutcomeUnknown.h"
 #include "dispatch/MainQueue.h"
 #include "gateway/GatewayPort.h"
 #include "keys/SyntheticKeys.h"
@@ -613,7 +615,8 @@ void TWMasterToolbarWindowController::endSession()
     // The station stops taking votes, and what it took goes to the service before the session (and its
     // open question) ends there.
     stopStationVoting();
-    StationVotes::afterDeliveredOrAsked(this, StationVotes::kDeliveryWait, [this] {
+    const QString sessionId = m_socket ? m_socket->sessionId().description() : QString();
+    StationVotes::afterDeliveredOrAsked(this, sessionId, StationVotes::kDeliveryWait, [this] {
         if (!m_socketApi) {
             endSessionCompleted(VantryError(u"KeloSession"_s, -1, u"No session socket"_s));
             return;
@@ -672,6 +675,14 @@ void TWMasterToolbarWindowController::endSessionForTermination(const std::functi
 
 void TWMasterToolbarWindowController::endSessionCompleted(const VantryError &error)
 {
+    if (OutcomeUnknown::isOutcomeUnknown(error) && m_socket && !m_isCleanedUp) {
+        // The service may have ended the session: "Trouble closing the session" would be a guess. The end
+        // stays in progress until the service says whether the session ended.
+        qCWarning(lcKeloSession, "The session's end got no answer (%s): asking the service whether it ended",
+            qUtf8Printable(error.localizedDescription()));
+        learnWhetherSessionEnded();
+        return;
+    }
     m_model->setIsBlockingOverlayHidden(true);
     m_pollingSessionModel->setIsEndSessionRequestInProgress(false);
     postNotification(kResultsWindowControlsShouldBeEnabledNotification, { { key(kEnabledKey), true } });
@@ -682,6 +693,21 @@ void TWMasterToolbarWindowController::endSessionCompleted(const VantryError &err
         disconnectAfterEnd();
     else
         endSessionFailed(error);
+}
+
+void TWMasterToolbarWindowController::learnWhetherSessionEnded()
+{
+    if (!m_socket || m_isCleanedUp)
+        return;
+    UnknownOutcome::whetherSessionEnded(this, m_resolver.getFacilitatorCredentialedRestApiService(),
+        m_socket->sessionId(), [this](bool ended) {
+            if (m_isCleanedUp || !m_pollingSessionModel->isEndSessionRequestInProgress())
+                return;
+            qCInfo(lcKeloSession, "The service says the session %s", ended ? "has ended" : "still runs");
+            endSessionCompleted(ended
+                    ? VantryError()
+                    : VantryError(u"KeloSession"_s, -1, u"The session still runs on the service"_s));
+        });
 }
 
 void TWMasterToolbarWindowController::endSessionFailed(const VantryError &error)

@@ -218,6 +218,8 @@ private:
     void dontEndPressed();
     void endSessionPressed();
     void endSessionCompleted(const VantryError &error);
+    // After an end whose outcome is unknown: asks the service (until it answers) whether the session ended.
+    void learnWhetherSessionEnded();
     void endSessionFailed(const VantryError &error);
     // Disconnects the socket; when it can no longer report Closed (it dropped while the end request ran),
     // the session is ended here.

@@ -126,7 +126,7 @@ TEST_F(StationVotesTest, VotesHeldPastTheWaitAskTheInstructorUntilTheyAreThrough
                 m_gateway.setPendingVotes(0);
         };
         int ended = 0;
-        StationVotes::afterDeliveredOrAsked(&m_context, kWait, [&] { ++ended; });
+        StationVotes::afterDeliveredOrAsked(&m_context, QString(), kWait, [&] { ++ended; });
         EXPECT_EQ(ended, 0) << "the end waits for the votes";
         ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
         waitUntil([] { return false; }, 3 * kWait);
@@ -145,11 +145,11 @@ TEST_F(StationVotesTest, VotesHeldPastTheWaitAskTheInstructorUntilTheyAreThrough
 TEST_F(StationVotesTest, VotesThroughWithinTheWaitEndWithoutAQuestion)
 {
     int ended = 0;
-    StationVotes::afterDeliveredOrAsked(&m_context, kWait, [&] { ++ended; });
+    StationVotes::afterDeliveredOrAsked(&m_context, QString(), kWait, [&] { ++ended; });
     EXPECT_EQ(ended, 1) << "nothing held: the end goes on at once";
 
     m_gateway.setPendingVotes(2);
-    StationVotes::afterDeliveredOrAsked(&m_context, 10s, [&] { ++ended; });
+    StationVotes::afterDeliveredOrAsked(&m_context, QString(), 10s, [&] { ++ended; });
     QTimer::singleShot(50ms, [this] { m_gateway.setPendingVotes(0); });
     ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
     EXPECT_TRUE(newAlerts().isEmpty());
@@ -175,7 +175,7 @@ TEST_F(StationVotesTest, HeldVotesAreTheGatewaysWhateverTheStationsPlugState)
 
     m_alerts.answerWith(1);
     int ended = 0;
-    StationVotes::afterDeliveredOrAsked(&m_context, kWait, [&] { ++ended; });
+    StationVotes::afterDeliveredOrAsked(&m_context, QString(), kWait, [&] { ++ended; });
     EXPECT_EQ(ended, 0) << "the end waits for the votes";
     ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
     ASSERT_EQ(newAlerts().size(), 1);
@@ -304,7 +304,7 @@ TEST_F(StationVotesTest, WaitsThatRunOutTogetherShareOneQuestionThatClosesWhenTh
     int stopped = 0;
     int ended = 0;
     live.whileShown = [&](const Alert &alert) {
-        StationVotes::afterDeliveredOrAsked(&toolbar, kWait, [&] { ++ended; });
+        StationVotes::afterDeliveredOrAsked(&toolbar, QString(), kWait, [&] { ++ended; });
         ASSERT_TRUE(waitUntil([] { return StationVotes::waitsOnHeldVotesQuestion() == 2; }));
         ASSERT_FALSE(alert.liveMessageText.isNull());
         m_gateway.setPendingVotes(470);
@@ -314,7 +314,7 @@ TEST_F(StationVotesTest, WaitsThatRunOutTogetherShareOneQuestionThatClosesWhenTh
         m_gateway.setPendingVotes(0);
         ASSERT_TRUE(waitUntil([&] { return alert.closesWith.isNull(); }));
     };
-    StationVotes::afterDeliveredOrAsked(&pollWindow, kWait, [&] { ++stopped; });
+    StationVotes::afterDeliveredOrAsked(&pollWindow, QString(), kWait, [&] { ++stopped; });
     ASSERT_TRUE(waitUntil([&] { return stopped == 1 && ended == 1; }));
     waitUntil([] { return false; }, 3 * kWait);
     EXPECT_EQ(stopped, 1);
@@ -325,12 +325,12 @@ TEST_F(StationVotesTest, WaitsThatRunOutTogetherShareOneQuestionThatClosesWhenTh
 
     // End Now answers every wait at once.
     live.whileShown = [&](const Alert &) {
-        StationVotes::afterDeliveredOrAsked(&toolbar, kWait, [&] { ++ended; });
+        StationVotes::afterDeliveredOrAsked(&toolbar, QString(), kWait, [&] { ++ended; });
         ASSERT_TRUE(waitUntil([] { return StationVotes::waitsOnHeldVotesQuestion() == 2; }));
     };
     live.answerWith(1);
     m_gateway.setPendingVotes(5);
-    StationVotes::afterDeliveredOrAsked(&pollWindow, kWait, [&] { ++stopped; });
+    StationVotes::afterDeliveredOrAsked(&pollWindow, QString(), kWait, [&] { ++stopped; });
     ASSERT_TRUE(waitUntil([&] { return stopped == 2 && ended == 2; }));
     EXPECT_EQ(live.shown.size(), 2);
     m_gateway.setPendingVotes(0);

@@ -91,9 +91,9 @@ protected:
 
         m_sessionId = VantryID::randomVantryID();
         const VantryID courseId = VantryID::randomVantryID();
-        // Replies may be held back for seconds: no request times out within a test.
+        // Replies may be held back for seconds: no request times out within a test, unless it says so.
         VantrySocketIntervals intervals = quickIntervals();
-        intervals.requestTimeout = 30.0;
+        intervals.requestTimeout = m_requestTimeout;
         m_socket = std::make_shared<FacilitatorSessionSocket>(
             StringSocket::openPollingUrlForBaseUrl(service().baseUrl(), courseId, m_sessionId),
             StringSocket::reconnectPollingUrlForBaseUrl(service().baseUrl(), m_sessionId),
@@ -163,6 +163,18 @@ protected:
     std::unique_ptr<TWPollWindowController> m_controller;
     QByteArray m_screenshot = jpegBytes();
     int m_screenshots = 0;
+    double m_requestTimeout = 30.0;
+};
+
+// Socket requests time out after a second, so that a frozen service leaves their outcome unknown.
+class PollWindowFrozenServiceTest : public PollWindowTest {
+protected:
+    PollWindowFrozenServiceTest() { m_requestTimeout = 1.0; }
+    void TearDown() override
+    {
+        service().thaw();
+        PollWindowTest::TearDown();
+    }
 };
 
 struct TypeCase {
@@ -548,4 +560,57 @@ TEST_F(PollWindowTest, TheHotKeysNoteNeverCoversTheControlsAcrossReopening)
     QTest::mouseClick(view->startPollingButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return model()->pollingActive(); })) << "the start button still starts";
     m_controller->endGlobalKey();
+}
+
+// The service stalls while the question ends: the end gets no answer in time, so its outcome is unknown. The
+// station's voting stays closed (a vote pressed meanwhile is not taken, so none is posted into the service's
+// refusal) and the question shows as ending, with no alert; when the service answers again the window asks it
+// whether the question ended, and finishes the end, or reopens the question only if it still runs there.
+TEST_F(PollWindowFrozenServiceTest, AnEndWithoutAnAnswerKeepsTheVotingClosedUntilTheServiceSaysWhatBecameOfIt)
+{
+    m_screenshot.clear(); // no picture to upload: the window's only request is the question's
+    for (const bool endedThere : { true, false }) {
+        SCOPED_TRACE(endedThere ? "the service ended the question" : "the question still runs there");
+        service().clearSocketRecords();
+        const qsizetype alertsBefore = m_alerts.alerts().size();
+        openQuestion();
+        ASSERT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
+        const QString ended = endedThere ? u",\"endDate\":1765700000000"_s : QString();
+        service().scriptSocket(u"GET"_s, u"questionHistory/*"_s,
+            FakeSocketReply::withStatus(200,
+                uR"({"questions":[{"id":"%1","sessionId":"%2","questionType":1,"questionNumber":1%3}]})"_s
+                    .arg(kQuestionId, sessionText(), ended)
+                    .toUtf8()));
+        service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+        service().freeze();
+        post(kOnPollingStopButtonNotification);
+        ASSERT_TRUE(waitUntil([&] { return m_controller->isEndOutcomeUnknown(); }, 5000ms));
+        EXPECT_EQ(alertMessages().mid(alertsBefore), QStringList());
+        EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING) << "the voting stays closed";
+        EXPECT_TRUE(model()->pollingActive()) << "the question shows as ending";
+        EXPECT_EQ(model()->backgroundTaskCount(), 1) << "no Stop to press again meanwhile";
+        // Asked again and again while the service is frozen; nothing changes until it answers.
+        ASSERT_TRUE(waitUntil([&] { return messages(u"questionHistory"_s).size() >= 2; }, 5000ms));
+        EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING);
+        EXPECT_TRUE(model()->pollingActive());
+
+        service().thaw();
+        ASSERT_TRUE(waitUntil([&] { return !m_controller->isEndOutcomeUnknown(); }, 10000ms));
+        EXPECT_EQ(messages(u"endQuestion"_s).size(), 1) << "the question ends once";
+        EXPECT_EQ(model()->backgroundTaskCount(), 0);
+        if (endedThere) {
+            EXPECT_FALSE(model()->pollingActive());
+            EXPECT_EQ(alertMessages().mid(alertsBefore), QStringList());
+            EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING);
+        } else {
+            // The end never happened there: the question runs, and the instructor is told the end failed.
+            EXPECT_TRUE(model()->pollingActive());
+            EXPECT_EQ(alertMessages().mid(alertsBefore),
+                QStringList { QString::fromLatin1(kFailedToEndQuestionMessage) });
+            EXPECT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
+            service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+            post(kOnPollingStopButtonNotification);
+            ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
+        }
+    }
 }

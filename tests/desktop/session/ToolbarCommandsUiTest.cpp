@@ -7,6 +7,7 @@
 #include "LiveSessionFixture.h"
 
 #include "live/reconnect/TWReconnectSessionWindowController.h"
+#include "live/station/StationVotes.h"
 #include "live/station/StationVotesWatch.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
 #include "session/TWDraggableWindow.h"
@@ -716,6 +717,49 @@ TEST_F(ToolbarCommandsTest, EndingTheProgramDuringAnOutageKeepsTheHeldVotes)
     // Only the kept votes' watch ends it, once, after them (at once here: the fake gateway holds no batch).
     EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
     EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+    m_gateway.setPendingVotes(0);
+}
+
+// The program ends while End's question about the station's held votes is up: the votes are kept for the
+// service, and the gateway holding none any more is no delivery: no end of the session goes before them; the
+// kept votes' watch ends it, once, after them.
+TEST_F(ToolbarCommandsTest, EndingTheProgramWhileEndWaitsForTheVotesSendsNoEndBeforeTheKeptVotes)
+{
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
+    service().scriptSocket(u"PUT"_s, u"session/*"_s, FakeSocketReply::withStatus(200, QByteArray("{}")));
+    m_gateway.setPendingVotes(9);
+    TWMasterToolbarWindowController &controller = open();
+    const QString session = sessionText();
+    m_gateway.setKeptVotes(session, 9);
+    m_gateway.setKeptBatches(session,
+        uR"([{"sessionId":"%1","server":"127.0.0.1:9","batchId":"b1","votes":9,"body":"{}"}])"_s.arg(session)
+            .toUtf8());
+    struct EndingWhileAsked : AlertPresenter {
+        int runModal(const Alert &alert) override
+        {
+            shown.append(alert.messageText);
+            if (alert.messageText == QString::fromLatin1(StationVotes::kVotesHeldMessage).arg(9))
+                controller->endSessionForTermination([this] { ++ended; });
+            return 0; // Wait Longer (or OK)
+        }
+        TWMasterToolbarWindowController *controller = nullptr;
+        QStringList shown;
+        int ended = 0;
+    } alerts;
+    alerts.controller = &controller;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return alerts.ended == 1; }, StationVotes::kDeliveryWait + 10s))
+        << alerts.shown.join(u'|').toStdString();
+    EXPECT_EQ(m_gateway.calls().count(u"sessionLeave"_s), 1) << m_gateway.calls().join(u'|').toStdString();
+    EXPECT_TRUE(m_kept.isWatching(session));
+    EXPECT_TRUE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).isEmpty());
+
+    // The kept votes reach the service: then, and only then, the session ends there.
+    m_gateway.setKeptVotes(session, 0);
+    ASSERT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+    EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
+    EXPECT_TRUE(messages(u"session"_s).isEmpty()) << "no end went over the socket before the kept votes";
     m_gateway.setPendingVotes(0);
 }
 

@@ -1,0 +1,19 @@
+#include "core/OutcomeUnknown.h"
+
+namespace OutcomeUnknown {
+
+bool isOutcomeUnknown(const VantryError &error)
+{
+    return error && error.userInfoValue(QLatin1String(kOutcomeUnknownKey)).toBool();
+}
+
+VantryError marked(const VantryError &error)
+{
+    if (!error)
+        return error;
+    const JsonDictPtr info = error.userInfo();
+    info->insert(QLatin1String(kOutcomeUnknownKey), true);
+    return VantryError(error.domain(), error.code(), error.message(), info);
+}
+
+} // namespace OutcomeUnknown

@@ -1,0 +1,31 @@
+#pragma once
+// What a live session does after a request that went out and got no answer (core/OutcomeUnknown.h):
+// the service may have carried it out, so the session learns the service's state before it acts as if
+// nothing happened.
+
+#include "core/VantryError.h"
+#include "core/VantryID.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class FacilitatorCredentialedRestApi;
+
+namespace UnknownOutcome {
+
+// How long to wait before the service is asked again when it did not answer the question.
+inline constexpr std::chrono::milliseconds kAskAgainDelay { 1000 };
+
+// Whether error says the service gave no answer (nothing came back, or nothing could be sent), as opposed
+// to the service's refusal: only then is the question asked again.
+bool isUnanswered(const VantryError &error);
+
+// Asks the service whether the session has ended, again and again until it answers (never after context is
+// gone), then calls done with its word; a refusal of the question is taken as "not known to have ended".
+void whetherSessionEnded(QObject *context, const std::shared_ptr<FacilitatorCredentialedRestApi> &api,
+    const VantryID &sessionId, const std::function<void(bool ended)> &done);
+
+} // namespace UnknownOutcome
