@@ -5,7 +5,7 @@
 
 #include "frame/KeloCache.h"
 #include "live/AnswerCountMerge.h"
-#include "live/UnknownOutcome.h"
+#include "frame/UnknownOutcome.h"
 #include "results/ResponsesAdapter.h"
 #include "results/TWExportModel.h"
 #include "widgets/TWSortedQuestions.h"

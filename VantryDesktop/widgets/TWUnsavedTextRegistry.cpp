@@ -276,6 +276,10 @@ TWUnsavedTextRegistry::Entry TWUnsavedTextRegistry::endEntry(QWidget *window)
         || qobject_cast<const QAbstractSpinBox *>(focus);
     if (!editor)
         return Entry::None;
+    // A text the field does not take (a meeting time "13:75") stays as typed and is never taken on leaving:
+    // asked about, as a refused line is.
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(focus); spin && !spin->hasAcceptableInput())
+        return Entry::Refused;
     // These end their editing as the focus leaves them (a spin box fixes its text up, a window's text view
     // sends it): the event comes from Qt only in the active window.
     const bool hadFocus = focus->hasFocus();

@@ -2,7 +2,7 @@
 
 #include "courses/CoursesLog.h"
 #include "courses/window/CourseMap.h"
-#include "live/UnknownOutcome.h"
+#include "frame/UnknownOutcome.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "core/OutcomeUnknown.h"

@@ -5,7 +5,7 @@
 
 #include "live/AnswerCountMerge.h"
 #include "live/ParticipantNotifications.h"
-#include "live/UnknownOutcome.h"
+#include "frame/UnknownOutcome.h"
 #include "results/TWExportModel.h"
 
 #include "frame/TWDependencyResolver.h"

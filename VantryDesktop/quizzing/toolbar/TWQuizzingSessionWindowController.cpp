@@ -7,7 +7,7 @@
 #include "quizzing/toolbar/QuizzingImages.h"
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
 
-#include "live/UnknownOutcome.h"
+#include "frame/UnknownOutcome.h"
 #include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "live/station/KeptStationVotes.h"
 #include "live/station/StationVotes.h"

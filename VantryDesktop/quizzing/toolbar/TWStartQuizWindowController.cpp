@@ -5,7 +5,7 @@
 #include "quizzing/toolbar/QuizzingImages.h"
 
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
-#include "live/UnknownOutcome.h"
+#include "frame/UnknownOutcome.h"
 #include "live/station/StationVotes.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"

@@ -10,7 +10,7 @@
 
 #include "frame/telemetry/KeloFennicExceptionPayload.h"
 #include "frame/telemetry/TWFennic.h"
-#include "live/UnknownOutcome.h"
+#include "frame/UnknownOutcome.h"
 #include "live/station/StationVotes.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/TWFocusOnClick.h"

@@ -1,6 +1,6 @@
 #include "session/settings/TWSessionSettingsWindowController.h"
 
-#include "live/UnknownOutcome.h"
+#include "frame/UnknownOutcome.h"
 #include "session/SessionLog.h"
 #include "session/SessionTelemetry.h"
 

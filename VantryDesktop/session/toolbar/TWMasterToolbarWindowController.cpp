@@ -17,7 +17,7 @@
 #include "frame/KeloCache.h"
 #include "frame/TWDependencyResolver.h"
 #include "frame/telemetry/TWFennic.h"
-#include "live/UnknownOutcome.h"
+#include "frame/UnknownOutcome.h"
 #include "live/station/KeptStationVotes.h"
 #include "live/station/StationVotes.h"
 #include "live/station/StationVotesWatch.h"

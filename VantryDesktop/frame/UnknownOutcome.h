@@ -1,6 +1,6 @@
 #pragma once
-// What a live session does after a request that went out and got no answer (core/OutcomeUnknown.h):
-// the service may have carried it out, so the session learns the service's state before it acts as if
+// What a window or session does after a request that went out and got no answer (core/OutcomeUnknown.h):
+// the service may have carried it out, so it learns the service's state before it acts as if
 // nothing happened.
 
 #include "core/VantryError.h"

@@ -1,4 +1,4 @@
-#include "live/UnknownOutcome.h"
+#include "frame/UnknownOutcome.h"
 
 #include "core/OutcomeUnknown.h"
 #include "dispatch/MainQueue.h"
