@@ -30,7 +30,8 @@ TargetResponsesAdapter::TargetResponsesAdapter(
 
     const KeloScoreSettingsPtr settings = this->scoreSettings();
     const double responding = settings->pointsResponding().toDouble();
-    m_correctScore = settings->pointsCorrectResponse().toDouble() + responding;
+    // Added on the points' decimals, as every other window adds them: 0.2 and 0.1 make the 0.3 that is sent.
+    m_correctScore = pointsSum(settings->pointsCorrectResponse(), settings->pointsResponding()).toDouble();
     m_incorrectScore = responding;
     m_ungradedScore = responding;
     if (const AnswerScoringListPtr scoring = this->question()->answerScoring())

@@ -4,8 +4,8 @@
 #include "session/SessionTelemetry.h"
 
 #include "frame/KeloCache.h"
-#include "live/AnswerCountMerge.h"
 #include "frame/UnknownOutcome.h"
+#include "live/AnswerCountMerge.h"
 #include "results/ResponsesAdapter.h"
 #include "results/TWExportModel.h"
 #include "widgets/TWSortedQuestions.h"

@@ -26,6 +26,13 @@ protected:
         auto *window = static_cast<QWidget *>(watched);
         if (!window->isWindow() || qobject_cast<QDialog *>(window))
             return false;
+        // As in a dialog, a button with the focus takes Return itself (a focused Cancel cancels); the
+        // default button takes it only from the other controls.
+        if (auto *focused = qobject_cast<QPushButton *>(window->focusWidget());
+            focused && focused->isVisibleTo(window) && focused->isEnabled()) {
+            focused->click();
+            return true;
+        }
         for (QPushButton *button : window->findChildren<QPushButton *>()) {
             if (button->isDefault() && button->isVisibleTo(window) && button->isEnabled()
                 && button->window() == window) {

@@ -789,37 +789,44 @@ TEST_F(VoteBatchTest, TheLedgerCountsEachQuestionsVotesApartAndHandsEachLossOver
 {
     // Q1's batch is refused (two attempts), Q2's stored, the kept batch refused.
     VoteReceiver receiver("409,409,200,409,409");
+    // A session of its own at each run: the ledger lives as long as the process, and the test may run again
+    // in it.
+    static int runs = 0;
+    const std::string session = "Ledger-" + std::to_string(++runs);
+    const char *const ledger = session.c_str();
     ASSERT_TRUE(API_isGatewayConnected());
-    ASSERT_EQ(API_sessionStart(2, "Ledger", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    ASSERT_EQ(API_sessionStart(2, ledger, "C", "AB", receiver.server().c_str(), nullptr), 1);
     API_pollStart("S", "Q1", 1);
     injectAndDeliver(
         { movira_control_make_vote(1, kRemote, "a"), movira_control_make_vote(2, kRemote, "b") });
     API_pollStop();
-    ASSERT_TRUE(waitForHeld("Ledger", "Q1", 0));
+    ASSERT_TRUE(waitForHeld(ledger, "Q1", 0));
     API_pollStart("S", "Q2", 1);
     injectAndDeliver({ movira_control_make_vote(3, kRemote, "c"), movira_control_make_vote(4, kRemote, "d"),
         movira_control_make_vote(5, kRemote, "e") });
     API_pollStop();
-    ASSERT_TRUE(waitForHeld("Ledger", nullptr, 0));
+    ASSERT_TRUE(waitForHeld(ledger, nullptr, 0));
 
-    EXPECT_EQ(countsOf("Ledger", "Q1").notCounted, 2);
-    EXPECT_EQ(countsOf("Ledger", "Q2").notCounted, 0);
-    EXPECT_EQ(countsOf("Ledger", nullptr).notCounted, 2);
-    EXPECT_EQ(countsOf("Ledger", "").notCounted, 0) << "no vote outside a question";
-    EXPECT_EQ(countsOf("Ledger", "Q2", true).notCounted, 0) << "the next question's end tells none of Q1's";
-    EXPECT_EQ(countsOf("Ledger", "Q1", true).notCounted, 2);
-    EXPECT_EQ(countsOf("Ledger", "Q1", true).notCounted, 0) << "taken once";
-    EXPECT_EQ(countsOf("Ledger", nullptr, true).notCounted, 0);
+    EXPECT_EQ(countsOf(ledger, "Q1").notCounted, 2);
+    EXPECT_EQ(countsOf(ledger, "Q2").notCounted, 0);
+    EXPECT_EQ(countsOf(ledger, nullptr).notCounted, 2);
+    EXPECT_EQ(countsOf(ledger, "").notCounted, 0) << "no vote outside a question";
+    EXPECT_EQ(countsOf(ledger, "Q2", true).notCounted, 0) << "the next question's end tells none of Q1's";
+    EXPECT_EQ(countsOf(ledger, "Q1", true).notCounted, 2);
+    EXPECT_EQ(countsOf(ledger, "Q1", true).notCounted, 0) << "taken once";
+    EXPECT_EQ(countsOf(ledger, nullptr, true).notCounted, 0);
     EXPECT_EQ(countsOf("Other", nullptr).notCounted, 0);
 
-    const std::string body
-        = R"({"sessionId": "Ledger", "questionId": "Q3", "questionTypeId": "1", "gatewayEvents": []})";
-    ASSERT_EQ(API_sendKeptBatch("Ledger", receiver.server().c_str(), "ledger-kept", body.c_str(), 4), 1);
-    ASSERT_TRUE(waitForKeptVotes("Ledger", 0));
-    EXPECT_EQ(countsOf("Ledger", "Q3").kept, 0);
-    EXPECT_EQ(countsOf("Ledger", "Q3").notCounted, 4);
-    EXPECT_EQ(countsOf("Ledger", nullptr, true).notCounted, 4) << "the left session's loss, told once";
-    EXPECT_EQ(countsOf("Ledger", nullptr, true).notCounted, 0);
+    const std::string body = R"({"sessionId": ")" + session
+        + R"(", "questionId": "Q3", "questionTypeId": "1", "gatewayEvents": []})";
+    ASSERT_EQ(
+        API_sendKeptBatch(ledger, receiver.server().c_str(), (session + "-kept").c_str(), body.c_str(), 4),
+        1);
+    ASSERT_TRUE(waitForKeptVotes(ledger, 0));
+    EXPECT_EQ(countsOf(ledger, "Q3").kept, 0);
+    EXPECT_EQ(countsOf(ledger, "Q3").notCounted, 4);
+    EXPECT_EQ(countsOf(ledger, nullptr, true).notCounted, 4) << "the left session's loss, told once";
+    EXPECT_EQ(countsOf(ledger, nullptr, true).notCounted, 0);
     API_sessionStop();
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 // Hours, minutes after a colon, and a morning or afternoon mark ("a", "am", "a.m.", "p", "PM", ...).
-const QRegularExpression &typedTime()
+const QRegularExpression &typedTimePattern()
 {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^\s*(\d{1,2})(?::(\d{2}))?\s*(?:([aApP])\.?\s*(?:[mM]\.?)?)?\s*$)"));
@@ -27,12 +27,33 @@ TWMeetingTimeEdit::TWMeetingTimeEdit(QWidget *parent)
     : QDateTimeEdit(parent)
 {
     lineEdit()->installEventFilter(this);
-    TWNumericFieldCheck::attach(lineEdit(), &TWMeetingTimeEdit::refusalMessage, QString());
+    TWNumericFieldCheck::attach(
+        lineEdit(),
+        [this](const QString &text) -> std::optional<QString> {
+            if (typedTime(text))
+                return std::nullopt;
+            return QCoreApplication::translate("TWMeetingTimeEdit", kMeetingTimeRefusalMessage);
+        },
+        QString());
+}
+
+std::optional<QTime> TWMeetingTimeEdit::typedTime(const QString &text) const
+{
+    if (const std::optional<QTime> time = timeFromTypedText(text))
+        return time;
+    // The field's own text in its language's form ("9.00", "오후 2:30", its own digits): what it shows is
+    // always taken back.
+    const QString trimmed = text.trimmed();
+    const QTime shown = locale().toTime(trimmed, displayFormat());
+    // Only its own text, exactly: a lenient reading would make "0:00 PM" noon.
+    if (!shown.isValid() || locale().toString(shown, displayFormat()) != trimmed)
+        return std::nullopt;
+    return shown;
 }
 
 std::optional<QTime> TWMeetingTimeEdit::timeFromTypedText(const QString &text)
 {
-    const QRegularExpressionMatch match = typedTime().match(text);
+    const QRegularExpressionMatch match = typedTimePattern().match(text);
     if (!match.hasMatch())
         return std::nullopt;
     int hour = match.captured(1).toInt();
@@ -65,19 +86,19 @@ QValidator::State TWMeetingTimeEdit::validate(QString &input, int &pos) const
     Q_UNUSED(pos);
     // Taken whole when it names a time; anything else lands as typed and is only not finished, never
     // mended into another time.
-    return timeFromTypedText(input) ? QValidator::Acceptable : QValidator::Intermediate;
+    return typedTime(input) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 QDateTime TWMeetingTimeEdit::dateTimeFromText(const QString &text) const
 {
     // The time on the field's own day; a text that names none leaves the field's time as it is.
-    const std::optional<QTime> time = timeFromTypedText(text);
+    const std::optional<QTime> time = typedTime(text);
     return time ? QDateTime(dateTime().date(), *time, timeSpec()) : dateTime();
 }
 
 bool TWMeetingTimeEdit::holdsRefusedText() const
 {
-    return refusalMessage(lineEdit()->text()).has_value();
+    return !typedTime(lineEdit()->text()).has_value();
 }
 
 void TWMeetingTimeEdit::typeAsText(const std::function<void(QLineEdit *)> &edit)
@@ -139,7 +160,7 @@ void TWMeetingTimeEdit::keyPressEvent(QKeyEvent *event)
 
 void TWMeetingTimeEdit::takeTypedTime()
 {
-    const std::optional<QTime> typed = timeFromTypedText(lineEdit()->text());
+    const std::optional<QTime> typed = typedTime(lineEdit()->text());
     if (typed && *typed != time())
         setDateTime(QDateTime(date(), *typed, timeSpec()));
 }
@@ -158,6 +179,15 @@ void TWMeetingTimeEdit::focusOutEvent(QFocusEvent *event)
     }
     takeTypedTime();
     QDateTimeEdit::focusOutEvent(event);
+}
+
+bool TWMeetingTimeEdit::focusNextPrevChild(bool next)
+{
+    // Tab moves between the hours and the minutes, reading the text as a time on the way: a text that names
+    // none would be put back to the last time without a word. It leaves the field instead, as typed.
+    if (holdsRefusedText())
+        return QWidget::focusNextPrevChild(next);
+    return QDateTimeEdit::focusNextPrevChild(next);
 }
 
 bool TWMeetingTimeEdit::eventFilter(QObject *watched, QEvent *event)

@@ -32,9 +32,12 @@ protected:
     QDateTime dateTimeFromText(const QString &text) const override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The time a text names, typed in any of the ways above or as the field itself shows it.
+    std::optional<QTime> typedTime(const QString &text) const;
     bool holdsRefusedText() const;
     // The time the text names, made the field's (the text is edited out of the field's hearing).
     void takeTypedTime();

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -276,8 +277,16 @@ void KeptStationVotes::check()
             continue;
         // The votes are through (stored, or refused and logged): the service may end the session now, and
         // its open question with it; ending it earlier would make it refuse them as late.
-        if (!found->record.batches.isEmpty())
+        if (!found->record.batches.isEmpty()) {
+            // Written down as through before they are told: a restart before the end is answered sends only
+            // the end, and the refusals are never sent (and told) a second time.
+            found->record.batches = QJsonArray();
+            QString error;
+            if (!PrivateFiles::write(pathOf(sessionId), toBytes(found->record), &error))
+                qCWarning(lcKeptStationVotes, "The left session %s could not be written down as through: %s",
+                    qUtf8Printable(sessionId), qUtf8Printable(error));
             tellNotStored(found->record);
+        }
         found->ending = true;
         qCInfo(lcKeptStationVotes, "Ending the left session %s on the service", qUtf8Printable(sessionId));
         const QPointer<KeptStationVotes> self(this);

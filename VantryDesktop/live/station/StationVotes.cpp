@@ -162,9 +162,12 @@ namespace {
         return t;
     }
 
+    // Votes kept for later (the session left meanwhile) have no fate yet either: the question's tell waits
+    // for them too, and tells them under their own question.
     bool isHeld(const Tell &tell)
     {
-        return GatewayPort::current().voteCounts(tell.sessionId, tell.questionId).held > 0;
+        const StationVoteCounts counts = GatewayPort::current().voteCounts(tell.sessionId, tell.questionId);
+        return counts.held > 0 || counts.kept > 0;
     }
 
     int tellNow(const Tell &tell)

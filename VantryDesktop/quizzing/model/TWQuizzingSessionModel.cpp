@@ -3,9 +3,9 @@
 #include "quizzing/QuizzingLog.h"
 #include "quizzing/model/QuizzingAttendeesSession.h"
 
+#include "frame/UnknownOutcome.h"
 #include "live/AnswerCountMerge.h"
 #include "live/ParticipantNotifications.h"
-#include "frame/UnknownOutcome.h"
 #include "results/TWExportModel.h"
 
 #include "frame/TWDependencyResolver.h"

@@ -645,7 +645,8 @@ void TWQuizzingSessionWindowController::keepWhatIsLeft()
         return;
     KeptStationVotes::current().leave(KeptStationVotes::endingThrough(m_resolver),
         KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(), QString(),
-        gatewayServerText(m_resolver.currentServerString()), m_isGatewaySessionStarted);
+        gatewayServerText(m_resolver.currentServerString()), m_isGatewaySessionStarted,
+        m_model && m_model->course() ? m_model->course()->name() : QString());
     m_isGatewaySessionStarted = false;
 }
 

@@ -4,8 +4,8 @@
 #include "quizzing/model/TWQuizzingSessionModel.h"
 #include "quizzing/toolbar/QuizzingImages.h"
 
-#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "frame/UnknownOutcome.h"
+#include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "live/station/StationVotes.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"

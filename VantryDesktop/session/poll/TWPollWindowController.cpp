@@ -8,9 +8,9 @@
 #include "session/poll/ScreenshotImageData.h"
 #include "session/poll/TWPollView.h"
 
+#include "frame/UnknownOutcome.h"
 #include "frame/telemetry/KeloFennicExceptionPayload.h"
 #include "frame/telemetry/TWFennic.h"
-#include "frame/UnknownOutcome.h"
 #include "live/station/StationVotes.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/TWFocusOnClick.h"

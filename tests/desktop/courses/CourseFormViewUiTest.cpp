@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -457,23 +458,31 @@ TEST_F(CourseForm, AMeetingTimeThatNamesNoTimeStaysAsTypedWithTheReason)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     const TWNumericFieldCheck *check = TWNumericFieldCheck::of(text);
     ASSERT_NE(check, nullptr);
-    for (const char *typed : { "13:75", "25:00", "1e309", "2:3", "abc", "0:00 PM", "" }) {
-        SCOPED_TRACE(typed);
-        picker->setTime(QTime(9, 0));
-        picker->setFocus();
-        QTest::keySequence(picker, QKeySequence::SelectAll);
-        QTest::keyClicks(picker, QString::fromLatin1(typed));
-        if (*typed == 0)
-            QTest::keyClick(picker, Qt::Key_Backspace);
-        EXPECT_EQ(text->text(), QString::fromLatin1(typed)) << "every key lands as typed";
-        view->courseNameField()->setFocus();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(text->text(), QString::fromLatin1(typed)) << "left as typed";
-        EXPECT_EQ(picker->time(), QTime(9, 0)) << "no other time is taken";
-        ASSERT_NE(check->messageLabel(), nullptr);
-        EXPECT_FALSE(check->messageLabel()->isHidden());
-        EXPECT_EQ(check->messageLabel()->text(), QString::fromLatin1(kMeetingTimeRefusalMessage));
-    }
+    // Left by the focus going elsewhere (a click) and by Tab, which would otherwise step to the minutes.
+    for (const bool tab : { false, true })
+        for (const char *typed : { "13:75", "25:00", "1e309", "2:3", "abc", "0:00 PM", "" }) {
+            SCOPED_TRACE(typed);
+            SCOPED_TRACE(tab ? "Tab" : "focus elsewhere");
+            picker->setTime(QTime(9, 0));
+            picker->setFocus();
+            QTest::keySequence(picker, QKeySequence::SelectAll);
+            QTest::keyClicks(picker, QString::fromLatin1(typed));
+            if (*typed == 0)
+                QTest::keyClick(picker, Qt::Key_Backspace);
+            EXPECT_EQ(text->text(), QString::fromLatin1(typed)) << "every key lands as typed";
+            if (tab) {
+                QTest::keyClick(picker, Qt::Key_Tab);
+                EXPECT_FALSE(picker->hasFocus()) << "Tab leaves the field";
+            } else {
+                view->courseNameField()->setFocus();
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(text->text(), QString::fromLatin1(typed)) << "left as typed";
+            EXPECT_EQ(picker->time(), QTime(9, 0)) << "no other time is taken";
+            ASSERT_NE(check->messageLabel(), nullptr);
+            EXPECT_FALSE(check->messageLabel()->isHidden());
+            EXPECT_EQ(check->messageLabel()->text(), QString::fromLatin1(kMeetingTimeRefusalMessage));
+        }
     // Mended, the reason goes and the time is the one typed.
     picker->setFocus();
     QTest::keySequence(picker, QKeySequence::SelectAll);
@@ -731,3 +740,35 @@ TEST_F(CourseForm, OpenedFromARunningSessionTheFrequencyAndPollingSettingsAreLoc
 }
 
 } // namespace
+
+// The field takes back the time it shows, in the form and digits of any language ("9.00", "오후 2:30",
+// Arabic digits), typed over whole as well as left as it stands: a checked day is never refused for it.
+TEST(MeetingTimeEdit, TakesBackTheTimeItShowsInEveryLanguage)
+{
+    for (const char *name : { "fi_FI", "ko_KR", "ar_EG", "da_DK", "de_DE", "en_US" }) {
+        SCOPED_TRACE(name);
+        TWMeetingTimeEdit field;
+        field.setLocale(QLocale(QString::fromLatin1(name)));
+        QString format = field.locale().timeFormat(QLocale::ShortFormat);
+        format.remove(QStringLiteral(":ss"));
+        field.setDisplayFormat(format);
+        field.setTime(QTime(14, 30));
+        auto *text = field.findChild<QLineEdit *>();
+        ASSERT_NE(text, nullptr);
+        const QString shown = text->text();
+        EXPECT_TRUE(field.hasAcceptableInput()) << shown.toStdString();
+        field.show();
+        field.setFocus();
+        text->selectAll();
+        field.setTime(QTime(9, 0));
+        text->selectAll();
+        // Key by key with their text: the test library's own key clicks know only Latin letters.
+        for (const QChar ch : shown) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(&field, &press);
+        }
+        QTest::keyClick(&field, Qt::Key_Return);
+        EXPECT_EQ(field.time(), QTime(14, 30)) << shown.toStdString() << " -> " << text->text().toStdString();
+        EXPECT_TRUE(field.hasAcceptableInput());
+    }
+}

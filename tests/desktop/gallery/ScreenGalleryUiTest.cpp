@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -315,8 +316,9 @@ protected:
 } // namespace
 
 // Every window the gallery registers that draws a default button acts on Return as a dialog does: the key,
-// typed where the focus is, presses that button, whatever kind of window holds it, unless a control takes it
-// on its way (an open list picks its row, a busy window's veil holds every key).
+// typed where the focus is, presses that button (or the button that has the focus), whatever kind of window
+// holds it, unless a control takes it on its way (an open list picks its row, a busy window's veil holds
+// every key).
 TEST(ScreenGallery, EveryWindowWithADefaultButtonActsOnReturn)
 {
     TWDefaultButtonKey::install();
@@ -344,12 +346,17 @@ TEST(ScreenGallery, EveryWindowWithADefaultButtonActsOnReturn)
             if (!button)
                 continue;
             ++windows;
+            // A button with the focus takes the key itself, as in a dialog (a focused Cancel cancels); in a
+            // dialog, one made to (auto-default).
+            QWidget *focus = top->focusWidget();
+            if (auto *focused = qobject_cast<QPushButton *>(focus); focused && focused->isVisibleTo(top)
+                && focused->isEnabled() && (!qobject_cast<QDialog *>(top) || focused->autoDefault()))
+                button = focused;
             int clicks = 0;
             const QMetaObject::Connection counted
                 = QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
             // Typed where the focus is when that is a one-line field, as the instructor types; else to the
             // window itself.
-            QWidget *focus = top->focusWidget();
             QWidget *target = qobject_cast<QLineEdit *>(focus) ? focus : top;
             probe.window = top;
             probe.reached = false;

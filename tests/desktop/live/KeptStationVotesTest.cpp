@@ -207,10 +207,21 @@ TEST_F(KeptStationVotesTest, ALeftSessionsRefusedVotesAreToldNamingTheSession)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, QStringLiteral("Biology 101"));
 
-    // The service refuses two of them (the question ended meanwhile) and stores the rest.
+    // The service refuses two of them (the question ended meanwhile) and stores the rest; the session's
+    // first end finds the service busy.
+    m_refusals = { VantryError::vantryErrorWithStatusCode(503, QStringLiteral("Unavailable")) };
     m_gateway.setVoteCounts(kSession, QStringLiteral("Q"), { 0, 0, 2, 0 });
     m_gateway.setKeptVotes(kSession, 0);
     ASSERT_TRUE(waitUntil([&] { return alerts.alerts().size() == 1; }, 30s));
+    // Written down as through before they were told: a restart before the end is answered sends them no
+    // more, and they are never refused and told a second time.
+    ASSERT_TRUE(waitUntil([&] { return m_ends.size() == 1; }, 30s));
+    QFile through(kept.pathOf(kSession));
+    ASSERT_TRUE(through.open(QIODevice::ReadOnly));
+    const auto left = KeptStationVotes::fromBytes(through.readAll());
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(left->batches.isEmpty());
+    EXPECT_EQ(left->sessionId, kSession);
     EXPECT_EQ(alerts.alerts().first().messageText, QStringLiteral("2 clicker votes were not counted."));
     EXPECT_TRUE(alerts.alerts().first().informativeText.startsWith(
         QStringLiteral("They were cast for the session of Biology 101 you left.")))

@@ -329,8 +329,8 @@ TEST_F(QuizSettingsSheetTest, ASaveTurnsTheControlsOffAndClosesTheSheet)
 TEST_F(QuizSettingsSheetTest, SavedForARenameTheServicesPointsGoBackAsTheyCame)
 {
     // Points single precision cannot hold, as the service sends them: the sheet saved for a new name alone
-    // sends them back in the same digits.
-    for (const char *points : { "1.1", "2.3", "999.99", "0.1" }) {
+    // sends them back in the same digits (within the field's 1 to 999, which it checks before a save).
+    for (const char *points : { "1.1", "2.3", "998.99", "12.34" }) {
         SCOPED_TRACE(points);
         const QByteArray info = QByteArray(R"({"session":{"sessionName":"Quiz 3","questionCount":3,)")
             + R"("defaultPointsPerQuestion":)" + points + R"(,"defaultQuestionType":1},"questions":[)"

@@ -64,6 +64,9 @@ TEST(TargetResponsesAdapterTest, CategoryPointsFromScoringOrSettings)
     EXPECT_DOUBLE_EQ(defaults.correctScore(), 3);
     EXPECT_DOUBLE_EQ(defaults.incorrectScore(), 1);
     EXPECT_DOUBLE_EQ(defaults.ungradedScore(), 1);
+    // Added on their decimals: the correct points sent are 0.3, never 0.30000000000000004.
+    EXPECT_EQ(TargetResponsesAdapter(targetQuestion(2, 1, true), points(0.2, 0.1)).correctScore(), 0.3);
+    EXPECT_EQ(TargetResponsesAdapter(targetQuestion(2, 1, true), points(0.7, 0.1)).correctScore(), 0.8);
 
     const TargetResponsesAdapter scored(
         targetQuestion(2, 1, true, { { u"Correct"_s, 7 }, { u"incorrect"_s, 0.5 } }), points(2, 1));

@@ -324,6 +324,15 @@ TEST_F(SessionSettingsWindowUiTest, returnSavesAsTheDefaultButtonDoes)
     ASSERT_NE(reason, nullptr);
     EXPECT_TRUE(reason->isVisible());
     EXPECT_TRUE(service().requests(u"POST"_s, kUpdatePath).isEmpty());
+
+    // Return on the focused Cancel cancels, as in a dialog: the default button is not pressed past it.
+    QPushButton *cancel = m_controller->cancelButton();
+    cancel->setFocus();
+    ASSERT_EQ(window->focusWidget(), cancel);
+    QTest::keyClick(cancel, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([window] { return !window->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(service().requests(u"POST"_s, kUpdatePath).isEmpty());
 }
 
 // The form sends only at its Save: points typed or a participation chosen and not saved are asked about when
