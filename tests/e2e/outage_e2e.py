@@ -336,7 +336,23 @@ def run_comeback(program_path, folder, log):
         print("e2e: the alert closed by itself as the session came back; the program runs on", flush=True)
 
         wait_for("every vote on the service", lambda: store.answers(question) == BEFORE + DURING, timeout=30)
-        program.wait_visible("the toolbar, live again", name="pollingButton")
+        # Two orders, each sound: the session came back first (the alert answers Keep Waiting and the session
+        # goes on), or its held votes got through first (nothing is lost, so the instructor's Cancel goes
+        # ahead: the session is left and ended on the service after them).
+        wait_for("the toolbar live again, or the session left",
+                 lambda: program.widgets(name="pollingButton") or store.session_ended(session), timeout=30)
+        if store.session_ended(session):
+            wait_for("the question to end on the service", lambda: question_ended(store, question))
+            stored, clickers = stored_once(store, question)
+            if stored != BEFORE + DURING or clickers != stored or store.late_answers(question) != 0:
+                raise Failure(f"cast {BEFORE + DURING}, stored {stored} from {clickers} clickers "
+                              f"({store.late_answers(question)} after the question's end)")
+            wait_for("the left session's file to go", lambda: not kept_files(folder))
+            if not run.alive():
+                raise Failure("the program ended after leaving the session")
+            print(f"e2e: the votes got through first; the session was left and its {stored} votes stored once",
+                  flush=True)
+            return
         if store.session_ended(session) or question_ended(store, question):
             raise Failure("the session or its question ended on the service though nothing was left")
         cast(station, 1200, AFTER)

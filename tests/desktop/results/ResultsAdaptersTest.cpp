@@ -130,8 +130,8 @@ TEST(ResponsesAdapterTest, PointsAreSummedAtTheDecimalsTheyWereGivenIn)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ResponsesAdapter::pointsSum(c.first, c.second).toDouble(), c.expected) << c.what;
-    EXPECT_EQ(ResponsesAdapter::exactPoints(JsonValue(0.1f)).toDouble(), 0.1);
-    EXPECT_EQ(ResponsesAdapter::exactPoints(JsonValue(1e-7f)).toDouble(), 1e-7);
+    EXPECT_EQ(ResponsesAdapter::exactPoints(JsonValue(0.1)).toDouble(), 0.1);
+    EXPECT_EQ(ResponsesAdapter::exactPoints(JsonValue(1e-7)).toDouble(), 1e-7);
     EXPECT_FALSE(std::signbit(ResponsesAdapter::exactPoints(JsonValue(-0.0)).toDouble())) << "no minus zero";
     const double infinite = std::numeric_limits<double>::infinity();
     EXPECT_EQ(ResponsesAdapter::pointsSum(JsonValue(infinite), JsonValue(1.0)).toDouble(), infinite);

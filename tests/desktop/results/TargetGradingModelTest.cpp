@@ -13,7 +13,7 @@
 
 namespace {
 
-TargetGradedAnswerPointV1Ptr answerPoint(float x, float y, bool correct = false)
+TargetGradedAnswerPointV1Ptr answerPoint(double x, double y, bool correct = false)
 {
     TargetGradedAnswerPointV1Ptr point = TargetGradedAnswerPointV1::targetGradedAnswerPoint();
     point->setX(x);
@@ -54,8 +54,7 @@ protected:
         question->setQuestionNumber(7);
         TargetDataV1Ptr data = TargetDataV1::targetData();
         // Inside, on the left-top border, on the right-bottom border, just right of it.
-        for (const auto &[x, y] :
-            Corners { { 0.3f, 0.3f }, { 0.05f, 0.2f }, { 0.55f, 0.45f }, { 0.56f, 0.3f } }) {
+        for (const auto &[x, y] : Corners { { 0.3, 0.3 }, { 0.05, 0.2 }, { 0.55, 0.45 }, { 0.56, 0.3 } }) {
             TargetGradedAnswerV1Ptr answer = TargetGradedAnswerV1::gradedAnswer();
             answer->setAnswerLocations({ answerPoint(x, y, true) });
             m_answers.push_back(answer);
@@ -97,8 +96,7 @@ TEST_F(TargetGradingModelTest, DrawingMapsCanvasPointsToTheFourCornersAndGradesI
 {
     const QRectF drawn = m_model.updateCorrectLocations(kPicture, { 10, 10 }, { 110, 60 }, kXN, kYN);
     EXPECT_EQ(drawn, QRectF(10, 10, 100, 50));
-    expectCorners(
-        m_model.targetData(), { { 0.05f, 0.2f }, { 0.55f, 0.2f }, { 0.55f, 0.45f }, { 0.05f, 0.45f } });
+    expectCorners(m_model.targetData(), { { 0.05, 0.2 }, { 0.55, 0.2 }, { 0.55, 0.45 }, { 0.05, 0.45 } });
     EXPECT_EQ(m_model.targetData()->correctLocations().front()->geometry()->className(), u"KELO_Polygon");
     EXPECT_FALSE(m_model.isTargetGradedOverlayHidden());
     for (const TargetGradedAnswerV1Ptr &a : m_model.targetData()->gradedAnswers())
@@ -107,16 +105,14 @@ TEST_F(TargetGradingModelTest, DrawingMapsCanvasPointsToTheFourCornersAndGradesI
 
     // Dragged the other way round, the same region.
     m_model.updateCorrectLocations(kPicture, { 110, 60 }, { 10, 10 }, kXN, kYN);
-    expectCorners(
-        m_model.targetData(), { { 0.05f, 0.2f }, { 0.55f, 0.2f }, { 0.55f, 0.45f }, { 0.05f, 0.45f } });
+    expectCorners(m_model.targetData(), { { 0.05, 0.2 }, { 0.55, 0.2 }, { 0.55, 0.45 }, { 0.05, 0.45 } });
 }
 
 TEST_F(TargetGradingModelTest, DrawingClampsTheMovingEndButNotTheStart)
 {
     const QRectF drawn = m_model.updateCorrectLocations(kPicture, { -20, 50 }, { 260, -30 }, kXN, kYN);
     EXPECT_EQ(drawn, QRectF(-20, 0, 220, 50));
-    expectCorners(
-        m_model.targetData(), { { -0.1f, 0.25f }, { 1.0f, 0.25f }, { 1.0f, 0.5f }, { -0.1f, 0.5f } });
+    expectCorners(m_model.targetData(), { { -0.1, 0.25 }, { 1.0, 0.25 }, { 1.0, 0.5 }, { -0.1, 0.5 } });
 }
 
 TEST_F(TargetGradingModelTest, AClickOrAZeroAreaDragIsNoRegion)
@@ -149,56 +145,54 @@ TEST_F(TargetGradingModelTest, MovingKeepsTheRegionInsideTheLetterboxedPicture)
 {
     // A 200 x 100 picture centred in a 300 x 100 parent: 50 points of padding left and right.
     TargetDataV1Ptr start = TargetDataV1::targetData();
-    start->setCorrectLocations({ location(QStringLiteral("KELO_Polygon"),
-        { { 0.25f, 0.2f }, { 0.5f, 0.2f }, { 0.5f, 0.35f }, { 0.25f, 0.35f } }) });
+    start->setCorrectLocations({ location(
+        QStringLiteral("KELO_Polygon"), { { 0.25, 0.2 }, { 0.5, 0.2 }, { 0.5, 0.35 }, { 0.25, 0.35 } }) });
     const QRectF startRect(100, 20, 50, 30);
     const QSizeF parent(300, 100);
 
     // Within bounds the region follows the mouse: 20 right, 10 up.
     m_model.moveCorrectLocations(kPicture, parent, start, startRect, { 0, 0 }, { 20, 10 }, kXN, kYN);
-    expectCorners(
-        m_model.targetData(), { { 0.35f, 0.15f }, { 0.6f, 0.15f }, { 0.6f, 0.3f }, { 0.35f, 0.3f } });
+    expectCorners(m_model.targetData(), { { 0.35, 0.15 }, { 0.6, 0.15 }, { 0.6, 0.3 }, { 0.35, 0.3 } });
 
     // Far right and far up: the right edge stops at the padding plus the picture's width (dx = 100)
     // and the top on the picture's top edge, 10 points of offset included (dy = -30).
     m_model.moveCorrectLocations(kPicture, parent, start, startRect, { 0, 0 }, { 400, 300 }, kXN, kYN);
-    expectCorners(
-        m_model.targetData(), { { 0.75f, 0.05f }, { 1.0f, 0.05f }, { 1.0f, 0.2f }, { 0.75f, 0.2f } });
+    expectCorners(m_model.targetData(), { { 0.75, 0.05 }, { 1.0, 0.05 }, { 1.0, 0.2 }, { 0.75, 0.2 } });
 
     // Far left: the left edge stops at the padding (dx = -50).
     m_model.moveCorrectLocations(kPicture, parent, start, startRect, { 0, 0 }, { -400, 0 }, kXN, kYN);
-    EXPECT_NEAR(corners(m_model.targetData())[0].first, 0.0f, 1e-6);
+    EXPECT_NEAR(corners(m_model.targetData())[0].first, 0.0, 1e-6);
     // The original region is not touched.
-    EXPECT_FLOAT_EQ(corners(start)[0].first, 0.25f);
+    EXPECT_DOUBLE_EQ(corners(start)[0].first, 0.25);
 }
 
 TEST_F(TargetGradingModelTest, ResizingMovesTheHandlesCornerAndSwapsWhenItCrosses)
 {
     TargetDataV1Ptr start = TargetDataV1::targetData();
-    start->setCorrectLocations({ location(QStringLiteral("KELO_Polygon"),
-        { { 0.25f, 0.1f }, { 0.5f, 0.1f }, { 0.5f, 0.3f }, { 0.25f, 0.3f } }) });
+    start->setCorrectLocations({ location(
+        QStringLiteral("KELO_Polygon"), { { 0.25, 0.1 }, { 0.5, 0.1 }, { 0.5, 0.3 }, { 0.25, 0.3 } }) });
     const QSizeF region(50, 40);
     const QPointF inside(5, 5);
 
     // The window's handle 4 is flipped and stands for point 0, the top-left corner: 20 right.
     m_model.resizeCorrectLocations(
         kPicture, start, 4, region, true, { 50, 90 }, { 70, 90 }, inside, kXN, kYN);
-    expectCorners(m_model.targetData(), { { 0.35f, 0.1f }, { 0.5f, 0.1f }, { 0.5f, 0.3f }, { 0.35f, 0.3f } });
+    expectCorners(m_model.targetData(), { { 0.35, 0.1 }, { 0.5, 0.1 }, { 0.5, 0.3 }, { 0.35, 0.3 } });
 
     // 80 right, past the right edge (50 wide): the left and right points swap.
     m_model.resizeCorrectLocations(
         kPicture, start, 4, region, true, { 50, 90 }, { 130, 90 }, inside, kXN, kYN);
-    expectCorners(m_model.targetData(), { { 0.5f, 0.1f }, { 0.65f, 0.1f }, { 0.65f, 0.3f }, { 0.5f, 0.3f } });
+    expectCorners(m_model.targetData(), { { 0.5, 0.1 }, { 0.65, 0.1 }, { 0.65, 0.3 }, { 0.5, 0.3 } });
 
     // 80 right and 60 down, past the bottom (40 high) too: point 0 is still the top-left.
     m_model.resizeCorrectLocations(
         kPicture, start, 4, region, true, { 50, 90 }, { 130, 30 }, inside, kXN, kYN);
-    expectCorners(m_model.targetData(), { { 0.5f, 0.3f }, { 0.65f, 0.3f }, { 0.65f, 0.4f }, { 0.5f, 0.4f } });
+    expectCorners(m_model.targetData(), { { 0.5, 0.3 }, { 0.65, 0.3 }, { 0.65, 0.4 }, { 0.5, 0.4 } });
 
     // Beyond the picture's left edge the handle's centre stops on it.
     m_model.resizeCorrectLocations(
         kPicture, start, 4, region, true, { 50, 90 }, { -30, 90 }, inside, kXN, kYN);
-    EXPECT_NEAR(corners(m_model.targetData())[0].first, 0.0f, 1e-6);
+    EXPECT_NEAR(corners(m_model.targetData())[0].first, 0.0, 1e-6);
 }
 
 TEST_F(TargetGradingModelTest, RequestCountNeverGoesBelowZeroAndDrivesTheBusyState)

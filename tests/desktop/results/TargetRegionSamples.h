@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-using Corners = std::vector<std::pair<float, float>>;
+using Corners = std::vector<std::pair<double, double>>;
 
 inline TargetGradeLocationV1Ptr location(const QString &className, const Corners &corners)
 {
