@@ -76,6 +76,16 @@ UpdateFailure UpdateFailure::fromArguments(const QStringList &arguments)
 {
     UpdateFailure failure;
     const QString prefix = QString::fromLatin1(kUpdateFailureArgumentPrefix);
+    const QString asidePrefix = QString::fromLatin1(kUpdateAsideArgumentPrefix);
+    for (const QString &argument : arguments) {
+        // A plain name only: it goes into a command the user runs in the installed folder's parent.
+        if (argument.startsWith(asidePrefix) && failure.asideName.isEmpty()) {
+            const QString name = argument.mid(asidePrefix.size());
+            if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+                && name != QLatin1String(".."))
+                failure.asideName = name;
+        }
+    }
     for (const QString &argument : arguments) {
         if (!argument.startsWith(prefix))
             continue;
@@ -159,13 +169,17 @@ Alert UpdateFailure::alert(const QString &runningFolder) const
         informative = localized(kStartTimeoutInformative).arg(folder);
         break;
     case Reason::Restore: {
-        // As the README tells an administrator: the new version aside, the old one back, both leftovers gone.
-        const QString failedName = QLatin1Char('.') + base + QLatin1String(kFailedApplicationSuffix);
-        const QString command
-            = QStringLiteral("cd %1 && mv %2 %3 && mv %4 %2 && rm -rf %3 %5")
-                  .arg(shellQuoted(parent), shellQuoted(base), shellQuoted(failedName),
-                      shellQuoted(QFileInfo(runningFolder).fileName()),
-                      shellQuoted(QLatin1Char('.') + base + QLatin1String(kUpdateJournalSuffix)));
+        // As the README tells an administrator: the new version aside under the name the updater chose, the
+        // old one back, the new one gone. Nothing of the user's is moved onto or removed: the chain stops
+        // when that name is taken by then, and what it removes is only what it moved there itself.
+        const QString asideName = this->asideName.isEmpty()
+            ? QLatin1Char('.') + base + QLatin1String(kFailedApplicationSuffix)
+            : this->asideName;
+        const QString aside = shellQuoted(asideName);
+        const QString command = QStringLiteral(
+            "cd %1 && test ! -e %2 && test ! -L %2 && mv -T %3 %2 && mv -T %4 %3 && rm -rf %2")
+                                    .arg(shellQuoted(parent), aside, shellQuoted(base),
+                                        shellQuoted(QFileInfo(runningFolder).fileName()));
         informative = localized(kRestoreInformative).arg(folder, runningFolder, command);
         break;
     }

@@ -14,6 +14,8 @@
 #include <optional>
 
 inline constexpr char kUpdateFailureArgumentPrefix[] = "keloUpdateFailure:";
+// When the old version could not be put back, a third argument names what the new one was to go aside under.
+inline constexpr char kUpdateAsideArgumentPrefix[] = "keloUpdateAside:";
 inline constexpr char kUpdateFailedTitle[] = "The update could not be installed";
 
 // Found before anything is downloaded, or by the updater: why the installed folder is not replaced.
@@ -70,6 +72,8 @@ struct UpdateFailure {
     Reason reason = Reason::Unknown;
     // The installed application folder the update was for; empty when the argument gave none.
     QString installedFolder;
+    // The name beside it that the new version was to go aside under (Restore); empty when none was given.
+    QString asideName;
 
     // The failure told by arguments of a start after a failed update: the first "keloUpdateFailure:"
     // argument, or Unknown without one (an unknown reason name is Unknown too).

@@ -20,7 +20,8 @@
 # required update is never gone around. So is it when a step fails before the new application is in place:
 # the user is never left without a working KELO. Why the update failed goes with it as a second argument,
 # "keloUpdateFailure:REASON:INSTALLED_APPLICATION", which the old version tells the user before anything else
-# (update/UpdateFailure.h names the reasons); a version that does not know it only sees "updateFailed".
+# (update/UpdateFailure.h names the reasons); a version that does not know it only sees "updateFailed". When the
+# old version cannot be put back, "keloUpdateAside:NAME" follows: the name the new one was to go aside under.
 #
 # The two folders change places in one step where the system allows it (renameat2's exchange), so that the
 # installed path always holds a whole application. While the script runs, ".NAME.updating" beside the
@@ -68,11 +69,14 @@ log() { echo "CopyAndRun.sh: $*" >&2; }
 
 # The old version, started again after a failure with why ($1): not as the updated one, which skips the
 # update check. In a session of its own: it outlives this script and whatever terminal started the old one.
-# From the folder $2 when it is not back at the installed path.
+# From the folder $2 when it is not back at the installed path; then $3 is the name beside it that the new
+# version was to go aside under, which the old one names in the command that puts it back by hand.
 start_old() {
+  local aside=()
+  [[ -n ${3:-} ]] && aside=("keloUpdateAside:$3")
   cd / || true
   setsid "${2:-$installed}/$program" "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}" \
-    "keloUpdateFailure:$1:$installed" </dev/null &
+    "keloUpdateFailure:$1:$installed" ${aside[@]+"${aside[@]}"} </dev/null &
 }
 
 trimmed() {
@@ -361,14 +365,14 @@ write_journal restoring
 if ! mv -T -- "$installed" "$failed"; then
   finish
   log "could not put the old version back; the new one stays in $installed"
-  start_old restore "$previous"
+  start_old restore "$previous" "${failed##*/}"
   exit 1
 fi
 if ! mv -T -- "$previous" "$installed"; then
   mv -T -- "$failed" "$installed"
   finish
   log "could not put the old version back; the new one stays in $installed"
-  start_old restore "$previous"
+  start_old restore "$previous" "${failed##*/}"
   exit 1
 fi
 remove_application_folder "$failed"

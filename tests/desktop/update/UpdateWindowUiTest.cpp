@@ -1614,8 +1614,25 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
             u"The new version did not start, and the version you had could not be put back in "_s + installed
                 + u": this is that version, run from "_s + previous
                 + u". Ask whoever installed KELO to put it back:\ncd '"_s + apps
-                + u"' && mv 'KELO Dedezeraz' '.KELO Dedezeraz.failed' && mv '.KELO Dedezeraz.previous' 'KELO "
-                  u"Dedezeraz' && rm -rf '.KELO Dedezeraz.failed' '.KELO Dedezeraz.updating'"_s,
+                + u"' && test ! -e '.KELO Dedezeraz.failed' && test ! -L '.KELO Dedezeraz.failed' && mv -T "
+                  u"'KELO Dedezeraz' '.KELO Dedezeraz.failed' && mv -T '.KELO Dedezeraz.previous' 'KELO "
+                  u"Dedezeraz' && rm -rf '.KELO Dedezeraz.failed'"_s,
+            u"2.1.0"_s, previous },
+        // The updater works under another name then: the command names that one, and the user's folder stays.
+        { "the old version cannot be put back, a folder of the user's bearing the failed one's name",
+            [&] {
+                return newVersion(kEndingProgram)() && QDir().mkpath(apps + u"/.KELO Dedezeraz.failed"_s)
+                    && writeText(apps + u"/.KELO Dedezeraz.failed/notes.txt"_s, "the user's");
+            },
+            [&] {
+                return withShims({ { u"mv"_s,
+                    "case \"$*\" in *'.KELO Dedezeraz.failed.'*) exit 1 ;; esac\nexec /bin/mv \"$@\"\n" } });
+            },
+            u"restore"_s,
+            u"The new version did not start, and the version you had could not be put back in "_s + installed
+                + u": this is that version, run from "_s + previous
+                + u". Ask whoever installed KELO to put it back:\ncd '"_s + apps
+                + u"' && test ! -e '.KELO Dedezeraz.failed."_s,
             u"2.1.0"_s, previous },
     };
     for (const Case &c : cases) {
@@ -1626,7 +1643,9 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
         QByteArray output;
         EXPECT_EQ(run(&output, c.environment()), 1) << output.toStdString();
         const QStringList arguments = launchedArguments(u"old"_s);
-        EXPECT_EQ(arguments, failedStart(c.reason)) << output.toStdString();
+        EXPECT_EQ(arguments.mid(0, 2), failedStart(c.reason)) << output.toStdString();
+        // Only when the old version could not be put back: the name the new one was to go aside under.
+        EXPECT_EQ(arguments.size(), c.reason == u"restore"_s ? 3 : 2) << output.toStdString();
         EXPECT_FALSE(QFile::exists(launched(u"2.1.0"_s)));
         EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion);
         EXPECT_FALSE(QFile::exists(unpacked));
@@ -1636,6 +1655,30 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
             = UpdateFailure::fromArguments(arguments).alert(c.runsFrom.isEmpty() ? installed : c.runsFrom);
         EXPECT_EQ(told.messageText, u"The update could not be installed"_s);
         EXPECT_TRUE(told.informativeText.startsWith(c.told)) << told.informativeText.toStdString();
+        if (c.reason != u"restore"_s)
+            continue;
+        // The command told does what it says, and only that: the old version back, the new one gone, the
+        // journal gone already, a folder of the user's as it was.
+        const QStringList userFolderBefore = QDir(apps + u"/.KELO Dedezeraz.failed"_s).entryList(QDir::Files);
+        const QString command = told.informativeText.section(u'\n', -1);
+        SpawnedProcess hand;
+        hand.mergeErrorIntoOutput();
+        ASSERT_TRUE(hand.start(u"/bin/sh"_s, { u"-c"_s, command }));
+        const QByteArray handOutput = hand.readAll(QDeadlineTimer(30000));
+        ASSERT_TRUE(hand.waitForExit(5000));
+        EXPECT_EQ(hand.exitCode(), 0) << command.toStdString() << handOutput.toStdString();
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_FALSE(QFile::exists(previous));
+        EXPECT_EQ(QDir(apps + u"/.KELO Dedezeraz.failed"_s).entryList(QDir::Files), userFolderBefore);
+        if (!userFolderBefore.isEmpty()) {
+            EXPECT_EQ(readText(apps + u"/.KELO Dedezeraz.failed/notes.txt"_s), u"the user's"_s);
+        }
+        QStringList left = besideInstalled();
+        left.removeAll(u"KELO Dedezeraz"_s);
+        left.removeAll(u".KELO Dedezeraz.failed"_s);
+        left.removeIf([](const QString &name) { return name.startsWith(u"launched-"_s); });
+        EXPECT_EQ(left, QStringList()) << command.toStdString();
     }
 }
 
