@@ -25,7 +25,7 @@
 #
 # The two folders change places in one step where the system allows it (renameat2's exchange), so that the
 # installed path always holds a whole application. While the script runs, ".NAME.updating" beside the
-# installed folder is its journal: its process id, the phase (copying, trial while the new version has not
+# installed folder is its journal: a heading of its own, its process id, the phase (copying, trial while the new version has not
 # shown that it starts, restoring, proven), the names it uses beside the installed folder and the started
 # file. A start that finds it with the script gone mends what was left: a version still on trial gives way
 # to the previous one, which comes back (update/UpdateInstaller's mendInterruptedUpdate).
@@ -238,21 +238,44 @@ failed=
 # The copy's device and inode: a rename keeps them, so a start that finds the script gone tells the new
 # version from the old whatever names an exchange left them under.
 new_identity=
-# Whether $1 is a journal of the updater's: a real file of "key value" lines under a process id (left by an
-# updater that stopped, which a start did not mend). Anything else there is the user's.
+# The journal's first line: no file of the user's starts so (the "1" is the format).
+journal_heading="kelo-update-journal 1"
+# Whether $1 is a journal of the updater's: a real file under the heading, of "key value" lines (left by an
+# updater that stopped, which a start did not mend). An older updater's journal (its process id first, no
+# heading) counts only when it holds the lines that one always wrote: a file that merely starts with a
+# number is the user's. Anything else there is the user's.
 is_journal() {
-  local line first=1
+  local line first=1 heading=0 keys=" "
   [[ -f $1 && ! -L $1 ]] || return 1
   (($(stat -c %s -- "$1" 2>/dev/null || echo 65537) <= 65536)) || return 1
   while IFS= read -r line || [[ -n $line ]]; do
     if ((first)); then
-      [[ $line =~ ^[0-9]+$ ]] || return 1
+      if [[ $line == "$journal_heading" ]]; then
+        heading=1
+      else
+        [[ $line =~ ^[0-9]+$ ]] || return 1
+      fi
       first=0
-    elif [[ -n $line && ! $line =~ ^(phase|staged|previous|failed|new|started)\  ]]; then
-      return 1
+    elif [[ -n $line ]]; then
+      [[ $line =~ ^(pid|phase|staged|previous|failed|new|started)\  ]] || return 1
+      keys+="${line%% *} "
     fi
   done <"$1"
-  ((!first))
+  ((!first)) || return 1
+  ((heading)) || [[ $keys == *" phase "* && $keys == *" staged "* && $keys == *" started "* ]]
+}
+# The process id the journal $1 names: its "pid" line, or an older journal's first line.
+journal_pid() {
+  local line first=1
+  while IFS= read -r line; do
+    if ((first)) && [[ $line =~ ^[0-9]+$ ]]; then
+      printf '%s' "$line"
+      return 0
+    fi
+    first=0
+    [[ $line =~ ^pid\ ([0-9]+)$ ]] && printf '%s' "${BASH_REMATCH[1]}" && return 0
+  done <"$1"
+  return 1
 }
 # Written whole under a name no file had (mktemp) and renamed into place: a power loss leaves the old journal
 # or the new one, and no file of the user's is written over.
@@ -260,7 +283,8 @@ write_journal() {
   local written
   written=$(mktemp -- "$journal.XXXXXX" 2>/dev/null) || return 1
   {
-    echo $$
+    echo "$journal_heading"
+    echo "pid $$"
     echo "phase $1"
     echo "staged ${staged##*/}"
     [[ -n $previous ]] && echo "previous ${previous##*/}"
@@ -272,9 +296,7 @@ write_journal() {
 }
 # Removes the journal, when it is still this script's.
 finish() {
-  local first=
-  [[ -f $journal && ! -L $journal ]] && IFS= read -r first <"$journal"
-  [[ $first == "$$" ]] && rm -f -- "$journal"
+  [[ -f $journal && ! -L $journal ]] && [[ $(journal_pid "$journal") == "$$" ]] && rm -f -- "$journal"
 }
 
 if [[ -e $journal || -L $journal ]] && ! is_journal "$journal"; then

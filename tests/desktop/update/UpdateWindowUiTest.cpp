@@ -1475,7 +1475,8 @@ TEST_F(UpdaterScriptTest, AUsersFileThatArrivesAfterTheCheckIsNotRemoved)
     }
 
     // So does a start that mends an interrupted update: a leftover holding a file of the user's stays.
-    ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, "999999999\nphase proven\n"));
+    ASSERT_TRUE(writeText(
+        apps + u"/.KELO Dedezeraz.updating"_s, "kelo-update-journal 1\npid 999999999\nphase proven\n"));
     EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
     EXPECT_EQ(readText(cases.last().keptFolder + u"/notes.txt"_s), u"the user's\n"_s);
 }
@@ -1505,7 +1506,8 @@ TEST_F(UpdaterScriptTest, AJournalNamingTheInstalledFolderDoesNotRemoveIt)
     const QString journal = dir.filePath(u"Apps/.KELO Dedezeraz.updating"_s);
     for (const QByteArray key : { "staged", "previous", "failed" }) {
         SCOPED_TRACE(key.toStdString());
-        ASSERT_TRUE(writeText(journal, "999999999\nphase proven\n" + key + " KELO Dedezeraz\n"));
+        ASSERT_TRUE(writeText(
+            journal, "kelo-update-journal 1\npid 999999999\nphase proven\n" + key + " KELO Dedezeraz\n"));
         const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
         EXPECT_EQ(mended.removed, QStringList());
         EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
@@ -1525,12 +1527,13 @@ TEST_F(UpdaterScriptTest, AStartMendsWhatAnInterruptedUpdateLeft)
     ASSERT_TRUE(QDir().mkpath(staged));
     ASSERT_TRUE(writeText(staged + u"/notes.txt"_s, "the user's"));
 
-    ASSERT_TRUE(writeText(journal, QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    ASSERT_TRUE(writeText(journal,
+        "kelo-update-journal 1\npid " + QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
     EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
     EXPECT_TRUE(QFile::exists(previous));
     EXPECT_TRUE(QFile::exists(journal));
 
-    ASSERT_TRUE(writeText(journal, "999999999\n"));
+    ASSERT_TRUE(writeText(journal, "kelo-update-journal 1\npid 999999999\n"));
     EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList { previous });
     EXPECT_FALSE(QFile::exists(previous));
     EXPECT_FALSE(QFile::exists(journal));
@@ -1754,7 +1757,8 @@ TEST_F(UpdaterScriptTest, FoldersWithoutTheMarkerAreKeptHoweverLittleTheyHold)
     EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
     kept();
 
-    ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, "999999999\nphase proven\n"));
+    ASSERT_TRUE(writeText(
+        apps + u"/.KELO Dedezeraz.updating"_s, "kelo-update-journal 1\npid 999999999\nphase proven\n"));
     EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
     kept();
 }
@@ -1765,17 +1769,30 @@ TEST_F(UpdaterScriptTest, FoldersWithoutTheMarkerAreKeptHoweverLittleTheyHold)
 TEST_F(UpdaterScriptTest, AUsersFileAtTheJournalsNameIsKept)
 {
     const QString journal = dir.filePath(u"Apps/.KELO Dedezeraz.updating"_s);
-    ASSERT_TRUE(writeText(journal, "phase one of my thesis\n"));
     UpdateInstallation installation;
     installation.installedApplicationFolder = installed;
     installation.packageDatabase = dir.filePath(u"dpkg"_s);
-    const InstallRefusal refusal = UpdateInstaller::refusalOfInstallation(installation);
-    EXPECT_EQ(refusal.kind, InstallRefusal::Kind::JournalTaken);
-    EXPECT_EQ(refusal.detail, journal);
-    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
-    EXPECT_EQ(readText(journal), u"phase one of my thesis\n"_s);
+    // Files that start with a number too, as an older updater's journal did (its process id first).
+    for (const QByteArray &users : { QByteArray("phase one of my thesis\n"), QByteArray("2026\n"),
+             QByteArray("42\nphase two\n"), QByteArray("7\nstaged for Monday\nphase three\n") }) {
+        SCOPED_TRACE(users.toStdString());
+        ASSERT_TRUE(reset());
+        ASSERT_TRUE(writeText(journal, users));
+        const InstallRefusal refusal = UpdateInstaller::refusalOfInstallation(installation);
+        EXPECT_EQ(refusal.kind, InstallRefusal::Kind::JournalTaken);
+        EXPECT_EQ(refusal.detail, journal);
+        EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
+        ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+        QByteArray output;
+        EXPECT_EQ(run(&output), 1) << output.toStdString();
+        EXPECT_EQ(launchedArguments(u"old"_s), failedStart(u"journal"_s)) << output.toStdString();
+        EXPECT_EQ(readText(journal).toUtf8(), users);
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    }
+    ASSERT_TRUE(reset());
 
-    ASSERT_TRUE(writeText(journal, "999999999\nphase proven\nstaged Temp-KELO-Dedezeraz.app\n"));
+    ASSERT_TRUE(writeText(
+        journal, "kelo-update-journal 1\npid 999999999\nphase proven\nstaged Temp-KELO-Dedezeraz.app\n"));
     EXPECT_EQ(UpdateInstaller::refusalOfInstallation(installation).kind, InstallRefusal::Kind::None);
     ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
     QByteArray output;
