@@ -20,12 +20,13 @@ QString localized(const char *text)
 
 using Reason = UpdateFailure::Reason;
 
-constexpr std::array<std::pair<Reason, const char *>, 11> kReasonNames { {
+constexpr std::array<std::pair<Reason, const char *>, 12> kReasonNames { {
     { Reason::Unpacked, "unpacked" },
     { Reason::NotApplicationFolder, "notApplicationFolder" },
     { Reason::ForeignEntries, "foreignEntries" },
     { Reason::Journal, "journal" },
     { Reason::Names, "names" },
+    { Reason::JournalWrite, "journalWrite" },
     { Reason::Copy, "copy" },
     { Reason::Swap, "swap" },
     { Reason::StartEnded, "startEnded" },
@@ -43,6 +44,9 @@ constexpr char kUnpackedInformative[]
 constexpr char kNamesInformative[]
     = "The names the updater works under beside %1 (%2) are taken by folders that are not KELO's, so nothing "
       "was replaced. Move or rename those folders and try again.";
+constexpr char kJournalWriteInformative[]
+    = "The updater could not write its notes beside %1 (the disk may be full, or you may not write there), "
+      "so nothing was replaced. Make sure there is room in %2 and you can write there, and try again.";
 constexpr char kCopyInformative[]
     = "The new version could not be copied into %1 (the disk may be full, or you may not write there), so "
       "nothing was replaced. Make sure you can write to %1 and try again, or install the update by hand from "
@@ -155,6 +159,9 @@ Alert UpdateFailure::alert(const QString &runningFolder) const
                                   QLatin1Char('.') + base + QLatin1String(kReplacedApplicationSuffix),
                                   QLatin1Char('.') + base + QLatin1String(kFailedApplicationSuffix) }
                                   .join(QStringLiteral(", ")));
+        break;
+    case Reason::JournalWrite:
+        informative = localized(kJournalWriteInformative).arg(folder, parent);
         break;
     case Reason::Copy:
         informative = localized(kCopyInformative).arg(parent);

@@ -57,6 +57,9 @@ struct UpdateFailure {
         // the updater could work under ("names").
         Journal,
         Names,
+        // The journal could not be written before the copy or the swap (a full disk): without it a start
+        // after a crash could not tell the versions apart, so nothing was replaced ("journalWrite").
+        JournalWrite,
         // The new version could not be copied beside the installed one, or put in its place ("copy", "swap").
         Copy,
         Swap,

@@ -314,7 +314,14 @@ if ! staged=$(free_path "$staged") || ! previous=$(free_path "$parent/.$base.pre
   start_old names
   exit 1
 fi
-write_journal copying
+# Without a journal that tells the phase, a start after a crash would take the versions for others (a journal
+# still saying "copying" after the swap has the old version removed): nothing is replaced without it.
+if ! write_journal copying; then
+  finish
+  log "could not write the journal $journal; nothing was replaced"
+  start_old journalWrite
+  exit 1
+fi
 if ! cp -a -T -- "$new_application" "$staged"; then
   rm -rf -- "$staged"
   finish
@@ -324,7 +331,13 @@ if ! cp -a -T -- "$new_application" "$staged"; then
 fi
 new_identity=$(stat -c '%d:%i' -- "$staged" 2>/dev/null) || new_identity=
 # From here on a start that finds the script gone puts the previous version back, unless the new one started.
-write_journal trial
+if ! write_journal trial; then
+  rm -rf -- "$staged"
+  finish
+  log "could not write the journal $journal; nothing was replaced"
+  start_old journalWrite
+  exit 1
+fi
 if ! swap_in "$staged" "$previous"; then
   rm -rf -- "$staged"
   finish

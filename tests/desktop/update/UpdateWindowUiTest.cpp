@@ -1589,6 +1589,21 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
             journal
                 + u" is not KELO's, and the updater keeps its notes under that name while it works, so "
                   u"nothing was replaced. Move or rename that file and try again."_s },
+        // A full disk: the journal cannot be written before the copy, or before the swap.
+        { "the journal cannot be written before the copy", newVersion(kRecordingProgram.arg(u"2.1.0"_s)),
+            [&] {
+                return withShims({ { u"mktemp"_s,
+                    "case \"$*\" in *.updating.*) exit 1 ;; esac\nexec /usr/bin/mktemp \"$@\"\n" } });
+            },
+            u"journalWrite"_s, u"The updater could not write its notes beside "_s + installed },
+        { "the journal cannot be written before the swap", newVersion(kRecordingProgram.arg(u"2.1.0"_s)),
+            [&] {
+                const QByteArray count = QFile::encodeName(dir.filePath(u"journal-writes"_s));
+                return withShims({ { u"mktemp"_s,
+                    "case \"$*\" in *.updating.*) echo x >>'" + count + "'; [ \"$(wc -l <'" + count
+                        + "')\" -ge 2 ] && exit 1 ;; esac\nexec /usr/bin/mktemp \"$@\"\n" } });
+            },
+            u"journalWrite"_s, u"The updater could not write its notes beside "_s + installed },
         { "the copy fails", newVersion(kRecordingProgram.arg(u"2.1.0"_s)),
             [&] {
                 return withShims({ { u"cp"_s,
