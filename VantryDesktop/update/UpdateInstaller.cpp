@@ -532,6 +532,7 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
     // installed path was left empty between two renames. The new version is known by its folder's identity
     // (device and inode, which a rename keeps), not by a name: an exchange of two folders changes no name.
     const QByteArray phase = entries.value("phase").trimmed();
+    mended.interrupted = phase != "proven";
     const QString startedFile = QFile::decodeName(entries.value("started"));
     const QByteArray newIdentity = entries.value("new").trimmed();
     const bool onTrial = (phase == "trial" || phase == "restoring")

@@ -156,6 +156,9 @@ public:
         QStringList removed;
         // The previous version is back at the installed path in place of the unproven one.
         bool restoredPrevious = false;
+        // An updater's journal was found with the updater gone before its new version had started: the
+        // update was cut short, whichever version stays (the user is told so).
+        bool interrupted = false;
     };
     static MendedUpdate mendInterruptedUpdate(const QString &installedApplicationFolder);
 

@@ -1335,6 +1335,7 @@ TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirF
         QString installedVersion;
     };
     const QList<Case> cases {
+        { "copying", u"copying"_s, installed, staged, u"old"_s },
         { "copied, not yet swapped", u"trial"_s, installed, staged, u"old"_s },
         { "swapped, the old one not yet renamed", u"trial"_s, staged, installed, u"old"_s },
         { "on trial", u"trial"_s, previous, installed, u"old"_s },
@@ -1357,6 +1358,8 @@ TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirF
         ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, journal));
         const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
         EXPECT_EQ(mended.restoredPrevious, c.installedVersion == u"old"_s && c.oldAt != installed);
+        // Told whenever the update was cut short, whether the old version had to come back or never left.
+        EXPECT_EQ(mended.interrupted, c.phase != u"proven"_s);
         EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion);
         EXPECT_EQ(besideInstalled(), QStringList { u"KELO Dedezeraz"_s });
     }
