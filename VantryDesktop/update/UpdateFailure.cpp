@@ -20,13 +20,14 @@ QString localized(const char *text)
 
 using Reason = UpdateFailure::Reason;
 
-constexpr std::array<std::pair<Reason, const char *>, 12> kReasonNames { {
+constexpr std::array<std::pair<Reason, const char *>, 13> kReasonNames { {
     { Reason::Unpacked, "unpacked" },
     { Reason::NotApplicationFolder, "notApplicationFolder" },
     { Reason::ForeignEntries, "foreignEntries" },
     { Reason::Journal, "journal" },
     { Reason::Names, "names" },
     { Reason::JournalWrite, "journalWrite" },
+    { Reason::FolderName, "folderName" },
     { Reason::Copy, "copy" },
     { Reason::Swap, "swap" },
     { Reason::StartEnded, "startEnded" },
@@ -47,6 +48,10 @@ constexpr char kNamesInformative[]
 constexpr char kJournalWriteInformative[]
     = "The updater could not write its notes beside %1 (the disk may be full, or you may not write there), "
       "so nothing was replaced. Make sure there is room in %2 and you can write there, and try again.";
+constexpr char kFolderNameInformative[]
+    = "The path of %1 holds a line break, which the updater cannot keep in its notes, so nothing was "
+      "replaced. Install KELO in a folder whose path has none, or install the update by hand from the "
+      "download page.";
 constexpr char kCopyInformative[]
     = "The new version could not be copied into %1 (the disk may be full, or you may not write there), so "
       "nothing was replaced. Make sure you can write to %1 and try again, or install the update by hand from "
@@ -162,6 +167,9 @@ Alert UpdateFailure::alert(const QString &runningFolder) const
         break;
     case Reason::JournalWrite:
         informative = localized(kJournalWriteInformative).arg(folder, parent);
+        break;
+    case Reason::FolderName:
+        informative = localized(kFolderNameInformative).arg(folder);
         break;
     case Reason::Copy:
         informative = localized(kCopyInformative).arg(parent);

@@ -60,6 +60,8 @@ struct UpdateFailure {
         // The journal could not be written before the copy or the swap (a full disk): without it a start
         // after a crash could not tell the versions apart, so nothing was replaced ("journalWrite").
         JournalWrite,
+        // The installed folder's path holds a line break, which the journal cannot hold ("folderName").
+        FolderName,
         // The new version could not be copied beside the installed one, or put in its place ("copy", "swap").
         Copy,
         Swap,

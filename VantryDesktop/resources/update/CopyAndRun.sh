@@ -75,8 +75,10 @@ start_old() {
   local aside=()
   [[ -n ${3:-} ]] && aside=("keloUpdateAside:$3")
   cd / || true
-  setsid "${2:-$installed}/$program" "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}" \
-    "keloUpdateFailure:$1:$installed" ${aside[@]+"${aside[@]}"} </dev/null &
+  # When it cannot start at all, the log is all that tells why.
+  { setsid "${2:-$installed}/$program" "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}" \
+    "keloUpdateFailure:$1:$installed" ${aside[@]+"${aside[@]}"} </dev/null \
+    || log "could not start ${2:-$installed}/$program (update failure $1)"; } &
 }
 
 trimmed() {
@@ -166,6 +168,13 @@ done
 if kill -0 "$process_id" 2>/dev/null; then
   # It still runs: a start now would only hand itself over to it.
   log "process $process_id did not end; nothing was replaced"
+  exit 1
+fi
+
+# The journal holds one name a line: a name with a line break would read as other lines there.
+if [[ $installed == *$'\n'* || $temporary_name == *$'\n'* ]]; then
+  log "the installed folder's path holds a line break; nothing was replaced"
+  start_old folderName
   exit 1
 fi
 

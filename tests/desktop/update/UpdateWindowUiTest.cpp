@@ -1703,6 +1703,25 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
     }
 }
 
+// The journal holds a name a line: a path with a line break is refused before anything is written beside it.
+TEST_F(UpdaterScriptTest, AFolderNameWithALineBreakIsRefused)
+{
+    ASSERT_TRUE(QDir(installed).removeRecursively());
+    installed = dir.filePath(u"Apps/KELO\nDedezeraz"_s);
+    ASSERT_TRUE(makeApplication(installed, kRecordingProgram.arg(u"old"_s), u"old"_s));
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    QByteArray output;
+    EXPECT_EQ(run(&output), 1) << output.toStdString();
+    // Read whole: the path in the arguments holds a line break itself.
+    const QStringList arguments = failedStart(u"folderName"_s);
+    ASSERT_TRUE(waitUntil([&] { return readText(launched(u"old"_s)) == arguments.join(u'\n') + u'\n'; }))
+        << readText(launched(u"old"_s)).toStdString() << output.toStdString();
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    EXPECT_EQ(besideInstalled(), (QStringList { u"KELO\nDedezeraz"_s, u"launched-old.txt"_s }));
+    EXPECT_TRUE(UpdateFailure::fromArguments(arguments).alert(installed).informativeText.startsWith(
+        u"The path of "_s + installed + u" holds a line break"_s));
+}
+
 // Folders of the user's under every name the copy could take (the standard one and the one with the script's
 // process id) leave the update no room: it is refused, the folders are kept, and the next start says which
 // names to free.
