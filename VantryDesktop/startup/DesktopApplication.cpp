@@ -49,7 +49,8 @@ bool DesktopApplication::launch(const QStringList &arguments)
         qCInfo(lcKeloFrame, "Handed the launch to the running instance");
         return false;
     }
-    if (startsPreviousVersionAfterInterruptedUpdate(arguments))
+    QStringList launchArguments = arguments;
+    if (startsPreviousVersionAfterInterruptedUpdate(launchArguments))
         return false;
     connect(m_singleInstance, &SingleInstance::launched, this, &DesktopApplication::receiveLaunch);
     // The first windows' fonts and pictures are read beside the steps before them.
@@ -61,15 +62,15 @@ bool DesktopApplication::launch(const QStringList &arguments)
     m_appDelegate->applicationWillFinishLaunching();
     // An address the program was started with arrives before launch finishes, as the platform's
     // handler (the .desktop entry's %u) passes it.
-    for (const QString &argument : arguments) {
+    for (const QString &argument : launchArguments) {
         if (argument.startsWith(QLatin1String("kelo:"), Qt::CaseInsensitive))
             m_appDelegate->handleKeloProtocolUrl(argument);
     }
-    m_appDelegate->applicationDidFinishLaunching(arguments);
+    m_appDelegate->applicationDidFinishLaunching(launchArguments);
     return true;
 }
 
-bool DesktopApplication::startsPreviousVersionAfterInterruptedUpdate(const QStringList &arguments)
+bool DesktopApplication::startsPreviousVersionAfterInterruptedUpdate(QStringList &arguments)
 {
     // The one instance mends an update that a crash or a power loss cut short (never one started while
     // another runs, which may be the version the updater is watching).
@@ -80,8 +81,17 @@ bool DesktopApplication::startsPreviousVersionAfterInterruptedUpdate(const QStri
     const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
     for (const QString &removed : mended.removed)
         qCInfo(lcKeloFrame, "Removed %s, left by an update that did not end", qUtf8Printable(removed));
-    if (!mended.restoredPrevious || !runsFromInstalled)
+    if (!mended.restoredPrevious || !runsFromInstalled) {
+        // This program stays: it tells that the update was cut short, as the previous version would after a
+        // relaunch (unless it was started as an update's already, which says so itself).
+        if (mended.interrupted && !KeloLaunchArguments::findLaunchArgument(arguments)) {
+            UpdateFailure failure;
+            failure.reason = UpdateFailure::Reason::Interrupted;
+            failure.installedFolder = installed;
+            arguments << QString::fromLatin1(kKeloLaunchArgsUpdateFailed) << failure.argument();
+        }
         return false;
+    }
     // This program is the new version that never showed that it starts: the previous one is back in its
     // folder and starts in its place, as after a failed update (it offers the update again).
     qCWarning(lcKeloFrame,

@@ -45,7 +45,7 @@ private:
     // After an update cut short while its new version was on trial (update/UpdateInstaller): when this
     // program is that version, the previous one is back and started in its place; true then, and this one
     // ends.
-    bool startsPreviousVersionAfterInterruptedUpdate(const QStringList &arguments);
+    bool startsPreviousVersionAfterInterruptedUpdate(QStringList &arguments);
     void receiveLaunch(const QStringList &arguments);
     void quitFromSignal(int signalNumber);
     void endLiveSessionThenTerminate();

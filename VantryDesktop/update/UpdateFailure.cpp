@@ -20,12 +20,14 @@ QString localized(const char *text)
 
 using Reason = UpdateFailure::Reason;
 
-constexpr std::array<std::pair<Reason, const char *>, 11> kReasonNames { {
+constexpr std::array<std::pair<Reason, const char *>, 13> kReasonNames { {
     { Reason::Unpacked, "unpacked" },
     { Reason::NotApplicationFolder, "notApplicationFolder" },
     { Reason::ForeignEntries, "foreignEntries" },
     { Reason::Journal, "journal" },
     { Reason::Names, "names" },
+    { Reason::JournalWrite, "journalWrite" },
+    { Reason::FolderName, "folderName" },
     { Reason::Copy, "copy" },
     { Reason::Swap, "swap" },
     { Reason::StartEnded, "startEnded" },
@@ -43,6 +45,13 @@ constexpr char kUnpackedInformative[]
 constexpr char kNamesInformative[]
     = "The names the updater works under beside %1 (%2) are taken by folders that are not KELO's, so nothing "
       "was replaced. Move or rename those folders and try again.";
+constexpr char kJournalWriteInformative[]
+    = "The updater could not write its notes beside %1 (the disk may be full, or you may not write there), "
+      "so nothing was replaced. Make sure there is room in %2 and you can write there, and try again.";
+constexpr char kFolderNameInformative[]
+    = "The path of %1 holds a line break, which the updater cannot keep in its notes, so nothing was "
+      "replaced. Install KELO in a folder whose path has none, or install the update by hand from the "
+      "download page.";
 constexpr char kCopyInformative[]
     = "The new version could not be copied into %1 (the disk may be full, or you may not write there), so "
       "nothing was replaced. Make sure you can write to %1 and try again, or install the update by hand from "
@@ -76,6 +85,16 @@ UpdateFailure UpdateFailure::fromArguments(const QStringList &arguments)
 {
     UpdateFailure failure;
     const QString prefix = QString::fromLatin1(kUpdateFailureArgumentPrefix);
+    const QString asidePrefix = QString::fromLatin1(kUpdateAsideArgumentPrefix);
+    for (const QString &argument : arguments) {
+        // A plain name only: it goes into a command the user runs in the installed folder's parent.
+        if (argument.startsWith(asidePrefix) && failure.asideName.isEmpty()) {
+            const QString name = argument.mid(asidePrefix.size());
+            if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+                && name != QLatin1String(".."))
+                failure.asideName = name;
+        }
+    }
     for (const QString &argument : arguments) {
         if (!argument.startsWith(prefix))
             continue;
@@ -146,6 +165,12 @@ Alert UpdateFailure::alert(const QString &runningFolder) const
                                   QLatin1Char('.') + base + QLatin1String(kFailedApplicationSuffix) }
                                   .join(QStringLiteral(", ")));
         break;
+    case Reason::JournalWrite:
+        informative = localized(kJournalWriteInformative).arg(folder, parent);
+        break;
+    case Reason::FolderName:
+        informative = localized(kFolderNameInformative).arg(folder);
+        break;
     case Reason::Copy:
         informative = localized(kCopyInformative).arg(parent);
         break;
@@ -159,13 +184,17 @@ Alert UpdateFailure::alert(const QString &runningFolder) const
         informative = localized(kStartTimeoutInformative).arg(folder);
         break;
     case Reason::Restore: {
-        // As the README tells an administrator: the new version aside, the old one back, both leftovers gone.
-        const QString failedName = QLatin1Char('.') + base + QLatin1String(kFailedApplicationSuffix);
-        const QString command
-            = QStringLiteral("cd %1 && mv %2 %3 && mv %4 %2 && rm -rf %3 %5")
-                  .arg(shellQuoted(parent), shellQuoted(base), shellQuoted(failedName),
-                      shellQuoted(QFileInfo(runningFolder).fileName()),
-                      shellQuoted(QLatin1Char('.') + base + QLatin1String(kUpdateJournalSuffix)));
+        // As the README tells an administrator: the new version aside under the name the updater chose, the
+        // old one back, the new one gone. Nothing of the user's is moved onto or removed: the chain stops
+        // when that name is taken by then, and what it removes is only what it moved there itself.
+        const QString asideName = this->asideName.isEmpty()
+            ? QLatin1Char('.') + base + QLatin1String(kFailedApplicationSuffix)
+            : this->asideName;
+        const QString aside = shellQuoted(asideName);
+        const QString command = QStringLiteral(
+            "cd %1 && test ! -e %2 && test ! -L %2 && mv -T %3 %2 && mv -T %4 %3 && rm -rf %2")
+                                    .arg(shellQuoted(parent), aside, shellQuoted(base),
+                                        shellQuoted(QFileInfo(runningFolder).fileName()));
         informative = localized(kRestoreInformative).arg(folder, runningFolder, command);
         break;
     }

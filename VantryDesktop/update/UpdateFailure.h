@@ -14,6 +14,8 @@
 #include <optional>
 
 inline constexpr char kUpdateFailureArgumentPrefix[] = "keloUpdateFailure:";
+// When the old version could not be put back, a third argument names what the new one was to go aside under.
+inline constexpr char kUpdateAsideArgumentPrefix[] = "keloUpdateAside:";
 inline constexpr char kUpdateFailedTitle[] = "The update could not be installed";
 
 // Found before anything is downloaded, or by the updater: why the installed folder is not replaced.
@@ -55,6 +57,11 @@ struct UpdateFailure {
         // the updater could work under ("names").
         Journal,
         Names,
+        // The journal could not be written before the copy or the swap (a full disk): without it a start
+        // after a crash could not tell the versions apart, so nothing was replaced ("journalWrite").
+        JournalWrite,
+        // The installed folder's path holds a line break, which the journal cannot hold ("folderName").
+        FolderName,
         // The new version could not be copied beside the installed one, or put in its place ("copy", "swap").
         Copy,
         Swap,
@@ -70,6 +77,8 @@ struct UpdateFailure {
     Reason reason = Reason::Unknown;
     // The installed application folder the update was for; empty when the argument gave none.
     QString installedFolder;
+    // The name beside it that the new version was to go aside under (Restore); empty when none was given.
+    QString asideName;
 
     // The failure told by arguments of a start after a failed update: the first "keloUpdateFailure:"
     // argument, or Unknown without one (an unknown reason name is Unknown too).

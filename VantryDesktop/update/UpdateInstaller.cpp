@@ -203,19 +203,26 @@ bool UpdateInstaller::isUpdaterJournal(const QString &path)
         return false;
     const QList<QByteArray> lines = file.readAll().split('\n');
     const QByteArray first = lines.value(0);
-    if (first.isEmpty()
-        || !std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const bool headed = first == kUpdateJournalHeading;
+    // An older updater's journal has no heading but its process id: a file of the user's may start with a
+    // number too, so it counts only with the lines that updater always wrote.
+    if (!headed && (first.isEmpty() || !std::all_of(first.begin(), first.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        })))
         return false;
+    QSet<QByteArray> keys;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
         if (line.isEmpty())
             continue;
         const QByteArray key = line.left(line.indexOf(' '));
         if (!line.contains(' ')
-            || !QList<QByteArray> { "phase", "staged", "previous", "failed", "new", "started" }.contains(key))
+            || !QList<QByteArray> { "pid", "phase", "staged", "previous", "failed", "new", "started" }
+                    .contains(key))
             return false;
+        keys.insert(key);
     }
-    return true;
+    return headed || (keys.contains("phase") && keys.contains("staged") && keys.contains("started"));
 }
 
 InstallRefusal UpdateInstaller::refusalOfInstallation(const UpdateInstallation &installation)
@@ -498,11 +505,6 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
         return mended;
     const QList<QByteArray> lines = journalFile.read(64 * 1024).split('\n');
     journalFile.close();
-    bool isNumber = false;
-    const qint64 updater = lines.value(0).trimmed().toLongLong(&isNumber);
-    // The updater still runs: it is waiting for this very program to start.
-    if (isNumber && updater > 0 && (::kill(pid_t(updater), 0) == 0 || errno == EPERM))
-        return mended;
     QMap<QByteArray, QByteArray> entries;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i);
@@ -510,6 +512,14 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
         if (space > 0)
             entries.insert(line.left(space), line.mid(space + 1));
     }
+    // Its "pid" line, or an older journal's first line.
+    bool isNumber = false;
+    const qint64 updater = (lines.value(0) == kUpdateJournalHeading ? entries.value("pid") : lines.value(0))
+                               .trimmed()
+                               .toLongLong(&isNumber);
+    // The updater still runs: it is waiting for this very program to start.
+    if (isNumber && updater > 0 && (::kill(pid_t(updater), 0) == 0 || errno == EPERM))
+        return mended;
     const QString previous = parent.filePath(journalName(
         entries, "previous", QLatin1Char('.') + name + QLatin1String(kReplacedApplicationSuffix), name));
     const QString staged = parent.filePath(
@@ -522,6 +532,7 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
     // installed path was left empty between two renames. The new version is known by its folder's identity
     // (device and inode, which a rename keeps), not by a name: an exchange of two folders changes no name.
     const QByteArray phase = entries.value("phase").trimmed();
+    mended.interrupted = phase != "proven";
     const QString startedFile = QFile::decodeName(entries.value("started"));
     const QByteArray newIdentity = entries.value("new").trimmed();
     const bool onTrial = (phase == "trial" || phase == "restoring")

@@ -46,6 +46,9 @@ inline constexpr char kUpdateStartedFileVariable[] = "KELO_UPDATE_STARTED_FILE";
 // "<device>:<inode>", and "started", the file the new program writes), ".<folder name>.previous" the folder
 // it replaced and ".<folder name>.failed" a new version that did not start.
 inline constexpr char kUpdateJournalSuffix[] = ".updating";
+// The journal's first line (the script's journal_heading): no file of the user's starts so; "1" is the
+// format.
+inline constexpr char kUpdateJournalHeading[] = "kelo-update-journal 1";
 inline constexpr char kReplacedApplicationSuffix[] = ".previous";
 inline constexpr char kFailedApplicationSuffix[] = ".failed";
 
@@ -153,11 +156,15 @@ public:
         QStringList removed;
         // The previous version is back at the installed path in place of the unproven one.
         bool restoredPrevious = false;
+        // An updater's journal was found with the updater gone before its new version had started: the
+        // update was cut short, whichever version stays (the user is told so).
+        bool interrupted = false;
     };
     static MendedUpdate mendInterruptedUpdate(const QString &installedApplicationFolder);
 
-    // Whether the file at path is a journal of the updater's (a real file: a process id, then "key value"
-    // lines of its keys); anything else under that name is the user's, never read as a journal nor removed.
+    // Whether the file at path is a journal of the updater's (a real file: its heading, then "key value"
+    // lines of its keys; or an older updater's, a process id then at least the phase, staged and started
+    // lines); anything else under that name is the user's, never read as a journal nor removed.
     static bool isUpdaterJournal(const QString &path);
 
     // The entries of folder that its marker does not name (for an older marker: that are no known entry of

@@ -37,12 +37,17 @@ case "${1:-}" in
 esac
 unpacked=$(mktemp -d "$TEST_FOLDER/unpacked.XXXXXX")
 mkdir "$unpacked/KELO Dedezeraz"
-printf '#!/bin/sh\necho "the new version ends at once" >&2\nexit 1\n' >"$unpacked/KELO Dedezeraz/VantryDesktop"
+if [ "${TEST_NEW_VERSION:-}" = hangs ]; then
+  printf '#!/bin/sh\necho $$ >"$TEST_FOLDER/new.pid"\nexec sleep 600\n' >"$unpacked/KELO Dedezeraz/VantryDesktop"
+else
+  printf '#!/bin/sh\necho "the new version ends at once" >&2\nexit 1\n' >"$unpacked/KELO Dedezeraz/VantryDesktop"
+fi
 chmod 755 "$unpacked/KELO Dedezeraz/VantryDesktop"
 printf 'KELO Dedezeraz 9.9.9\nVantryDesktop\nkelo-application\n' >"$unpacked/KELO Dedezeraz/kelo-application"
 setsid /bin/bash "$TEST_ROOT/VantryDesktop/resources/update/CopyAndRun.sh" "$unpacked/KELO Dedezeraz" \
   "$KELO_UPDATE_INSTALL_DIR" keloLaunchArgs:updated $$ Temp-KELO-Dedezeraz.app "$unpacked" \
   </dev/null >>"$TEST_FOLDER/updater.log" 2>&1 &
+echo $! >"$TEST_FOLDER/updater.pid"
 exit 0
 """
 
@@ -89,7 +94,7 @@ def alive(pid):
 class Launcher:
     """scripts/local-service --offer-update with the stand-in as COMMAND, in a process group of its own."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, extra_env=None):
         self.folder = folder
         self.output_path = os.path.join(folder, "launcher.log")
         self.port = free_port()
@@ -99,6 +104,7 @@ class Launcher:
         os.chmod(stand_in, 0o755)
         env = {key: value for key, value in os.environ.items() if not key.startswith("KELO_")}
         env.update({"TEST_FOLDER": folder, "TEST_ROOT": ROOT, "TMPDIR": folder, "XDG_RUNTIME_DIR": folder})
+        env.update(extra_env or {})
         with open(self.output_path, "w") as output:
             self.process = subprocess.Popen(
                 [os.path.join(ROOT, "scripts", "local-service"), "--offer-update", "--no-class", "--port",
@@ -201,8 +207,57 @@ def interrupt_launcher(folder):
         release(folder)
 
 
+def interrupt_updater(folder):
+    """Ctrl-C while the updater waits for a new version that hangs: the updater ends before its folder goes."""
+    launcher = Launcher(folder, {"TEST_NEW_VERSION": "hangs"})
+    new_pid = None
+    try:
+        new_path = os.path.join(folder, "new.pid")
+        wait_for("the new version on trial", lambda: os.path.exists(new_path) and open(new_path).read().strip())
+        new_pid = int(open(new_path).read())
+        updater = int(open(os.path.join(folder, "updater.pid")).read())
+        if not alive(updater):
+            raise Failure("the updater ended before its start check was over")
+        os.kill(launcher.process.pid, signal.SIGINT)
+        wait_for("the launcher to end on Ctrl-C", lambda: launcher.process.poll() is not None, timeout=30)
+        if alive(updater):
+            raise Failure("Ctrl-C removed the scratch folder while the updater still works in it")
+        if os.path.exists(launcher.runtime()):
+            raise Failure("Ctrl-C left the launcher's folder behind")
+        told = open(os.path.join(folder, "updater.log")).read()
+        if "stays" in told or "installed the update" in told or "is back" in told:
+            raise Failure(f"the updater told of versions in a folder removed under it: {told}")
+        print("launcher: Ctrl-C during the update ends the updater before the folder goes", flush=True)
+    finally:
+        launcher.stop()
+        if new_pid and alive(new_pid):
+            os.kill(new_pid, signal.SIGKILL)
+
+
+def stale_pid_file(folder):
+    """A process id in the restarted program's file that now belongs to another program is not signalled."""
+    launcher = Launcher(folder)
+    other = subprocess.Popen(["sleep", "600"])
+    try:
+        pid, _ = restarted_program(launcher)
+        open(os.path.join(folder, "quit"), "w").close()
+        wait_for("the restarted program to quit", lambda: not alive(pid), timeout=30)
+        # As if its process id had gone to another program since.
+        with open(os.path.join(launcher.runtime(), "relaunched.pid"), "w") as pid_file:
+            pid_file.write(f"{other.pid}\n")
+        wait_for("the launcher to end", lambda: launcher.process.poll() is not None, timeout=30)
+        if other.poll() is not None:
+            raise Failure("the launcher signalled a process that is not the program the updater started")
+        print("launcher: a process id that went to another program is left alone", flush=True)
+    finally:
+        launcher.stop()
+        release(folder)
+        other.kill()
+        other.wait()
+
+
 def main():
-    for scenario in (quit_restarted, interrupt_launcher):
+    for scenario in (quit_restarted, interrupt_launcher, interrupt_updater, stale_pid_file):
         with tempfile.TemporaryDirectory(prefix="kelo-launcher-") as folder:
             try:
                 scenario(folder)

@@ -20,11 +20,12 @@
 # required update is never gone around. So is it when a step fails before the new application is in place:
 # the user is never left without a working KELO. Why the update failed goes with it as a second argument,
 # "keloUpdateFailure:REASON:INSTALLED_APPLICATION", which the old version tells the user before anything else
-# (update/UpdateFailure.h names the reasons); a version that does not know it only sees "updateFailed".
+# (update/UpdateFailure.h names the reasons); a version that does not know it only sees "updateFailed". When the
+# old version cannot be put back, "keloUpdateAside:NAME" follows: the name the new one was to go aside under.
 #
 # The two folders change places in one step where the system allows it (renameat2's exchange), so that the
 # installed path always holds a whole application. While the script runs, ".NAME.updating" beside the
-# installed folder is its journal: its process id, the phase (copying, trial while the new version has not
+# installed folder is its journal: a heading of its own, its process id, the phase (copying, trial while the new version has not
 # shown that it starts, restoring, proven), the names it uses beside the installed folder and the started
 # file. A start that finds it with the script gone mends what was left: a version still on trial gives way
 # to the previous one, which comes back (update/UpdateInstaller's mendInterruptedUpdate).
@@ -68,11 +69,16 @@ log() { echo "CopyAndRun.sh: $*" >&2; }
 
 # The old version, started again after a failure with why ($1): not as the updated one, which skips the
 # update check. In a session of its own: it outlives this script and whatever terminal started the old one.
-# From the folder $2 when it is not back at the installed path.
+# From the folder $2 when it is not back at the installed path; then $3 is the name beside it that the new
+# version was to go aside under, which the old one names in the command that puts it back by hand.
 start_old() {
+  local aside=()
+  [[ -n ${3:-} ]] && aside=("keloUpdateAside:$3")
   cd / || true
-  setsid "${2:-$installed}/$program" "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}" \
-    "keloUpdateFailure:$1:$installed" </dev/null &
+  # When it cannot start at all, the log is all that tells why.
+  { setsid "${2:-$installed}/$program" "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}" \
+    "keloUpdateFailure:$1:$installed" ${aside[@]+"${aside[@]}"} </dev/null \
+    || log "could not start ${2:-$installed}/$program (update failure $1)"; } &
 }
 
 trimmed() {
@@ -165,6 +171,13 @@ if kill -0 "$process_id" 2>/dev/null; then
   exit 1
 fi
 
+# The journal holds one name a line: a name with a line break would read as other lines there.
+if [[ $installed == *$'\n'* || $temporary_name == *$'\n'* ]]; then
+  log "the installed folder's path holds a line break; nothing was replaced"
+  start_old folderName
+  exit 1
+fi
+
 if [[ ! -d $new_application || -L $new_application || ! -x $new_application/$program ]]; then
   log "no application at $new_application; the installed one stays"
   start_old unpacked
@@ -234,21 +247,44 @@ failed=
 # The copy's device and inode: a rename keeps them, so a start that finds the script gone tells the new
 # version from the old whatever names an exchange left them under.
 new_identity=
-# Whether $1 is a journal of the updater's: a real file of "key value" lines under a process id (left by an
-# updater that stopped, which a start did not mend). Anything else there is the user's.
+# The journal's first line: no file of the user's starts so (the "1" is the format).
+journal_heading="kelo-update-journal 1"
+# Whether $1 is a journal of the updater's: a real file under the heading, of "key value" lines (left by an
+# updater that stopped, which a start did not mend). An older updater's journal (its process id first, no
+# heading) counts only when it holds the lines that one always wrote: a file that merely starts with a
+# number is the user's. Anything else there is the user's.
 is_journal() {
-  local line first=1
+  local line first=1 heading=0 keys=" "
   [[ -f $1 && ! -L $1 ]] || return 1
   (($(stat -c %s -- "$1" 2>/dev/null || echo 65537) <= 65536)) || return 1
   while IFS= read -r line || [[ -n $line ]]; do
     if ((first)); then
-      [[ $line =~ ^[0-9]+$ ]] || return 1
+      if [[ $line == "$journal_heading" ]]; then
+        heading=1
+      else
+        [[ $line =~ ^[0-9]+$ ]] || return 1
+      fi
       first=0
-    elif [[ -n $line && ! $line =~ ^(phase|staged|previous|failed|new|started)\  ]]; then
-      return 1
+    elif [[ -n $line ]]; then
+      [[ $line =~ ^(pid|phase|staged|previous|failed|new|started)\  ]] || return 1
+      keys+="${line%% *} "
     fi
   done <"$1"
-  ((!first))
+  ((!first)) || return 1
+  ((heading)) || [[ $keys == *" phase "* && $keys == *" staged "* && $keys == *" started "* ]]
+}
+# The process id the journal $1 names: its "pid" line, or an older journal's first line.
+journal_pid() {
+  local line first=1
+  while IFS= read -r line; do
+    if ((first)) && [[ $line =~ ^[0-9]+$ ]]; then
+      printf '%s' "$line"
+      return 0
+    fi
+    first=0
+    [[ $line =~ ^pid\ ([0-9]+)$ ]] && printf '%s' "${BASH_REMATCH[1]}" && return 0
+  done <"$1"
+  return 1
 }
 # Written whole under a name no file had (mktemp) and renamed into place: a power loss leaves the old journal
 # or the new one, and no file of the user's is written over.
@@ -256,7 +292,8 @@ write_journal() {
   local written
   written=$(mktemp -- "$journal.XXXXXX" 2>/dev/null) || return 1
   {
-    echo $$
+    echo "$journal_heading"
+    echo "pid $$"
     echo "phase $1"
     echo "staged ${staged##*/}"
     [[ -n $previous ]] && echo "previous ${previous##*/}"
@@ -268,9 +305,7 @@ write_journal() {
 }
 # Removes the journal, when it is still this script's.
 finish() {
-  local first=
-  [[ -f $journal && ! -L $journal ]] && IFS= read -r first <"$journal"
-  [[ $first == "$$" ]] && rm -f -- "$journal"
+  [[ -f $journal && ! -L $journal ]] && [[ $(journal_pid "$journal") == "$$" ]] && rm -f -- "$journal"
 }
 
 if [[ -e $journal || -L $journal ]] && ! is_journal "$journal"; then
@@ -288,7 +323,14 @@ if ! staged=$(free_path "$staged") || ! previous=$(free_path "$parent/.$base.pre
   start_old names
   exit 1
 fi
-write_journal copying
+# Without a journal that tells the phase, a start after a crash would take the versions for others (a journal
+# still saying "copying" after the swap has the old version removed): nothing is replaced without it.
+if ! write_journal copying; then
+  finish
+  log "could not write the journal $journal; nothing was replaced"
+  start_old journalWrite
+  exit 1
+fi
 if ! cp -a -T -- "$new_application" "$staged"; then
   rm -rf -- "$staged"
   finish
@@ -298,7 +340,13 @@ if ! cp -a -T -- "$new_application" "$staged"; then
 fi
 new_identity=$(stat -c '%d:%i' -- "$staged" 2>/dev/null) || new_identity=
 # From here on a start that finds the script gone puts the previous version back, unless the new one started.
-write_journal trial
+if ! write_journal trial; then
+  rm -rf -- "$staged"
+  finish
+  log "could not write the journal $journal; nothing was replaced"
+  start_old journalWrite
+  exit 1
+fi
 if ! swap_in "$staged" "$previous"; then
   rm -rf -- "$staged"
   finish
@@ -361,14 +409,14 @@ write_journal restoring
 if ! mv -T -- "$installed" "$failed"; then
   finish
   log "could not put the old version back; the new one stays in $installed"
-  start_old restore "$previous"
+  start_old restore "$previous" "${failed##*/}"
   exit 1
 fi
 if ! mv -T -- "$previous" "$installed"; then
   mv -T -- "$failed" "$installed"
   finish
   log "could not put the old version back; the new one stays in $installed"
-  start_old restore "$previous"
+  start_old restore "$previous" "${failed##*/}"
   exit 1
 fi
 remove_application_folder "$failed"

@@ -1335,6 +1335,7 @@ TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirF
         QString installedVersion;
     };
     const QList<Case> cases {
+        { "copying", u"copying"_s, installed, staged, u"old"_s },
         { "copied, not yet swapped", u"trial"_s, installed, staged, u"old"_s },
         { "swapped, the old one not yet renamed", u"trial"_s, staged, installed, u"old"_s },
         { "on trial", u"trial"_s, previous, installed, u"old"_s },
@@ -1357,6 +1358,8 @@ TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirF
         ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, journal));
         const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
         EXPECT_EQ(mended.restoredPrevious, c.installedVersion == u"old"_s && c.oldAt != installed);
+        // Told whenever the update was cut short, whether the old version had to come back or never left.
+        EXPECT_EQ(mended.interrupted, c.phase != u"proven"_s);
         EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion);
         EXPECT_EQ(besideInstalled(), QStringList { u"KELO Dedezeraz"_s });
     }
@@ -1475,7 +1478,8 @@ TEST_F(UpdaterScriptTest, AUsersFileThatArrivesAfterTheCheckIsNotRemoved)
     }
 
     // So does a start that mends an interrupted update: a leftover holding a file of the user's stays.
-    ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, "999999999\nphase proven\n"));
+    ASSERT_TRUE(writeText(
+        apps + u"/.KELO Dedezeraz.updating"_s, "kelo-update-journal 1\npid 999999999\nphase proven\n"));
     EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
     EXPECT_EQ(readText(cases.last().keptFolder + u"/notes.txt"_s), u"the user's\n"_s);
 }
@@ -1505,7 +1509,8 @@ TEST_F(UpdaterScriptTest, AJournalNamingTheInstalledFolderDoesNotRemoveIt)
     const QString journal = dir.filePath(u"Apps/.KELO Dedezeraz.updating"_s);
     for (const QByteArray key : { "staged", "previous", "failed" }) {
         SCOPED_TRACE(key.toStdString());
-        ASSERT_TRUE(writeText(journal, "999999999\nphase proven\n" + key + " KELO Dedezeraz\n"));
+        ASSERT_TRUE(writeText(
+            journal, "kelo-update-journal 1\npid 999999999\nphase proven\n" + key + " KELO Dedezeraz\n"));
         const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
         EXPECT_EQ(mended.removed, QStringList());
         EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
@@ -1525,12 +1530,13 @@ TEST_F(UpdaterScriptTest, AStartMendsWhatAnInterruptedUpdateLeft)
     ASSERT_TRUE(QDir().mkpath(staged));
     ASSERT_TRUE(writeText(staged + u"/notes.txt"_s, "the user's"));
 
-    ASSERT_TRUE(writeText(journal, QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    ASSERT_TRUE(writeText(journal,
+        "kelo-update-journal 1\npid " + QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
     EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
     EXPECT_TRUE(QFile::exists(previous));
     EXPECT_TRUE(QFile::exists(journal));
 
-    ASSERT_TRUE(writeText(journal, "999999999\n"));
+    ASSERT_TRUE(writeText(journal, "kelo-update-journal 1\npid 999999999\n"));
     EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList { previous });
     EXPECT_FALSE(QFile::exists(previous));
     EXPECT_FALSE(QFile::exists(journal));
@@ -1586,6 +1592,21 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
             journal
                 + u" is not KELO's, and the updater keeps its notes under that name while it works, so "
                   u"nothing was replaced. Move or rename that file and try again."_s },
+        // A full disk: the journal cannot be written before the copy, or before the swap.
+        { "the journal cannot be written before the copy", newVersion(kRecordingProgram.arg(u"2.1.0"_s)),
+            [&] {
+                return withShims({ { u"mktemp"_s,
+                    "case \"$*\" in *.updating.*) exit 1 ;; esac\nexec /usr/bin/mktemp \"$@\"\n" } });
+            },
+            u"journalWrite"_s, u"The updater could not write its notes beside "_s + installed },
+        { "the journal cannot be written before the swap", newVersion(kRecordingProgram.arg(u"2.1.0"_s)),
+            [&] {
+                const QByteArray count = QFile::encodeName(dir.filePath(u"journal-writes"_s));
+                return withShims({ { u"mktemp"_s,
+                    "case \"$*\" in *.updating.*) echo x >>'" + count + "'; [ \"$(wc -l <'" + count
+                        + "')\" -ge 2 ] && exit 1 ;; esac\nexec /usr/bin/mktemp \"$@\"\n" } });
+            },
+            u"journalWrite"_s, u"The updater could not write its notes beside "_s + installed },
         { "the copy fails", newVersion(kRecordingProgram.arg(u"2.1.0"_s)),
             [&] {
                 return withShims({ { u"cp"_s,
@@ -1614,8 +1635,25 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
             u"The new version did not start, and the version you had could not be put back in "_s + installed
                 + u": this is that version, run from "_s + previous
                 + u". Ask whoever installed KELO to put it back:\ncd '"_s + apps
-                + u"' && mv 'KELO Dedezeraz' '.KELO Dedezeraz.failed' && mv '.KELO Dedezeraz.previous' 'KELO "
-                  u"Dedezeraz' && rm -rf '.KELO Dedezeraz.failed' '.KELO Dedezeraz.updating'"_s,
+                + u"' && test ! -e '.KELO Dedezeraz.failed' && test ! -L '.KELO Dedezeraz.failed' && mv -T "
+                  u"'KELO Dedezeraz' '.KELO Dedezeraz.failed' && mv -T '.KELO Dedezeraz.previous' 'KELO "
+                  u"Dedezeraz' && rm -rf '.KELO Dedezeraz.failed'"_s,
+            u"2.1.0"_s, previous },
+        // The updater works under another name then: the command names that one, and the user's folder stays.
+        { "the old version cannot be put back, a folder of the user's bearing the failed one's name",
+            [&] {
+                return newVersion(kEndingProgram)() && QDir().mkpath(apps + u"/.KELO Dedezeraz.failed"_s)
+                    && writeText(apps + u"/.KELO Dedezeraz.failed/notes.txt"_s, "the user's");
+            },
+            [&] {
+                return withShims({ { u"mv"_s,
+                    "case \"$*\" in *'.KELO Dedezeraz.failed.'*) exit 1 ;; esac\nexec /bin/mv \"$@\"\n" } });
+            },
+            u"restore"_s,
+            u"The new version did not start, and the version you had could not be put back in "_s + installed
+                + u": this is that version, run from "_s + previous
+                + u". Ask whoever installed KELO to put it back:\ncd '"_s + apps
+                + u"' && test ! -e '.KELO Dedezeraz.failed."_s,
             u"2.1.0"_s, previous },
     };
     for (const Case &c : cases) {
@@ -1626,7 +1664,9 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
         QByteArray output;
         EXPECT_EQ(run(&output, c.environment()), 1) << output.toStdString();
         const QStringList arguments = launchedArguments(u"old"_s);
-        EXPECT_EQ(arguments, failedStart(c.reason)) << output.toStdString();
+        EXPECT_EQ(arguments.mid(0, 2), failedStart(c.reason)) << output.toStdString();
+        // Only when the old version could not be put back: the name the new one was to go aside under.
+        EXPECT_EQ(arguments.size(), c.reason == u"restore"_s ? 3 : 2) << output.toStdString();
         EXPECT_FALSE(QFile::exists(launched(u"2.1.0"_s)));
         EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion);
         EXPECT_FALSE(QFile::exists(unpacked));
@@ -1636,7 +1676,50 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
             = UpdateFailure::fromArguments(arguments).alert(c.runsFrom.isEmpty() ? installed : c.runsFrom);
         EXPECT_EQ(told.messageText, u"The update could not be installed"_s);
         EXPECT_TRUE(told.informativeText.startsWith(c.told)) << told.informativeText.toStdString();
+        if (c.reason != u"restore"_s)
+            continue;
+        // The command told does what it says, and only that: the old version back, the new one gone, the
+        // journal gone already, a folder of the user's as it was.
+        const QStringList userFolderBefore = QDir(apps + u"/.KELO Dedezeraz.failed"_s).entryList(QDir::Files);
+        const QString command = told.informativeText.section(u'\n', -1);
+        SpawnedProcess hand;
+        hand.mergeErrorIntoOutput();
+        ASSERT_TRUE(hand.start(u"/bin/sh"_s, { u"-c"_s, command }));
+        const QByteArray handOutput = hand.readAll(QDeadlineTimer(30000));
+        ASSERT_TRUE(hand.waitForExit(5000));
+        EXPECT_EQ(hand.exitCode(), 0) << command.toStdString() << handOutput.toStdString();
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_FALSE(QFile::exists(previous));
+        EXPECT_EQ(QDir(apps + u"/.KELO Dedezeraz.failed"_s).entryList(QDir::Files), userFolderBefore);
+        if (!userFolderBefore.isEmpty()) {
+            EXPECT_EQ(readText(apps + u"/.KELO Dedezeraz.failed/notes.txt"_s), u"the user's"_s);
+        }
+        QStringList left = besideInstalled();
+        left.removeAll(u"KELO Dedezeraz"_s);
+        left.removeAll(u".KELO Dedezeraz.failed"_s);
+        left.removeIf([](const QString &name) { return name.startsWith(u"launched-"_s); });
+        EXPECT_EQ(left, QStringList()) << command.toStdString();
     }
+}
+
+// The journal holds a name a line: a path with a line break is refused before anything is written beside it.
+TEST_F(UpdaterScriptTest, AFolderNameWithALineBreakIsRefused)
+{
+    ASSERT_TRUE(QDir(installed).removeRecursively());
+    installed = dir.filePath(u"Apps/KELO\nDedezeraz"_s);
+    ASSERT_TRUE(makeApplication(installed, kRecordingProgram.arg(u"old"_s), u"old"_s));
+    ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+    QByteArray output;
+    EXPECT_EQ(run(&output), 1) << output.toStdString();
+    // Read whole: the path in the arguments holds a line break itself.
+    const QStringList arguments = failedStart(u"folderName"_s);
+    ASSERT_TRUE(waitUntil([&] { return readText(launched(u"old"_s)) == arguments.join(u'\n') + u'\n'; }))
+        << readText(launched(u"old"_s)).toStdString() << output.toStdString();
+    EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    EXPECT_EQ(besideInstalled(), (QStringList { u"KELO\nDedezeraz"_s, u"launched-old.txt"_s }));
+    EXPECT_TRUE(UpdateFailure::fromArguments(arguments).alert(installed).informativeText.startsWith(
+        u"The path of "_s + installed + u" holds a line break"_s));
 }
 
 // Folders of the user's under every name the copy could take (the standard one and the one with the script's
@@ -1711,7 +1794,8 @@ TEST_F(UpdaterScriptTest, FoldersWithoutTheMarkerAreKeptHoweverLittleTheyHold)
     EXPECT_EQ(readText(installed + u"/VERSION"_s), u"2.1.0"_s);
     kept();
 
-    ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, "999999999\nphase proven\n"));
+    ASSERT_TRUE(writeText(
+        apps + u"/.KELO Dedezeraz.updating"_s, "kelo-update-journal 1\npid 999999999\nphase proven\n"));
     EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
     kept();
 }
@@ -1722,17 +1806,30 @@ TEST_F(UpdaterScriptTest, FoldersWithoutTheMarkerAreKeptHoweverLittleTheyHold)
 TEST_F(UpdaterScriptTest, AUsersFileAtTheJournalsNameIsKept)
 {
     const QString journal = dir.filePath(u"Apps/.KELO Dedezeraz.updating"_s);
-    ASSERT_TRUE(writeText(journal, "phase one of my thesis\n"));
     UpdateInstallation installation;
     installation.installedApplicationFolder = installed;
     installation.packageDatabase = dir.filePath(u"dpkg"_s);
-    const InstallRefusal refusal = UpdateInstaller::refusalOfInstallation(installation);
-    EXPECT_EQ(refusal.kind, InstallRefusal::Kind::JournalTaken);
-    EXPECT_EQ(refusal.detail, journal);
-    EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
-    EXPECT_EQ(readText(journal), u"phase one of my thesis\n"_s);
+    // Files that start with a number too, as an older updater's journal did (its process id first).
+    for (const QByteArray &users : { QByteArray("phase one of my thesis\n"), QByteArray("2026\n"),
+             QByteArray("42\nphase two\n"), QByteArray("7\nstaged for Monday\nphase three\n") }) {
+        SCOPED_TRACE(users.toStdString());
+        ASSERT_TRUE(reset());
+        ASSERT_TRUE(writeText(journal, users));
+        const InstallRefusal refusal = UpdateInstaller::refusalOfInstallation(installation);
+        EXPECT_EQ(refusal.kind, InstallRefusal::Kind::JournalTaken);
+        EXPECT_EQ(refusal.detail, journal);
+        EXPECT_EQ(UpdateInstaller::mendInterruptedUpdate(installed).removed, QStringList());
+        ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
+        QByteArray output;
+        EXPECT_EQ(run(&output), 1) << output.toStdString();
+        EXPECT_EQ(launchedArguments(u"old"_s), failedStart(u"journal"_s)) << output.toStdString();
+        EXPECT_EQ(readText(journal).toUtf8(), users);
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
+    }
+    ASSERT_TRUE(reset());
 
-    ASSERT_TRUE(writeText(journal, "999999999\nphase proven\nstaged Temp-KELO-Dedezeraz.app\n"));
+    ASSERT_TRUE(writeText(
+        journal, "kelo-update-journal 1\npid 999999999\nphase proven\nstaged Temp-KELO-Dedezeraz.app\n"));
     EXPECT_EQ(UpdateInstaller::refusalOfInstallation(installation).kind, InstallRefusal::Kind::None);
     ASSERT_TRUE(makeApplication(newApplication, kRecordingProgram.arg(u"2.1.0"_s), u"2.1.0"_s));
     QByteArray output;
