@@ -903,6 +903,10 @@ class Service:
         self.thawed = asyncio.Event()   # cleared while the service is frozen; waiters wake in the order they came
         self.thawed.set()
         self.thaw_timer = None
+        self.late_until = 0.0      # time.monotonic() until which each request is carried out and answered late
+        self.late_delay = 0.0      # seconds each such reply is held back, after the request was carried out
+        self.drop_until = 0.0      # time.monotonic() until which each request is carried out and never answered
+        self.held_replies = set()  # the late replies of socket requests that wait for their time
 
     def fault_count(self, what, fault):
         """How many times the request has now failed with this fault (counted while the service runs)."""
@@ -971,6 +975,41 @@ class Service:
     async def unfrozen(self):
         if not self.thawed.is_set():
             await self.thawed.wait()
+
+    # -- replies withheld --
+
+    def start_late(self, seconds, delay):
+        """For a while each request is carried out (and stored) at once, but its reply comes only after the delay:
+        past the client's time-out, the client cannot know that what it asked for was done."""
+        self.late_until = time.monotonic() + seconds
+        self.late_delay = delay
+
+    def start_drop(self, seconds):
+        """For a while each request is carried out (and stored), then its connection is closed without a reply."""
+        self.drop_until = time.monotonic() + seconds
+
+    def reply_fate(self):
+        """What becomes of the reply to a request that comes now: None (sent as usual), "drop" or the seconds it
+        is held back."""
+        if time.monotonic() < self.drop_until:
+            return "drop"
+        if time.monotonic() < self.late_until:
+            return self.late_delay
+        return None
+
+    async def withhold_reply(self, request):
+        """Once the request has been carried out: holds its reply back, or closes its connection without one, as
+        was decided when it came (the decision is taken once, so a socket's upgrade is not held twice)."""
+        fate = request.pop("reply_fate", None)
+        if fate == "drop":
+            print(f"local service: {request.method} {request.path} carried out; connection closed unanswered",
+                  flush=True)
+            if request.transport is not None:
+                request.transport.close()
+            # aiohttp takes a cancelled handler for a client gone: nothing is written to the closed connection.
+            raise asyncio.CancelledError()
+        if fate is not None:
+            await asyncio.sleep(fate)
 
     # -- requests --
 
@@ -2293,26 +2332,27 @@ async def running_quiz(service, request, user, body):
     raise ServiceError(404, "No quiz is running")
 
 
+def switch_seconds(body, key="seconds", default=None, most=3600):
+    """A local switch's length in seconds, from 0 (which ends what the switch began) to the given most."""
+    try:
+        seconds = float(body.get(key, default))
+    except (TypeError, ValueError):
+        raise ServiceError(400, f"\"{key}\" is not a number")
+    if not 0 <= seconds <= most:
+        raise ServiceError(400, f"\"{key}\" must lie between 0 and {most}")
+    return seconds
+
+
 async def outage(service, request, user, body):
     """Not an operation of the online service: the local one's switch for an outage of the given seconds (0 ends
     one), so that a run shows how the application rides it out. "kind" "unavailable" (the default) drops and
     refuses the sockets and refuses the vote posts with 503; "slow" stores the vote posts but holds each reply
     back for "delay" seconds (default 10), past the gateway's time-out; "held" makes each vote post wait "delay"
     seconds before it is taken (a question ended meanwhile refuses it)."""
-    try:
-        seconds = float(body.get("seconds"))
-    except (TypeError, ValueError):
-        raise ServiceError(400, "\"seconds\" is not a number")
-    if not 0 <= seconds <= 3600:
-        raise ServiceError(400, "\"seconds\" must lie between 0 and 3600")
+    seconds = switch_seconds(body)
     kind = body.get("kind", "unavailable")
     if kind in ("slow", "held"):
-        try:
-            delay = float(body.get("delay", 10))
-        except (TypeError, ValueError):
-            raise ServiceError(400, "\"delay\" is not a number")
-        if not 0 <= delay <= 600:
-            raise ServiceError(400, "\"delay\" must lie between 0 and 600")
+        delay = switch_seconds(body, "delay", 10, 600)
         if kind == "slow":
             service.start_slow(seconds, delay)
             print(f"local service: for {seconds:g} s the replies to vote posts come {delay:g} s late", flush=True)
@@ -2331,14 +2371,33 @@ async def outage(service, request, user, body):
 async def freeze(service, request, user, body):
     """Not an operation of the online service: the local one's switch for a freeze of the given seconds (0 ends
     one). Requests under /local/ are still answered, so that a freeze can be ended early."""
-    try:
-        seconds = float(body.get("seconds"))
-    except (TypeError, ValueError):
-        raise ServiceError(400, "\"seconds\" is not a number")
-    if not 0 <= seconds <= 3600:
-        raise ServiceError(400, "\"seconds\" must lie between 0 and 3600")
+    seconds = switch_seconds(body)
     service.freeze(seconds)
     print(f"local service: frozen for {seconds:g} s: connections taken, nothing answered", flush=True)
+    return {"seconds": seconds}
+
+
+# Past the client's time-outs: 60 s for a REST request, 20 s for a socket request.
+LATE_DELAY = 65
+
+
+async def late(service, request, user, body):
+    """Not an operation of the online service: for the given seconds (0 ends it) every request is carried out at
+    once and answered "delay" seconds later (default 65, past the client's time-outs), so that a run shows what
+    the application makes of a change that was done but not confirmed in time."""
+    seconds = switch_seconds(body)
+    delay = switch_seconds(body, "delay", LATE_DELAY, 600)
+    service.start_late(seconds, delay)
+    print(f"local service: for {seconds:g} s each request is carried out and answered {delay:g} s late", flush=True)
+    return {"seconds": seconds, "delay": delay}
+
+
+async def drop(service, request, user, body):
+    """Not an operation of the online service: for the given seconds (0 ends it) every request is carried out and
+    its connection closed without a reply (a socket request's socket with it)."""
+    seconds = switch_seconds(body)
+    service.start_drop(seconds)
+    print(f"local service: for {seconds:g} s each request is carried out and left unanswered", flush=True)
     return {"seconds": seconds}
 
 
@@ -2370,6 +2429,8 @@ ROUTES = [
     ("POST", "/vantry/v1/clicker/session/process", clicker_votes, UNSIGNED),
     ("POST", "/local/outage", outage, UNSIGNED),
     ("POST", "/local/freeze", freeze, UNSIGNED),
+    ("POST", "/local/late", late, UNSIGNED),
+    ("POST", "/local/drop", drop, UNSIGNED),
     ("GET", "/local/quiz", running_quiz, UNSIGNED),
     ("POST", "/local/course/archive", archive_course, UNSIGNED),
     ("GET", "/vantry/v3/profile", profile, None),
@@ -2438,6 +2499,19 @@ def rest_handler(operation, signed):
         return web.json_response(result, dumps=reply_json)
     handle.operation_name = getattr(operation, "__name__", "")
     return handle
+
+
+@web.middleware
+async def withheld_replies(request, handler):
+    """Under "late" or "drop" every request but the local switches is carried out first, then its reply is held
+    back or its connection closed (a socket's upgrade is withheld by the socket's own handler, before it opens)."""
+    if request.path.startswith("/local/"):
+        return await handler(request)
+    service = request.app["service"]
+    request["reply_fate"] = service.reply_fate()
+    response = await handler(request)
+    await service.withhold_reply(request)
+    return response
 
 
 @web.middleware
@@ -2564,7 +2638,8 @@ SOCKET_OPERATIONS = {
 }
 
 
-async def socket_reply(service, live, user, ws, data):
+async def socket_reply(service, live, user, ws, data, request):
+    fate = service.reply_fate()
     try:
         header, body = service_wire.parse_socket_message(data)
     except (ValueError, UnicodeDecodeError):
@@ -2589,8 +2664,27 @@ async def socket_reply(service, live, user, ws, data):
         status, reply = 500, error_body(fault_desc(getattr(operation, "__name__", ""), what, times))
     response = {"method": "RESP", "request-id": header.get("request-id"), "resource": resource,
                 "status": status, "datems": now_ms(), "Content-Type": "text/json"}
+    message = service_wire.socket_message(response, reply_json(reply).encode())
+    if fate == "drop":
+        print(f"local service: socket {method} {'/'.join(resource)} carried out; socket closed unanswered",
+              flush=True)
+        if request.transport is not None:
+            request.transport.close()
+        return
+    if fate is not None:
+        # Held back while the socket goes on: later requests are carried out meanwhile, as on a slow server.
+        task = asyncio.get_running_loop().create_task(send_late(ws, message, fate))
+        service.held_replies.add(task)
+        task.add_done_callback(service.held_replies.discard)
+        return
     if not ws.closed:
-        await ws.send_bytes(service_wire.socket_message(response, reply_json(reply).encode()))
+        await ws.send_bytes(message)
+
+
+async def send_late(ws, message, delay):
+    await asyncio.sleep(delay)
+    if not ws.closed:
+        await ws.send_bytes(message)
 
 
 async def handle_socket(request):
@@ -2628,6 +2722,7 @@ async def handle_socket(request):
         if session is None:
             raise ServiceError(404, "The course has no open quiz")
 
+    await service.withhold_reply(request)
     # Pings are answered here, not by aiohttp, so that a frozen service answers them no more than the rest.
     ws = web.WebSocketResponse(protocols=(service_wire.SOCKET_SUBPROTOCOL,), max_msg_size=64 * 1024 * 1024,
                                autoping=False)
@@ -2640,7 +2735,7 @@ async def handle_socket(request):
         async for msg in ws:
             if msg.type in (WSMsgType.BINARY, WSMsgType.TEXT):
                 data = msg.data if msg.type == WSMsgType.BINARY else msg.data.encode()
-                await socket_reply(service, live, user, ws, data)
+                await socket_reply(service, live, user, ws, data, request)
             elif msg.type == WSMsgType.PING:
                 await service.unfrozen()
                 if not ws.closed:
@@ -2678,7 +2773,7 @@ async def handle_telemetry(request):
 
 
 def make_app(service):
-    app = web.Application(client_max_size=64 * 1024 * 1024, middlewares=[error_replies])
+    app = web.Application(client_max_size=64 * 1024 * 1024, middlewares=[withheld_replies, error_replies])
     app["service"] = service
     for method, path, operation, signed in ROUTES:
         app.router.add_route(method, path, rest_handler(operation, signed is not UNSIGNED))

@@ -1353,6 +1353,91 @@ class LocalServiceTest(ServiceTestCase):
         self.open_socket(course, session_id, frozen)
         self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
 
+    def test_under_drop_each_request_is_carried_out_once_and_its_connection_closed_unanswered(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        for bad in ({"seconds": "soon"}, {"seconds": -1}, {}):
+            with self.subTest(bad=bad):
+                self.assertEqual(self.call("POST", "local/drop", bad, signed=False)[0], 400)
+
+        async def dropped(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.call_async("POST", "local/drop", {"seconds": 60}, signed=False),
+                             (200, {"seconds": 60}))
+            # A vote batch: stored, its connection closed without a reply.
+            with self.assertRaises(aiohttp.ServerDisconnectedError):
+                await self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")], batch_id="drop-1")
+            self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
+            # A grade over REST: kept, unanswered.
+            with self.assertRaises(aiohttp.ServerDisconnectedError):
+                await self.call_async("POST", f"vantry/v1/question/grade/update/{question_id}",
+                                      {"correctAnswerData": ["a"]})
+            # A socket request: the question ends, and the socket closes with no reply.
+            rid = str(uuid.uuid4()).upper()
+            await socket.ws.send_bytes(socket_message({"method": "PUT", "resource": ["endQuestion", question_id],
+                                                       "request-id": rid}, None))
+            while True:
+                message = await asyncio.wait_for(socket.ws.receive(), 10)
+                if message.type in (aiohttp.WSMsgType.CLOSE, aiohttp.WSMsgType.CLOSED, aiohttp.WSMsgType.ERROR):
+                    break
+                header, _ = parse_socket_message(message.data)
+                self.assertNotEqual(header.get("request-id"), rid, "the request was answered")
+        self.open_socket(course, session_id, dropped)
+        # The socket's upgrade too: the reopen is refused no more than answered.
+        with self.assertRaises((aiohttp.ServerDisconnectedError, aiohttp.ClientOSError)):
+            self.open_socket(course, session_id, None, reopen=True)
+        self.assertEqual(self.call("POST", "local/drop", {"seconds": 0}, signed=False)[0], 200)
+        self.assertIsNotNone(self.stored_end(question_id), "the question's end was carried out")
+        status, history = self.call("GET", f"vantry/v2/session/info/{session_id}")
+        self.assertEqual(status, 200)
+        self.assertEqual(history["questions"][0]["correctAnswerData"], ["a"], "the grade was kept")
+        # The gateway posts the batch again: taken once.
+        self.assertEqual(self.loop.run_until_complete(self.post_votes(
+            session_id, course, question_id, [("DEADBEEF", "a")], batch_id="drop-1")), (200, {"accepted": 1}))
+        self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
+
+    def test_under_late_each_request_is_carried_out_at_once_and_answered_after_the_delay(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        for bad in ({"seconds": 5, "delay": "later"}, {"seconds": 5, "delay": -1}, {"delay": 1}):
+            with self.subTest(bad=bad):
+                self.assertEqual(self.call("POST", "local/late", bad, signed=False)[0], 400)
+        self.assertEqual(self.call("POST", "local/late", {"seconds": 0}, signed=False),
+                         (200, {"seconds": 0, "delay": 65}))
+
+        async def late(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.call_async("POST", "local/late", {"seconds": 60, "delay": 1.5},
+                                                   signed=False), (200, {"seconds": 60, "delay": 1.5}))
+            began = time.monotonic()
+            post = asyncio.ensure_future(self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")]))
+            await socket.wait_for("the answer's push", lambda pushes: any(r == "answer" for r, _ in pushes))
+            rid = str(uuid.uuid4()).upper()
+            await socket.ws.send_bytes(socket_message({"method": "PUT", "resource": ["endQuestion", question_id],
+                                                       "request-id": rid}, None))
+            while self.stored_end(question_id) is None:
+                await asyncio.sleep(0.05)
+            self.assertFalse(post.done() or rid in socket.replies, "both were carried out before their replies")
+            self.assertEqual(await post, (200, {"accepted": 1}))
+            await socket.wait_for("the end's reply", lambda _: rid in socket.replies)
+            status, record = socket.replies[rid]
+            self.assertEqual(status, 200)
+            self.assertIsNotNone(record.get("endDate"), record)
+            self.assertGreaterEqual(time.monotonic() - began, 1.5)
+        self.open_socket(course, session_id, late)
+        self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
+
+    def stored_end(self, question_id):
+        db = sqlite3.connect(f"file:{self.service.db}?mode=ro", uri=True)
+        try:
+            return db.execute("SELECT end_date FROM questions WHERE id = ?", (question_id,)).fetchone()[0]
+        finally:
+            db.close()
+
     def test_an_outage_drops_and_refuses_the_socket_and_the_votes_for_its_time(self):
         course = self.first_course()
         session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
