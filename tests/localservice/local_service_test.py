@@ -34,7 +34,12 @@ SERVICE = os.path.join(ROOT, "localservice", "local_service.py")
 sys.path.insert(0, os.path.join(ROOT, "localservice"))
 sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
 from service_wire import parse_socket_message, socket_message  # noqa: E402
-import local_service  # noqa: E402
+import accounts  # noqa: E402
+import exports  # noqa: E402
+import records  # noqa: E402
+import service_core  # noqa: E402
+import service_store  # noqa: E402
+import updates  # noqa: E402
 
 
 class LocalService:
@@ -1506,7 +1511,7 @@ class UpdateOfferTest(ServiceTestCase):
             self.service, offering = plain, self.service
             status, reply = self.call("POST", "vantry/v2/update/check", {"version": "2.1.0"}, signed=False)
             self.assertEqual((status, reply["versionCompare"]), (200, 0))
-            self.assertEqual(self.call("GET", "updates/" + local_service.UPDATE_ARCHIVE_NAME, signed=False)[0], 404)
+            self.assertEqual(self.call("GET", "updates/" + updates.UPDATE_ARCHIVE_NAME, signed=False)[0], 404)
         finally:
             plain.stop()
             self.service = offering
@@ -1521,7 +1526,7 @@ class TamperedUpdateOfferTest(ServiceTestCase):
         self.assertEqual(status, 200)
         status, archive = self.call("GET", reply["directDownloadURL"][len(self.service.url("")):], signed=False)
         self.assertEqual(status, 200)
-        self.assertEqual(reply["directDownloadSHA256"], hashlib.sha256(local_service.update_archive()).hexdigest())
+        self.assertEqual(reply["directDownloadSHA256"], hashlib.sha256(updates.update_archive()).hexdigest())
         self.assertNotEqual(hashlib.sha256(archive).hexdigest(), reply["directDownloadSHA256"])
 
 
@@ -1748,14 +1753,14 @@ class ClearPasswordTest(unittest.TestCase):
                                                               without_secure_delete)):
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
                 path = os.path.join(folder, "service.db")
-                store = local_service.Store(path)
+                store = service_store.Store(path)
                 store.seed()
-                store.run("UPDATE users SET password = ? WHERE email = ?", self.SECRET, local_service.SEED_EMAIL)
+                store.run("UPDATE users SET password = ? WHERE email = ?", self.SECRET, service_store.SEED_EMAIL)
                 store.db.close()
                 with open(path, "rb") as f:
                     self.assertIn(self.SECRET.encode(), f.read(), "the old store holds it")
-                with unittest.mock.patch.object(local_service.sqlite3, "connect", connect):
-                    store = local_service.Store(path)
+                with unittest.mock.patch.object(service_store.sqlite3, "connect", connect):
+                    store = service_store.Store(path)
                 try:
                     for file in (path, path + "-wal"):
                         if os.path.exists(file):
@@ -1764,8 +1769,8 @@ class ClearPasswordTest(unittest.TestCase):
                             for piece in range(0, len(self.SECRET) - 16, 16):
                                 self.assertNotIn(self.SECRET[piece:piece + 16].encode(), held,
                                                  os.path.basename(file))
-                    stored = store.one("SELECT password FROM users WHERE email = ?", local_service.SEED_EMAIL)[0]
-                    self.assertTrue(local_service.password_matches(stored, self.SECRET))
+                    stored = store.one("SELECT password FROM users WHERE email = ?", service_store.SEED_EMAIL)[0]
+                    self.assertTrue(accounts.password_matches(stored, self.SECRET))
                 finally:
                     store.db.close()
 
@@ -1775,7 +1780,7 @@ class ExportScoresTest(unittest.TestCase):
 
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        self.store = local_service.Store(os.path.join(self.dir.name, "service.db"))
+        self.store = service_store.Store(os.path.join(self.dir.name, "service.db"))
         self.store.seed()
         self.course = self.store.one("SELECT id FROM courses LIMIT 1")["id"]
         self.students = self.store.all("SELECT * FROM students WHERE course_id = ? ORDER BY rowid", self.course)
@@ -1785,14 +1790,14 @@ class ExportScoresTest(unittest.TestCase):
         self.dir.cleanup()
 
     def session(self, kind, settings=None, quiz=None):
-        sid = local_service.new_id()
+        sid = service_core.new_id()
         self.store.run("INSERT INTO sessions (id, course_id, user_id, type, name, date_added, end_date, score_settings, "
                        "quiz) VALUES (?, ?, 'u', ?, ?, 0, 1, ?, ?)", sid, self.course, kind, f"S{kind}",
                        json.dumps(settings or {}), quiz and json.dumps(quiz))
         return sid
 
     def question(self, sid, qtype=1, correct=(), scoring=None, region=None):
-        qid = local_service.new_id()
+        qid = service_core.new_id()
         self.store.run("INSERT INTO questions (id, session_id, number, type, correct, answer_scoring, correct_locations) "
                        "VALUES (?, ?, 1, ?, ?, ?, ?)", qid, sid, qtype, json.dumps(list(correct)),
                        scoring and json.dumps([{"answerKey": k, "answerScore": v} for k, v in scoring]),
@@ -1828,7 +1833,7 @@ class ExportScoresTest(unittest.TestCase):
         self.answer(by_hand, ungraded, 2, point=(0.3, 0.3))
         # A quiz of 2 points a question (its session stored with the polling defaults, as the seed's are): one
         # question graded with every answer's points, one with its correct answer only.
-        quiz = self.session(3, local_service.DEFAULT_SCORES, {"pointsPerQuestion": 2, "defaultQuestionType": 1})
+        quiz = self.session(3, service_core.DEFAULT_SCORES, {"pointsPerQuestion": 2, "defaultQuestionType": 1})
         first = self.question(quiz, correct=["b"], scoring=[("a", 0), ("b", 2), ("c", 0), ("d", 0), ("e", 0)])
         second = self.question(quiz, correct=["c"])
         for student, answers in ((0, "bc"), (1, "ad"), (2, "b")):
@@ -1839,7 +1844,7 @@ class ExportScoresTest(unittest.TestCase):
         expected = {0: [2, 3 + 4 + 7, 4], 1: [1, 0 + 0.5 + 0, 0], 2: [1, 2 + 2 + 2, 2], 3: [0, 0, 0]}
 
         def csv_rows(fmt):
-            data = local_service.export_file(self.store, self.course, sessions, fmt)[0].decode()
+            data = exports.export_file(self.store, self.course, sessions, fmt)[0].decode()
             # Keyed by the student id: the fourth column of a gradebook, the first of the scores file.
             return {r[0 if fmt == "lms" else 3]: r
                     for r in csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ",")}
@@ -1852,7 +1857,7 @@ class ExportScoresTest(unittest.TestCase):
         for student, points in expected.items():
             with self.subTest("lms", student=student):
                 self.assertEqual(float(rows[self.students[student]["student_id"]][2]), sum(points))
-        kelo = json.loads(local_service.export_file(self.store, self.course, sessions, "kelo")[0])
+        kelo = json.loads(exports.export_file(self.store, self.course, sessions, "kelo")[0])
         for index, record in enumerate(kelo["sessions"]):
             with self.subTest("kelo", session=index):
                 self.assertEqual({u: p for u, p in record["scores"].items()},
@@ -1875,11 +1880,11 @@ class ExportScoresTest(unittest.TestCase):
 
         def strict(text):
             raise ValueError(f"{text} in the export")
-        kelo = json.loads(local_service.export_file(self.store, self.course, sessions, "kelo")[0],
+        kelo = json.loads(exports.export_file(self.store, self.course, sessions, "kelo")[0],
                           parse_constant=strict)
         self.assertEqual(len(kelo["sessions"]), 2)
         for fmt in ("csv", "tsv", "lms"):
-            data = local_service.export_file(self.store, self.course, sessions, fmt)[0].decode()
+            data = exports.export_file(self.store, self.course, sessions, fmt)[0].decode()
             rows = list(csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ","))[1:]
             for row in rows:
                 with self.subTest(fmt, row=row[:5]):
@@ -1914,9 +1919,9 @@ class ExportScoresTest(unittest.TestCase):
 
         for fmt in ("csv", "tsv", "lms", "kelo"):
             with self.subTest(fmt):
-                data = local_service.export_file(self.store, self.course, [sid], fmt)[0].decode()
+                data = exports.export_file(self.store, self.course, [sid], fmt)[0].decode()
                 self.assertTrue(data)
-        data = local_service.export_file(self.store, self.course, [sid], "csv")[0].decode()
+        data = exports.export_file(self.store, self.course, [sid], "csv")[0].decode()
         rows = list(csv.reader(io.StringIO(data)))
         self.assertEqual(rows[0][5], " ()")
         names = [tuple(r[:2]) for r in rows[1:]]
@@ -1945,7 +1950,7 @@ class ExportScoresTest(unittest.TestCase):
                        self.students[len(leads)]["id"])
 
         for fmt in ("csv", "tsv", "lms"):
-            data = local_service.export_file(self.store, self.course, [sid], fmt)[0].decode()
+            data = exports.export_file(self.store, self.course, [sid], fmt)[0].decode()
             rows = list(csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ","))
             if fmt != "lms":
                 self.assertEqual(rows[0][5], "'=1+2 (1970-01-01)")
@@ -1967,13 +1972,13 @@ class ExportScoresTest(unittest.TestCase):
 
         def everything():
             for fmt in ("csv", "tsv", "lms", "kelo"):
-                local_service.export_file(self.store, course, sessions, fmt)
+                exports.export_file(self.store, course, sessions, fmt)
             for sid in sessions:
                 row = self.store.one("SELECT * FROM sessions WHERE id = ?", sid)
                 if row is not None:
-                    local_service.reply_json([local_service.session_record(self.store, row),
-                                              local_service.past_session_record(self.store, row)]
-                                             + [local_service.question_record(self.store, q) for q in self.store.all(
+                    service_core.reply_json([records.session_record(self.store, row),
+                                              records.past_session_record(self.store, row)]
+                                             + [records.question_record(self.store, q) for q in self.store.all(
                                                  "SELECT * FROM questions WHERE session_id = ?", sid)])
         for table in ("answers", "questions", "sessions", "participants", "students"):
             for column in [r["name"] for r in self.store.all(f"PRAGMA table_info({table})")]:
@@ -1996,7 +2001,7 @@ class ExportScoresTest(unittest.TestCase):
 
 class BucketsTest(unittest.TestCase):
     def test_answers_that_differ_only_in_case_share_one_bucket(self):
-        self.assertEqual(local_service.buckets({"A": 3, "a": 2, "b": 1}),
+        self.assertEqual(records.buckets({"A": 3, "a": 2, "b": 1}),
                          {"A": {"bucketLabel": "A", "countValue": 5}, "B": {"bucketLabel": "b", "countValue": 1}})
 
 
