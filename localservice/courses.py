@@ -2,12 +2,13 @@
 the LMS link, and archiving a course (a local switch).
 """
 
+import decimal
 import json
 import uuid
 
 from service_core import DEFAULT_SCORES, ServiceError, canonical, export_text, is_number, need_text, now_ms, query
 from records import course_record
-from scores import score_settings_of, session_scores
+from scores import question_max_points, readable_score_rules, score_settings_of, session_scores
 
 
 def roster_entry(row, points):
@@ -166,16 +167,18 @@ async def course_delete(service, request, user, body):
 async def roster(service, request, user, body):
     row = service.owned_course(user, request.match_info["id"])
     points = {}
-    sessions = service.store.all("SELECT id FROM sessions WHERE course_id = ?", row["id"])
-    for s in sessions:
+    most = decimal.Decimal(0)   # what the course's questions can pay, each by its own settings
+    for s in service.store.all("SELECT * FROM sessions WHERE course_id = ?", row["id"]):
         for u, p in session_scores(service.store, s["id"]).items():
-            points[u] = points.get(u, 0.0) + p
-    questions = service.store.one("SELECT COUNT(*) AS n FROM questions q JOIN sessions s ON s.id = q.session_id "
-                                  "WHERE s.course_id = ?", row["id"])["n"]
+            points[u] = points.get(u, decimal.Decimal(0)) + p
+        rules = readable_score_rules(s)
+        for q in service.store.all("SELECT * FROM questions WHERE session_id = ?", s["id"]):
+            most += question_max_points(q, *rules)
     students = service.store.all("SELECT * FROM students WHERE course_id = ?", row["id"])
     conflicts = roster_conflicts(students)
-    return {"maxPossiblePoints": questions * 2,
-            "rosterEntries": [roster_entry_with_extras(s, points.get(s["id"], 0.0), conflicts) for s in students]}
+    return {"maxPossiblePoints": most,
+            "rosterEntries": [roster_entry_with_extras(s, points.get(s["id"], decimal.Decimal(0)), conflicts)
+                              for s in students]}
 
 
 def blocking(blocked):

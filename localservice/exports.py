@@ -3,6 +3,7 @@ sessions with their questions and answers as JSON.
 """
 
 import csv
+import decimal
 import io
 import json
 import math
@@ -51,9 +52,9 @@ def gradebook_rows(store, course_id, session_ids):
     people = {}
     for index, session in enumerate(sessions):
         for user, points in session_scores(store, session["id"]).items():
-            people.setdefault(user, [0.0] * len(sessions))[index] = points
+            people.setdefault(user, [decimal.Decimal(0)] * len(sessions))[index] = points
     for student in students.values():
-        people.setdefault(student["id"], [0.0] * len(sessions))
+        people.setdefault(student["id"], [decimal.Decimal(0)] * len(sessions))
     rows = []
     for user, points in people.items():
         s = students.get(user)
@@ -75,9 +76,13 @@ def gradebook_rows(store, course_id, session_ids):
 
 
 def score_cell(points):
-    """A gradebook's cell of points: always a number (a total beyond what a number holds counts 0, as the sessions'
-    scores do)."""
-    return f"{points:g}" if math.isfinite(points) else "0"
+    """A gradebook's cell of points: the exact decimal written out in full (12345.67, 14999.85, 1000000; never
+    rounded to a few digits, never with an exponent, which a spreadsheet reads as another number), and always a
+    number (a total beyond what a number holds counts 0, as the sessions' scores do)."""
+    points = decimal.Decimal(str(points))
+    if not points.is_finite() or not math.isfinite(float(points)) or points == 0:
+        return "0"
+    return format(points.normalize(), "f")
 
 
 def stored_answer(row):
@@ -111,7 +116,9 @@ def export_file(store, course_id, session_ids, fmt):
         rows = [[spreadsheet_text(c) for c in r[:5]] + r[5:] for r in rows]
         if fmt == "lms":
             header = ["Student id", "E-mail", "Total"]
-            rows = [[r[3], r[2], score_cell(sum(float(x) for x in r[5:]))] for r in rows]
+            # The total adds the cells as written, so that it is what a spreadsheet adding them makes.
+            rows = [[r[3], r[2], score_cell(sum((decimal.Decimal(x) for x in r[5:]), decimal.Decimal(0)))]
+                    for r in rows]
         out = io.StringIO()
         writer = csv.writer(out, delimiter="\t" if fmt == "tsv" else ",", lineterminator="\r\n")
         writer.writerow(header)

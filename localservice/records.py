@@ -6,7 +6,9 @@ import json
 import sys
 import uuid
 
-from service_core import MULTIPLE_CHOICE, TARGET, export_text, stored_json
+from service_core import TARGET, export_text, stored_json
+from scores import (correct_locations, question_max_points, quiz_defaults_record, readable_score_rules, region_bounds,
+                    stored_point)
 
 
 def course_record(row):
@@ -19,7 +21,9 @@ def question_record(store, row):
               "answerLengthLimit": row["answer_length_limit"], "answerSignificant": row["answer_significant"],
               "correctAnswerData": stored_json(row["correct"], []),
               "questionAnswerBuckets": buckets(answer_counts(store, row["id"])),
-              "screenshotViewable": False, "resultsViewable": False, "maxPointsPossible": 2}
+              "screenshotViewable": False, "resultsViewable": False,
+              "maxPointsPossible": question_max_points(row, *readable_score_rules(
+                  store.one("SELECT * FROM sessions WHERE id = ?", row["session_id"])))}
     if row["end_date"] is not None:
         record["endDate"] = row["end_date"]
     if row["feedback"] is not None:
@@ -67,37 +71,6 @@ def answer_counts(store, question_id, latest=None):
     return counts
 
 
-def correct_locations(question_row):
-    return stored_json(question_row["correct_locations"], [])
-
-
-def region_bounds(locations):
-    """(left, top, right, bottom) of the first correct region, or None without one. Grading draws rectangles;
-    their bounds are the region."""
-    for location in locations:
-        geometry = location.get("geometry") if isinstance(location, dict) else None
-        points = geometry.get("coordinates") if isinstance(geometry, dict) else None
-        xs, ys = [], []
-        for p in points if isinstance(points, list) else []:
-            try:
-                xs.append(float(p["x"]))
-                ys.append(float(p["y"]))
-            except (TypeError, ValueError, KeyError):
-                continue
-        if xs:
-            return min(xs), min(ys), max(xs), max(ys)
-        return None
-    return None
-
-
-def stored_point(p):
-    """(x, y) of a stored target point, or None when it is no point with numbers."""
-    try:
-        return float(p.get("x", 0)), float(p.get("y", 0))
-    except (AttributeError, TypeError, ValueError):
-        return None
-
-
 def answer_id(row_id):
     """The identifier of a stored answer, made from its row (stable across restarts)."""
     return str(uuid.uuid5(uuid.NAMESPACE_OID, f"kelo-local-answer:{row_id}")).upper()
@@ -143,28 +116,6 @@ def session_record(store, row):
     if row["end_date"] is not None:
         record["endDate"] = row["end_date"]
     record.update(quiz_defaults_record(row))
-    return record
-
-
-def stored_quiz(row):
-    """The quiz a quiz session was created with (and updated since); None for any other session."""
-    try:
-        quiz = json.loads(row["quiz"]) if row["quiz"] else None
-    except (TypeError, ValueError):  # no JSON, or a number where the quiz's text belongs
-        quiz = None
-    return quiz if isinstance(quiz, dict) else None
-
-
-def quiz_defaults_record(row):
-    """A quiz session's points per question and question type, as its quiz was created or last updated."""
-    quiz = stored_quiz(row)
-    if quiz is None:
-        return {}
-    record = {}
-    for key, fallback in (("pointsPerQuestion", 1), ("defaultQuestionType", MULTIPLE_CHOICE)):
-        value = quiz.get(key, fallback)
-        record["defaultPointsPerQuestion" if key == "pointsPerQuestion" else key] = \
-            value if isinstance(value, (int, float)) and not isinstance(value, bool) else fallback
     return record
 
 

@@ -7,8 +7,60 @@ import json
 import math
 import sys
 
-from service_core import DEFAULT_SCORES, TARGET, export_text, stored_json
-from records import correct_locations, quiz_defaults_record, region_bounds, stored_point
+from service_core import DEFAULT_SCORES, MULTIPLE_CHOICE, TARGET, export_text, json_number, stored_json
+
+
+def correct_locations(question_row):
+    return stored_json(question_row["correct_locations"], [])
+
+
+def region_bounds(locations):
+    """(left, top, right, bottom) of the first correct region, or None without one. Grading draws rectangles;
+    their bounds are the region."""
+    for location in locations:
+        geometry = location.get("geometry") if isinstance(location, dict) else None
+        points = geometry.get("coordinates") if isinstance(geometry, dict) else None
+        xs, ys = [], []
+        for p in points if isinstance(points, list) else []:
+            try:
+                xs.append(float(p["x"]))
+                ys.append(float(p["y"]))
+            except (TypeError, ValueError, KeyError):
+                continue
+        if xs:
+            return min(xs), min(ys), max(xs), max(ys)
+        return None
+    return None
+
+
+def stored_point(p):
+    """(x, y) of a stored target point, or None when it is no point with numbers."""
+    try:
+        return float(p.get("x", 0)), float(p.get("y", 0))
+    except (AttributeError, TypeError, ValueError):
+        return None
+
+
+def stored_quiz(row):
+    """The quiz a quiz session was created with (and updated since); None for any other session."""
+    try:
+        quiz = json.loads(row["quiz"]) if row["quiz"] else None
+    except (TypeError, ValueError):  # no JSON, or a number where the quiz's text belongs
+        quiz = None
+    return quiz if isinstance(quiz, dict) else None
+
+
+def quiz_defaults_record(row):
+    """A quiz session's points per question and question type, as its quiz was created or last updated."""
+    quiz = stored_quiz(row)
+    if quiz is None:
+        return {}
+    record = {}
+    for key, fallback in (("pointsPerQuestion", 1), ("defaultQuestionType", MULTIPLE_CHOICE)):
+        value = quiz.get(key, fallback)
+        record["defaultPointsPerQuestion" if key == "pointsPerQuestion" else key] = \
+            value if isinstance(value, (int, float)) and not isinstance(value, bool) else fallback
+    return record
 
 
 def answer_scores(question_row):
@@ -24,6 +76,7 @@ def answer_scores(question_row):
             continue
         if not math.isfinite(points):
             continue
+        points = decimal_points(points)
         key = str(entry.get("answerKey", "")).lower()
         if question_row["type"] == TARGET or key not in scores:
             scores[key] = points
@@ -47,12 +100,21 @@ def session_score_rules(session_row):
 
 
 def finite_points(*values):
-    """The values as points; ValueError for one that is no finite number (a store of an earlier version may hold
-    one), which the callers take as settings that cannot be read."""
+    """The values as points, decimals as written (see decimal_points); ValueError for one that is no finite number
+    (a store of an earlier version may hold one), which the callers take as settings that cannot be read."""
     points = tuple(float(v) for v in values)
     if not all(map(math.isfinite, points)):
         raise ValueError("points that are not finite")
-    return points
+    return tuple(map(decimal_points, points))
+
+
+def readable_score_rules(session_row):
+    """session_score_rules, or those of a session without settings when the session's cannot be read (no
+    numbers): such a session pays as one without settings does."""
+    try:
+        return session_score_rules(session_row)
+    except (TypeError, ValueError, AttributeError, OverflowError):
+        return session_score_rules(None)
 
 
 def answer_points(question_row, answer_row, scores, responding, correct_points):
@@ -73,14 +135,25 @@ def answer_points(question_row, answer_row, scores, responding, correct_points):
     return responding + correct_points if text in correct else responding
 
 
+def question_max_points(question_row, responding, correct_points):
+    """The most points an answer to the question can earn under its own settings: the most grading set for an
+    answer, the session's points for responding plus those for a correct answer when a correct answer has no
+    points of its own (a poll with Correct 2.5 and Responding 0.1: 2.6; a quiz: its points per question), and
+    for a question nobody graded, the points for responding."""
+    scores = answer_scores(question_row)
+    if question_row["type"] == TARGET:
+        if region_bounds(correct_locations(question_row)) is None:
+            return scores.get("ungraded", responding)
+        return max(scores.get("correct", responding + correct_points), scores.get("incorrect", responding))
+    correct = {str(c).lower() for c in stored_json(question_row["correct"], [])}
+    most = max([responding, *scores.values()])
+    return max(most, responding + correct_points) if correct - set(scores) else most
+
+
 def session_scores(store, session_id):
-    """{user id: points} of one session, by each student's latest answer to each question."""
-    session = store.one("SELECT * FROM sessions WHERE id = ?", session_id)
-    try:
-        responding, correct_points = session_score_rules(session)
-    except (TypeError, ValueError, AttributeError, OverflowError):
-        # Settings that are no numbers pay as a session without settings does.
-        responding, correct_points = session_score_rules(None)
+    """{user id: points} of one session, by each student's latest answer to each question. The points are added
+    as decimals, so that 0.1 three times is 0.3, as a hand computation and the answers windows make it."""
+    responding, correct_points = readable_score_rules(store.one("SELECT * FROM sessions WHERE id = ?", session_id))
     scores = {}
     for q in store.all("SELECT * FROM questions WHERE session_id = ?", session_id):
         graded = answer_scores(q)
@@ -95,13 +168,13 @@ def session_scores(store, session_id):
                 # An answer or a grading the service cannot read pays nothing; the rest of the export stands.
                 print(f"local service: the answer of {user} to question {q['id']} cannot be scored; it counts 0",
                       file=sys.stderr)
-                points = 0.0
-            total = scores.get(user, 0.0) + points
-            if not math.isfinite(total):
+                points = decimal.Decimal(0)
+            total = scores.get(user, decimal.Decimal(0)) + points
+            if not math.isfinite(float(total)):
                 # Points beyond what a number holds add up to no number: the export keeps to numbers.
                 print(f"local service: the points of {user} in session {session_id} are too large; they count 0",
                       file=sys.stderr)
-                total = 0.0
+                total = decimal.Decimal(0)
             scores[user] = total
     return scores
 
@@ -155,6 +228,5 @@ def rescore_graded_questions(store, session_row, settings, hand_adjusted_too):
         rescored = []
         for key in keys:
             points = default_answer_points(question, key.lower(), *new)
-            rescored.append({"answerKey": key, "answerScore": int(points) if points == points.to_integral_value()
-                             else float(points)})
+            rescored.append({"answerKey": key, "answerScore": json_number(points)})
         store.run("UPDATE questions SET answer_scoring = ? WHERE id = ?", json.dumps(rescored), question["id"])

@@ -2,6 +2,7 @@
 values the store holds, and the service's look-ups of what a signed-in instructor owns.
 """
 
+import decimal
 import json
 import math
 import os
@@ -79,10 +80,22 @@ def export_text(value):
     return str(value)
 
 
+def json_number(points):
+    """Decimal points as the JSON number that writes them shortest and exact: 2.6, 0.3, 5 (not
+    0.30000000000000004, as binary addition would make it); None for one beyond what a number holds."""
+    if points == points.to_integral_value() and abs(points) < 2 ** 53:
+        return int(points)
+    value = float(points)
+    return value if math.isfinite(value) else None
+
+
 def finite_values(value):
-    """The value with every number that is not finite (a store of an earlier version may hold one) as null."""
+    """The value with every number that is not finite (a store of an earlier version may hold one) as null, and
+    decimal points as their shortest exact number."""
     if isinstance(value, float) and not math.isfinite(value):
         return None
+    if isinstance(value, decimal.Decimal):
+        return json_number(value) if value.is_finite() else None
     if isinstance(value, dict):
         return {k: finite_values(v) for k, v in value.items()}
     if isinstance(value, (list, tuple)):

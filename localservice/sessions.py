@@ -6,9 +6,8 @@ import json
 
 from service_core import (DEFAULT_SCORES, MULTIPLE_CHOICE, ServiceError, TARGET, canonical, is_number, new_id, now_ms,
     query)
-from records import (correct_locations, graded_target_answers, participant_record, past_session_record, question_record,
-    session_record, stored_quiz)
-from scores import rescore_graded_questions, score_settings_of
+from records import graded_target_answers, participant_record, past_session_record, question_record, session_record
+from scores import correct_locations, rescore_graded_questions, score_settings_of, stored_quiz
 
 
 async def session_history(service, request, user, body):

@@ -1864,6 +1864,43 @@ class ExportScoresTest(unittest.TestCase):
                                  {self.students[s]["id"]: p[index] for s, p in expected.items() if s != 3})
 
 
+    def test_scores_maxima_and_cells_are_the_exact_decimals_of_a_hand_computation(self):
+        # Correct 2.5, Responding 0.1, three graded questions: student 0 answers each wrongly, student 1 one of
+        # them rightly, student 2 two of them.
+        poll = self.session(2, {"pointsResponding": 0.1, "pointsCorrectResponse": 2.5})
+        questions = [self.question(poll, correct=["b"]) for _ in range(3)]
+        for student, right in ((0, 0), (1, 1), (2, 2)):
+            for index, qid in enumerate(questions):
+                self.answer(poll, qid, student, "b" if index < right else "a")
+        ungraded = self.question(poll)
+        quiz = self.session(3, service_core.DEFAULT_SCORES, {"pointsPerQuestion": 2.5, "defaultQuestionType": 1})
+        quiz_question = self.question(quiz, correct=["c"])
+        self.answer(quiz, quiz_question, 0, "c")
+
+        data = exports.export_file(self.store, self.course, [poll, quiz], "kelo")[0]
+        kelo = {s["id"]: s for s in json.loads(data)["sessions"]}
+        self.assertEqual(kelo[poll]["scores"], {self.students[0]["id"]: 0.3, self.students[1]["id"]: 2.8,
+                                                self.students[2]["id"]: 5.3})
+        maxima = {q["id"]: q["maxPointsPossible"] for s in kelo.values() for q in s["questions"]}
+        self.assertEqual(maxima, {**{q: 2.6 for q in questions}, ungraded: 0.1, quiz_question: 2.5})
+        self.assertEqual(kelo[quiz]["scores"], {self.students[0]["id"]: 2.5})
+
+        # Gradebook cells and the scores file's total: the exact decimals, written out in full.
+        big = []
+        for points in (12345.67, 1000000, 14999.85):
+            big.append(self.session(2))
+            self.answer(big[-1], self.question(big[-1], correct=["b"], scoring=[("b", points)]), 3, "b")
+
+        def rows(fmt, sessions):
+            data = exports.export_file(self.store, self.course, sessions, fmt)[0].decode()
+            return {r[0 if fmt == "lms" else 3]: r for r in csv.reader(io.StringIO(data))}
+        gradebook = rows("csv", [poll] + big)
+        self.assertEqual(gradebook[self.students[3]["student_id"]][5:], ["0", "12345.67", "1000000", "14999.85"])
+        self.assertEqual(gradebook[self.students[1]["student_id"]][5:], ["2.8", "0", "0", "0"])
+        lms = rows("lms", [poll] + big)
+        self.assertEqual(lms[self.students[3]["student_id"]][2], "1027345.52")
+        self.assertEqual(lms[self.students[0]["student_id"]][2], "0.3")
+
     def test_a_store_holding_numbers_that_are_not_finite_exports_numbers_only(self):
         # What a store of an earlier version could hold: points, settings and a quiz's points that are no finite
         # number, and finite points whose sum is beyond what a number holds.
