@@ -290,7 +290,10 @@ async def socket_reply(service, live, user, ws, data, request):
 async def send_late(ws, message, delay):
     await asyncio.sleep(delay)
     if not ws.closed:
-        await ws.send_bytes(message)
+        try:
+            await ws.send_bytes(message)
+        except ConnectionError:
+            pass   # the client went meanwhile, as it may once its time-out has passed
 
 
 async def handle_socket(request):
