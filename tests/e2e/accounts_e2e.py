@@ -17,7 +17,7 @@ import live_session_e2e as harness  # noqa: E402
 from live_session_e2e import Failure, wait_for  # noqa: E402
 
 sys.path.insert(0, os.path.join(harness.ROOT, "localservice"))
-from local_service import password_matches  # noqa: E402
+from accounts import password_matches  # noqa: E402
 
 EMAIL = "grace@kelo.local"
 FIRST, LAST, EDITED_LAST = "Grace", "Hopper", "Brewster Hopper"

@@ -34,7 +34,12 @@ SERVICE = os.path.join(ROOT, "localservice", "local_service.py")
 sys.path.insert(0, os.path.join(ROOT, "localservice"))
 sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
 from service_wire import parse_socket_message, socket_message  # noqa: E402
-import local_service  # noqa: E402
+import accounts  # noqa: E402
+import exports  # noqa: E402
+import records  # noqa: E402
+import service_core  # noqa: E402
+import service_store  # noqa: E402
+import updates  # noqa: E402
 
 
 class LocalService:
@@ -1353,6 +1358,91 @@ class LocalServiceTest(ServiceTestCase):
         self.open_socket(course, session_id, frozen)
         self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
 
+    def test_under_drop_each_request_is_carried_out_once_and_its_connection_closed_unanswered(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        for bad in ({"seconds": "soon"}, {"seconds": -1}, {}):
+            with self.subTest(bad=bad):
+                self.assertEqual(self.call("POST", "local/drop", bad, signed=False)[0], 400)
+
+        async def dropped(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.call_async("POST", "local/drop", {"seconds": 60}, signed=False),
+                             (200, {"seconds": 60}))
+            # A vote batch: stored, its connection closed without a reply.
+            with self.assertRaises(aiohttp.ServerDisconnectedError):
+                await self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")], batch_id="drop-1")
+            self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
+            # A grade over REST: kept, unanswered.
+            with self.assertRaises(aiohttp.ServerDisconnectedError):
+                await self.call_async("POST", f"vantry/v1/question/grade/update/{question_id}",
+                                      {"correctAnswerData": ["a"]})
+            # A socket request: the question ends, and the socket closes with no reply.
+            rid = str(uuid.uuid4()).upper()
+            await socket.ws.send_bytes(socket_message({"method": "PUT", "resource": ["endQuestion", question_id],
+                                                       "request-id": rid}, None))
+            while True:
+                message = await asyncio.wait_for(socket.ws.receive(), 10)
+                if message.type in (aiohttp.WSMsgType.CLOSE, aiohttp.WSMsgType.CLOSED, aiohttp.WSMsgType.ERROR):
+                    break
+                header, _ = parse_socket_message(message.data)
+                self.assertNotEqual(header.get("request-id"), rid, "the request was answered")
+        self.open_socket(course, session_id, dropped)
+        # The socket's upgrade too: the reopen is refused no more than answered.
+        with self.assertRaises((aiohttp.ServerDisconnectedError, aiohttp.ClientOSError)):
+            self.open_socket(course, session_id, None, reopen=True)
+        self.assertEqual(self.call("POST", "local/drop", {"seconds": 0}, signed=False)[0], 200)
+        self.assertIsNotNone(self.stored_end(question_id), "the question's end was carried out")
+        status, history = self.call("GET", f"vantry/v2/session/info/{session_id}")
+        self.assertEqual(status, 200)
+        self.assertEqual(history["questions"][0]["correctAnswerData"], ["a"], "the grade was kept")
+        # The gateway posts the batch again: taken once.
+        self.assertEqual(self.loop.run_until_complete(self.post_votes(
+            session_id, course, question_id, [("DEADBEEF", "a")], batch_id="drop-1")), (200, {"accepted": 1}))
+        self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
+
+    def test_under_late_each_request_is_carried_out_at_once_and_answered_after_the_delay(self):
+        course = self.first_course()
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        for bad in ({"seconds": 5, "delay": "later"}, {"seconds": 5, "delay": -1}, {"delay": 1}):
+            with self.subTest(bad=bad):
+                self.assertEqual(self.call("POST", "local/late", bad, signed=False)[0], 400)
+        self.assertEqual(self.call("POST", "local/late", {"seconds": 0}, signed=False),
+                         (200, {"seconds": 0, "delay": 65}))
+
+        async def late(socket):
+            status, _ = await socket.request("PUT", ["question", question_id],
+                                             {"id": question_id, "sessionId": session_id, "questionType": 1})
+            self.assertEqual(status, 200)
+            self.assertEqual(await self.call_async("POST", "local/late", {"seconds": 60, "delay": 1.5},
+                                                   signed=False), (200, {"seconds": 60, "delay": 1.5}))
+            began = time.monotonic()
+            post = asyncio.ensure_future(self.post_votes(session_id, course, question_id, [("DEADBEEF", "a")]))
+            await socket.wait_for("the answer's push", lambda pushes: any(r == "answer" for r, _ in pushes))
+            rid = str(uuid.uuid4()).upper()
+            await socket.ws.send_bytes(socket_message({"method": "PUT", "resource": ["endQuestion", question_id],
+                                                       "request-id": rid}, None))
+            while self.stored_end(question_id) is None:
+                await asyncio.sleep(0.05)
+            self.assertFalse(post.done() or rid in socket.replies, "both were carried out before their replies")
+            self.assertEqual(await post, (200, {"accepted": 1}))
+            await socket.wait_for("the end's reply", lambda _: rid in socket.replies)
+            status, record = socket.replies[rid]
+            self.assertEqual(status, 200)
+            self.assertIsNotNone(record.get("endDate"), record)
+            self.assertGreaterEqual(time.monotonic() - began, 1.5)
+        self.open_socket(course, session_id, late)
+        self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
+
+    def stored_end(self, question_id):
+        db = sqlite3.connect(f"file:{self.service.db}?mode=ro", uri=True)
+        try:
+            return db.execute("SELECT end_date FROM questions WHERE id = ?", (question_id,)).fetchone()[0]
+        finally:
+            db.close()
+
     def test_an_outage_drops_and_refuses_the_socket_and_the_votes_for_its_time(self):
         course = self.first_course()
         session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
@@ -1421,7 +1511,7 @@ class UpdateOfferTest(ServiceTestCase):
             self.service, offering = plain, self.service
             status, reply = self.call("POST", "vantry/v2/update/check", {"version": "2.1.0"}, signed=False)
             self.assertEqual((status, reply["versionCompare"]), (200, 0))
-            self.assertEqual(self.call("GET", "updates/" + local_service.UPDATE_ARCHIVE_NAME, signed=False)[0], 404)
+            self.assertEqual(self.call("GET", "updates/" + updates.UPDATE_ARCHIVE_NAME, signed=False)[0], 404)
         finally:
             plain.stop()
             self.service = offering
@@ -1436,7 +1526,7 @@ class TamperedUpdateOfferTest(ServiceTestCase):
         self.assertEqual(status, 200)
         status, archive = self.call("GET", reply["directDownloadURL"][len(self.service.url("")):], signed=False)
         self.assertEqual(status, 200)
-        self.assertEqual(reply["directDownloadSHA256"], hashlib.sha256(local_service.update_archive()).hexdigest())
+        self.assertEqual(reply["directDownloadSHA256"], hashlib.sha256(updates.update_archive()).hexdigest())
         self.assertNotEqual(hashlib.sha256(archive).hexdigest(), reply["directDownloadSHA256"])
 
 
@@ -1663,14 +1753,14 @@ class ClearPasswordTest(unittest.TestCase):
                                                               without_secure_delete)):
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
                 path = os.path.join(folder, "service.db")
-                store = local_service.Store(path)
+                store = service_store.Store(path)
                 store.seed()
-                store.run("UPDATE users SET password = ? WHERE email = ?", self.SECRET, local_service.SEED_EMAIL)
+                store.run("UPDATE users SET password = ? WHERE email = ?", self.SECRET, service_store.SEED_EMAIL)
                 store.db.close()
                 with open(path, "rb") as f:
                     self.assertIn(self.SECRET.encode(), f.read(), "the old store holds it")
-                with unittest.mock.patch.object(local_service.sqlite3, "connect", connect):
-                    store = local_service.Store(path)
+                with unittest.mock.patch.object(service_store.sqlite3, "connect", connect):
+                    store = service_store.Store(path)
                 try:
                     for file in (path, path + "-wal"):
                         if os.path.exists(file):
@@ -1679,8 +1769,8 @@ class ClearPasswordTest(unittest.TestCase):
                             for piece in range(0, len(self.SECRET) - 16, 16):
                                 self.assertNotIn(self.SECRET[piece:piece + 16].encode(), held,
                                                  os.path.basename(file))
-                    stored = store.one("SELECT password FROM users WHERE email = ?", local_service.SEED_EMAIL)[0]
-                    self.assertTrue(local_service.password_matches(stored, self.SECRET))
+                    stored = store.one("SELECT password FROM users WHERE email = ?", service_store.SEED_EMAIL)[0]
+                    self.assertTrue(accounts.password_matches(stored, self.SECRET))
                 finally:
                     store.db.close()
 
@@ -1690,7 +1780,7 @@ class ExportScoresTest(unittest.TestCase):
 
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        self.store = local_service.Store(os.path.join(self.dir.name, "service.db"))
+        self.store = service_store.Store(os.path.join(self.dir.name, "service.db"))
         self.store.seed()
         self.course = self.store.one("SELECT id FROM courses LIMIT 1")["id"]
         self.students = self.store.all("SELECT * FROM students WHERE course_id = ? ORDER BY rowid", self.course)
@@ -1700,14 +1790,14 @@ class ExportScoresTest(unittest.TestCase):
         self.dir.cleanup()
 
     def session(self, kind, settings=None, quiz=None):
-        sid = local_service.new_id()
+        sid = service_core.new_id()
         self.store.run("INSERT INTO sessions (id, course_id, user_id, type, name, date_added, end_date, score_settings, "
                        "quiz) VALUES (?, ?, 'u', ?, ?, 0, 1, ?, ?)", sid, self.course, kind, f"S{kind}",
                        json.dumps(settings or {}), quiz and json.dumps(quiz))
         return sid
 
     def question(self, sid, qtype=1, correct=(), scoring=None, region=None):
-        qid = local_service.new_id()
+        qid = service_core.new_id()
         self.store.run("INSERT INTO questions (id, session_id, number, type, correct, answer_scoring, correct_locations) "
                        "VALUES (?, ?, 1, ?, ?, ?, ?)", qid, sid, qtype, json.dumps(list(correct)),
                        scoring and json.dumps([{"answerKey": k, "answerScore": v} for k, v in scoring]),
@@ -1743,7 +1833,7 @@ class ExportScoresTest(unittest.TestCase):
         self.answer(by_hand, ungraded, 2, point=(0.3, 0.3))
         # A quiz of 2 points a question (its session stored with the polling defaults, as the seed's are): one
         # question graded with every answer's points, one with its correct answer only.
-        quiz = self.session(3, local_service.DEFAULT_SCORES, {"pointsPerQuestion": 2, "defaultQuestionType": 1})
+        quiz = self.session(3, service_core.DEFAULT_SCORES, {"pointsPerQuestion": 2, "defaultQuestionType": 1})
         first = self.question(quiz, correct=["b"], scoring=[("a", 0), ("b", 2), ("c", 0), ("d", 0), ("e", 0)])
         second = self.question(quiz, correct=["c"])
         for student, answers in ((0, "bc"), (1, "ad"), (2, "b")):
@@ -1754,7 +1844,7 @@ class ExportScoresTest(unittest.TestCase):
         expected = {0: [2, 3 + 4 + 7, 4], 1: [1, 0 + 0.5 + 0, 0], 2: [1, 2 + 2 + 2, 2], 3: [0, 0, 0]}
 
         def csv_rows(fmt):
-            data = local_service.export_file(self.store, self.course, sessions, fmt)[0].decode()
+            data = exports.export_file(self.store, self.course, sessions, fmt)[0].decode()
             # Keyed by the student id: the fourth column of a gradebook, the first of the scores file.
             return {r[0 if fmt == "lms" else 3]: r
                     for r in csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ",")}
@@ -1767,12 +1857,49 @@ class ExportScoresTest(unittest.TestCase):
         for student, points in expected.items():
             with self.subTest("lms", student=student):
                 self.assertEqual(float(rows[self.students[student]["student_id"]][2]), sum(points))
-        kelo = json.loads(local_service.export_file(self.store, self.course, sessions, "kelo")[0])
+        kelo = json.loads(exports.export_file(self.store, self.course, sessions, "kelo")[0])
         for index, record in enumerate(kelo["sessions"]):
             with self.subTest("kelo", session=index):
                 self.assertEqual({u: p for u, p in record["scores"].items()},
                                  {self.students[s]["id"]: p[index] for s, p in expected.items() if s != 3})
 
+
+    def test_scores_maxima_and_cells_are_the_exact_decimals_of_a_hand_computation(self):
+        # Correct 2.5, Responding 0.1, three graded questions: student 0 answers each wrongly, student 1 one of
+        # them rightly, student 2 two of them.
+        poll = self.session(2, {"pointsResponding": 0.1, "pointsCorrectResponse": 2.5})
+        questions = [self.question(poll, correct=["b"]) for _ in range(3)]
+        for student, right in ((0, 0), (1, 1), (2, 2)):
+            for index, qid in enumerate(questions):
+                self.answer(poll, qid, student, "b" if index < right else "a")
+        ungraded = self.question(poll)
+        quiz = self.session(3, service_core.DEFAULT_SCORES, {"pointsPerQuestion": 2.5, "defaultQuestionType": 1})
+        quiz_question = self.question(quiz, correct=["c"])
+        self.answer(quiz, quiz_question, 0, "c")
+
+        data = exports.export_file(self.store, self.course, [poll, quiz], "kelo")[0]
+        kelo = {s["id"]: s for s in json.loads(data)["sessions"]}
+        self.assertEqual(kelo[poll]["scores"], {self.students[0]["id"]: 0.3, self.students[1]["id"]: 2.8,
+                                                self.students[2]["id"]: 5.3})
+        maxima = {q["id"]: q["maxPointsPossible"] for s in kelo.values() for q in s["questions"]}
+        self.assertEqual(maxima, {**{q: 2.6 for q in questions}, ungraded: 0.1, quiz_question: 2.5})
+        self.assertEqual(kelo[quiz]["scores"], {self.students[0]["id"]: 2.5})
+
+        # Gradebook cells and the scores file's total: the exact decimals, written out in full.
+        big = []
+        for points in (12345.67, 1000000, 14999.85):
+            big.append(self.session(2))
+            self.answer(big[-1], self.question(big[-1], correct=["b"], scoring=[("b", points)]), 3, "b")
+
+        def rows(fmt, sessions):
+            data = exports.export_file(self.store, self.course, sessions, fmt)[0].decode()
+            return {r[0 if fmt == "lms" else 3]: r for r in csv.reader(io.StringIO(data))}
+        gradebook = rows("csv", [poll] + big)
+        self.assertEqual(gradebook[self.students[3]["student_id"]][5:], ["0", "12345.67", "1000000", "14999.85"])
+        self.assertEqual(gradebook[self.students[1]["student_id"]][5:], ["2.8", "0", "0", "0"])
+        lms = rows("lms", [poll] + big)
+        self.assertEqual(lms[self.students[3]["student_id"]][2], "1027345.52")
+        self.assertEqual(lms[self.students[0]["student_id"]][2], "0.3")
 
     def test_a_store_holding_numbers_that_are_not_finite_exports_numbers_only(self):
         # What a store of an earlier version could hold: points, settings and a quiz's points that are no finite
@@ -1790,11 +1917,11 @@ class ExportScoresTest(unittest.TestCase):
 
         def strict(text):
             raise ValueError(f"{text} in the export")
-        kelo = json.loads(local_service.export_file(self.store, self.course, sessions, "kelo")[0],
+        kelo = json.loads(exports.export_file(self.store, self.course, sessions, "kelo")[0],
                           parse_constant=strict)
         self.assertEqual(len(kelo["sessions"]), 2)
         for fmt in ("csv", "tsv", "lms"):
-            data = local_service.export_file(self.store, self.course, sessions, fmt)[0].decode()
+            data = exports.export_file(self.store, self.course, sessions, fmt)[0].decode()
             rows = list(csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ","))[1:]
             for row in rows:
                 with self.subTest(fmt, row=row[:5]):
@@ -1829,9 +1956,9 @@ class ExportScoresTest(unittest.TestCase):
 
         for fmt in ("csv", "tsv", "lms", "kelo"):
             with self.subTest(fmt):
-                data = local_service.export_file(self.store, self.course, [sid], fmt)[0].decode()
+                data = exports.export_file(self.store, self.course, [sid], fmt)[0].decode()
                 self.assertTrue(data)
-        data = local_service.export_file(self.store, self.course, [sid], "csv")[0].decode()
+        data = exports.export_file(self.store, self.course, [sid], "csv")[0].decode()
         rows = list(csv.reader(io.StringIO(data)))
         self.assertEqual(rows[0][5], " ()")
         names = [tuple(r[:2]) for r in rows[1:]]
@@ -1860,7 +1987,7 @@ class ExportScoresTest(unittest.TestCase):
                        self.students[len(leads)]["id"])
 
         for fmt in ("csv", "tsv", "lms"):
-            data = local_service.export_file(self.store, self.course, [sid], fmt)[0].decode()
+            data = exports.export_file(self.store, self.course, [sid], fmt)[0].decode()
             rows = list(csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ","))
             if fmt != "lms":
                 self.assertEqual(rows[0][5], "'=1+2 (1970-01-01)")
@@ -1882,13 +2009,13 @@ class ExportScoresTest(unittest.TestCase):
 
         def everything():
             for fmt in ("csv", "tsv", "lms", "kelo"):
-                local_service.export_file(self.store, course, sessions, fmt)
+                exports.export_file(self.store, course, sessions, fmt)
             for sid in sessions:
                 row = self.store.one("SELECT * FROM sessions WHERE id = ?", sid)
                 if row is not None:
-                    local_service.reply_json([local_service.session_record(self.store, row),
-                                              local_service.past_session_record(self.store, row)]
-                                             + [local_service.question_record(self.store, q) for q in self.store.all(
+                    service_core.reply_json([records.session_record(self.store, row),
+                                              records.past_session_record(self.store, row)]
+                                             + [records.question_record(self.store, q) for q in self.store.all(
                                                  "SELECT * FROM questions WHERE session_id = ?", sid)])
         for table in ("answers", "questions", "sessions", "participants", "students"):
             for column in [r["name"] for r in self.store.all(f"PRAGMA table_info({table})")]:
@@ -1911,7 +2038,7 @@ class ExportScoresTest(unittest.TestCase):
 
 class BucketsTest(unittest.TestCase):
     def test_answers_that_differ_only_in_case_share_one_bucket(self):
-        self.assertEqual(local_service.buckets({"A": 3, "a": 2, "b": 1}),
+        self.assertEqual(records.buckets({"A": 3, "a": 2, "b": 1}),
                          {"A": {"bucketLabel": "A", "countValue": 5}, "B": {"bucketLabel": "b", "countValue": 1}})
 
 
