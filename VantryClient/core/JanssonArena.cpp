@@ -31,13 +31,14 @@ public:
     // the one before needed: a thread that reads one large document after another reuses the same
     // memory (malloc hands blocks this large back to the system, and every page of the next document
     // was faulted in afresh, which cost more than the parse itself), while a single large document,
-    // or the first smaller one after it, leaves no more behind than a small one.
+    // or the first smaller one after it, leaves no more behind than a small one. Never more than
+    // kMostKept is kept, whatever the documents.
     void reset()
     {
         std::size_t needed = 0;
         for (Chunk *chunk = m_current; chunk && chunk != m_kept; chunk = chunk->previous)
             needed += chunk->capacity();
-        release(std::min(needed, m_lastNeeded));
+        release(std::min({ needed, m_lastNeeded, kMostKept }));
         m_lastNeeded = needed;
     }
 
@@ -53,6 +54,7 @@ private:
     static constexpr std::size_t kAlignment = alignof(std::max_align_t);
     static constexpr std::size_t kFirstChunk = 64 * 1024;
     static constexpr std::size_t kLargestChunk = 4 * 1024 * 1024;
+    static constexpr std::size_t kMostKept = 32 * 1024 * 1024;
 
     struct alignas(std::max_align_t) Chunk {
         Chunk *previous;

@@ -83,6 +83,15 @@ TEST(JanssonArena, LargeDocumentsInARowShareTheirMemoryUntilASmallOneComes)
     EXPECT_EQ(JanssonArenaScope::retainedBytes(), afterSmall);
 }
 
+// However large the documents in a row, what the thread keeps between them stays bounded.
+TEST(JanssonArena, WhatHugeDocumentsInARowLeaveBehindIsBounded)
+{
+    const QByteArray huge = numberList(200000);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(VantryJSON::loadFromJSON(huge).toList()->size(), 200000);
+    EXPECT_LE(JanssonArenaScope::retainedBytes(), std::size_t(40) * 1024 * 1024);
+}
+
 // Failed parses (Jansson gives up part way, after allocating) report the parser's message and
 // leave the next parse unharmed.
 TEST(JanssonArena, FailedParsesLeaveTheNextOneUnharmed)
