@@ -1,8 +1,15 @@
-// The JSON bridge on a large service reply: 10,000 course-like objects parsed into the value
-// tree and written back.
+// The JSON bridge on a large service reply: course-like objects parsed into the value tree and
+// written back, and the parse set against raw Jansson on the same text in one run.
 #include "core/VantryJSON.h"
 
 #include <benchmark/benchmark.h>
+#include <jansson.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -37,6 +44,57 @@ void BM_Parse(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
 }
 
+// Each iteration times one parse through the bridge (into the tree, which is then dropped) and one raw
+// json_loadb (and json_decref) of the same text, in alternating order; `ratio` is the median of the
+// per-iteration rate ratios, bridge over Jansson (1.0: as fast as Jansson alone).
+void BM_ParseAgainstJansson(benchmark::State &state)
+{
+    const QByteArray text = courseList(int(state.range(0)));
+    const auto bridge = [&] {
+        JsonValue tree = VantryJSON::loadFromJSON(text);
+        if (!tree.isList())
+            std::abort();
+    };
+    const auto jansson = [&] {
+        json_error_t error;
+        json_t *root = json_loadb(text.constData(), std::size_t(text.size()), 0, &error);
+        if (!root)
+            std::abort();
+        json_decref(root);
+    };
+    const auto nanoseconds = [](const auto &work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return double(timer.nsecsElapsed());
+    };
+    std::vector<double> ratios;
+    double bridgeTotal = 0;
+    double janssonTotal = 0;
+    bool bridgeFirst = true;
+    for (auto _ : state) {
+        double bridgeTime;
+        double janssonTime;
+        if (bridgeFirst) {
+            bridgeTime = nanoseconds(bridge);
+            janssonTime = nanoseconds(jansson);
+        } else {
+            janssonTime = nanoseconds(jansson);
+            bridgeTime = nanoseconds(bridge);
+        }
+        bridgeFirst = !bridgeFirst;
+        ratios.push_back(janssonTime / bridgeTime);
+        bridgeTotal += bridgeTime;
+        janssonTotal += janssonTime;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double n = double(ratios.size());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["bridge_ms"] = bridgeTotal / n / 1e6;
+    state.counters["jansson_ms"] = janssonTotal / n / 1e6;
+    state.counters["bytes"] = double(text.size());
+}
+
 void BM_Write(benchmark::State &state)
 {
     const QByteArray text = courseList(int(state.range(0)));
@@ -51,5 +109,6 @@ void BM_Write(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Parse)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAgainstJansson)->Arg(3800)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

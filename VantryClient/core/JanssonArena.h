@@ -16,7 +16,8 @@ public:
     JanssonArenaScope(const JanssonArenaScope &) = delete;
     JanssonArenaScope &operator=(const JanssonArenaScope &) = delete;
 
-    // Bytes the calling thread's arena holds from the system, kept between scopes up to a bound.
+    // Bytes the calling thread's arena holds between scopes: its first chunk, and beyond it no more
+    // than both of the last two documents needed.
     static std::size_t retainedBytes();
 
 private:

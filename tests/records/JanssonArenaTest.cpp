@@ -65,6 +65,33 @@ TEST(JanssonArena, ALargeDocumentLeavesNoMoreBehindThanASmallOne)
     EXPECT_EQ(JanssonArenaScope::retainedBytes(), afterSmall);
 }
 
+// A thread that reads one large document after another keeps their memory between them, and gives
+// it back with the first smaller document.
+TEST(JanssonArena, LargeDocumentsInARowShareTheirMemoryUntilASmallOneComes)
+{
+    const QByteArray large = numberList(100000);
+    ASSERT_TRUE(VantryJSON::loadFromJSON(QByteArray("[1]")).isList());
+    const std::size_t afterSmall = JanssonArenaScope::retainedBytes();
+    ASSERT_EQ(VantryJSON::loadFromJSON(large).toList()->size(), 100000);
+    ASSERT_EQ(VantryJSON::loadFromJSON(large).toList()->size(), 100000);
+    EXPECT_GT(JanssonArenaScope::retainedBytes(), afterSmall + large.size());
+    const JsonValue again = VantryJSON::loadFromJSON(large);
+    ASSERT_EQ(again.toList()->size(), 100000);
+    EXPECT_EQ(again.toList()->at(99999).toDictionary()->value("s").toString(), "item 99999");
+
+    ASSERT_TRUE(VantryJSON::loadFromJSON(QByteArray("[1]")).isList());
+    EXPECT_EQ(JanssonArenaScope::retainedBytes(), afterSmall);
+}
+
+// However large the documents in a row, what the thread keeps between them stays bounded.
+TEST(JanssonArena, WhatHugeDocumentsInARowLeaveBehindIsBounded)
+{
+    const QByteArray huge = numberList(200000);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(VantryJSON::loadFromJSON(huge).toList()->size(), 200000);
+    EXPECT_LE(JanssonArenaScope::retainedBytes(), std::size_t(40) * 1024 * 1024);
+}
+
 // Failed parses (Jansson gives up part way, after allocating) report the parser's message and
 // leave the next parse unharmed.
 TEST(JanssonArena, FailedParsesLeaveTheNextOneUnharmed)
