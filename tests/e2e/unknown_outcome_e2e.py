@@ -39,11 +39,12 @@ import movira_station  # noqa: E402
 BUTTON = {"class": "QPushButton"}
 RESULTS_WINDOW = "TWResultsWindow"
 CLASS_RATE = 12
-# Long enough to swallow the change and the program's own quick re-sends of it; short enough that the program
-# reconnects well within a run.
-DROP_SECONDS = 8
-# Only the change itself is answered late: past the program's 60 s for a REST request and 20 s for a socket one.
-LATE_SECONDS = 3
+# Both switched on just before the click or key that makes the change, and long enough to cover it: a question's
+# end goes out only once the station's votes are delivered (up to 10 s after Stop). A drop also swallows the
+# program's own quick re-sends; it ends well within a run so that the program reconnects.
+DROP_SECONDS = 20
+# Each reply comes past the program's time-outs: 60 s for a REST request, 20 s for a socket one.
+LATE_SECONDS = 15
 LATE_DELAY = 65
 FAILED = re.compile(r"failed|could not", re.IGNORECASE)
 
@@ -56,6 +57,32 @@ def withhold(port, mode):
         return DROP_SECONDS + 40
     votes.local_switch(port, "late", seconds=LATE_SECONDS, delay=LATE_DELAY)
     return LATE_DELAY + 25
+
+
+def withheld_click(run, mode, what, **selector):
+    """A click that makes a change, with the service withholding its reply: the switch goes on once the widget can
+    be clicked (a window over it may take a while to move), so that the change comes within the switch's time."""
+    run.program._place(what, selector)
+    span = withhold(run.port, mode)
+    run.program.click(what, **selector)
+    return span
+
+
+def dropped(folder):
+    """The requests the service carried out and left unanswered, by its output."""
+    with open(os.path.join(folder, "run.log"), errors="replace") as output:
+        text = output.read()
+    return [m.group(1) for m in re.finditer(r"local service: (.*) carried out; \w+ closed unanswered", text)]
+
+
+def watched_withheld(folder, mode, what):
+    """Under drop, the change must have been one of the requests left unanswered, or the run proved nothing."""
+    if mode != "drop":
+        return
+    requests = dropped(folder)
+    if not requests:
+        raise Failure(f"{what}: the service left no request unanswered; the change went by before the drop")
+    print(f"e2e: {what}: the service left unanswered {sorted(set(requests))}", flush=True)
 
 
 def told_failed(program, folder):
@@ -123,10 +150,9 @@ def check_stop(run, folder, mode):
     cast = votes.Cast(station)
     cast.votes(3, "before the Stop")
     votes.check_exact(store, question, cast, "before the Stop")
-    span = withhold(run.port, mode)
-    program.click("the poll window's end button", name="endPollingButton")
+    span = withheld_click(run, mode, "the poll window's end button", name="endPollingButton")
     stopped = time.monotonic()
-    wait_for("the question's end on the service", lambda: ended_at(store, "questions", question))
+    wait_for("the question's end on the service", lambda: ended_at(store, "questions", question), timeout=span)
     ended = ended_at(store, "questions", question)
     pressed = iter(range(2000, 3000))
 
@@ -145,6 +171,7 @@ def check_stop(run, folder, mode):
             return "the Stop button came back: the question shows as running"
         return None
     watch(f"after Stop ({mode})", span, [closed, still_one, no_failure_told(program, folder, "Stop")])
+    watched_withheld(folder, mode, "Stop")
     wait_for("the program to reconnect", lambda: settled(program), timeout=60)
     program.wait_visible("the start button after the question", name="startPollingButton")
     votes.check_exact(store, question, cast, "after the Stop")
@@ -160,10 +187,9 @@ def check_end(run, folder, mode):
     question = ask_and_stop(program, store)
     session = store.session_of(question)
     open_before = set(store.all("SELECT id FROM sessions WHERE end_date IS NULL AND id != ?", session))
-    span = withhold(run.port, mode)
     program.click("the toolbar's exit button", name="exitButton")
-    program.click("End Session", text="End Session", **BUTTON)
-    wait_for("the session's end on the service", lambda: store.session_ended(session))
+    span = withheld_click(run, mode, "End Session", text="End Session", **BUTTON)
+    wait_for("the session's end on the service", lambda: store.session_ended(session), timeout=span)
     ended = ended_at(store, "sessions", session)
 
     def once():
@@ -173,6 +199,7 @@ def check_end(run, folder, mode):
             return "a session runs again on the service"
         return None
     watch(f"after End Session ({mode})", span, [once, no_failure_told(program, folder, "End Session")])
+    watched_withheld(folder, mode, "End Session")
     program.wait_visible("the dashboard after the session", name="TWDashboardWindow")
     if program.widgets(name="pollingButton"):
         raise Failure("the session's toolbar is still shown after its end")
@@ -187,11 +214,11 @@ def check_endquiz(run, folder, mode):
     quiz_e2e.start_quiz(program, station)
     wait_for("the class's answers to the quiz",
              lambda: store.one("SELECT COUNT(*) FROM answers WHERE session_id = ?", session)[0] >= 3, timeout=45)
-    span = withhold(run.port, mode)
     program.click("End Quiz", name="endQuizButton", within="TWStartQuizWindow")
-    program.click("End Session (of the quiz)", text="End Session", within="TWAlertWindow", **BUTTON)
+    span = withheld_click(run, mode, "End Session (of the quiz)", text="End Session", within="TWAlertWindow",
+                          **BUTTON)
     wait_for("the quiz's end on the service", lambda: not store.all(
-        "SELECT id FROM questions WHERE session_id = ? AND end_date IS NULL", session))
+        "SELECT id FROM questions WHERE session_id = ? AND end_date IS NULL", session), timeout=span)
     ends = store.all("SELECT id, end_date FROM questions WHERE session_id = ? ORDER BY number", session)
     pressed = iter(range(2000, 3000))
 
@@ -207,6 +234,7 @@ def check_endquiz(run, folder, mode):
             return "the quiz window offers Start Quiz again"
         return None
     watch(f"after End Quiz ({mode})", span, [closed, once, no_failure_told(program, folder, "End Quiz")])
+    watched_withheld(folder, mode, "End Quiz")
     late = store.one("SELECT COUNT(*) FROM answers a JOIN questions q ON a.question_id = q.id "
                      "WHERE q.session_id = ? AND a.date_added > q.end_date", session)[0]
     if late:
@@ -222,10 +250,11 @@ def check_grade(run, folder, mode):
     question = ask_and_stop(program, store)
     program.click("the toolbar's RESULTS button", name="resultsButton")
     program.wait_visible("the results window's chart", within=RESULTS_WINDOW, **{"class": "TWGraphView"})
-    span = withhold(run.port, mode)
     program.type("B's points under the chart", "3", replace=True, name="answerScoreField_b", within=RESULTS_WINDOW)
+    span = withhold(run.port, mode)
     program.key("Return in B's points", "Return")
-    wait_for("B's points on the service", lambda: grades_e2e.stored_points(store, question).get("b") == 3.0)
+    wait_for("B's points on the service", lambda: grades_e2e.stored_points(store, question).get("b") == 3.0,
+             timeout=span)
 
     def kept():
         points = grades_e2e.stored_points(store, question)
@@ -236,6 +265,7 @@ def check_grade(run, folder, mode):
             return f"the field under B shows {shown[0]!r}, not the 3 typed"
         return None
     watch(f"after B's points ({mode})", span, [kept, no_failure_told(program, folder, "the points")])
+    watched_withheld(folder, mode, "the points")
     print(f"e2e: a grade ({mode}): B's 3 points stored and still shown, no failure told", flush=True)
 
 
@@ -249,14 +279,15 @@ def check_createquiz(run, folder, mode):
     program.wait_visible("the create-quiz form", name="TWCreateQuizzingSessionWindow")
     program.type("the quiz name", quiz_e2e.QUIZ_NAME, replace=True, name="quizNameField")
     program.type("the number of questions", str(quiz_e2e.QUESTIONS), replace=True, name="numberOfQuestionsField")
-    span = withhold(run.port, mode)
-    program.click("Start Session", name="startSessionButton", within="TWCreateQuizzingSessionWindow")
-    wait_for("the quiz on the service", lambda: store.one("SELECT id FROM sessions WHERE type = 3"))
+    span = withheld_click(run, mode, "Start Session", name="startSessionButton",
+                          within="TWCreateQuizzingSessionWindow")
+    wait_for("the quiz on the service", lambda: store.one("SELECT id FROM sessions WHERE type = 3"), timeout=span)
 
     def once():
         made = store.all("SELECT id FROM sessions WHERE type = 3")
         return f"{len(made)} quizzing sessions on the service after one Create Quiz" if len(made) != 1 else None
     watch(f"after Create Quiz ({mode})", span, [once, no_failure_told(program, folder, "Create Quiz")])
+    watched_withheld(folder, mode, "Create Quiz")
     program.wait_visible("the quizzing toolbar", name="expandedQuizButton")
     (session,) = store.one("SELECT id FROM sessions WHERE type = 3")
     if len(quiz_e2e.quiz_questions(store, session)) != quiz_e2e.QUESTIONS:
@@ -296,12 +327,13 @@ def check_visibility(run, folder, mode):
     span = withhold(run.port, mode)
     program.pointer.move(*centre)
     program.pointer.click(*centre)
-    wait_for("the switch on the service", lambda: store.one(flags, session) == wanted, timeout=15)
+    wait_for("the switch on the service", lambda: store.one(flags, session) == wanted, timeout=span)
 
     def kept():
         now = store.one(flags, session)
         return f"the service's switches went from {wanted} to {now}" if now != wanted else None
     watch(f"after Share results ({mode})", span, [kept, no_failure_told(program, folder, "Share results")])
+    watched_withheld(folder, mode, "Share results")
     print(f"e2e: Share results ({mode}): set to {wanted[0]} on the service and kept, no failure told", flush=True)
 
 
