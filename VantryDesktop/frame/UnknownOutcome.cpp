@@ -21,7 +21,7 @@ bool isUnanswered(const VantryError &error)
 }
 
 void whetherSessionEnded(QObject *context, const std::shared_ptr<FacilitatorCredentialedRestApi> &api,
-    const VantryID &sessionId, const std::function<void(bool ended)> &done)
+    const VantryID &sessionId, const std::function<void(std::optional<bool> ended)> &done)
 {
     if (!api || !context)
         return;
@@ -33,7 +33,7 @@ void whetherSessionEnded(QObject *context, const std::shared_ptr<FacilitatorCred
                     qCWarning(lcUnknownOutcome, "The service refused to say whether session %s ended: %s",
                         qUtf8Printable(sessionId.description()),
                         qUtf8Printable(error.localizedDescription()));
-                    done(false);
+                    done(std::nullopt);
                     return;
                 }
                 if (error || !info || !info->session()) {
@@ -46,7 +46,10 @@ void whetherSessionEnded(QObject *context, const std::shared_ptr<FacilitatorCred
                     });
                     return;
                 }
-                done(info->session()->endDate().has_value());
+                // The record reads a missing end date as the epoch: only a real date, or the service's own
+                // flag, says the session ended (else every running session would read as ended).
+                const std::optional<VantryDate> endDate = info->session()->endDate();
+                done(info->session()->ended() || (endDate && endDate->timeIntervalSince1970() > 0));
             }));
 }
 

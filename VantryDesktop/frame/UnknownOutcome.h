@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FacilitatorCredentialedRestApi;
 
@@ -24,8 +25,9 @@ inline constexpr std::chrono::milliseconds kAskAgainDelay { 1000 };
 bool isUnanswered(const VantryError &error);
 
 // Asks the service whether the session has ended, again and again until it answers (never after context is
-// gone), then calls done with its word; a refusal of the question is taken as "not known to have ended".
+// gone), then calls done with its word: ended or still running; nothing when it refused the question (the
+// session's state stays unknown: an end must not be sent again and again on that).
 void whetherSessionEnded(QObject *context, const std::shared_ptr<FacilitatorCredentialedRestApi> &api,
-    const VantryID &sessionId, const std::function<void(bool ended)> &done);
+    const VantryID &sessionId, const std::function<void(std::optional<bool> ended)> &done);
 
 } // namespace UnknownOutcome

@@ -8,6 +8,7 @@
 
 #include "bundle/BundleInfo.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QIcon>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,9 +127,19 @@ int TWAlertPresenter::runInMessageBox(const Alert &alert, const QStringList &tit
     return chosen >= 0 ? int(chosen) : cancelAnswer(alert);
 }
 
+int TWAlertPresenter::levelAboveShownWindows(const QWidget *alertWindow, int level)
+{
+    // The alert holds the program until it is answered: it must not open under a window kept on top (a live
+    // session's toolbar, its poll window), which would hide its text and leave only its button in sight.
+    for (const QWidget *shown : QApplication::topLevelWidgets())
+        if (shown != alertWindow && shown->isVisible())
+            level = std::max(level, WindowLevels::current().windowLevel(shown));
+    return level;
+}
+
 void TWAlertPresenter::exec(QDialog *window, const Alert &alert)
 {
-    const int windowLevel = alert.windowLevel;
+    const int windowLevel = levelAboveShownWindows(window, alert.windowLevel);
     window->setWindowTitle(windowTitle());
     window->setWindowModality(Qt::ApplicationModal);
     window->adjustSize();

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDialog;
+class QWidget;
 class TWAlertWindowController;
 
 class TWAlertPresenter : public AlertPresenter {
@@ -33,6 +34,8 @@ public:
     // button pressed.
     static std::unique_ptr<TWAlertWindowController> alertWindowFor(
         const Alert &alert, const std::function<void(int)> &answered);
+    // The level an alert window opens at: its own, or that of a window shown above the normal ones if higher.
+    static int levelAboveShownWindows(const QWidget *alertWindow, int level);
 
 private:
     int runInAlertWindow(const Alert &alert);

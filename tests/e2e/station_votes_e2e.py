@@ -22,6 +22,10 @@ every answer is a clicker's and can be counted), the simulated station inside th
                                         +30 s, End Now when asked; the end gets no answer until the service wakes
                                         at +90 s: the voting stays closed and the question shows as ending, no
                                         failure is told, the question ends once; cast = stored + told not counted
+    station_votes_e2e.py lost PROGRAM   the service stopped (SIGSTOP) during a question; Stop, End Now, then the
+                                        service killed and started again, the end lost with it: the end is sent
+                                        again until the question ended there; no vote taken after Stop, no
+                                        failure told, the voting never reopened
 
 Outages last a few seconds, not minutes: the program's reconnect and the gateway's posting again behave the same,
 and the gateway's time-out is shortened for the run (KELO_GATEWAY_POST_TIMEOUT_MS).
@@ -29,6 +33,7 @@ and the gateway's time-out is shortened for the run (KELO_GATEWAY_POST_TIMEOUT_M
 import json
 import os
 import re
+import signal
 import sys
 import threading
 import time
@@ -389,6 +394,81 @@ def stop_while_frozen(program, store, station_path, port, folder):
           f"{len(dropped)} pressed after Stop, none taken", flush=True)
 
 
+def end_lost_to_a_restart(program, store, station_path, service):
+    """Clickers vote; the service is stopped (SIGSTOP) 8 s into the question; Stop, End Now when asked; the end
+    goes out to the stopped service, which is then killed and started again on the same port and store: the end
+    never reached it. On reconnecting, the program finds the question still running there: the end is sent again
+    and the question ends; meanwhile the voting stays closed (no vote taken after Stop), no failure is told, and
+    no Stop button comes back."""
+    program.click("Start Polling Session", text="Start Polling Session", **BUTTON)
+    program.click("the toolbar's POLLING button", name="pollingButton")
+    program.click("the poll window's start button", name="startPollingButton")
+    began = time.monotonic()
+    question, _ = wait_for("the question on the service", store.open_question)
+    station = movira_station.Station(station_path)
+    wait_for("the station to take votes", lambda: " state=2 " in station.send("status"))
+    presser = Presser(station_path, 3000, "c", 0.05)
+    time.sleep(max(0.0, began + 8 - time.monotonic()))
+    os.killpg(service.process.pid, signal.SIGSTOP)
+    print(f"e2e: the service stopped (SIGSTOP) {time.monotonic() - began:.1f} s into the question", flush=True)
+    time.sleep(2)
+    program.click("the poll window's end button", name="endPollingButton")
+    stopped_at = len(presser.replies)
+    print(f"e2e: Stop at +{time.monotonic() - began:.1f} s", flush=True)
+    asked = re.compile(r"\d+ clicker votes have not reached the service yet\.")
+    wait_for("the question about the held votes",
+             lambda: any(asked.match(t) for t in program.texts(**{"class": "QLabel"})), timeout=30)
+    program.click("End Now", text="End Now", **BUTTON)
+    ended_now = time.monotonic()
+    print(f"e2e: End Now at +{ended_now - began:.1f} s", flush=True)
+    time.sleep(3)
+    # Killed while stopped: what it read of the end is gone with it.
+    os.killpg(service.process.pid, signal.SIGKILL)
+    service.process.wait()
+    service.restart_after(2)
+    print(f"e2e: the service killed and started again at +{time.monotonic() - began:.1f} s", flush=True)
+
+    def watched():
+        if program.widgets(text="Failed to end question"):
+            raise Failure("the lost end was told as a failure")
+        if " state=2 " in station.send("status"):
+            raise Failure(f"the station took votes again at +{time.monotonic() - began:.1f} s")
+        if [w for w in program.widgets(name="endPollingButton") if w["enabled"]]:
+            raise Failure(f"the Stop button came back at +{time.monotonic() - began:.1f} s")
+        return program.widgets(name="startPollingButton") and store.open_question() is None
+    wait_for("the question to end on the service, the voting closed meanwhile", watched, timeout=120)
+    print(f"e2e: the question ended on the service at +{time.monotonic() - began:.1f} s", flush=True)
+    # A few seconds more: nothing reopens afterwards either.
+    until = time.monotonic() + 5
+    while time.monotonic() < until:
+        if " state=2 " in station.send("status"):
+            raise Failure("the station took votes again after the end")
+        time.sleep(0.5)
+    replies = presser.stop()
+    after_stop = [reply for _, reply in replies[stopped_at:]]
+    taken_after = [reply for reply in after_stop if reply == "ok"]
+    if taken_after:
+        raise Failure(f"{len(taken_after)} votes taken after Stop")
+    if store.late_answers(question):
+        raise Failure("the service stored votes after the question's end")
+    ends = store.one("SELECT COUNT(*) FROM questions WHERE id = ? AND end_date IS NOT NULL", question)[0]
+    if ends != 1:
+        raise Failure("the question did not end on the service")
+    print(f"e2e: end lost to a restart: {len(after_stop)} votes pressed after Stop, none taken; the question "
+          f"ended on the service", flush=True)
+
+
+def run_lost(program_path, folder, log):
+    environment = dict(ENVIRONMENT, KELO_ALERTS_AUTO_ANSWER=None)
+    with harness.program_run(program_path, folder, log, 0, station=True, env=environment) as run:
+        service = Service(run, folder, log)
+        try:
+            harness.sign_in(run.program)
+            end_lost_to_a_restart(run.program, run.store, os.path.join(folder, "movira.sock"), service)
+        finally:
+            service.stop()
+
+
 def run_frozen(program_path, folder, log):
     environment = dict(ENVIRONMENT, KELO_ALERTS_AUTO_ANSWER=None)
     with harness.program_run(program_path, folder, log, 0, station=True, env=environment) as run:
@@ -462,7 +542,7 @@ def run_quiz(program_path, folder, log):
 
 
 def main():
-    scenarios = {"poll": run_poll, "quiz": run_quiz, "held": run_held, "frozen": run_frozen}
+    scenarios = {"poll": run_poll, "quiz": run_quiz, "held": run_held, "frozen": run_frozen, "lost": run_lost}
     if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
         print(__doc__, file=sys.stderr)
         return 2

@@ -471,6 +471,11 @@ TEST_F(VoteBatchTest, VotesOfALeftSessionArePostedUntilTheServiceStoresEachOnce)
             { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
 
         EXPECT_EQ(API_sessionLeave(), 3);
+        // Kept now, no longer held: a question's tell waits for them as kept, and nothing counts them twice.
+        GatewayVoteCounts left { -1, -1, -1, -1 };
+        ASSERT_EQ(API_voteCounts(sessionId.c_str(), nullptr, &left), 1);
+        EXPECT_EQ(left.held, 0);
+        EXPECT_EQ(left.kept, 3);
         EXPECT_EQ(API_pendingVotes(), 0) << "no session runs";
         EXPECT_EQ(API_sessionLeave(), 0) << "nothing left to leave";
         if (c.holdAPost)

@@ -237,13 +237,26 @@ int KeptStationVotes::resume(const EndSession &endSession, const QString &userId
             continue;
         GatewayPort &gateway = GatewayPort::current();
         int votes = 0;
+        int notTaken = 0;
         for (const QJsonValue &value : record->batches) {
             const QJsonObject batch = value.toObject();
-            votes += batch.value(QStringLiteral("votes")).toInt();
-            gateway.sendKeptBatch(record->sessionId, batch.value(QStringLiteral("server")).toString(),
-                batch.value(QStringLiteral("batchId")).toString(),
-                batch.value(QStringLiteral("body")).toString().toUtf8(),
-                batch.value(QStringLiteral("votes")).toInt());
+            const int batchVotes = batch.value(QStringLiteral("votes")).toInt();
+            votes += batchVotes;
+            if (!gateway.sendKeptBatch(record->sessionId, batch.value(QStringLiteral("server")).toString(),
+                    batch.value(QStringLiteral("batchId")).toString(),
+                    batch.value(QStringLiteral("body")).toString().toUtf8(), batchVotes))
+                notTaken += batchVotes;
+        }
+        if (notTaken > 0) {
+            // The gateway did not take them (its library missing, a batch it refused): "it keeps none" would
+            // read as "through", and the session would end without them. The file stays for the next start,
+            // the session open on the service, and the instructor hears of it.
+            qCWarning(lcKeptStationVotes,
+                "The gateway did not take the %d kept votes of the left session %s; its file is kept for the "
+                "next start",
+                notTaken, qUtf8Printable(record->sessionId));
+            tellNotSent(notTaken, record->name);
+            continue;
         }
         qCInfo(lcKeptStationVotes,
             "Taking up the left session %s again: %d votes of the base station to send",
@@ -299,6 +312,22 @@ void KeptStationVotes::check()
     }
     if (m_watched.isEmpty())
         m_timer.stop();
+}
+
+void KeptStationVotes::tellNotSent(int votes, const QString &name)
+{
+    // From the main loop: the sign-in that resumes goes on undisturbed by the alert.
+    MainQueue::async(this, [votes, name] {
+        Alert alert;
+        alert.messageText = QCoreApplication::translate("KeptStationVotes", kNotSentMessage).arg(votes);
+        alert.informativeText
+            = QCoreApplication::translate("KeptStationVotes", kNotSentInformative)
+                  .arg(name.isEmpty()
+                          ? QCoreApplication::translate("KeptStationVotes", kLeftSessionWithoutNameAbout)
+                          : QCoreApplication::translate("KeptStationVotes", kLeftSessionAbout).arg(name));
+        alert.windowLevel = kStatusWindowLevel;
+        AlertPresenter::current().runModal(alert);
+    });
 }
 
 void KeptStationVotes::tellNotStored(const Record &record)

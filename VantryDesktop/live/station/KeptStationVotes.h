@@ -102,6 +102,12 @@ public:
     // Says whose votes were not counted: "They were cast for the session of Biology 101 you left."
     inline static constexpr char kLeftSessionAbout[] = "the session of %1 you left";
     inline static constexpr char kLeftSessionWithoutNameAbout[] = "a session you left";
+    // Kept votes of an earlier run that could not be handed to the base station's gateway again.
+    inline static constexpr char kNotSentMessage[]
+        = "%1 clicker votes of a session you left could not be sent.";
+    inline static constexpr char kNotSentInformative[]
+        = "They were cast in %1. They stay saved and are sent at the next start; the session stays open on "
+          "the service until then.";
     inline static constexpr char kWaitButton[] = "Wait";
     inline static constexpr char kQuitAnywayButton[] = "Quit Anyway";
 
@@ -120,6 +126,8 @@ private:
 
     void watch(const Record &record, const EndSession &endSession);
     void check();
+    // Kept votes of an earlier run the gateway did not take, told to the instructor (name: the session's).
+    void tellNotSent(int votes, const QString &name);
     // The votes of a left session whose batches are through that the service did not store, told once.
     void tellNotStored(const Record &record);
     void ended(const QString &sessionId, const VantryError &error);

@@ -31,7 +31,8 @@ namespace {
     // itself (its closesWith goes) once nothing is held, or once the given object goes.
     class HeldVotesAlert : public QObject {
     public:
-        HeldVotesAlert(Alert &alert, std::function<QString(int)> message, QObject *alsoClosesWith = nullptr)
+        HeldVotesAlert(Alert &alert, std::function<QString(int)> message, QObject *alsoClosesWith = nullptr,
+            int (*count)() = &heldVotes)
             : m_message(std::move(message))
             , m_subject(new QObject(this))
             , m_text(new AlertText(alert.messageText, this))
@@ -40,8 +41,8 @@ namespace {
             alert.liveMessageText = m_text;
             if (alsoClosesWith != nullptr)
                 connect(alsoClosesWith, &QObject::destroyed, this, [this] { close(); });
-            connect(&m_timer, &QTimer::timeout, this, [this] {
-                const int held = heldVotes();
+            connect(&m_timer, &QTimer::timeout, this, [this, count] {
+                const int held = count();
                 if (held == 0) {
                     m_nothingHeld = true;
                     close();
@@ -80,15 +81,46 @@ namespace {
         return question;
     }
 
-    // Polls the gateway until nothing is held or limit has passed, then calls done with what is held.
-    void whenDeliveredOrLate(
-        QObject *context, std::chrono::milliseconds limit, const std::function<void(int held)> &done)
+    // The questions whose held votes the instructor gave up with End Now: a later end (the session's) does
+    // not ask about them again.
+    struct GivenUp {
+        QString sessionId;
+        QString questionId;
+    };
+    std::vector<GivenUp> &givenUp()
+    {
+        static std::vector<GivenUp> questions;
+        return questions;
+    }
+
+    // The held votes an end asks the instructor about: those not given up already.
+    int heldToAsk()
+    {
+        std::vector<GivenUp> &questions = givenUp();
+        int gaveUp = 0;
+        for (auto it = questions.begin(); it != questions.end();) {
+            const int held = GatewayPort::current().voteCounts(it->sessionId, it->questionId).held;
+            if (held == 0) {
+                // Their fate is known: nothing of the question is left to leave out.
+                it = questions.erase(it);
+                continue;
+            }
+            gaveUp += held;
+            ++it;
+        }
+        return std::max(0, heldVotes() - gaveUp);
+    }
+
+    // Polls the gateway until count says nothing is held or limit has passed, then calls done with what is
+    // held.
+    void whenDeliveredOrLate(QObject *context, std::chrono::milliseconds limit,
+        const std::function<int()> &count, const std::function<void(int held)> &done)
     {
         auto *timer = new QTimer(context);
         timer->setInterval(kPollInterval);
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        QObject::connect(timer, &QTimer::timeout, context, [timer, deadline, done] {
-            const int left = heldVotes();
+        QObject::connect(timer, &QTimer::timeout, context, [timer, deadline, count, done] {
+            const int left = count();
             if (left != 0 && std::chrono::steady_clock::now() < deadline)
                 return;
             timer->stop();
@@ -98,25 +130,29 @@ namespace {
         timer->start();
     }
 
-    void askWhileHeld(QObject *context, std::chrono::milliseconds limit, const std::function<void()> &then)
+    void askWhileHeld(QObject *context, std::chrono::milliseconds limit, const GivenUp &scope,
+        const std::function<void()> &then)
     {
-        whenDeliveredOrLate(context, limit, [context, limit, then](int held) {
+        whenDeliveredOrLate(context, limit, &heldToAsk, [context, limit, scope, then](int held) {
             if (held == 0) {
                 then();
                 return;
             }
             const QPointer<QObject> alive(context);
-            const auto answered = [alive, context, limit, then](int answer) {
+            const auto answered = [alive, context, limit, scope, then](int answer) {
                 if (!alive)
                     return;
-                if (answer == 1 || heldVotes() == 0) {
-                    if (answer == 1)
+                if (answer == 1 || heldToAsk() == 0) {
+                    if (answer == 1) {
                         qCWarning(lcStationVotes,
-                            "The instructor ends with %d votes of the base station held", heldVotes());
+                            "The instructor ends with %d votes of the base station held", heldToAsk());
+                        if (!scope.sessionId.isEmpty())
+                            givenUp().push_back(scope);
+                    }
                     then();
                     return;
                 }
-                askWhileHeld(context, limit, then);
+                askWhileHeld(context, limit, scope, then);
             };
             HeldQuestion &question = heldQuestion();
             if (question.up) {
@@ -133,7 +169,8 @@ namespace {
             int answer = 0;
             {
                 const HeldVotesAlert live(
-                    alert, [](int votes) { return QString::fromLatin1(kVotesHeldMessage).arg(votes); });
+                    alert, [](int votes) { return QString::fromLatin1(kVotesHeldMessage).arg(votes); },
+                    nullptr, &heldToAsk);
                 answer = AlertPresenter::current().runModal(alert);
             }
             const std::vector<std::function<void(int)>> joined = std::exchange(question.joined, {});
@@ -150,6 +187,7 @@ namespace {
         QString sessionId;
         std::optional<QString> questionId;
         QString about;
+        QuestionNames questions;
     };
     struct Tells {
         QList<Tell> waiting; // in the order of their ends
@@ -170,12 +208,40 @@ namespace {
         return counts.held > 0 || counts.kept > 0;
     }
 
+    // "question 2", "question 2 and question 3", "question 1, question 2 and question 3".
+    QString listed(const QStringList &names)
+    {
+        if (names.size() <= 1)
+            return names.value(0);
+        return QCoreApplication::translate("StationVotes", "%1 and %2")
+            .arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last());
+    }
+
     int tellNow(const Tell &tell)
     {
-        const StationVoteCounts untold
-            = GatewayPort::current().takeVotesNotCounted(tell.sessionId, tell.questionId);
+        GatewayPort &gateway = GatewayPort::current();
+        // A tell of the whole session takes its named questions' votes first, so that the alert can say
+        // whose they were; what is left belongs to no question the session knows.
+        StationVoteCounts untold;
+        QStringList whose;
+        if (!tell.questionId)
+            for (const auto &[questionId, name] : tell.questions) {
+                const StationVoteCounts ofQuestion = gateway.takeVotesNotCounted(tell.sessionId, questionId);
+                if (ofQuestion.notCounted == 0 && ofQuestion.maybeNotCounted == 0)
+                    continue;
+                untold.notCounted += ofQuestion.notCounted;
+                untold.maybeNotCounted += ofQuestion.maybeNotCounted;
+                whose.append(name);
+            }
+        const StationVoteCounts rest = gateway.takeVotesNotCounted(tell.sessionId, tell.questionId);
+        untold.notCounted += rest.notCounted;
+        untold.maybeNotCounted += rest.maybeNotCounted;
         if (untold.notCounted == 0 && untold.maybeNotCounted == 0)
             return 0;
+        // Named only when every vote told is of a named question.
+        const QString about = !whose.isEmpty() && rest.notCounted == 0 && rest.maybeNotCounted == 0
+            ? listed(whose)
+            : tell.about;
         const QString which = !tell.questionId ? QStringLiteral("all its questions")
             : tell.questionId->isEmpty()       ? QStringLiteral("outside a question")
                                                : QStringLiteral("question ") + *tell.questionId;
@@ -187,7 +253,7 @@ namespace {
         if (AlertPresenter::replacement() != nullptr
             || qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
             AlertPresenter::current().runModal(
-                votesNotCountedAlert(untold.notCounted, untold.maybeNotCounted, tell.about));
+                votesNotCountedAlert(untold.notCounted, untold.maybeNotCounted, about));
         return untold.notCounted + untold.maybeNotCounted;
     }
 
@@ -246,7 +312,7 @@ void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std
         return;
     }
     qCInfo(lcStationVotes, "Waiting for %d votes of the base station to reach the service", pending);
-    whenDeliveredOrLate(context, limit, [then](int left) {
+    whenDeliveredOrLate(context, limit, &heldVotes, [then](int left) {
         if (left != 0)
             qCWarning(
                 lcStationVotes, "%d votes of the base station have not reached the service; going on", left);
@@ -260,7 +326,7 @@ bool isLeftWithVotesKept(const QString &sessionId)
 }
 
 void afterDeliveredOrAsked(QObject *context, const QString &sessionId, std::chrono::milliseconds limit,
-    const std::function<void()> &then)
+    const std::function<void()> &then, const std::optional<QString> &questionId)
 {
     // The gateway holds nothing once it has kept the votes for later: that is no delivery.
     const auto unlessKept = [sessionId, then] {
@@ -272,13 +338,14 @@ void afterDeliveredOrAsked(QObject *context, const QString &sessionId, std::chro
         }
         then();
     };
-    const int pending = heldVotes();
+    const int pending = heldToAsk();
     if (pending == 0) {
         unlessKept();
         return;
     }
     qCInfo(lcStationVotes, "Waiting for %d votes of the base station to reach the service", pending);
-    askWhileHeld(context, limit, unlessKept);
+    askWhileHeld(context, limit,
+        questionId ? GivenUp { sessionId, *questionId } : GivenUp { QString(), QString() }, unlessKept);
 }
 
 int waitsOnHeldVotesQuestion()
@@ -292,9 +359,10 @@ bool isFollowingHeldVotes()
     return !tells().waiting.isEmpty();
 }
 
-int tellNotCounted(const QString &sessionId, const std::optional<QString> &questionId, const QString &about)
+int tellNotCounted(const QString &sessionId, const std::optional<QString> &questionId, const QString &about,
+    const QuestionNames &questions)
 {
-    const Tell tell { sessionId, questionId, about };
+    const Tell tell { sessionId, questionId, about, questions };
     // Votes still held may yet be stored (a post without its answer yet), or be refused: they are told
     // once the service answered them, never guessed now.
     if (isHeld(tell))

@@ -4,6 +4,7 @@
 // Stop must reach the service before the service closes what it belongs to, or the service refuses
 // it as late. The one place that says how many are still held and how many the service did not store.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -57,8 +58,10 @@ void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std
 // then goes on). Votes kept for later are not through: when the session was left meanwhile with its votes
 // kept (the reconnect panel's Leave Anyway, the program ending while the question is up), then never runs,
 // as the kept votes end the session on the service after them; an end sent now would come before them.
+// The end of one question (questionId; "" for a quiz's answers) that the instructor ends with End Now gives
+// its held votes up: a later end (the session's) neither waits nor asks for them again.
 void afterDeliveredOrAsked(QObject *context, const QString &sessionId, std::chrono::milliseconds limit,
-    const std::function<void()> &then);
+    const std::function<void()> &then, const std::optional<QString> &questionId = std::nullopt);
 // How many waits that question answers (0 when it is not up).
 int waitsOnHeldVotesQuestion();
 // Whether the session was left with its votes kept for the service (KeptStationVotes watches it).
@@ -69,9 +72,11 @@ bool isLeftWithVotesKept(const QString &sessionId);
 // question, a quiz's answers) the service did not store and how many it may not have stored, from the
 // gateway's ledger, once their fate is known: while the gateway holds some of them, they are followed
 // (from the main loop) and told once it holds none. Each vote is told once, under its own question; about
-// names them in the alert ("question 3"). Returns the number told now.
-int tellNotCounted(
-    const QString &sessionId, const std::optional<QString> &questionId, const QString &about = QString());
+// names them in the alert ("question 3"). A tell of all the session's questions names each of questions (by
+// question id, "" for those taken outside a question) whose votes it tells. Returns the number told now.
+using QuestionNames = QList<std::pair<QString, QString>>;
+int tellNotCounted(const QString &sessionId, const std::optional<QString> &questionId,
+    const QString &about = QString(), const QuestionNames &questions = {});
 // Whether votes held at an end are still being followed to the service's answer.
 bool isFollowingHeldVotes();
 

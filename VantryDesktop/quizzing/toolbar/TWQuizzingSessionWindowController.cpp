@@ -1206,11 +1206,19 @@ void TWQuizzingSessionWindowController::sessionEndAnswered(
         // The service may have ended the session: it is asked before the instructor hears of a failure.
         qCWarning(lcKeloQuizzing) << "The session's end got no answer:" << error.localizedDescription();
         UnknownOutcome::whetherSessionEnded(this, m_resolver.getFacilitatorCredentialedRestApiService(),
-            sessionId, [this, sessionId](bool ended) {
-                sessionEndAnswered(ended
-                        ? VantryError()
-                        : VantryError(u"KeloQuizzing"_s, -1, u"The session still runs on the service"_s),
-                    sessionId);
+            sessionId, [this, sessionId](std::optional<bool> ended) {
+                if (!ended || *ended) {
+                    // Refused to say, the instructor decides whether to try again.
+                    sessionEndAnswered(ended ? VantryError()
+                                             : VantryError(u"KeloQuizzing"_s, -1,
+                                                 u"The service did not say whether the session ended"_s),
+                        sessionId);
+                    return;
+                }
+                // The end was lost on its way: the instructor's End stands, and is sent again (an ended
+                // session ends again without change) until the service answers it.
+                qCWarning(lcKeloQuizzing) << "The session still runs on the service: its end is sent again";
+                requestSessionEnd();
             });
         return;
     }
@@ -1233,7 +1241,9 @@ void TWQuizzingSessionWindowController::sessionEndAnswered(
     }
     // Before the station's session stops: the answers it still holds are not counted, and are told.
     const QPointer<TWQuizzingSessionWindowController> alive(this);
-    StationVotes::tellNotCounted(sessionId.description(), std::nullopt);
+    // The quiz's answers are the station's answers outside a question.
+    StationVotes::tellNotCounted(sessionId.description(), std::nullopt, QString(),
+        { { QString(u""_s), QCoreApplication::translate("StationVotes", "the quiz") } });
     if (!alive || !m_panel || m_isCleanedUp)
         return;
     if (m_model)

@@ -31,6 +31,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -313,8 +315,9 @@ void TWStartQuizWindowController::endSessionPressed()
     GatewayPort::current().quizStop();
     const std::shared_ptr<FacilitatorSocketApi> ending = m_socketApi.lock();
     const QString sessionId = ending ? ending->sessionId().description() : QString();
+    // The quiz's answers are the station's answers outside a question.
     StationVotes::afterDeliveredOrAsked(
-        this, sessionId, StationVotes::kDeliveryWait, [this] { requestQuizEnd(); });
+        this, sessionId, StationVotes::kDeliveryWait, [this] { requestQuizEnd(); }, QString(u""_s));
 }
 
 void TWStartQuizWindowController::requestQuizEnd()
@@ -328,18 +331,23 @@ void TWStartQuizWindowController::requestQuizEnd()
                   // service's refusal. Ending an ended quiz changes nothing, so the end goes again until it
                   // is answered.
                   qCWarning(lcKeloQuizzing) << "The quiz's end got no answer; sent again";
+                  m_quizEndWasLost = true;
                   QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { requestQuizEnd(); });
                   return;
               }
               showProgress(false);
               if (error) {
                   m_model->setIsEndQuizButtonEnabled(true);
-                  // The quiz still runs on the service: the station takes its answers again.
-                  startStationQuiz();
+                  // The quiz still runs on the service: the station takes its answers again, unless an end of
+                  // it got lost on the way before: the instructor's End stands then, and only the instructor
+                  // (End Quiz again) decides what becomes of the quiz.
+                  if (!std::exchange(m_quizEndWasLost, false))
+                      startStationQuiz();
                   logFailure(error, __LINE__, "endQuiz");
                   TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotEndQuizMessage));
                   return;
               }
+              m_quizEndWasLost = false;
               m_model->setIsQuizActive(false);
               m_model->setIsStartQuizButtonEnabled(false);
               m_model->setIsQuizComplete(true);

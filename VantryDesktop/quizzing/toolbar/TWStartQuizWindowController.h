@@ -96,4 +96,6 @@ private:
     QPointer<TWToolbarButtons> m_closeButton;
     QPointer<TWProgressIndicatorView> m_progressIndicator;
     std::unique_ptr<TWAlertWindowController> m_alertWindowController;
+    // An End Quiz of the instructor's got no answer: the station stays closed whatever comes of it.
+    bool m_quizEndWasLost = false;
 };

@@ -236,7 +236,7 @@ void TWPollWindowController::beganQuestion(
         qCWarning(lcKeloSession,
             "The question's start got no answer (%s): asking the service whether it began",
             qUtf8Printable(error.localizedDescription()));
-        learnWhetherBegun(sessionId);
+        learnWhetherBegun(sessionId, sentQuestionId(error));
         return;
     }
     m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
@@ -248,13 +248,23 @@ void TWPollWindowController::beganQuestion(
     openQuestion(KeloQuestionV5::questionFromDictionary(JsonValue(result)), sessionId);
 }
 
-void TWPollWindowController::learnWhetherBegun(const QString &sessionId)
+QString TWPollWindowController::sentQuestionId(const VantryError &error)
+{
+    // The start's resource is ["question", the id it made for the question].
+    const JsonListPtr resource = error.userInfoValue(QString::fromLatin1(kFennicResourceKey)).toList();
+    if (!resource || resource->size() != 2 || resource->at(0).toString() != u"question"_s)
+        return QString();
+    const std::optional<VantryID> id = VantryID::identifierFromString(resource->at(1).toString());
+    return id ? id->description() : QString();
+}
+
+void TWPollWindowController::learnWhetherBegun(const QString &sessionId, const QString &questionId)
 {
     const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
     if (!api)
         return;
     api->questionHistoryWithHandler(MainQueue::bound(
-        this, [this, sessionId](const QuestionHistoryPtr &history, const VantryError &error) {
+        this, [this, sessionId, questionId](const QuestionHistoryPtr &history, const VantryError &error) {
             if (error && !UnknownOutcome::isUnanswered(error)) {
                 // The service answers, but not this: the start is taken as failed.
                 beganQuestion(nullptr, error, sessionId);
@@ -262,17 +272,20 @@ void TWPollWindowController::learnWhetherBegun(const QString &sessionId)
             }
             if (error || !history) {
                 QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this,
-                    [this, sessionId] { learnWhetherBegun(sessionId); });
+                    [this, sessionId, questionId] { learnWhetherBegun(sessionId, questionId); });
                 return;
             }
-            // One question runs at a time in a poll: one that runs now is the one this start began.
+            // Only the question with the id this start sent is its own: another that runs there (begun by
+            // another client of the instructor's, or left running) is not the one the instructor started.
             KeloQuestionV5Ptr running;
             for (const KeloQuestionV5Ptr &question : std::as_const(*history))
-                if (question && !question->endDate())
+                if (question && !question->endDate() && !questionId.isEmpty()
+                    && idText(question->identifier()) == questionId)
                     running = question;
             m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
             if (!running) {
-                qCWarning(lcKeloSession, "No question runs on the service: the start failed");
+                qCWarning(lcKeloSession, "The question %s does not run on the service: the start failed",
+                    qUtf8Printable(questionId.isEmpty() ? u"of the start"_s : questionId));
                 showAlert(kFailedToStartQuestionMessage);
                 return;
             }
@@ -328,7 +341,7 @@ void TWPollWindowController::stopPoll(bool byCountdown)
     if (gateway.isMoviraGatewayConnected())
         gateway.pollStop();
     // Once a Stop during an outage has closed the voting, it stays closed for the question.
-    m_stoppedDuringOutage = m_stoppedDuringOutage || m_serviceUnreachable;
+    m_votingClosedByStop = m_votingClosedByStop || m_serviceUnreachable;
     if (m_serviceUnreachable) {
         // The press is the end of the voting all the same; the service hears of it when it can answer.
         qCInfo(lcKeloSession, "Question stopped during an outage: it ends on the service once it answers");
@@ -343,18 +356,21 @@ void TWPollWindowController::endQuestionAfterVotes(
     const KeloQuestionV5Ptr &question, const QString &sessionId)
 {
     StationVotes::afterDeliveredOrAsked(
-        this, sessionId, StationVotes::kDeliveryWait, [this, question, sessionId] {
-            const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
-            if (!api) {
-                endedQuestion(VantryError(u"KeloSession"_s, -1, u"No session socket"_s), sessionId);
-                return;
-            }
-            api->endQuestion(question,
-                MainQueue::bound(
-                    this, [this, sessionId](const VantryResponsePtr &, const VantryError &error) {
-                        endedQuestion(error, sessionId);
-                    }));
-        });
+        this, sessionId, StationVotes::kDeliveryWait,
+        [this, question, sessionId] { sendEnd(question, sessionId); }, idText(question->identifier()));
+}
+
+void TWPollWindowController::sendEnd(const KeloQuestionV5Ptr &question, const QString &sessionId)
+{
+    const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+    if (!api) {
+        endedQuestion(VantryError(u"KeloSession"_s, -1, u"No session socket"_s), sessionId);
+        return;
+    }
+    api->endQuestion(question,
+        MainQueue::bound(this, [this, sessionId](const VantryResponsePtr &, const VantryError &error) {
+            endedQuestion(error, sessionId);
+        }));
 }
 
 void TWPollWindowController::setServiceUnreachable(bool unreachable)
@@ -383,6 +399,9 @@ void TWPollWindowController::endedQuestion(const VantryError &error, const QStri
             qUtf8Printable(SessionTelemetry::idTextOrMissing(current->identifier())),
             qUtf8Printable(error.localizedDescription()));
         m_endOutcomeUnknown = true;
+        // The instructor's Stop stands: whatever the service says next, the program does not open the voting
+        // again by itself.
+        m_votingClosedByStop = true;
         learnWhetherEnded(current, sessionId);
         return;
     }
@@ -396,15 +415,15 @@ void TWPollWindowController::endedQuestion(const VantryError &error, const QStri
             question ? SessionTelemetry::idTextOrMissing(question->identifier()) : QString());
         // The question still runs on the service: after the instructor's Stop the station takes its votes
         // again; a countdown at zero has ended the voting, and tries the end again every second with one
-        // alert. A Stop pressed during an outage was the end of the voting for the class already: the
-        // station stays closed, and the instructor's next Stop sends the end again.
-        if (!m_endByCountdown && !m_stoppedDuringOutage && question && gateway.isMoviraGatewayConnected())
+        // alert. A Stop pressed during an outage, or whose end got no answer, was the end of the voting for
+        // the class already: the station stays closed, and the instructor's next Stop sends the end again.
+        if (!m_endByCountdown && !m_votingClosedByStop && question && gateway.isMoviraGatewayConnected())
             gateway.pollStart(sessionId, idText(question->identifier()), uint16_t(question->questionType()));
         if (!m_endByCountdown || !std::exchange(m_countdownEndAlertShown, true))
             showAlert(kFailedToEndQuestionMessage);
         return;
     }
-    m_stoppedDuringOutage = false;
+    m_votingClosedByStop = false;
     const KeloQuestionV5Ptr ended = m_model->currentPollingQuestion();
     resizeWindowToWidth(kPollWindowIdleWidth);
     // Again after the last display update of the question: the station shows its closing line.
@@ -447,10 +466,12 @@ void TWPollWindowController::learnWhetherEnded(const KeloQuestionV5Ptr &question
             const QString id = idText(question->identifier());
             const KeloQuestionV5Ptr known = history->value(id);
             if (known && !known->endDate()) {
-                // The service never carried the end out: the question runs, and the end failed.
-                qCWarning(lcKeloSession, "Question %s still runs on the service", qUtf8Printable(id));
-                endedQuestion(VantryError(u"KeloSession"_s, -1, u"The question still runs on the service"_s),
-                    sessionId);
+                // The end was lost on its way (a restarted service, a dropped connection): the instructor's
+                // Stop still stands, so the end goes again (an ended question ends again without change),
+                // the voting closed meanwhile.
+                qCWarning(lcKeloSession, "Question %s still runs on the service: its end is sent again",
+                    qUtf8Printable(id));
+                sendEnd(question, sessionId);
                 return;
             }
             qCInfo(lcKeloSession, "Question %s has ended on the service", qUtf8Printable(id));

@@ -87,6 +87,8 @@ public:
     // The end went out and got no answer (a time-out, a connection lost): the question may have ended.
     // Until the service says whether it did, the voting stays closed and the question shows as ending.
     bool isEndOutcomeUnknown() const { return m_endOutcomeUnknown; }
+    // A Stop's end is on its way to the service (or waits for the station's votes or for its answer).
+    bool isEnding() const { return m_countdownTimerEndInProgress; }
     void hotkeyPressed();
     // Closing remembers the frame, lets the hot key go and clears the model's windowIsVisible.
     void closeWindow();
@@ -107,16 +109,20 @@ private:
     void showHotKeyNote(bool shown);
     void beganQuestion(const JsonDictPtr &result, const VantryError &error, const QString &sessionId);
     void endedQuestion(const VantryError &error, const QString &sessionId);
-    // After a start whose outcome is unknown: asks the service (until it answers) whether a question runs,
-    // and opens it, or says the start failed.
-    void learnWhetherBegun(const QString &sessionId);
+    // After a start whose outcome is unknown: asks the service (until it answers) whether the question the
+    // start sent (its id; empty when not known) runs, and opens it, or says the start failed.
+    void learnWhetherBegun(const QString &sessionId, const QString &questionId);
+    // The id of the question a start's request named, from its error; empty when it names none.
+    static QString sentQuestionId(const VantryError &error);
     // The question runs on the service: the station votes on it, its picture is kept and uploaded.
     void openQuestion(const KeloQuestionV5Ptr &question, const QString &sessionId);
     // After an end whose outcome is unknown: asks the service (again and again, until it answers) whether
-    // the question ended, and finishes the end or reopens the question as it says.
+    // the question ended, and finishes the end, or sends it again while the question still runs there.
     void learnWhetherEnded(const KeloQuestionV5Ptr &question, const QString &sessionId);
     // The votes the station took go to the service, then the question ends there.
     void endQuestionAfterVotes(const KeloQuestionV5Ptr &question, const QString &sessionId);
+    // The question's end, sent now.
+    void sendEnd(const KeloQuestionV5Ptr &question, const QString &sessionId);
     static void showAlert(const char *message);
 
     TWCourseProvider *m_courseProvider = nullptr;
@@ -136,8 +142,9 @@ private:
     bool m_movable = true;
     bool m_serviceUnreachable = false;
     bool m_stopWaitsForService = false;
-    // The Stop of the end in flight was pressed while the service could not be reached.
-    bool m_stoppedDuringOutage = false;
+    // The Stop of the end in flight closed the voting for good: it was pressed while the service could not be
+    // reached, or its end got no answer. Only the instructor opens the voting again (a new question).
+    bool m_votingClosedByStop = false;
     bool m_endOutcomeUnknown = false;
 
 signals:

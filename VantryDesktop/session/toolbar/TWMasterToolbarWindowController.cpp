@@ -616,15 +616,18 @@ void TWMasterToolbarWindowController::endSession()
     // open question) ends there.
     stopStationVoting();
     const QString sessionId = m_socket ? m_socket->sessionId().description() : QString();
-    StationVotes::afterDeliveredOrAsked(this, sessionId, StationVotes::kDeliveryWait, [this] {
-        if (!m_socketApi) {
-            endSessionCompleted(VantryError(u"KeloSession"_s, -1, u"No session socket"_s));
-            return;
-        }
-        qCInfo(lcKeloSession, "Ending the session");
-        m_socketApi->endSessionWithHandler(MainQueue::bound(
-            this, [this](const RestResult &, const VantryError &error) { endSessionCompleted(error); }));
-    });
+    StationVotes::afterDeliveredOrAsked(this, sessionId, StationVotes::kDeliveryWait, [this] { sendEnd(); });
+}
+
+void TWMasterToolbarWindowController::sendEnd()
+{
+    if (!m_socketApi) {
+        endSessionCompleted(VantryError(u"KeloSession"_s, -1, u"No session socket"_s));
+        return;
+    }
+    qCInfo(lcKeloSession, "Ending the session");
+    m_socketApi->endSessionWithHandler(MainQueue::bound(
+        this, [this](const RestResult &, const VantryError &error) { endSessionCompleted(error); }));
 }
 
 void TWMasterToolbarWindowController::stopStationVoting()
@@ -700,13 +703,24 @@ void TWMasterToolbarWindowController::learnWhetherSessionEnded()
     if (!m_socket || m_isCleanedUp)
         return;
     UnknownOutcome::whetherSessionEnded(this, m_resolver.getFacilitatorCredentialedRestApiService(),
-        m_socket->sessionId(), [this](bool ended) {
+        m_socket->sessionId(), [this](std::optional<bool> ended) {
             if (m_isCleanedUp || !m_pollingSessionModel->isEndSessionRequestInProgress())
                 return;
-            qCInfo(lcKeloSession, "The service says the session %s", ended ? "has ended" : "still runs");
-            endSessionCompleted(ended
-                    ? VantryError()
-                    : VantryError(u"KeloSession"_s, -1, u"The session still runs on the service"_s));
+            if (!ended) {
+                // Refused to say: the instructor decides whether to try again.
+                endSessionCompleted(VantryError(
+                    u"KeloSession"_s, -1, u"The service did not say whether the session ended"_s));
+                return;
+            }
+            if (*ended) {
+                qCInfo(lcKeloSession, "The service says the session has ended");
+                endSessionCompleted(VantryError());
+                return;
+            }
+            // The end was lost on its way: the instructor's End stands, and is sent again (an ended session
+            // ends again without change) until the service answers it.
+            qCWarning(lcKeloSession, "The session still runs on the service: its end is sent again");
+            sendEnd();
         });
 }
 
@@ -765,8 +779,16 @@ void TWMasterToolbarWindowController::disconnectAfterEnd()
     // Before the station's session stops: the votes it still holds are not counted, and are told.
     ++m_modalAlerts;
     const QPointer<TWMasterToolbarWindowController> alive(this);
-    if (m_socket)
-        StationVotes::tellNotCounted(m_socket->sessionId().description(), std::nullopt);
+    if (m_socket) {
+        // Each vote is told under its question, as a question's own end tells it.
+        StationVotes::QuestionNames questions;
+        for (const KeloQuestionV5Ptr &question : m_pollingSessionModel->sortedQuestions())
+            if (question && question->identifier() && question->questionNumber() > 0)
+                questions.append({ question->identifier()->description(),
+                    QCoreApplication::translate("StationVotes", "question %1")
+                        .arg(question->questionNumber()) });
+        StationVotes::tellNotCounted(m_socket->sessionId().description(), std::nullopt, QString(), questions);
+    }
     if (!alive)
         return;
     m_modalAlerts = std::max(0, m_modalAlerts - 1);
@@ -1180,7 +1202,8 @@ void TWMasterToolbarWindowController::socketStartedReconnecting()
                 panel->cancelQuestion(), [this](const Alert &alert) { return runModalAlert(alert); });
     });
     m_pollingController->setServiceUnreachable(true);
-    if (m_pollingController->isStopWaitingForService())
+    // A question whose end is on its way takes no more votes either: the panel says so, and offers no Stop.
+    if (m_pollingController->isStopWaitingForService() || m_pollingController->isEnding())
         panel->showQuestionStopped();
     else if (m_pollingController->model()->pollingActive())
         panel->setStopQuestionAction([this] { stopQuestionDuringOutage(); });

@@ -218,7 +218,10 @@ private:
     void dontEndPressed();
     void endSessionPressed();
     void endSessionCompleted(const VantryError &error);
-    // After an end whose outcome is unknown: asks the service (until it answers) whether the session ended.
+    // The session's end, sent now (the station's votes waited for already).
+    void sendEnd();
+    // After an end whose outcome is unknown: asks the service (until it answers) whether the session ended,
+    // and sends the end again while it still runs there.
     void learnWhetherSessionEnded();
     void endSessionFailed(const VantryError &error);
     // Disconnects the socket; when it can no longer report Closed (it dropped while the end request ran),

@@ -311,3 +311,38 @@ TEST_F(KeptStationVotesTest, DamagedFilesAreToldApart)
         EXPECT_FALSE(error.isEmpty());
     }
 }
+
+// A gateway that does not take the kept batches (its library missing, a batch refused) keeps none of them:
+// that is not "through". The file stays for the next start, the session is not ended without its votes, and
+// the instructor is told; a gateway that takes them then sends them and ends the session after them.
+TEST_F(KeptStationVotesTest, KeptVotesTheGatewayDoesNotTakeStayWithTheirSessionAndAreTold)
+{
+    ScriptedAlertPresenter alerts;
+    const ScopedCurrent<AlertPresenter> alertsInPlace(&alerts);
+    const QByteArray bytes = KeptStationVotes::toBytes({ kUser, kSession, QString(), QStringLiteral("h:1"),
+        QJsonArray { batch(kSession, QStringLiteral("p-1"), 3, QStringLiteral("{}")),
+            batch(kSession, QStringLiteral("p-2"), 2, QStringLiteral("{}")) },
+        QStringLiteral("Biology 101") });
+    KeptStationVotes kept(folder());
+    writeFile(QFileInfo(kept.pathOf(kSession)).fileName(), bytes);
+
+    m_gateway.setTakesKeptBatches(false);
+    kept.resume(endSession(), kUser, QStringLiteral("h:1"));
+    EXPECT_FALSE(kept.isWatching(kSession));
+    ASSERT_TRUE(waitUntil([&] { return alerts.alerts().size() == 1; }));
+    EXPECT_EQ(alerts.alerts().front().messageText,
+        QStringLiteral("5 clicker votes of a session you left could not be sent."));
+    EXPECT_TRUE(alerts.alerts().front().informativeText.contains(
+        QStringLiteral("the session of Biology 101 you left")));
+    EXPECT_TRUE(m_ends.isEmpty()) << "the session was ended without its votes";
+    QFile file(kept.pathOf(kSession));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    file.close();
+
+    m_gateway.setTakesKeptBatches(true);
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 1);
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+    EXPECT_EQ(m_ends, QStringList({ kSession }));
+    EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
+}

@@ -370,3 +370,91 @@ TEST_F(StationVotesTest, TheLeaveAlertFollowsTheHeldVotesAndClosesWhenNoneAreLef
     EXPECT_FALSE(leave(question.get())) << "the session came back";
     m_gateway.setPendingVotes(0);
 }
+
+// The session's end tells its lost votes under their questions, as each question's own end would: named
+// when every vote told is of a question the session names, and not named when some are not.
+TEST_F(StationVotesTest, TheSessionsEndTellsItsLostVotesUnderTheirQuestions)
+{
+    const StationVotes::QuestionNames questions { { u"Q1"_s, u"question 1"_s }, { u"Q2"_s, u"question 2"_s },
+        { u""_s, u"the quiz"_s } };
+    struct Case {
+        const char *name;
+        QList<std::pair<QString, int>> lost; // not counted per question id
+        QString message;
+        QString cast; // the informative text's start; empty: none
+    };
+    const Case cases[] = {
+        { "one question", { { u"Q2"_s, 2 } }, u"2 clicker votes were not counted."_s,
+            u"They were cast for question 2."_s },
+        { "two questions", { { u"Q1"_s, 1 }, { u"Q2"_s, 3 } }, u"4 clicker votes were not counted."_s,
+            u"They were cast for question 1 and question 2."_s },
+        { "a quiz's answers", { { u""_s, 5 } }, u"5 clicker votes were not counted."_s,
+            u"They were cast for the quiz."_s },
+        { "some of no question the session names", { { u"Q1"_s, 1 }, { u"Q9"_s, 1 } },
+            u"2 clicker votes were not counted."_s, QString() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString session = QString::fromLatin1(c.name);
+        for (const auto &[questionId, votes] : c.lost)
+            m_gateway.setVoteCounts(session, questionId, { 0, 0, votes, 0 });
+        const qsizetype before = m_alerts.alerts().size();
+        StationVotes::tellNotCounted(session, std::nullopt, QString(), questions);
+        const QList<Alert> told = m_alerts.alerts().mid(before);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.front().messageText, c.message);
+        if (c.cast.isEmpty())
+            EXPECT_FALSE(told.front().informativeText.startsWith(u"They were cast"_s))
+                << qPrintable(told.front().informativeText);
+        else
+            EXPECT_TRUE(told.front().informativeText.startsWith(c.cast))
+                << qPrintable(told.front().informativeText);
+        EXPECT_EQ(StationVotes::tellNotCounted(session, std::nullopt, QString(), questions), 0)
+            << "told once";
+    }
+}
+
+// Votes the instructor gave up with End Now at a question's end are not asked about again at the session's
+// end; votes held beyond them still are.
+TEST_F(StationVotesTest, VotesGivenUpWithEndNowAreNotAskedAboutAgainAtTheSessionsEnd)
+{
+    m_gateway.setPendingVotes(5);
+    ledger(u"Q1"_s, 5);
+    m_alerts.answerWith(1); // End Now
+    int ended = 0;
+    StationVotes::afterDeliveredOrAsked(
+        &m_context, kSession, kWait, [&] { ++ended; }, u"Q1"_s);
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+    ASSERT_EQ(newAlerts().size(), 1);
+
+    StationVotes::afterDeliveredOrAsked(&m_context, kSession, kWait, [&] { ++ended; });
+    ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
+    EXPECT_EQ(newAlerts().size(), 1) << "asked again about the votes given up";
+
+    // Two more held, of the next question: those are asked about, and only those.
+    m_gateway.setPendingVotes(7);
+    ledger(u"Q2"_s, 2);
+    m_alerts.answerWith(1);
+    StationVotes::afterDeliveredOrAsked(&m_context, kSession, kWait, [&] { ++ended; });
+    ASSERT_TRUE(waitUntil([&] { return ended == 3; }));
+    ASSERT_EQ(newAlerts().size(), 2);
+    EXPECT_EQ(newAlerts().last().messageText, u"2 clicker votes have not reached the service yet."_s);
+
+    ledger(u"Q1"_s, 0);
+    ledger(u"Q2"_s, 0);
+    m_gateway.setPendingVotes(0);
+}
+
+// Votes kept for later (the session was left meanwhile) have no fate yet: a tell waits for them as for held
+// ones, and tells them once the service answered them.
+TEST_F(StationVotesTest, ATellWaitsForKeptVotesAsForHeldOnes)
+{
+    m_gateway.setVoteCounts(kSession, u"Q5"_s, { 0, 4, 1, 0 });
+    EXPECT_EQ(StationVotes::tellNotCounted(kSession, u"Q5"_s, u"question 5"_s), 0)
+        << "told before their fate";
+    EXPECT_TRUE(newAlerts().isEmpty());
+    EXPECT_TRUE(StationVotes::isFollowingHeldVotes());
+    m_gateway.setVoteCounts(kSession, u"Q5"_s, { 0, 0, 5, 0 });
+    ASSERT_TRUE(waitUntil([&] { return newAlerts().size() == 1; }));
+    EXPECT_EQ(newAlerts().last().messageText, u"5 clicker votes were not counted."_s);
+}

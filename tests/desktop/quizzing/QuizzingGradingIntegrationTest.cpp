@@ -435,3 +435,19 @@ TEST_F(QuizzingGradingTest, AChangeToOneChoiceSendsEveryOtherChoiceWhatTheGradeb
             EXPECT_EQ(scores.value(letters[j]), expected[i][j]) << i << " " << letters[j].toStdString();
     }
 }
+
+// A grade whose connection went with it may be stored: it is sent again (the same grade changes nothing
+// twice) until the service answers, and never told as failed meanwhile.
+TEST_F(QuizzingGradingTest, AGradeLostWithTheConnectionIsSentAgainUntilAnswered)
+{
+    openSocket();
+    service().scriptSocket(u"POST"_s, u"questionGradeUpdate/*"_s,
+        { FakeSocketReply::dropped(), FakeSocketReply::withStatus(200, "{}") });
+    makeLiveModel();
+    m_model->updateQuestionGradesWithAnswer(u"b"_s);
+    ASSERT_TRUE(waitUntil([&] { return settled() && socketGrades().size() == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    EXPECT_EQ(socketGrades().size(), 2);
+    EXPECT_TRUE(m_model->isCurrentlySelectedQuestionGraded());
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}

@@ -743,3 +743,40 @@ TEST_F(QuizzingToolbarTest, TheToolbarTakesTheFocusOnlyWhenClicked)
     // The toolbar's left edge, before its first button.
     expectFocusOnlyWhenClicked(panel, QPoint(2, panel->height() / 2), menu);
 }
+
+// Start Quiz and End Quiz lost with the connection are sent again until answered (the same request twice
+// changes nothing), and nothing is told as failed meanwhile. After a lost End Quiz the instructor's end
+// stands: a refusal then is told, but the station takes no answers again by itself; End Quiz again ends the
+// quiz.
+TEST_F(QuizzingToolbarTest, AStartOrEndLostWithTheConnectionGoesAgainAndALostEndNeverReopensTheStation)
+{
+    TWQuizzingSessionWindowController &controller = open();
+    TWQuizzingSessionModel *model = controller.model();
+    TWStartQuizWindowController *startWindow = controller.startQuizController();
+    service().scriptSocket(
+        u"POST"_s, u"startQuiz/*"_s, { FakeSocketReply::dropped(), FakeSocketReply::withStatus(200, "{}") });
+    startWindow->startQuizButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model->isQuizActive(); }, 20000ms));
+    EXPECT_EQ(messages(u"startQuiz"_s).size(), 2);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(gatewayCalls(u"quizStart"_s), 1);
+
+    service().scriptSocket(u"POST"_s, u"endQuiz/*"_s,
+        { FakeSocketReply::dropped(), FakeSocketReply::withStatus(500),
+            FakeSocketReply::withStatus(200, "{}") });
+    startWindow->endQuizButton()->click();
+    ASSERT_NE(startWindow->alertWindowController(), nullptr);
+    startWindow->alertWindowController()->alternateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !m_alerts.alerts().isEmpty(); }, 20000ms));
+    EXPECT_EQ(m_alerts.alerts().first().messageText, QString::fromLatin1(kCouldNotEndQuizMessage));
+    EXPECT_EQ(messages(u"endQuiz"_s).size(), 2);
+    EXPECT_EQ(gatewayCalls(u"quizStart"_s), 1) << "the station took answers again without the instructor";
+    EXPECT_FALSE(model->isQuizComplete());
+
+    ASSERT_TRUE(waitUntil([&] { return model->isEndQuizButtonEnabled(); }));
+    startWindow->endQuizButton()->click();
+    startWindow->alertWindowController()->alternateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model->isQuizComplete(); }));
+    EXPECT_EQ(messages(u"endQuiz"_s).size(), 3);
+    EXPECT_EQ(gatewayCalls(u"quizStart"_s), 1);
+}

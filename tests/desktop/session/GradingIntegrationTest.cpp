@@ -395,3 +395,15 @@ TEST_F(GradingTest, PointsAreSentAsTheDecimalsTheSettingsHold)
     EXPECT_TRUE(second.contains(R"("answerKey":"a","answerScore":0.3})")) << second.toStdString();
     EXPECT_TRUE(second.contains(R"("answerKey":"b","answerScore":0.3})")) << second.toStdString();
 }
+
+// A grade whose connection closed after it went out may be stored: it is neither taken back nor told as
+// failed, but sent again (the same grade changes nothing the second time) until the service answers it.
+TEST_F(GradingTest, AGradeLostWithTheConnectionIsSentAgainUntilAnswered)
+{
+    service().script(u"POST"_s, gradePath(kFirst),
+        { FakeReply::dropped(), FakeReply::dropped(), FakeReply::dropped(), FakeReply::json(200, "{}") });
+    ASSERT_TRUE(toggleAndSettle(0, u"Paris"_s));
+    EXPECT_GE(gradeBodies(kFirst).size(), 2);
+    EXPECT_EQ(texts(at(0)->correctAnswerData()), QStringList { u"paris"_s }) << "taken back";
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}

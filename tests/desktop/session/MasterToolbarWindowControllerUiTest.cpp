@@ -22,6 +22,7 @@
 #include "session/toolbar/TWMasterToolbarView.h"
 #include "session/toolbar/TWMasterToolbarViewModel.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
+#include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
 
 #include "startup/TWAppDelegate.h"
@@ -39,6 +40,7 @@
 #include "records/TWAttendanceSessionParticipantV1.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -974,4 +976,68 @@ TEST_F(FakeGatewaySessionTest, TheSettingsButtonOpensOneCourseSettingsWindow)
     NotificationCenter::defaultCenter().post(name, controller.masterToolbarView());
     EXPECT_EQ(shown(), 1);
     controller.cleanup();
+}
+
+// The connection goes with the end request, so the service may have ended the session: it is asked. Ended,
+// the session closes; still running, its end goes again (ending twice changes nothing); a service that will
+// not say leaves the choice to the instructor ("trouble closing"). A guess is never told as a failure.
+TEST_F(FakeGatewaySessionTest, AnEndLostWithTheConnectionIsLearnedAndSentAgainWhileTheSessionRuns)
+{
+    enum class There { Ended, Runs, WillNotSay };
+    for (const There there : { There::Ended, There::Runs, There::WillNotSay }) {
+        SCOPED_TRACE(int(there));
+        service().clearSocketRecords();
+        m_started = 0;
+        const qsizetype alertsBefore = m_alerts.alerts().size();
+        open();
+        if (there == There::WillNotSay)
+            service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s, FakeReply::json(404, "{}"));
+        else
+            service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+                FakeReply::json(200,
+                    json(uR"({"session":{"id":"%1"%2},"participants":[],"questions":[]})"_s.arg(sessionText(),
+                        there == There::Ended ? u",\"endDate\":1765700000000"_s : QString()))));
+        service().scriptSocket(
+            u"PUT"_s, u"session/end/*"_s, { FakeSocketReply::dropped(), FakeSocketReply::withStatus(200) });
+        if (there == There::WillNotSay)
+            m_alerts.answerWith(1); // No
+        pressEndSession();
+        ASSERT_TRUE(waitUntil([&] { return isClosed(); }, 20000ms));
+        QStringList told;
+        for (const Alert &alert : m_alerts.alerts().mid(alertsBefore))
+            told.append(alert.messageText);
+        EXPECT_EQ(told,
+            there == There::WillNotSay ? QStringList { QString::fromLatin1(kTroubleClosingSessionMessage) }
+                                       : QStringList());
+        EXPECT_EQ(messages(u"session"_s).size(), there == There::Runs ? 2 : 1);
+        m_controller.reset();
+    }
+}
+
+// An alert of the session (here the poll window's "Failed to end question") opens above the session's
+// windows, which are kept on top: below them its text would be hidden and only its button in sight.
+TEST_F(FakeGatewaySessionTest, TheSessionsAlertsOpenAboveItsWindowsWithTheirText)
+{
+    TWMasterToolbarWindowController &controller = open();
+    controller.window()->show();
+    controller.openPollWindow();
+    ASSERT_GT(m_levels.windowLevel(controller.window()), kNormalWindowLevel);
+    ASSERT_TRUE(beginQuestion(kQuestionId));
+    TWAlertPresenter presenter;
+    const ScopedCurrent<AlertPresenter> realAlerts(&presenter);
+    QString shownText;
+    int shownLevel = -1;
+    presenter.setShownHandler([&](QDialog *alert) {
+        if (const auto *title = alert->findChild<QLabel *>(u"titleLabel"_s))
+            shownText = title->text();
+        shownLevel = m_levels.windowLevel(alert);
+        alert->findChild<QPushButton *>(u"defaultButton"_s)->click();
+    });
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s,
+        FakeSocketReply::withStatus(500, json(uR"({"error":{"desc":"busy"}})"_s)));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+    ASSERT_TRUE(waitUntil([&] { return shownLevel >= 0; }));
+    EXPECT_EQ(shownText, QString::fromLatin1(kFailedToEndQuestionMessage));
+    EXPECT_GE(shownLevel, m_levels.windowLevel(controller.window()));
+    EXPECT_GE(shownLevel, m_levels.windowLevel(controller.pollingController()->window()));
 }

@@ -34,6 +34,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 using namespace gatewaytest;
 using namespace std::chrono_literals;
@@ -565,52 +566,117 @@ TEST_F(PollWindowTest, TheHotKeysNoteNeverCoversTheControlsAcrossReopening)
 // The service stalls while the question ends: the end gets no answer in time, so its outcome is unknown. The
 // station's voting stays closed (a vote pressed meanwhile is not taken, so none is posted into the service's
 // refusal) and the question shows as ending, with no alert; when the service answers again the window asks it
-// whether the question ended, and finishes the end, or reopens the question only if it still runs there.
+// whether the question ended, and finishes the end. An end that was lost on its way (the question still runs
+// there) is sent again: the instructor's Stop stands, and the program never opens the voting by itself, not
+// even when the service then refuses the end.
 TEST_F(PollWindowFrozenServiceTest, AnEndWithoutAnAnswerKeepsTheVotingClosedUntilTheServiceSaysWhatBecameOfIt)
 {
+    enum class There { Ended, StillRuns, StillRunsAndRefusesTheEnd };
     m_screenshot.clear(); // no picture to upload: the window's only request is the question's
-    for (const bool endedThere : { true, false }) {
-        SCOPED_TRACE(endedThere ? "the service ended the question" : "the question still runs there");
+    for (const There there : { There::Ended, There::StillRuns, There::StillRunsAndRefusesTheEnd }) {
+        SCOPED_TRACE(int(there));
         service().clearSocketRecords();
         const qsizetype alertsBefore = m_alerts.alerts().size();
         openQuestion();
         ASSERT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
-        const QString ended = endedThere ? u",\"endDate\":1765700000000"_s : QString();
+        const QString ended = there == There::Ended ? u",\"endDate\":1765700000000"_s : QString();
         service().scriptSocket(u"GET"_s, u"questionHistory/*"_s,
             FakeSocketReply::withStatus(200,
                 uR"({"questions":[{"id":"%1","sessionId":"%2","questionType":1,"questionNumber":1%3}]})"_s
                     .arg(kQuestionId, sessionText(), ended)
                     .toUtf8()));
-        service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+        const FakeSocketReply refused
+            = FakeSocketReply::withStatus(500, QByteArray(R"({"error":{"desc":"busy"}})"));
+        service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s,
+            { FakeSocketReply::withStatus(200),
+                there == There::StillRunsAndRefusesTheEnd ? refused : FakeSocketReply::withStatus(200) });
         service().freeze();
         post(kOnPollingStopButtonNotification);
+        // From the Stop on, the station never takes votes again by itself.
+        bool reopened = false;
+        QTimer stationWatch;
+        QObject::connect(&stationWatch, &QTimer::timeout,
+            [&] { reopened = reopened || movira_control_state() == MOVIRA_STATE_VOTING; });
+        stationWatch.start(10);
         ASSERT_TRUE(waitUntil([&] { return m_controller->isEndOutcomeUnknown(); }, 5000ms));
         EXPECT_EQ(alertMessages().mid(alertsBefore), QStringList());
-        EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING) << "the voting stays closed";
         EXPECT_TRUE(model()->pollingActive()) << "the question shows as ending";
         EXPECT_EQ(model()->backgroundTaskCount(), 1) << "no Stop to press again meanwhile";
         // Asked again and again while the service is frozen; nothing changes until it answers.
         ASSERT_TRUE(waitUntil([&] { return messages(u"questionHistory"_s).size() >= 2; }, 5000ms));
-        EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING);
         EXPECT_TRUE(model()->pollingActive());
 
         service().thaw();
         ASSERT_TRUE(waitUntil([&] { return !m_controller->isEndOutcomeUnknown(); }, 10000ms));
-        EXPECT_EQ(messages(u"endQuestion"_s).size(), 1) << "the question ends once";
         EXPECT_EQ(model()->backgroundTaskCount(), 0);
-        if (endedThere) {
+        EXPECT_FALSE(reopened) << "the station took votes again without the instructor";
+        switch (there) {
+        case There::Ended:
+            EXPECT_EQ(messages(u"endQuestion"_s).size(), 1) << "the question ends once";
             EXPECT_FALSE(model()->pollingActive());
             EXPECT_EQ(alertMessages().mid(alertsBefore), QStringList());
-            EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING);
-        } else {
-            // The end never happened there: the question runs, and the instructor is told the end failed.
+            break;
+        case There::StillRuns:
+            EXPECT_EQ(messages(u"endQuestion"_s).size(), 2) << "the lost end is sent again";
+            EXPECT_FALSE(model()->pollingActive());
+            EXPECT_EQ(alertMessages().mid(alertsBefore), QStringList());
+            break;
+        case There::StillRunsAndRefusesTheEnd:
+            // Told, the station closed: the instructor's next Stop sends the end again.
+            EXPECT_EQ(messages(u"endQuestion"_s).size(), 2);
             EXPECT_TRUE(model()->pollingActive());
             EXPECT_EQ(alertMessages().mid(alertsBefore),
                 QStringList { QString::fromLatin1(kFailedToEndQuestionMessage) });
-            EXPECT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
             service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
             post(kOnPollingStopButtonNotification);
             ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }));
+            EXPECT_FALSE(reopened);
+            break;
+        }
+    }
+}
+
+// A start that got no answer is this start's only when the question the service reports running is the one it
+// sent: another running question (begun elsewhere, or left running) is not opened as the instructor's.
+TEST_F(PollWindowFrozenServiceTest, AStartWithoutAnAnswerTakesOnlyTheQuestionItSent)
+{
+    m_screenshot.clear();
+    const QString other = VantryID::randomVantryID().description();
+    for (const bool sentRuns : { false, true }) {
+        SCOPED_TRACE(sentRuns ? "the sent question runs" : "only another question runs");
+        service().clearSocketRecords();
+        const qsizetype alertsBefore = m_alerts.alerts().size();
+        service().freeze();
+        post(kOnPollingStartButtonNotification);
+        ASSERT_TRUE(waitUntil([&] { return messages(u"question"_s).size() == 1; }, 5000ms));
+        const QString sent = messages(u"question"_s).front().resource().value(1);
+        ASSERT_FALSE(sent.isEmpty());
+        QString questions = uR"({"id":"%1","sessionId":"%2","questionType":1,"questionNumber":1})"_s.arg(
+            other, sessionText());
+        if (sentRuns)
+            questions
+                = uR"({"id":"%1","sessionId":"%2","questionType":1,"questionNumber":1,"endDate":1})"_s.arg(
+                      other, sessionText())
+                + uR"(,{"id":"%1","sessionId":"%2","questionType":1,"questionNumber":2})"_s.arg(
+                    sent, sessionText());
+        service().scriptSocket(u"GET"_s, u"questionHistory/*"_s,
+            FakeSocketReply::withStatus(200, uR"({"questions":[%1]})"_s.arg(questions).toUtf8()));
+        // The start's own reply never comes in time.
+        service().scriptSocket(u"PUT"_s, u"question/*"_s, FakeSocketReply::withStatus(500).after(3000ms));
+        ASSERT_TRUE(waitUntil([&] { return messages(u"questionHistory"_s).size() >= 1; }, 5000ms));
+        service().thaw();
+        ASSERT_TRUE(waitUntil([&] { return model()->backgroundTaskCount() == 0; }, 10000ms));
+        if (sentRuns) {
+            ASSERT_TRUE(model()->pollingActive());
+            ASSERT_TRUE(model()->currentPollingQuestion());
+            EXPECT_EQ(
+                model()->currentPollingQuestion()->identifier()->description().toLower(), sent.toLower());
+            EXPECT_EQ(alertMessages().mid(alertsBefore), QStringList());
+        } else {
+            EXPECT_FALSE(model()->pollingActive()) << "another question was opened as this start's";
+            EXPECT_EQ(alertMessages().mid(alertsBefore),
+                QStringList { QString::fromLatin1(kFailedToStartQuestionMessage) });
+            EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING);
         }
     }
 }

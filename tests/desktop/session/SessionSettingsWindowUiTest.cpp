@@ -475,3 +475,22 @@ TEST_F(SessionSettingsWindowUiTest, theCollectionAppliesASavedWindowAndClosesIt)
 }
 
 } // namespace
+
+// Settings whose connection closed after they went out may be stored: they are sent again (the same settings
+// change nothing the second time) until the service answers, and never told as failed meanwhile.
+TEST_F(SessionSettingsWindowUiTest, settingsLostWithTheConnectionAreSentAgainUntilAnswered)
+{
+    service().script(u"POST"_s, kUpdatePath,
+        { FakeReply::dropped(), FakeReply::dropped(), FakeReply::dropped(), FakeReply::json(200, R"({})") });
+    enter(3, 1);
+    m_alerts.answerWith(1);
+    const qsizetype asked = m_alerts.alerts().size();
+    m_controller->save();
+    ASSERT_TRUE(
+        waitUntil([this] { return m_controller->isSettingsUpdated(); }, std::chrono::milliseconds(20000)));
+    EXPECT_GE(service().requests(u"POST"_s, kUpdatePath).size(), 2);
+    QStringList told;
+    for (const Alert &alert : m_alerts.alerts().mid(asked))
+        told.append(alert.messageText);
+    EXPECT_FALSE(told.contains(QString::fromLatin1(kFailedToUpdateScoringSettingsMessage)));
+}

@@ -112,7 +112,7 @@ bool FakeGatewayPort::sendKeptBatch(const QString &sessionId, const QString &ser
 {
     record(QStringLiteral("sendKeptBatch"),
         { sessionId, server, batchId, number(votes), QString::fromUtf8(body) });
-    return true;
+    return m_takesKeptBatches;
 }
 
 void FakeGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)

@@ -30,6 +30,8 @@ public:
     // <session> <server> <batch id> <votes> <body>".
     void setKeptVotes(const QString &sessionId, int votes) { m_keptVotes[sessionId] = votes; }
     void setKeptBatches(const QString &sessionId, const QByteArray &json) { m_keptBatches[sessionId] = json; }
+    // Whether sendKeptBatch takes the batches (false: as a gateway that cannot be loaded answers).
+    void setTakesKeptBatches(bool takes) { m_takesKeptBatches = takes; }
     // How many times keptVotes() was asked (polled, so not recorded as calls).
     int keptVotesAsked() const { return m_keptVotesAsked; }
     // Calls the registered instructor callback as the station's thread would.
@@ -88,6 +90,7 @@ private:
     QHash<QString, int> m_keptVotes;
     int m_keptVotesAsked = 0;
     QHash<QString, QByteArray> m_keptBatches;
+    bool m_takesKeptBatches = true;
     int m_sessionStartResult = 1;
     QString m_firmwareVersion = QStringLiteral("Base Not Connected");
     InstructorKeyFunction m_instructorCallback = nullptr;
