@@ -28,6 +28,7 @@ struct MainState {
     bool closed = false;
     std::atomic<QThread *> mainThread { nullptr };
     std::atomic<int> postDelayMicroseconds { 0 };
+    std::atomic<void (*)()> postCall { nullptr };
 };
 
 MainState &mainState()
@@ -85,6 +86,8 @@ void MainQueue::async(std::function<void()> work)
     {
         std::lock_guard lock(state.mutex);
         if (state.receiver != nullptr) {
+            if (void (*call)() = state.postCall.load(std::memory_order_relaxed))
+                call();
             if (const int delay = state.postDelayMicroseconds.load(std::memory_order_relaxed))
                 std::this_thread::sleep_for(std::chrono::microseconds(delay));
             // Events posted to one receiver from one thread are delivered in the order they were posted.
@@ -139,4 +142,9 @@ void MainQueueEnd::close()
 void MainQueueEnd::delayPostsForTesting(int microseconds)
 {
     mainState().postDelayMicroseconds.store(microseconds);
+}
+
+void MainQueueEnd::callInPostsForTesting(void (*call)())
+{
+    mainState().postCall.store(call);
 }

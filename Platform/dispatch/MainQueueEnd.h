@@ -18,4 +18,6 @@ public:
     // Tests widen the moment between a post finding the receiver and handing it the work, where a post
     // races the application's end. Zero (the default) waits not at all.
     static void delayPostsForTesting(int microseconds);
+    // Called at that moment, on the posting thread, before the delay; nullptr (the default) calls nothing.
+    static void callInPostsForTesting(void (*call)());
 };

@@ -2,10 +2,12 @@
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QStringList>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,13 +16,21 @@ Q_LOGGING_CATEGORY(lcPlatformSignals, "platform.signals", QtInfoMsg)
 
 namespace {
 
-constexpr int kSignals[] = { SIGTERM, SIGINT };
+constexpr TerminationSignals::Signal kQuitSignals[] = {
+    { SIGHUP, "SIGHUP", true },
+    { SIGINT, "SIGINT", false },
+    { SIGQUIT, "SIGQUIT", false },
+    { SIGTERM, "SIGTERM", false },
+};
+constexpr size_t kSignalCount = std::size(kQuitSignals);
 
 // Written by the handler, read on the main thread: the handler may only use async-signal-safe calls.
 int g_pipe[2] = { -1, -1 };
 std::atomic<int> g_received { 0 };
 std::atomic<bool> g_taken { false };
-struct sigaction g_previous[2];
+struct sigaction g_previous[kSignalCount];
+bool g_handled[kSignalCount];
+struct sigaction g_previousPipe;
 
 void onSignal(int signalNumber)
 {
@@ -35,6 +45,20 @@ void onSignal(int signalNumber)
 }
 
 } // namespace
+
+std::span<const TerminationSignals::Signal> TerminationSignals::quitSignals()
+{
+    return kQuitSignals;
+}
+
+QString TerminationSignals::nameOf(int signalNumber)
+{
+    for (const Signal &each : kQuitSignals) {
+        if (each.number == signalNumber)
+            return QString::fromLatin1(each.name);
+    }
+    return QStringLiteral("signal %1").arg(signalNumber);
+}
 
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
@@ -53,19 +77,38 @@ TerminationSignals::TerminationSignals(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kSignals); ++i)
-        sigaction(kSignals[i], &action, &g_previous[i]);
+    QStringList taken;
+    for (size_t i = 0; i < kSignalCount; ++i) {
+        struct sigaction current { };
+        sigaction(kQuitSignals[i].number, nullptr, &current);
+        g_handled[i] = !(kQuitSignals[i].keepsInheritedIgnore && current.sa_handler == SIG_IGN);
+        if (!g_handled[i]) {
+            qCInfo(lcPlatformSignals, "%s stays ignored, as it was when the program started",
+                kQuitSignals[i].name);
+            continue;
+        }
+        sigaction(kQuitSignals[i].number, &action, &g_previous[i]);
+        taken << QString::fromLatin1(kQuitSignals[i].name);
+    }
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &g_previousPipe);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
     m_installed = true;
+    qCInfo(lcPlatformSignals, "Quitting on %s", qUtf8Printable(taken.join(QStringLiteral(", "))));
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!m_installed)
         return;
-    for (size_t i = 0; i < std::size(kSignals); ++i)
-        sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (size_t i = 0; i < kSignalCount; ++i) {
+        if (g_handled[i])
+            sigaction(kQuitSignals[i].number, &g_previous[i], nullptr);
+    }
+    sigaction(SIGPIPE, &g_previousPipe, nullptr);
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
@@ -79,7 +122,7 @@ void TerminationSignals::readSignal()
     char byte = 0;
     while (::read(g_pipe[0], &byte, 1) == 1) {
         const int signalNumber = static_cast<unsigned char>(byte);
-        qCInfo(lcPlatformSignals, "Asked to quit by %s", signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+        qCInfo(lcPlatformSignals, "Asked to quit by %s", qUtf8Printable(nameOf(signalNumber)));
         emit terminationRequested(signalNumber);
     }
 }

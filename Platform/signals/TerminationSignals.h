@@ -1,18 +1,35 @@
 #pragma once
-// SIGTERM and SIGINT taken as a request to quit. The first of them arrives on the main thread as
-// terminationRequested(), so the program can end its live session on the service and close as a
-// quit from the menu would; a second one ends the process at once (status 128 + the signal), for
-// the user who does not want to wait.
+// The signals a desktop or a terminal sends to end a program, taken as a request to quit. The first of
+// them arrives on the main thread as terminationRequested(), so the program can end its live session on
+// the service and close as a quit from the menu would; a second one ends the process at once (status
+// 128 + the signal), for the user who does not want to wait.
 
 #include <QObject>
+
+#include <span>
 
 class QSocketNotifier;
 
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    // Takes SIGTERM and SIGINT for the process while it lives. One holder at a time: another one,
-    // or one whose handlers could not be set, changes nothing and says so in isInstalled().
+    struct Signal {
+        int number;
+        const char *name;
+        // Left ignored when the process was started with it ignored: nohup asks that a closed terminal
+        // not end the program.
+        bool keepsInheritedIgnore;
+    };
+    // Every signal taken as a quit: SIGHUP (the terminal closed, the remote connection dropped), SIGINT
+    // (Ctrl-C), SIGQUIT (Ctrl-\) and SIGTERM (log-out, kill, a service manager).
+    static std::span<const Signal> quitSignals();
+    // The name of a signal of the table, or "signal N".
+    static QString nameOf(int signalNumber);
+
+    // Takes the signals of the table for the process while it lives, and ignores SIGPIPE: a reader that
+    // went (a pipe from a closed terminal) makes a write fail, and is no request to quit. One holder at
+    // a time: another one, or one whose handlers could not be set, changes nothing and says so in
+    // isInstalled().
     explicit TerminationSignals(QObject *parent = nullptr);
     // Gives the signals back to the handlers they had before.
     ~TerminationSignals() override;

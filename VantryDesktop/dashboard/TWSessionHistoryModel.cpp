@@ -7,6 +7,7 @@
 #include "frame/telemetry/KeloFennicHttpErrorPayload.h"
 #include "results/TWExportModel.h"
 #include "widgets/TWColor.h"
+#include "widgets/TWDateFormatter.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
@@ -230,8 +231,16 @@ void TWSessionHistoryModel::endSession(const PastSessionV3Ptr &session)
 
 QString TWSessionHistoryModel::sessionHistoryDateText(const VantryDate &date)
 {
-    return QLocale().toString(
-        date.toQDateTime().toLocalTime(), QString::fromLatin1(kSessionHistoryDateFormat));
+    const QLocale locale;
+    const QDateTime local = date.toQDateTime().toLocalTime();
+    // The fixed pattern is English: in another language its month's own full stop doubles and the clock is
+    // the wrong one, so there the date and the time are written as the language writes them elsewhere here.
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C)
+        return locale.toString(local, QString::fromLatin1(kSessionHistoryDateFormat));
+    TWDateFormatter dateOnly;
+    dateOnly.setDateStyle(TWDateFormatter::Style::Medium);
+    return QStringLiteral("%1 (%2)").arg(
+        dateOnly.stringFromDate(local), locale.toString(local.time(), QLocale::ShortFormat));
 }
 
 QString TWSessionHistoryModel::gradedMark(bool graded)

@@ -81,6 +81,9 @@ bool DesktopApplication::startsPreviousVersionAfterInterruptedUpdate(QStringList
     const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
     for (const QString &removed : mended.removed)
         qCInfo(lcKeloFrame, "Removed %s, left by an update that did not end", qUtf8Printable(removed));
+    for (const QString &removed :
+        UpdateInstaller::removeAbandonedPrivateFolders(UpdateInstallation::standard().temporaryFolder))
+        qCInfo(lcKeloFrame, "Removed %s, left by an update that was killed", qUtf8Printable(removed));
     if (!mended.restoredPrevious || !runsFromInstalled) {
         // This program stays: it tells that the update was cut short, as the previous version would after a
         // relaunch (unless it was started as an update's already, which says so itself).

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <signal.h>
 #include <sys/stat.h>
@@ -317,7 +318,8 @@ UpdateDownloadFolder UpdateInstaller::makeDownloadFolder(const QString &temporar
 {
     UpdateDownloadFolder download;
     // A folder of our own (0700): nobody else can put a file in place of the download or the script.
-    QTemporaryDir made(QDir(temporaryFolder).filePath(QStringLiteral("kelo-update-XXXXXX")));
+    QTemporaryDir made(
+        QDir(temporaryFolder).filePath(QLatin1String(kUpdatePrivateFolderPrefix) + QLatin1String("XXXXXX")));
     if (!made.isValid()) {
         download.error = QStringLiteral("cannot make a private folder in %1: %2")
                              .arg(temporaryFolder, made.errorString());
@@ -326,7 +328,10 @@ UpdateDownloadFolder UpdateInstaller::makeDownloadFolder(const QString &temporar
     made.setAutoRemove(false);
     const QString folder = made.path();
     const QString image = QDir(folder).filePath(QString::fromLatin1(kUpdateImageFileName));
-    if (!writePrivateFile(image, QByteArray(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    const QString owners = QDir(folder).filePath(QString::fromLatin1(kUpdateOwnersFileName));
+    if (!writePrivateFile(owners, QByteArray::number(QCoreApplication::applicationPid()) + '\n',
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || !writePrivateFile(image, QByteArray(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         QDir(folder).removeRecursively();
         download.error = QStringLiteral("cannot make the download's file %1").arg(image);
         return download;
@@ -431,6 +436,64 @@ void UpdateInstaller::discard(const PreparedUpdate &update)
 {
     if (!update.privateFolder.isEmpty())
         QDir(update.privateFolder).removeRecursively();
+}
+
+namespace {
+
+// Whether the process runs (one of another user's counts: it cannot be signalled, but it is there).
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max()
+        && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Whether a private folder's users are all gone: its owners file names at least one process id, and none of
+// them runs. A file that cannot be read, or names no process, keeps the folder.
+bool ownersAllGone(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kUpdateOwnersFileName));
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool named = false;
+    for (const QByteArray &line : file.read(4096).split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        bool isNumber = false;
+        const qint64 pid = line.trimmed().toLongLong(&isNumber);
+        if (!isNumber || pid <= 0)
+            return false;
+        if (processRuns(pid))
+            return false;
+        named = true;
+    }
+    return named;
+}
+
+} // namespace
+
+QStringList UpdateInstaller::removeAbandonedPrivateFolders(const QString &temporaryFolder)
+{
+    QStringList removed;
+    if (temporaryFolder.isEmpty())
+        return removed;
+    const QString prefix = QString::fromLatin1(kUpdatePrivateFolderPrefix);
+    const QStringList names = QDir(temporaryFolder)
+                                  .entryList({ prefix + QLatin1String("??????") },
+                                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString &name : names) {
+        const QString folder = QDir(temporaryFolder).filePath(name);
+        struct stat info { };
+        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::geteuid())
+            continue;
+        if (ownersAllGone(folder) && QDir(folder).removeRecursively())
+            removed.append(folder);
+    }
+    return removed;
 }
 
 namespace {

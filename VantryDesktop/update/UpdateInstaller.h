@@ -18,6 +18,12 @@ inline constexpr char kUpdateApplicationFolderName[] = "KELO Dedezeraz";
 inline constexpr char kUpdateProgramName[] = "VantryDesktop";
 // The download as written before it is unpacked.
 inline constexpr char kUpdateImageFileName[] = "KELO_Dedezeraz.tar";
+// The private folders' names in the temporary folder ("kelo-update-" and six characters of QTemporaryDir's).
+inline constexpr char kUpdatePrivateFolderPrefix[] = "kelo-update-";
+// In the private folder: the process ids of those that use it, one a line (the program that downloads, then
+// the updater script, which adds its own). A folder none of them runs in any more was left by one that was
+// killed.
+inline constexpr char kUpdateOwnersFileName[] = "owners";
 // The folder the archive is unpacked into, inside the private folder.
 inline constexpr char kUpdateUnpackedFolderName[] = "volume";
 inline constexpr char kUpdaterScriptResource[] = ":/update/CopyAndRun.sh";
@@ -161,6 +167,12 @@ public:
         bool interrupted = false;
     };
     static MendedUpdate mendInterruptedUpdate(const QString &installedApplicationFolder);
+
+    // At start: the private folders in temporaryFolder whose users are all gone (a program or an updater
+    // killed before it could remove its own) are removed. Only real folders of this user's, under the private
+    // folders' names, that carry an owners file: one without it may be in the making, or is not ours. Never
+    // one whose program or updater still runs. Returns what was removed, for the log.
+    static QStringList removeAbandonedPrivateFolders(const QString &temporaryFolder);
 
     // Whether the file at path is a journal of the updater's (a real file: its heading, then "key value"
     // lines of its keys; or an older updater's, a process id then at least the phase, staged and started

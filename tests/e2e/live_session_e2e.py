@@ -541,20 +541,21 @@ def quit_on_signal(program, store, app):
     end_by_signal(app, store, store.session_of(question), "live session")
 
 
-def end_by_signal(app, store, session, what):
-    """SIGTERM, as the desktop sends at log-out: the program exits 0 within 15 s, the session ended on the
-    service."""
+def end_by_signal(app, store, session, what, number=signal.SIGTERM):
+    """SIGTERM (as the desktop sends at log-out) or another signal the program quits on: the program exits 0
+    within 15 s, the session ended on the service."""
+    name = signal.Signals(number).name
     signalled = time.monotonic()
-    os.kill(app.pid, signal.SIGTERM)
+    os.kill(app.pid, number)
     try:
         code = app.wait(timeout=15)
     except subprocess.TimeoutExpired:
-        raise Failure("the program did not end within 15 s of SIGTERM")
+        raise Failure(f"the program did not end within 15 s of {name}")
     if code != 0:
-        raise Failure(f"the program ended with {code} after SIGTERM")
+        raise Failure(f"the program ended with {code} after {name}")
     if not store.session_ended(session):
-        raise Failure(f"SIGTERM left the {what} open on the service")
-    print(f"e2e: SIGTERM ended the {what} on the service and the program exited 0, "
+        raise Failure(f"{name} left the {what} open on the service")
+    print(f"e2e: {name} ended the {what} on the service and the program exited 0, "
           f"{time.monotonic() - signalled:.2f} s after the signal", flush=True)
 
 

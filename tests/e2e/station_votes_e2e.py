@@ -26,6 +26,9 @@ every answer is a clicker's and can be counted), the simulated station inside th
                                         service killed and started again, the end lost with it: the end is sent
                                         again until the question ended there; no vote taken after Stop, no
                                         failure told, the voting never reopened
+    station_votes_e2e.py signals PROGRAM  each signal the program quits on (SIGHUP first: a closed terminal) sent
+                                        while clickers vote on a live question: the program exits 0, every vote
+                                        the station took is stored, the session ended on the service
 
 Outages last a few seconds, not minutes: the program's reconnect and the gateway's posting again behave the same,
 and the gateway's time-out is shortened for the run (KELO_GATEWAY_POST_TIMEOUT_MS).
@@ -78,7 +81,14 @@ class Presser:
             student = first_student
             while not self._done.is_set():
                 remote = movira_station.remote_id(student)
-                self.replies.append((remote, station.send(f"vote {remote} {letter}")))
+                try:
+                    reply = station.send(f"vote {remote} {letter}")
+                except OSError:
+                    return
+                # The station is gone with the program that holds it.
+                if not reply:
+                    return
+                self.replies.append((remote, reply))
                 student += 1
                 time.sleep(interval)
         self._thread = threading.Thread(target=press, daemon=True)
@@ -469,6 +479,45 @@ def run_lost(program_path, folder, log):
             service.stop()
 
 
+def vote_through_a_signal(program_path, folder, log, number):
+    """A live question with clickers pressing at the station, then the signal: the program ends with 0, every vote
+    the station took is stored once, and the session has ended on the service."""
+    name = signal.Signals(number).name
+    os.makedirs(folder)
+    with harness.program_run(program_path, folder, log, 0, station=True, env=ENVIRONMENT) as run:
+        program, store, station = run.program, run.store, run.station
+        harness.sign_in(program)
+        question, cast = first_question(program, store, station, f"before {name}")
+        session = store.session_of(question)
+        presser = Presser(os.path.join(folder, "movira.sock"), 700, "c", 0.03)
+        wait_for("the class to vote", lambda: sum(reply == "ok" for _, reply in presser.replies) >= 10)
+        try:
+            harness.end_by_signal(run.app, store, session, "polling session", number)
+        finally:
+            replies = presser.stop()
+        taken = sorted([(remote,) for remote, _ in cast.taken]
+                       + [(remote,) for remote, reply in replies if reply == "ok"])
+        stored = stored_votes(store, question)
+        if stored != taken:
+            raise Failure(f"{name}: the station took {len(taken)} votes, the service stored {len(stored)}")
+        print(f"e2e: {name} while the class voted: {len(taken)} votes taken, all stored", flush=True)
+
+
+def run_signals(program_path, folder, log):
+    """SIGHUP first (a closed terminal), then every other signal the program says it quits on."""
+    vote_through_a_signal(program_path, os.path.join(folder, "SIGHUP"), log, signal.SIGHUP)
+    with open(os.path.join(folder, "run.log"), errors="replace") as output:
+        found = re.search(r"Quitting on ((?:SIG[A-Z0-9]+)(?:, SIG[A-Z0-9]+)*)", output.read())
+    if not found:
+        raise Failure("the program did not say which signals it quits on")
+    names = found.group(1).split(", ")
+    if "SIGHUP" not in names or "SIGTERM" not in names:
+        raise Failure(f"the program quits on {names} only")
+    for name in names:
+        if name != "SIGHUP":
+            vote_through_a_signal(program_path, os.path.join(folder, name), log, signal.Signals[name])
+
+
 def run_frozen(program_path, folder, log):
     environment = dict(ENVIRONMENT, KELO_ALERTS_AUTO_ANSWER=None)
     with harness.program_run(program_path, folder, log, 0, station=True, env=environment) as run:
@@ -542,7 +591,8 @@ def run_quiz(program_path, folder, log):
 
 
 def main():
-    scenarios = {"poll": run_poll, "quiz": run_quiz, "held": run_held, "frozen": run_frozen, "lost": run_lost}
+    scenarios = {"poll": run_poll, "quiz": run_quiz, "held": run_held, "frozen": run_frozen, "lost": run_lost,
+                 "signals": run_signals}
     if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
         print(__doc__, file=sys.stderr)
         return 2

@@ -3,6 +3,8 @@
 #include "SpawnedProcess.h"
 #include "dispatch/KWSerialQueue.h"
 #include "dispatch/MainQueue.h"
+#include "dispatch/MainQueueEnd.h"
+#include "dispatch/ProcessEnd.h"
 #include "dispatch/SoftAssert.h"
 #include "dispatch/TimerSource.h"
 
@@ -12,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -146,6 +150,64 @@ TEST(KWSerialQueue, RunsInOrderOneAtATime)
     EXPECT_FALSE(overlapped);
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(order[size_t(i)], i);
+}
+
+namespace {
+
+std::atomic<bool> g_postInside { false };
+std::atomic<bool> g_postedWorkGone { false };
+
+// Set as the work goes: run, or dropped with the queue.
+struct GoneMark {
+    ~GoneMark() { g_postedWorkGone = true; }
+};
+
+} // namespace
+
+// A post holds the queue's lock until the work is handed over: an end of the queue that comes meanwhile waits
+// for it, and then drops that work with the rest, never handing it to a receiver already gone.
+TEST(MainQueue, TheEndWaitsForAPostUnderWayAndDropsItsWork)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MainQueueEnd::callInPostsForTesting([] { g_postInside = true; });
+            MainQueueEnd::delayPostsForTesting(200'000);
+            std::atomic<bool> ran { false };
+            std::thread poster(
+                [&ran] { MainQueue::async([&ran, mark = std::make_shared<GoneMark>()] { ran = true; }); });
+            while (!g_postInside)
+                std::this_thread::yield();
+            MainQueueEnd::close();
+            const bool goneAtClose = g_postedWorkGone;
+            poster.join();
+            QCoreApplication::processEvents();
+            std::fprintf(stderr, "gone at close %d, ran %d\n", int(goneAtClose), int(ran.load()));
+            std::_Exit(goneAtClose && !ran ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "gone at close 1, ran 0");
+}
+
+// The end of the process runs its phases in their order, whatever order their steps were added in: what
+// brings work in first, then the work queues, then the main queue; a step added once the end has begun runs
+// at once.
+TEST(ProcessEnd, ThePhasesRunInTheirOrder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::string order;
+            ProcessEnd::addStep(ProcessEnd::Phase::MainQueue, [] { order += "main "; });
+            ProcessEnd::addStep(ProcessEnd::Phase::WorkQueues, [] { order += "work "; });
+            ProcessEnd::addStep(ProcessEnd::Phase::Connections, [] { order += "connections "; });
+            ProcessEnd::addStep(ProcessEnd::Phase::WorkQueues, [] { order += "work-later "; });
+            ProcessEnd::run();
+            ProcessEnd::addStep(ProcessEnd::Phase::Connections, [] { order += "after-begun "; });
+            ProcessEnd::run();
+            std::fprintf(stderr, "order: %s\n", order.c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "order: connections work work-later main after-begun");
 }
 
 // Work under way when the application ends runs to its end before the process tears down the

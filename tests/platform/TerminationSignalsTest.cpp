@@ -1,5 +1,5 @@
-// SIGTERM and SIGINT as quitting: the first arrives on the main thread, a second ends the process
-// at once, one holder at a time, and the old handlers come back when the holder goes.
+// The signals of a desktop or a terminal as quitting: the first arrives on the main thread, a second
+// ends the process at once, one holder at a time, and the old handlers come back when the holder goes.
 
 #include "signals/TerminationSignals.h"
 
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -17,7 +18,8 @@ QList<int> received(TerminationSignals &watch, int raised)
     QList<int> numbers;
     QObject::connect(
         &watch, &TerminationSignals::terminationRequested, [&](int number) { numbers << number; });
-    std::raise(raised);
+    // To the process, as another program sends it, not to this thread.
+    ::kill(::getpid(), raised);
     QElapsedTimer waited;
     waited.start();
     while (numbers.isEmpty() && waited.elapsed() < 5000)
@@ -31,11 +33,50 @@ volatile sig_atomic_t g_previousHandlerRan = 0;
 
 TEST(TerminationSignals, FirstSignalArrivesOnTheMainThreadAsARequest)
 {
-    for (const int signalNumber : { SIGTERM, SIGINT }) {
+    QList<int> numbers;
+    for (const TerminationSignals::Signal &each : TerminationSignals::quitSignals()) {
+        SCOPED_TRACE(each.name);
+        numbers << each.number;
         TerminationSignals watch;
         ASSERT_TRUE(watch.isInstalled());
-        EXPECT_EQ(received(watch, signalNumber), QList<int> { signalNumber });
+        EXPECT_EQ(received(watch, each.number), QList<int> { each.number });
     }
+    // What a closed terminal, Ctrl-C, Ctrl-\ and a log-out send.
+    for (const int sent : { SIGHUP, SIGINT, SIGQUIT, SIGTERM })
+        EXPECT_TRUE(numbers.contains(sent)) << sent;
+}
+
+// Started under nohup, a closed terminal does not end the program; a reader that went is no request to
+// quit, and its write fails instead of ending the process.
+TEST(TerminationSignals, AnIgnoredHangUpStaysIgnoredAndABrokenPipeEndsNothing)
+{
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction savedHangUp { };
+    sigaction(SIGHUP, &ignore, &savedHangUp);
+    struct sigaction pipeBefore { };
+    sigaction(SIGPIPE, nullptr, &pipeBefore);
+    {
+        TerminationSignals watch;
+        ASSERT_TRUE(watch.isInstalled());
+        struct sigaction now { };
+        sigaction(SIGHUP, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        sigaction(SIGPIPE, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);
+        EXPECT_EQ(::write(ends[1], "x", 1), -1);
+        EXPECT_EQ(errno, EPIPE);
+        ::close(ends[1]);
+        EXPECT_EQ(received(watch, SIGTERM), QList<int> { SIGTERM });
+    }
+    struct sigaction after { };
+    sigaction(SIGPIPE, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, pipeBefore.sa_handler);
+    sigaction(SIGHUP, &savedHangUp, nullptr);
 }
 
 TEST(TerminationSignals, SecondSignalEndsTheProcessAtOnce)

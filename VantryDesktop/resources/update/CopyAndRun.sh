@@ -11,7 +11,9 @@
 # LAUNCH_ARGUMENT        the one argument the new program is started with ("keloLaunchArgs:updated...")
 # PROCESS_ID             the KELO that started this script: nothing is replaced before it has ended
 # TEMPORARY_NAME         the name of the copy made beside INSTALLED_APPLICATION before the swap
-# UNPACKED_FOLDER        where the update was unpacked; removed at the end, whatever happens
+# UNPACKED_FOLDER        where the update was unpacked; removed at the end, whatever happens (its file "owners",
+#                        when there is one, gets this script's process id: a start removes the folder once none
+#                        of the processes it names runs)
 #
 # The old application stays until the new one has shown that it starts: the new program is started with
 # KELO_UPDATE_STARTED_FILE naming a file that it writes once its first window is up. When it exits first, or
@@ -58,6 +60,12 @@ remove_unpacked() {
 }
 # Set before anything is checked: a refused argument must not leave the unpacked update behind.
 trap remove_unpacked EXIT
+# The folder is this script's too while it runs: a start that finds all its owners gone (this one killed)
+# removes it, and one that finds this script running leaves it alone.
+owners=$unpacked_folder/owners
+if [[ -n $unpacked_folder && -f $owners && ! -L $owners ]]; then
+  echo $$ >>"$owners"
+fi
 
 [[ $process_id =~ ^[0-9]+$ ]] || fail_usage "not a process id: $process_id"
 [[ -n $temporary_name && $temporary_name != */* && $temporary_name != . && $temporary_name != .. ]] \
@@ -75,10 +83,17 @@ start_old() {
   local aside=()
   [[ -n ${3:-} ]] && aside=("keloUpdateAside:$3")
   cd / || true
-  # When it cannot start at all, the log is all that tells why.
-  { setsid "${2:-$installed}/$program" "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}" \
-    "keloUpdateFailure:$1:$installed" ${aside[@]+"${aside[@]}"} </dev/null \
-    || log "could not start ${2:-$installed}/$program (update failure $1)"; } &
+  # setsid forks and returns at once; the shell in the new session turns into the program, so nothing of this
+  # script waits as its parent, and how the program ends later is its own. Only a start that fails comes back
+  # to that shell (execfail), and the log is then all that tells why.
+  setsid -f /bin/bash -c 'shopt -s execfail
+reason=$1
+shift
+exec "$@"
+echo "CopyAndRun.sh: could not start $1 (update failure $reason)" >&2
+exit 127' CopyAndRun.sh "$1" "${2:-$installed}/$program" \
+    "keloLaunchArgs:updateFailed${launch_argument#keloLaunchArgs:updated}" "keloUpdateFailure:$1:$installed" \
+    ${aside[@]+"${aside[@]}"} </dev/null
 }
 
 trimmed() {

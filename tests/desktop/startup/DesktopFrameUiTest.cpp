@@ -11,6 +11,7 @@
 
 #include "service/RestChangesInFlight.h"
 #include "service/RestRequestService.h"
+#include "signals/TerminationSignals.h"
 
 #include "alerts/CurrentInstance.h"
 #include "doubles/ScriptedAlertPresenter.h"
@@ -28,6 +29,7 @@
 
 #include <csignal>
 #include <functional>
+#include <unistd.h>
 
 using quit_run::kStillRunning;
 using quit_run::runAfter;
@@ -55,9 +57,10 @@ TEST(DesktopApplication, TerminateEndsWithItsCode)
 
 TEST(DesktopApplication, TerminationSignalQuitsWithoutAsking)
 {
-    for (const int signalNumber : { SIGTERM, SIGINT }) {
+    for (const TerminationSignals::Signal &each : TerminationSignals::quitSignals()) {
+        SCOPED_TRACE(each.name);
         DesktopApplication desktop;
-        EXPECT_EQ(runAfter([&] { std::raise(signalNumber); }), 0);
+        EXPECT_EQ(runAfter([&] { ::kill(::getpid(), each.number); }), 0);
     }
 }
 
@@ -196,9 +199,16 @@ TEST(DesktopApplication, EveryWayOutEndsTheEditingInEveryOpenWindow)
         QWidget answers;
         auto *feedback = new QPlainTextEdit(&answers);
         FocusLeaving feedbackEnded(feedback);
+        // Focused, holding what its window put there (the service's points), never typed in: nothing to send.
+        QWidget other;
+        QLineEdit *untouched = pointsField(&other);
+        untouched->setText(QStringLiteral("1.5"));
+        QObject::connect(untouched, &QLineEdit::editingFinished, [&] { taken << untouched->text(); });
         results.show();
         answers.show();
+        other.show();
         QCoreApplication::processEvents();
+        untouched->setFocus();
         points->setFocus();
         QTest::keyClicks(points, QStringLiteral("2.5"));
         feedback->setFocus();

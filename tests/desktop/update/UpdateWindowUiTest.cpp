@@ -1078,6 +1078,27 @@ TEST_F(UpdateWindowTest, EscapeAndTheCloseBoxGiveTheAnswerThatChangesNothing)
     }
 }
 
+// The failure's argument names the installed folder as the rest after the reason: a folder whose path holds
+// the separator comes back whole, with its reason.
+TEST(UpdateFailure, AFolderHoldingTheSeparatorComesBackWhole)
+{
+    const QString folders[]
+        = { u"/srv/a:b/KELO Dedezeraz"_s, u"/home/u/KELO:2"_s, u"/opt/apps:/x"_s, u"/home/u/:"_s };
+    for (const UpdateFailure::Reason reason : { UpdateFailure::Reason::Unpacked,
+             UpdateFailure::Reason::StartTimeout, UpdateFailure::Reason::Interrupted }) {
+        for (const QString &folder : folders) {
+            SCOPED_TRACE(folder.toStdString());
+            UpdateFailure failure;
+            failure.reason = reason;
+            failure.installedFolder = folder;
+            const UpdateFailure read
+                = UpdateFailure::fromArguments({ u"keloLaunchArgs:updateFailed"_s, failure.argument() });
+            EXPECT_EQ(read.reason, reason);
+            EXPECT_EQ(read.installedFolder, folder);
+        }
+    }
+}
+
 // The script alone, run for real on folders of the test's, for a KELO that has ended already.
 class UpdaterScriptTest : public ::testing::Test {
 protected:
@@ -1207,6 +1228,36 @@ TEST_F(UpdaterScriptTest, WithoutANewApplicationTheInstalledOneStaysAndStartsAga
     EXPECT_EQ(besideInstalled(), (QStringList { u"KELO Dedezeraz"_s, u"launched-old.txt"_s }));
 }
 
+// Only a start that fails is logged as one: an old version that started and ends later with a failure is its
+// own affair, and no shell of the updater's stays behind as its parent, waiting for it.
+TEST_F(UpdaterScriptTest, OnlyAnOldVersionThatCannotStartIsLoggedAsNotStarted)
+{
+    const QString endsWithAFailure
+        = u"#!/bin/sh\nreadlink /proc/$PPID/exe > \"$(dirname \"$0\")/../parent.txt\"\n"
+          u"printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../launched-old.txt\"\nexit 1\n"_s;
+    {
+        SCOPED_TRACE("started, then ends with status 1");
+        ASSERT_TRUE(makeApplication(installed, endsWithAFailure, u"old"_s));
+        QByteArray output;
+        EXPECT_NE(run(&output), 0);
+        EXPECT_EQ(launchedArguments(u"old"_s), failedStart(u"unpacked"_s));
+        EXPECT_FALSE(output.contains("could not start")) << output.toStdString();
+        const QString parent = readText(dir.filePath(u"Apps/parent.txt"_s)).trimmed();
+        EXPECT_FALSE(parent.endsWith(u"/bash"_s) || parent.endsWith(u"/sh"_s)) << parent.toStdString();
+    }
+    {
+        SCOPED_TRACE("cannot be run");
+        ASSERT_TRUE(reset());
+        ASSERT_TRUE(QFile::setPermissions(
+            installed + u"/VantryDesktop"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QByteArray output;
+        EXPECT_NE(run(&output), 0);
+        EXPECT_TRUE(output.contains(
+            "could not start " + (installed + u"/VantryDesktop"_s).toUtf8() + " (update failure unpacked)"))
+            << output.toStdString();
+    }
+}
+
 // The old version stays until the new one has started: a new program that ends at once gives the old folder
 // back, started as after a failed update, and nothing of the new one or of the swap is left.
 TEST_F(UpdaterScriptTest, ANewVersionThatEndsAtOnceGivesTheOldOneBack)
@@ -1315,6 +1366,47 @@ TEST_F(UpdaterScriptTest, AnInterruptedStartCheckGivesTheOldVersionBack)
         EXPECT_EQ(besideInstalled(), (QStringList { u"KELO Dedezeraz"_s, u"hung.pids"_s }));
         QDir(unpacked).removeRecursively();
     }
+}
+
+// A killed updater cannot remove its private folder: a start does, once nothing that used it runs, and never
+// while the updater (or a program that downloads) still works in it.
+TEST_F(UpdaterScriptTest, AStartRemovesThePrivateFolderOfAKilledUpdaterOnly)
+{
+    const QString temporary = dir.filePath(u"tmp"_s);
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    // A downloading program's folder: this process's, which runs.
+    const UpdateDownloadFolder downloading = UpdateInstaller::makeDownloadFolder(temporary);
+    ASSERT_TRUE(downloading.isReady());
+    // The updater's, started by a program that has ended since (no process has that id).
+    unpacked = temporary + u"/kelo-update-Killed"_s;
+    newApplication = unpacked + u"/KELO Dedezeraz"_s;
+    ASSERT_TRUE(makeApplication(newApplication, kHungProgram, u"2.1.0"_s));
+    ASSERT_TRUE(writeText(unpacked + u"/owners"_s, "999999999\n"));
+    // Not a killed updater's: a folder without the owners file (in the making, or not ours), one under
+    // another name, and a link under the private folders' name.
+    const QString unowned = temporary + u"/kelo-update-NoOwnr"_s;
+    const QString otherName = temporary + u"/kelo-updates-Gone1"_s;
+    const QString linkedTo = dir.filePath(u"linked"_s);
+    ASSERT_TRUE(QDir().mkpath(unowned));
+    ASSERT_TRUE(QDir().mkpath(otherName) && writeText(otherName + u"/owners"_s, "999999999\n"));
+    ASSERT_TRUE(QDir().mkpath(linkedTo) && writeText(linkedTo + u"/owners"_s, "999999999\n"));
+    ASSERT_TRUE(QFile::link(linkedTo, temporary + u"/kelo-update-Linked"_s));
+
+    SpawnedProcess updater;
+    ASSERT_TRUE(start(updater, startCheckOf(600)));
+    ASSERT_TRUE(waitUntil([this] { return hungProcesses().size() == 2; }, std::chrono::seconds(20)));
+    // The program that started it is gone, the updater still works in the folder.
+    EXPECT_EQ(UpdateInstaller::removeAbandonedPrivateFolders(temporary), QStringList());
+    updater.kill();
+    ASSERT_TRUE(updater.waitForExit(5000));
+    for (const pid_t pid : hungProcesses())
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(QFileInfo::exists(unpacked));
+    EXPECT_EQ(UpdateInstaller::removeAbandonedPrivateFolders(temporary), QStringList { unpacked });
+    EXPECT_FALSE(QFileInfo::exists(unpacked));
+    for (const QString &kept : { downloading.privateFolder, unowned, otherName, linkedTo + u"/owners"_s })
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    UpdateInstaller::discard(downloading);
 }
 
 // Wherever the updater stopped, the next start finds the new version by its folder (a rename keeps it), not

@@ -7,6 +7,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomClickableTableView.h"
 #include "widgets/TWCustomPopUpButton.h"
+#include "widgets/TWDefaultButtonKey.h"
 #include "widgets/TWImageButtonCell.h"
 #include "widgets/TWSwitchButtonCell.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -394,3 +396,38 @@ TEST(TWAlertWindowController, ClosingTheWindowLeavesTheNotificationCentre)
 }
 
 } // namespace
+
+// Return and Enter in a one-line field press the window's default button; held with Shift or Ctrl they are
+// another key, and press nothing.
+TEST(TWDefaultButtonKey, OnlyAPlainReturnOrEnterPressesTheDefaultButton)
+{
+    TWDefaultButtonKey::install();
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    auto *save = new QPushButton(QStringLiteral("Save"), &window);
+    save->move(0, 40);
+    save->setDefault(true);
+    int pressed = 0;
+    QObject::connect(save, &QPushButton::clicked, [&pressed] { ++pressed; });
+    window.show();
+    field->setFocus();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int presses;
+    };
+    const Case cases[] = {
+        { Qt::Key_Return, Qt::NoModifier, 1 },
+        { Qt::Key_Enter, Qt::KeypadModifier, 1 },
+        { Qt::Key_Return, Qt::ShiftModifier, 0 },
+        { Qt::Key_Return, Qt::ControlModifier, 0 },
+        { Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier, 0 },
+        { Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QKeySequence(int(c.modifiers) | c.key).toString().toStdString());
+        pressed = 0;
+        QTest::keyClick(field, c.key, c.modifiers);
+        EXPECT_EQ(pressed, c.presses);
+    }
+}
