@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -437,6 +438,12 @@ void KWWebSocket::streamHandleEvent(
             stream->pauseReading();
             m_readingPaused = true;
         }
+        // A read of whole messages alone needs nothing of the work queue's but their hand-over.
+        const bool messagesOnly = std::all_of(items.begin(), items.end(), [](const KWReadItem &item) {
+            return item.kind == KWReadItem::Kind::Frame
+                && item.frame.status == KWFrameReadResult::Status::Frame
+                && (item.frame.opcode == KWOpcode::Text || item.frame.opcode == KWOpcode::Binary);
+        });
         bool largeItems = false;
         {
             std::lock_guard lock(m_unreadLock);
@@ -454,19 +461,21 @@ void KWWebSocket::streamHandleEvent(
                 return;
             largeItems = held >= qint64(m_unreadItems.size()) * kItemBytesTakenOnNetworkThread;
         }
-        // Large messages are taken here at once when the work queue is idle, which saves waking
-        // it; small ones are left to it, so that reading goes on beside them, and so are the
-        // messages an owner's reader parses, which may take long.
+        // Large messages, and a read of messages alone, are taken here at once when the work
+        // queue is idle: they then go to the delegate's thread in one post, without waking the
+        // work queue first. Control frames and ends are left to it (a ping's answer or a close must
+        // not hold up this thread, which every connection shares), and so are the messages an
+        // owner's reader parses, which may take long.
         auto take = [weak] {
             if (auto self = weak.lock())
                 self->takeUnreadItems();
         };
         bool parsed = false;
-        if (largeItems) {
+        if (largeItems || messagesOnly) {
             std::lock_guard lock(m_lock);
             parsed = bool(m_messageReader);
         }
-        if (largeItems && !parsed)
+        if ((largeItems || messagesOnly) && !parsed)
             m_workQueue->runOrAsync(std::move(take));
         else
             m_workQueue->async(std::move(take));

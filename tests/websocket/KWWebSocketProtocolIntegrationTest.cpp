@@ -225,6 +225,88 @@ TEST_F(RawPeer, MessagesArriveInOrderAroundAPongHoweverTheReadsCutThem)
     }
 }
 
+// A delegate that lets go of the client inside the call for one of its messages, handing the
+// rest to `next` (or to nobody).
+struct LettingGoDelegate : RecordingDelegate {
+    void webSocketDidReceiveMessage(KWWebSocket *webSocket, const KWWebSocketMessage &message) override
+    {
+        RecordingDelegate::webSocketDidReceiveMessage(webSocket, message);
+        if (messageCount() == lettingGoAfter)
+            webSocket->setDelegate(next);
+    }
+    size_t lettingGoAfter = 0;
+    KWWebSocketDelegate *next = nullptr;
+};
+
+QString textFrames(int count)
+{
+    QString frames;
+    for (int i = 0; i < count; ++i)
+        frames += QStringLiteral("8101") + QString::fromLatin1(QByteArray(1, char('0' + i)).toHex());
+    return frames;
+}
+
+// What one read yields reaches the delegate in one hand-over; a delegate let go inside one of its
+// calls gets none of the rest of it, and the one set then gets the rest, in order, and the end.
+TEST_F(RawPeer, ADelegateLetGoInsideABatchGetsNothingMoreAndItsSuccessorTheRestInOrder)
+{
+    for (const bool successor : { false, true }) {
+        for (const char *cut : { "", "&drip=1" }) {
+            SCOPED_TRACE(std::string(successor ? "successor" : "nobody") + cut);
+            TestClient client(url(
+                QStringLiteral("send=") + textFrames(10) + QStringLiteral("880203e8") + QLatin1String(cut)));
+            LettingGoDelegate first;
+            RecordingDelegate second;
+            first.lettingGoAfter = 4;
+            first.next = successor ? &second : nullptr;
+            client.socket->setDelegate(&first);
+            client.socket->open();
+            report();
+            ASSERT_TRUE(waitUntil([&] { return client.socket->readyState() == KWReadyState::Closed; }));
+            settle();
+            ASSERT_EQ(first.messageCount(), 4u);
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_EQ(std::get<QString>(first.messages[i]), QString::number(i));
+            EXPECT_EQ(first.endCount(), 0u);
+            if (!successor) {
+                EXPECT_EQ(second.messageCount(), 0u);
+                continue;
+            }
+            ASSERT_EQ(second.messageCount(), 6u);
+            for (size_t i = 0; i < 6; ++i)
+                EXPECT_EQ(std::get<QString>(second.messages[i]), QString::number(i + 4));
+            EXPECT_EQ(second.order, "mmmmmmc");
+            ASSERT_EQ(second.closes.size(), 1u);
+            EXPECT_TRUE(second.closes[0].wasClean);
+        }
+    }
+}
+
+// A fault read after messages of the same read ends the connection only after they are delivered.
+TEST_F(RawPeer, AViolationAfterMessagesOfTheSameReadIsReportedAfterThem)
+{
+    const struct {
+        const char *name;
+        QString fault;
+        int code;
+    } cases[] = {
+        { "reserved bit", QStringLiteral("c100"), 1002 },
+        { "invalid UTF-8", QStringLiteral("810261ff"), 1007 },
+        { "frame above the message limit", QStringLiteral("827f0000000002000001"), 1009 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestClient client(url(QStringLiteral("send=") + textFrames(5) + c.fault));
+        ASSERT_TRUE(client.openAndWait());
+        report();
+        ASSERT_TRUE(client.waitForEnd());
+        EXPECT_EQ(client.delegate.order, "mmmmmc");
+        ASSERT_EQ(client.delegate.closes.size(), 1u);
+        EXPECT_EQ(client.delegate.closes[0].code, c.code);
+        EXPECT_FALSE(client.delegate.closes[0].wasClean);
+    }
+}
+
 TEST_F(RawPeer, LargeMessagesArriveWholeAndInOrderHoweverTheReadsCutThem)
 {
     // raw_peer.py's "large" groups: a binary message, a text of two-byte characters (both large
