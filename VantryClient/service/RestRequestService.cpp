@@ -8,6 +8,7 @@
 #include "service/FileManagerCache.h"
 #include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"
+#include "service/SingleSendReply.h"
 #include "signing/DateRFC.h"
 #include "signing/MutableURLRequestExtension.h"
 #include "signing/StringSystem.h"
@@ -92,6 +93,12 @@ bool isHttpStatusError(QNetworkReply::NetworkError code)
     return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
         || code == QNetworkReply::ProtocolInvalidOperationError
         || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
+
+// 502, 503 and 504: the answer of a proxy or gateway that lost the service, not the service's own.
+bool isGatewayFailure(int64_t statusCode)
+{
+    return statusCode == 502 || statusCode == 503 || statusCode == 504;
 }
 
 // The MIME type without its parameters: "application/json; charset=utf-8" is "application/json".
@@ -286,8 +293,17 @@ void RestRequestService::signHttpRequest(MutableURLRequest &request)
 QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &request,
     const QString &telemetryPath, const RestCompletionHandler &completionHandler)
 {
-    QNetworkReply *reply = request.send(*defaultSession());
     const QString method = request.httpMethod();
+    QNetworkReply *reply = nullptr;
+    if (changesService(method)) {
+        // A change is sent once, on a connection of its own: the manager would send it again by itself
+        // when the connection breaks before the reply (see SingleSendReply).
+        reply = new SingleSendReply(
+            request.networkRequest(), method.toLatin1(), request.httpBody(), defaultSession());
+        request.endOnSilence(reply);
+    } else {
+        reply = request.send(*defaultSession());
+    }
     RestCompletionHandler completion = completionHandler;
     if (changesService(method))
         completion = [counted = std::make_shared<ChangeInFlight>(), completionHandler](
@@ -426,6 +442,10 @@ void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t 
             }
         }
         outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
+        // A gateway in front of the service answered for it: the change may have reached the service
+        // all the same.
+        if (method && changesService(*method) && isGatewayFailure(statusCode))
+            outcome = OutcomeUnknown::marked(outcome);
     }
     MainQueue::complete(
         completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
