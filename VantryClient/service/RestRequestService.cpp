@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <list>
+#include <mutex>
 
 namespace {
 
@@ -49,9 +50,23 @@ void changesSettled()
 
 // Held by a change's completion handler: the change counts until its handler has run, or until the handler
 // is dropped unrun (a reply gone unanswered), whichever comes first.
+// A handler may be dropped on the thread that ran its reply: the names are guarded.
+std::mutex changesNamedLock;
+std::list<const QString *> &changesNamed()
+{
+    static std::list<const QString *> named;
+    return named;
+}
+
 class ChangeInFlight {
 public:
-    ChangeInFlight() { ++changesOut; }
+    explicit ChangeInFlight(const QString &what)
+        : m_what(what)
+    {
+        ++changesOut;
+        const std::lock_guard lock(changesNamedLock);
+        changesNamed().push_back(&m_what);
+    }
     ~ChangeInFlight() { done(); }
     ChangeInFlight(const ChangeInFlight &) = delete;
     ChangeInFlight &operator=(const ChangeInFlight &) = delete;
@@ -60,6 +75,10 @@ public:
     {
         if (std::exchange(m_done, true))
             return;
+        {
+            const std::lock_guard lock(changesNamedLock);
+            changesNamed().remove(&m_what);
+        }
         if (--changesOut == 0)
             MainQueue::async([] {
                 if (changesOut == 0)
@@ -68,6 +87,7 @@ public:
     }
 
 private:
+    const QString m_what;
     bool m_done = false;
 };
 
@@ -306,8 +326,8 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
     }
     RestCompletionHandler completion = completionHandler;
     if (changesService(method))
-        completion = [counted = std::make_shared<ChangeInFlight>(), completionHandler](
-                         const RestResult &result, const VantryError &error) {
+        completion = [counted = std::make_shared<ChangeInFlight>(method + u' ' + telemetryPath),
+                         completionHandler](const RestResult &result, const VantryError &error) {
             if (completionHandler)
                 completionHandler(result, error);
             counted->done();
@@ -478,6 +498,20 @@ QString RestRequestService::utcOffsetForDate(const VantryDate &date)
 int RestChangesInFlight::count()
 {
     return changesOut;
+}
+
+QStringList RestChangesInFlight::pending()
+{
+    QStringList lines;
+    const std::lock_guard lock(changesNamedLock);
+    for (const QString *what : changesNamed())
+        lines.append(*what);
+    return lines;
+}
+
+std::shared_ptr<void> RestChangesInFlight::hold(const QString &what)
+{
+    return std::make_shared<ChangeInFlight>(what + QStringLiteral(" (waiting to be sent again)"));
 }
 
 void RestChangesInFlight::whenSettled(QObject *context, int waitMs, std::function<void(bool settled)> settled)

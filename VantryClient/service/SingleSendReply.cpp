@@ -299,8 +299,7 @@ bool SingleSendReply::parseHead()
         }
     }
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute,
-        QString::fromLatin1(parts.mid(2).join(' ')));
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(parts.mid(2).join(' ')));
     emit metaDataChanged();
     if (chunked) {
         m_contentLength = -1;

@@ -24,8 +24,8 @@ class QTcpSocket;
 class SingleSendReply : public QNetworkReply {
 public:
     // Starts at once; the reply is the parent's (the network manager's, like the manager's replies).
-    SingleSendReply(const QNetworkRequest &request, const QByteArray &verb, const std::optional<QByteArray> &body,
-        QObject *parent);
+    SingleSendReply(const QNetworkRequest &request, const QByteArray &verb,
+        const std::optional<QByteArray> &body, QObject *parent);
     ~SingleSendReply() override;
 
     void abort() override;
