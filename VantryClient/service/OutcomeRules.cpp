@@ -41,9 +41,8 @@ struct Carried : std::enable_shared_from_this<Carried> {
     void sendNow()
     {
         ++sends;
-        send([self = shared_from_this()](const RestResult &result, const VantryError &error) {
-            self->answered(result, error);
-        });
+        send([self = shared_from_this()](
+                 const RestResult &result, const VantryError &error) { self->answered(result, error); });
     }
 
     void answered(const RestResult &result, const VantryError &error)

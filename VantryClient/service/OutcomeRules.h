@@ -1,10 +1,10 @@
 #pragma once
 // Carries one operation to a final answer. The operation is sent once; when its outcome is unknown (a
 // time-out, a connection closed unanswered, a gateway's 502-504), its declaration decides: a read whose
-// connection closed is sent again once; an idempotent or keyed change is sent again, the same request, after a pause, until the
-// service answers; any other change is read back from the service and completes with what was found. Its
-// completion therefore never hears "unknown" from a change: the caller is told done, or refused, or (after a
-// read back that found nothing) the original failure without the mark.
+// connection closed is sent again once; an idempotent or keyed change is sent again, the same request, after
+// a pause, until the service answers; any other change is read back from the service and completes with what
+// was found. Its completion therefore never hears "unknown" from a change: the caller is told done, or
+// refused, or (after a read back that found nothing) the original failure without the mark.
 //
 // While a change waits for its next send or read back it counts as in flight (RestChangesInFlight), as it
 // does while it is out.
@@ -52,8 +52,8 @@ void carry(const OutcomeUnknown::Declaration &declaration, const SendOnce &send,
 void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation, const QString &path,
     const QString &method, const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
     const RestCompletionHandler &completion, double timeout = 0, const ReadBack &readBack = {});
-inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation, const QString &path,
-    const QString &method, const RestCompletionHandler &completion)
+inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
+    const QString &path, const QString &method, const RestCompletionHandler &completion)
 {
     send(service, operation, path, method, std::nullopt, std::nullopt, completion);
 }

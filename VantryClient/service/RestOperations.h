@@ -1,8 +1,8 @@
 #pragma once
 // The operations of the REST facades (FacilitatorCredentialedRestApi, FacilitatorUncredentialedRestApi), each
-// with what an unknown outcome means for it. A facade sends only through OutcomeRules with one of these, so an
-// operation cannot be added without a declaration: the table below must declare every enumerator, in order, or
-// the build fails.
+// with what an unknown outcome means for it. A facade sends only through OutcomeRules with one of these, so
+// an operation cannot be added without a declaration: the table below must declare every enumerator, in
+// order, or the build fails.
 
 #include "core/OutcomeUnknown.h"
 
@@ -137,7 +137,8 @@ inline constexpr std::array<Declaration, std::size_t(RestOperation::Count)> kDec
     { int(RestOperation::Download), "download", Read },
     { int(RestOperation::PublicImage), "public image", Read },
 } };
-static_assert(OutcomeUnknown::declaresEach(kDeclarations), "every REST operation declares its rule, in order");
+static_assert(
+    OutcomeUnknown::declaresEach(kDeclarations), "every REST operation declares its rule, in order");
 
 constexpr const Declaration &declaration(RestOperation operation)
 {
