@@ -16,4 +16,13 @@ VantryError marked(const VantryError &error)
     return VantryError(error.domain(), error.code(), error.message(), info);
 }
 
+VantryError unmarked(const VantryError &error)
+{
+    if (!isOutcomeUnknown(error))
+        return error;
+    const JsonDictPtr info = error.userInfo();
+    info->remove(QLatin1String(kOutcomeUnknownKey));
+    return VantryError(error.domain(), error.code(), error.message(), info);
+}
+
 } // namespace OutcomeUnknown

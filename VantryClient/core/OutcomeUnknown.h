@@ -7,6 +7,8 @@
 
 #include "core/VantryError.h"
 
+#include <cstddef>
+
 // The user-information key of the mark (true).
 inline constexpr char kOutcomeUnknownKey[] = "outcomeUnknown";
 
@@ -16,5 +18,41 @@ namespace OutcomeUnknown {
 bool isOutcomeUnknown(const VantryError &error);
 // A copy of the error with the mark; no error stays none.
 VantryError marked(const VantryError &error);
+// A copy without the mark: the service was asked and the request is known not to have been carried out.
+VantryError unmarked(const VantryError &error);
+
+// What an unknown outcome means for one operation of the client's APIs. Every operation declares one, in
+// its API's table of operations; the request layer acts on it, so that its callers get a final answer.
+enum class Rule {
+    // Changes nothing: sent again.
+    Read,
+    // Carrying it out twice leaves what once does: sent again until the service answers.
+    IdempotentChange,
+    // Carries an identifier the client chose, by which the service knows a repeat: sent again, with that
+    // same identifier and body, until the service answers.
+    KeyedChange,
+    // Neither: the state is read back from the service, and the operation completes with what was found.
+    ReadBack,
+};
+
+// One operation's declaration: its name (for logs and tests) and its rule. A change that deletes may
+// declare that a repeat answered "not found" (404) means the first send did it.
+struct Declaration {
+    int operation;
+    const char *name;
+    Rule rule;
+    bool goneMeansDone = false;
+};
+
+// Whether a table declares its operations 0 .. count-1, each once and in order, each with a name: checked
+// at compile time by each API, so that an operation added without a declaration does not build.
+template <typename Table> constexpr bool declaresEach(const Table &table)
+{
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].operation != int(i) || table[i].name == nullptr || table[i].name[0] == '\0')
+            return false;
+    }
+    return true;
+}
 
 } // namespace OutcomeUnknown

@@ -11,6 +11,7 @@
 // the reply arrives calls no parsed completion; the operations that hand on the socket's reply
 // unchanged do not depend on the facade once sent.
 
+#include "core/OutcomeUnknown.h"
 #include "core/VantryError.h"
 #include "core/VantryID.h"
 #include "realtime/VantryRequest.h"
@@ -27,9 +28,49 @@
 #include <QObject>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+// The operations of the session socket, each with what an unknown outcome means for it (see
+// service/RestOperations.h for the REST ones). The socket marks a request that went out unanswered; the live
+// session's callers act on the rule declared here.
+enum class SocketOperation : int {
+    EndSession,
+    BeginQuestion,
+    GradeQuestion,
+    EndQuestion,
+    QuestionHistory,
+    UploadAttachment,
+    StartQuiz,
+    EndQuiz,
+    QuizResultsOptions,
+    AttendanceInfo,
+    Count
+};
+
+namespace SocketOperations {
+using enum OutcomeUnknown::Rule;
+inline constexpr std::array<OutcomeUnknown::Declaration, std::size_t(SocketOperation::Count)> kDeclarations {
+    {
+        { int(SocketOperation::EndSession), "end session", IdempotentChange },
+        // The service refuses a second question of the same id: the running question is read back.
+        { int(SocketOperation::BeginQuestion), "begin question", ReadBack },
+        { int(SocketOperation::GradeQuestion), "grade question", IdempotentChange },
+        { int(SocketOperation::EndQuestion), "end question", IdempotentChange },
+        { int(SocketOperation::QuestionHistory), "question history", Read },
+        // The attachment's id is the client's.
+        { int(SocketOperation::UploadAttachment), "upload attachment", KeyedChange },
+        { int(SocketOperation::StartQuiz), "start quiz", IdempotentChange },
+        { int(SocketOperation::EndQuiz), "end quiz", IdempotentChange },
+        { int(SocketOperation::QuizResultsOptions), "quiz results options", IdempotentChange },
+        { int(SocketOperation::AttendanceInfo), "attendance info", Read },
+    }
+};
+static_assert(
+    OutcomeUnknown::declaresEach(kDeclarations), "every socket operation declares its rule, in order");
+} // namespace SocketOperations
 
 class FacilitatorSocketApi {
 public:

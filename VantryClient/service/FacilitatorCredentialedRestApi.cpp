@@ -5,11 +5,14 @@
 #include "dispatch/MainQueue.h"
 #include "records/KeloQuizAddQuestionRequest.h"
 #include "records/KeloQuizDeleteQuestionRequest.h"
+#include "service/OutcomeRules.h"
 #include "service/ServiceLog.h"
 
+#include <QDateTime>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
+using OutcomeRules::send;
 using RecordConventions::keyFromConstant;
 
 namespace {
@@ -21,6 +24,8 @@ constexpr char kApplicationJson[] = "application/json";
 constexpr char kFeedbackContentType[] = "UTF-8";
 
 constexpr double kLmsLinkTimeout = 10.0; // seconds
+// How far the service's clock may be behind this one when a new quiz is looked for by its date.
+constexpr qint64 kClockSkewMs = 2 * 60 * 1000;
 
 // Only the first region of a target grading goes out, as this many points at most.
 constexpr std::size_t kTargetGradePointCount = 4;
@@ -95,6 +100,23 @@ QString viewableText(bool viewable)
     return viewable ? u"true"_s : u"false"_s;
 }
 
+// What a read back made as a request of its own tells: answered is done, refused is not, unanswered is open.
+OutcomeRules::Found readBackFound(const VantryError &error)
+{
+    if (!error)
+        return OutcomeRules::Found::Done;
+    return OutcomeUnknown::isOutcomeUnknown(error) || error.domain() == QLatin1String(kTransportErrorDomain)
+        ? OutcomeRules::Found::Unknown
+        : OutcomeRules::Found::NotDone;
+}
+
+// The questions of a session info reply; nothing when the reply has no list of them.
+std::optional<qsizetype> questionCount(const RestResult &reply)
+{
+    const JsonListPtr questions = replyValue(reply, u"questions"_s).toList();
+    return questions ? std::optional<qsizetype>(questions->size()) : std::nullopt;
+}
+
 } // namespace
 
 QString RestPathIdentifier::encoded() const
@@ -112,7 +134,7 @@ FacilitatorCredentialedRestApi::FacilitatorCredentialedRestApi(
 
 void FacilitatorCredentialedRestApi::getProfileWithHandler(const ProfileHandler &handler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v3/profile"_s, kGet, std::nullopt, textJson(),
+    send(m_restRequestService, RestOperation::Profile, u"vantry/v3/profile"_s, kGet, std::nullopt, textJson(),
         [handler](const RestResult &result, const VantryError &error) {
             if (!handler)
                 return;
@@ -135,7 +157,8 @@ void FacilitatorCredentialedRestApi::profileUpdateWithEmail(const QString &email
         { u"instructorRemote"_s, writeText(instructorRemote) },
         { u"institutionId"_s, writeText(institutionId) },
     });
-    m_restRequestService->asyncRequest(u"vantry/v2/profile"_s, kPut, jsonBody(body), textJson(), completion);
+    send(m_restRequestService, RestOperation::UpdateProfile, u"vantry/v2/profile"_s, kPut, jsonBody(body),
+        textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString &oldPassword,
@@ -147,13 +170,27 @@ void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString
         { u"new"_s, JsonValue(newPassword.isNull() ? u""_s : newPassword) },
         { u"confirm"_s, JsonValue(confirmPassword.isNull() ? u""_s : confirmPassword) },
     });
-    m_restRequestService->asyncRequest(u"vantry/v1/password"_s, kPut, jsonBody(body), textJson(), completion);
+    // Read back by asking for the new password as the current one: the service takes it (changing nothing)
+    // only when the first send changed it.
+    const std::shared_ptr<RestRequestService> service = m_restRequestService;
+    const JsonDictPtr probe = JsonDict::create({
+        { u"old"_s, body->value(u"new"_s) },
+        { u"new"_s, body->value(u"new"_s) },
+        { u"confirm"_s, body->value(u"new"_s) },
+    });
+    send(service, RestOperation::UpdatePassword, u"vantry/v1/password"_s, kPut, jsonBody(body), textJson(),
+        completion, 0, [service, probe](const OutcomeRules::Verdict &verdict) {
+            service->asyncRequest(u"vantry/v1/password"_s, kPut, jsonBody(probe), textJson(),
+                [verdict](const RestResult &result, const VantryError &error) {
+                    verdict(readBackFound(error), result);
+                });
+        });
 }
 
 void FacilitatorCredentialedRestApi::autoLoginTokenWithHandler(const TokenHandler &handler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/account/autologintoken"_s, kPost, std::nullopt,
-        applicationJson(), [handler](const RestResult &result, const VantryError &error) {
+    send(m_restRequestService, RestOperation::AutoLoginToken, u"vantry/v1/account/autologintoken"_s, kPost,
+        std::nullopt, applicationJson(), [handler](const RestResult &result, const VantryError &error) {
             if (!handler)
                 return;
             if (error) {
@@ -173,8 +210,8 @@ void FacilitatorCredentialedRestApi::autoLoginTokenWithHandler(const TokenHandle
 void FacilitatorCredentialedRestApi::userSettingsWithHandler(
     const RecordHandler<KeloAllUserSettingsV1> &handler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/settings/user/allUserSettings"_s, kGet,
-        [handler](const RestResult &result, const VantryError &error) {
+    send(m_restRequestService, RestOperation::UserSettings, u"vantry/v1/settings/user/allUserSettings"_s,
+        kGet, [handler](const RestResult &result, const VantryError &error) {
             if (!handler)
                 return;
             if (error)
@@ -191,7 +228,7 @@ void FacilitatorCredentialedRestApi::updateUserSettingsWithUserSettings(
 {
     const JsonDictPtr body = JsonDict::create(
         { { u"allUserSettings"_s, KeloAllUserSettingsV1::dictionaryWithAllUserSettings(userSettings) } });
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::UpdateUserSettings,
         u"vantry/v1/settings/user/allUserSettings"_s, kPost, jsonBody(body), textJson(), completion);
 }
 
@@ -200,8 +237,8 @@ void FacilitatorCredentialedRestApi::getLmsLinkWithCourseId(
 {
     const QString path = u"vantry/v1/qdrgatewaytoolurl/polling?instructorId=%1&courseId=%2"_s.arg(
         userId.encoded(), courseId.encoded());
-    m_restRequestService->asyncRequest(
-        path, kGet, std::nullopt, std::nullopt,
+    send(
+        m_restRequestService, RestOperation::LmsLink, path, kGet, std::nullopt, std::nullopt,
         [completion](const RestResult &result, const VantryError &error) {
             if (!completion)
                 return;
@@ -217,8 +254,8 @@ void FacilitatorCredentialedRestApi::pushGradesToLMSWithCourseID(
     const RestPathIdentifier &courseId, const RestCompletionHandler &handler)
 {
     const JsonDictPtr body = JsonDict::create({ { u"id"_s, courseId.text() } });
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/gradebook/qdrgatewaysync/job"_s, kPost, jsonBody(body), applicationJson(), handler);
+    send(m_restRequestService, RestOperation::PushGradesToLms, u"vantry/v1/gradebook/qdrgatewaysync/job"_s,
+        kPost, jsonBody(body), applicationJson(), handler);
 }
 
 // ---- Courses, rosters and attendance ----
@@ -226,7 +263,7 @@ void FacilitatorCredentialedRestApi::pushGradesToLMSWithCourseID(
 void FacilitatorCredentialedRestApi::allCoursesCreatedWithUserID(
     const RestPathIdentifier &, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v7/account/course/"_s, kGet, completion);
+    send(m_restRequestService, RestOperation::Courses, u"vantry/v7/account/course/"_s, kGet, completion);
 }
 
 void FacilitatorCredentialedRestApi::courseWithCourseID(
@@ -238,7 +275,8 @@ void FacilitatorCredentialedRestApi::courseWithCourseID(
 void FacilitatorCredentialedRestApi::requestCourse(const std::shared_ptr<RestRequestService> &service,
     const RestPathIdentifier &courseId, const RestCompletionHandler &completion)
 {
-    service->asyncRequest(u"vantry/v4/course/info?id=%1"_s.arg(courseId.encoded()), kGet, completion);
+    send(service, RestOperation::Course, u"vantry/v4/course/info?id=%1"_s.arg(courseId.encoded()), kGet,
+        completion);
 }
 
 void FacilitatorCredentialedRestApi::createCourse(
@@ -248,7 +286,7 @@ void FacilitatorCredentialedRestApi::createCourse(
         failRaw(completion, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::CreateCourse,
         u"vantry/v6/account/course/create?applyScreenshotVisibilityChangeToSessions=false"_s, kPut,
         jsonBody(course), textJson(), completion);
 }
@@ -267,7 +305,7 @@ void FacilitatorCredentialedRestApi::unarchiveCourseWithCourseID(
     // The service pointer, not the facade, is kept: the facade may be gone (signed out) when the
     // first reply arrives.
     std::shared_ptr<RestRequestService> service = m_restRequestService;
-    service->asyncRequest(path, kPut, std::nullopt, textJson(),
+    send(service, RestOperation::UnarchiveCourse, path, kPut, std::nullopt, textJson(),
         [service, courseId, completion](const RestResult &, const VantryError &error) {
             if (error) {
                 if (completion)
@@ -282,7 +320,7 @@ void FacilitatorCredentialedRestApi::unarchiveCourseWithCourseID(
 void FacilitatorCredentialedRestApi::deleteCourseWithCourseID(
     const RestPathIdentifier &courseId, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::DeleteCourse,
         u"vantry/v1/account/course/delete/%1"_s.arg(courseId.encoded()), kDelete, completion);
 }
 
@@ -297,15 +335,16 @@ void FacilitatorCredentialedRestApi::rosterWithCourseID(
         roster->setupRosterFromDictionary(reply);
         return roster;
     };
-    m_restRequestService->asyncRequest(u"vantry/v4/roster/course/%1"_s.arg(courseId.encoded()), kGet,
-        readRecord<KeloRoster>(reader, completion));
+    send(m_restRequestService, RestOperation::Roster, u"vantry/v4/roster/course/%1"_s.arg(courseId.encoded()),
+        kGet, readRecord<KeloRoster>(reader, completion));
 }
 
 void FacilitatorCredentialedRestApi::studentBlocking(const char *action, const JsonListPtr &studentIds,
     const RestPathIdentifier &courseId, const RecordHandler<KeloCourseBlockingStudentsResponseV1> &completion)
 {
     const JsonDictPtr body = JsonDict::create({ { u"ids"_s, studentIds ? studentIds : JsonList::create() } });
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService,
+        qstrcmp(action, "block") == 0 ? RestOperation::BlockStudents : RestOperation::UnblockStudents,
         u"vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), courseId.encoded()), kPost,
         jsonBody(body), applicationJson(),
         readRecord<KeloCourseBlockingStudentsResponseV1>(
@@ -327,8 +366,8 @@ void FacilitatorCredentialedRestApi::unblockStudentsWithStudentIds(const JsonLis
 void FacilitatorCredentialedRestApi::attendanceStatusForCourseWithCourseId(
     const RestPathIdentifier &courseId, const RecordHandler<TWCourseAttendanceSessionStatusV1> &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/course/attendance/status/%1"_s.arg(courseId.encoded()),
-        kGet,
+    send(m_restRequestService, RestOperation::AttendanceStatus,
+        u"vantry/v1/course/attendance/status/%1"_s.arg(courseId.encoded()), kGet,
         readRecord<TWCourseAttendanceSessionStatusV1>(
             &TWCourseAttendanceSessionStatusV1::courseAttendanceSessionStatusFromDictionary, completion));
 }
@@ -336,8 +375,8 @@ void FacilitatorCredentialedRestApi::attendanceStatusForCourseWithCourseId(
 void FacilitatorCredentialedRestApi::attendanceInfoWithAttendanceId(
     const RestPathIdentifier &attendanceId, const RecordHandler<TWCourseAttendanceInfoV1> &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/course/attendance/info/%1"_s.arg(attendanceId.encoded()),
-        kGet,
+    send(m_restRequestService, RestOperation::AttendanceInfo,
+        u"vantry/v1/course/attendance/info/%1"_s.arg(attendanceId.encoded()), kGet,
         readRecord<TWCourseAttendanceInfoV1>(
             &TWCourseAttendanceInfoV1::attendanceInfoFromDictionary, completion));
 }
@@ -345,7 +384,8 @@ void FacilitatorCredentialedRestApi::attendanceInfoWithAttendanceId(
 void FacilitatorCredentialedRestApi::quizCountForCourseWithCourseId(
     const RestPathIdentifier &courseId, const RecordHandler<KeloQuizCountResponseV1> &handler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/course/quiz/count/%1"_s.arg(courseId.encoded()), kGet,
+    send(m_restRequestService, RestOperation::QuizCount,
+        u"vantry/v1/course/quiz/count/%1"_s.arg(courseId.encoded()), kGet,
         readRecord<KeloQuizCountResponseV1>(
             &KeloQuizCountResponseV1::quizCountResponseFromDictionary, handler));
 }
@@ -357,21 +397,23 @@ void FacilitatorCredentialedRestApi::updateCourseScoreSettingsWithCourseId(const
         failRaw(handler, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()),
-        kPost, jsonBody(scoreSettingsBody(scoreSettings)), textJson(), handler);
+    send(m_restRequestService, RestOperation::UpdateCourseScoreSettings,
+        u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()), kPost,
+        jsonBody(scoreSettingsBody(scoreSettings)), textJson(), handler);
 }
 
 void FacilitatorCredentialedRestApi::courseScoreSettingsWithCourseId(
     const RestPathIdentifier &courseId, const RecordHandler<KeloScoreSettings> &handler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()),
-        kGet, readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
+    send(m_restRequestService, RestOperation::CourseScoreSettings,
+        u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()), kGet,
+        readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
 }
 
 void FacilitatorCredentialedRestApi::supportedExportFormatsWithHandler(const ExportFormatsHandler &handler)
 {
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/export/formats"_s, kGet, [handler](const RestResult &result, const VantryError &error) {
+    send(m_restRequestService, RestOperation::ExportFormats, u"vantry/v1/export/formats"_s, kGet,
+        [handler](const RestResult &result, const VantryError &error) {
             if (!handler)
                 return;
             std::vector<KeloProgressDownloadPtr> formats;
@@ -392,44 +434,47 @@ void FacilitatorCredentialedRestApi::supportedExportFormatsWithHandler(const Exp
 void FacilitatorCredentialedRestApi::sessionHistoryWithCourseId(
     const RestPathIdentifier &courseId, const RecordHandler<PastSessionListV3> &handler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v3/course/session/history?id=%1"_s.arg(courseId.encoded()),
-        kGet, std::nullopt, textJson(),
+    send(m_restRequestService, RestOperation::SessionHistory,
+        u"vantry/v3/course/session/history?id=%1"_s.arg(courseId.encoded()), kGet, std::nullopt, textJson(),
         readRecord<PastSessionListV3>(&PastSessionListV3::sessionHistoryListFromDictionary, handler));
 }
 
 void FacilitatorCredentialedRestApi::sessionInfoWithSessionId(
     const RestPathIdentifier &sessionId, const RecordHandler<KeloSessionInfoV2> &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v2/session/info/%1"_s.arg(sessionId.encoded()), kGet,
+    send(m_restRequestService, RestOperation::SessionInfo,
+        u"vantry/v2/session/info/%1"_s.arg(sessionId.encoded()), kGet,
         readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completion));
 }
 
 void FacilitatorCredentialedRestApi::endSessionWithSessionId(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/session/end/%1"_s.arg(sessionId.encoded()), kPut,
-        std::nullopt, applicationJson(), completion);
+    send(m_restRequestService, RestOperation::EndSession,
+        u"vantry/v1/session/end/%1"_s.arg(sessionId.encoded()), kPut, std::nullopt, applicationJson(),
+        completion);
 }
 
 void FacilitatorCredentialedRestApi::deleteSessionWithSessionID(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::DeleteSession,
         u"vantry/v1/session/delete/%1"_s.arg(sessionId.encoded()), kDelete, completion);
 }
 
 void FacilitatorCredentialedRestApi::updateSessionResultsViewableWithSessionId(
     const RestPathIdentifier &sessionId, bool viewable, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/session/setCombinedResultsVisibility/%1?viewable=%2"_s.arg(
-                                           sessionId.encoded(), viewableText(viewable)),
+    send(m_restRequestService, RestOperation::SessionResultsViewable,
+        u"vantry/v1/session/setCombinedResultsVisibility/%1?viewable=%2"_s.arg(
+            sessionId.encoded(), viewableText(viewable)),
         kPost, std::nullopt, textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::updateQuestionScreenshotsViewableWithSessionId(
     const RestPathIdentifier &sessionId, bool viewable, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::QuestionScreenshotsViewable,
         u"vantry/v1/session/setQuestionScreenshotVisibility/%1?viewable=%2"_s.arg(
             sessionId.encoded(), viewableText(viewable)),
         kPost, std::nullopt, textJson(), completion);
@@ -445,15 +490,17 @@ void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(
     }
     const JsonDictPtr body = scoreSettingsBody(scoreSettings);
     body->insert(u"updateExistingScores"_s, updateExistingScores);
-    m_restRequestService->asyncRequest(u"vantry/v2/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()),
-        kPost, jsonBody(body), textJson(), handler);
+    send(m_restRequestService, RestOperation::UpdateSessionScoreSettings,
+        u"vantry/v2/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body),
+        textJson(), handler);
 }
 
 void FacilitatorCredentialedRestApi::sessionScoreSettingsWithSessionId(
     const RestPathIdentifier &sessionId, const RecordHandler<KeloScoreSettings> &handler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()),
-        kGet, readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
+    send(m_restRequestService, RestOperation::SessionScoreSettings,
+        u"vantry/v1/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kGet,
+        readRecord<KeloScoreSettings>(&KeloScoreSettings::setupScoreSettingsFromDictionary, handler));
 }
 
 // ---- Questions ----
@@ -461,7 +508,8 @@ void FacilitatorCredentialedRestApi::sessionScoreSettingsWithSessionId(
 void FacilitatorCredentialedRestApi::questionHistoryWithSessionID(
     const RestPathIdentifier &sessionId, const QuestionHistoryHandler &completion)
 {
-    m_restRequestService->asyncRequest(u"vantry/v4/question?sessionId=%1"_s.arg(sessionId.encoded()), kGet,
+    send(m_restRequestService, RestOperation::QuestionHistory,
+        u"vantry/v4/question?sessionId=%1"_s.arg(sessionId.encoded()), kGet,
         [completion](const RestResult &result, const VantryError &error) {
             if (!completion)
                 return;
@@ -475,7 +523,7 @@ void FacilitatorCredentialedRestApi::questionHistoryWithSessionID(
 void FacilitatorCredentialedRestApi::deleteQuestionWithQuestionID(
     const RestPathIdentifier &questionId, const RestCompletionHandler &completion)
 {
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::DeleteQuestion,
         u"vantry/v1/question/delete/%1"_s.arg(questionId.encoded()), kDelete, completion);
 }
 
@@ -486,8 +534,9 @@ void FacilitatorCredentialedRestApi::gradeQuestion(const QuestionGradeUpdateRequ
         failRaw(handler, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()),
-        kPost, jsonBody(request->toDictionary()), textJson(), handler);
+    send(m_restRequestService, RestOperation::GradeQuestion,
+        u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()), kPost,
+        jsonBody(request->toDictionary()), textJson(), handler);
 }
 
 JsonDictPtr FacilitatorCredentialedRestApi::targetGradeBody(
@@ -529,7 +578,7 @@ void FacilitatorCredentialedRestApi::gradeTargetQuestionWithQuestion(const KeloQ
         failRecord(completion, kMissingQuestionIdentifierMessage);
         return;
     }
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::GradeTargetQuestion,
         u"vantry/v1/question/target/grade/%1"_s.arg(question->identifier()->description()), kPost,
         jsonBody(targetGradeBody(targetGradeRequest)), applicationJson(),
         readRecord<TargetGradedResponseV1>(
@@ -545,7 +594,7 @@ void FacilitatorCredentialedRestApi::addQuestionFeedback(
     }
     const JsonDictPtr body
         = JsonDict::create({ { u"instructorFeedback"_s, RecordConventions::writeText(feedback) } });
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::AddQuestionFeedback,
         u"vantry/v1/question/feedback/%1"_s.arg(question->identifier()->description()), kPost, jsonBody(body),
         QString::fromLatin1(kFeedbackContentType), completion);
 }
@@ -553,8 +602,12 @@ void FacilitatorCredentialedRestApi::addQuestionFeedback(
 void FacilitatorCredentialedRestApi::downloadImage(
     const QString &url, const QString &identifier, const ImageHandler &completionHandler)
 {
-    m_restRequestService->getAsyncImageRequest(
-        url, identifier, [completionHandler](const RestResult &result, const VantryError &error) {
+    const std::shared_ptr<RestRequestService> service = m_restRequestService;
+    OutcomeRules::carry(
+        RestOperations::declaration(RestOperation::DownloadImage),
+        [service, url, identifier](
+            const RestCompletionHandler &once) { service->getAsyncImageRequest(url, identifier, once); },
+        [completionHandler](const RestResult &result, const VantryError &error) {
             if (!completionHandler)
                 return;
             if (error) {
@@ -593,10 +646,45 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
         failRecord(handler, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/create"_s, kPut,
-        jsonBody(quizCreationBody(quiz)), textJson(),
+    // Read back from the course's sessions: a quiz of this name the service added since the send (allowing
+    // for a service clock a little behind this one).
+    const std::shared_ptr<RestRequestService> service = m_restRequestService;
+    const JsonDictPtr body = quizCreationBody(quiz);
+    const QString name = trimmedOfBlanksAndTabs(quiz->name());
+    const QString historyPath = u"vantry/v3/course/session/history?id=%1"_s.arg(
+        RestPathIdentifier(quiz->courseId() ? quiz->courseId()->description() : QString()).encoded());
+    const qint64 since = QDateTime::currentMSecsSinceEpoch() - kClockSkewMs;
+    send(service, RestOperation::CreateQuiz, u"vantry/v1/session/quiz/create"_s, kPut, jsonBody(body),
+        textJson(),
         readRecord<KeloCreateQuizzingSessionResponseV1>(
-            &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler));
+            &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler),
+        0, [service, historyPath, name, since](const OutcomeRules::Verdict &verdict) {
+            service->asyncRequest(historyPath, kGet, std::nullopt, textJson(),
+                [verdict, name, since](const RestResult &result, const VantryError &error) {
+                    if (error) {
+                        verdict(OutcomeRules::Found::Unknown, RestResult());
+                        return;
+                    }
+                    const JsonListPtr sessions = replyValue(result, u"sessions"_s).toList();
+                    QString found;
+                    qint64 newest = since;
+                    for (const JsonValue &entry : sessions ? *sessions : JsonList()) {
+                        const JsonDictPtr session = entry.toDictionary();
+                        if (!session || session->value(u"sessionName"_s).toString() != name)
+                            continue;
+                        const qint64 added = qint64(session->value(u"dateAdded"_s).toDouble());
+                        if (added >= newest) {
+                            newest = added;
+                            found = session->value(u"id"_s).toString();
+                        }
+                    }
+                    if (found.isEmpty())
+                        verdict(OutcomeRules::Found::NotDone, RestResult());
+                    else
+                        verdict(OutcomeRules::Found::Done,
+                            RestResult::fromJSON(JsonValue(JsonDict::create({ { u"id"_s, found } }))));
+                });
+        });
 }
 
 JsonDictPtr FacilitatorCredentialedRestApi::quizUpdateBody(const KeloQuizUpdateRequestV1Ptr &quizUpdate)
@@ -618,7 +706,8 @@ void FacilitatorCredentialedRestApi::updateQuizSessionSettingsWithQuizUpdate(
         failRecord(handler, kMissingArgumentMessage);
         return;
     }
-    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/update/%1"_s.arg(sessionId.encoded()), kPost,
+    send(m_restRequestService, RestOperation::UpdateQuizSettings,
+        u"vantry/v1/session/quiz/update/%1"_s.arg(sessionId.encoded()), kPost,
         jsonBody(quizUpdateBody(quizUpdate)), textJson(),
         readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, handler));
 }
@@ -638,9 +727,33 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
             RecordConventions::writeIdentifier(request->insertReferenceQuestionId()) },
         { keyFromConstant(kAddQuestionRequestNumberQuestionsToAdd), request->numberQuestionsToAdd() },
     });
-    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/question/add/%1"_s.arg(sessionId.encoded()),
-        kPost, jsonBody(body), textJson(),
-        readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler));
+    // Each send adds a question: the count before it is what a read back compares with. Without it an open
+    // outcome is handed on as it is.
+    const std::shared_ptr<RestRequestService> service = m_restRequestService;
+    const QString infoPath = u"vantry/v2/session/info/%1"_s.arg(sessionId.encoded());
+    const QString addPath = u"vantry/v1/session/quiz/question/add/%1"_s.arg(sessionId.encoded());
+    const RestCompletionHandler done
+        = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
+    service->asyncRequest(infoPath, kGet,
+        [service, infoPath, addPath, body, done](const RestResult &before, const VantryError &beforeError) {
+            const std::optional<qsizetype> had = beforeError ? std::nullopt : questionCount(before);
+            OutcomeRules::ReadBack readBack;
+            if (had)
+                readBack = [service, infoPath, had](const OutcomeRules::Verdict &verdict) {
+                    service->asyncRequest(
+                        infoPath, kGet, [verdict, had](const RestResult &after, const VantryError &error) {
+                            const std::optional<qsizetype> has = error ? std::nullopt : questionCount(after);
+                            if (!has)
+                                verdict(OutcomeRules::Found::Unknown, RestResult());
+                            else
+                                verdict(
+                                    *has > *had ? OutcomeRules::Found::Done : OutcomeRules::Found::NotDone,
+                                    after);
+                        });
+                };
+            send(service, RestOperation::AddQuizQuestion, addPath, kPost, jsonBody(body), textJson(), done, 0,
+                readBack);
+        });
 }
 
 void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr &question,
@@ -654,7 +767,7 @@ void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr 
     request->setDeletedQuestionIds(JsonList::create({ question->identifier()->description() }));
     const JsonDictPtr body = JsonDict::create(
         { { keyFromConstant(kDeleteQuestionRequestDeletedQuestionIds), request->deletedQuestionIds() } });
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::DeleteQuizQuestion,
         u"vantry/v1/session/quiz/question/delete/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body),
         textJson(),
         readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler));
@@ -664,7 +777,7 @@ void FacilitatorCredentialedRestApi::updateQuizResultsOptionsWithResultsViewable
     bool resultsViewable, const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
     const JsonDictPtr body = JsonDict::create({ { u"resultsViewable"_s, resultsViewable } });
-    m_restRequestService->asyncRequest(
+    send(m_restRequestService, RestOperation::QuizResultsOptions,
         u"vantry/v1/session/quiz/results/options/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body),
         textJson(), completionHandler);
 }
@@ -672,13 +785,15 @@ void FacilitatorCredentialedRestApi::updateQuizResultsOptionsWithResultsViewable
 void FacilitatorCredentialedRestApi::startQuizWithSessionId(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/start/%1"_s.arg(sessionId.encoded()), kPost,
-        std::nullopt, textJson(), completionHandler);
+    send(m_restRequestService, RestOperation::StartQuiz,
+        u"vantry/v1/session/quiz/start/%1"_s.arg(sessionId.encoded()), kPost, std::nullopt, textJson(),
+        completionHandler);
 }
 
 void FacilitatorCredentialedRestApi::endQuizWithSessionId(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
-    m_restRequestService->asyncRequest(u"vantry/v1/session/quiz/end/%1"_s.arg(sessionId.encoded()), kPost,
-        std::nullopt, textJson(), completionHandler);
+    send(m_restRequestService, RestOperation::EndQuiz,
+        u"vantry/v1/session/quiz/end/%1"_s.arg(sessionId.encoded()), kPost, std::nullopt, textJson(),
+        completionHandler);
 }

@@ -1,6 +1,7 @@
 #include "service/FacilitatorUncredentialedRestApi.h"
 
 #include "core/VantryJSON.h"
+#include "service/OutcomeRules.h"
 #include "service/ServiceLog.h"
 
 #include <QNetworkReply>
@@ -25,12 +26,24 @@ void insertGiven(const JsonDictPtr &body, const QString &key, const std::optiona
         body->insert(key, *text);
 }
 
+// An LTI request under its operation's declaration.
+void carryLti(const std::shared_ptr<RestRequestService> &rest, RestOperation operation, const QString &path,
+    const QString &method, const std::optional<QByteArray> &body, const RestCompletionHandler &completion)
+{
+    OutcomeRules::carry(
+        RestOperations::declaration(operation),
+        [rest, path, method, body](const RestCompletionHandler &once) {
+            rest->asyncLtiRequest(path, method, body, kLtiContentType, once);
+        },
+        completion);
+}
+
 void sendAutoLogin(const std::shared_ptr<RestRequestService> &rest,
     const LtiTokenAutoLoginResponsePtr &response,
     const FacilitatorUncredentialedRestApi::AutoLoginCompletion &completion)
 {
     const JsonDictPtr body = response ? response->toDictionary() : JsonDict::create();
-    rest->asyncLtiRequest(u"v1/account/autologin"_s, u"POST"_s, jsonBody(body), kLtiContentType,
+    carryLti(rest, RestOperation::TokenSignIn, u"v1/account/autologin"_s, u"POST"_s, jsonBody(body),
         readRecord([](const JsonValue &reply) { return std::make_shared<KeloAutoLoginResponse>(reply); },
             completion));
 }
@@ -58,20 +71,37 @@ void FacilitatorUncredentialedRestApi::accountCreateWithEmail(const std::optiona
     if (instructorRemote && !instructorRemote->isEmpty())
         body->insert(u"instructorRemote"_s, *instructorRemote);
     insertGiven(body, u"institutionId"_s, institutionId);
-    m_restRequestService->asyncRequest(u"vantry/v2/account/create/facilitator"_s, u"PUT"_s, jsonBody(body),
-        kTextJson,
+    // Read back by signing in with the new account: its answer carries the same credentials.
+    const std::shared_ptr<RestRequestService> rest = m_restRequestService;
+    const QByteArray signIn = jsonBody(JsonDict::create(
+        { { u"email"_s, email.value_or(QString()) }, { u"password"_s, password.value_or(QString()) } }));
+    OutcomeRules::send(rest, RestOperation::CreateAccount, u"vantry/v2/account/create/facilitator"_s,
+        u"PUT"_s, jsonBody(body), kTextJson,
         readRecord(
             [](const JsonValue &reply) {
                 return VantryCredentials::vantryCredentialsFromDictionary(reply.toDictionary());
             },
-            completion));
+            completion),
+        0, [rest, signIn](const OutcomeRules::Verdict &verdict) {
+            rest->asyncRequest(u"vantry/v2/account/login"_s, u"PUT"_s, signIn, kTextJson,
+                [verdict](const RestResult &result, const VantryError &error) {
+                    if (!error)
+                        verdict(OutcomeRules::Found::Done, result);
+                    else if (OutcomeUnknown::isOutcomeUnknown(error)
+                        || error.domain() == QLatin1String(kTransportErrorDomain))
+                        verdict(OutcomeRules::Found::Unknown, RestResult());
+                    else
+                        verdict(OutcomeRules::Found::NotDone, RestResult());
+                });
+        });
 }
 
 void FacilitatorUncredentialedRestApi::loginWithEmail(
     const QString &email, const QString &password, const LoginCompletion &completion)
 {
     const JsonDictPtr body = JsonDict::create({ { u"email"_s, email }, { u"password"_s, password } });
-    m_restRequestService->asyncRequest(u"vantry/v2/account/login"_s, u"PUT"_s, jsonBody(body), kTextJson,
+    OutcomeRules::send(m_restRequestService, RestOperation::SignIn, u"vantry/v2/account/login"_s, u"PUT"_s,
+        jsonBody(body), kTextJson,
         readRecord(
             [](const JsonValue &reply) { return KeloLoginResponseV1::loginResponseFromDictionary(reply); },
             completion));
@@ -87,7 +117,7 @@ void FacilitatorUncredentialedRestApi::tokenAutoLogin(
     // The second step needs only the pipeline, which the request keeps alive; so the sign-in
     // finishes even if the facade is dropped before the look-up has answered.
     const std::shared_ptr<RestRequestService> rest = m_restRequestService;
-    rest->asyncLtiRequest(path, u"GET"_s, std::nullopt, kLtiContentType,
+    carryLti(rest, RestOperation::TokenLookup, path, u"GET"_s, std::nullopt,
         [rest, completion](const RestResult &result, const VantryError &error) {
             if (error) {
                 if (completion)
@@ -110,17 +140,18 @@ void FacilitatorUncredentialedRestApi::checkUpdateRequiredForVersion(
     const JsonDictPtr body = JsonDict::create(
         { { u"version"_s, version }, { u"platform"_s, QString::fromLatin1(kUpdateCheckPlatform) },
             { u"secret"_s, QString::fromLatin1(kUpdateCheckClientSecret) } });
-    m_restRequestService->asyncRequest(u"vantry/v2/update/check"_s, u"POST"_s, jsonBody(body),
-        kApplicationJson, kUpdateCheckTimeout,
+    OutcomeRules::send(m_restRequestService, RestOperation::UpdateCheck, u"vantry/v2/update/check"_s,
+        u"POST"_s, jsonBody(body), kApplicationJson,
         readRecord([](const JsonValue &reply) { return std::make_shared<KeloUpdateCheckResponseV2>(reply); },
-            completion));
+            completion),
+        kUpdateCheckTimeout);
 }
 
 void FacilitatorUncredentialedRestApi::passwordResetWithEmail(
     const QString &email, const RestCompletionHandler &completion)
 {
     const JsonDictPtr body = JsonDict::create({ { u"email"_s, email } });
-    m_restRequestService->asyncRequest(
+    OutcomeRules::send(m_restRequestService, RestOperation::PasswordReset,
         u"vantry/v1/account/password/reset"_s, u"PUT"_s, jsonBody(body), kTextJson, completion);
 }
 
@@ -139,14 +170,15 @@ void FacilitatorUncredentialedRestApi::searchWithSearchType(const std::optional<
         body->insert(u"restrictBy"_s, *restrictByType);
         body->insert(u"restrictValue"_s, *restrictByValue);
     }
-    m_restRequestService->asyncRequest(
-        u"vantry/v1/search"_s, u"POST"_s, jsonBody(body), kTextJson, completion);
+    OutcomeRules::send(m_restRequestService, RestOperation::Search, u"vantry/v1/search"_s, u"POST"_s,
+        jsonBody(body), kTextJson, completion);
 }
 
 QPointer<QNetworkReply> FacilitatorUncredentialedRestApi::downloadUrl(
     const QUrl &url, const RestCompletionHandler &completionHandler)
 {
-    // The pipeline's raw download already completes on the main thread, after this call.
+    // The pipeline's raw download already completes on the main thread, after this call. Sent once: the
+    // caller holds the reply to cancel it, and hears a failure as a read's (RestOperation::Download).
     return m_restRequestService->downloadUrl(url, completionHandler);
 }
 
@@ -155,5 +187,10 @@ void FacilitatorUncredentialedRestApi::downloadImage(
 {
     if (url.isEmpty())
         return;
-    m_restRequestService->getAsyncImageRequest(url, identifier, completionHandler);
+    const std::shared_ptr<RestRequestService> rest = m_restRequestService;
+    OutcomeRules::carry(
+        RestOperations::declaration(RestOperation::PublicImage),
+        [rest, url, identifier](
+            const RestCompletionHandler &once) { rest->getAsyncImageRequest(url, identifier, once); },
+        completionHandler);
 }

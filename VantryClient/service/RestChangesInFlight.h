@@ -4,12 +4,20 @@
 // waits for them, so that what a window sent as it ends reaches the service.
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class RestChangesInFlight {
 public:
     static int count();
+    // What is in flight, one line each ("PUT vantry/v1/...", or an operation waiting to be sent again), for
+    // the log of a program that ends without them.
+    static QStringList pending();
+    // Counts as one change in flight until the token is released: a change waiting between two sends.
+    static std::shared_ptr<void> hold(const QString &what);
     // Calls settled once every change in flight now or sent meanwhile has completed: settled(true), at
     // once (never inside this call) when none is; settled(false) after waitMs with some still out. Nothing
     // runs once context is gone.

@@ -8,6 +8,7 @@
 #include "service/FileManagerCache.h"
 #include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"
+#include "service/SingleSendReply.h"
 #include "signing/DateRFC.h"
 #include "signing/MutableURLRequestExtension.h"
 #include "signing/StringSystem.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <list>
+#include <mutex>
 
 namespace {
 
@@ -48,9 +50,23 @@ void changesSettled()
 
 // Held by a change's completion handler: the change counts until its handler has run, or until the handler
 // is dropped unrun (a reply gone unanswered), whichever comes first.
+// A handler may be dropped on the thread that ran its reply: the names are guarded.
+std::mutex changesNamedLock;
+std::list<const QString *> &changesNamed()
+{
+    static std::list<const QString *> named;
+    return named;
+}
+
 class ChangeInFlight {
 public:
-    ChangeInFlight() { ++changesOut; }
+    explicit ChangeInFlight(const QString &what)
+        : m_what(what)
+    {
+        ++changesOut;
+        const std::lock_guard lock(changesNamedLock);
+        changesNamed().push_back(&m_what);
+    }
     ~ChangeInFlight() { done(); }
     ChangeInFlight(const ChangeInFlight &) = delete;
     ChangeInFlight &operator=(const ChangeInFlight &) = delete;
@@ -59,6 +75,10 @@ public:
     {
         if (std::exchange(m_done, true))
             return;
+        {
+            const std::lock_guard lock(changesNamedLock);
+            changesNamed().remove(&m_what);
+        }
         if (--changesOut == 0)
             MainQueue::async([] {
                 if (changesOut == 0)
@@ -67,6 +87,7 @@ public:
     }
 
 private:
+    const QString m_what;
     bool m_done = false;
 };
 
@@ -92,6 +113,12 @@ bool isHttpStatusError(QNetworkReply::NetworkError code)
     return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
         || code == QNetworkReply::ProtocolInvalidOperationError
         || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
+
+// 502, 503 and 504: the answer of a proxy or gateway that lost the service, not the service's own.
+bool isGatewayFailure(int64_t statusCode)
+{
+    return statusCode == 502 || statusCode == 503 || statusCode == 504;
 }
 
 // The MIME type without its parameters: "application/json; charset=utf-8" is "application/json".
@@ -286,12 +313,21 @@ void RestRequestService::signHttpRequest(MutableURLRequest &request)
 QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &request,
     const QString &telemetryPath, const RestCompletionHandler &completionHandler)
 {
-    QNetworkReply *reply = request.send(*defaultSession());
     const QString method = request.httpMethod();
+    QNetworkReply *reply = nullptr;
+    if (changesService(method)) {
+        // A change is sent once, on a connection of its own: the manager would send it again by itself
+        // when the connection breaks before the reply (see SingleSendReply).
+        reply = new SingleSendReply(
+            request.networkRequest(), method.toLatin1(), request.httpBody(), defaultSession());
+        request.endOnSilence(reply);
+    } else {
+        reply = request.send(*defaultSession());
+    }
     RestCompletionHandler completion = completionHandler;
     if (changesService(method))
-        completion = [counted = std::make_shared<ChangeInFlight>(), completionHandler](
-                         const RestResult &result, const VantryError &error) {
+        completion = [counted = std::make_shared<ChangeInFlight>(method + u' ' + telemetryPath),
+                         completionHandler](const RestResult &result, const VantryError &error) {
             if (completionHandler)
                 completionHandler(result, error);
             counted->done();
@@ -426,6 +462,10 @@ void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t 
             }
         }
         outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
+        // A gateway in front of the service answered for it: the change may have reached the service
+        // all the same.
+        if (method && changesService(*method) && isGatewayFailure(statusCode))
+            outcome = OutcomeUnknown::marked(outcome);
     }
     MainQueue::complete(
         completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
@@ -458,6 +498,20 @@ QString RestRequestService::utcOffsetForDate(const VantryDate &date)
 int RestChangesInFlight::count()
 {
     return changesOut;
+}
+
+QStringList RestChangesInFlight::pending()
+{
+    QStringList lines;
+    const std::lock_guard lock(changesNamedLock);
+    for (const QString *what : changesNamed())
+        lines.append(*what);
+    return lines;
+}
+
+std::shared_ptr<void> RestChangesInFlight::hold(const QString &what)
+{
+    return std::make_shared<ChangeInFlight>(what + QStringLiteral(" (waiting to be sent again)"));
 }
 
 void RestChangesInFlight::whenSettled(QObject *context, int waitMs, std::function<void(bool settled)> settled)

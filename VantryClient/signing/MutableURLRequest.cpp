@@ -61,6 +61,12 @@ QNetworkReply *MutableURLRequest::send(QNetworkAccessManager &manager) const
     const QByteArray verb = m_httpMethod.toLatin1();
     QNetworkReply *reply = m_httpBody ? manager.sendCustomRequest(networkRequest(), verb, *m_httpBody)
                                       : manager.sendCustomRequest(networkRequest(), verb);
+    endOnSilence(reply);
+    return reply;
+}
+
+void MutableURLRequest::endOnSilence(QNetworkReply *reply) const
+{
     // Qt's own transfer time-out ends a reply as "Operation canceled", which reads like a user's
     // choice; this timer does the same and lets the reply say that it timed out.
     auto *silence = new QTimer(reply);
@@ -76,5 +82,4 @@ QNetworkReply *MutableURLRequest::send(QNetworkAccessManager &manager) const
         reply->abort();
     });
     silence->start();
-    return reply;
 }

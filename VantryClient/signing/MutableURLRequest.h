@@ -55,6 +55,8 @@ public:
     // is the longest silence of the transfer, as with the platform's URL requests: a reply that
     // sends or receives nothing for that long is aborted and marked with kTimedOutProperty.
     QNetworkReply *send(QNetworkAccessManager &manager) const;
+    // The same time-out for a reply sent another way.
+    void endOnSilence(QNetworkReply *reply) const;
     // The time-out in milliseconds, 0 meaning the default.
     int timeoutMilliseconds() const;
 

@@ -180,8 +180,9 @@ void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> ne
                 return;
             self->m_savingTypedText = false;
             if (!settled)
-                qCWarning(
-                    lcKeloFrame, "What was sent as the program ends did not all reach the service in time");
+                qCWarning(lcKeloFrame,
+                    "What was sent as the program ends did not all reach the service in time; dropped: %s",
+                    qUtf8Printable(RestChangesInFlight::pending().join(QStringLiteral("; "))));
             if (*go)
                 std::exchange(*go, nullptr)();
         });

@@ -3,15 +3,21 @@
 
 #include "FakeService.h"
 
+#include "core/OutcomeUnknown.h"
 #include "core/VantryJSON.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
+#include "service/FacilitatorUncredentialedRestApi.h"
+#include "service/RestChangesInFlight.h"
+#include "service/RestOperations.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <map>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -237,7 +244,8 @@ void expectRawTree(const Outcome &o, const QString &key)
     EXPECT_TRUE(o.reply.dictionary()->contains(key));
 }
 
-TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReadsItsReply)
+// Every operation of the facade with its request and a successful reply. `base` is the fake's address.
+std::vector<Operation> credentialedOperations(const QString &base)
 {
     auto scores = KeloScoreSettings::scoreSettings();
     scores->setParticipantEarnPoints(0.5);
@@ -278,7 +286,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
     const QByteArray image = pngBytes(3, 2);
     const QString imagePath = u"/images/"_s + kQuestion + u".png"_s;
 
-    const QList<Operation> operations = {
+    return {
         // Account, profile and settings
         { "getProfileWithHandler", "GET", u"/vantry/v3/profile"_s, {}, u"text/json"_s, std::nullopt,
             R"({"firstName":"Ada","email":"ada@example.edu"})",
@@ -533,8 +541,8 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
             [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
         // Downloads are not signed: the address is absolute and may lie on another host.
         { "downloadImage", "GET", imagePath, {}, std::nullopt, std::nullopt, image,
-            [this, imagePath](Api &api, Outcome &o) {
-                api.downloadImage(service().url(imagePath.mid(1)), kQuestion, o.handler<QImage>());
+            [base, imagePath](Api &api, Outcome &o) {
+                api.downloadImage(base + imagePath.mid(1), kQuestion, o.handler<QImage>());
             },
             [](const Outcome &o) { EXPECT_EQ(o.as<QImage>().size(), QSize(3, 2)); }, OnFailure::Nothing,
             u"image/png"_s, false },
@@ -568,7 +576,8 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
                 api.addQuizQuestionWithReferenceQuestion(
                     questionWithId(kQuestion), id(kSession), o.handler<KeloSessionInfoV2Ptr>());
             },
-            expectSessionInfo },
+            expectSessionInfo, OnFailure::Nothing, u"application/json"_s, true,
+            { { u"/vantry/v2/session/info/"_s + kSession, {} } } },
         { "deleteQuizQuestion", "POST", u"/vantry/v1/session/quiz/question/delete/"_s + kSession, {},
             u"text/json"_s, R"({"deletedQuestionIds":[")" + kQuestion.toLatin1() + R"("]})", sessionInfoReply,
             [](Api &api, Outcome &o) {
@@ -592,6 +601,11 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
             [](Api &api, Outcome &o) { api.endQuizWithSessionId(id(kSession), o.raw()); },
             [](const Outcome &o) { expectRawTree(o, u"ended"_s); }, OnFailure::Reply },
     };
+}
+
+TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReadsItsReply)
+{
+    const std::vector<Operation> operations = credentialedOperations(service().baseUrl());
 
     for (const Operation &op : operations) {
         SCOPED_TRACE(op.name);
@@ -611,7 +625,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
 
         const QList<RecordedRequest> sent = service().requests();
         ASSERT_EQ(sent.size(), 1 + op.followUps.size());
-        const RecordedRequest &request = sent.first();
+        const RecordedRequest request = service().lastRequest(method, op.path);
         EXPECT_EQ(request.method, method);
         EXPECT_EQ(request.path, op.path);
         EXPECT_EQ(request.query, op.query);
@@ -623,11 +637,15 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
             EXPECT_TRUE(request.body.isEmpty() && !request.header("Content-MD5"))
                 << request.body.toStdString();
         EXPECT_EQ(request.signature, op.isSigned ? u"valid"_s : u"unsigned"_s);
+        // The reads around the operation (a read back after, or the state a read back compares with before).
+        QList<RecordedRequest> reads = sent;
+        reads.removeIf([&](const RecordedRequest &r) { return r.method == method && r.path == op.path; });
+        ASSERT_EQ(reads.size(), op.followUps.size());
         for (qsizetype i = 0; i < op.followUps.size(); ++i) {
-            EXPECT_EQ(sent[i + 1].method, u"GET"_s);
-            EXPECT_EQ(sent[i + 1].path, op.followUps[i].first);
-            EXPECT_EQ(sent[i + 1].query, op.followUps[i].second);
-            EXPECT_EQ(sent[i + 1].signature, u"valid"_s);
+            EXPECT_EQ(reads[i].method, u"GET"_s);
+            EXPECT_EQ(reads[i].path, op.followUps[i].first);
+            EXPECT_EQ(reads[i].query, op.followUps[i].second);
+            EXPECT_EQ(reads[i].signature, u"valid"_s);
         }
 
         // Failure: the service's error value, beside nothing or the reply as the operation says.
@@ -647,6 +665,275 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
             EXPECT_TRUE(failure.nothing);
         }
     }
+}
+
+// Which facade call carries each operation the REST APIs declare. The walk below goes over the declarations,
+// so an operation added to them fails here until it is run too.
+const std::map<RestOperation, const char *> &credentialedCalls()
+{
+    static const std::map<RestOperation, const char *> calls {
+        { RestOperation::Profile, "getProfileWithHandler" },
+        { RestOperation::UpdateProfile, "profileUpdateWithEmail" },
+        { RestOperation::UpdatePassword, "passwordUpdateWithOldPassword" },
+        { RestOperation::AutoLoginToken, "autoLoginTokenWithHandler" },
+        { RestOperation::UserSettings, "userSettingsWithHandler" },
+        { RestOperation::UpdateUserSettings, "updateUserSettingsWithUserSettings" },
+        { RestOperation::LmsLink, "getLmsLinkWithCourseId" },
+        { RestOperation::PushGradesToLms, "pushGradesToLMSWithCourseID" },
+        { RestOperation::Courses, "allCoursesCreatedWithUserID" },
+        { RestOperation::Course, "courseWithCourseID" },
+        { RestOperation::CreateCourse, "createCourse" },
+        { RestOperation::UnarchiveCourse, "unarchiveCourseWithCourseID" },
+        { RestOperation::DeleteCourse, "deleteCourseWithCourseID" },
+        { RestOperation::Roster, "rosterWithCourseID" },
+        { RestOperation::BlockStudents, "blockStudentsWithStudentIds" },
+        { RestOperation::UnblockStudents, "unblockStudentsWithStudentIds" },
+        { RestOperation::AttendanceStatus, "attendanceStatusForCourseWithCourseId" },
+        { RestOperation::AttendanceInfo, "attendanceInfoWithAttendanceId" },
+        { RestOperation::QuizCount, "quizCountForCourseWithCourseId" },
+        { RestOperation::UpdateCourseScoreSettings, "updateCourseScoreSettingsWithCourseId" },
+        { RestOperation::CourseScoreSettings, "courseScoreSettingsWithCourseId" },
+        { RestOperation::ExportFormats, "supportedExportFormatsWithHandler" },
+        { RestOperation::SessionHistory, "sessionHistoryWithCourseId" },
+        { RestOperation::SessionInfo, "sessionInfoWithSessionId" },
+        { RestOperation::EndSession, "endSessionWithSessionId" },
+        { RestOperation::DeleteSession, "deleteSessionWithSessionID" },
+        { RestOperation::SessionResultsViewable, "updateSessionResultsViewableWithSessionId" },
+        { RestOperation::QuestionScreenshotsViewable, "updateQuestionScreenshotsViewableWithSessionId" },
+        { RestOperation::UpdateSessionScoreSettings, "updateSessionScoreSettingsWithSessionId" },
+        { RestOperation::SessionScoreSettings, "sessionScoreSettingsWithSessionId" },
+        { RestOperation::QuestionHistory, "questionHistoryWithSessionID" },
+        { RestOperation::DeleteQuestion, "deleteQuestionWithQuestionID" },
+        { RestOperation::GradeQuestion, "gradeQuestion" },
+        { RestOperation::GradeTargetQuestion, "gradeTargetQuestionWithQuestion" },
+        { RestOperation::AddQuestionFeedback, "addQuestionFeedback" },
+        { RestOperation::DownloadImage, "downloadImage" },
+        { RestOperation::CreateQuiz, "createQuizzingSessionWithQuiz" },
+        { RestOperation::UpdateQuizSettings, "updateQuizSessionSettingsWithQuizUpdate" },
+        { RestOperation::AddQuizQuestion, "addQuizQuestionWithReferenceQuestion" },
+        { RestOperation::DeleteQuizQuestion, "deleteQuizQuestion" },
+        { RestOperation::QuizResultsOptions, "updateQuizResultsOptionsWithResultsViewable" },
+        { RestOperation::StartQuiz, "startQuizWithSessionId" },
+        { RestOperation::EndQuiz, "endQuizWithSessionId" },
+    };
+    return calls;
+}
+
+// The unsigned facade's operations: its request and the call, against a facade on the fake's addresses.
+struct UnsignedOperation {
+    RestOperation operation;
+    const char *method;
+    QString path;
+    QByteArray reply;
+    std::function<void(FacilitatorUncredentialedRestApi &, const RestCompletionHandler &)> call;
+};
+
+std::vector<UnsignedOperation> unsignedOperations(const QString &base)
+{
+    using Unsigned = FacilitatorUncredentialedRestApi;
+    const auto ignore = [](const RestCompletionHandler &done) {
+        return [done](const auto &, const VantryError &error) { done(RestResult(), error); };
+    };
+    const QByteArray credentials
+        = R"({"userid":")" + kUser.toLatin1() + R"(","seckey":")" + kToken.toLatin1() + R"("})";
+    return {
+        { RestOperation::CreateAccount, "PUT", u"/vantry/v2/account/create/facilitator"_s, credentials,
+            [ignore](Unsigned &api, const RestCompletionHandler &done) {
+                api.accountCreateWithEmail(u"ada@example.edu"_s, u"correct horse"_s, u"Ada"_s, u"L"_s,
+                    std::nullopt, std::nullopt, ignore(done));
+            } },
+        { RestOperation::SignIn, "PUT", u"/vantry/v2/account/login"_s, credentials,
+            [ignore](Unsigned &api, const RestCompletionHandler &done) {
+                api.loginWithEmail(u"ada@example.edu"_s, u"correct horse"_s, ignore(done));
+            } },
+        { RestOperation::TokenLookup, "GET", u"/lti/v1/account/autologintoken/"_s + kToken, R"({"a":1})",
+            [ignore](Unsigned &api, const RestCompletionHandler &done) {
+                api.tokenAutoLogin(kToken, ignore(done));
+            } },
+        { RestOperation::TokenSignIn, "POST", u"/lti/v1/account/autologin"_s, credentials,
+            [ignore](Unsigned &api, const RestCompletionHandler &done) {
+                api.autoLoginWithTokenLoginResponse(
+                    std::make_shared<LtiTokenAutoLoginResponse>(JsonValue(JsonDict::create())), ignore(done));
+            } },
+        { RestOperation::UpdateCheck, "POST", u"/vantry/v2/update/check"_s, R"({"required":false})",
+            [ignore](Unsigned &api, const RestCompletionHandler &done) {
+                api.checkUpdateRequiredForVersion(u"2.5.0"_s, ignore(done));
+            } },
+        { RestOperation::PasswordReset, "PUT", u"/vantry/v1/account/password/reset"_s, "{}",
+            [](Unsigned &api, const RestCompletionHandler &done) {
+                api.passwordResetWithEmail(u"ada@example.edu"_s, done);
+            } },
+        { RestOperation::Search, "POST", u"/vantry/v1/search"_s, "{}",
+            [](Unsigned &api, const RestCompletionHandler &done) {
+                api.searchWithSearchType(u"institution"_s, u"Uni"_s, std::nullopt, std::nullopt, 5, done);
+            } },
+        { RestOperation::Download, "GET", u"/files/notes.html"_s, "{}",
+            [base](Unsigned &api, const RestCompletionHandler &done) {
+                api.downloadUrl(QUrl(base + u"files/notes.html"_s), done);
+            } },
+        { RestOperation::PublicImage, "GET", u"/images/public.png"_s, pngBytes(2, 2),
+            [base](Unsigned &api, const RestCompletionHandler &done) {
+                api.downloadImage(base + u"images/public.png"_s, u"public.png"_s, done);
+            } },
+    };
+}
+
+// Every operation the REST APIs declare, run against a service that reads its request and closes the
+// connection without a reply (and answers whatever comes after): none is told as failed, and each does what
+// it declared: a read or an idempotent or keyed change is sent again, the same body; a read-back change is
+// sent once and read back.
+TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationDeclaresWhatAnUnknownOutcomeMeansAndKeepsIt)
+{
+    const QString base = service().baseUrl();
+    const std::vector<Operation> signedOps = credentialedOperations(base);
+    const std::vector<UnsignedOperation> unsignedOps = unsignedOperations(base);
+    FacilitatorUncredentialedRestApi unsignedApi(base, service().url(u"search/"_s), service().url(u"lti/"_s));
+
+    for (const OutcomeUnknown::Declaration &declared : RestOperations::kDeclarations) {
+        SCOPED_TRACE(declared.name);
+        const auto operation = RestOperation(declared.operation);
+        service().reset();
+        service().addUser(m_credentials->userID().description(), m_credentials->secKey().description());
+
+        const Operation *signedOp = nullptr;
+        if (const auto call = credentialedCalls().find(operation); call != credentialedCalls().end()) {
+            // The first row of the call ("name" or "name (a variant)").
+            for (const Operation &op : signedOps) {
+                const QString name = QString::fromLatin1(op.name);
+                if (!signedOp && name.section(u' ', 0, 0) == QLatin1String(call->second))
+                    signedOp = &op;
+            }
+        }
+        const UnsignedOperation *unsignedOp = nullptr;
+        for (const UnsignedOperation &op : unsignedOps)
+            unsignedOp = op.operation == operation ? &op : unsignedOp;
+        ASSERT_TRUE(signedOp || unsignedOp) << "no call runs this operation";
+
+        const QString method = QString::fromLatin1(signedOp ? signedOp->method : unsignedOp->method);
+        const QString path = signedOp ? signedOp->path : unsignedOp->path;
+        const FakeReply ok = signedOp
+            ? FakeReply::text(200, signedOp->reply, signedOp->replyType)
+            : FakeReply::text(200, unsignedOp->reply,
+                operation == RestOperation::PublicImage ? u"image/png"_s : u"application/json"_s);
+        service().script(method, path, { FakeReply::dropped(), ok });
+        if (signedOp) {
+            for (const auto &[followUp, query] : signedOp->followUps)
+                service().script(u"GET"_s, followUp, FakeReply::json(200, R"({"fresh":true})"));
+        }
+        // What the read backs find: the change done.
+        switch (operation) {
+        case RestOperation::CreateQuiz:
+            service().script(u"GET"_s, u"/vantry/v3/course/session/history"_s,
+                FakeReply::json(200,
+                    R"({"sessions":[{"id":"Q1","sessionName":"Quiz 1","dateAdded":)"
+                        + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "}]}"));
+            break;
+        case RestOperation::AddQuizQuestion:
+            service().script(u"GET"_s, u"/vantry/v2/session/info/"_s + kSession,
+                { FakeReply::json(200, R"({"questions":[{"id":"a"}]})"),
+                    FakeReply::json(200, R"({"questions":[{"id":"a"},{"id":"b"}]})") });
+            break;
+        case RestOperation::CreateAccount:
+            service().script(u"PUT"_s, u"/vantry/v2/account/login"_s,
+                FakeReply::json(200,
+                    R"({"userid":")" + kUser.toLatin1() + R"(","seckey":")" + kToken.toLatin1() + R"("})"));
+            break;
+        case RestOperation::TokenLookup:
+            service().script(u"POST"_s, u"/lti/v1/account/autologin"_s, FakeReply::json(200, "{}"));
+            break;
+        default:
+            break;
+        }
+
+        Outcome outcome;
+        if (signedOp) {
+            signedOp->call(*m_api, outcome);
+        } else {
+            unsignedOp->call(unsignedApi, outcome.raw());
+        }
+        outcome.started();
+        outcome.wait(20s);
+        EXPECT_FALSE(outcome.error) << "told as failed: "
+                                    << outcome.error.localizedDescription().toStdString();
+
+        const QList<RecordedRequest> sent = service().requests(method, path);
+        switch (declared.rule) {
+        case OutcomeUnknown::Rule::Read:
+        case OutcomeUnknown::Rule::IdempotentChange:
+        case OutcomeUnknown::Rule::KeyedChange:
+            ASSERT_EQ(sent.size(), 2) << "not sent again";
+            EXPECT_EQ(sent[0].body, sent[1].body);
+            break;
+        case OutcomeUnknown::Rule::ReadBack:
+            // The password's read back is a request of the same address: the new password as the current.
+            if (operation == RestOperation::UpdatePassword) {
+                ASSERT_EQ(sent.size(), 2);
+                const QJsonObject probe = jsonDocument(sent[1].body).object();
+                EXPECT_EQ(probe.value(u"old"_s), probe.value(u"new"_s));
+            } else {
+                EXPECT_EQ(sent.size(), 1) << "a change without an id of its own was sent again";
+            }
+            break;
+        }
+    }
+}
+
+// A read back that finds the change not made fails as the send did, without the mark: the caller may say
+// "not changed". A delete whose repeat finds nothing was done by the first send.
+TEST_F(FacilitatorCredentialedRestApiTest, AReadBackTellsDoneFromNotDone)
+{
+    service().script(u"PUT"_s, u"/vantry/v1/password"_s,
+        { FakeReply::dropped(),
+            FakeReply::json(422, R"({"error":{"desc":"The current password is wrong"}})") });
+    const Outcome refused = run([](Api &api, Outcome &o) {
+        api.passwordUpdateWithOldPassword(u"old pass"_s, u"new pass"_s, u"new pass"_s, o.raw());
+    });
+    EXPECT_EQ(refused.error.code(), QNetworkReply::RemoteHostClosedError);
+    EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(refused.error));
+
+    service().script(
+        u"GET"_s, u"/vantry/v3/course/session/history"_s, FakeReply::json(200, R"({"sessions":[]})"));
+    service().script(u"PUT"_s, u"/vantry/v1/session/quiz/create"_s, FakeReply::dropped());
+    auto quiz = KeloQuizV1::quiz();
+    quiz->setName(u"Quiz 1"_s);
+    quiz->setCourseId(id(kCourse));
+    const Outcome notCreated = run([quiz](Api &api, Outcome &o) {
+        api.createQuizzingSessionWithQuiz(quiz, o.handler<KeloCreateQuizzingSessionResponseV1Ptr>());
+    });
+    EXPECT_TRUE(notCreated.error);
+    EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(notCreated.error));
+    EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/quiz/create"_s).size(), 1);
+
+    const QString gone = u"/vantry/v1/question/delete/"_s + kQuestion;
+    service().script(u"DELETE"_s, gone,
+        { FakeReply::dropped(), FakeReply::json(404, R"({"error":{"desc":"No such question"}})") });
+    const Outcome deleted
+        = run([](Api &api, Outcome &o) { api.deleteQuestionWithQuestionID(id(kQuestion), o.raw()); });
+    EXPECT_FALSE(deleted.error) << deleted.error.localizedDescription().toStdString();
+    EXPECT_EQ(service().requests(u"DELETE"_s, gone).size(), 2);
+}
+
+// A change waiting for its next send is in flight: quitting waits for it, and a log can name it.
+TEST_F(FacilitatorCredentialedRestApiTest, AChangeWaitingToBeSentAgainIsInFlight)
+{
+    const QString end = u"/vantry/v1/session/end/"_s + kSession;
+    service().script(u"PUT"_s, end, { FakeReply::dropped(), FakeReply::json(200, "{}") });
+    Outcome ended;
+    m_api->endSessionWithSessionId(id(kSession), ended.raw());
+    ended.started();
+    ASSERT_TRUE(waitUntil([&] {
+        return service().requests(u"PUT"_s, end).size() == 1 && ended.calls == 0
+            && RestChangesInFlight::pending().join(u'\n').contains(u"again"_s);
+    })) << "the change between its sends is not counted";
+    EXPECT_EQ(RestChangesInFlight::count(), 1);
+    QObject context;
+    std::optional<bool> settled;
+    RestChangesInFlight::whenSettled(&context, 10000, [&](bool done) { settled = done; });
+    ended.wait();
+    EXPECT_FALSE(ended.error);
+    ASSERT_TRUE(waitUntil([&] { return settled.has_value(); }));
+    EXPECT_TRUE(*settled);
+    EXPECT_EQ(RestChangesInFlight::count(), 0);
 }
 
 TEST_F(FacilitatorCredentialedRestApiTest, UnarchiveReadsTheCourseBackOnlyAfterTheUnarchiveSucceeded)

@@ -4,6 +4,7 @@
 #include "CompletionRecorder.h"
 #include "FakeService.h"
 
+#include "core/OutcomeUnknown.h"
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 #include "service/RestRequestService.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -492,3 +495,130 @@ TEST_F(ImageDownloadTest, AnIdentifierThatIsNotAPlainFileNameIsRefused)
 }
 
 } // namespace
+
+// A change is carried to the service once, whatever becomes of its connection: one closed after the
+// service read the request is not followed by a second send, and the caller hears that the outcome is
+// open, not that nothing happened. A read is free to be sent again.
+TEST_F(RestRequestServiceTest, AChangeWhoseConnectionClosesUnansweredIsSentOnceAndMarked)
+{
+    RestRequestService rest = signedService();
+    for (const char *method : { "POST", "PUT", "DELETE" }) {
+        SCOPED_TRACE(method);
+        service().clearRequests();
+        service().script(
+            QString::fromLatin1(method), QStringLiteral("/vantry/v1/once"), FakeReply::dropped());
+        Completion dropped;
+        rest.asyncRequest(QStringLiteral("vantry/v1/once"), QString::fromLatin1(method),
+            QByteArray("{\"a\":1}"), QStringLiteral("application/json"), dropped.handler());
+        dropped.started();
+        dropped.wait();
+        EXPECT_EQ(service().requests().size(), 1) << "the transport sent the change again by itself";
+        EXPECT_EQ(dropped.error.code(), QNetworkReply::RemoteHostClosedError);
+        EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(dropped.error));
+    }
+    // Nothing listens: nothing went out, so nothing is open.
+    RestRequestService nowhere(QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("http://127.0.0.1:1/"),
+        QStringLiteral("http://127.0.0.1:1/"));
+    Completion refused;
+    nowhere.asyncRequest(QStringLiteral("vantry/v1/once"), QStringLiteral("POST"), QByteArray("{}"),
+        QStringLiteral("application/json"), refused.handler());
+    refused.started();
+    refused.wait();
+    EXPECT_EQ(refused.error.code(), QNetworkReply::ConnectionRefusedError);
+    EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(refused.error));
+}
+
+// The change transport reads every form of reply the service sends: a length, chunks, a body cut in
+// slow pieces, a reply without a body; status and headers as the manager's replies give them; and a
+// time-out is still the silence of the transfer, marked as open.
+TEST_F(RestRequestServiceTest, TheChangeTransportReadsEveryFormOfReply)
+{
+    RestRequestService rest = signedService();
+    const QByteArray body = "{\"name\":\"Physics 101\",\"list\":[1,2,3]}";
+    struct Case {
+        const char *name;
+        QJsonObject reply;
+    };
+    const QString json = QStringLiteral("application/json");
+    const Case cases[] = {
+        { "length", { { "status", 200 }, { "contentType", json }, { "body", QString::fromLatin1(body) } } },
+        { "chunked",
+            { { "status", 201 }, { "contentType", json }, { "body", QString::fromLatin1(body) },
+                { "chunked", true } } },
+        { "slow pieces",
+            { { "status", 200 }, { "contentType", json }, { "body", QString::fromLatin1(body) },
+                { "chunks", 4 }, { "chunkDelay", 0.05 } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service().command({ { "cmd", "script" }, { "method", "POST" }, { "path", "/vantry/v1/form" },
+            { "replies", QJsonArray { c.reply } } });
+        Completion done;
+        rest.asyncRequest(
+            QStringLiteral("vantry/v1/form"), QStringLiteral("POST"), QByteArray("{}"), json, done.handler());
+        done.started();
+        done.wait();
+        EXPECT_FALSE(done.error) << qPrintable(done.error.message().value_or(QString()));
+        ASSERT_TRUE(done.result.isJSON());
+        EXPECT_EQ(done.result.json().toDictionary()->value(QStringLiteral("name")).toString(),
+            QStringLiteral("Physics 101"));
+    }
+    EXPECT_TRUE(
+        service().lastRequest(QStringLiteral("POST"), QStringLiteral("/vantry/v1/form")).signatureValid());
+
+    // A refusal is the service's answer, read like any other.
+    service().script(QStringLiteral("PUT"), QStringLiteral("/vantry/v1/form"),
+        FakeReply::json(409, "{\"error\":{\"desc\":\"Taken\"}}"));
+    Completion refused;
+    rest.asyncRequest(
+        QStringLiteral("vantry/v1/form"), QStringLiteral("PUT"), QByteArray("{}"), json, refused.handler());
+    refused.started();
+    refused.wait();
+    EXPECT_EQ(refused.error.code(), 409);
+    EXPECT_EQ(refused.error.message(), QStringLiteral("Taken"));
+    EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(refused.error));
+
+    service().script(
+        QStringLiteral("DELETE"), QStringLiteral("/vantry/v1/form"), FakeReply::text(204, "", json));
+    Completion empty;
+    rest.asyncRequest(QStringLiteral("vantry/v1/form"), QStringLiteral("DELETE"), empty.handler());
+    empty.started();
+    empty.wait();
+    EXPECT_FALSE(empty.error);
+
+    service().script(
+        QStringLiteral("POST"), QStringLiteral("/vantry/v1/slow"), FakeReply::json(200, "{}").after(3000ms));
+    Completion slow;
+    rest.asyncRequest(QStringLiteral("vantry/v1/slow"), QStringLiteral("POST"), QByteArray("{}"), json,
+        slow.handler(), 0.3);
+    slow.started();
+    slow.wait();
+    EXPECT_EQ(slow.error.code(), QNetworkReply::TimeoutError);
+    EXPECT_EQ(slow.error.message(), QStringLiteral("The request timed out."));
+    EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(slow.error));
+}
+
+// A gateway's 502, 503 or 504 speaks for a service it lost: a change may have reached it. A read's is a
+// plain failure.
+TEST_F(RestRequestServiceTest, AGatewayFailureLeavesAChangeOpen)
+{
+    RestRequestService rest = signedService();
+    for (const int status : { 502, 503, 504 }) {
+        SCOPED_TRACE(status);
+        service().script(
+            QStringLiteral("*"), QStringLiteral("/vantry/v1/gate"), FakeReply::text(status, "", "text/html"));
+        Completion change;
+        rest.asyncRequest(QStringLiteral("vantry/v1/gate"), QStringLiteral("PUT"), QByteArray("{}"),
+            QStringLiteral("application/json"), change.handler());
+        change.started();
+        Completion read;
+        rest.asyncRequest(QStringLiteral("vantry/v1/gate"), QStringLiteral("GET"), read.handler());
+        read.started();
+        change.wait();
+        read.wait();
+        EXPECT_EQ(change.error.code(), status);
+        EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(change.error));
+        EXPECT_EQ(read.error.code(), status);
+        EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(read.error));
+    }
+}

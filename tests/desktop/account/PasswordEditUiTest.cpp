@@ -120,6 +120,8 @@ TEST_F(PasswordEditTest, TheServicesAnswersShowWhereTheyBelong)
         int telemetry;
     };
     const Case cases[] = {
+        // Read back by the new password as the current one, which the service refuses: not changed.
+        { "connection dropped", FakeReply::dropped(), u"Could not connect"_s, -1, 1 },
         { "wrong old password", FakeReply::json(422, R"({"old":"The current password is wrong."})"),
             u"The current password is wrong."_s, 0, 0 },
         { "refused new password",
@@ -129,19 +131,22 @@ TEST_F(PasswordEditTest, TheServicesAnswersShowWhereTheyBelong)
         { "neither named", FakeReply::json(422, R"({"other":"x"})"), QString(), -1, 0 },
         { "server error", FakeReply::json(500, R"({"error":{"desc":"boom"}})"), u"Could not connect"_s, -1,
             1 },
-        { "connection dropped", FakeReply::dropped(), u"Could not connect"_s, -1, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        service().script(u"PUT"_s, kPasswordPath, c.reply);
+        if (c.reply.drop)
+            service().script(u"PUT"_s, kPasswordPath,
+                { c.reply, FakeReply::json(422, R"({"old":"The current password is wrong."})") });
+        else
+            service().script(u"PUT"_s, kPasswordPath, c.reply);
         fill(u"old-secret"_s, u"new-secret"_s, u"new-secret"_s);
         ASSERT_TRUE(buttonEnabled());
         const int telemetry = m_log.telemetryEvents();
         const qsizetype sent = changes();
         press();
         ASSERT_TRUE(waitUntil([&] { return !buttonEnabled(); }));
+        waitUntil([&] { return c.shown.isNull() || message() == c.shown; }, std::chrono::milliseconds(5000));
         QTest::qWait(20);
-        // A dropped connection may be tried again by the network stack before it fails.
         EXPECT_GT(changes(), sent);
         EXPECT_EQ(message(), c.shown);
         QLineEdit *const expected = c.field == 0 ? m_controller->password()

@@ -127,12 +127,15 @@ TEST_F(PasswordRecoveryTest, OnlyARefusedAddressIsShownAndEveryFailureGoesToTele
         // Typing again clears the previous case's message.
         type(u" "_s);
         QTest::keyClick(m_window->emailField(), Qt::Key_Backspace);
-        service().script(u"PUT"_s, kResetPath, c.reply);
+        // A dropped reset is sent again; what the service answers then is what is told.
+        if (c.reply.drop)
+            service().script(u"PUT"_s, kResetPath, { c.reply, FakeReply::json(500, "{}") });
+        else
+            service().script(u"PUT"_s, kResetPath, c.reply);
         const int before = m_log.telemetryEvents();
         const qsizetype sent = resets();
         send();
         ASSERT_TRUE(waitUntil([&] { return m_log.telemetryEvents() == before + 1; }));
-        // A dropped connection may be tried again by the network stack before it fails.
         EXPECT_GT(resets(), sent);
         EXPECT_EQ(shownMessage(), c.shown);
         EXPECT_TRUE(m_window->preSentView()->isVisible());

@@ -162,7 +162,12 @@ TEST_F(DashboardServiceTest, AFailedOrEmptyUnarchiveIsPostedAsAFailure)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        service().script(u"PUT"_s, u"/vantry/v7/account/course/unarchive/"_s + kCourse, c.put);
+        // A dropped unarchive is sent again; the service's answer then is what is told.
+        if (c.put.drop)
+            service().script(u"PUT"_s, u"/vantry/v7/account/course/unarchive/"_s + kCourse,
+                { c.put, FakeReply::json(404, R"({"error":{"desc":"No such course"}})") });
+        else
+            service().script(u"PUT"_s, u"/vantry/v7/account/course/unarchive/"_s + kCourse, c.put);
         service().script(u"GET"_s, u"/vantry/v4/course/info"_s, c.info);
         TWDashboardModel model;
         m_posted.clear();

@@ -1,0 +1,61 @@
+#pragma once
+// Carries one operation to a final answer. The operation is sent once; when its outcome is unknown (a
+// time-out, a connection closed unanswered, a gateway's 502-504), its declaration decides: a read whose
+// connection closed is sent again once; an idempotent or keyed change is sent again, the same request, after
+// a pause, until the service answers; any other change is read back from the service and completes with what
+// was found. Its completion therefore never hears "unknown" from a change: the caller is told done, or
+// refused, or (after a read back that found nothing) the original failure without the mark.
+//
+// While a change waits for its next send or read back it counts as in flight (RestChangesInFlight), as it
+// does while it is out.
+
+#include "core/OutcomeUnknown.h"
+#include "service/RestOperations.h"
+#include "service/RestResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class RestRequestService;
+
+namespace OutcomeRules {
+
+// Between two sends of a change (or two read backs), and of a read.
+inline constexpr int kPauseMs = 1000;
+// Sends of a read in all, when its connection closes unanswered. A read that timed out is not sent again:
+// its time-out is its caller's bound on the wait.
+inline constexpr int kReadSends = 2;
+
+// What a read back found.
+enum class Found {
+    Done, // the change was carried out: the operation succeeds with the result
+    NotDone, // it was not: the operation fails as it first did
+    Unknown, // the read itself was not answered: read again
+};
+using Verdict = std::function<void(Found found, const RestResult &result)>;
+// Reads the state back and calls the verdict once.
+using ReadBack = std::function<void(const Verdict &verdict)>;
+// Sends the operation's request once; every call sends the same body (and the same identifier).
+using SendOnce = std::function<void(const RestCompletionHandler &completion)>;
+
+// A ReadBack declaration without a read back is a fault of the caller: it then completes as a plain
+// failure, logged, never as "done".
+void carry(const OutcomeUnknown::Declaration &declaration, const SendOnce &send,
+    const RestCompletionHandler &completion, const ReadBack &readBack = {});
+
+// One REST operation through the pipeline under its declaration: every send is the same path, method, body
+// and content type (signed afresh). A timeout of 0 is the pipeline's default.
+void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation, const QString &path,
+    const QString &method, const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
+    const RestCompletionHandler &completion, double timeout = 0, const ReadBack &readBack = {});
+inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
+    const QString &path, const QString &method, const RestCompletionHandler &completion)
+{
+    send(service, operation, path, method, std::nullopt, std::nullopt, completion);
+}
+
+} // namespace OutcomeRules
