@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDialog;
+class QMessageBox;
 class TWAlertWindowController;
 
 class TWAlertPresenter : public AlertPresenter {
@@ -34,9 +35,12 @@ public:
     static std::unique_ptr<TWAlertWindowController> alertWindowFor(
         const Alert &alert, const std::function<void(int)> &answered);
 
+    // The message box for an alert of more than two buttons, not yet shown.
+    static std::unique_ptr<QMessageBox> messageBoxFor(const Alert &alert);
+
 private:
     int runInAlertWindow(const Alert &alert);
-    int runInMessageBox(const Alert &alert, const QStringList &titles);
+    int runInMessageBox(const Alert &alert);
     // Shows window modally over the window that opened it and waits; it closes by itself when the alert's
     // question goes away.
     void exec(QDialog *window, const Alert &alert);
