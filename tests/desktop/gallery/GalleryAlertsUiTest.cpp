@@ -85,9 +85,11 @@ TEST(GalleryAlerts, ReturnPressesTheFocusedButtonAndKeepsTheInstructorsWork)
             if (pressed.focused == nullptr || !pressed.focused->isVisible())
                 faults << where + QStringLiteral("no shown button has the focus");
             if (pressed.byReturn != pressed.focused)
-                faults << where + QStringLiteral("the focus is drawn on \"%1\", Return presses \"%2\"")
-                                      .arg(titleOf(pressed.focused), titleOf(pressed.byReturn));
-            if (pressed.byReturn != nullptr && pressed.byReturn->property(kDestructiveButtonProperty).toBool())
+                faults << where
+                        + QStringLiteral("the focus is drawn on \"%1\", Return presses \"%2\"")
+                              .arg(titleOf(pressed.focused), titleOf(pressed.byReturn));
+            if (pressed.byReturn != nullptr
+                && pressed.byReturn->property(kDestructiveButtonProperty).toBool())
                 faults << where
                         + QStringLiteral("Return answers \"%1\", which gives the instructor's work up")
                               .arg(titleOf(pressed.byReturn));
