@@ -1,9 +1,11 @@
 #include "AlertPresenter.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 
 Q_LOGGING_CATEGORY(lcAlerts, "kelo.platform.alerts")
@@ -54,14 +56,19 @@ public:
         const int cancel = cancelAnswer(alert);
         // Escape and the close box: the answer that changes nothing, whatever role Qt gives each button.
         box.setEscapeButton(buttons.at(cancel));
-        box.setDefaultButton(static_cast<QPushButton *>(buttons.first()));
+        // Return and the focus on one button: the default answer, which keeps the instructor's work.
+        box.setDefaultButton(static_cast<QPushButton *>(buttons.at(defaultAnswer(alert))));
         if (alert.windowLevel != kNormalWindowLevel)
             WindowLevels::current().setWindowLevel(&box, alert.windowLevel);
         if (alert.closesWith)
             QObject::connect(alert.closesWith.data(), &QObject::destroyed, &box, &QMessageBox::reject);
         if (alert.liveMessageText)
             QObject::connect(alert.liveMessageText.data(), &AlertText::changed, &box, &QMessageBox::setText);
+        // Answered, the keys go back to the window that had them: the window manager would pick its own.
+        const QPointer<QWidget> before = QApplication::activeWindow();
         box.exec();
+        if (before && before->isVisible())
+            before->activateWindow();
         const qsizetype chosen = buttons.indexOf(box.clickedButton());
         return chosen >= 0 ? int(chosen) : cancel;
     }
@@ -107,10 +114,20 @@ AlertPresenter *AlertPresenter::applicationPresenter()
 int AlertPresenter::cancelAnswer(const Alert &alert)
 {
     const QStringList titles = buttonsOf(alert);
+    int cancel = 0;
     if (alert.cancelButton >= 0 && alert.cancelButton < titles.size())
-        return alert.cancelButton;
-    const qsizetype cancel = titles.indexOf(QLatin1String("Cancel"));
-    return cancel >= 0 ? int(cancel) : 0;
+        cancel = alert.cancelButton;
+    else if (const qsizetype titled = titles.indexOf(QLatin1String("Cancel")); titled >= 0)
+        cancel = int(titled);
+    // An answer that gives the instructor's work up changes something, whatever it was named.
+    if (cancel == alert.destructiveButton && titles.size() > 1)
+        cancel = alert.destructiveButton == 0 ? 1 : 0;
+    return cancel;
+}
+
+int AlertPresenter::defaultAnswer(const Alert &alert)
+{
+    return alert.destructiveButton == 0 && buttonsOf(alert).size() > 1 ? cancelAnswer(alert) : 0;
 }
 
 bool AlertPresenter::answersUnattended()

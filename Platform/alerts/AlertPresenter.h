@@ -19,13 +19,18 @@ struct Alert {
     AlertStyle style = AlertStyle::Warning;
     // An image file or resource shown in place of the style's icon; empty for the style's.
     QString iconPath;
-    // In order; the first is the default (Return). None means a single "OK".
+    // In order; the first is the default (Return, and where the keys start) unless it is the destructive
+    // one. None means a single "OK".
     QStringList buttons;
     int windowLevel = kNormalWindowLevel;
     // The answer that changes nothing (Don't Quit, Keep Waiting, Cancel): Escape and the window's close box
     // give it, and so does an alert that closes because its question went away. -1: the button titled
     // "Cancel", else the first.
     int cancelButton = -1;
+    // The answer that overwrites or removes what the instructor made by hand (points set by hand, a
+    // session, typed feedback), -1 when no answer does. It is never the default nor the cancel answer: a
+    // Return pressed in haste keeps the instructor's work.
+    int destructiveButton = -1;
     // What the question is about: when it is destroyed while the alert is up, the question no longer applies
     // and the alert closes by itself with the cancel answer.
     QPointer<QObject> closesWith;
@@ -49,8 +54,11 @@ public:
     // replacement put in place with setCurrent() still takes precedence over it.
     static void setApplicationPresenter(AlertPresenter *presenter);
     static AlertPresenter *applicationPresenter();
-    // The index of alert's answer that changes nothing (see Alert::cancelButton).
+    // The index of alert's answer that changes nothing (see Alert::cancelButton); never the destructive one.
     static int cancelAnswer(const Alert &alert);
+    // The index of the answer Return gives and the keys start on: the first button, or the cancel answer
+    // when the first is the destructive one.
+    static int defaultAnswer(const Alert &alert);
     // Whether alerts are answered unattended (KELO_ALERTS_AUTO_ANSWER).
     static bool answersUnattended();
 };

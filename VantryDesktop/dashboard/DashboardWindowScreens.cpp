@@ -125,4 +125,11 @@ const ScreenGallery::Registration archivedCourse(
 const ScreenGallery::Registration busyMode(QStringLiteral("TWDashboardWindow"), QStringLiteral("loading"),
     [] { return dashboard(COURSE_VIEW_MODE, true, true); });
 
+const ScreenGallery::Registration deleteCourseQuestion(QStringLiteral("TWDashboardWindow"),
+    QStringLiteral("delete-course-question"),
+    [] { return ScreenGallery::presentedAlert(TWDashboardWindowController::deleteCourseAlert()); });
+const ScreenGallery::Registration quitQuestion(QStringLiteral("TWDashboardWindow"),
+    QStringLiteral("quit-during-session-question"),
+    [] { return ScreenGallery::presentedAlert(TWDashboardWindowController::quitAlert()); });
+
 } // namespace

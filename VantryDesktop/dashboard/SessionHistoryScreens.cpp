@@ -63,4 +63,8 @@ const ScreenGallery::Registration empty(
 const ScreenGallery::Registration exporting(QStringLiteral("TWSessionHistoryView"),
     QStringLiteral("exporting-with-banner"), [] { return panel(true, true); });
 
+const ScreenGallery::Registration deleteSession(QStringLiteral("TWSessionHistoryView"),
+    QStringLiteral("delete-session-question"),
+    [] { return ScreenGallery::presentedAlert(TWSessionHistoryViewController::deleteSessionAlert()); });
+
 } // namespace

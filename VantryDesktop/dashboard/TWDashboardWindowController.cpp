@@ -1009,14 +1009,21 @@ void TWDashboardWindowController::courseWindowDidClose()
 
 // ---- Deleting a course ----
 
-void TWDashboardWindowController::deleteCourse()
+Alert TWDashboardWindowController::deleteCourseAlert()
 {
     Alert alert;
     alert.messageText = localized(kDeleteCourseMessage);
     alert.informativeText = localized(kDeleteCourseInformative);
     alert.buttons = { localized(kDeleteCourseDefault), localized(kDeleteCourseAlternate) };
-    // The first button ("OK") deletes; anything else leaves the course alone.
-    if (AlertPresenter::current().runModal(alert) == 0)
+    // The first button ("OK") deletes the course the instructor built; Return keeps it.
+    alert.destructiveButton = 0;
+    return alert;
+}
+
+void TWDashboardWindowController::deleteCourse()
+{
+    // Anything but the first button leaves the course alone.
+    if (AlertPresenter::current().runModal(deleteCourseAlert()) == 0)
         deleteSelectedCourse();
 }
 

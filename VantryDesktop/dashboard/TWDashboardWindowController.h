@@ -78,6 +78,8 @@ public:
     bool applicationShouldTerminate() override;
     // The question Quit asks while a session runs.
     static Alert quitAlert();
+    // The question Delete asks about the selected course.
+    static Alert deleteCourseAlert();
     void endLiveSessionForTermination(const std::function<void()> &done) override;
     bool handlesApplicationReopen() override;
     void isMoviraGatewayConnectedUpdated(bool connected) override;

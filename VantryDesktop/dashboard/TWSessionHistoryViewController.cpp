@@ -45,14 +45,20 @@ void post(const char *name, QObject *sender, const QVariantMap &userInfo = {})
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name), sender, userInfo);
 }
 
-// Asks with a default and an alternate button; true when the user chose the button at index.
-bool confirmed(const char *message, const char *informative, const char *defaultButton,
-    const char *alternateButton, int index)
+// A question with a default and an alternate button.
+Alert question(
+    const char *message, const char *informative, const char *defaultButton, const char *alternateButton)
 {
     Alert alert;
     alert.messageText = localized(message);
     alert.informativeText = localized(informative);
     alert.buttons = { localized(defaultButton), localized(alternateButton) };
+    return alert;
+}
+
+// True when the user chose the button at index.
+bool confirmed(const Alert &alert, int index)
+{
     return AlertPresenter::current().runModal(alert) == index;
 }
 
@@ -416,16 +422,26 @@ void TWSessionHistoryViewController::rowDoubleClicked()
         { { QString::fromLatin1(kSessionHistoryRowKey), row } });
 }
 
+Alert TWSessionHistoryViewController::deleteSessionAlert()
+{
+    Alert alert = question(
+        kDeleteSessionMessage, kDeleteSessionInformative, kDeleteSessionDefault, kDeleteSessionAlternate);
+    // The session goes with its results and the grades given in it.
+    alert.destructiveButton = 0;
+    return alert;
+}
+
 void TWSessionHistoryViewController::deleteButton(int row)
 {
-    if (confirmed(kDeleteSessionMessage, kDeleteSessionInformative, kDeleteSessionDefault,
-            kDeleteSessionAlternate, 0))
+    if (confirmed(deleteSessionAlert(), 0))
         m_model->deleteSession(m_model->findSessionFromSessionsAdaptersAtIndex(row));
 }
 
 void TWSessionHistoryViewController::endSession(int row)
 {
     // The default button keeps the session running.
-    if (confirmed(kEndSessionMessage, kEndSessionInformative, kEndSessionDefault, kEndSessionAlternate, 1))
+    if (confirmed(
+            question(kEndSessionMessage, kEndSessionInformative, kEndSessionDefault, kEndSessionAlternate),
+            1))
         m_model->endSession(m_model->findSessionFromSessionsAdaptersAtIndex(row));
 }

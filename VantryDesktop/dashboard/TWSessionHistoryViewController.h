@@ -6,6 +6,8 @@
 #include "dashboard/TWSessionHistoryModel.h"
 #include "results/ResultsRefreshNotifications.h"
 
+#include "alerts/AlertPresenter.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -80,6 +82,8 @@ public:
     void sessionNameClicked(int row);
     void rowDoubleClicked();
     void deleteButton(int row);
+    // The question deleteButton asks.
+    static Alert deleteSessionAlert();
     void endSession(int row);
 
     void cleanup();

@@ -1,10 +1,14 @@
 #include "gallery/ScreenGallery.h"
 
 #include "frame/TWDependencyResolver.h"
+#include "widgets/TWAlertPresenter.h"
+#include "widgets/TWAlertWindowController.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 ScreenGallery::Registration::Registration(const QString &name, const QString &state, Factory make)
@@ -22,6 +26,21 @@ TWDependencyResolver &ScreenGallery::resolver()
 {
     static TWDependencyResolver resolver;
     return resolver;
+}
+
+std::unique_ptr<QWidget> ScreenGallery::presentedAlert(const Alert &alert)
+{
+    if (alert.buttons.size() > 2) {
+        std::unique_ptr<QMessageBox> box = TWAlertPresenter::messageBoxFor(alert);
+        box->setWindowTitle(TWAlertPresenter::windowTitle());
+        return box;
+    }
+    std::unique_ptr<TWAlertWindowController> controller = TWAlertPresenter::alertWindowFor(alert, [](int) {});
+    QDialog *window = controller->window();
+    window->adjustSize();
+    auto frame = framedWithOwner(controller.release(), window);
+    frame->setFixedSize(window->size());
+    return frame;
 }
 
 void ScreenGallery::add(const QString &name, const QString &state, Factory make)

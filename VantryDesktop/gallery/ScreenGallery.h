@@ -7,6 +7,8 @@
 //     const ScreenGallery::Registration splashChecking(QStringLiteral("TWSplashScreenWindow"),
 //         QStringLiteral("checking"), [] { return std::make_unique<TWSplashScreenWindowController>(); });
 
+#include "alerts/AlertPresenter.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,9 @@ public:
     // A plain widget holding a window and the controller that owns it, which go together with it: an entry
     // hands the gallery one widget, and a controller's window must not outlive the controller.
     static std::unique_ptr<QWidget> framedWithOwner(QObject *owner, QWidget *window);
+    // An alert's window as the application's presenter shows it (its alert window, or a message box for
+    // more than two buttons), its buttons answering nothing.
+    static std::unique_ptr<QWidget> presentedAlert(const Alert &alert);
 
     void add(const QString &name, const QString &state, Factory make);
     const std::vector<Entry> &entries() const { return m_entries; }

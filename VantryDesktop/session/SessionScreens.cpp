@@ -1,11 +1,13 @@
 // The polling session's entries in the screenshot gallery: attendee rows as the attendees table
-// shows them, name cell and responded mark, before and after some students answered.
+// shows them, name cell and responded mark, before and after some students answered; the question Delete
+// asks about a question.
 #include "session/attendees/NameColumnTableCellView.h"
 #include "session/attendees/RightColumnTableCellView.h"
 #include "session/attendees/TWPollingSessionAttendeeAdapter.h"
 
 #include "gallery/GalleryText.h"
 #include "gallery/ScreenGallery.h"
+#include "session/TWPollingSessionModel.h"
 
 #include <QGridLayout>
 
@@ -48,5 +50,9 @@ const ScreenGallery::Registration rowsUnanswered(QStringLiteral("AttendeeRows"),
     QStringLiteral("polling-none-responded"), [] { return attendeeRows(false); });
 const ScreenGallery::Registration rowsAnswered(QStringLiteral("AttendeeRows"),
     QStringLiteral("polling-some-responded"), [] { return attendeeRows(true); });
+
+const ScreenGallery::Registration deleteQuestion(QStringLiteral("TWPollingSession"),
+    QStringLiteral("delete-question"),
+    [] { return ScreenGallery::presentedAlert(TWPollingSessionModel::deleteQuestionAlert()); });
 
 } // namespace

@@ -735,6 +735,19 @@ bool TWPollingSessionModel::isAnyQuestionGraded() const
         [this](const KeloQuestionV5Ptr &q) { return ResponsesAdapter(q, m_scoreSettings).isGraded(); });
 }
 
+Alert TWPollingSessionModel::deleteQuestionAlert()
+{
+    Alert alert;
+    alert.messageText = Localizer::localizedString(QString::fromLatin1(kDeleteQuestionMessage));
+    alert.informativeText = Localizer::localizedString(QString::fromLatin1(kDeleteQuestionInformative));
+    alert.buttons = { Localizer::localizedString(QString::fromLatin1(kDeleteButtonTitle)),
+        Localizer::localizedString(QString::fromLatin1(kCancelButtonTitle)) };
+    // The question goes with its answers and the points given for them.
+    alert.destructiveButton = 0;
+    alert.windowLevel = kStatusWindowLevel;
+    return alert;
+}
+
 void TWPollingSessionModel::deleteQuestion(qsizetype index)
 {
     if (index < 0 || index >= qsizetype(m_sortedQuestions.size()) || !m_restApi)
@@ -743,14 +756,8 @@ void TWPollingSessionModel::deleteQuestion(qsizetype index)
     if (!question || !question->identifier())
         return;
     post(kDeleteQuestionModalAlertWillShowNotification);
-    Alert alert;
-    alert.messageText = Localizer::localizedString(QString::fromLatin1(kDeleteQuestionMessage));
-    alert.informativeText = Localizer::localizedString(QString::fromLatin1(kDeleteQuestionInformative));
-    alert.buttons = { Localizer::localizedString(QString::fromLatin1(kDeleteButtonTitle)),
-        Localizer::localizedString(QString::fromLatin1(kCancelButtonTitle)) };
-    alert.windowLevel = kStatusWindowLevel;
     const QPointer<TWPollingSessionModel> alive(this);
-    const int answer = AlertPresenter::current().runModal(alert);
+    const int answer = AlertPresenter::current().runModal(deleteQuestionAlert());
     // The session may have ended, and its model gone, while the question was up.
     if (!alive)
         return;

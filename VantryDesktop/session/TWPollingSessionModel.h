@@ -33,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+struct Alert;
 class FacilitatorCredentialedRestApi;
 class QuestionGradeUpdateRequest;
 class FacilitatorSocketApi;
@@ -197,6 +198,8 @@ public:
     bool isAnyQuestionGraded() const;
     // Asks, then deletes the question at the index.
     void deleteQuestion(qsizetype index);
+    // The question deleteQuestion asks.
+    static Alert deleteQuestionAlert();
     // Past session only.
     void toggleSessionQuestionScreenshotsViewable();
     void toggleSessionResultsViewable();

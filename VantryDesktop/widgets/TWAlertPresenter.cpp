@@ -1,8 +1,8 @@
 #include "widgets/TWAlertPresenter.h"
 
+#include "widgets/TWAlertFocusReturn.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
-#include "widgets/TWFocusOnClick.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWWindowPlacement.h"
 
@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kIconSide = 56;
+constexpr char kAnswerProperty[] = "alertAnswer";
 
 QPixmap iconFor(const Alert &alert)
 {
@@ -54,7 +55,7 @@ void TWAlertPresenter::install()
 int TWAlertPresenter::runModal(const Alert &alert)
 {
     const QStringList titles = alert.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.buttons;
-    return titles.size() <= 2 ? runInAlertWindow(alert) : runInMessageBox(alert, titles);
+    return titles.size() <= 2 ? runInAlertWindow(alert) : runInMessageBox(alert);
 }
 
 std::unique_ptr<TWAlertWindowController> TWAlertPresenter::alertWindowFor(
@@ -66,13 +67,15 @@ std::unique_ptr<TWAlertWindowController> TWAlertPresenter::alertWindowFor(
     QDialog *window = controller->window();
     window->setWindowTitle(windowTitle());
     controller->addDefaultButtonWithTitle(titles.first(), [answered] { answered(0); });
-    if (titles.size() > 1) {
+    if (titles.size() > 1)
         controller->addAlternateButtonWithTitle(titles.at(1), [answered] { answered(1); });
-    } else {
+    else
         controller->alternateButton()->hide();
-        // The one button takes the focus the alternate would have had.
-        controller->defaultButton()->setFocus();
-    }
+    // The answer that gives the instructor's work up never has the keys.
+    if (alert.destructiveButton == 0)
+        controller->setDestructiveButton(controller->defaultButton());
+    else if (alert.destructiveButton == 1 && titles.size() > 1)
+        controller->setDestructiveButton(controller->alternateButton());
     // Escape and the close box: the answer that changes nothing.
     controller->setCancelButton(
         cancelAnswer(alert) == 1 ? controller->alternateButton() : controller->defaultButton());
@@ -99,32 +102,47 @@ int TWAlertPresenter::runInAlertWindow(const Alert &alert)
     return chosen >= 0 ? chosen : cancelAnswer(alert);
 }
 
-int TWAlertPresenter::runInMessageBox(const Alert &alert, const QStringList &titles)
+std::unique_ptr<QMessageBox> TWAlertPresenter::messageBoxFor(const Alert &alert)
 {
-    QMessageBox box;
-    box.setTextFormat(Qt::PlainText);
-    box.setText(alert.messageText);
-    box.setInformativeText(alert.informativeText);
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.buttons;
+    auto box = std::make_unique<QMessageBox>();
+    box->setTextFormat(Qt::PlainText);
+    box->setText(alert.messageText);
+    box->setInformativeText(alert.informativeText);
     // The message box guesses the format of its second line on its own; an alert's texts carry the
     // service's messages and names, shown as they stand.
-    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
-    box.setIconPixmap(iconFor(alert));
+    box->setIconPixmap(iconFor(alert));
     // The alert window's title line.
-    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: bold; font-size: 14px; }"));
-    QList<QAbstractButton *> buttons;
+    box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: bold; font-size: 14px; }"));
+    QList<QPushButton *> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
             : i == 1                                ? QMessageBox::RejectRole
                                                     : QMessageBox::ActionRole;
-        buttons.append(box.addButton(titles.at(i), role));
+        buttons.append(box->addButton(titles.at(i), role));
+        // The box lays its buttons out in an order of its own: each keeps its answer.
+        buttons.last()->setProperty(kAnswerProperty, int(i));
+        if (i == alert.destructiveButton)
+            buttons.last()->setProperty(kDestructiveButtonProperty, true);
     }
-    box.setDefaultButton(static_cast<QPushButton *>(buttons.first()));
+    // Return and the focus on one button, which keeps the instructor's work; every button of a message
+    // box is pressed by Return while it has the focus.
+    box->setDefaultButton(buttons.at(defaultAnswer(alert)));
     // Escape and the close box answer with the button that changes nothing, whatever role Qt gives it.
-    box.setEscapeButton(buttons.at(cancelAnswer(alert)));
-    exec(&box, alert);
-    const qsizetype chosen = buttons.indexOf(box.clickedButton());
-    return chosen >= 0 ? int(chosen) : cancelAnswer(alert);
+    box->setEscapeButton(buttons.at(cancelAnswer(alert)));
+    QMessageBox *answered = box.get();
+    TWAlertFocusReturn::watch(answered, [answered] { return answered->clickedButton() != nullptr; });
+    return box;
+}
+
+int TWAlertPresenter::runInMessageBox(const Alert &alert)
+{
+    const std::unique_ptr<QMessageBox> box = messageBoxFor(alert);
+    exec(box.get(), alert);
+    const QAbstractButton *clicked = box->clickedButton();
+    return clicked != nullptr ? clicked->property(kAnswerProperty).toInt() : cancelAnswer(alert);
 }
 
 int TWAlertPresenter::levelAboveShownWindows(const QWidget *alertWindow, int level)
@@ -163,16 +181,7 @@ void TWAlertPresenter::exec(QDialog *window, const Alert &alert)
                     title->setText(text);
             });
     }
-    bool questionWent = false;
     if (alert.closesWith)
-        QObject::connect(alert.closesWith.data(), &QObject::destroyed, window, [window, &questionWent] {
-            questionWent = true;
-            window->reject();
-        });
+        QObject::connect(alert.closesWith.data(), &QObject::destroyed, window, &QDialog::reject);
     window->exec();
-    // Answered, the keys go back to the window that asked (a floating session window takes no focus by
-    // itself, and the window manager would leave them nowhere). An alert that closed by itself leaves the
-    // focus where the instructor has it.
-    if (!questionWent && opener && opener->isVisible())
-        TWFocusOnClick::takeFocus(opener);
 }

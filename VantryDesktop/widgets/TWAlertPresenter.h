@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 class TWAlertWindowController;
 
@@ -37,9 +38,12 @@ public:
     // The level an alert window opens at: its own, or that of a window shown above the normal ones if higher.
     static int levelAboveShownWindows(const QWidget *alertWindow, int level);
 
+    // The message box for an alert of more than two buttons, not yet shown.
+    static std::unique_ptr<QMessageBox> messageBoxFor(const Alert &alert);
+
 private:
     int runInAlertWindow(const Alert &alert);
-    int runInMessageBox(const Alert &alert, const QStringList &titles);
+    int runInMessageBox(const Alert &alert);
     // Shows window modally over the window that opened it and waits; it closes by itself when the alert's
     // question goes away.
     void exec(QDialog *window, const Alert &alert);

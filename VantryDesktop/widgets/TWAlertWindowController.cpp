@@ -1,4 +1,5 @@
 #include "widgets/TWAlertWindowController.h"
+#include "widgets/TWAlertFocusReturn.h"
 #include "widgets/TWWindowPlacement.h"
 
 #include "widgets/TWAttributedString.h"
@@ -124,34 +125,55 @@ void TWAlertWindowController::loadWindow()
     });
     // Escape and done() hide the dialog without a close event.
     connect(m_dialog, &QDialog::finished, this, &TWAlertWindowController::cleanup);
+    const QPointer<TWAlertWindowController> self(this);
+    TWAlertFocusReturn::watch(m_dialog, [self] { return self && self->m_answered; });
     windowDidLoad();
 }
 
 void TWAlertWindowController::windowDidLoad()
 {
     updateFields();
-    if (m_windowNibName == QLatin1String(kAlertWindow)) {
-        // The keys start on the answer that changes nothing, so that Space (a presenter's next-slide key) is
-        // as harmless as Return; Tab reaches the other answer.
-        if (m_cancelButton != nullptr)
-            m_cancelButton->setFocus();
-    } else if (m_hyperlinkLabel != nullptr) {
+    if (m_windowNibName != QLatin1String(kAlertWindow) && m_hyperlinkLabel != nullptr)
         m_hyperlinkLabel->setAction([this](TWClickableTextField *) { hyperlinkClicked(); }, this);
+    placeKeys();
+}
+
+QPushButton *TWAlertWindowController::keysButton() const
+{
+    if (m_destructiveButton != nullptr && m_destructiveButton == m_defaultButton
+        && m_alternateButton != nullptr && !m_alternateButton->isHidden())
+        return m_alternateButton;
+    return m_defaultButton;
+}
+
+void TWAlertWindowController::placeKeys()
+{
+    // The button drawn with the focus is the one Return presses: a button that has the focus is pressed
+    // by Return (autoDefault), and the keys start on the default one. Tab moves both together.
+    QPushButton *keys = keysButton();
+    for (QPushButton *button : { m_defaultButton.data(), m_alternateButton.data() }) {
+        if (button == nullptr)
+            continue;
+        button->setAutoDefault(true);
+        button->setDefault(button == keys);
     }
-    // Return presses the default button, wherever the focus is.
-    if (m_defaultButton != nullptr) {
-        m_defaultButton->setDefault(true);
-        m_defaultButton->setAutoDefault(true);
-    }
-    if (m_alternateButton != nullptr)
-        m_alternateButton->setAutoDefault(false);
+    if (keys != nullptr)
+        keys->setFocus();
 }
 
 void TWAlertWindowController::setCancelButton(QPushButton *button)
 {
     m_cancelButton = button;
-    if (m_cancelButton != nullptr && m_windowNibName == QLatin1String(kAlertWindow))
-        m_cancelButton->setFocus();
+}
+
+void TWAlertWindowController::setDestructiveButton(QPushButton *button)
+{
+    if (m_destructiveButton != nullptr)
+        m_destructiveButton->setProperty(kDestructiveButtonProperty, QVariant());
+    m_destructiveButton = button;
+    if (button != nullptr)
+        button->setProperty(kDestructiveButtonProperty, true);
+    placeKeys();
 }
 
 void TWAlertWindowController::updateFields()
@@ -210,12 +232,14 @@ void TWAlertWindowController::updateDefaultButtonActionWithHandler(Handler handl
 
 void TWAlertWindowController::defaultButtonClicked()
 {
+    m_answered = true;
     if (m_defaultButtonAction)
         m_defaultButtonAction();
 }
 
 void TWAlertWindowController::alternateButtonClicked()
 {
+    m_answered = true;
     if (m_alternateButtonAction)
         m_alternateButtonAction();
 }
@@ -252,6 +276,10 @@ bool TWAlertWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window)
         return false;
+    // However the window came to be shown (by its caller, by a presenter, inside another widget), the keys
+    // start where Return presses.
+    if (event->type() == QEvent::Show)
+        placeKeys();
     // Escape and the close box answer the question with the button that changes nothing, so that its
     // asker hears an answer rather than losing its window. A close the program asks for closes only.
     const bool escape = event->type() == QEvent::KeyPress

@@ -2,8 +2,11 @@
 // The application's own alert windows, for a few decisions (ending a session or a quiz, a failed update, a
 // gradebook that did not open): one of three layouts filled from a model, up to two buttons whose
 // callbacks the caller supplies, and in two of the layouts a link. The caller owns the controller, shows
-// its window and closes it; Return presses the default button, Escape and the close box the cancel button
-// (the answer that changes nothing: the default button unless the caller names the other).
+// its window and closes it. Return presses the button drawn with the focus, where the keys start: the
+// default button, or the alternate when the default is marked as the answer that gives the instructor's
+// work up. Escape and the close box press the cancel button (the answer that changes nothing: the default
+// button unless the caller names the other). Answered, the keys go back to the window that had them before
+// (TWAlertFocusReturn).
 
 #include "widgets/TWAlertViewModel.h"
 
@@ -18,6 +21,10 @@
 
 #include <functional>
 #include <memory>
+
+// The dynamic property, true on an alert's button (its own or a message box's) whose answer overwrites or
+// removes what the instructor made by hand.
+inline constexpr char kDestructiveButtonProperty[] = "destroysInstructorWork";
 
 class TWAlertWindowController : public QObject {
     Q_OBJECT
@@ -51,6 +58,11 @@ public:
     // The button Escape and the window's close box press: the default or the alternate button.
     void setCancelButton(QPushButton *button);
     QPushButton *cancelButton() const { return m_cancelButton; }
+    // Marks the default or the alternate button as the answer that overwrites or removes what the
+    // instructor made by hand: Return and the keys then start on the other one.
+    void setDestructiveButton(QPushButton *button);
+    // The button Return presses and the keys start on.
+    QPushButton *keysButton() const;
     // Replaces the default button's callback only.
     void updateDefaultButtonActionWithHandler(Handler handler);
 
@@ -73,6 +85,9 @@ private:
     // Shows the model's texts in the fields that follow it.
     void updateFields();
     void cleanup();
+    // Gives the keys button the focus and the default role; the other button is pressed by Return only once
+    // the focus is on it.
+    void placeKeys();
 
     std::unique_ptr<TWAlertViewModel> m_model;
     QString m_windowNibName;
@@ -92,5 +107,7 @@ private:
     QPointer<QPushButton> m_defaultButton;
     QPointer<QPushButton> m_alternateButton;
     QPointer<QPushButton> m_cancelButton;
+    QPointer<QPushButton> m_destructiveButton;
+    bool m_answered = false;
     QPointer<TWClickableTextField> m_hyperlinkLabel;
 };

@@ -173,6 +173,8 @@ bool letsGo(QWidget *window, bool mayAsk)
     alert.messageText = QString::fromUtf8(kUnsavedFormMessage).arg(title);
     alert.informativeText = QString::fromUtf8(kUnsavedFormInformative);
     alert.buttons = { QString::fromUtf8(kUnsavedFormStayButton), QString::fromUtf8(kUnsavedFormQuitButton) };
+    // Quitting drops the typed text.
+    alert.destructiveButton = 1;
     alert.windowLevel = kStatusWindowLevel;
     const int answer = AlertPresenter::current().runModal(alert);
     if (answer == 1)

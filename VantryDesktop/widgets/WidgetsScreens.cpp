@@ -115,6 +115,7 @@ std::unique_ptr<QWidget> presentedQuestion()
     alert.messageText = QStringLiteral("Delete Session");
     alert.informativeText = QStringLiteral("Are you sure you want to delete this session?");
     alert.buttons = { QStringLiteral("Delete"), QStringLiteral("Cancel") };
+    alert.destructiveButton = 0;
     auto controller = TWAlertPresenter::alertWindowFor(alert, [](int) {});
     QDialog *window = controller->window();
     return windowOf(controller.release(), window);

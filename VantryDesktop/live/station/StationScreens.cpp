@@ -4,21 +4,12 @@
 #include "live/station/StationVotes.h"
 
 #include "gallery/ScreenGallery.h"
-#include "widgets/TWAlertPresenter.h"
-#include "widgets/TWAlertWindowController.h"
-
-#include <QDialog>
 
 namespace {
 
 std::unique_ptr<QWidget> presented(const Alert &alert)
 {
-    std::unique_ptr<TWAlertWindowController> controller = TWAlertPresenter::alertWindowFor(alert, [](int) {});
-    QDialog *window = controller->window();
-    window->adjustSize();
-    auto frame = ScreenGallery::framedWithOwner(controller.release(), window);
-    frame->setFixedSize(window->size());
-    return frame;
+    return ScreenGallery::presentedAlert(alert);
 }
 
 const ScreenGallery::Registration held(QStringLiteral("StationVotes"),

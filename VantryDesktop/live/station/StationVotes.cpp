@@ -380,6 +380,8 @@ Alert votesHeldAlert(int votes)
     alert.messageText = QString::fromLatin1(kVotesHeldMessage).arg(votes);
     alert.informativeText = QString::fromLatin1(kVotesHeldInformative);
     alert.buttons = { QString::fromLatin1(kWaitLongerButton), QString::fromLatin1(kEndNowButton) };
+    // Ending now gives up the votes still on their way.
+    alert.destructiveButton = 1;
     alert.windowLevel = kStatusWindowLevel;
     return alert;
 }

@@ -1054,6 +1054,7 @@ Alert TWQuizzingSessionModel::unsavedFeedbackAlert(const QList<quint64> &questio
     alert.informativeText = QString::fromLatin1(kUnsavedFeedbackInformative);
     alert.buttons = { QString::fromLatin1(kUnsavedFeedbackSendAgainButton),
         QString::fromLatin1(kUnsavedFeedbackDiscardButton) };
+    alert.destructiveButton = 1;
     alert.windowLevel = kStatusWindowLevel;
     return alert;
 }

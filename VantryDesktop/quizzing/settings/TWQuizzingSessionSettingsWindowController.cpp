@@ -282,6 +282,8 @@ Alert TWQuizzingSessionSettingsWindowController::decreaseQuestionsAlert()
     alert.messageText = latin1(kQuizSettingsWindowTitle);
     alert.informativeText = latin1(kDecreaseQuestionsMessage);
     alert.buttons = { latin1(kQuizSettingsCancelButton), latin1(kQuizSettingsSaveButton) };
+    // Saving erases the answers, feedback and points of the questions cut off.
+    alert.destructiveButton = 1;
     alert.windowLevel = kStatusWindowLevel;
     return alert;
 }

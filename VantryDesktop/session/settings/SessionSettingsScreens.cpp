@@ -1,5 +1,5 @@
 // The scoring settings window's entries in the screenshot gallery: a past session's settings as
-// loaded, and a total above the limit with the larger field marked.
+// loaded, a total above the limit with the larger field marked, and the question Save asks.
 #include "session/settings/TWSessionSettingsWindowController.h"
 
 #include "gallery/ScreenGallery.h"
@@ -35,5 +35,9 @@ const ScreenGallery::Registration loaded(QStringLiteral("TWSessionSettingsWindow
     [] { return std::make_unique<SettingsWindowHost>(1.5, 0.5, false); });
 const ScreenGallery::Registration tooLarge(QStringLiteral("TWSessionSettingsWindow"),
     QStringLiteral("total-too-large"), [] { return std::make_unique<SettingsWindowHost>(400, 600, true); });
+// Asked at Save: the new values also over the points set by hand?
+const ScreenGallery::Registration overwrite(QStringLiteral("TWSessionSettingsWindow"),
+    QStringLiteral("overwrite-question"),
+    [] { return ScreenGallery::presentedAlert(TWSessionSettingsWindowController::overwritePromptAlert()); });
 
 } // namespace

@@ -334,8 +334,10 @@ Alert TWSessionSettingsWindowController::overwritePromptAlert()
     Alert alert;
     alert.messageText = localized(kOverwriteScoresQuestion);
     alert.buttons = { localized(kOverwriteYesTitle), localized(kOverwriteNoTitle) };
-    // Dismissed, the scores already given stay as they are.
+    // Dismissed, the scores already given stay as they are; Yes puts the new values over points the
+    // instructor set by hand, so Return says No.
     alert.cancelButton = 1;
+    alert.destructiveButton = 0;
     alert.iconPath = TWImages::path(QString::fromLatin1(kAlertIconImage));
     alert.windowLevel = kStatusWindowLevel;
     return alert;

@@ -1,6 +1,7 @@
 // Every alert of the application, shown by the application's own presenter: Escape and the window's close box
 // give the answer that changes nothing (Don't Quit, Wait Longer, Keep Waiting, Cancel ...), never the one
-// that gives something up; an alert whose question goes away closes by itself with that answer.
+// that gives something up; an alert whose question goes away closes by itself with that answer. Return never
+// gives the instructor's work up, and once answered the keys go back to a window of the program.
 #include "CloseBox.h"
 #include "account/TWLoginWindowController.h"
 #include "dashboard/TWDashboardWindowController.h"
@@ -50,7 +51,19 @@ Alert asked(const char *message, QStringList buttons)
     return alert;
 }
 
-enum class Dismissal { Escape, CloseBox, Space };
+enum class Dismissal { Escape, CloseBox, Space, Return };
+
+Qt::Key keyOf(Dismissal dismissal)
+{
+    switch (dismissal) {
+    case Dismissal::Escape:
+        return Qt::Key_Escape;
+    case Dismissal::Space:
+        return Qt::Key_Space;
+    default:
+        return Qt::Key_Return;
+    }
+}
 
 // The title of the button the presenter answered with once the alert's window was dismissed.
 QString answerWhenDismissed(const Alert &alert, Dismissal dismissal)
@@ -62,7 +75,7 @@ QString answerWhenDismissed(const Alert &alert, Dismissal dismissal)
         if (dismissal != Dismissal::CloseBox) {
             // Where a real key goes: the widget with the focus, which passes it on to its window.
             QWidget *focus = window->focusWidget() != nullptr ? window->focusWidget() : window;
-            QTest::keyClick(focus, dismissal == Dismissal::Escape ? Qt::Key_Escape : Qt::Key_Space);
+            QTest::keyClick(focus, keyOf(dismissal));
         } else {
             // The window manager's close, as the title bar's button sends it.
             pressCloseBox(window);
@@ -97,8 +110,8 @@ std::pair<int, int> endConfirmationAnswers(Dismissal dismissal)
     if (dismissal == Dismissal::CloseBox)
         pressCloseBox(window);
     else
-        QTest::keyClick(window->focusWidget() != nullptr ? window->focusWidget() : window.data(),
-            dismissal == Dismissal::Escape ? Qt::Key_Escape : Qt::Key_Space);
+        QTest::keyClick(
+            window->focusWidget() != nullptr ? window->focusWidget() : window.data(), keyOf(dismissal));
     EXPECT_FALSE(window->isVisible());
     return { dontEnd, end };
 }
@@ -147,17 +160,9 @@ TEST(ApplicationAlerts, EscapeAndTheCloseBoxGiveTheAnswerThatChangesNothing)
             latin1(kOverwriteNoTitle) },
         { "tester's download", [] { return TWSoftwareUpdateWindowController::testerAlert(); },
             latin1(kTesterBypassButton) },
-        { "delete a course",
-            [] {
-                return asked(
-                    kDeleteCourseMessage, { latin1(kDeleteCourseDefault), latin1(kDeleteCourseAlternate) });
-            },
+        { "delete a course", [] { return TWDashboardWindowController::deleteCourseAlert(); },
             latin1(kDeleteCourseAlternate) },
-        { "delete a past session",
-            [] {
-                return asked(kDeleteSessionMessage,
-                    { latin1(kDeleteSessionDefault), latin1(kDeleteSessionAlternate) });
-            },
+        { "delete a past session", [] { return TWSessionHistoryViewController::deleteSessionAlert(); },
             latin1(kDeleteSessionAlternate) },
         { "end a session from the history",
             [] {
@@ -165,11 +170,7 @@ TEST(ApplicationAlerts, EscapeAndTheCloseBoxGiveTheAnswerThatChangesNothing)
                     kEndSessionMessage, { latin1(kEndSessionDefault), latin1(kEndSessionAlternate) });
             },
             latin1(kEndSessionDefault) },
-        { "delete a question",
-            [] {
-                return asked(
-                    kDeleteQuestionMessage, { latin1(kDeleteButtonTitle), latin1(kCancelButtonTitle) });
-            },
+        { "delete a question", [] { return TWPollingSessionModel::deleteQuestionAlert(); },
             latin1(kCancelButtonTitle) },
         { "add a question past the clickers' limit",
             [] {
@@ -233,6 +234,86 @@ TEST(ApplicationAlerts, SpaceWhereTheKeysStartGivesTheAnswerThatChangesNothing)
         EXPECT_EQ(answerWhenDismissed(alert, Dismissal::Space), unchanged) << qPrintable(alert.messageText);
 
     EXPECT_EQ(endConfirmationAnswers(Dismissal::Space), std::make_pair(1, 0)) << "Space";
+}
+
+// Return, pressed in haste, gives the answer the focus is drawn on; where one answer overwrites or removes
+// what the instructor made by hand (points set by hand, a course, a session, a question, typed feedback),
+// the question says so and Return gives the other: a past poll's 1.5 set by hand stayed 1.5 only for
+// those who clicked No.
+TEST(ApplicationAlerts, ReturnGivesTheAnswerThatKeepsWhatTheInstructorMade)
+{
+    const QList<std::pair<Alert, QString>> cases = {
+        { TWSessionSettingsWindowController::overwritePromptAlert(), latin1(kOverwriteNoTitle) },
+        { TWDashboardWindowController::deleteCourseAlert(), latin1(kDeleteCourseAlternate) },
+        { TWSessionHistoryViewController::deleteSessionAlert(), latin1(kDeleteSessionAlternate) },
+        { TWPollingSessionModel::deleteQuestionAlert(), latin1(kCancelButtonTitle) },
+        { TWQuizzingSessionSettingsWindowController::decreaseQuestionsAlert(), u"Cancel"_s },
+        { TWQuizzingSessionModel::unsavedFeedbackAlert({ 2 }), latin1(kUnsavedFeedbackSendAgainButton) },
+        { StationVotes::votesHeldAlert(7), u"Wait Longer"_s },
+    };
+    for (const auto &[alert, kept] : cases) {
+        SCOPED_TRACE(qPrintable(alert.messageText));
+        ASSERT_GE(alert.destructiveButton, 0) << "the question names the answer that gives the work up";
+        EXPECT_NE(alert.buttons.at(alert.destructiveButton), kept);
+        EXPECT_EQ(answerWhenDismissed(alert, Dismissal::Return), kept) << "Return";
+        EXPECT_EQ(answerWhenDismissed(alert, Dismissal::Space), kept) << "Space, where the focus is";
+    }
+    // Three answers show in a message box: the same rule, whatever place it gives each button.
+    Alert three = asked("Replace the points given by hand?", { u"Replace"_s, u"Keep"_s, u"Show Me"_s });
+    three.destructiveButton = 0;
+    EXPECT_EQ(answerWhenDismissed(three, Dismissal::Return), u"Keep"_s);
+    EXPECT_EQ(answerWhenDismissed(three, Dismissal::Escape), u"Keep"_s);
+}
+
+// Answered, an alert gives the keys back to a window of the program: the one that had them, or another
+// still shown when that one went while the alert was up. Else the window manager leaves them nowhere, and
+// Ctrl+Q does nothing until a window is clicked.
+TEST(ApplicationAlerts, AnAnsweredAlertGivesTheKeysBackToAWindowOfTheProgram)
+{
+    QWidget dashboard;
+    dashboard.setWindowTitle(u"dashboard"_s);
+    dashboard.show();
+    auto asker = std::make_unique<QWidget>();
+    asker->setWindowTitle(u"asker"_s);
+    asker->show();
+    asker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(asker.get()));
+
+    // A window the caller shows and closes itself ("End Your Session?"), answered with Return.
+    {
+        QObject receiver;
+        QPointer<QDialog> window;
+        const auto close = [&window] {
+            if (window)
+                window->close();
+        };
+        const auto confirmation = TWStartQuizWindowController::showEndConfirmation(
+            u"Quizzes cannot be restarted."_s, &receiver, close, close);
+        window = confirmation->window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+        ASSERT_FALSE(window->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(asker.get())) << "the caller's own alert window";
+    }
+
+    // The presenter's alert window and message box, the asking window gone while they were up.
+    for (const QStringList &buttons :
+        { QStringList { u"OK"_s, u"Cancel"_s }, QStringList { u"A"_s, u"B"_s, u"C"_s } }) {
+        SCOPED_TRACE(buttons.size());
+        TWAlertPresenter presenter;
+        presenter.setShownHandler([&asker](QDialog *window) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            asker.reset();
+            QTest::keyClick(
+                window->focusWidget() != nullptr ? window->focusWidget() : window, Qt::Key_Return);
+        });
+        presenter.runModal(asked("Delete this?", buttons));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dashboard)) << "another window of the program";
+        asker = std::make_unique<QWidget>();
+        asker->show();
+        asker->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(asker.get()));
+    }
 }
 
 // The confirmations a live session shows in a window of their own ("End Your Session?" of a quiz): Escape and

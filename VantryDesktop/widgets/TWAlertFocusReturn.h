@@ -1,0 +1,22 @@
+#pragma once
+// Where the keys go once an alert is answered: back to the window of the program that had them before the
+// alert came up (the window that asked), else the window that opened the alert, else any window of the
+// program still shown. The window manager would otherwise hand them to whatever it likes, or to nothing
+// (under openbox a floating toolbar that takes no focus by itself stayed deaf to Ctrl+Q until clicked).
+//
+// An alert that closed by itself while the instructor worked elsewhere leaves the focus where it is.
+
+#include <functional>
+
+class QWidget;
+
+class TWAlertFocusReturn {
+public:
+    // Watches alert, a top-level alert window, from its next showing on; answered tells, as the window
+    // hides, whether the instructor answered it (a button, Escape, the close box). The watch goes with
+    // the window.
+    static void watch(QWidget *alert, std::function<bool()> answered);
+    // The window that gets the keys once alert has gone, as the watch chooses it: before (when still
+    // shown), alert's opener, else any shown window of the program; null when none is shown.
+    static QWidget *returnTarget(const QWidget *alert, QWidget *before, QWidget *opener);
+};
