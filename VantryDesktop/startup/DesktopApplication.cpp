@@ -31,7 +31,7 @@ DesktopApplication::DesktopApplication(QObject *parent)
     TWWindowPlacement::installDefaultPlacement();
     // Every way out of a window does what quitting does for it: what its fields take is sent, what they
     // refuse is asked about.
-    TWUnsavedTextRegistry::installWindowExits();
+    TWUnsavedTextRegistry::installWindowExits(this);
     TWUnsavedTextRegistry::setProgramEnding(false);
     m_terminationSignals = new TerminationSignals(this);
     connect(m_terminationSignals, &TerminationSignals::terminationRequested, this,
@@ -40,6 +40,7 @@ DesktopApplication::DesktopApplication(QObject *parent)
 
 DesktopApplication::~DesktopApplication()
 {
+    TWUnsavedTextRegistry::setProgramEnding(false);
     m_warmUp.reset();
     TWWindowPlacement::uninstallDefaultPlacement();
     if (AlertPresenter::applicationPresenter() == &TWAlertPresenter::shared())

@@ -433,13 +433,14 @@ bool TWUnsavedTextRegistry::mayLeave(QWidget *window)
     return leave;
 }
 
-void TWUnsavedTextRegistry::installWindowExits()
+void TWUnsavedTextRegistry::installWindowExits(QObject *owner)
 {
     static QPointer<WindowExits> exits;
     QCoreApplication *application = QCoreApplication::instance();
-    if (exits || !application)
+    if (exits || !application || !owner)
         return;
-    exits = new WindowExits(application);
+    // Gone with its owner, and out of the application's filters with it.
+    exits = new WindowExits(owner);
     application->installEventFilter(exits);
 }
 

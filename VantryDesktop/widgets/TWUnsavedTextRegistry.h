@@ -63,8 +63,9 @@ public:
     static bool mayLeave(QWidget *window);
     // Makes every way out of every window of the application go through mayLeave: its close box, and
     // whatever closes it at the instructor's wish (Escape, Ctrl+W, its Close button). Guarded forms are
-    // left out (closing one is its Cancel). Once per application; the program installs it as it starts.
-    static void installWindowExits();
+    // left out (closing one is its Cancel). The program installs it as it starts, for as long as owner lives;
+    // once at a time.
+    static void installWindowExits(QObject *owner);
     // The program is ending past every question (answered, or a signal's end): closes ask nothing more.
     static void setProgramEnding(bool ending);
     // The program closes its own windows (a session's end, the dashboard going): nothing is asked, as
