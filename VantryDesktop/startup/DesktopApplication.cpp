@@ -29,6 +29,10 @@ DesktopApplication::DesktopApplication(QObject *parent)
     // Alerts in the application's own alert window, and windows that open where the user looks.
     TWAlertPresenter::install();
     TWWindowPlacement::installDefaultPlacement();
+    // Every way out of a window does what quitting does for it: what its fields take is sent, what they
+    // refuse is asked about.
+    TWUnsavedTextRegistry::installWindowExits(this);
+    TWUnsavedTextRegistry::setProgramEnding(false);
     m_terminationSignals = new TerminationSignals(this);
     connect(m_terminationSignals, &TerminationSignals::terminationRequested, this,
         &DesktopApplication::quitFromSignal);
@@ -36,6 +40,7 @@ DesktopApplication::DesktopApplication(QObject *parent)
 
 DesktopApplication::~DesktopApplication()
 {
+    TWUnsavedTextRegistry::setProgramEnding(false);
     m_warmUp.reset();
     TWWindowPlacement::uninstallDefaultPlacement();
     if (AlertPresenter::applicationPresenter() == &TWAlertPresenter::shared())
@@ -210,6 +215,8 @@ void DesktopApplication::endLiveSessionThenTerminate()
         return;
     }
     m_endingLiveSession = true;
+    // Past every question now: the windows closing as the program ends ask nothing more.
+    TWUnsavedTextRegistry::setProgramEnding(true);
     // A service that does not answer does not keep the program: the wait is bounded.
     QTimer::singleShot(kLiveSessionEndWaitMs, this, [this] {
         if (!m_quitting)
@@ -228,6 +235,7 @@ void DesktopApplication::terminate(int exitCode)
     if (m_quitting)
         return;
     m_quitting = true;
+    TWUnsavedTextRegistry::setProgramEnding(true);
     qCInfo(lcKeloFrame, "Quitting");
     if (m_appDelegate != nullptr)
         m_appDelegate->applicationWillTerminate();

@@ -1,5 +1,7 @@
 #include "widgets/ApplicationMenu.h"
 
+#include "widgets/TWUnsavedTextRegistry.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -39,9 +41,7 @@ protected:
     {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
-        // A modal window (a question, the course window) answers its own keys, as the menu bar's items do not
-        // reach past it either.
-        if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr)
+        if (QApplication::activePopupWidget() != nullptr)
             return false;
         const auto *press = static_cast<QKeyEvent *>(event);
         if (press->isAutoRepeat())
@@ -52,6 +52,12 @@ protected:
             : pressed == helpKeys()                                 ? &actions.help
                                                                     : nullptr;
         if (action == nullptr || !*action)
+            return false;
+        // A modal window (a question) answers its own keys, as the menu bar's items do not reach past it
+        // either. A modal form is no question: Quit from it asks about what it holds, rather than doing
+        // nothing at all.
+        if (QWidget *modal = QApplication::activeModalWidget();
+            modal != nullptr && !(action == &actions.quit && TWUnsavedTextRegistry::isGuardedForm(modal)))
             return false;
         // Copied: the action may replace the shared ones (signing out).
         const std::function<void()> run = *action;

@@ -28,6 +28,18 @@ TWNumericFieldCheck *TWNumericFieldCheck::watch(QLineEdit *field, Refusal refusa
 {
     auto *check = new TWNumericFieldCheck(field, std::move(refusal));
     field->installEventFilter(check);
+    // An edit is told before its change: a text the program puts in meanwhile (a window answering the
+    // keystroke) is part of the edit; one put in at any other time is the program's own.
+    connect(field, &QLineEdit::textEdited, check, [check](const QString &text) {
+        check->m_edited = true;
+        check->m_editing = text;
+    });
+    connect(field, &QLineEdit::textChanged, check, [check](const QString &text) {
+        if (!check->m_editing)
+            check->m_edited = false;
+        else if (text == *check->m_editing)
+            check->m_editing.reset();
+    });
     connect(field, &QLineEdit::textChanged, check, [check] {
         // A shown reason follows the text: gone once it is taken, renewed while it is not.
         if (check->m_label && !check->m_label->isHidden())
@@ -107,6 +119,13 @@ bool TWNumericFieldCheck::check()
     else
         hideMessage();
     return !refusal;
+}
+
+void TWNumericFieldCheck::letGo()
+{
+    m_edited = false;
+    m_editing.reset();
+    hideMessage();
 }
 
 bool TWNumericFieldCheck::eventFilter(QObject *watched, QEvent *event)

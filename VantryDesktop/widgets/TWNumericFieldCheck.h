@@ -39,6 +39,17 @@ public:
     bool check();
     // Whether the field's text is refused now, nothing shown.
     bool refuses() const { return m_field && m_refusal && m_refusal(m_field->text()).has_value(); }
+    // Why the field's text is refused now; nothing when it is taken.
+    std::optional<QString> refusal() const
+    {
+        return m_field && m_refusal ? m_refusal(m_field->text()) : std::nullopt;
+    }
+    // Whether the text is the instructor's: changed by hand since the program last put one in. What the
+    // service holds (another client's 1234.5) shows as it is and is not the instructor's to answer for,
+    // however the field judges it; a rewrite of what was typed, made while it is typed, keeps it typed.
+    bool isEdited() const { return m_edited; }
+    // The instructor let what was typed go: the text is no longer theirs, and its reason goes.
+    void letGo();
     // The reason shown; null before the first refusal.
     QLabel *messageLabel() const { return m_label; }
 
@@ -56,4 +67,7 @@ private:
     Refusal m_refusal;
     QPointer<QLabel> m_label;
     bool m_marked = false;
+    bool m_edited = false;
+    // The text of the edit being told: a change of the text that comes within it is part of it.
+    std::optional<QString> m_editing;
 };

@@ -160,6 +160,18 @@ private:
     QSet<QObject *> m_watched;
 };
 
+// Brings a window the instructor is asked about, or stays in, back to the front: un-minimized, raised and
+// active, so that what holds the way is seen.
+void bringToFront(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 // Whether the instructor lets what the window holds go: asked, staying being the first answer (the one
 // that changes nothing); at a signal's end it goes, logged.
 bool letsGo(QWidget *window, bool mayAsk)
@@ -169,6 +181,8 @@ bool letsGo(QWidget *window, bool mayAsk)
         qCWarning(lcKeloWidgets) << "The program ends with typed text not saved in" << title;
         return true;
     }
+    // The question comes with the window it is about in view (a form minimized meanwhile).
+    bringToFront(window);
     Alert alert;
     alert.messageText = QString::fromUtf8(kUnsavedFormMessage).arg(title);
     alert.informativeText = QString::fromUtf8(kUnsavedFormInformative);
@@ -182,6 +196,75 @@ bool letsGo(QWidget *window, bool mayAsk)
     return answer == 1;
 }
 
+// Whether the field holds what the instructor typed and it does not take. Only what the instructor changed
+// counts: a field showing what the service holds beyond its limits (another client's 1234.5) refuses it
+// too, and is not asked about.
+bool holdsRefusedEntry(const QLineEdit *field)
+{
+    if (!field || field->isReadOnly() || !field->isEnabled())
+        return false;
+    const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+    const bool typed = field->isModified() || (check && check->isEdited());
+    return (check && check->refuses() && typed) || (field->isModified() && !field->hasAcceptableInput());
+}
+
+// The window's texts its fields refuse once its focused entry is ended: the focused field's first, then a
+// checked field left holding one (the focus went on to a button, the graph or the question list).
+QList<QPointer<QWidget>> refusedEntries(QWidget *window, TWUnsavedTextRegistry::Entry focused)
+{
+    QList<QPointer<QWidget>> refused;
+    if (focused == TWUnsavedTextRegistry::Entry::Refused && window->focusWidget())
+        refused.append(window->focusWidget());
+    for (QLineEdit *field : window->findChildren<QLineEdit *>()) {
+        if (TWNumericFieldCheck::of(field) && field->isVisibleTo(window) && holdsRefusedEntry(field)
+            && !refused.contains(field))
+            refused.append(field);
+    }
+    return refused;
+}
+
+// The instructor stays: the first refused field takes the focus and says why, its window in front.
+void showRefusal(QWidget *window, const QList<QPointer<QWidget>> &refused)
+{
+    if (!window)
+        return;
+    bringToFront(window);
+    QWidget *first = refused.isEmpty() ? nullptr : refused.first().data();
+    if (!first)
+        return;
+    first->setFocus();
+    if (auto *field = qobject_cast<QLineEdit *>(first))
+        if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field))
+            check->check();
+}
+
+// The instructor let the refused texts go: they are no longer theirs to be asked about again (by the
+// window's close as the program ends, say).
+void letGo(const QList<QPointer<QWidget>> &refused)
+{
+    for (const QPointer<QWidget> &each : refused) {
+        auto *field = qobject_cast<QLineEdit *>(each.data());
+        if (!field)
+            continue;
+        field->setModified(false);
+        if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field))
+            check->letGo();
+    }
+}
+
+// Whether the window is a guarded form, or holds one that is shown.
+QList<QPointer<QWidget>> formsOf(QWidget *window)
+{
+    QList<QPointer<QWidget>> forms;
+    if (TWUnsavedTextRegistry::isGuardedForm(window))
+        forms.append(window);
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (TWUnsavedTextRegistry::isGuardedForm(child) && child->isVisible())
+            forms.append(child);
+    }
+    return forms;
+}
+
 // What quitting does with one shown window, as closing it would: a guarded form with changes (the window,
 // or one it holds) is asked about; in any other, the focused field's entry is ended (and goes out by the
 // window's own handling), a refused one asked about.
@@ -192,14 +275,7 @@ void endWindowEditing(
         finish(true);
         return;
     }
-    // The window a guarded form, or holding one (a form shown inside another window).
-    QList<QPointer<QWidget>> forms;
-    if (window->property(kFormGuardedProperty).toBool())
-        forms.append(window.data());
-    for (QWidget *child : window->findChildren<QWidget *>()) {
-        if (child->property(kFormGuardedProperty).toBool() && child->isVisible())
-            forms.append(child);
-    }
+    const QList<QPointer<QWidget>> forms = formsOf(window);
     if (!forms.isEmpty()) {
         for (const QPointer<QWidget> &form : forms) {
             // An alert before may have taken the form away meanwhile.
@@ -211,21 +287,44 @@ void endWindowEditing(
         finish(true);
         return;
     }
-    if (TWUnsavedTextRegistry::endEntry(window) != TWUnsavedTextRegistry::Entry::Refused) {
+    const QList<QPointer<QWidget>> refused = refusedEntries(window, TWUnsavedTextRegistry::endEntry(window));
+    if (refused.isEmpty()) {
         finish(true);
         return;
     }
     const bool leave = letsGo(window, mayAsk);
     // Staying: the window says why it does not take the text, where the instructor mends it.
-    if (!leave && window) {
-        if (auto *field = qobject_cast<QLineEdit *>(window->focusWidget()))
-            if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field))
-                check->check();
-        window->raise();
-        window->activateWindow();
-    }
+    if (leave)
+        letGo(refused);
+    else
+        showRefusal(window, refused);
     finish(leave);
 }
+
+bool programEnding = false;
+int programCloses = 0;
+
+// Every close of an application window goes through what leaving it does (TWUnsavedTextRegistry::mayLeave)
+// first, whatever closes it: the close box, a key, a button of its own.
+class WindowExits : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow() || !window->isVisible() || programEnding || programCloses > 0
+            || !formsOf(window).isEmpty())
+            return false;
+        if (TWUnsavedTextRegistry::mayLeave(window))
+            return false;
+        event->ignore();
+        return true;
+    }
+};
 
 // The application's shown windows, the alerts and menus of the moment left out.
 QList<QPointer<QWidget>> shownWindows()
@@ -252,11 +351,9 @@ TWUnsavedTextRegistry::Entry TWUnsavedTextRegistry::endEntry(QWidget *window)
         if (field->isReadOnly())
             return Entry::None;
         // Its editing-finished signal is the field's own "taken", which it never gives a text it refuses:
-        // the handlers send what they are given, and "-3" would go out as points. A refused text is asked
-        // about also when the field rewrote it as typed (a time field adds its colon).
-        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
-        const bool typed = field->isModified() || !field->text().isEmpty();
-        if ((check && check->refuses() && typed) || (field->isModified() && !field->hasAcceptableInput()))
+        // the handlers send what they are given, and "-3" would go out as points. A text the instructor did
+        // not type is neither refused nor taken.
+        if (holdsRefusedEntry(field))
             return Entry::Refused;
         // Nothing typed since the window took its text (or set it): nothing to take again.
         if (!field->isModified())
@@ -299,6 +396,69 @@ void TWUnsavedTextRegistry::guardForm(QWidget *window)
         return;
     window->setProperty(kFormGuardedProperty, true);
     new FormTyping(window);
+}
+
+bool TWUnsavedTextRegistry::isGuardedForm(const QWidget *window)
+{
+    return window && window->property(kFormGuardedProperty).toBool();
+}
+
+bool TWUnsavedTextRegistry::mayLeave(QWidget *window)
+{
+    if (!window || programEnding)
+        return true;
+    const QPointer<QWidget> guard(window);
+    const QList<QPointer<QWidget>> refused = refusedEntries(window, endEntry(window));
+    if (refused.isEmpty())
+        return true;
+    Alert alert;
+    alert.messageText = QString::fromUtf8(kUnsavedFormMessage).arg(window->windowTitle());
+    // Why the field does not take it, where the field says so.
+    QString reason;
+    if (auto *field = qobject_cast<QLineEdit *>(refused.first().data()))
+        if (const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field))
+            reason = check->refusal().value_or(QString());
+    alert.informativeText
+        = (reason.isEmpty() ? QString() : reason + u' ') + QString::fromUtf8(kRefusedEntryInformative);
+    alert.buttons
+        = { QString::fromUtf8(kRefusedEntryStayButton), QString::fromUtf8(kRefusedEntryLeaveButton) };
+    const bool leave = AlertPresenter::current().runModal(alert) == 1;
+    // The window may have gone while the question was open: it has nothing left to hold.
+    if (!guard)
+        return true;
+    if (leave) {
+        qCInfo(lcKeloWidgets) << "Left" << guard->windowTitle() << "without the entry its field refuses";
+        letGo(refused);
+    } else {
+        showRefusal(guard, refused);
+    }
+    return leave;
+}
+
+void TWUnsavedTextRegistry::installWindowExits(QObject *owner)
+{
+    static QPointer<WindowExits> exits;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (exits || !application || !owner)
+        return;
+    // Gone with its owner, and out of the application's filters with it.
+    exits = new WindowExits(owner);
+    application->installEventFilter(exits);
+}
+
+void TWUnsavedTextRegistry::setProgramEnding(bool ending)
+{
+    programEnding = ending;
+}
+
+TWUnsavedTextRegistry::ProgramCloses::ProgramCloses()
+{
+    ++programCloses;
+}
+
+TWUnsavedTextRegistry::ProgramCloses::~ProgramCloses()
+{
+    --programCloses;
 }
 
 bool TWUnsavedTextRegistry::hasTypedText(const QWidget *window)

@@ -16,6 +16,12 @@ inline constexpr char kUnsavedFormInformative[]
     = "Quitting now loses it. Stay to save it from the window, or quit without it.";
 inline constexpr char kUnsavedFormStayButton[] = "Don't Quit";
 inline constexpr char kUnsavedFormQuitButton[] = "Quit Anyway";
+// What leaving a window (its close box, Escape, Ctrl+W, Close, Next) asks about an entry its field refuses;
+// the message is kUnsavedFormMessage, the reason the field gives leads the second line.
+inline constexpr char kRefusedEntryInformative[]
+    = "Leaving it now loses it. Stay to mend it, or go on without it.";
+inline constexpr char kRefusedEntryStayButton[] = "Keep Editing";
+inline constexpr char kRefusedEntryLeaveButton[] = "Discard";
 
 #include <functional>
 
@@ -49,6 +55,29 @@ public:
     // is not the active one (where no focus event would come).
     static Entry endEntry(QWidget *window);
 
+    // What leaving the window does with what the instructor typed, as quitting does: the focused field's
+    // entry is ended (an entry it takes goes out by the window's own handling), and a text a field refuses
+    // (the focused one's, or one left in another field) is asked about. True: the window may go on (nothing
+    // refused, or the instructor let it go unsent); false: the instructor keeps editing, the window in
+    // front and the field saying why.
+    static bool mayLeave(QWidget *window);
+    // Makes every way out of every window of the application go through mayLeave: its close box, and
+    // whatever closes it at the instructor's wish (Escape, Ctrl+W, its Close button). Guarded forms are
+    // left out (closing one is its Cancel). The program installs it as it starts, for as long as owner lives;
+    // once at a time.
+    static void installWindowExits(QObject *owner);
+    // The program is ending past every question (answered, or a signal's end): closes ask nothing more.
+    static void setProgramEnding(bool ending);
+    // The program closes its own windows (a session's end, the dashboard going): nothing is asked, as
+    // nobody is there to keep editing.
+    class ProgramCloses {
+    public:
+        ProgramCloses();
+        ~ProgramCloses();
+        ProgramCloses(const ProgramCloses &) = delete;
+        ProgramCloses &operator=(const ProgramCloses &) = delete;
+    };
+
     // Guards a form that sends only at its own Save (a course's settings, a session's scoring settings, a
     // quiz's settings): once the instructor changes it (types, or clicks a check box, a radio or a pop-up),
     // quitting while it shows asks first, staying being the answer that changes nothing (first and
@@ -57,4 +86,6 @@ public:
     static void guardForm(QWidget *window);
     // Whether the guarded form holds changes not saved.
     static bool hasTypedText(const QWidget *window);
+    // Whether the window is a form guarded with guardForm.
+    static bool isGuardedForm(const QWidget *window);
 };

@@ -22,6 +22,7 @@
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWStrings.h"
 #include "widgets/TWToolbarButtons.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowFrameMemory.h"
 
 #include "alerts/AlertPresenter.h"
@@ -917,6 +918,12 @@ void TWQuizzingAnswersAndResultsWindowController::tableView(TWCustomClickableTab
 {
     if (!m_model || !m_view || m_model->sortedQuestions().empty())
         return;
+    // Another question leaves the points typed for this one as closing the window would: a text the field
+    // refuses is asked about, and keeping it keeps the question.
+    if (!TWUnsavedTextRegistry::mayLeave(m_view)) {
+        m_tableView->reloadData();
+        return;
+    }
     endEditing();
     const qint64 last = qint64(m_model->sortedQuestions().size()) - 1;
     const qint64 row = std::clamp<qint64>(clickedRow, 0, last);

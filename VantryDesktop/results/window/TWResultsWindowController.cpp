@@ -677,13 +677,12 @@ bool TWResultsWindowController::endEditing(bool windowStays)
 {
     if (!m_window)
         return true;
-    // As the focus leaving the field: what it takes goes to its handler, what it refuses stays unsent.
-    if (TWUnsavedTextRegistry::endEntry(m_window) != TWUnsavedTextRegistry::Entry::Refused)
-        return true;
-    if (auto *field = qobject_cast<QLineEdit *>(m_window->focusWidget()); field && windowStays)
-        if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(field))
-            check->check();
-    return false;
+    // Moving on to another question leaves the entry as closing the window would: what the field takes
+    // goes to its handler, what it refuses is asked about.
+    if (windowStays)
+        return TWUnsavedTextRegistry::mayLeave(m_window);
+    // Closing: asked already on the way out; what it takes is taken while the session is still there.
+    return TWUnsavedTextRegistry::endEntry(m_window) != TWUnsavedTextRegistry::Entry::Refused;
 }
 
 void TWResultsWindowController::close()

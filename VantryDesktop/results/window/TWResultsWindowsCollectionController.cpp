@@ -1,5 +1,7 @@
 #include "results/window/TWResultsWindowsCollectionController.h"
 
+#include "widgets/TWUnsavedTextRegistry.h"
+
 #include "results/ResultsGradingNotifications.h"
 #include "results/ResultsLog.h"
 #include "results/ResultsRefreshNotifications.h"
@@ -190,6 +192,8 @@ void TWResultsWindowsCollectionController::allResultsWindowsDidClose()
 
 void TWResultsWindowsCollectionController::closeAll()
 {
+    // The session goes with its windows: nobody is there to keep editing.
+    const TWUnsavedTextRegistry::ProgramCloses byProgram;
     QList<TWTargetGradingWindowController *> grading;
     grading.swap(m_model->targetGradingWindows());
     for (TWTargetGradingWindowController *controller : grading) {

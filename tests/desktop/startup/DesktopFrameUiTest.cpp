@@ -1,10 +1,12 @@
 // The application's lifetime: it outlives its windows and ends only through its own path, which
 // SIGTERM and SIGINT take too, after the windows' typed text is sent or let go.
+#include "CloseBox.h"
 #include "QuitRun.h"
 
 #include "FakeService.h"
 
 #include "startup/DesktopApplication.h"
+#include "widgets/ApplicationMenu.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWUnsavedTextRegistry.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -338,5 +341,138 @@ TEST(DesktopApplication, AFormsChangesByClicksAndThroughAMinimizeAreAskedAbout)
             changed ? runAfter([&] { desktop.quit(); }) : quit_run::runUntilQuit([&] { desktop.quit(); }),
             changed ? kStillRunning : 0);
         EXPECT_EQ(alerts.alerts().size(), asked + (changed ? 1 : 0));
+    }
+}
+
+// Only what the instructor changed counts as typed: a points field showing what the service holds beyond the
+// field's limits (another client's 1234.5, 0.125), focused without typing, is neither asked about nor told
+// refused as the program ends; the same text typed is, also when the window puts the text back as it is
+// typed.
+TEST(DesktopApplication, QuitAsksOnlyAboutWhatTheInstructorTyped)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    enum class Text { Shown, Typed, TypedAndPutBack };
+    const struct {
+        QString text;
+        Text how;
+    } cases[] = {
+        { QStringLiteral("1234.5"), Text::Shown },
+        { QStringLiteral("0.125"), Text::Shown },
+        { QStringLiteral("1234.5"), Text::Typed },
+        { QStringLiteral("0.125"), Text::TypedAndPutBack },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(qPrintable(each.text + QString::number(int(each.how))));
+        DesktopApplication desktop;
+        QWidget results;
+        results.setWindowTitle(QStringLiteral("Results"));
+        QLineEdit *points = pointsField(&results);
+        int taken = 0;
+        QObject::connect(points, &QLineEdit::editingFinished, [&] { ++taken; });
+        if (each.how == Text::TypedAndPutBack)
+            QObject::connect(points, &QLineEdit::textEdited, points,
+                [points](const QString &text) { points->setText(text); });
+        results.show();
+        points->setFocus();
+        if (each.how == Text::Shown)
+            points->setText(each.text);
+        else
+            QTest::keyClicks(points, each.text);
+        ASSERT_TRUE(TWNumericFieldCheck::of(points)->refuses());
+        const qsizetype asked = alerts.alerts().size();
+        const bool typed = each.how != Text::Shown;
+        const auto quit = [&] { desktop.quit(); };
+        EXPECT_EQ(typed ? runAfter(quit) : quit_run::runUntilQuit(quit), typed ? kStillRunning : 0);
+        EXPECT_EQ(alerts.alerts().size(), asked + (typed ? 1 : 0));
+        EXPECT_EQ(taken, 0);
+        const QLabel *reason = TWNumericFieldCheck::of(points)->messageLabel();
+        EXPECT_EQ(reason && reason->isVisible(), typed) << "a refusal is said under what was typed only";
+    }
+}
+
+// Quit from a modal form (Scoring Settings, run modal over its results window; the course window), also from
+// the form minimized: the form comes back to the front with its question, and staying keeps the program.
+TEST(DesktopApplication, QuitFromAModalFormShowsTheFormWithItsQuestion)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    for (const bool minimized : { false, true }) {
+        SCOPED_TRACE(minimized ? "minimized" : "in front");
+        DesktopApplication desktop;
+        ApplicationMenuActions actions;
+        actions.quit = [&desktop] { desktop.quit(); };
+        ApplicationMenu::setActions(actions);
+        QWidget form;
+        form.setWindowTitle(QStringLiteral("Scoring Settings"));
+        auto *field = new QLineEdit(&form);
+        form.setWindowModality(Qt::ApplicationModal);
+        TWUnsavedTextRegistry::guardForm(&form);
+        form.show();
+        QCoreApplication::processEvents();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("3"));
+        const qsizetype asked = alerts.alerts().size();
+        EXPECT_EQ(runAfter([&] {
+            if (minimized)
+                form.showMinimized();
+            QTest::keyClick(
+                minimized ? static_cast<QWidget *>(&form) : field, Qt::Key_Q, Qt::ControlModifier);
+        }),
+            kStillRunning);
+        ASSERT_EQ(alerts.alerts().size(), asked + 1) << "Quit says why it does not quit";
+        EXPECT_EQ(alerts.alerts().last().messageText,
+            QString::fromUtf8("What you typed in \u201cScoring Settings\u201d is not saved."));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(form.isMinimized()) << "the form comes back with its question";
+        ApplicationMenu::setActions({});
+    }
+}
+
+// Closing a window with a text its field refuses, focused or left there as the focus went on (to a button):
+// Keep Editing keeps the window, the field saying why; Discard closes it with nothing sent. Neither is asked
+// again as the program ends.
+TEST(DesktopApplication, ClosingAWindowAsksAboutARefusedEntryWhereverTheFocusIs)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    for (const bool focused : { true, false }) {
+        for (const int answer : { 0, 1 }) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(focused).arg(answer).toStdString());
+            DesktopApplication desktop;
+            QWidget results;
+            results.setWindowTitle(QStringLiteral("Results"));
+            auto *layout = new QVBoxLayout(&results);
+            QLineEdit *points = pointsField(&results);
+            auto *other = new QLineEdit(&results);
+            layout->addWidget(points);
+            layout->addWidget(other);
+            int taken = 0;
+            QObject::connect(points, &QLineEdit::editingFinished, [&] { ++taken; });
+            results.show();
+            points->setFocus();
+            QTest::keyClicks(points, QStringLiteral("1,5"));
+            if (!focused)
+                other->setFocus();
+            alerts.answerWith(answer);
+            const qsizetype asked = alerts.alerts().size();
+            closeByCloseBox(&results);
+            ASSERT_EQ(alerts.alerts().size(), asked + 1);
+            EXPECT_EQ(alerts.alerts().last().messageText,
+                QString::fromUtf8("What you typed in \u201cResults\u201d is not saved."));
+            EXPECT_EQ(alerts.alerts().last().buttons,
+                (QStringList { QStringLiteral("Keep Editing"), QStringLiteral("Discard") }));
+            EXPECT_EQ(results.isVisible(), answer == 0);
+            EXPECT_EQ(points->text(), QStringLiteral("1,5"));
+            EXPECT_EQ(taken, 0);
+            if (answer == 0) {
+                const QLabel *reason = TWNumericFieldCheck::of(points)->messageLabel();
+                EXPECT_TRUE(reason && reason->isVisible());
+                EXPECT_EQ(results.focusWidget(), points);
+                continue;
+            }
+            EXPECT_EQ(quit_run::runUntilQuit([&] { desktop.quit(); }), 0);
+            EXPECT_EQ(alerts.alerts().size(), asked + 1) << "let go once is let go";
+        }
     }
 }

@@ -1,0 +1,200 @@
+// Every window the gallery registers, typed into and then left by each way out it has (its close box, Escape,
+// Ctrl+W, its Close button, Next): what its field takes is taken as the window goes, and what the field
+// refuses is asked about, the window staying with it while the instructor keeps editing. The windows are the
+// gallery's, so a window registered later is covered without being named here; a guarded form is left out
+// (closing one is its Cancel).
+#include "CloseBox.h"
+#include "GalleryFields.h"
+
+#include "startup/DesktopApplication.h"
+#include "widgets/TWNumericFieldCheck.h"
+#include "widgets/TWUnsavedTextRegistry.h"
+
+#include "alerts/CurrentInstance.h"
+#include "doubles/ScriptedAlertPresenter.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMap>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+enum class Way { CloseBox, Escape, CtrlW, CloseButton, Next };
+
+QString nameOf(Way way)
+{
+    switch (way) {
+    case Way::CloseBox:
+        return QStringLiteral("its close box");
+    case Way::Escape:
+        return QStringLiteral("Escape");
+    case Way::CtrlW:
+        return QStringLiteral("Ctrl+W");
+    case Way::CloseButton:
+        return QStringLiteral("its Close button");
+    case Way::Next:
+        return QStringLiteral("Next");
+    }
+    return {};
+}
+
+bool inGuardedForm(const QWidget *field)
+{
+    for (const QWidget *each = field; each != nullptr; each = each->parentWidget()) {
+        if (TWUnsavedTextRegistry::isGuardedForm(each))
+            return true;
+    }
+    return false;
+}
+
+// The line fields the instructor can type into, each named by its window and its place there, so that the
+// same field is found again in the entry built anew.
+QMap<QString, QPointer<QLineEdit>> typedFields()
+{
+    QMap<QString, QPointer<QLineEdit>> fields;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        const QList<QLineEdit *> lines = window->findChildren<QLineEdit *>();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QLineEdit *line = lines.at(i);
+            if (!gallery_fields::isEditableField(line) || inGuardedForm(line))
+                continue;
+            fields.insert(
+                QStringLiteral("%1 %2 #%3")
+                    .arg(QString::fromLatin1(window->metaObject()->className()), window->objectName())
+                    .arg(i),
+                line);
+        }
+    }
+    return fields;
+}
+
+QWidget *buttonOf(QWidget *window, const QString &name, const QString &title)
+{
+    for (QWidget *each : window->findChildren<QWidget *>()) {
+        const auto *button = qobject_cast<QAbstractButton *>(each);
+        if (each->isVisible() && each->isEnabled()
+            && (each->objectName() == name || (button && button->text() == title)))
+            return each;
+    }
+    return nullptr;
+}
+
+// Takes the way out of the field's window; false when the window has no such way.
+bool leave(QLineEdit *field, Way way)
+{
+    QWidget *window = field->window();
+    switch (way) {
+    case Way::CloseBox:
+        closeByCloseBox(window);
+        return true;
+    case Way::Escape:
+        QTest::keyClick(field, Qt::Key_Escape);
+        return true;
+    case Way::CtrlW:
+        QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+        return true;
+    case Way::CloseButton:
+    case Way::Next: {
+        QWidget *button = way == Way::Next
+            ? buttonOf(window, QStringLiteral("nextButton"), QStringLiteral("Next"))
+            : buttonOf(window, QStringLiteral("closeButton"), QStringLiteral("Close"));
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(LeavingAWindow, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    // The program's own set-up: the rule is installed as the program starts.
+    DesktopApplication desktop;
+    QStringList faults;
+    int refusedLeft = 0;
+    int takenLeft = 0;
+    for (const ScreenGallery::Entry &entry : ScreenGallery::shared().entries()) {
+        QStringList keys;
+        {
+            const std::unique_ptr<QWidget> shown = gallery_fields::shownEntry(entry);
+            if (!shown)
+                continue;
+            keys = typedFields().keys();
+        }
+        for (const QString &key : std::as_const(keys)) {
+            for (const Way way : { Way::CloseBox, Way::Escape, Way::CtrlW, Way::CloseButton, Way::Next }) {
+                // A points field's check refuses "-3"; any field takes "1".
+                for (const QString &typed : { QStringLiteral("-3"), QStringLiteral("1") }) {
+                    const std::unique_ptr<QWidget> shown = gallery_fields::shownEntry(entry);
+                    const QPointer<QLineEdit> field = typedFields().value(key);
+                    if (!field)
+                        continue;
+                    const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+                    const bool refusing = typed == QStringLiteral("-3");
+                    if (refusing && !check)
+                        continue;
+                    field->window()->activateWindow();
+                    field->setFocus();
+                    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(field, typed);
+                    // What the field holds is what was typed, taken or refused as the case wants it (a date
+                    // field does not take "1" and has its own say). Typed as the instructor types: into the
+                    // field with the window's focus (a date field hands it to its calendar).
+                    if (field->text() != typed || (check && check->refuses() != refusing)
+                        || (!refusing && !field->hasAcceptableInput())
+                        || field->window()->focusWidget() != field)
+                        continue;
+                    const QPointer<QWidget> window = field->window();
+                    QStringList finished;
+                    QObject::connect(
+                        field, &QLineEdit::editingFinished, field, [&] { finished << field->text(); });
+                    const qsizetype asked = alerts.alerts().size();
+                    if (!leave(field, way))
+                        continue;
+                    QCoreApplication::processEvents();
+                    const QString where = ScreenGallery::fileName(entry) + u' ' + key + QStringLiteral(", ")
+                        + nameOf(way) + QStringLiteral(", ") + typed;
+                    // The question about the entry; a window may ask its own as it goes (feedback it could
+                    // not save).
+                    bool wasAsked = false;
+                    for (qsizetype i = asked; i < alerts.alerts().size(); ++i)
+                        wasAsked = wasAsked
+                            || alerts.alerts().at(i).messageText.contains(QStringLiteral("is not saved"));
+                    const bool stayed = window && window->isVisible() && field && field->text() == typed;
+                    if (refusing) {
+                        ++refusedLeft;
+                        if (!finished.isEmpty())
+                            faults << where + QStringLiteral(": handed on");
+                        if (!stayed)
+                            faults << where
+                                    + (wasAsked ? QStringLiteral(": asked, yet the window did not stay")
+                                                : QStringLiteral(": dropped without a word"));
+                    } else {
+                        ++takenLeft;
+                        if (wasAsked)
+                            faults << where + QStringLiteral(": asked about what the field takes");
+                        // Its window's own end of editing came (which may say more of it, as a date field
+                        // does).
+                        if (!stayed && finished.isEmpty())
+                            faults << where + QStringLiteral(": left without being taken");
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    EXPECT_GE(refusedLeft, 5) << "the points fields were reached";
+    EXPECT_GE(takenLeft, 5);
+}
