@@ -422,6 +422,8 @@ bool TWUnsavedTextRegistry::mayLeave(QWidget *window)
         = (reason.isEmpty() ? QString() : reason + u' ') + QString::fromUtf8(kRefusedEntryInformative);
     alert.buttons
         = { QString::fromUtf8(kRefusedEntryStayButton), QString::fromUtf8(kRefusedEntryLeaveButton) };
+    // Discard drops what the instructor typed.
+    alert.destructiveButton = 1;
     const bool leave = AlertPresenter::current().runModal(alert) == 1;
     // The window may have gone while the question was open: it has nothing left to hold.
     if (!guard)
