@@ -319,8 +319,9 @@ protected:
         if (!window->isWindow() || !window->isVisible() || programEnding || programCloses > 0
             || !formsOf(window).isEmpty())
             return false;
+        const QPointer<QWidget> guard(window);
         if (TWUnsavedTextRegistry::mayLeave(window))
-            return false;
+            return !guard; // a window deleted while the question was up takes no event
         event->ignore();
         return true;
     }
@@ -422,6 +423,8 @@ bool TWUnsavedTextRegistry::mayLeave(QWidget *window)
         = (reason.isEmpty() ? QString() : reason + u' ') + QString::fromUtf8(kRefusedEntryInformative);
     alert.buttons
         = { QString::fromUtf8(kRefusedEntryStayButton), QString::fromUtf8(kRefusedEntryLeaveButton) };
+    // The question is about this window only: it goes with it.
+    alert.closesWith = window;
     // Discard drops what the instructor typed.
     alert.destructiveButton = 1;
     const bool leave = AlertPresenter::current().runModal(alert) == 1;
