@@ -89,7 +89,17 @@ void FacilitatorSocketApi::sendParsed(SocketOperation operation, const QStringLi
                 RestRequestService::parseRequestResults(
                     response ? response->contentType().value_or(QString()) : QString(),
                     response ? int64_t(response->status()) : 0, response ? response->body() : std::nullopt,
-                    std::nullopt, method, withResource(error, resource), completion);
+                    std::nullopt, method, withResource(error, resource),
+                    [resource, completion](const RestResult &result, const VantryError &parsed) {
+                        // A gateway's 502-504 is an unknown outcome too, found only by the parser: it names
+                        // its resource as a lost reply does, so that the caller can tell which request it
+                        // was.
+                        if (!completion)
+                            return;
+                        completion(result,
+                            OutcomeUnknown::isOutcomeUnknown(parsed) ? withResource(parsed, resource)
+                                                                     : parsed);
+                    });
             }));
 }
 

@@ -313,6 +313,20 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
+            // A modal window blocks the program's other windows: minimized, it would leave the instructor
+            // with windows that take neither keys (Ctrl+Q) nor clicks (the KELO menu) and nothing saying why.
+            // It comes back instead, once the window manager is done with the change.
+            auto *window = static_cast<QWidget *>(watched);
+            if (window->isWindow() && window->isModal() && window->isMinimized()) {
+                const QPointer<QWidget> guard(window);
+                MainQueue::async([guard] {
+                    if (guard && guard->isVisible() && guard->isMinimized())
+                        bringToFront(guard);
+                });
+            }
+            return false;
+        }
         if (event->type() != QEvent::Close || !watched->isWidgetType())
             return false;
         auto *window = static_cast<QWidget *>(watched);

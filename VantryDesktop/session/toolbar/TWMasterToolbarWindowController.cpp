@@ -53,6 +53,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -720,7 +721,9 @@ void TWMasterToolbarWindowController::learnWhetherSessionEnded()
             // The end was lost on its way: the instructor's End stands, and is sent again (an ended session
             // ends again without change) until the service answers it.
             qCWarning(lcKeloSession, "The session still runs on the service: its end is sent again");
-            sendEnd();
+            // After a pause, as every asking again (a service answering both at once is not asked as fast as
+            // it answers).
+            QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { sendEnd(); });
         });
 }
 

@@ -467,6 +467,23 @@ TEST(DesktopApplication, AWindowThatGoesWhileItsQuestionIsUpTakesNoFurtherEvent)
     }
 }
 
+// A minimized modal form would leave every other window of the program deaf to keys and clicks (Ctrl+Q
+// and the KELO menu among them) with nothing saying why: it comes back; a window that blocks nothing may go.
+TEST(DesktopApplication, AModalFormDoesNotStayMinimized)
+{
+    DesktopApplication desktop;
+    QWidget form;
+    form.setWindowModality(Qt::ApplicationModal);
+    form.show();
+    QWidget plain;
+    plain.show();
+    form.setWindowState(form.windowState() | Qt::WindowMinimized);
+    plain.setWindowState(plain.windowState() | Qt::WindowMinimized);
+    EXPECT_TRUE(waitUntil([&] { return !form.isMinimized(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(plain.isMinimized());
+}
+
 TEST(DesktopApplication, ClosingAWindowAsksAboutARefusedEntryWhereverTheFocusIs)
 {
     ScriptedAlertPresenter alerts;
