@@ -379,6 +379,14 @@ void TWMasterToolbarWindowController::socketDidChangeState(
         // The end request's completion decides; it must know that no Closed report will follow.
         if (newState == VantrySocketState::Closed || newState == VantrySocketState::Error)
             m_droppedEndReport = true;
+        if (newState == VantrySocketState::Error) {
+            // The end waits on the socket (queued there, or to be sent again there): the instructor's End
+            // stands, so the socket is asked to open again until it does and the end goes.
+            QTimer::singleShot(m_reconnectRetryDelay, this, [this] {
+                if (m_socket && !m_isCleanedUp && m_pollingSessionModel->isEndSessionRequestInProgress())
+                    m_socket->connect();
+            });
+        }
         return;
     }
     switch (newState) {
