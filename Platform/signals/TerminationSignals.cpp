@@ -27,6 +27,8 @@ constexpr size_t kSignalCount = std::size(kQuitSignals);
 // Written by the handler, read on the main thread: the handler may only use async-signal-safe calls.
 int g_pipe[2] = { -1, -1 };
 std::atomic<int> g_received { 0 };
+// The signals received so far, one bit each (signal numbers stay below 32 on Linux for these).
+std::atomic<unsigned> g_receivedMask { 0 };
 std::atomic<bool> g_taken { false };
 struct sigaction g_previous[kSignalCount];
 bool g_handled[kSignalCount];
@@ -35,8 +37,18 @@ struct sigaction g_previousPipe;
 void onSignal(int signalNumber)
 {
     const int savedErrno = errno;
-    if (g_received.fetch_add(1) > 0)
-        _exit(128 + signalNumber);
+    const unsigned bit = 1u << (static_cast<unsigned>(signalNumber) & 31u);
+    const unsigned before = g_receivedMask.fetch_or(bit);
+    if (g_received.fetch_add(1) > 0) {
+        // The instructor insisting (Ctrl-C or Ctrl-\ again, the same signal sent again) ends it now. Another
+        // signal following the first is the same request from elsewhere (a session's end sends SIGTERM and
+        // then SIGHUP; a terminal closed during Ctrl-C's quit): the quit under way, bounded, stores the
+        // station's last votes and ends the session, which ending now would lose.
+        if ((before & bit) != 0 || signalNumber == SIGINT || signalNumber == SIGQUIT)
+            _exit(128 + signalNumber);
+        errno = savedErrno;
+        return;
+    }
     const char byte = static_cast<char>(signalNumber);
     // A full pipe cannot happen (one byte is ever written); a failed write leaves the request lost,
     // and the next signal then ends the process.
@@ -73,6 +85,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
         return;
     }
     g_received = 0;
+    g_receivedMask = 0;
     struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -114,6 +127,7 @@ TerminationSignals::~TerminationSignals()
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
     g_received = 0;
+    g_receivedMask = 0;
     g_taken = false;
 }
 

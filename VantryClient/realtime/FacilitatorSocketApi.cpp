@@ -31,6 +31,18 @@ VantryError withResource(const VantryError &error, const QStringList &resource)
     return VantryError(error.domain(), error.code(), error.message(), userInfo);
 }
 
+// An error the service may have acted on names its operation, so that whoever handles it can find what
+// the operation declared; any other error is handed on as it came.
+VantryError withOperation(const VantryError &error, SocketOperation operation)
+{
+    if (!OutcomeUnknown::isOutcomeUnknown(error))
+        return error;
+    const JsonDictPtr userInfo = error.userInfo();
+    userInfo->insert(QLatin1String(kSocketOperationKey),
+        QString::fromLatin1(SocketOperations::declaration(operation).name));
+    return VantryError(error.domain(), error.code(), error.message(), userInfo);
+}
+
 } // namespace
 
 FacilitatorSocketApi::FacilitatorSocketApi(const std::shared_ptr<CredentialsService> &credentialService,
@@ -49,21 +61,27 @@ VantryID FacilitatorSocketApi::sessionId() const
     return m_vantrySocket ? m_vantrySocket->sessionId() : VantryID();
 }
 
-void FacilitatorSocketApi::send(const QStringList &resource, const QString &method,
+void FacilitatorSocketApi::send(SocketOperation operation, const QStringList &resource, const QString &method,
     const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
     const VantryRequestHandler &handler)
 {
     if (!m_vantrySocket)
         return;
+    VantryRequestHandler named;
+    if (handler) {
+        named = [operation, handler](const VantryResponsePtr &response, const VantryError &error) {
+            handler(response, withOperation(error, operation));
+        };
+    }
     m_vantrySocket->sendAsyncRequest(
-        std::make_shared<VantryRequest>(resource, method, body, contentType), handler);
+        std::make_shared<VantryRequest>(resource, method, body, contentType), named);
 }
 
-void FacilitatorSocketApi::sendParsed(const QStringList &resource, const QString &method,
-    const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
+void FacilitatorSocketApi::sendParsed(SocketOperation operation, const QStringList &resource,
+    const QString &method, const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
     const RestCompletionHandler &completion)
 {
-    send(resource, method, body, contentType,
+    send(operation, resource, method, body, contentType,
         MainQueue::bound(&m_context,
             [resource, method, completion](const VantryResponsePtr &response, const VantryError &error) {
                 // A time-out or a lost connection comes without a reply: it still goes through the
@@ -71,13 +89,24 @@ void FacilitatorSocketApi::sendParsed(const QStringList &resource, const QString
                 RestRequestService::parseRequestResults(
                     response ? response->contentType().value_or(QString()) : QString(),
                     response ? int64_t(response->status()) : 0, response ? response->body() : std::nullopt,
-                    std::nullopt, method, withResource(error, resource), completion);
+                    std::nullopt, method, withResource(error, resource),
+                    [resource, completion](const RestResult &result, const VantryError &parsed) {
+                        // A gateway's 502-504 is an unknown outcome too, found only by the parser: it names
+                        // its resource as a lost reply does, so that the caller can tell which request it
+                        // was.
+                        if (!completion)
+                            return;
+                        completion(result,
+                            OutcomeUnknown::isOutcomeUnknown(parsed) ? withResource(parsed, resource)
+                                                                     : parsed);
+                    });
             }));
 }
 
 void FacilitatorSocketApi::endSessionWithHandler(const RestCompletionHandler &handler)
 {
-    send({ QStringLiteral("session"), QStringLiteral("end"), sessionId().description() }, kPut, std::nullopt,
+    send(SocketOperation::EndSession,
+        { QStringLiteral("session"), QStringLiteral("end"), sessionId().description() }, kPut, std::nullopt,
         std::nullopt, [handler](const VantryResponsePtr &response, const VantryError &error) {
             if (!handler)
                 return;
@@ -104,8 +133,8 @@ void FacilitatorSocketApi::beginQuestionWithType(uint16_t questionType, uint16_t
         { QStringLiteral("answerLengthLimit"), answerLengthLimit },
         { QStringLiteral("answerSignificant"), significantDigitsToDisplay },
     });
-    sendParsed({ QStringLiteral("question"), questionId }, kPut, jsonData(body), kJsonContentType,
-        completionHandler);
+    sendParsed(SocketOperation::BeginQuestion, { QStringLiteral("question"), questionId }, kPut,
+        jsonData(body), kJsonContentType, completionHandler);
 }
 
 void FacilitatorSocketApi::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
@@ -113,8 +142,9 @@ void FacilitatorSocketApi::gradeQuestion(const QuestionGradeUpdateRequestPtr &re
 {
     const std::optional<QByteArray> body
         = request ? std::optional<QByteArray>(jsonData(request->toDictionary())) : std::nullopt;
-    sendParsed({ QStringLiteral("questionGradeUpdate"), questionId.description() }, kPost, body,
-        kJsonContentType, handler);
+    sendParsed(SocketOperation::GradeQuestion,
+        { QStringLiteral("questionGradeUpdate"), questionId.description() }, kPost, body, kJsonContentType,
+        handler);
 }
 
 void FacilitatorSocketApi::endQuestion(
@@ -127,21 +157,24 @@ void FacilitatorSocketApi::endQuestion(
                 kFacilitatorRequestNotSentErrorCode, QString::fromLatin1(kMissingQuestionIdentifierMessage)));
         return;
     }
-    send({ QStringLiteral("endQuestion"), question->identifier()->description() }, kPut, std::nullopt,
+    send(SocketOperation::EndQuestion,
+        { QStringLiteral("endQuestion"), question->identifier()->description() }, kPut, std::nullopt,
         std::nullopt, completionHandler);
 }
 
 void FacilitatorSocketApi::questionHistoryWithHandler(const QuestionHistoryHandler &handler)
 {
-    sendParsed({ QStringLiteral("questionHistory"), sessionId().description() }, kGet, std::nullopt,
-        std::nullopt, readRecord<QuestionHistory>(&questionHistoryFromReply, handler));
+    sendParsed(SocketOperation::QuestionHistory,
+        { QStringLiteral("questionHistory"), sessionId().description() }, kGet, std::nullopt, std::nullopt,
+        readRecord<QuestionHistory>(&questionHistoryFromReply, handler));
 }
 
 void FacilitatorSocketApi::uploadAttachment(
     const QByteArray &jpegData, const VantryID &questionId, const RestCompletionHandler &completionHandler)
 {
-    send({ QStringLiteral("attachment"), VantryID::randomVantryID().description(),
-             QStringLiteral("forQuestion"), questionId.description() },
+    send(SocketOperation::UploadAttachment,
+        { QStringLiteral("attachment"), VantryID::randomVantryID().description(),
+            QStringLiteral("forQuestion"), questionId.description() },
         kPut, jpegData, kJpegContentType,
         [completionHandler](const VantryResponsePtr &response, const VantryError &error) {
             if (!completionHandler)
@@ -153,21 +186,22 @@ void FacilitatorSocketApi::uploadAttachment(
 
 void FacilitatorSocketApi::startQuizWithHandler(const VantryRequestHandler &handler)
 {
-    send({ QStringLiteral("startQuiz"), sessionId().description() }, kPost, std::nullopt, std::nullopt,
-        handler);
+    send(SocketOperation::StartQuiz, { QStringLiteral("startQuiz"), sessionId().description() }, kPost,
+        std::nullopt, std::nullopt, handler);
 }
 
 void FacilitatorSocketApi::endQuizWithHandler(const VantryRequestHandler &handler)
 {
-    send(
-        { QStringLiteral("endQuiz"), sessionId().description() }, kPost, std::nullopt, std::nullopt, handler);
+    send(SocketOperation::EndQuiz, { QStringLiteral("endQuiz"), sessionId().description() }, kPost,
+        std::nullopt, std::nullopt, handler);
 }
 
 void FacilitatorSocketApi::updateQuizResultsOptionsWithResultsViewable(
     bool resultsViewable, const RestCompletionHandler &completionHandler)
 {
     const JsonDictPtr body = JsonDict::create({ { QStringLiteral("resultsViewable"), resultsViewable } });
-    sendParsed({ QStringLiteral("quizResultsOptions"), sessionId().description() }, kPost, jsonData(body),
+    sendParsed(SocketOperation::QuizResultsOptions,
+        { QStringLiteral("quizResultsOptions"), sessionId().description() }, kPost, jsonData(body),
         std::nullopt, [completionHandler](const RestResult &result, const VantryError &error) {
             if (completionHandler)
                 completionHandler(error ? RestResult() : result, error);
@@ -177,8 +211,8 @@ void FacilitatorSocketApi::updateQuizResultsOptionsWithResultsViewable(
 void FacilitatorSocketApi::attendanceInfoWithAttendanceId(
     const VantryID &attendanceId, const AttendanceInfoHandler &completion)
 {
-    sendParsed({ QStringLiteral("attendanceInfo"), attendanceId.description() }, kGet, std::nullopt,
-        std::nullopt,
+    sendParsed(SocketOperation::AttendanceInfo,
+        { QStringLiteral("attendanceInfo"), attendanceId.description() }, kGet, std::nullopt, std::nullopt,
         readRecord<TWCourseAttendanceInfoV1>(
             &TWCourseAttendanceInfoV1::attendanceInfoFromDictionary, completion));
 }

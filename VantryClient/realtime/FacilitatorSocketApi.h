@@ -34,7 +34,8 @@
 #include <memory>
 
 // The operations of the session socket, each with what an unknown outcome means for it (see
-// service/RestOperations.h for the REST ones). The socket marks a request that went out unanswered; the live
+// service/RestOperations.h for the REST ones). The socket marks a request that went out unanswered and
+// never sends it again; the facade names the operation in that error (kSocketOperationKey), and the live
 // session's callers act on the rule declared here.
 enum class SocketOperation : int {
     EndSession,
@@ -70,7 +71,16 @@ inline constexpr std::array<OutcomeUnknown::Declaration, std::size_t(SocketOpera
 };
 static_assert(
     OutcomeUnknown::declaresEach(kDeclarations), "every socket operation declares its rule, in order");
+
+constexpr const OutcomeUnknown::Declaration &declaration(SocketOperation operation)
+{
+    return kDeclarations[std::size_t(operation)];
+}
 } // namespace SocketOperations
+
+// The user-information key, in an error marked outcome-unknown, of the declared name of the operation
+// whose request went unanswered.
+inline constexpr char kSocketOperationKey[] = "socketOperation";
 
 class FacilitatorSocketApi {
 public:
@@ -126,11 +136,15 @@ public:
         const VantryID &attendanceId, const AttendanceInfoHandler &completion);
 
 private:
-    // Queues the request; the reply goes through the reply parser while the facade lives.
-    void sendParsed(const QStringList &resource, const QString &method, const std::optional<QByteArray> &body,
-        const std::optional<QString> &contentType, const RestCompletionHandler &completion);
-    void send(const QStringList &resource, const QString &method, const std::optional<QByteArray> &body,
-        const std::optional<QString> &contentType, const VantryRequestHandler &handler);
+    // The only way a request reaches the socket: each names its declared operation, which an
+    // unanswered request's error then carries.
+    void send(SocketOperation operation, const QStringList &resource, const QString &method,
+        const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
+        const VantryRequestHandler &handler);
+    // Sends as above; the reply goes through the reply parser while the facade lives.
+    void sendParsed(SocketOperation operation, const QStringList &resource, const QString &method,
+        const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
+        const RestCompletionHandler &completion);
 
     const std::shared_ptr<CredentialsService> m_credentialService;
     const std::shared_ptr<VantrySocket> m_vantrySocket;

@@ -110,6 +110,15 @@ OutcomeRules::Found readBackFound(const VantryError &error)
         : OutcomeRules::Found::NotDone;
 }
 
+// A read back's read that failed: unanswered is read again; refused (signed out, the session gone) would be
+// refused again, so the outcome is handed on open.
+OutcomeRules::Found readFailed(const VantryError &error)
+{
+    return OutcomeUnknown::isOutcomeUnknown(error) || error.domain() == QLatin1String(kTransportErrorDomain)
+        ? OutcomeRules::Found::Unknown
+        : OutcomeRules::Found::Refused;
+}
+
 // The questions of a session info reply; nothing when the reply has no list of them.
 std::optional<qsizetype> questionCount(const RestResult &reply)
 {
@@ -662,7 +671,7 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
             service->asyncRequest(historyPath, kGet, std::nullopt, textJson(),
                 [verdict, name, since](const RestResult &result, const VantryError &error) {
                     if (error) {
-                        verdict(OutcomeRules::Found::Unknown, RestResult());
+                        verdict(readFailed(error), RestResult());
                         return;
                     }
                     const JsonListPtr sessions = replyValue(result, u"sessions"_s).toList();
@@ -742,9 +751,13 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
                 readBack = [service, infoPath, had](const OutcomeRules::Verdict &verdict) {
                     service->asyncRequest(
                         infoPath, kGet, [verdict, had](const RestResult &after, const VantryError &error) {
-                            const std::optional<qsizetype> has = error ? std::nullopt : questionCount(after);
+                            if (error) {
+                                verdict(readFailed(error), RestResult());
+                                return;
+                            }
+                            const std::optional<qsizetype> has = questionCount(after);
                             if (!has)
-                                verdict(OutcomeRules::Found::Unknown, RestResult());
+                                verdict(OutcomeRules::Found::Refused, RestResult());
                             else
                                 verdict(
                                     *has > *had ? OutcomeRules::Found::Done : OutcomeRules::Found::NotDone,

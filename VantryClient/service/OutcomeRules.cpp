@@ -47,7 +47,11 @@ struct Carried : std::enable_shared_from_this<Carried> {
 
     void answered(const RestResult &result, const VantryError &error)
     {
-        if (!OutcomeUnknown::isOutcomeUnknown(error)) {
+        // Once a send went unanswered, a later one that never reached the service (refused while it
+        // restarts, unreachable) leaves the outcome as open as it was: it is not the service's refusal.
+        const bool unanswered = OutcomeUnknown::isOutcomeUnknown(error)
+            || (firstError && error && error.domain() == QLatin1String(kTransportErrorDomain));
+        if (!unanswered) {
             // A repeat of a delete that finds nothing to delete: the first send did it.
             if (error && sends > 1 && declaration.goneMeansDone && error.code() == 404) {
                 finish(RestResult(), VantryError());
@@ -96,6 +100,11 @@ struct Carried : std::enable_shared_from_this<Carried> {
                 return;
             case Found::Unknown:
                 self->later(&Carried::readNow);
+                return;
+            case Found::Refused:
+                // Asking again would be refused again, for as long as the window waits.
+                qCWarning(lcVantryService, "%s: the read back was refused", self->declaration.name);
+                self->finish(RestResult(), self->firstError);
                 return;
             }
         });

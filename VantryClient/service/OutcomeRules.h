@@ -35,6 +35,7 @@ enum class Found {
     Done, // the change was carried out: the operation succeeds with the result
     NotDone, // it was not: the operation fails as it first did
     Unknown, // the read itself was not answered: read again
+    Refused, // the service refused the read: the outcome stays open, and the send's failure is handed on
 };
 using Verdict = std::function<void(Found found, const RestResult &result)>;
 // Reads the state back and calls the verdict once.

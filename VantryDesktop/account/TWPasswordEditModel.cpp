@@ -30,7 +30,9 @@ void TWPasswordEditModel::setTexts(
     m_confirm = confirmPassword;
     m_isErrorShown = false;
     m_errorField = Field::None;
-    m_isChangeButtonEnabled = allTextFieldsFilled();
+    // One change at a time: a second one sent while the first is unanswered would be refused for the
+    // old password the first has already replaced.
+    m_isChangeButtonEnabled = allTextFieldsFilled() && !m_isSending;
     emit stateChanged();
 }
 
@@ -61,8 +63,12 @@ void TWPasswordEditModel::changePassword()
     if (!KELO_SOFT_ASSERT(lcKeloAccount(), api != nullptr))
         return;
     qCInfo(lcKeloAccount, "Changing the password");
+    m_isSending = true;
+    m_isChangeButtonEnabled = false;
+    emit stateChanged();
     api->passwordUpdateWithOldPassword(
         m_old, m_new, m_confirm, MainQueue::bound(this, [this](const RestResult &, const VantryError &error) {
+            m_isSending = false;
             if (!error) {
                 qCInfo(lcKeloAccount, "Password changed");
                 emit passwordUpdated();

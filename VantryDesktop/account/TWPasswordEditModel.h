@@ -49,6 +49,7 @@ private:
     QString m_new;
     QString m_confirm;
     bool m_isChangeButtonEnabled = false;
+    bool m_isSending = false;
     bool m_isErrorShown = false;
     QString m_errorMessage;
     Field m_errorField = Field::None;

@@ -313,14 +313,29 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
+            // A modal window blocks the program's other windows: minimized, it would leave the instructor
+            // with windows that take neither keys (Ctrl+Q) nor clicks (the KELO menu) and nothing saying why.
+            // It comes back instead, once the window manager is done with the change.
+            auto *window = static_cast<QWidget *>(watched);
+            if (window->isWindow() && window->isModal() && window->isMinimized()) {
+                const QPointer<QWidget> guard(window);
+                MainQueue::async([guard] {
+                    if (guard && guard->isVisible() && guard->isMinimized())
+                        bringToFront(guard);
+                });
+            }
+            return false;
+        }
         if (event->type() != QEvent::Close || !watched->isWidgetType())
             return false;
         auto *window = static_cast<QWidget *>(watched);
         if (!window->isWindow() || !window->isVisible() || programEnding || programCloses > 0
             || !formsOf(window).isEmpty())
             return false;
+        const QPointer<QWidget> guard(window);
         if (TWUnsavedTextRegistry::mayLeave(window))
-            return false;
+            return !guard; // a window deleted while the question was up takes no event
         event->ignore();
         return true;
     }
@@ -422,6 +437,8 @@ bool TWUnsavedTextRegistry::mayLeave(QWidget *window)
         = (reason.isEmpty() ? QString() : reason + u' ') + QString::fromUtf8(kRefusedEntryInformative);
     alert.buttons
         = { QString::fromUtf8(kRefusedEntryStayButton), QString::fromUtf8(kRefusedEntryLeaveButton) };
+    // The question is about this window only: it goes with it.
+    alert.closesWith = window;
     // Discard drops what the instructor typed.
     alert.destructiveButton = 1;
     const bool leave = AlertPresenter::current().runModal(alert) == 1;

@@ -279,17 +279,22 @@ def check_createquiz(run, folder, mode):
     program.wait_visible("the create-quiz form", name="TWCreateQuizzingSessionWindow")
     program.type("the quiz name", quiz_e2e.QUIZ_NAME, replace=True, name="quizNameField")
     program.type("the number of questions", str(quiz_e2e.QUESTIONS), replace=True, name="numberOfQuestionsField")
+    # The seed has a past quiz of its own: only what this Create Quiz made counts.
+    before = {row[0] for row in store.all("SELECT id FROM sessions WHERE type = 3")}
+
+    def made():
+        return [row[0] for row in store.all("SELECT id FROM sessions WHERE type = 3") if row[0] not in before]
     span = withheld_click(run, mode, "Start Session", name="startSessionButton",
                           within="TWCreateQuizzingSessionWindow")
-    wait_for("the quiz on the service", lambda: store.one("SELECT id FROM sessions WHERE type = 3"), timeout=span)
+    wait_for("the quiz on the service", made, timeout=span)
 
     def once():
-        made = store.all("SELECT id FROM sessions WHERE type = 3")
-        return f"{len(made)} quizzing sessions on the service after one Create Quiz" if len(made) != 1 else None
+        count = len(made())
+        return f"{count} quizzing sessions on the service after one Create Quiz" if count != 1 else None
     watch(f"after Create Quiz ({mode})", span, [once, no_failure_told(program, folder, "Create Quiz")])
     watched_withheld(folder, mode, "Create Quiz")
     program.wait_visible("the quizzing toolbar", name="expandedQuizButton")
-    (session,) = store.one("SELECT id FROM sessions WHERE type = 3")
+    (session,) = made()
     if len(quiz_e2e.quiz_questions(store, session)) != quiz_e2e.QUESTIONS:
         raise Failure(f"the quiz has {len(quiz_e2e.quiz_questions(store, session))} questions")
     print(f"e2e: Create Quiz ({mode}): one quizzing session, its toolbar shown, no failure told", flush=True)

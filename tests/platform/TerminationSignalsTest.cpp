@@ -1,5 +1,6 @@
-// The signals of a desktop or a terminal as quitting: the first arrives on the main thread, a second
-// ends the process at once, one holder at a time, and the old handlers come back when the holder goes.
+// The signals of a desktop or a terminal as quitting: the first arrives on the main thread, Ctrl-C again
+// or a repeat ends the process at once, one holder at a time, and the old handlers come back when the holder
+// goes.
 
 #include "signals/TerminationSignals.h"
 
@@ -90,6 +91,30 @@ TEST(TerminationSignals, SecondSignalEndsTheProcessAtOnce)
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(128 + SIGINT), "");
+}
+
+TEST(TerminationSignals, ASecondRequestFromElsewhereLetsTheQuitGoOnAndARepeatEndsIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A session's end sends SIGTERM and then SIGHUP: the quit under way goes on (it stores the votes).
+    EXPECT_EXIT(
+        {
+            TerminationSignals watch;
+            std::raise(SIGTERM);
+            std::raise(SIGHUP);
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+    // The same signal again is someone insisting.
+    EXPECT_EXIT(
+        {
+            TerminationSignals watch;
+            std::raise(SIGTERM);
+            std::raise(SIGHUP);
+            std::raise(SIGTERM);
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 TEST(TerminationSignals, OneHolderAtATimeAndTheOldHandlersComeBack)

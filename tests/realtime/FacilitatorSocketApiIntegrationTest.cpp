@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <map>
+
 using namespace std::chrono_literals;
 using State = VantrySocketState;
 
@@ -88,6 +90,88 @@ RestCompletionHandler into(Completion &completion)
         completion.result = result;
         completion.error = error;
     };
+}
+
+// A call of the socket API for each of its operations, with the method and the first segment of the
+// resource it sends; whatever the call hands its caller is reduced to its error.
+using ErrorHandler = std::function<void(const VantryError &)>;
+struct SocketCall {
+    QString method;
+    QString firstSegment;
+    std::function<void(FacilitatorSocketApi &, const ErrorHandler &)> call;
+};
+
+const std::map<SocketOperation, SocketCall> &socketCalls()
+{
+    const auto rest = [](const ErrorHandler &done) {
+        return [done](const RestResult &, const VantryError &error) { done(error); };
+    };
+    const auto direct = [](const ErrorHandler &done) {
+        return [done](const VantryResponsePtr &, const VantryError &error) { done(error); };
+    };
+    // A read asks for the same thing each time.
+    static const VantryID attendanceId = VantryID::randomVantryID();
+    static const std::map<SocketOperation, SocketCall> calls {
+        { SocketOperation::EndSession,
+            { "PUT", "session",
+                [=](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    api.endSessionWithHandler(rest(done));
+                } } },
+        { SocketOperation::BeginQuestion,
+            { "PUT", "question",
+                [=](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    api.beginQuestionWithType(1, 0, 0, rest(done));
+                } } },
+        { SocketOperation::GradeQuestion,
+            { "POST", "questionGradeUpdate",
+                [=](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    api.gradeQuestion(std::make_shared<QuestionGradeUpdateRequest>(
+                                          JsonList::create({ "A" }), false, nullptr),
+                        VantryID::randomVantryID(), rest(done));
+                } } },
+        { SocketOperation::EndQuestion,
+            { "PUT", "endQuestion",
+                [=](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    auto question = KeloQuestionV5::question();
+                    question->setIdentifier(VantryID::randomVantryID());
+                    api.endQuestion(question, direct(done));
+                } } },
+        { SocketOperation::QuestionHistory,
+            { "GET", "questionHistory",
+                [](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    api.questionHistoryWithHandler(
+                        [done](const QuestionHistoryPtr &, const VantryError &error) { done(error); });
+                } } },
+        { SocketOperation::UploadAttachment,
+            { "PUT", "attachment",
+                [=](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    api.uploadAttachment(QByteArray("jpeg"), VantryID::randomVantryID(), rest(done));
+                } } },
+        { SocketOperation::StartQuiz,
+            { "POST", "startQuiz",
+                [=](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    api.startQuizWithHandler(direct(done));
+                } } },
+        { SocketOperation::EndQuiz,
+            { "POST", "endQuiz",
+                [=](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    api.endQuizWithHandler(direct(done));
+                } } },
+        { SocketOperation::QuizResultsOptions,
+            { "POST", "quizResultsOptions",
+                [=](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    api.updateQuizResultsOptionsWithResultsViewable(true, rest(done));
+                } } },
+        { SocketOperation::AttendanceInfo,
+            { "GET", "attendanceInfo",
+                [](FacilitatorSocketApi &api, const ErrorHandler &done) {
+                    api.attendanceInfoWithAttendanceId(
+                        attendanceId, [done](const TWCourseAttendanceInfoV1Ptr &, const VantryError &error) {
+                            done(error);
+                        });
+                } } },
+    };
+    return calls;
 }
 
 class FacilitatorSocketApiTest : public SessionSocketTest {
@@ -545,4 +629,64 @@ TEST_F(FacilitatorSocketApiTest, QuestionWithoutIdentifierIsNotSent)
     EXPECT_EQ(error.code(), 0);
     settle(200ms);
     EXPECT_TRUE(service().socketMessages().isEmpty());
+}
+
+// Every operation the socket API defines, its request sent and then unanswered: the caller hears that the
+// outcome is unknown and which operation it was, and the request went out once, for the caller to act on
+// the operation's declared rule; a read, sent again, is answered as the first would have been.
+TEST_F(FacilitatorSocketApiTest, EveryOperationLeavesAnUnknownOutcomeToItsDeclaredRule)
+{
+    VantrySocketIntervals intervals = quickIntervals();
+    intervals.requestTimeout = 0.5;
+    openPollingSession(intervals);
+    const auto sent = [&](const SocketCall &call) {
+        QList<RecordedSocketMessage> found;
+        for (const RecordedSocketMessage &message : service().socketMessages()) {
+            if (message.method() == call.method && message.resource().value(0) == call.firstSegment)
+                found.append(message);
+        }
+        return found;
+    };
+
+    for (int index = 0; index < int(SocketOperation::Count); ++index) {
+        const auto operation = SocketOperation(index);
+        const OutcomeUnknown::Declaration &declared = SocketOperations::declaration(operation);
+        SCOPED_TRACE(declared.name);
+        const auto row = socketCalls().find(operation);
+        ASSERT_NE(row, socketCalls().end()) << "no call of the API sends this operation";
+        const SocketCall &call = row->second;
+        // Withheld (a time-out), then dropped with the connection, then answered.
+        service().scriptSocket(call.method, call.firstSegment + QStringLiteral("/*"),
+            { FakeSocketReply::none(), FakeSocketReply::dropped(),
+                FakeSocketReply::withStatus(200, QByteArray("{}")) });
+
+        for (int64_t expectedCode : { kSocketRequestTimedOutCode, kSocketConnectionLostCode }) {
+            SCOPED_TRACE(expectedCode);
+            ASSERT_TRUE(waitUntil([&] { return m_socket->state() == State::Open; }));
+            std::optional<VantryError> error;
+            call.call(*m_api, [&](const VantryError &e) { error = e; });
+            ASSERT_TRUE(waitUntil([&] { return error.has_value(); }));
+            EXPECT_EQ(error->code(), expectedCode);
+            EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(*error));
+            EXPECT_EQ(error->userInfoValue(QLatin1String(kSocketOperationKey)).toString(),
+                QLatin1String(declared.name));
+        }
+
+        // The caller sends again; had the socket re-sent on its own, that copy would have gone out before
+        // this one, and taken its answer.
+        ASSERT_TRUE(waitUntil([&] { return m_socket->state() == State::Open; }));
+        std::optional<VantryError> again;
+        call.call(*m_api, [&](const VantryError &e) { again = e; });
+        ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
+        EXPECT_FALSE(*again) << again->localizedDescription().toStdString();
+        const QList<RecordedSocketMessage> requests = sent(call);
+        ASSERT_EQ(requests.size(), 3) << "each call went out once";
+
+        if (declared.rule == OutcomeUnknown::Rule::Read) {
+            // It changes nothing, so sending it again is safe: the same request each time.
+            EXPECT_EQ(call.method, QLatin1String("GET"));
+            EXPECT_EQ(requests.at(0).resource(), requests.at(2).resource());
+            EXPECT_EQ(requests.at(0).body, requests.at(2).body);
+        }
+    }
 }

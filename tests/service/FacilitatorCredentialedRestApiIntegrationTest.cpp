@@ -9,6 +9,7 @@
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
+#include "service/OutcomeRules.h"
 #include "service/RestChangesInFlight.h"
 #include "service/RestOperations.h"
 
@@ -21,6 +22,7 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -911,6 +913,81 @@ TEST_F(FacilitatorCredentialedRestApiTest, AReadBackTellsDoneFromNotDone)
         = run([](Api &api, Outcome &o) { api.deleteQuestionWithQuestionID(id(kQuestion), o.raw()); });
     EXPECT_FALSE(deleted.error) << deleted.error.localizedDescription().toStdString();
     EXPECT_EQ(service().requests(u"DELETE"_s, gone).size(), 2);
+}
+
+// A change whose first send went unanswered and whose repeat cannot reach the service (it is restarting after
+// carrying the change out) is still open: it is sent again, not told as refused.
+TEST_F(FacilitatorCredentialedRestApiTest, ARepeatThatCannotReachTheServiceLeavesTheChangeOpen)
+{
+    const QList<VantryError> answers {
+        OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
+            QNetworkReply::RemoteHostClosedError, u"Connection closed"_s)),
+        VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::ConnectionRefusedError,
+            u"Connection refused"_s),
+        VantryError(),
+    };
+    for (const OutcomeUnknown::Rule rule :
+        { OutcomeUnknown::Rule::IdempotentChange, OutcomeUnknown::Rule::KeyedChange }) {
+        int sends = 0;
+        Outcome outcome;
+        OutcomeRules::carry(
+            { 0, "change", rule },
+            [&](const RestCompletionHandler &once) {
+                const VantryError answer = answers.value(sends++);
+                QTimer::singleShot(0, [once, answer] { once(RestResult(), answer); });
+            },
+            outcome.raw());
+        outcome.started();
+        outcome.wait();
+        EXPECT_FALSE(outcome.error) << "told as failed: "
+                                    << outcome.error.localizedDescription().toStdString();
+        EXPECT_EQ(sends, 3);
+    }
+}
+
+// A read back the service refuses (signed out, the session gone) would be refused again: the operation ends,
+// its outcome still open, instead of reading back for as long as the window waits.
+TEST_F(FacilitatorCredentialedRestApiTest, AReadBackTheServiceRefusesEndsWithTheOutcomeOpen)
+{
+    auto quiz = KeloQuizV1::quiz();
+    quiz->setName(u"Quiz 1"_s);
+    quiz->setCourseId(id(kCourse));
+    const QString info = u"/vantry/v2/session/info/"_s + kSession;
+    const struct {
+        const char *name;
+        QString method;
+        QString path;
+        std::function<void()> scriptReads;
+        std::function<void(Api &, Outcome &)> call;
+    } cases[] = {
+        { "create quiz", u"PUT"_s, u"/vantry/v1/session/quiz/create"_s,
+            [this] {
+                service().script(u"GET"_s, u"/vantry/v3/course/session/history"_s,
+                    FakeReply::json(403, R"({"error":{"desc":"Not yours"}})"));
+            },
+            [quiz](Api &api, Outcome &o) {
+                api.createQuizzingSessionWithQuiz(quiz, o.handler<KeloCreateQuizzingSessionResponseV1Ptr>());
+            } },
+        { "add quiz question", u"POST"_s, u"/vantry/v1/session/quiz/question/add/"_s + kSession,
+            [this, info] {
+                service().script(u"GET"_s, info,
+                    { FakeReply::json(200, R"({"questions":[{"id":"a"}]})"),
+                        FakeReply::json(404, R"({"error":{"desc":"No such session"}})") });
+            },
+            [](Api &api, Outcome &o) {
+                api.addQuizQuestionWithReferenceQuestion(
+                    questionWithId(kQuestion), id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        service().script(c.method, c.path, FakeReply::dropped());
+        c.scriptReads();
+        const Outcome outcome = run(c.call);
+        EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(outcome.error))
+            << outcome.error.localizedDescription().toStdString();
+        EXPECT_EQ(service().requests(c.method, c.path).size(), 1);
+    }
 }
 
 // A change waiting for its next send is in flight: quitting waits for it, and a log can name it.

@@ -188,6 +188,8 @@ bool KeptStationVotes::confirmQuit()
     alert.informativeText = QCoreApplication::translate("KeptStationVotes", kQuitInformative);
     alert.buttons = { QCoreApplication::translate("KeptStationVotes", kWaitButton),
         QCoreApplication::translate("KeptStationVotes", kQuitAnywayButton) };
+    // Quitting anyway gives up votes held in memory only.
+    alert.destructiveButton = 1;
     alert.windowLevel = kStatusWindowLevel;
     const bool quit = AlertPresenter::current().runModal(alert) == 1;
     qCWarning(lcKeptStationVotes, "Quitting with %d kept votes held in memory only: %s", votes,

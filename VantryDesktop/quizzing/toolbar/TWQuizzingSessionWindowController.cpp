@@ -1218,7 +1218,8 @@ void TWQuizzingSessionWindowController::sessionEndAnswered(
                 // The end was lost on its way: the instructor's End stands, and is sent again (an ended
                 // session ends again without change) until the service answers it.
                 qCWarning(lcKeloQuizzing) << "The session still runs on the service: its end is sent again";
-                requestSessionEnd();
+                // After a pause, as every asking again.
+                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { requestSessionEnd(); });
             });
         return;
     }

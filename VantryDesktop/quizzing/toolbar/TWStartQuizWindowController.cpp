@@ -31,8 +31,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <utility>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -340,8 +338,9 @@ void TWStartQuizWindowController::requestQuizEnd()
                   m_model->setIsEndQuizButtonEnabled(true);
                   // The quiz still runs on the service: the station takes its answers again, unless an end of
                   // it got lost on the way before: the instructor's End stands then, and only the instructor
-                  // (End Quiz again) decides what becomes of the quiz.
-                  if (!std::exchange(m_quizEndWasLost, false))
+                  // (End Quiz again) decides what becomes of the quiz, and a later refusal reopens nothing
+                  // either.
+                  if (!m_quizEndWasLost)
                       startStationQuiz();
                   logFailure(error, __LINE__, "endQuiz");
                   TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotEndQuizMessage));

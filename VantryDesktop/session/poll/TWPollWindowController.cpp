@@ -471,7 +471,12 @@ void TWPollWindowController::learnWhetherEnded(const KeloQuestionV5Ptr &question
                 // the voting closed meanwhile.
                 qCWarning(lcKeloSession, "Question %s still runs on the service: its end is sent again",
                     qUtf8Printable(id));
-                sendEnd(question, sessionId);
+                // After a pause, as every asking again: a service that answers the end at once with a
+                // gateway's error and the history at once would otherwise be asked as fast as it answers.
+                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this, question, sessionId] {
+                    if (m_endOutcomeUnknown)
+                        sendEnd(question, sessionId);
+                });
                 return;
             }
             qCInfo(lcKeloSession, "Question %s has ended on the service", qUtf8Printable(id));

@@ -53,6 +53,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -378,6 +379,14 @@ void TWMasterToolbarWindowController::socketDidChangeState(
         // The end request's completion decides; it must know that no Closed report will follow.
         if (newState == VantrySocketState::Closed || newState == VantrySocketState::Error)
             m_droppedEndReport = true;
+        if (newState == VantrySocketState::Error) {
+            // The end waits on the socket (queued there, or to be sent again there): the instructor's End
+            // stands, so the socket is asked to open again until it does and the end goes.
+            QTimer::singleShot(m_reconnectRetryDelay, this, [this] {
+                if (m_socket && !m_isCleanedUp && m_pollingSessionModel->isEndSessionRequestInProgress())
+                    m_socket->connect();
+            });
+        }
         return;
     }
     switch (newState) {
@@ -720,7 +729,9 @@ void TWMasterToolbarWindowController::learnWhetherSessionEnded()
             // The end was lost on its way: the instructor's End stands, and is sent again (an ended session
             // ends again without change) until the service answers it.
             qCWarning(lcKeloSession, "The session still runs on the service: its end is sent again");
-            sendEnd();
+            // After a pause, as every asking again (a service answering both at once is not asked as fast as
+            // it answers).
+            QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { sendEnd(); });
         });
 }
 

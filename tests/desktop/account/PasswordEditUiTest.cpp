@@ -164,6 +164,24 @@ TEST_F(PasswordEditTest, TheServicesAnswersShowWhereTheyBelong)
             { u"confirm"_s, u"new-secret"_s } }));
 }
 
+// One change at a time: a second one sent while the first is unanswered would be refused for the old
+// password the first has already replaced.
+TEST_F(PasswordEditTest, WhileAChangeIsUnansweredTheButtonStaysOff)
+{
+    service().script(
+        u"PUT"_s, kPasswordPath, FakeReply::json(200, "{}").after(std::chrono::milliseconds(1500)));
+    fill(u"old-secret"_s, u"new-secret"_s, u"new-secret"_s);
+    press();
+    ASSERT_TRUE(waitUntil([&] { return changes() == 1; }));
+    QTest::keyClick(m_controller->confirmPassword(), Qt::Key_End);
+    QTest::keyClicks(m_controller->confirmPassword(), u"x"_s);
+    EXPECT_FALSE(buttonEnabled());
+    QTest::keyClick(m_controller->confirmPassword(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return m_closes == 1; }));
+    EXPECT_EQ(changes(), 1);
+    EXPECT_EQ(m_updates, 1);
+}
+
 TEST_F(PasswordEditTest, AnAcceptedChangeTellsTheOpenerOnceClosesAndKeepsTheRememberedSignIn)
 {
     service().script(u"PUT"_s, kPasswordPath, FakeReply::json(200, "{}"));

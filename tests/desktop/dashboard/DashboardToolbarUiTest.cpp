@@ -12,6 +12,7 @@
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
+#include "service/RestChangesInFlight.h"
 #include "service/RestRequestService.h"
 
 #include <QNetworkAccessManager>
@@ -245,13 +246,10 @@ TEST_F(GradebookLaunchTest, AReplyAfterTheToolbarIsGoneIsDropped)
         TWDashboardToolbarViewController toolbar(&m_dashboard, m_resolver);
         toolbar.loadAutologinToken();
     }
-    // The reply's own handling runs as its request finishes; wait for that, then let anything it queued run,
-    // so that an opened address would be seen.
-    bool delivered = false;
-    QObject scope;
-    QObject::connect(m_resolver.getRestRequestService()->defaultSession(), &QNetworkAccessManager::finished,
-        &scope, [&delivered](QNetworkReply *) { delivered = true; });
-    ASSERT_TRUE(waitUntil([&] { return delivered; }));
+    // The reply's own handling runs as its request completes (a change stays in flight until then); wait for
+    // that, then let anything it queued run, so that an opened address would be seen.
+    ASSERT_TRUE(waitUntil([&] { return !service().requests(u"POST"_s, kTokenPath).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_opener.urls().isEmpty());

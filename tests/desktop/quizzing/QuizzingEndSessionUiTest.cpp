@@ -230,19 +230,26 @@ TEST_F(QuizzingEndSessionTest, QuittingEndsTheSessionOnceWhateverTheServiceSays)
 
 // The connection goes with the end request, so the service may have ended the session: it is asked, and only
 // a session still running there gets its end again (ending twice changes nothing); no "trouble closing"
-// either way.
+// either way, but for a service that will not say.
 TEST_F(QuizzingEndSessionTest, AnEndLostWithTheConnectionIsLearnedAndSentAgainWhileTheSessionRuns)
 {
-    for (const bool endedThere : { true, false }) {
-        SCOPED_TRACE(endedThere ? "ended there" : "still runs there");
+    enum class There { Ended, Runs, WillNotSay };
+    for (const There there : { There::Ended, There::Runs, There::WillNotSay }) {
+        SCOPED_TRACE(int(there));
         service().clearSocketRecords();
         const qsizetype alertsBefore = m_alerts.alerts().size();
         TWQuizzingSessionWindowController &controller = shown();
-        service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
-            FakeReply::json(200,
-                uR"({"session":{"id":"%1","sessionName":"Quiz 1","questionCount":10%2},"questions":[]})"_s
-                    .arg(sessionText(), endedThere ? u",\"endDate\":1765700000000"_s : QString())
-                    .toUtf8()));
+        if (there == There::WillNotSay) {
+            service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s, FakeReply::json(404, "{}"));
+            m_alerts.answerWith(1); // No
+        } else {
+            service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+                FakeReply::json(200,
+                    uR"({"session":{"id":"%1","sessionName":"Quiz 1","questionCount":10%2},"questions":[]})"_s
+                        .arg(sessionText(),
+                            there == There::Ended ? u",\"endDate\":1765700000000"_s : QString())
+                        .toUtf8()));
+        }
         service().scriptSocket(
             u"*"_s, u"session/end/*"_s, { FakeSocketReply::dropped(), FakeSocketReply::withStatus(200) });
         controller.closeButton();
@@ -250,8 +257,16 @@ TEST_F(QuizzingEndSessionTest, AnEndLostWithTheConnectionIsLearnedAndSentAgainWh
         // The toolbar hides while the connection is back on its way: the session's end is its socket's close.
         ASSERT_TRUE(
             waitUntil([&] { return controller.socket()->state() == VantrySocketState::Closed; }, 20000ms));
-        EXPECT_TRUE(m_alerts.alerts().mid(alertsBefore).isEmpty());
-        EXPECT_EQ(endRequests().size(), endedThere ? 1 : 2);
+        // A service that will not say leaves the choice to the instructor; a guess is never told as a
+        // failure.
+        QStringList told;
+        for (const Alert &alert : m_alerts.alerts().mid(alertsBefore))
+            told.append(alert.messageText);
+        EXPECT_EQ(told,
+            there == There::WillNotSay
+                ? QStringList { QString::fromLatin1(kTroubleClosingQuizzingSessionMessage) }
+                : QStringList());
+        EXPECT_EQ(endRequests().size(), there == There::Runs ? 2 : 1);
         m_controller->cleanup();
         m_controller.reset();
     }

@@ -762,7 +762,7 @@ TEST_F(QuizzingToolbarTest, AStartOrEndLostWithTheConnectionGoesAgainAndALostEnd
     EXPECT_EQ(gatewayCalls(u"quizStart"_s), 1);
 
     service().scriptSocket(u"POST"_s, u"endQuiz/*"_s,
-        { FakeSocketReply::dropped(), FakeSocketReply::withStatus(500),
+        { FakeSocketReply::dropped(), FakeSocketReply::withStatus(500), FakeSocketReply::withStatus(500),
             FakeSocketReply::withStatus(200, "{}") });
     startWindow->endQuizButton()->click();
     ASSERT_NE(startWindow->alertWindowController(), nullptr);
@@ -773,10 +773,18 @@ TEST_F(QuizzingToolbarTest, AStartOrEndLostWithTheConnectionGoesAgainAndALostEnd
     EXPECT_EQ(gatewayCalls(u"quizStart"_s), 1) << "the station took answers again without the instructor";
     EXPECT_FALSE(model->isQuizComplete());
 
+    // End Quiz again, refused again: still the instructor's end, not a start.
+    ASSERT_TRUE(waitUntil([&] { return model->isEndQuizButtonEnabled(); }));
+    startWindow->endQuizButton()->click();
+    startWindow->alertWindowController()->alternateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return m_alerts.alerts().size() == 2; }, 20000ms));
+    EXPECT_EQ(messages(u"endQuiz"_s).size(), 3);
+    EXPECT_EQ(gatewayCalls(u"quizStart"_s), 1) << "a second refused End Quiz reopened the station";
+
     ASSERT_TRUE(waitUntil([&] { return model->isEndQuizButtonEnabled(); }));
     startWindow->endQuizButton()->click();
     startWindow->alertWindowController()->alternateButton()->click();
     ASSERT_TRUE(waitUntil([&] { return model->isQuizComplete(); }));
-    EXPECT_EQ(messages(u"endQuiz"_s).size(), 3);
+    EXPECT_EQ(messages(u"endQuiz"_s).size(), 4);
     EXPECT_EQ(gatewayCalls(u"quizStart"_s), 1);
 }

@@ -609,6 +609,9 @@ TEST_F(PollWindowFrozenServiceTest, AnEndWithoutAnAnswerKeepsTheVotingClosedUnti
         service().thaw();
         ASSERT_TRUE(waitUntil([&] { return !m_controller->isEndOutcomeUnknown(); }, 10000ms));
         EXPECT_EQ(model()->backgroundTaskCount(), 0);
+        // Read at once as well: the watch above samples, and a reopening followed by the next Stop slips by
+        // it.
+        EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING) << "the station took votes again by itself";
         EXPECT_FALSE(reopened) << "the station took votes again without the instructor";
         switch (there) {
         case There::Ended:

@@ -432,6 +432,58 @@ TEST(DesktopApplication, QuitFromAModalFormShowsTheFormWithItsQuestion)
 // Closing a window with a text its field refuses, focused or left there as the focus went on (to a button):
 // Keep Editing keeps the window, the field saying why; Discard closes it with nothing sent. Neither is asked
 // again as the program ends.
+// The window may go while its question is up (the session's end closes its results windows): whatever the
+// answer, the close that asked must not reach a window that is no more.
+TEST(DesktopApplication, AWindowThatGoesWhileItsQuestionIsUpTakesNoFurtherEvent)
+{
+    class GoesWhileAsked : public ScriptedAlertPresenter {
+    public:
+        QPointer<QWidget> window;
+        int runModal(const Alert &alert) override
+        {
+            EXPECT_EQ(alert.closesWith, window.data()) << "the question goes with its window";
+            delete window.data();
+            return ScriptedAlertPresenter::runModal(alert);
+        }
+    };
+    for (const int answer : { 0, 1 }) {
+        SCOPED_TRACE(answer);
+        GoesWhileAsked alerts;
+        ScopedCurrent<AlertPresenter> inPlace(&alerts);
+        DesktopApplication desktop;
+        auto *results = new QWidget;
+        results->setWindowTitle(QStringLiteral("Results"));
+        auto *layout = new QVBoxLayout(results);
+        QLineEdit *points = pointsField(results);
+        layout->addWidget(points);
+        results->show();
+        points->setFocus();
+        QTest::keyClicks(points, QStringLiteral("-3"));
+        alerts.window = results;
+        alerts.answerWith(answer);
+        results->close();
+        EXPECT_TRUE(alerts.window.isNull());
+        EXPECT_EQ(alerts.alerts().size(), 1);
+    }
+}
+
+// A minimized modal form would leave every other window of the program deaf to keys and clicks (Ctrl+Q
+// and the KELO menu among them) with nothing saying why: it comes back; a window that blocks nothing may go.
+TEST(DesktopApplication, AModalFormDoesNotStayMinimized)
+{
+    DesktopApplication desktop;
+    QWidget form;
+    form.setWindowModality(Qt::ApplicationModal);
+    form.show();
+    QWidget plain;
+    plain.show();
+    form.setWindowState(form.windowState() | Qt::WindowMinimized);
+    plain.setWindowState(plain.windowState() | Qt::WindowMinimized);
+    EXPECT_TRUE(waitUntil([&] { return !form.isMinimized(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(plain.isMinimized());
+}
+
 TEST(DesktopApplication, ClosingAWindowAsksAboutARefusedEntryWhereverTheFocusIs)
 {
     ScriptedAlertPresenter alerts;
