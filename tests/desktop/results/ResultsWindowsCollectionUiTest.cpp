@@ -139,6 +139,10 @@ protected:
 
     RecordingWindowLevels m_levels;
     ScopedCurrent<WindowLevels> m_scopedLevels { &m_levels };
+    // A refused entry asks before a move or a close: answered (Keep Editing) here, never left to a real
+    // modal dialog that nobody answers.
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_scopedAlerts { &m_alerts };
     QWidget m_parent;
     // The live toolbar that owns the session.
     QObject m_owner;
@@ -310,7 +314,9 @@ TEST_F(ResultsWindowsCollectionUiTest, theStripsKeysTakeAnOpenPointsEntryForItsQ
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, u"-3"_qs);
+    const qsizetype asked = m_alerts.alerts().size();
     QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(m_alerts.alerts().size(), asked + 1) << "the refused entry is asked about";
     EXPECT_EQ(controller->model()->selectedQuestionIndex(), 1);
     EXPECT_EQ(field->text(), u"-3"_qs);
     EXPECT_EQ(scores.posts.size(), 1);
