@@ -15,8 +15,10 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -118,6 +120,9 @@ bool leave(QLineEdit *field, Way way)
 
 TEST(LeavingAWindow, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
 {
+    // Every window is made and released hundreds of times: their log lines would bury what fails.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelo.*.info=false\nplatform.*.info=false"));
+    const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     ScriptedAlertPresenter alerts;
     ScopedCurrent<AlertPresenter> inPlace(&alerts);
     // The program's own set-up: the rule is installed as the program starts.

@@ -188,15 +188,26 @@ TEST_F(QuizzingEndSessionTest, NoClosesTheToolbarWithoutTheServiceConfirming)
 TEST_F(QuizzingEndSessionTest, QuittingWithTheStationsAnswersHeldKeepsThem)
 {
     TWQuizzingSessionWindowController &controller = shown();
+    // The station's session runs (the socket's news of the session, which the fake service does not send)
+    // and holds six answers, which the gateway keeps for the service once the session is left.
+    const QString session = sessionText();
+    controller.sessionEvent(*VantryID::identifierFromString(session));
     m_gateway.clearCalls();
     service().clearSocketRecords();
     m_gateway.setPendingVotes(6);
+    m_gateway.setKeptVotes(session, 6);
+    m_gateway.setKeptBatches(session,
+        uR"([{"sessionId":"%1","server":"127.0.0.1:9","batchId":"b1","votes":6,"body":"{}"}])"_s.arg(session)
+            .toUtf8());
     int done = 0;
     controller.endSessionForTermination([&] { ++done; });
     ASSERT_TRUE(waitUntil([&] { return done == 1; }));
     EXPECT_TRUE(endRequests().isEmpty()) << "ending it now would have the service refuse them";
     EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 0);
-    EXPECT_TRUE(m_kept.isWatching(sessionText()));
+    EXPECT_EQ(gatewayCalls(u"sessionLeave"_s), 1) << "the gateway keeps them";
+    EXPECT_TRUE(m_kept.isWatching(session));
+    EXPECT_TRUE(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).isEmpty());
+    m_gateway.setKeptVotes(session, 0);
     m_gateway.setPendingVotes(0);
     controller.cleanup();
     m_controller.reset();
