@@ -120,8 +120,10 @@ bool leave(QLineEdit *field, Way way)
 
 TEST(LeavingAWindow, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
 {
-    // Every window is made and released hundreds of times: their log lines would bury what fails.
-    QLoggingCategory::setFilterRules(QStringLiteral("kelo.*.info=false\nplatform.*.info=false"));
+    // Every window is made and released hundreds of times, signed out, under a platform without raise():
+    // their log lines would bury what fails.
+    QLoggingCategory::setFilterRules(QStringLiteral(
+        "kelo.*.info=false\nkelo.*.warning=false\nplatform.*.info=false\ndefault.warning=false"));
     const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     ScriptedAlertPresenter alerts;
     ScopedCurrent<AlertPresenter> inPlace(&alerts);
