@@ -2,6 +2,7 @@
 instructor with courses, rosters and past sessions, and the store's privacy (0600, hashed passwords).
 """
 
+import contextlib
 import json
 import os
 import sqlite3
@@ -100,6 +101,18 @@ class Store:
 
     def run(self, sql, *args):
         return self.db.execute(sql, args)
+
+    @contextlib.contextmanager
+    def transaction(self):
+        """What a request changes in several statements is stored whole or not at all: a request refused half way
+        (or a service killed half way) leaves nothing of it."""
+        self.run("BEGIN")
+        try:
+            yield
+            self.run("COMMIT")
+        except BaseException:
+            self.run("ROLLBACK")
+            raise
 
     def seed(self):
         """Makes the instructor account and its courses on the first start; False when they exist."""

@@ -78,14 +78,9 @@ async def session_scores_update(service, request, user, body):
         if key in body and not is_number(body[key]):
             raise ServiceError(400, f"\"{key}\" is not a number")
     settings = {**score_settings_of(row["score_settings"]), **{k: body[k] for k in DEFAULT_SCORES if k in body}}
-    service.store.run("BEGIN")
-    try:
+    with service.store.transaction():
         service.store.run("UPDATE sessions SET score_settings = ? WHERE id = ?", json.dumps(settings), row["id"])
         rescore_graded_questions(service.store, row, settings, body.get("updateExistingScores") is True)
-        service.store.run("COMMIT")
-    except BaseException:
-        service.store.run("ROLLBACK")
-        raise
     return settings
 
 
@@ -178,23 +173,33 @@ async def quiz_create(service, request, user, body):
     quiz, count = quiz_values(body, "quiz")
     course = service.owned_course(user, quiz.get("courseId"))
     sid = new_id()
-    service.store.run("INSERT INTO sessions (id, course_id, user_id, type, name, date_added, quiz) "
-                      "VALUES (?, ?, ?, 3, ?, ?, ?)", sid, course["id"], user, str(quiz.get("name", "Quiz")),
-                      now_ms(), json.dumps(quiz))
-    add_quiz_questions(service, sid, count, int(quiz.get("defaultQuestionType", MULTIPLE_CHOICE) or 1))
+    # A quiz without its questions would be taken for one made whole (a client reads back what it created).
+    with service.store.transaction():
+        service.store.run("INSERT INTO sessions (id, course_id, user_id, type, name, date_added, quiz) "
+                          "VALUES (?, ?, ?, 3, ?, ?, ?)", sid, course["id"], user, str(quiz.get("name", "Quiz")),
+                          now_ms(), json.dumps(quiz))
+        add_quiz_questions(service, sid, count, question_type(quiz))
     return {"id": sid}
+
+
+def question_type(quiz):
+    try:
+        return int(quiz.get("defaultQuestionType", MULTIPLE_CHOICE) or MULTIPLE_CHOICE)
+    except (TypeError, ValueError):
+        raise ServiceError(400, "\"defaultQuestionType\" is not a number")
 
 
 async def quiz_update(service, request, user, body):
     row = service.owned_session(user, request.match_info["id"])
     quiz, count = quiz_values(body, None)
-    service.store.run("UPDATE sessions SET name = ? WHERE id = ?", str(quiz.get("sessionName", row["name"])),
-                      row["id"])
-    have = service.store.one("SELECT COUNT(*) AS n FROM questions WHERE session_id = ?", row["id"])["n"]
-    if count > have:
-        add_quiz_questions(service, row["id"], count - have, int(quiz.get("defaultQuestionType", 1) or 1))
-    remove_quiz_questions_after(service, row["id"], count)
-    store_quiz_defaults(service, row, quiz)
+    with service.store.transaction():
+        service.store.run("UPDATE sessions SET name = ? WHERE id = ?", str(quiz.get("sessionName", row["name"])),
+                          row["id"])
+        have = service.store.one("SELECT COUNT(*) AS n FROM questions WHERE session_id = ?", row["id"])["n"]
+        if count > have:
+            add_quiz_questions(service, row["id"], count - have, question_type(quiz))
+        remove_quiz_questions_after(service, row["id"], count)
+        store_quiz_defaults(service, row, quiz)
     return session_info_reply(service, service.store.one("SELECT * FROM sessions WHERE id = ?", row["id"]))
 
 

@@ -1236,6 +1236,23 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual(self.call("GET", info_path)[1]["session"]["questionCount"], 2)
         self.assertEqual(self.call("POST", update_path, {"sessionName": "Week 3", "numberOfQuestions": 0})[0], 400)
 
+        # A request refused half way leaves nothing of itself: no quiz without its questions (which a client
+        # reading back its create would take as made), no rename without the resize.
+        def history():
+            return self.call("GET", f"vantry/v3/course/session/history?id={course['id']}")[1]["sessions"]
+
+        before = len(history())
+        status, reply = self.call("PUT", "vantry/v1/session/quiz/create",
+                                  {"quiz": {"name": "Half", "courseId": course["id"], "numberOfQuestions": 4,
+                                            "defaultQuestionType": "multiple"}})
+        self.assertEqual(status, 400, reply)
+        self.assertEqual(len(history()), before)
+        status, reply = self.call("POST", update_path, {"sessionName": "Week 4", "numberOfQuestions": 5,
+                                                        "defaultQuestionType": "multiple"})
+        self.assertEqual(status, 400, reply)
+        session = self.call("GET", info_path)[1]["session"]
+        self.assertEqual((session["sessionName"], session["questionCount"]), ("Week 3", 2))
+
     def test_a_batch_posted_again_is_taken_once_even_across_a_restart(self):
         course = self.first_course()
         session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
