@@ -6,10 +6,13 @@
 #include "records/KeloQuizAddQuestionRequest.h"
 #include "records/KeloQuizDeleteQuestionRequest.h"
 #include "service/OutcomeRules.h"
+#include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"
 
-#include <QDateTime>
+#include <QSet>
 #include <QUrl>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using OutcomeRules::send;
@@ -24,9 +27,6 @@ constexpr char kApplicationJson[] = "application/json";
 constexpr char kFeedbackContentType[] = "UTF-8";
 
 constexpr double kLmsLinkTimeout = 10.0; // seconds
-// How far the service's clock may be behind this one when a new quiz is looked for by its date.
-constexpr qint64 kClockSkewMs = 2 * 60 * 1000;
-
 // Only the first region of a target grading goes out, as this many points at most.
 constexpr std::size_t kTargetGradePointCount = 4;
 
@@ -100,30 +100,52 @@ QString viewableText(bool viewable)
     return viewable ? u"true"_s : u"false"_s;
 }
 
+// A request that reached no service that could answer it: no reply, the connection closed, or a gateway in
+// front of the service answering 502-504 for it. Asked again later, it may be answered.
+bool unanswered(const VantryError &error)
+{
+    if (OutcomeUnknown::isOutcomeUnknown(error) || error.domain() == QLatin1String(kTransportErrorDomain))
+        return true;
+    return error.domain() == QLatin1String(kVantryErrorDomain)
+        && (error.code() == 502 || error.code() == 503 || error.code() == 504);
+}
+
 // What a read back made as a request of its own tells: answered is done, refused is not, unanswered is open.
 OutcomeRules::Found readBackFound(const VantryError &error)
 {
     if (!error)
         return OutcomeRules::Found::Done;
-    return OutcomeUnknown::isOutcomeUnknown(error) || error.domain() == QLatin1String(kTransportErrorDomain)
-        ? OutcomeRules::Found::Unknown
-        : OutcomeRules::Found::NotDone;
+    return unanswered(error) ? OutcomeRules::Found::Unknown : OutcomeRules::Found::NotDone;
 }
 
 // A read back's read that failed: unanswered is read again; refused (signed out, the session gone) would be
 // refused again, so the outcome is handed on open.
 OutcomeRules::Found readFailed(const VantryError &error)
 {
-    return OutcomeUnknown::isOutcomeUnknown(error) || error.domain() == QLatin1String(kTransportErrorDomain)
-        ? OutcomeRules::Found::Unknown
-        : OutcomeRules::Found::Refused;
+    return unanswered(error) ? OutcomeRules::Found::Unknown : OutcomeRules::Found::Refused;
 }
 
-// The questions of a session info reply; nothing when the reply has no list of them.
-std::optional<qsizetype> questionCount(const RestResult &reply)
+// The identifiers of a reply's list (of sessions, of questions), as one text each; nothing when the reply
+// has no such list.
+std::optional<QSet<QString>> listedIds(const RestResult &reply, const QString &list)
 {
-    const JsonListPtr questions = replyValue(reply, u"questions"_s).toList();
-    return questions ? std::optional<qsizetype>(questions->size()) : std::nullopt;
+    const JsonListPtr entries = replyValue(reply, list).toList();
+    if (!entries)
+        return std::nullopt;
+    QSet<QString> ids;
+    for (const JsonValue &entry : *entries) {
+        if (const JsonDictPtr object = entry.toDictionary())
+            ids.insert(object->value(u"id"_s).toString().toUpper());
+    }
+    return ids;
+}
+
+// Counts as a change in flight from the read that precedes its send until the send is out (and counts
+// itself), so that quitting meanwhile waits for it as for one being sent.
+std::shared_ptr<std::shared_ptr<void>> heldWhileReadingBefore(const char *operation)
+{
+    return std::make_shared<std::shared_ptr<void>>(RestChangesInFlight::hold(
+        QString::fromLatin1(operation) + QStringLiteral(" (reading the state before sending it)")));
 }
 
 } // namespace
@@ -655,44 +677,61 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
         failRecord(handler, kMissingArgumentMessage);
         return;
     }
-    // Read back from the course's sessions: a quiz of this name the service added since the send (allowing
-    // for a service clock a little behind this one).
+    // The service names the new quiz, and another quiz of the same name may be there already (made today, or
+    // by another client): the course's sessions are read before the send, and only a session of this name
+    // that was not among them is this create's. Without that list an unanswered create is handed on open.
     const std::shared_ptr<RestRequestService> service = m_restRequestService;
     const JsonDictPtr body = quizCreationBody(quiz);
     const QString name = trimmedOfBlanksAndTabs(quiz->name());
     const QString historyPath = u"vantry/v3/course/session/history?id=%1"_s.arg(
         RestPathIdentifier(quiz->courseId() ? quiz->courseId()->description() : QString()).encoded());
-    const qint64 since = QDateTime::currentMSecsSinceEpoch() - kClockSkewMs;
-    send(service, RestOperation::CreateQuiz, u"vantry/v1/session/quiz/create"_s, kPut, jsonBody(body),
-        textJson(),
-        readRecord<KeloCreateQuizzingSessionResponseV1>(
-            &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler),
-        0, [service, historyPath, name, since](const OutcomeRules::Verdict &verdict) {
-            service->asyncRequest(historyPath, kGet, std::nullopt, textJson(),
-                [verdict, name, since](const RestResult &result, const VantryError &error) {
-                    if (error) {
-                        verdict(readFailed(error), RestResult());
-                        return;
-                    }
-                    const JsonListPtr sessions = replyValue(result, u"sessions"_s).toList();
-                    QString found;
-                    qint64 newest = since;
-                    for (const JsonValue &entry : sessions ? *sessions : JsonList()) {
-                        const JsonDictPtr session = entry.toDictionary();
-                        if (!session || session->value(u"sessionName"_s).toString() != name)
-                            continue;
-                        const qint64 added = qint64(session->value(u"dateAdded"_s).toDouble());
-                        if (added >= newest) {
-                            newest = added;
-                            found = session->value(u"id"_s).toString();
-                        }
-                    }
-                    if (found.isEmpty())
-                        verdict(OutcomeRules::Found::NotDone, RestResult());
-                    else
-                        verdict(OutcomeRules::Found::Done,
-                            RestResult::fromJSON(JsonValue(JsonDict::create({ { u"id"_s, found } }))));
-                });
+    const RestCompletionHandler done = readRecord<KeloCreateQuizzingSessionResponseV1>(
+        &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler);
+    const auto held = heldWhileReadingBefore(RestOperations::declaration(RestOperation::CreateQuiz).name);
+    service->asyncRequest(historyPath, kGet, std::nullopt, textJson(),
+        [service, historyPath, name, body, done, held](
+            const RestResult &before, const VantryError &beforeError) {
+            // A course without sessions may be answered without a list.
+            const std::optional<QSet<QString>> had = beforeError
+                ? std::nullopt
+                : std::optional<QSet<QString>>(listedIds(before, u"sessions"_s).value_or(QSet<QString>()));
+            OutcomeRules::ReadBack readBack;
+            if (had)
+                readBack = [service, historyPath, name, had](const OutcomeRules::Verdict &verdict) {
+                    service->asyncRequest(historyPath, kGet, std::nullopt, textJson(),
+                        [verdict, name, had](const RestResult &result, const VantryError &error) {
+                            if (error) {
+                                verdict(readFailed(error), RestResult());
+                                return;
+                            }
+                            const JsonListPtr sessions = replyValue(result, u"sessions"_s).toList();
+                            QString found;
+                            qint64 newest = std::numeric_limits<qint64>::min();
+                            for (const JsonValue &entry : sessions ? *sessions : JsonList()) {
+                                const JsonDictPtr session = entry.toDictionary();
+                                if (!session || session->value(u"sessionName"_s).toString() != name)
+                                    continue;
+                                const QString sessionId = session->value(u"id"_s).toString();
+                                if (sessionId.isEmpty() || had->contains(sessionId.toUpper()))
+                                    continue;
+                                // Two new ones of this name (another client made one meanwhile): the later.
+                                const qint64 added = qint64(session->value(u"dateAdded"_s).toDouble());
+                                if (found.isEmpty() || added >= newest) {
+                                    newest = added;
+                                    found = sessionId;
+                                }
+                            }
+                            if (found.isEmpty())
+                                verdict(OutcomeRules::Found::NotDone, RestResult());
+                            else
+                                verdict(OutcomeRules::Found::Done,
+                                    RestResult::fromJSON(
+                                        JsonValue(JsonDict::create({ { u"id"_s, found } }))));
+                        });
+                };
+            send(service, RestOperation::CreateQuiz, u"vantry/v1/session/quiz/create"_s, kPut, jsonBody(body),
+                textJson(), done, 0, readBack);
+            held->reset();
         });
 }
 
@@ -736,16 +775,21 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
             RecordConventions::writeIdentifier(request->insertReferenceQuestionId()) },
         { keyFromConstant(kAddQuestionRequestNumberQuestionsToAdd), request->numberQuestionsToAdd() },
     });
-    // Each send adds a question: the count before it is what a read back compares with. Without it an open
-    // outcome is handed on as it is.
+    // Each send adds a question, and the quiz may change meanwhile in other ways (a delete, another client):
+    // the questions before the send are what a read back compares with, and a question that was not among
+    // them is this add's. Without them an open outcome is handed on as it is.
     const std::shared_ptr<RestRequestService> service = m_restRequestService;
     const QString infoPath = u"vantry/v2/session/info/%1"_s.arg(sessionId.encoded());
     const QString addPath = u"vantry/v1/session/quiz/question/add/%1"_s.arg(sessionId.encoded());
     const RestCompletionHandler done
         = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
+    const auto held
+        = heldWhileReadingBefore(RestOperations::declaration(RestOperation::AddQuizQuestion).name);
     service->asyncRequest(infoPath, kGet,
-        [service, infoPath, addPath, body, done](const RestResult &before, const VantryError &beforeError) {
-            const std::optional<qsizetype> had = beforeError ? std::nullopt : questionCount(before);
+        [service, infoPath, addPath, body, done, held](
+            const RestResult &before, const VantryError &beforeError) {
+            const std::optional<QSet<QString>> had
+                = beforeError ? std::nullopt : listedIds(before, u"questions"_s);
             OutcomeRules::ReadBack readBack;
             if (had)
                 readBack = [service, infoPath, had](const OutcomeRules::Verdict &verdict) {
@@ -755,17 +799,18 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
                                 verdict(readFailed(error), RestResult());
                                 return;
                             }
-                            const std::optional<qsizetype> has = questionCount(after);
+                            std::optional<QSet<QString>> has = listedIds(after, u"questions"_s);
                             if (!has)
                                 verdict(OutcomeRules::Found::Refused, RestResult());
                             else
-                                verdict(
-                                    *has > *had ? OutcomeRules::Found::Done : OutcomeRules::Found::NotDone,
+                                verdict(has->subtract(*had).isEmpty() ? OutcomeRules::Found::NotDone
+                                                                      : OutcomeRules::Found::Done,
                                     after);
                         });
                 };
             send(service, RestOperation::AddQuizQuestion, addPath, kPost, jsonBody(body), textJson(), done, 0,
                 readBack);
+            held->reset();
         });
 }
 
@@ -780,10 +825,27 @@ void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr 
     request->setDeletedQuestionIds(JsonList::create({ question->identifier()->description() }));
     const JsonDictPtr body = JsonDict::create(
         { { keyFromConstant(kDeleteQuestionRequestDeletedQuestionIds), request->deletedQuestionIds() } });
-    send(m_restRequestService, RestOperation::DeleteQuizQuestion,
+    const std::shared_ptr<RestRequestService> service = m_restRequestService;
+    const QString infoPath = u"vantry/v2/session/info/%1"_s.arg(sessionId.encoded());
+    const RestCompletionHandler done
+        = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
+    send(service, RestOperation::DeleteQuizQuestion,
         u"vantry/v1/session/quiz/question/delete/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body),
-        textJson(),
-        readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler));
+        textJson(), [service, infoPath, done](const RestResult &result, const VantryError &error) {
+            if (error || result.dictionary()) {
+                if (done)
+                    done(result, error);
+                return;
+            }
+            // Done without the quiz as it now is (a repeat found the question gone): the quiz is read. Should
+            // that read fail, the caller hears an open outcome and learns the quiz itself, rather than "not
+            // deleted".
+            send(service, RestOperation::SessionInfo, infoPath, kGet,
+                [done](const RestResult &info, const VantryError &readError) {
+                    if (done)
+                        done(info, OutcomeUnknown::marked(readError));
+                });
+        });
 }
 
 void FacilitatorCredentialedRestApi::updateQuizResultsOptionsWithResultsViewable(

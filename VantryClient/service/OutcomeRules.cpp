@@ -34,7 +34,9 @@ struct Carried : std::enable_shared_from_this<Carried> {
     void later(void (Carried::*step)())
     {
         if (declaration.rule != Rule::Read && !waiting)
-            waiting = RestChangesInFlight::hold(QString::fromLatin1(declaration.name));
+            waiting = RestChangesInFlight::hold(QString::fromLatin1(declaration.name)
+                + (step == &Carried::readNow ? QStringLiteral(" (reading back what the service did)")
+                                             : QStringLiteral(" (waiting to be sent again)")));
         QTimer::singleShot(kPauseMs, [self = shared_from_this(), step] { ((*self).*step)(); });
     }
 

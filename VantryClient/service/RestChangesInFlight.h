@@ -16,7 +16,8 @@ public:
     // What is in flight, one line each ("PUT vantry/v1/...", or an operation waiting to be sent again), for
     // the log of a program that ends without them.
     static QStringList pending();
-    // Counts as one change in flight until the token is released: a change waiting between two sends.
+    // Counts as one change in flight, under that line, until the token is released: a change waiting
+    // between two sends, or one whose sending waits for a read (the state before it, or what it did).
     static std::shared_ptr<void> hold(const QString &what);
     // Calls settled once every change in flight now or sent meanwhile has completed: settled(true), at
     // once (never inside this call) when none is; settled(false) after waitMs with some still out. Nothing

@@ -115,12 +115,14 @@ inline constexpr std::array<Declaration, std::size_t(RestOperation::Count)> kDec
     { int(RestOperation::GradeTargetQuestion), "grade target question", IdempotentChange },
     { int(RestOperation::AddQuestionFeedback), "question feedback", IdempotentChange },
     { int(RestOperation::DownloadImage), "download image", Read },
-    // The service names the new quiz: read back from the course's sessions.
+    // The service names the new quiz: read back from the course's sessions, a new one of its name being this
+    // create's.
     { int(RestOperation::CreateQuiz), "create quiz", ReadBack },
     { int(RestOperation::UpdateQuizSettings), "update quiz settings", IdempotentChange },
-    // Each send adds one: read back from the quiz's question count.
+    // Each send adds one: read back from the quiz's questions, a new one being this add's.
     { int(RestOperation::AddQuizQuestion), "add quiz question", ReadBack },
-    { int(RestOperation::DeleteQuizQuestion), "delete quiz question", IdempotentChange },
+    // A repeat that finds the question gone was preceded by the send that deleted it.
+    { int(RestOperation::DeleteQuizQuestion), "delete quiz question", IdempotentChange, true },
     { int(RestOperation::QuizResultsOptions), "quiz results options", IdempotentChange },
     { int(RestOperation::StartQuiz), "start quiz", IdempotentChange },
     { int(RestOperation::EndQuiz), "end quiz", IdempotentChange },

@@ -511,7 +511,7 @@ QStringList RestChangesInFlight::pending()
 
 std::shared_ptr<void> RestChangesInFlight::hold(const QString &what)
 {
-    return std::make_shared<ChangeInFlight>(what + QStringLiteral(" (waiting to be sent again)"));
+    return std::make_shared<ChangeInFlight>(what);
 }
 
 void RestChangesInFlight::whenSettled(QObject *context, int waitMs, std::function<void(bool settled)> settled)

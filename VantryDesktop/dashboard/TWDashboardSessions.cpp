@@ -12,6 +12,7 @@
 #include "widgets/TWWindowControllerBase.h"
 #include "widgets/TWWindowFrameMemory.h"
 
+#include "core/OutcomeUnknown.h"
 #include "records/KeloCreateQuizzingSessionResponseV1.h"
 #include "records/KeloQuizCountResponseV1.h"
 #include "service/FacilitatorCredentialedRestApi.h"
@@ -246,7 +247,7 @@ void TWDashboardSessions::createQuizzingSession()
                         quiz->courseId() ? quiz->courseId()->description() : QString());
                     qCWarning(lcKeloDashboard, "The quizzing session was not created: %s",
                         qPrintable(error.localizedDescription()));
-                    showCreateFailure();
+                    showCreateFailure(error);
                     return;
                 }
                 if (m_quizzingSessionWindowController != nullptr)
@@ -435,8 +436,12 @@ void TWDashboardSessions::returnToDashboard()
         m_dashboard.updateAfterTableRowSelected(m_model->selectedCourseIndex());
 }
 
-void TWDashboardSessions::showCreateFailure() const
+void TWDashboardSessions::showCreateFailure(const VantryError &error) const
 {
+    if (OutcomeUnknown::isOutcomeUnknown(error)) {
+        TWWindowControllerBase::showErrorWithMessage(localized(kCreateQuizzingSessionUnknownMessage));
+        return;
+    }
     const bool reachable = !m_factories.isNetworkReachable || m_factories.isNetworkReachable();
     TWWindowControllerBase::showErrorWithMessage(
         localized(reachable ? kCreateQuizzingSessionFailedMessage : kInternetOfflineMessage));

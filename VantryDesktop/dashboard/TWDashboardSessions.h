@@ -8,6 +8,7 @@
 #include "widgets/TWStrings.h"
 
 #include "core/JsonValue.h"
+#include "core/VantryError.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,10 @@ inline constexpr char kQuizCountFailedMessage[] = "We failed to get the quiz cou
                                                   "Please check your network connection and try "
                                                   "again.";
 inline constexpr char kCreateQuizzingSessionFailedMessage[] = "Could not create Quizzing session.";
+// The create went out and its outcome could not be learnt: a second create could make a second quiz.
+inline constexpr char kCreateQuizzingSessionUnknownMessage[]
+    = "The service did not confirm the new Quizzing session; it may have been created. Look for it among "
+      "the course's past sessions before creating it again.";
 inline constexpr char kSessionReconnectFailedMessage[] = "Lost Network Connection";
 inline constexpr char kSessionReconnectFailedInformative[]
     = "Please check your network connection. Your previous session may still appear open to participants "
@@ -87,7 +92,8 @@ private:
     void returnToDashboard();
     bool isAttendanceRunning() const;
     // "Could not create Quizzing session.", or the offline text when the network cannot be reached.
-    void showCreateFailure() const;
+    // An error whose outcome is unknown says so: the quiz may be there.
+    void showCreateFailure(const VantryError &error = VantryError()) const;
     void runLostConnectionAlert() const;
 
     DashboardWindowHost &m_dashboard;

@@ -1211,6 +1211,29 @@ class LocalServiceTest(ServiceTestCase):
         self.assertTrue(self.call("GET", f"vantry/v2/session/info/{created['id']}")[1]["session"]["ended"])
 
 
+    def test_an_end_or_delete_sent_again_answers_as_the_client_takes_a_repeat(self):
+        """The client sends an end or a delete again when the first send got no answer: a repeat of an end is
+        answered as the first was, and a repeat of a delete answers done or "not found" (which the client takes
+        as done by the first send), never an error that would tell the instructor it failed."""
+        course = self.first_course()
+        quiz_id, questions = self.create_quiz(course, 3)
+        repeated = [
+            ("start quiz", "POST", f"vantry/v1/session/quiz/start/{quiz_id}", {}, (200, 200)),
+            ("end quiz", "POST", f"vantry/v1/session/quiz/end/{quiz_id}", {}, (200, 200)),
+            ("delete quiz question", "POST", f"vantry/v1/session/quiz/question/delete/{quiz_id}",
+             {"deletedQuestionIds": [questions[2]]}, (200, 200)),
+            ("end session", "PUT", f"vantry/v1/session/end/{quiz_id}", {}, (200, 200)),
+            ("delete question", "DELETE", f"vantry/v1/question/delete/{questions[1]}", None, (200, 404)),
+            ("delete session", "DELETE", f"vantry/v1/session/delete/{quiz_id}", None, (200, 404)),
+            ("delete course", "DELETE", f"vantry/v1/account/course/delete/{course['id']}", None, (200, 404)),
+        ]
+        for name, method, path, body, statuses in repeated:
+            with self.subTest(name):
+                first, again = self.call(method, path, body), self.call(method, path, body)
+                self.assertEqual((first[0], again[0]), statuses, (first[1], again[1]))
+                if name == "delete quiz question":
+                    self.assertEqual([q["id"] for q in again[1]["questions"]], questions[:2])
+
     def test_quiz_settings_keep_their_points_and_type_and_resize_the_quiz(self):
         course = self.first_course()
         status, created = self.call("PUT", "vantry/v1/session/quiz/create",

@@ -560,7 +560,9 @@ std::vector<Operation> credentialedOperations(const QString &base)
             },
             [](const Outcome &o) {
                 EXPECT_EQ(o.as<KeloCreateQuizzingSessionResponseV1Ptr>()->identifier(), id(kSession));
-            } },
+            },
+            OnFailure::Nothing, u"application/json"_s, true,
+            { { u"/vantry/v3/course/session/history"_s, u"id="_s + kCourse } } },
         { "updateQuizSessionSettingsWithQuizUpdate", "POST", u"/vantry/v1/session/quiz/update/"_s + kSession,
             {}, u"text/json"_s,
             R"({"sessionName":"Quiz 2","numberOfQuestions":5,"pointsPerQuestion":2,"defaultQuestionType":3})",
@@ -826,9 +828,10 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationDeclaresWhatAnUnknownOu
         switch (operation) {
         case RestOperation::CreateQuiz:
             service().script(u"GET"_s, u"/vantry/v3/course/session/history"_s,
-                FakeReply::json(200,
-                    R"({"sessions":[{"id":"Q1","sessionName":"Quiz 1","dateAdded":)"
-                        + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "}]}"));
+                { FakeReply::json(200, R"({"sessions":[]})"),
+                    FakeReply::json(200,
+                        R"({"sessions":[{"id":"Q1","sessionName":"Quiz 1","dateAdded":)"
+                            + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "}]}") });
             break;
         case RestOperation::AddQuizQuestion:
             service().script(u"GET"_s, u"/vantry/v2/session/info/"_s + kSession,
@@ -913,6 +916,149 @@ TEST_F(FacilitatorCredentialedRestApiTest, AReadBackTellsDoneFromNotDone)
         = run([](Api &api, Outcome &o) { api.deleteQuestionWithQuestionID(id(kQuestion), o.raw()); });
     EXPECT_FALSE(deleted.error) << deleted.error.localizedDescription().toStdString();
     EXPECT_EQ(service().requests(u"DELETE"_s, gone).size(), 2);
+
+    // A quiz's question likewise; the caller gets the quiz as it now is, read from the service.
+    const QString goneFromQuiz = u"/vantry/v1/session/quiz/question/delete/"_s + kSession;
+    service().script(u"POST"_s, goneFromQuiz,
+        { FakeReply::dropped(), FakeReply::json(404, R"({"error":{"desc":"No such question"}})") });
+    service().script(u"GET"_s, u"/vantry/v2/session/info/"_s + kSession,
+        FakeReply::json(200, R"({"questions":[{"id":"a"}]})"));
+    const Outcome deletedFromQuiz = run([](Api &api, Outcome &o) {
+        api.deleteQuizQuestion(questionWithId(kQuestion), id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+    });
+    ASSERT_FALSE(deletedFromQuiz.error) << deletedFromQuiz.error.localizedDescription().toStdString();
+    EXPECT_EQ(service().requests(u"POST"_s, goneFromQuiz).size(), 2);
+    const auto left = deletedFromQuiz.as<KeloSessionInfoV2Ptr>();
+    ASSERT_TRUE(left && left->questionList());
+    EXPECT_EQ(left->questionList()->questions().size(), 1u);
+}
+
+// An unanswered create or add is read back against what was there before its send: only a quiz or question
+// that was not there is this one's, whatever else changed meanwhile (a quiz of the same name made earlier
+// today, a question deleted by another client), and a read answered by a gateway for a lost service is
+// read again.
+TEST_F(FacilitatorCredentialedRestApiTest, AReadBackTakesOnlyWhatWasNotThereBeforeTheSend)
+{
+    auto quiz = KeloQuizV1::quiz();
+    quiz->setName(u"Quiz 1"_s);
+    quiz->setCourseId(id(kCourse));
+    const QByteArray now = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    // Identifiers as the service writes them, one letter each apart.
+    const auto uuid = [](char letter) { return QByteArray(8, letter) + "-0000-4000-8000-000000000000"; };
+    const auto questions = [uuid](const QByteArray &letters) {
+        QByteArrayList listed;
+        for (const char letter : letters)
+            listed << R"({"id":")" + uuid(letter) + R"("})";
+        return FakeReply::json(200, R"({"questions":[)" + listed.join(',') + "]}");
+    };
+    const QByteArray earlier
+        = R"({"id":")" + uuid('0') + R"(","sessionName":"Quiz 1","dateAdded":)" + now + "}";
+    const QByteArray made = R"({"id":")" + uuid('1') + R"(","sessionName":"Quiz 1","dateAdded":)" + now + "}";
+    const QByteArray other
+        = R"({"id":")" + uuid('2') + R"(","sessionName":"Quiz 2","dateAdded":)" + now + "}";
+    const QString create = u"/vantry/v1/session/quiz/create"_s;
+    const QString history = u"/vantry/v3/course/session/history"_s;
+    const QString add = u"/vantry/v1/session/quiz/question/add/"_s + kSession;
+    const QString info = u"/vantry/v2/session/info/"_s + kSession;
+    const FakeReply lostService = FakeReply::json(503, R"({"error":{"desc":"Service unavailable"}})");
+    const struct {
+        const char *name;
+        bool createsQuiz;
+        QList<FakeReply> reads; // before the send, then the read backs
+        std::optional<QString> made; // the new quiz's id, or the new question's; nothing: not done
+    } cases[] = {
+        { "a quiz of the same name made earlier is not this create's", true,
+            { FakeReply::json(200, "{\"sessions\":[" + earlier + "]}"),
+                FakeReply::json(200, "{\"sessions\":[" + other + "," + earlier + "]}") },
+            std::nullopt },
+        { "the new quiz of the name is this create's", true,
+            { FakeReply::json(200, "{\"sessions\":[" + earlier + "]}"),
+                FakeReply::json(200, "{\"sessions\":[" + made + "," + other + "," + earlier + "]}") },
+            QString::fromLatin1(uuid('1')) },
+        { "a course answered without a list had no quizzes", true,
+            { FakeReply::json(200, "{}"), lostService,
+                FakeReply::json(200, "{\"sessions\":[" + made + "]}") },
+            QString::fromLatin1(uuid('1')) },
+        { "a question deleted meanwhile does not hide the added one", false,
+            { questions("AB"), questions("BC") }, QString::fromLatin1(uuid('C')) },
+        { "a question deleted meanwhile is no added one", false,
+            { questions("AB"), lostService, questions("B") }, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        service().clearRequests();
+        service().script(u"PUT"_s, create, FakeReply::dropped());
+        service().script(u"POST"_s, add, FakeReply::dropped());
+        service().script(u"GET"_s, c.createsQuiz ? history : info, c.reads);
+        const Outcome outcome = run([&](Api &api, Outcome &o) {
+            if (c.createsQuiz)
+                api.createQuizzingSessionWithQuiz(quiz, o.handler<KeloCreateQuizzingSessionResponseV1Ptr>());
+            else
+                api.addQuizQuestionWithReferenceQuestion(
+                    questionWithId(kQuestion), id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+        });
+        EXPECT_EQ(
+            service().requests(c.createsQuiz ? u"PUT"_s : u"POST"_s, c.createsQuiz ? create : add).size(), 1);
+        if (!c.made) {
+            EXPECT_TRUE(outcome.error) << "a change not made told as done";
+            EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(outcome.error));
+            continue;
+        }
+        EXPECT_FALSE(outcome.error) << outcome.error.localizedDescription().toStdString();
+        if (outcome.error)
+            continue;
+        if (c.createsQuiz) {
+            const auto reply = outcome.as<KeloCreateQuizzingSessionResponseV1Ptr>();
+            ASSERT_TRUE(reply && reply->identifier());
+            EXPECT_EQ(reply->identifier()->description().toStdString(), c.made->toStdString());
+        } else {
+            const auto reply = outcome.as<KeloSessionInfoV2Ptr>();
+            ASSERT_TRUE(reply);
+            QStringList ids;
+            for (const auto &question : reply->questionList()->questions())
+                ids << (question->identifier() ? question->identifier()->description() : QString());
+            EXPECT_TRUE(ids.contains(*c.made)) << ids.join(u',').toStdString();
+        }
+    }
+}
+
+// The read that comes before a create's or an add's send is part of the change, and so are its read backs:
+// quitting meanwhile waits for them, as for the send, and a quit that gives up can name them.
+TEST_F(FacilitatorCredentialedRestApiTest, AChangeReadingTheStateBeforeOrAfterItsSendIsInFlight)
+{
+    const QString info = u"/vantry/v2/session/info/"_s + kSession;
+    const QString add = u"/vantry/v1/session/quiz/question/add/"_s + kSession;
+    const auto pending = [] { return RestChangesInFlight::pending().join(u'\n'); };
+    // The read back goes unanswered until the service is back.
+    service().script(
+        u"GET"_s, info, { FakeReply::json(200, R"({"questions":[{"id":"a"}]})"), FakeReply::dropped() });
+    service().script(u"POST"_s, add, FakeReply::dropped());
+    service().freeze();
+    Outcome added;
+    m_api->addQuizQuestionWithReferenceQuestion(
+        questionWithId(kQuestion), id(kSession), added.handler<KeloSessionInfoV2Ptr>());
+    added.started();
+    ASSERT_TRUE(waitUntil([&] { return service().requests(u"GET"_s, info).size() == 1; }));
+    EXPECT_EQ(RestChangesInFlight::count(), 1);
+    EXPECT_TRUE(pending().contains(u"add quiz question (reading the state before"_s))
+        << pending().toStdString();
+    QObject context;
+    std::optional<bool> settled;
+    RestChangesInFlight::whenSettled(&context, 60000, [&](bool done) { settled = done; });
+    service().thaw();
+
+    ASSERT_TRUE(waitUntil([&] { return service().requests(u"GET"_s, info).size() >= 2; }));
+    EXPECT_EQ(added.calls, 0);
+    EXPECT_EQ(RestChangesInFlight::count(), 1);
+    EXPECT_TRUE(pending().contains(u"add quiz question (reading back"_s)) << pending().toStdString();
+    EXPECT_FALSE(settled.has_value());
+    service().script(u"GET"_s, info, FakeReply::json(200, R"({"questions":[{"id":"a"},{"id":"b"}]})"));
+    added.wait();
+    EXPECT_FALSE(added.error);
+    EXPECT_EQ(service().requests(u"POST"_s, add).size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return settled.has_value(); }));
+    EXPECT_TRUE(*settled);
+    EXPECT_EQ(RestChangesInFlight::count(), 0);
 }
 
 // A change whose first send went unanswered and whose repeat cannot reach the service (it is restarting after

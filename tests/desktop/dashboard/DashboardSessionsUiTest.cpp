@@ -497,15 +497,28 @@ TEST_F(DashboardSessionsTest, TheCreateWindowOpensModalWithTheCountAndTheCourses
 TEST_F(DashboardSessionsTest, AFailedCreateLeavesTheCreateWindowOpenAndUnblocked)
 {
     openCreateWindow();
-    for (const bool reachable : { true, false }) {
-        SCOPED_TRACE(reachable);
-        m_reachable = reachable;
+    const struct {
+        const char *name;
+        bool reachable;
+        FakeReply reply;
+        const char *message;
+    } cases[] = {
+        { "refused", true, FakeReply::json(500, R"({"error":"down"})"), kCreateQuizzingSessionFailedMessage },
+        { "offline", false, FakeReply::json(500, R"({"error":"down"})"), kInternetOfflineMessage },
+        // Unanswered, and the course's sessions could not be read to learn whether it was made: it may be
+        // there.
+        { "outcome unknown", true, FakeReply::dropped(), kCreateQuizzingSessionUnknownMessage },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_reachable = c.reachable;
         const qsizetype alerts = m_alerts.alerts().size();
-        service().script(u"PUT"_s, kQuizCreatePath, FakeReply::json(500, R"({"error":"down"})"));
+        service().clearRequests();
+        service().script(u"PUT"_s, kQuizCreatePath, c.reply);
         m_createWindow->submit();
         ASSERT_TRUE(waitUntil([&] { return m_alerts.alerts().size() > alerts; }));
-        EXPECT_EQ(m_alerts.alerts().last().messageText,
-            QString::fromLatin1(reachable ? kCreateQuizzingSessionFailedMessage : kInternetOfflineMessage));
+        EXPECT_EQ(m_alerts.alerts().last().messageText, QString::fromLatin1(c.message));
+        EXPECT_EQ(service().requests(u"PUT"_s, kQuizCreatePath).size(), 1);
         ASSERT_TRUE(m_createWindow);
         EXPECT_FALSE(m_createWindow->isUIBlocked());
         EXPECT_TRUE(m_createWindow->window()->isVisible());
