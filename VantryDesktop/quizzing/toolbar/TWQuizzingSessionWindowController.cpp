@@ -1147,15 +1147,17 @@ void TWQuizzingSessionWindowController::endSessionPressed()
         m_alertWindowController->window()->close();
     // The model goes with the session: feedback still on its way is saved, or let go by the instructor,
     // first.
+    const QPointer<TWQuizzingSessionWindowController> alive(this);
     if (m_model) {
         m_model->sendTypedFeedback();
-        m_model->finishFeedbackSaves([self = QPointer<TWQuizzingSessionWindowController>(this)] {
-            if (self)
-                self->endSession();
+        m_model->finishFeedbackSaves([alive] {
+            if (alive)
+                alive->endSession();
         });
     } else
         endSession();
-    if (m_model)
+    // The question about unsaved feedback runs in a nested event loop: the session may have gone meanwhile.
+    if (alive && m_model)
         m_model->setWindowLevel(kStatusWindowLevel);
 }
 
