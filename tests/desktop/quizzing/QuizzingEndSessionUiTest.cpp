@@ -404,3 +404,25 @@ TEST_F(QuizzingEndSessionTest, TheSessionGoingWhileTheFeedbackQuestionIsUpIsLeft
     EXPECT_EQ(alerts.alerts().first().messageText, u"Your feedback on question 3 has not been saved."_s);
     EXPECT_TRUE(endRequests().isEmpty()) << "a session let go is not ended from its toolbar";
 }
+
+// The connection drops with the session's end and the service refuses the socket's own reopen: the end
+// stands, the socket is asked to open again (behind the reconnect panel) until it does, and the end goes
+// then; the session is neither given up nor left open on the service.
+TEST_F(QuizzingEndSessionTest, AnEndUnderWayOutlastsARefusedReopen)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    controller.setReconnectRetryDelay(50ms);
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+        FakeReply::json(200,
+            uR"({"session":{"id":"%1","sessionName":"Quiz 1","questionCount":10},"questions":[]})"_s
+                .arg(sessionText())
+                .toUtf8()));
+    service().scriptSocket(
+        u"*"_s, u"session/end/*"_s, { FakeSocketReply::dropped(), FakeSocketReply::withStatus(200) });
+    service().scriptSocketOpen({ FakeSocketOpen::refused(503), FakeSocketOpen::accept() });
+    pressEndSession(controller);
+    ASSERT_TRUE(waitUntil([&] { return controller.socket()->state() == VantrySocketState::Closed; }, 20s));
+    EXPECT_EQ(endRequests().size(), 2);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(m_posts, QStringList { u"quizzingSessionStarted "_s }) << "the session was not given up";
+}
