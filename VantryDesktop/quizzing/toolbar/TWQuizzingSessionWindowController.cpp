@@ -1108,7 +1108,8 @@ void TWQuizzingSessionWindowController::setAttendeesOverlay(bool shown)
 
 void TWQuizzingSessionWindowController::closeButton()
 {
-    if (!m_model)
+    // An end under way is the instructor's already: it is not asked for twice.
+    if (!m_model || m_model->isSessionEnding())
         return;
     m_model->setWindowLevel(kNormalWindowLevel);
     m_model->setIsSessionEndAlertHidden(false);
@@ -1175,6 +1176,9 @@ void TWQuizzingSessionWindowController::endSession()
 {
     if (!m_socketApi || !m_socket)
         return;
+    // From here on the session ends whatever the service answers: nothing reopens the station meanwhile.
+    if (m_model)
+        m_model->setIsSessionEnding(true);
     // The station stops taking answers, and what it took reaches the service before the session (and
     // its quiz) ends there.
     stopStationQuiz();

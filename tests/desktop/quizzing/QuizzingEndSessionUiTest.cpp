@@ -426,3 +426,50 @@ TEST_F(QuizzingEndSessionTest, AnEndUnderWayOutlastsARefusedReopen)
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
     EXPECT_EQ(m_posts, QStringList { u"quizzingSessionStarted "_s }) << "the session was not given up";
 }
+
+// Once the instructor's End Session is under way the session ends whatever the service answers: an End Quiz
+// refused meanwhile does not open the station to answers again, the quiz window takes no Start or End, and
+// the close button asks nothing a second time.
+TEST_F(QuizzingEndSessionTest, NothingReopensTheStationWhileTheSessionsEndIsUnderWay)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    ASSERT_TRUE(startQuiz(controller));
+    ASSERT_EQ(gatewayCalls(u"quizStart"_s), 1);
+    service().scriptSocket(u"POST"_s, u"endQuiz/*"_s, FakeSocketReply::withStatus(500));
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    // Both go out before either is answered.
+    pressEndQuiz(controller);
+    pressEndSession(controller);
+    QWidget *confirmation = controller.alertWindowController()->window();
+    controller.closeButton();
+    EXPECT_EQ(controller.alertWindowController()->window(), confirmation) << "asked again";
+
+    ASSERT_TRUE(waitUntil([&] { return controller.socket()->state() == VantrySocketState::Closed; }));
+    ASSERT_EQ(alertsSaying(QString::fromLatin1(kCouldNotEndQuizMessage)).size(), 1) << "the refusal came";
+    EXPECT_EQ(gatewayCalls(u"quizStart"_s), 1) << "the refused End Quiz reopened the station";
+    EXPECT_FALSE(controller.startQuizController()->endQuizButton()->isEnabled());
+    EXPECT_EQ(endRequests().size(), 1);
+
+    // A Start Quiz answered once the session's end is under way starts no station quiz either; and with the
+    // end under way, Start takes no press.
+    m_gateway.clearCalls();
+    TWQuizzingSessionWindowController &next = shown();
+    TWStartQuizWindowController *quiz = next.startQuizController();
+    service().scriptSocket(u"POST"_s, u"startQuiz/*"_s, FakeSocketReply::withStatus(200, "{}"));
+    quiz->startQuizButton()->click();
+    pressEndSession(next);
+    ASSERT_TRUE(waitUntil([&] { return next.socket()->state() == VantrySocketState::Closed; }));
+    ASSERT_TRUE(next.model()->isQuizActive()) << "the start's answer came";
+    EXPECT_EQ(gatewayCalls(u"quizStart"_s), 0)
+        << "a start answered during the session's end opened the station";
+    EXPECT_FALSE(quiz->endQuizButton()->isEnabled());
+    quiz->endQuiz();
+    EXPECT_EQ(quiz->alertWindowController(), nullptr) << "End Quiz asked during the session's end";
+
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::none());
+    TWQuizzingSessionWindowController &last = shown();
+    pressEndSession(last);
+    EXPECT_FALSE(last.startQuizController()->startQuizButton()->isEnabled());
+    last.startQuizController()->startQuiz();
+    EXPECT_FALSE(last.startQuizController()->isProgressShown()) << "started during the session's end";
+}
