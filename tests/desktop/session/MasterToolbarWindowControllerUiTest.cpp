@@ -1132,3 +1132,24 @@ TEST_F(FakeGatewaySessionTest, AnEndUnderWayOutlastsARefusedReopen)
     EXPECT_EQ(messages(u"session"_s).size(), 2);
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }
+
+// Once the instructor's End Session is under way the session ends whatever the service answers: the end of
+// the question stopped just before it, refused, does not open the station to votes again.
+TEST_F(FakeGatewaySessionTest, ARefusedQuestionEndDuringTheSessionsEndReopensNoVoting)
+{
+    open();
+    ASSERT_TRUE(beginQuestion(kQuestionId));
+    m_gateway.clearCalls();
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(500));
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    // Both go out before either is answered.
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    ASSERT_EQ(messages(u"endQuestion"_s).size(), 1);
+    ASSERT_FALSE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(m_alerts.alerts().first().messageText, QString::fromLatin1(kFailedToEndQuestionMessage))
+        << "the refusal came";
+    EXPECT_TRUE(m_gateway.calls().filter(u"pollStart"_s).isEmpty())
+        << m_gateway.calls().join(u'|').toStdString();
+}
