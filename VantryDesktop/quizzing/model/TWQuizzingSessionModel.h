@@ -311,6 +311,10 @@ public:
     void setWindowsHiddenDuringReconnect(const QStringList &names) { m_windowsHiddenDuringReconnect = names; }
     bool isSessionEndAlertHidden() const { return m_isSessionEndAlertHidden; }
     void setIsSessionEndAlertHidden(bool hidden) { setFlag(m_isSessionEndAlertHidden, hidden); }
+    // The instructor's End Session is under way (every way on from it ends the session): the station takes
+    // no answers again, and the quiz neither starts nor ends from its window.
+    bool isSessionEnding() const { return m_isSessionEnding; }
+    void setIsSessionEnding(bool ending) { setFlag(m_isSessionEnding, ending); }
     bool isQuizEndAlertHidden() const { return m_isQuizEndAlertHidden; }
     void setIsQuizEndAlertHidden(bool hidden) { setFlag(m_isQuizEndAlertHidden, hidden); }
     void setIsStartQuizButtonEnabled(bool enabled) { setFlag(m_isStartQuizButtonEnabled, enabled); }
@@ -543,6 +547,7 @@ private:
     QStringList m_windowsHiddenDuringReconnect;
     bool m_isSessionEndAlertHidden = true;
     bool m_isQuizEndAlertHidden = true;
+    bool m_isSessionEnding = false;
     bool m_isEndQuizButtonEnabled = false;
     bool m_isActiveSubmittedParticipantsLabelsHidden = true;
     bool m_isCompletedSubmittedParticipantsLabelsHidden = true;

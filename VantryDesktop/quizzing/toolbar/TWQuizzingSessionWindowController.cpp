@@ -1108,7 +1108,8 @@ void TWQuizzingSessionWindowController::setAttendeesOverlay(bool shown)
 
 void TWQuizzingSessionWindowController::closeButton()
 {
-    if (!m_model)
+    // An end under way is the instructor's already: it is not asked for twice.
+    if (!m_model || m_model->isSessionEnding())
         return;
     m_model->setWindowLevel(kNormalWindowLevel);
     m_model->setIsSessionEndAlertHidden(false);
@@ -1147,15 +1148,17 @@ void TWQuizzingSessionWindowController::endSessionPressed()
         m_alertWindowController->window()->close();
     // The model goes with the session: feedback still on its way is saved, or let go by the instructor,
     // first.
+    const QPointer<TWQuizzingSessionWindowController> alive(this);
     if (m_model) {
         m_model->sendTypedFeedback();
-        m_model->finishFeedbackSaves([self = QPointer<TWQuizzingSessionWindowController>(this)] {
-            if (self)
-                self->endSession();
+        m_model->finishFeedbackSaves([alive] {
+            if (alive)
+                alive->endSession();
         });
     } else
         endSession();
-    if (m_model)
+    // The question about unsaved feedback runs in a nested event loop: the session may have gone meanwhile.
+    if (alive && m_model)
         m_model->setWindowLevel(kStatusWindowLevel);
 }
 
@@ -1173,6 +1176,9 @@ void TWQuizzingSessionWindowController::endSession()
 {
     if (!m_socketApi || !m_socket)
         return;
+    // From here on the session ends whatever the service answers: nothing reopens the station meanwhile.
+    if (m_model)
+        m_model->setIsSessionEnding(true);
     // The station stops taking answers, and what it took reaches the service before the session (and
     // its quiz) ends there.
     stopStationQuiz();

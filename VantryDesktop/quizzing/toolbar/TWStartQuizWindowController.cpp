@@ -152,9 +152,9 @@ void TWStartQuizWindowController::updateControls()
     if (!m_model || !m_window)
         return;
     m_startButton->setVisible(!m_model->isStartQuizButtonHidden());
-    m_startButton->setEnabled(m_model->isStartQuizButtonEnabled());
+    m_startButton->setEnabled(m_model->isStartQuizButtonEnabled() && !m_model->isSessionEnding());
     m_endButton->setVisible(!m_model->isEndQuizButtonHidden());
-    m_endButton->setEnabled(m_model->isEndQuizButtonEnabled());
+    m_endButton->setEnabled(m_model->isEndQuizButtonEnabled() && !m_model->isSessionEnding());
     m_timeLabel->setText(m_model->time());
     const qint64 participants = m_model->allParticipantsCount();
     const qint64 submitted = std::min(m_model->submittedQuizzes(), participants);
@@ -193,7 +193,7 @@ void TWStartQuizWindowController::logFailure(const VantryError &error, int line,
 
 void TWStartQuizWindowController::startQuiz()
 {
-    if (!m_model || !m_model->isStartQuizButtonEnabled())
+    if (!m_model || !m_model->isStartQuizButtonEnabled() || m_model->isSessionEnding())
         return;
     m_model->setIsStartQuizButtonEnabled(false);
     showProgress(true);
@@ -225,7 +225,9 @@ void TWStartQuizWindowController::requestQuizStart()
               m_model->setIsEndQuizButtonEnabled(true);
               m_model->setIsActiveSubmittedParticipantsLabelsHidden(false);
               m_model->setIsCompletedSubmittedParticipantsLabelsHidden(true);
-              startStationQuiz();
+              // The instructor's End Session came meanwhile: the station stays closed.
+              if (!m_model->isSessionEnding())
+                  startStationQuiz();
           });
     if (!api) {
         completion(nullptr, VantryError(u"KeloQuizzing"_s, 100, u"No session socket"_s));
@@ -251,7 +253,7 @@ QString TWStartQuizWindowController::confirmationMessage(
 
 void TWStartQuizWindowController::endQuiz()
 {
-    if (!m_model || !m_model->isEndQuizButtonEnabled())
+    if (!m_model || !m_model->isEndQuizButtonEnabled() || m_model->isSessionEnding())
         return;
     m_model->setWindowLevel(kNormalWindowLevel);
     m_model->setIsQuizEndAlertHidden(false);
@@ -339,8 +341,8 @@ void TWStartQuizWindowController::requestQuizEnd()
                   // The quiz still runs on the service: the station takes its answers again, unless an end of
                   // it got lost on the way before: the instructor's End stands then, and only the instructor
                   // (End Quiz again) decides what becomes of the quiz, and a later refusal reopens nothing
-                  // either.
-                  if (!m_quizEndWasLost)
+                  // either. Nor does one that comes while the instructor's End Session is under way.
+                  if (!m_quizEndWasLost && !m_model->isSessionEnding())
                       startStationQuiz();
                   logFailure(error, __LINE__, "endQuiz");
                   TWWindowControllerBase::showErrorWithMessage(localized(kCouldNotEndQuizMessage));

@@ -89,6 +89,9 @@ public:
     bool isEndOutcomeUnknown() const { return m_endOutcomeUnknown; }
     // A Stop's end is on its way to the service (or waits for the station's votes or for its answer).
     bool isEnding() const { return m_countdownTimerEndInProgress; }
+    // The session's end is under way, and ends the session whatever its answer: the station's voting stays
+    // closed whatever the open question's end hears.
+    void keepVotingClosed() { m_votingClosedByStop = true; }
     void hotkeyPressed();
     // Closing remembers the frame, lets the hot key go and clears the model's windowIsVisible.
     void closeWindow();

@@ -624,6 +624,7 @@ void TWMasterToolbarWindowController::endSession()
     // The station stops taking votes, and what it took goes to the service before the session (and its
     // open question) ends there.
     stopStationVoting();
+    m_pollingController->keepVotingClosed();
     const QString sessionId = m_socket ? m_socket->sessionId().description() : QString();
     StationVotes::afterDeliveredOrAsked(this, sessionId, StationVotes::kDeliveryWait, [this] { sendEnd(); });
 }

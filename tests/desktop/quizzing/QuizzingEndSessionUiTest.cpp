@@ -4,11 +4,15 @@
 #include "QuizzingFixtures.h"
 #include "QuizzingToolbarFixture.h"
 
+#include "live/station/StationVotes.h"
+#include "quizzing/toolbar/TWStartQuizWindowController.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWToolbarButtons.h"
 
 #include <QPushButton>
+
+#include <functional>
 
 namespace {
 
@@ -28,6 +32,50 @@ protected:
         TWQuizzingSessionWindowController &controller = open();
         controller.window()->show();
         return controller;
+    }
+
+    // The quiz started through its window, the service taking the start and, later, the end.
+    bool startQuiz(TWQuizzingSessionWindowController &controller)
+    {
+        service().scriptSocket(u"POST"_s, u"startQuiz/*"_s, FakeSocketReply::withStatus(200, "{}"));
+        service().scriptSocket(u"POST"_s, u"endQuiz/*"_s, FakeSocketReply::withStatus(200, "{}"));
+        controller.startQuizController()->startQuizButton()->click();
+        return waitUntil([&] { return controller.model()->isQuizActive(); });
+    }
+
+    // End Quiz, and End Session in its confirmation.
+    static void pressEndQuiz(TWQuizzingSessionWindowController &controller)
+    {
+        TWStartQuizWindowController *quiz = controller.startQuizController();
+        quiz->endQuizButton()->click();
+        ASSERT_NE(quiz->alertWindowController(), nullptr);
+        quiz->alertWindowController()->alternateButton()->click();
+    }
+
+    // The session's close button, and End Session in its confirmation.
+    static void pressEndSession(TWQuizzingSessionWindowController &controller)
+    {
+        controller.closeButton();
+        ASSERT_NE(controller.alertWindowController(), nullptr);
+        controller.alertWindowController()->alternateButton()->click();
+    }
+
+    // The alerts whose message starts so.
+    QList<Alert> alertsSaying(const QString &start) const
+    {
+        QList<Alert> found;
+        for (const Alert &alert : m_alerts.alerts())
+            if (alert.messageText.startsWith(start))
+                found.append(alert);
+        return found;
+    }
+
+    // No follower of this test's votes goes on to ask the gateway once the test is over.
+    void letTheStationsAnswersGo()
+    {
+        m_gateway.setPendingVotes(0);
+        m_gateway.setVoteCounts(sessionText(), QString(), {});
+        EXPECT_TRUE(waitUntil([] { return !StationVotes::isFollowingHeldVotes(); }));
     }
 };
 
@@ -281,4 +329,158 @@ TEST_F(QuizzingEndSessionTest, AnEndLostWithTheConnectionIsLearnedAndSentAgainWh
         m_controller->cleanup();
         m_controller.reset();
     }
+}
+
+// The answers the station took for a quiz are the quiz's: those the service did not store are told as cast
+// for the quiz, at End Quiz and, for those refused later, at the session's end.
+TEST_F(QuizzingEndSessionTest, LostAnswersAreToldAsTheQuizs)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    ASSERT_TRUE(startQuiz(controller));
+    m_gateway.setVoteCounts(sessionText(), QString(), { 0, 0, 2, 0 });
+    pressEndQuiz(controller);
+    ASSERT_TRUE(waitUntil([&] { return controller.model()->isQuizComplete(); }));
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().last().messageText, u"2 clicker votes were not counted."_s);
+    EXPECT_TRUE(m_alerts.alerts().last().informativeText.startsWith(u"They were cast for the quiz."_s))
+        << qPrintable(m_alerts.alerts().last().informativeText);
+
+    // Three more refused after the quiz's end (a post answered late): the session's end tells them.
+    m_gateway.setVoteCounts(sessionText(), QString(), { 0, 0, 5, 0 });
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    pressEndSession(controller);
+    ASSERT_TRUE(waitUntil([&] { return controller.socket()->state() == VantrySocketState::Closed; }));
+    ASSERT_EQ(m_alerts.alerts().size(), 2);
+    EXPECT_EQ(m_alerts.alerts().last().messageText, u"3 clicker votes were not counted."_s);
+    EXPECT_TRUE(m_alerts.alerts().last().informativeText.startsWith(u"They were cast for the quiz."_s))
+        << qPrintable(m_alerts.alerts().last().informativeText);
+}
+
+// End Now at End Quiz gives the quiz's held answers up: the session's end neither waits for them nor asks
+// about them again.
+TEST_F(QuizzingEndSessionTest, AnswersGivenUpWithEndNowAtEndQuizAreNotAskedAboutAgain)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    ASSERT_TRUE(startQuiz(controller));
+    m_gateway.setPendingVotes(3);
+    m_gateway.setVoteCounts(sessionText(), QString(), { 3, 0, 0, 0 });
+    const QString held = QString::fromLatin1(StationVotes::kVotesHeldMessage).arg(3);
+    m_alerts.answerWith(1); // End Now
+    pressEndQuiz(controller);
+    ASSERT_TRUE(
+        waitUntil([&] { return controller.model()->isQuizComplete(); }, StationVotes::kDeliveryWait + 10s));
+    ASSERT_EQ(alertsSaying(held).size(), 1);
+
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    pressEndSession(controller);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return controller.socket()->state() == VantrySocketState::Closed || alertsSaying(held).size() > 1;
+        },
+        StationVotes::kDeliveryWait + 10s));
+    EXPECT_EQ(alertsSaying(held).size(), 1) << "asked again about the answers given up";
+    EXPECT_EQ(controller.socket()->state(), VantrySocketState::Closed);
+    EXPECT_EQ(endRequests().size(), 1);
+    letTheStationsAnswersGo();
+}
+
+// The question about unsaved feedback runs in a nested event loop: the session may go while it is up (the
+// dashboard lets it go when the connection is lost for good), and the End Session that asked touches nothing
+// of it afterwards, nor ends it.
+TEST_F(QuizzingEndSessionTest, TheSessionGoingWhileTheFeedbackQuestionIsUpIsLeftAlone)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    TWQuizzingSessionModel *model = controller.model();
+    model->setSessionInfo(quizSessionInfo(3));
+    service().script(u"POST"_s, u"/vantry/v1/question/feedback/*"_s, FakeReply::json(500, "{}"));
+    model->updateQuestionFeedback(u"Check the sign"_s, 2);
+    ASSERT_TRUE(waitUntil([&] { return !model->isSavingFeedback(); }));
+
+    class GoingAlerts : public ScriptedAlertPresenter {
+    public:
+        std::function<void()> whileShown;
+        int runModal(const Alert &alert) override
+        {
+            if (whileShown)
+                std::exchange(whileShown, nullptr)();
+            return ScriptedAlertPresenter::runModal(alert);
+        }
+    } alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    alerts.whileShown = [this] { m_controller.reset(); };
+    alerts.answerWith(1); // Discard
+    pressEndSession(controller);
+    EXPECT_EQ(m_controller, nullptr);
+    ASSERT_EQ(alerts.alerts().size(), 1);
+    EXPECT_EQ(alerts.alerts().first().messageText, u"Your feedback on question 3 has not been saved."_s);
+    EXPECT_TRUE(endRequests().isEmpty()) << "a session let go is not ended from its toolbar";
+}
+
+// The connection drops with the session's end and the service refuses the socket's own reopen: the end
+// stands, the socket is asked to open again (behind the reconnect panel) until it does, and the end goes
+// then; the session is neither given up nor left open on the service.
+TEST_F(QuizzingEndSessionTest, AnEndUnderWayOutlastsARefusedReopen)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    controller.setReconnectRetryDelay(50ms);
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+        FakeReply::json(200,
+            uR"({"session":{"id":"%1","sessionName":"Quiz 1","questionCount":10},"questions":[]})"_s
+                .arg(sessionText())
+                .toUtf8()));
+    service().scriptSocket(
+        u"*"_s, u"session/end/*"_s, { FakeSocketReply::dropped(), FakeSocketReply::withStatus(200) });
+    service().scriptSocketOpen({ FakeSocketOpen::refused(503), FakeSocketOpen::accept() });
+    pressEndSession(controller);
+    ASSERT_TRUE(waitUntil([&] { return controller.socket()->state() == VantrySocketState::Closed; }, 20s));
+    EXPECT_EQ(endRequests().size(), 2);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(m_posts, QStringList { u"quizzingSessionStarted "_s }) << "the session was not given up";
+}
+
+// Once the instructor's End Session is under way the session ends whatever the service answers: an End Quiz
+// refused meanwhile does not open the station to answers again, the quiz window takes no Start or End, and
+// the close button asks nothing a second time.
+TEST_F(QuizzingEndSessionTest, NothingReopensTheStationWhileTheSessionsEndIsUnderWay)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    ASSERT_TRUE(startQuiz(controller));
+    ASSERT_EQ(gatewayCalls(u"quizStart"_s), 1);
+    service().scriptSocket(u"POST"_s, u"endQuiz/*"_s, FakeSocketReply::withStatus(500));
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    // Both go out before either is answered.
+    pressEndQuiz(controller);
+    pressEndSession(controller);
+    QWidget *confirmation = controller.alertWindowController()->window();
+    controller.closeButton();
+    EXPECT_EQ(controller.alertWindowController()->window(), confirmation) << "asked again";
+
+    ASSERT_TRUE(waitUntil([&] { return controller.socket()->state() == VantrySocketState::Closed; }));
+    ASSERT_EQ(alertsSaying(QString::fromLatin1(kCouldNotEndQuizMessage)).size(), 1) << "the refusal came";
+    EXPECT_EQ(gatewayCalls(u"quizStart"_s), 1) << "the refused End Quiz reopened the station";
+    EXPECT_FALSE(controller.startQuizController()->endQuizButton()->isEnabled());
+    EXPECT_EQ(endRequests().size(), 1);
+
+    // A Start Quiz answered once the session's end is under way starts no station quiz either; and with the
+    // end under way, Start takes no press.
+    m_gateway.clearCalls();
+    TWQuizzingSessionWindowController &next = shown();
+    TWStartQuizWindowController *quiz = next.startQuizController();
+    service().scriptSocket(u"POST"_s, u"startQuiz/*"_s, FakeSocketReply::withStatus(200, "{}"));
+    quiz->startQuizButton()->click();
+    pressEndSession(next);
+    ASSERT_TRUE(waitUntil([&] { return next.socket()->state() == VantrySocketState::Closed; }));
+    ASSERT_TRUE(next.model()->isQuizActive()) << "the start's answer came";
+    EXPECT_EQ(gatewayCalls(u"quizStart"_s), 0)
+        << "a start answered during the session's end opened the station";
+    EXPECT_FALSE(quiz->endQuizButton()->isEnabled());
+    quiz->endQuiz();
+    EXPECT_EQ(quiz->alertWindowController(), nullptr) << "End Quiz asked during the session's end";
+
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::none());
+    TWQuizzingSessionWindowController &last = shown();
+    pressEndSession(last);
+    EXPECT_FALSE(last.startQuizController()->startQuizButton()->isEnabled());
+    last.startQuizController()->startQuiz();
+    EXPECT_FALSE(last.startQuizController()->isProgressShown()) << "started during the session's end";
 }

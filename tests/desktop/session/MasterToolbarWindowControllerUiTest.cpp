@@ -8,6 +8,7 @@
 #include "TelemetryTestSupport.h"
 
 #include "live/AttendeeNames.h"
+#include "live/station/StationVotes.h"
 #include "results/ResponsesAdapter.h"
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
@@ -1040,4 +1041,115 @@ TEST_F(FakeGatewaySessionTest, TheSessionsAlertsOpenAboveItsWindowsWithTheirText
     EXPECT_EQ(shownText, QString::fromLatin1(kFailedToEndQuestionMessage));
     EXPECT_GE(shownLevel, m_levels.windowLevel(controller.window()));
     EXPECT_GE(shownLevel, m_levels.windowLevel(controller.pollingController()->window()));
+}
+
+// A question whose end is on its way when the connection drops takes no more votes either: the reconnect
+// panel says it was stopped, and offers no Stop that would have nothing left to stop.
+TEST_F(FakeGatewaySessionTest, AQuestionWhoseEndIsOnItsWayShowsAsStoppedBehindTheReconnectPanel)
+{
+    TWMasterToolbarWindowController &controller = open();
+    ASSERT_TRUE(beginQuestion(kQuestionId));
+    // The service takes the end and does not answer it yet.
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::none());
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+    ASSERT_TRUE(waitUntil([&] { return !messages(u"endQuestion"_s).isEmpty(); }));
+    ASSERT_TRUE(controller.pollingController()->isEnding());
+    ASSERT_FALSE(controller.pollingController()->isStopWaitingForService());
+
+    controller.socketDidChangeState(VantrySocketState::Reconnecting, VantrySocketState::Open);
+    ASSERT_NE(controller.reconnectingWindow(), nullptr);
+    EXPECT_FALSE(controller.reconnectingWindow()->questionStateLabel()->isHidden());
+    EXPECT_TRUE(controller.reconnectingWindow()->stopQuestionButton()->isHidden());
+    controller.cleanup();
+}
+
+// The session's end tells the station's votes the service did not store under their questions, as each
+// question's own end tells its own.
+TEST_F(FakeGatewaySessionTest, TheSessionsEndTellsItsLostVotesUnderTheirQuestions)
+{
+    open();
+    ASSERT_TRUE(beginQuestion(kQuestionId, 2));
+    const QString questionId = VantryID::identifierFromString(kQuestionId)->description();
+    m_gateway.setVoteCounts(sessionText(), questionId, { 0, 0, 3, 0 });
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().first().messageText, u"3 clicker votes were not counted."_s);
+    EXPECT_TRUE(m_alerts.alerts().first().informativeText.startsWith(u"They were cast for question 2."_s))
+        << qPrintable(m_alerts.alerts().first().informativeText);
+}
+
+// End Now at a question's end gives its held votes up: the session's end neither waits for them nor asks
+// about them again.
+TEST_F(FakeGatewaySessionTest, VotesGivenUpWithEndNowAtAQuestionsEndAreNotAskedAboutAgain)
+{
+    TWMasterToolbarWindowController &controller = open();
+    ASSERT_TRUE(beginQuestion(kQuestionId));
+    const QString questionId = VantryID::identifierFromString(kQuestionId)->description();
+    m_gateway.setPendingVotes(4);
+    m_gateway.setVoteCounts(sessionText(), questionId, { 4, 0, 0, 0 });
+    const auto askedAboutHeldVotes = [&] {
+        return std::count_if(m_alerts.alerts().cbegin(), m_alerts.alerts().cend(), [](const Alert &alert) {
+            return alert.messageText == QString::fromLatin1(StationVotes::kVotesHeldMessage).arg(4);
+        });
+    };
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+    m_alerts.answerWith(1); // End Now
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+    ASSERT_TRUE(waitUntil([&] { return !controller.pollingController()->model()->pollingActive(); },
+        StationVotes::kDeliveryWait + 10s));
+    ASSERT_EQ(askedAboutHeldVotes(), 1);
+
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    pressEndSession();
+    ASSERT_TRUE(waitUntil(
+        [&] { return isClosed() || askedAboutHeldVotes() > 1; }, StationVotes::kDeliveryWait + 10s));
+    EXPECT_EQ(askedAboutHeldVotes(), 1) << "asked again about the votes given up";
+    EXPECT_TRUE(isClosed());
+    EXPECT_EQ(messages(u"session"_s).size(), 1);
+    // No follower of the votes goes on to ask the gateway once the test is over.
+    m_gateway.setPendingVotes(0);
+    m_gateway.setVoteCounts(sessionText(), questionId, {});
+    EXPECT_TRUE(waitUntil([] { return !StationVotes::isFollowingHeldVotes(); }));
+}
+
+// The connection drops with the session's end and the service refuses the socket's own reopen: the end
+// stands, so the socket is asked to open again until it does, and the end goes then; the toolbar does not
+// stay greyed with the session open on the service.
+TEST_F(FakeGatewaySessionTest, AnEndUnderWayOutlastsARefusedReopen)
+{
+    TWMasterToolbarWindowController &controller = open();
+    controller.setReconnectRetryDelay(50ms);
+    service().script(u"GET"_s, u"/vantry/v2/session/info/*"_s,
+        FakeReply::json(
+            200, json(uR"({"session":{"id":"%1"},"participants":[],"questions":[]})"_s.arg(sessionText()))));
+    service().scriptSocket(
+        u"PUT"_s, u"session/end/*"_s, { FakeSocketReply::dropped(), FakeSocketReply::withStatus(200) });
+    service().scriptSocketOpen({ FakeSocketOpen::refused(503), FakeSocketOpen::accept() });
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }, 20s));
+    EXPECT_EQ(messages(u"session"_s).size(), 2);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+// Once the instructor's End Session is under way the session ends whatever the service answers: the end of
+// the question stopped just before it, refused, does not open the station to votes again.
+TEST_F(FakeGatewaySessionTest, ARefusedQuestionEndDuringTheSessionsEndReopensNoVoting)
+{
+    open();
+    ASSERT_TRUE(beginQuestion(kQuestionId));
+    m_gateway.clearCalls();
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(500));
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    // Both go out before either is answered.
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOnPollingToggleNotification));
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    ASSERT_EQ(messages(u"endQuestion"_s).size(), 1);
+    ASSERT_FALSE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(m_alerts.alerts().first().messageText, QString::fromLatin1(kFailedToEndQuestionMessage))
+        << "the refusal came";
+    EXPECT_TRUE(m_gateway.calls().filter(u"pollStart"_s).isEmpty())
+        << m_gateway.calls().join(u'|').toStdString();
 }
