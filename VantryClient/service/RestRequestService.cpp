@@ -597,6 +597,7 @@ QList<RestChangesInFlight::Change> RestChangesInFlight::changes()
 
 RestChangesNotifier *RestChangesInFlight::notifier()
 {
-    static RestChangesNotifier notifier;
-    return &notifier;
+    // Never destroyed: a change dropped as the process ends still tells it.
+    static RestChangesNotifier *const notifier = new RestChangesNotifier;
+    return notifier;
 }
