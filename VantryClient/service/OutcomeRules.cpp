@@ -23,10 +23,15 @@ struct Carried : std::enable_shared_from_this<Carried> {
     VantryError firstError;
     // Held while the change waits between sends: quitting waits for it as for one being sent.
     std::shared_ptr<void> waiting;
+    // A change, from its first send until its completion: what the window where it was made says it is still
+    // sending while it takes long.
+    std::shared_ptr<void> started;
 
     void finish(const RestResult &result, const VantryError &error)
     {
         waiting.reset();
+        // Before the completion, which may hold an alert up: the change is no longer being sent.
+        started.reset();
         if (const RestCompletionHandler done = std::exchange(completion, nullptr))
             done(result, error);
     }
@@ -123,6 +128,8 @@ void OutcomeRules::carry(const OutcomeUnknown::Declaration &declaration, const S
     carried->send = send;
     carried->completion = completion;
     carried->readBack = readBack;
+    if (declaration.rule != Rule::Read)
+        carried->started = RestChangesInFlight::change(QString::fromLatin1(declaration.name));
     carried->sendNow();
 }
 

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 #include <QTimer>
 
 #include <jansson.h>
@@ -89,6 +90,53 @@ public:
 private:
     const QString m_what;
     bool m_done = false;
+};
+
+// The instructor's changes started and not completed, for the windows that say so; they may be released on
+// the thread that dropped a reply, so they are guarded too.
+std::mutex startedChangesLock;
+QList<RestChangesInFlight::Change> &startedChanges()
+{
+    static QList<RestChangesInFlight::Change> started;
+    return started;
+}
+
+class StartedChange {
+public:
+    explicit StartedChange(const QString &what)
+    {
+        static std::atomic<quint64> lastId { 0 };
+        m_id = ++lastId;
+        {
+            const std::lock_guard lock(startedChangesLock);
+            startedChanges().append({ m_id, what });
+        }
+        RestChangesNotifier *notifier = RestChangesInFlight::notifier();
+        if (QThread::currentThread() == notifier->thread())
+            emit notifier->started(m_id, what);
+        else
+            QMetaObject::invokeMethod(
+                notifier, [notifier, id = m_id, what] { emit notifier->started(id, what); },
+                Qt::QueuedConnection);
+    }
+    ~StartedChange()
+    {
+        {
+            const std::lock_guard lock(startedChangesLock);
+            startedChanges().removeIf([this](const RestChangesInFlight::Change &c) { return c.id == m_id; });
+        }
+        RestChangesNotifier *notifier = RestChangesInFlight::notifier();
+        if (QThread::currentThread() == notifier->thread())
+            emit notifier->finished(m_id);
+        else
+            QMetaObject::invokeMethod(
+                notifier, [notifier, id = m_id] { emit notifier->finished(id); }, Qt::QueuedConnection);
+    }
+    StartedChange(const StartedChange &) = delete;
+    StartedChange &operator=(const StartedChange &) = delete;
+
+private:
+    quint64 m_id = 0;
 };
 
 bool changesService(const QString &method)
@@ -534,4 +582,22 @@ void RestChangesInFlight::whenSettled(QObject *context, int waitMs, std::functio
         if (*once)
             std::exchange(*once, nullptr)(false);
     });
+}
+
+std::shared_ptr<void> RestChangesInFlight::change(const QString &what)
+{
+    return std::make_shared<StartedChange>(what);
+}
+
+QList<RestChangesInFlight::Change> RestChangesInFlight::changes()
+{
+    const std::lock_guard lock(startedChangesLock);
+    return startedChanges();
+}
+
+RestChangesNotifier *RestChangesInFlight::notifier()
+{
+    // Never destroyed: a change dropped as the process ends still tells it.
+    static RestChangesNotifier *const notifier = new RestChangesNotifier;
+    return notifier;
 }

@@ -10,6 +10,7 @@
 #include "update/UpdateFailure.h"
 #include "update/UpdateInstaller.h"
 #include "widgets/TWAlertPresenter.h"
+#include "widgets/TWSendingNotice.h"
 #include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowPlacement.h"
 
@@ -33,6 +34,8 @@ DesktopApplication::DesktopApplication(QObject *parent)
     // refuse is asked about.
     TWUnsavedTextRegistry::installWindowExits(this);
     TWUnsavedTextRegistry::setProgramEnding(false);
+    // A change the service has not answered for a moment says so in the window it was made in.
+    TWSendingNotice::install(this);
     m_terminationSignals = new TerminationSignals(this);
     connect(m_terminationSignals, &TerminationSignals::terminationRequested, this,
         &DesktopApplication::quitFromSignal);

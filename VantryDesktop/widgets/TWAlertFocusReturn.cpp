@@ -12,18 +12,8 @@ namespace {
 
 bool canTakeKeys(const QWidget *window, const QWidget *alert)
 {
-    if (window == nullptr || window == alert || !window->isWindow() || !window->isVisible()
-        || window->isMinimized())
-        return false;
-    switch (window->windowType()) {
-    case Qt::Window:
-    case Qt::Dialog:
-    case Qt::Sheet:
-    case Qt::Tool:
-        return true;
-    default:
-        return false;
-    }
+    return window != alert && TWAlertFocusReturn::isWorkWindow(window) && window->isVisible()
+        && !window->isMinimized();
 }
 
 class FocusReturn : public QObject {
@@ -82,4 +72,19 @@ QWidget *TWAlertFocusReturn::returnTarget(const QWidget *alert, QWidget *before,
             return window;
     }
     return nullptr;
+}
+
+bool TWAlertFocusReturn::isWorkWindow(const QWidget *window)
+{
+    if (window == nullptr || !window->isWindow())
+        return false;
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
 }

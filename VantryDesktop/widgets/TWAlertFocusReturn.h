@@ -19,4 +19,7 @@ public:
     // The window that gets the keys once alert has gone, as the watch chooses it: before (when still
     // shown), alert's opener, else any shown window of the program; null when none is shown.
     static QWidget *returnTarget(const QWidget *alert, QWidget *before, QWidget *opener);
+    // Whether window is one the instructor works in (a window, a dialog, a tool window), not a menu, a tool
+    // tip or another pop-up, which belong to one.
+    static bool isWorkWindow(const QWidget *window);
 };
