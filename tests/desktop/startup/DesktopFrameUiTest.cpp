@@ -3,6 +3,7 @@
 #include "CloseBox.h"
 #include "QuitRun.h"
 
+#include "DefaultSignals.h"
 #include "FakeService.h"
 
 #include "startup/DesktopApplication.h"
@@ -60,6 +61,7 @@ TEST(DesktopApplication, TerminateEndsWithItsCode)
 
 TEST(DesktopApplication, TerminationSignalQuitsWithoutAsking)
 {
+    const DefaultSignals asAtATerminal;
     for (const TerminationSignals::Signal &each : TerminationSignals::quitSignals()) {
         SCOPED_TRACE(each.name);
         DesktopApplication desktop;
