@@ -18,8 +18,8 @@ namespace {
 
 constexpr TerminationSignals::Signal kQuitSignals[] = {
     { SIGHUP, "SIGHUP", true },
-    { SIGINT, "SIGINT", false },
-    { SIGQUIT, "SIGQUIT", false },
+    { SIGINT, "SIGINT", true },
+    { SIGQUIT, "SIGQUIT", true },
     { SIGTERM, "SIGTERM", false },
 };
 constexpr size_t kSignalCount = std::size(kQuitSignals);
@@ -94,12 +94,17 @@ TerminationSignals::TerminationSignals(QObject *parent)
     for (size_t i = 0; i < kSignalCount; ++i) {
         struct sigaction current { };
         sigaction(kQuitSignals[i].number, nullptr, &current);
-        g_handled[i] = !(kQuitSignals[i].keepsInheritedIgnore && current.sa_handler == SIG_IGN);
+        const bool ignoredAtStart = current.sa_handler == SIG_IGN;
+        g_handled[i] = !(kQuitSignals[i].keepsInheritedIgnore && ignoredAtStart);
         if (!g_handled[i]) {
             qCInfo(lcPlatformSignals, "%s stays ignored, as it was when the program started",
                 kQuitSignals[i].name);
             continue;
         }
+        if (ignoredAtStart)
+            qCInfo(lcPlatformSignals,
+                "%s was ignored when the program started; it is taken as a quit all the same",
+                kQuitSignals[i].name);
         sigaction(kQuitSignals[i].number, &action, &g_previous[i]);
         taken << QString::fromLatin1(kQuitSignals[i].name);
     }

@@ -17,8 +17,11 @@ public:
     struct Signal {
         int number;
         const char *name;
-        // Left ignored when the process was started with it ignored: nohup asks that a closed terminal
-        // not end the program.
+        // Left ignored when the process was started with it ignored (and logged): nohup asks that a closed
+        // terminal not end the program, and a shell that starts it in the background without job control
+        // (`kelo &` in a script) that Ctrl-C and Ctrl-\ at the terminal not end it. SIGTERM is not asked to
+        // be ignored by anyone: ignored, a log-out would end with SIGKILL and the station's last votes lost,
+        // so it is taken all the same (and that is logged).
         bool keepsInheritedIgnore;
     };
     // Every signal taken as a quit: SIGHUP (the terminal closed, the remote connection dropped), SIGINT

@@ -454,6 +454,20 @@ bool TWUnsavedTextRegistry::mayLeave(QWidget *window)
     return leave;
 }
 
+bool TWUnsavedTextRegistry::takeEntries(QWidget *window)
+{
+    if (!window)
+        return false;
+    const QList<QPointer<QWidget>> refused = refusedEntries(window, endEntry(window));
+    for (const QPointer<QWidget> &each : refused) {
+        if (auto *field = qobject_cast<QLineEdit *>(each.data()))
+            qCWarning(lcKeloWidgets) << "Closed" << window->windowTitle() << "with" << field->text()
+                                     << "refused by a field of it: not sent";
+    }
+    letGo(refused);
+    return !refused.isEmpty();
+}
+
 void TWUnsavedTextRegistry::installWindowExits(QObject *owner)
 {
     static QPointer<WindowExits> exits;

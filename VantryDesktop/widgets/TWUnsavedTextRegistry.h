@@ -61,6 +61,11 @@ public:
     // refused, or the instructor let it go unsent); false: the instructor keeps editing, the window in
     // front and the field saying why.
     static bool mayLeave(QWidget *window);
+    // The program is about to close the window for its own reasons, where it cannot stay (its session goes):
+    // the focused field's entry is ended, so that an entry it takes goes out by the window's own handling
+    // while that still reaches the session; a text a field refuses cannot be kept, and is logged as dropped,
+    // never sent. Nothing is asked. True when a refused text was dropped.
+    static bool takeEntries(QWidget *window);
     // Makes every way out of every window of the application go through mayLeave: its close box, and
     // whatever closes it at the instructor's wish (Escape, Ctrl+W, its Close button). Guarded forms are
     // left out (closing one is its Cancel). The program installs it as it starts, for as long as owner lives;
@@ -69,7 +74,7 @@ public:
     // The program is ending past every question (answered, or a signal's end): closes ask nothing more.
     static void setProgramEnding(bool ending);
     // The program closes its own windows (a session's end, the dashboard going): nothing is asked, as
-    // nobody is there to keep editing.
+    // nobody is there to keep editing. What the instructor typed is taken first (takeEntries).
     class ProgramCloses {
     public:
         ProgramCloses();

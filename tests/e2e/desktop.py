@@ -19,8 +19,16 @@ class DesktopError(Exception):
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
 
+class _ClientMessage(ctypes.Structure):
+    """Xlib's XClientMessageEvent, padded to the size of an XEvent."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
 class XDisplay:
-    """A connection to the X server for reading window geometry and stacking; it never acts."""
+    """A connection to the X server for reading window geometry and stacking; the one thing it asks of anyone is
+    what a user asks of the window manager with a window's close button (close_window)."""
 
     def __init__(self, name):
         self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -48,6 +56,9 @@ class XDisplay:
         x.XFree.argtypes = [ctypes.c_void_p]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XSendEvent.restype = ctypes.c_int
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(_ClientMessage)]
         x.XSetErrorHandler.restype = ctypes.c_void_p
         x.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
         # A window that went away between two questions is an error reply, not the end of the test run (Xlib's
@@ -97,6 +108,26 @@ class XDisplay:
             if window:
                 chain.append(window)
         return place, chain
+
+    def close_window(self, window):
+        """Asks the window manager to close the window (_NET_CLOSE_WINDOW, from a user's tool): openbox then sends
+        it WM_DELETE_WINDOW, as for a click on the close button of its title bar. Also for a window the program
+        draws without the window manager's frame."""
+        client_message, substructure_notify, substructure_redirect = 33, 1 << 19, 1 << 20
+        event = _ClientMessage()
+        event.type = client_message
+        event.send_event = 1
+        event.window = window
+        event.message_type = self.x.XInternAtom(self.display, b"_NET_CLOSE_WINDOW", 0)
+        event.format = 32
+        event.data[0] = 0  # the time of the user's click: current
+        event.data[1] = 2  # from a tool acting for the user (a pager, a task bar)
+        errors = self.errors
+        sent = self.x.XSendEvent(self.display, self.root, 0, substructure_notify | substructure_redirect,
+                                 ctypes.byref(event))
+        self.x.XSync(self.display, 0)
+        if not sent or self.errors != errors:
+            raise DesktopError(f"the window manager was not asked to close window {hex(window)}")
 
     def root_property_set(self, name):
         atom = self.x.XInternAtom(self.display, name.encode(), 1)

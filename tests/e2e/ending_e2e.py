@@ -41,19 +41,26 @@ def quit_by_ctrl_q(program, app, what):
         raise Failure(f"the program ended with {code} after Ctrl+Q {what}")
 
 
+def open_past_poll(program, store):
+    """Signs in, opens the seeded past poll from the course's history: its results window shows question 1.
+    The ids of the session and of question 1."""
+    harness.sign_in(program)
+    program.wait_visible("the dashboard", name="addCourseButton")
+    select_course(program, "activeCoursesTable", COURSE)
+    program.click("Session History", text="Session History", **{"class": "QPushButton"})
+    wait_for("the past poll in the history", lambda: POLL in program.texts(
+        name="sessionNameButton", within="sessionHistoryView"))
+    session = store.one("SELECT id FROM sessions WHERE name = ?", POLL)[0]
+    question = store.one("SELECT id FROM questions WHERE session_id = ? AND number = 1", session)[0]
+    program.click(f"{POLL} in the history", name="sessionNameButton", text=POLL)
+    program.wait_visible("the past poll's results window", enabled=False, name=RESULTS_WINDOW)
+    return session, question
+
+
 def run(program_path, folder, log):
     with harness.program_run(program_path, folder, log, 0) as run:
         program, store, app = run.program, run.store, run.app
-        harness.sign_in(program)
-        program.wait_visible("the dashboard", name="addCourseButton")
-        select_course(program, "activeCoursesTable", COURSE)
-        program.click("Session History", text="Session History", **{"class": "QPushButton"})
-        wait_for("the past poll in the history", lambda: POLL in program.texts(
-            name="sessionNameButton", within="sessionHistoryView"))
-        session = store.one("SELECT id FROM sessions WHERE name = ?", POLL)[0]
-        question = store.one("SELECT id FROM questions WHERE session_id = ? AND number = 1", session)[0]
-        program.click(f"{POLL} in the history", name="sessionNameButton", text=POLL)
-        program.wait_visible("the past poll's results window", enabled=False, name=RESULTS_WINDOW)
+        _, question = open_past_poll(program, store)
         before = stored_points(store, question)
         if before.get("c") == 2.5:
             raise Failure("the seed already holds 2.5 for C; the test would show nothing")

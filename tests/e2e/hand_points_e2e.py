@@ -15,14 +15,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import live_session_e2e as harness  # noqa: E402
-from courses_e2e import select_course  # noqa: E402
-from ending_e2e import quit_by_ctrl_q, stored_points  # noqa: E402
+from ending_e2e import RESULTS_WINDOW, open_past_poll, quit_by_ctrl_q, stored_points  # noqa: E402
 from live_session_e2e import Failure, wait_for  # noqa: E402
 from typed_e2e import stored_correct_points  # noqa: E402
 
-COURSE = "Biology 110"
-POLL = "Week 1 poll"
-RESULTS_WINDOW = "TWResultsWindow"
 SETTINGS_WINDOW = "TWSessionSettingsWindow"
 ALERT_WINDOW = "TWAlertWindow"
 FIELD = "answerScoreField_a"
@@ -32,16 +28,7 @@ CORRECT_FIELD = "pointsCorrectResponseTextField"
 def run(program_path, folder, log):
     with harness.program_run(program_path, folder, log, 0, env={"KELO_ALERTS_AUTO_ANSWER": None}) as run:
         program, store, app = run.program, run.store, run.app
-        harness.sign_in(program)
-        program.wait_visible("the dashboard", name="addCourseButton")
-        select_course(program, "activeCoursesTable", COURSE)
-        program.click("Session History", text="Session History", **{"class": "QPushButton"})
-        wait_for("the past poll in the history", lambda: POLL in program.texts(
-            name="sessionNameButton", within="sessionHistoryView"))
-        session = store.one("SELECT id FROM sessions WHERE name = ?", POLL)[0]
-        question = store.one("SELECT id FROM questions WHERE session_id = ? AND number = 1", session)[0]
-        program.click(f"{POLL} in the history", name="sessionNameButton", text=POLL)
-        program.wait_visible("the past poll's results window", enabled=False, name=RESULTS_WINDOW)
+        session, question = open_past_poll(program, store)
 
         program.type("1.5 as A's points under the chart", "1.5", replace=True, name=FIELD, within=RESULTS_WINDOW)
         program.key("Return in A's points", "Return")

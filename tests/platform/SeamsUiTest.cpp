@@ -10,12 +10,17 @@
 #include "doubles/ScriptedAlertPresenter.h"
 #include "doubles/ScriptedSavePanel.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -63,6 +68,42 @@ TEST(Seams, UnattendedRunsAnswerAlertsWithTheirFirstButton)
     // Would block on a message box without the switch.
     EXPECT_EQ(AlertPresenter::realInstance().runModal(alert), 0);
     qunsetenv("KELO_ALERTS_AUTO_ANSWER");
+}
+
+// Answered, the message box gives the keys back to the window that had them, and only if it is still there:
+// one that went, or was hidden, while the box was up (the session's end closes its windows) is left alone.
+TEST(Seams, TheMessageBoxGivesTheKeysBackOnlyToAWindowStillShown)
+{
+    ASSERT_FALSE(AlertPresenter::answersUnattended());
+    ASSERT_EQ(AlertPresenter::applicationPresenter(), nullptr);
+    enum class Meanwhile { Stays, Gone };
+    for (const Meanwhile meanwhile : { Meanwhile::Stays, Meanwhile::Gone }) {
+        SCOPED_TRACE(int(meanwhile));
+        QPointer<QWidget> before = new QWidget;
+        before->show();
+        before->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(before));
+        // What happens while the box is up, then its first button: once the box is there.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            answer.stop();
+            if (meanwhile == Meanwhile::Gone)
+                delete before.data();
+            box->buttons().constFirst()->click();
+        });
+        answer.start(10);
+        Alert alert;
+        alert.messageText = QStringLiteral("Connection Error");
+        AlertPresenter::realInstance().runModal(alert);
+        if (meanwhile == Meanwhile::Stays)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == before; }));
+        else
+            EXPECT_TRUE(before.isNull());
+        delete before.data();
+    }
 }
 
 TEST(Seams, SavePanelStartsInTheUsersDocumentsFolder)

@@ -1,6 +1,8 @@
 // The signals of a desktop or a terminal as quitting: the first arrives on the main thread, Ctrl-C again
 // or a repeat ends the process at once, one holder at a time, and the old handlers come back when the holder
-// goes.
+// goes. One ignored as the process started stays ignored (SIGTERM aside).
+
+#include "DefaultSignals.h"
 
 #include "signals/TerminationSignals.h"
 
@@ -14,13 +16,16 @@
 
 namespace {
 
-QList<int> received(TerminationSignals &watch, int raised)
+// The requests that come of the signals sent, once the first has come.
+QList<int> received(TerminationSignals &watch, int raised, int thenRaised = 0)
 {
     QList<int> numbers;
     QObject::connect(
         &watch, &TerminationSignals::terminationRequested, [&](int number) { numbers << number; });
     // To the process, as another program sends it, not to this thread.
     ::kill(::getpid(), raised);
+    if (thenRaised != 0)
+        ::kill(::getpid(), thenRaised);
     QElapsedTimer waited;
     waited.start();
     while (numbers.isEmpty() && waited.elapsed() < 5000)
@@ -34,6 +39,7 @@ volatile sig_atomic_t g_previousHandlerRan = 0;
 
 TEST(TerminationSignals, FirstSignalArrivesOnTheMainThreadAsARequest)
 {
+    const DefaultSignals asAtATerminal;
     QList<int> numbers;
     for (const TerminationSignals::Signal &each : TerminationSignals::quitSignals()) {
         SCOPED_TRACE(each.name);
@@ -47,23 +53,52 @@ TEST(TerminationSignals, FirstSignalArrivesOnTheMainThreadAsARequest)
         EXPECT_TRUE(numbers.contains(sent)) << sent;
 }
 
-// Started under nohup, a closed terminal does not end the program; a reader that went is no request to
-// quit, and its write fails instead of ending the process.
-TEST(TerminationSignals, AnIgnoredHangUpStaysIgnoredAndABrokenPipeEndsNothing)
+// A process started with a signal ignored keeps it ignored: under nohup a closed terminal (SIGHUP), and as a
+// background job of a script Ctrl-C and Ctrl-\ at the terminal (SIGINT, SIGQUIT), do not end it. A child
+// started with the signal ignored is sent it and then SIGTERM: still running, it takes SIGTERM as its first
+// request and ends with it as its status. SIGTERM, which nobody asks a program to ignore, is taken even so.
+TEST(TerminationSignals, ASignalIgnoredAtTheStartStaysIgnored)
 {
-    struct sigaction ignore { };
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction savedHangUp { };
-    sigaction(SIGHUP, &ignore, &savedHangUp);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const DefaultSignals asAtATerminal;
+    struct Case {
+        int ignored;
+        int sentAfter;
+        int firstRequest;
+    };
+    for (const Case c : { Case { SIGHUP, SIGTERM, SIGTERM }, Case { SIGINT, SIGTERM, SIGTERM },
+             Case { SIGQUIT, SIGTERM, SIGTERM }, Case { SIGTERM, SIGHUP, SIGTERM } }) {
+        SCOPED_TRACE(qPrintable(TerminationSignals::nameOf(c.ignored)));
+        EXPECT_EXIT(
+            {
+                struct sigaction ignore { };
+                ignore.sa_handler = SIG_IGN;
+                sigemptyset(&ignore.sa_mask);
+                sigaction(c.ignored, &ignore, nullptr);
+                TerminationSignals watch;
+                if (!watch.isInstalled())
+                    std::_Exit(100);
+                struct sigaction now { };
+                sigaction(c.ignored, nullptr, &now);
+                const bool keptIgnored = now.sa_handler == SIG_IGN;
+                if (keptIgnored != (c.ignored != SIGTERM))
+                    std::_Exit(101);
+                const QList<int> first = received(watch, c.ignored, c.sentAfter);
+                std::_Exit(first.isEmpty() ? 102 : first.first());
+            },
+            ::testing::ExitedWithCode(c.firstRequest), "");
+    }
+}
+
+// A reader that went is no request to quit: its write fails instead of ending the process.
+TEST(TerminationSignals, ABrokenPipeEndsNothing)
+{
     struct sigaction pipeBefore { };
     sigaction(SIGPIPE, nullptr, &pipeBefore);
     {
         TerminationSignals watch;
         ASSERT_TRUE(watch.isInstalled());
         struct sigaction now { };
-        sigaction(SIGHUP, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_IGN);
         sigaction(SIGPIPE, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_IGN);
         int ends[2];
@@ -77,12 +112,12 @@ TEST(TerminationSignals, AnIgnoredHangUpStaysIgnoredAndABrokenPipeEndsNothing)
     struct sigaction after { };
     sigaction(SIGPIPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, pipeBefore.sa_handler);
-    sigaction(SIGHUP, &savedHangUp, nullptr);
 }
 
 TEST(TerminationSignals, SecondSignalEndsTheProcessAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const DefaultSignals asAtATerminal;
     EXPECT_EXIT(
         {
             TerminationSignals watch;
@@ -96,6 +131,7 @@ TEST(TerminationSignals, SecondSignalEndsTheProcessAtOnce)
 TEST(TerminationSignals, ASecondRequestFromElsewhereLetsTheQuitGoOnAndARepeatEndsIt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const DefaultSignals asAtATerminal;
     // A session's end sends SIGTERM and then SIGHUP: the quit under way goes on (it stores the votes).
     EXPECT_EXIT(
         {

@@ -443,6 +443,10 @@ void TWQuizzingAnswersAndResultsWindowController::createObservers()
 
 void TWQuizzingAnswersAndResultsWindowController::cleanup()
 {
+    // The program takes the window away with its quiz (the session's end, the dashboard going): points typed
+    // and not yet taken go out first, while the window still reaches the session.
+    if (m_view && m_model && m_view->isVisible())
+        TWUnsavedTextRegistry::takeEntries(m_view);
     NotificationCenter::defaultCenter().removeObserver(this);
     // The views go with the window, which its holder may have destroyed first.
     if (m_view) {

@@ -192,8 +192,13 @@ void TWResultsWindowsCollectionController::allResultsWindowsDidClose()
 
 void TWResultsWindowsCollectionController::closeAll()
 {
-    // The session goes with its windows: nobody is there to keep editing.
+    // The session goes with its windows: nobody is there to keep editing. Points typed and not yet taken go
+    // out first, while the windows still reach the session (their cleanup cuts them off).
     const TWUnsavedTextRegistry::ProgramCloses byProgram;
+    for (TWResultsWindowController *controller : std::as_const(m_model->resultsWindows())) {
+        if (QWidget *window = controller->window(); window && window->isVisible())
+            TWUnsavedTextRegistry::takeEntries(window);
+    }
     QList<TWTargetGradingWindowController *> grading;
     grading.swap(m_model->targetGradingWindows());
     for (TWTargetGradingWindowController *controller : grading) {

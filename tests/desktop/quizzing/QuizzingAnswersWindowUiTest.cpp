@@ -617,6 +617,44 @@ TEST_F(AnswersWindowTest, PointsTypedWhileQuestionsChangeGoToTheQuestionTheyWere
         gradePaths(), u"/vantry/v1/question/grade/update/"_s + quizQuestion(3)->identifier()->description());
 }
 
+// The program takes the window away with its quiz (the session's end): points typed and not yet taken go out
+// first, for their question; a text the field refuses is never sent; nothing is asked.
+TEST_F(AnswersWindowTest, TheSessionsEndTakesThePointsTypedInTheWindowFirst)
+{
+    for (const QString &typed : { u"2.5"_s, u"-3"_s }) {
+        SCOPED_TRACE(typed.toStdString());
+        open(2, {}, true);
+        m_window->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window->window()));
+        QLineEdit *field = m_window->answerScoresView()->answerTextFields().value(u"b"_s);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        const qsizetype asked = m_alerts.alerts().size();
+        const qsizetype before = service().requests().size();
+        m_window->cleanup();
+        const auto grades = [&] {
+            QList<RecordedRequest> found;
+            for (const RecordedRequest &request : service().requests().mid(before))
+                if (request.path.startsWith(u"/vantry/v1/question/grade/update/"_s))
+                    found.append(request);
+            return found;
+        };
+        if (typed == u"2.5"_s) {
+            ASSERT_TRUE(waitUntil([&] { return !grades().isEmpty(); })) << "the typed points went out";
+            EXPECT_EQ(grades().first().path,
+                u"/vantry/v1/question/grade/update/"_s + quizQuestion(1)->identifier()->description());
+            EXPECT_TRUE(grades().first().body.contains("2.5")) << grades().first().body.toStdString();
+        } else {
+            EXPECT_TRUE(grades().isEmpty());
+        }
+        EXPECT_EQ(m_alerts.alerts().size(), asked);
+        m_window.reset();
+        m_model.reset();
+    }
+}
+
 TEST_F(AnswersWindowTest, GraphShowsTheSelectedQuestionsCountsAndAClickTogglesTheAnswer)
 {
     open(2);

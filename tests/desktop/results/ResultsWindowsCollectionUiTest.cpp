@@ -88,6 +88,15 @@ private:
     bool m_visible = false;
 };
 
+// The 2.5 typed as b's points went out once, for the first question (the one the window showed).
+void expectTakenForTheFirstQuestion(const Listener &scores)
+{
+    ASSERT_EQ(scores.posts.size(), 1);
+    EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
+    EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kResponseKey)).toString(), u"b"_qs);
+    EXPECT_DOUBLE_EQ(scores.posts[0].value(QString::fromLatin1(kScoreKey)).toDouble(), 2.5);
+}
+
 class ResultsWindowsCollectionUiTest : public ::testing::Test {
 protected:
     void make(bool live, std::vector<KeloQuestionV5Ptr> questions)
@@ -227,10 +236,7 @@ TEST_F(ResultsWindowsCollectionUiTest, leavingAPastWindowTakesThePointsTypedInIt
             }
             return;
         }
-        ASSERT_EQ(scores.posts.size(), 1);
-        EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
-        EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kResponseKey)).toString(), u"b"_qs);
-        EXPECT_DOUBLE_EQ(scores.posts[0].value(QString::fromLatin1(kScoreKey)).toDouble(), 2.5);
+        expectTakenForTheFirstQuestion(scores);
     };
     for (const Way way : { Way::TitleBar, Way::CloseButton, Way::Next })
         for (const QString &typed : { u"2.5"_qs, u"-3"_qs }) {
@@ -240,6 +246,30 @@ TEST_F(ResultsWindowsCollectionUiTest, leavingAPastWindowTakesThePointsTypedInIt
             m_collection->cleanup();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+}
+
+// The program closes the windows with their session (its end, the dashboard going): points typed and not yet
+// taken go out for their question first, nothing is asked, and a refused text is never sent.
+TEST_F(ResultsWindowsCollectionUiTest, closingEveryWindowWithItsSessionTakesThePointsTypedFirst)
+{
+    for (const QString &typed : { u"2.5"_qs, u"-3"_qs }) {
+        SCOPED_TRACE(typed.toStdString());
+        QPointer<QLineEdit> field = focusedPointsField();
+        ASSERT_NE(field, nullptr);
+        Listener scores(kScoreResponseNotification);
+        QTest::keyClicks(field, typed);
+        const qsizetype asked = m_alerts.alerts().size();
+        m_collection->closeAll();
+        EXPECT_EQ(m_alerts.alerts().size(), asked) << "the program's own close asks nothing";
+        EXPECT_TRUE(windows().isEmpty());
+        if (typed == u"-3"_qs) {
+            EXPECT_TRUE(scores.posts.isEmpty());
+        } else {
+            expectTakenForTheFirstQuestion(scores);
+        }
+        m_collection->cleanup();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Points typed in a past poll's window, the focus still in the field, when the program ends (Quit, a signal):
@@ -277,10 +307,7 @@ TEST_F(ResultsWindowsCollectionUiTest, endingTheProgramTakesThePointsTypedInAPas
         if (refused) {
             EXPECT_TRUE(scores.posts.isEmpty());
         } else {
-            ASSERT_EQ(scores.posts.size(), 1);
-            EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
-            EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kResponseKey)).toString(), u"b"_qs);
-            EXPECT_DOUBLE_EQ(scores.posts[0].value(QString::fromLatin1(kScoreKey)).toDouble(), 2.5);
+            expectTakenForTheFirstQuestion(scores);
         }
         if (stays) {
             EXPECT_EQ(field->text(), c.typed);

@@ -3,6 +3,7 @@
 #include "CloseBox.h"
 #include "QuitRun.h"
 
+#include "DefaultSignals.h"
 #include "FakeService.h"
 
 #include "startup/DesktopApplication.h"
@@ -60,6 +61,7 @@ TEST(DesktopApplication, TerminateEndsWithItsCode)
 
 TEST(DesktopApplication, TerminationSignalQuitsWithoutAsking)
 {
+    const DefaultSignals asAtATerminal;
     for (const TerminationSignals::Signal &each : TerminationSignals::quitSignals()) {
         SCOPED_TRACE(each.name);
         DesktopApplication desktop;
@@ -526,5 +528,44 @@ TEST(DesktopApplication, ClosingAWindowAsksAboutARefusedEntryWhereverTheFocusIs)
             EXPECT_EQ(quit_run::runUntilQuit([&] { desktop.quit(); }), 0);
             EXPECT_EQ(alerts.alerts().size(), asked + 1) << "let go once is let go";
         }
+    }
+}
+
+// The rule reaches every window's close, also those with nothing to ask about: a window with no field, one
+// whose focused field has no check (what it holds is the window's own business), and a window the program
+// destroys outright, refused entry and all (no close to ask about, nothing left to ask after).
+TEST(DesktopApplication, ClosingAWindowWithNothingToAskAboutAsksNothing)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    DesktopApplication desktop;
+    enum class Kind { NoField, PlainField, Destroyed };
+    for (const Kind kind : { Kind::NoField, Kind::PlainField, Kind::Destroyed }) {
+        SCOPED_TRACE(int(kind));
+        QPointer<QWidget> window = new QWidget;
+        auto *layout = new QVBoxLayout(window);
+        QLineEdit *field = nullptr;
+        if (kind == Kind::PlainField)
+            field = new QLineEdit(window);
+        else if (kind == Kind::Destroyed)
+            field = pointsField(window);
+        if (field)
+            layout->addWidget(field);
+        int finished = 0;
+        window->show();
+        if (field) {
+            QObject::connect(field, &QLineEdit::editingFinished, [&] { ++finished; });
+            field->setFocus();
+            QTest::keyClicks(field, kind == Kind::Destroyed ? QStringLiteral("-3") : QStringLiteral("abc"));
+        }
+        if (kind == Kind::Destroyed)
+            delete window.data();
+        else
+            closeByCloseBox(window);
+        EXPECT_TRUE(window.isNull() || !window->isVisible()) << "it went";
+        EXPECT_TRUE(alerts.alerts().isEmpty());
+        // The plain field's typed text was the window's to take as it went, once.
+        EXPECT_EQ(finished, kind == Kind::PlainField ? 1 : 0);
+        delete window.data();
     }
 }
