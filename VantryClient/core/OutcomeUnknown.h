@@ -1,13 +1,14 @@
 #pragma once
-// Errors of requests that went out and got no answer (a time-out, a connection dropped after the send):
-// unlike a refusal or a failure to send, the service may have carried them out. The REST pipeline
-// (RestRequestService::transportError) and the session socket (VantrySocket) mark such errors, and only
-// they; a caller whose request changes the service's state reads the mark before it treats the error as
-// "nothing happened": it learns that state from the service, or sends an idempotent request again.
+// Errors of requests that went out and got no answer (a time-out, a connection dropped after the send), or
+// changes a gateway answered 502-504 for: unlike a refusal or a failure to send, the service may have carried
+// them out. The REST pipeline (RestRequestService) and the session socket (VantrySocket) mark such errors,
+// and only they; a caller whose request changes the service's state reads the mark before it treats the error
+// as "nothing happened": it learns that state from the service, or sends an idempotent request again.
 
 #include "core/VantryError.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The user-information key of the mark (true).
 inline constexpr char kOutcomeUnknownKey[] = "outcomeUnknown";
@@ -20,6 +21,13 @@ bool isOutcomeUnknown(const VantryError &error);
 VantryError marked(const VantryError &error);
 // A copy without the mark: the service was asked and the request is known not to have been carried out.
 VantryError unmarked(const VantryError &error);
+
+// 502, 503 and 504: the answer of a proxy or gateway that lost the service, not the service's own. A change
+// so answered may have reached the service all the same.
+constexpr bool isGatewayFailure(int64_t statusCode)
+{
+    return statusCode == 502 || statusCode == 503 || statusCode == 504;
+}
 
 // What an unknown outcome means for one operation of the client's APIs. Every operation declares one, in
 // its API's table of operations; the request layer acts on it, so that its callers get a final answer.

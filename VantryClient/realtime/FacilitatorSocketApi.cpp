@@ -85,21 +85,12 @@ void FacilitatorSocketApi::sendParsed(SocketOperation operation, const QStringLi
         MainQueue::bound(&m_context,
             [resource, method, completion](const VantryResponsePtr &response, const VantryError &error) {
                 // A time-out or a lost connection comes without a reply: it still goes through the
-                // parser, so that every caller hears of it.
+                // parser, so that every caller hears of it. Every failed reply comes with the socket's
+                // error (a gateway's 502-504 to a change already marked), which names the resource.
                 RestRequestService::parseRequestResults(
                     response ? response->contentType().value_or(QString()) : QString(),
                     response ? int64_t(response->status()) : 0, response ? response->body() : std::nullopt,
-                    std::nullopt, method, withResource(error, resource),
-                    [resource, completion](const RestResult &result, const VantryError &parsed) {
-                        // A gateway's 502-504 is an unknown outcome too, found only by the parser: it names
-                        // its resource as a lost reply does, so that the caller can tell which request it
-                        // was.
-                        if (!completion)
-                            return;
-                        completion(result,
-                            OutcomeUnknown::isOutcomeUnknown(parsed) ? withResource(parsed, resource)
-                                                                     : parsed);
-                    });
+                    std::nullopt, method, withResource(error, resource), completion);
             }));
 }
 

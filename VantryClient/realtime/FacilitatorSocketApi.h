@@ -34,9 +34,10 @@
 #include <memory>
 
 // The operations of the session socket, each with what an unknown outcome means for it (see
-// service/RestOperations.h for the REST ones). The socket marks a request that went out unanswered and
-// never sends it again; the facade names the operation in that error (kSocketOperationKey), and the live
-// session's callers act on the rule declared here.
+// service/RestOperations.h for the REST ones). The socket marks a request that went out unanswered (or
+// that a gateway answered for the service, when it is not a read) and never sends it again; the facade names
+// the operation in that error (kSocketOperationKey), and the live session's callers act on the rule declared
+// here.
 enum class SocketOperation : int {
     EndSession,
     BeginQuestion,

@@ -353,6 +353,24 @@ void VantrySocket::webSocketDidReceiveReadMessage(KWWebSocket *webSocket, const 
     didReceiveResponse(std::static_pointer_cast<VantryResponse>(message));
 }
 
+namespace {
+
+// The error of a reply to request with this status; none when it succeeded.
+VantryError replyError(const VantryRequest &request, int64_t status)
+{
+    if (status == 200 || status == 201)
+        return {};
+    // A gateway answered for the service: a change may have reached the service all the same, so its
+    // caller learns what became of it instead of taking it as refused. A read changed nothing either way.
+    if (OutcomeUnknown::isGatewayFailure(status) && request.method() != QLatin1String(kSocketMethodGet))
+        return OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(status,
+            QStringLiteral("The service could not be reached (status %1).").arg(status), JsonDict::create()));
+    return VantryError::vantryErrorWithStatusCode(
+        status, QStringLiteral("The service refused the request with status %1.").arg(status));
+}
+
+} // namespace
+
 void VantrySocket::didReceiveResponse(const VantryResponsePtr &response)
 {
     if (response->method() == QLatin1String(kSocketMethodResponse)) {
@@ -363,13 +381,8 @@ void VantrySocket::didReceiveResponse(const VantryResponsePtr &response)
         const VantryRequestPtr request = *waiting;
         m_pendingRequests.erase(waiting);
         request->setTimer(nullptr);
-        VantryError error;
-        if (response->status() != 200 && response->status() != 201) {
-            error = VantryError::vantryErrorWithStatusCode(int64_t(response->status()),
-                QStringLiteral("The service refused the request with status %1.").arg(response->status()));
-        }
         if (request->handler())
-            request->handler()(response, error);
+            request->handler()(response, replyError(*request, int64_t(response->status())));
     } else if (response->method() == QLatin1String(kSocketMethodPush)) {
         onReceivePushedResponse(response);
     }

@@ -122,7 +122,8 @@ public:
     // order. The handler later runs exactly once on the main thread with (reply, nothing),
     // (reply, error) for a status other than 200 and 201, or (nothing, error) for a time-out
     // (130) or a lost connection (100); a request never sent when the socket is released is
-    // dropped without a call.
+    // dropped without a call. The time-out, the lost connection and a gateway's 502-504 to
+    // anything but a GET are marked outcome-unknown (core/OutcomeUnknown.h).
     void sendAsyncRequest(const VantryRequestPtr &request, const VantryRequestHandler &handler);
 
 protected:

@@ -163,12 +163,6 @@ bool isHttpStatusError(QNetworkReply::NetworkError code)
         || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
 }
 
-// 502, 503 and 504: the answer of a proxy or gateway that lost the service, not the service's own.
-bool isGatewayFailure(int64_t statusCode)
-{
-    return statusCode == 502 || statusCode == 503 || statusCode == 504;
-}
-
 // The MIME type without its parameters: "application/json; charset=utf-8" is "application/json".
 QString bareMimeType(const QString &contentType)
 {
@@ -512,7 +506,7 @@ void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t 
         outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
         // A gateway in front of the service answered for it: the change may have reached the service
         // all the same.
-        if (method && changesService(*method) && isGatewayFailure(statusCode))
+        if (method && changesService(*method) && OutcomeUnknown::isGatewayFailure(statusCode))
             outcome = OutcomeUnknown::marked(outcome);
     }
     MainQueue::complete(

@@ -17,7 +17,10 @@ namespace UnknownOutcome {
 
 bool isUnanswered(const VantryError &error)
 {
-    return OutcomeUnknown::isOutcomeUnknown(error) || error.domain() == QLatin1String(kTransportErrorDomain);
+    // A gateway's 502-504 to the question is its word, not the service's: asked again, as after silence.
+    return OutcomeUnknown::isOutcomeUnknown(error) || error.domain() == QLatin1String(kTransportErrorDomain)
+        || (error.domain() == QLatin1String(kVantryErrorDomain)
+            && OutcomeUnknown::isGatewayFailure(error.code()));
 }
 
 void whetherSessionEnded(QObject *context, const std::shared_ptr<FacilitatorCredentialedRestApi> &api,

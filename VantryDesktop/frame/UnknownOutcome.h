@@ -20,8 +20,8 @@ namespace UnknownOutcome {
 // How long to wait before the service is asked again when it did not answer the question.
 inline constexpr std::chrono::milliseconds kAskAgainDelay { 1000 };
 
-// Whether error says the service gave no answer (nothing came back, or nothing could be sent), as opposed
-// to the service's refusal: only then is the question asked again.
+// Whether error says the service gave no answer (nothing came back, nothing could be sent, or a gateway
+// answered 502-504 for it), as opposed to the service's refusal: only then is the question asked again.
 bool isUnanswered(const VantryError &error);
 
 // Asks the service whether the session has ended, again and again until it answers (never after context is

@@ -690,3 +690,46 @@ TEST_F(FacilitatorSocketApiTest, EveryOperationLeavesAnUnknownOutcomeToItsDeclar
         }
     }
 }
+
+// A gateway's 502-504 in a socket reply is not the service's answer: a change it answered may have reached
+// the service, so every operation that is not a read leaves its outcome open for its declared rule (as over
+// REST), named and with its resource (a start is matched by the id it sent). Any other failed status is the
+// service's refusal, and a read changed nothing whatever came back.
+TEST_F(FacilitatorSocketApiTest, AGatewayFailureLeavesEveryChangeOpenAndRefusesNoRead)
+{
+    openPollingSession();
+    for (int index = 0; index < int(SocketOperation::Count); ++index) {
+        const auto operation = SocketOperation(index);
+        const OutcomeUnknown::Declaration &declared = SocketOperations::declaration(operation);
+        const bool change = declared.rule != OutcomeUnknown::Rule::Read;
+        SCOPED_TRACE(declared.name);
+        const auto row = socketCalls().find(operation);
+        ASSERT_NE(row, socketCalls().end()) << "no call of the API sends this operation";
+        const SocketCall &call = row->second;
+        for (const auto &[status, open] :
+            { std::pair { 500, false }, { 502, true }, { 503, true }, { 504, true } }) {
+            SCOPED_TRACE(status);
+            service().scriptSocket(call.method, call.firstSegment + QStringLiteral("/*"),
+                FakeSocketReply::withStatus(status, QByteArray(R"({"error":{"desc":"bad gateway"}})")));
+            const qsizetype before = service().socketMessages().size();
+            std::optional<VantryError> error;
+            call.call(*m_api, [&](const VantryError &e) { error = e; });
+            ASSERT_TRUE(waitUntil([&] { return error.has_value(); }));
+            EXPECT_EQ(error->code(), status);
+            EXPECT_EQ(OutcomeUnknown::isOutcomeUnknown(*error), change && open);
+            if (!OutcomeUnknown::isOutcomeUnknown(*error))
+                continue;
+            EXPECT_EQ(error->userInfoValue(QLatin1String(kSocketOperationKey)).toString(),
+                QLatin1String(declared.name));
+            if (operation == SocketOperation::BeginQuestion) {
+                ASSERT_EQ(service().socketMessages().size(), before + 1);
+                const JsonListPtr resource = error->userInfoValue(QLatin1String(kFennicResourceKey)).toList();
+                ASSERT_TRUE(resource);
+                QStringList named;
+                for (const JsonValue &segment : *resource)
+                    named.append(segment.toString());
+                EXPECT_EQ(named, service().socketMessages().last().resource());
+            }
+        }
+    }
+}

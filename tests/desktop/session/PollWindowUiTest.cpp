@@ -683,3 +683,44 @@ TEST_F(PollWindowFrozenServiceTest, AStartWithoutAnAnswerTakesOnlyTheQuestionItS
         }
     }
 }
+
+// A gateway answers 502-504 for the service while the question ends: the end may have reached the service,
+// so it is taken as unanswered, not as refused. The station stays closed and no alert shows; the window asks
+// the service whether the question ended (asking again while the gateway answers that too) and, the
+// question still running there, sends the end again.
+TEST_F(PollWindowTest, AGatewayFailureToTheEndKeepsTheStopAndLearnsWhatBecameOfTheQuestion)
+{
+    m_screenshot.clear();
+    const QByteArray gateway(R"({"error":{"desc":"gateway time-out"}})");
+    for (const bool historyThroughTheGatewayFirst : { false, true }) {
+        SCOPED_TRACE(
+            historyThroughTheGatewayFirst ? "the read back fails at the gateway first" : "read back");
+        service().clearSocketRecords();
+        const qsizetype alertsBefore = m_alerts.alerts().size();
+        openQuestion();
+        ASSERT_EQ(movira_control_state(), MOVIRA_STATE_VOTING);
+        const FakeSocketReply stillRuns = FakeSocketReply::withStatus(200,
+            uR"({"questions":[{"id":"%1","sessionId":"%2","questionType":1,"questionNumber":1}]})"_s
+                .arg(kQuestionId, sessionText())
+                .toUtf8());
+        QList<FakeSocketReply> history { stillRuns };
+        if (historyThroughTheGatewayFirst)
+            history.prepend(FakeSocketReply::withStatus(502, gateway));
+        service().scriptSocket(u"GET"_s, u"questionHistory/*"_s, history);
+        service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s,
+            { FakeSocketReply::withStatus(504, gateway), FakeSocketReply::withStatus(200) });
+        bool reopened = false;
+        QTimer stationWatch;
+        QObject::connect(&stationWatch, &QTimer::timeout,
+            [&] { reopened = reopened || movira_control_state() == MOVIRA_STATE_VOTING; });
+        post(kOnPollingStopButtonNotification);
+        stationWatch.start(10);
+        ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }, 10000ms));
+        EXPECT_EQ(messages(u"endQuestion"_s).size(), 2) << "the end still running is sent again";
+        EXPECT_EQ(messages(u"questionHistory"_s).size(), history.size());
+        EXPECT_EQ(alertMessages().mid(alertsBefore), QStringList());
+        EXPECT_NE(movira_control_state(), MOVIRA_STATE_VOTING);
+        EXPECT_FALSE(reopened) << "the station took votes again without the instructor";
+        EXPECT_EQ(model()->backgroundTaskCount(), 0);
+    }
+}
