@@ -1022,14 +1022,17 @@ TEST_F(FacilitatorCredentialedRestApiTest, AReadBackTakesOnlyWhatWasNotThereBefo
     }
 }
 
-// The read that comes before a create's or an add's send is part of the change: quitting meanwhile waits for
-// it, as for the send it leads to.
-TEST_F(FacilitatorCredentialedRestApiTest, AChangeReadingTheStateBeforeItsSendIsInFlight)
+// The read that comes before a create's or an add's send is part of the change, and so are its read backs:
+// quitting meanwhile waits for them, as for the send, and a quit that gives up can name them.
+TEST_F(FacilitatorCredentialedRestApiTest, AChangeReadingTheStateBeforeOrAfterItsSendIsInFlight)
 {
     const QString info = u"/vantry/v2/session/info/"_s + kSession;
     const QString add = u"/vantry/v1/session/quiz/question/add/"_s + kSession;
-    service().script(u"GET"_s, info, FakeReply::json(200, R"({"questions":[{"id":"a"}]})"));
-    service().script(u"POST"_s, add, FakeReply::json(200, R"({"questions":[{"id":"a"},{"id":"b"}]})"));
+    const auto pending = [] { return RestChangesInFlight::pending().join(u'\n'); };
+    // The read back goes unanswered until the service is back.
+    service().script(
+        u"GET"_s, info, { FakeReply::json(200, R"({"questions":[{"id":"a"}]})"), FakeReply::dropped() });
+    service().script(u"POST"_s, add, FakeReply::dropped());
     service().freeze();
     Outcome added;
     m_api->addQuizQuestionWithReferenceQuestion(
@@ -1037,12 +1040,19 @@ TEST_F(FacilitatorCredentialedRestApiTest, AChangeReadingTheStateBeforeItsSendIs
     added.started();
     ASSERT_TRUE(waitUntil([&] { return service().requests(u"GET"_s, info).size() == 1; }));
     EXPECT_EQ(RestChangesInFlight::count(), 1);
-    EXPECT_TRUE(RestChangesInFlight::pending().join(u'\n').contains(u"add quiz question"_s))
-        << RestChangesInFlight::pending().join(u'\n').toStdString();
+    EXPECT_TRUE(pending().contains(u"add quiz question (reading the state before"_s))
+        << pending().toStdString();
     QObject context;
     std::optional<bool> settled;
-    RestChangesInFlight::whenSettled(&context, 10000, [&](bool done) { settled = done; });
+    RestChangesInFlight::whenSettled(&context, 60000, [&](bool done) { settled = done; });
     service().thaw();
+
+    ASSERT_TRUE(waitUntil([&] { return service().requests(u"GET"_s, info).size() >= 2; }));
+    EXPECT_EQ(added.calls, 0);
+    EXPECT_EQ(RestChangesInFlight::count(), 1);
+    EXPECT_TRUE(pending().contains(u"add quiz question (reading back"_s)) << pending().toStdString();
+    EXPECT_FALSE(settled.has_value());
+    service().script(u"GET"_s, info, FakeReply::json(200, R"({"questions":[{"id":"a"},{"id":"b"}]})"));
     added.wait();
     EXPECT_FALSE(added.error);
     EXPECT_EQ(service().requests(u"POST"_s, add).size(), 1);
