@@ -4,36 +4,103 @@
 #include "service/RestRequestService.h"
 #include "service/ServiceLog.h"
 
+#include <QHash>
 #include <QNetworkReply>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 using OutcomeUnknown::Rule;
 using namespace OutcomeRules;
 
+struct Carried;
+
+// The newest unsettled change of each thing written whole (Scope::writes). Only the main thread carries.
+QHash<QString, std::weak_ptr<Carried>> &newestChanges()
+{
+    static QHash<QString, std::weak_ptr<Carried>> newest;
+    return newest;
+}
+
 struct Carried : std::enable_shared_from_this<Carried> {
     OutcomeUnknown::Declaration declaration;
     SendOnce send;
     RestCompletionHandler completion;
     ReadBack readBack;
+    Scope scope;
     int sends = 0;
     VantryError firstError;
-    // Held while the change waits between sends: quitting waits for it as for one being sent.
+    // Held while the change waits between sends or reads back: quitting waits for it as for one being
+    // sent. A send counts itself while it is out.
     std::shared_ptr<void> waiting;
     // A change, from its first send until its completion: what the window where it was made says it is still
     // sending while it takes long.
     std::shared_ptr<void> started;
+    // The completions of older changes of the same thing that this one took over.
+    std::vector<RestCompletionHandler> overtaken;
+    bool superseded = false;
+    // A send of it is out; what its answer lets go next (the newer change that took over).
+    bool out = false;
+    std::function<void()> afterAnswer;
+    // The older change whose send is out, which this one waits for before its first send.
+    std::weak_ptr<Carried> blockedBy;
 
     void finish(const RestResult &result, const VantryError &error)
     {
         waiting.reset();
         // Before the completion, which may hold an alert up: the change is no longer being sent.
         started.reset();
-        if (const RestCompletionHandler done = std::exchange(completion, nullptr))
+        if (!scope.writes.isEmpty()) {
+            const auto newest = newestChanges().constFind(scope.writes);
+            if (newest != newestChanges().cend() && newest->lock().get() == this)
+                newestChanges().erase(newest);
+        }
+        const std::vector<RestCompletionHandler> older = std::exchange(overtaken, {});
+        const RestCompletionHandler done = std::exchange(completion, nullptr);
+        for (const RestCompletionHandler &each : older)
+            each(result, error);
+        if (done)
             done(result, error);
+    }
+
+    // Becomes the newest change of what it writes, and sends: an older one still unsettled sends no more
+    // and completes when this one does, with its answer. While the older's send is out this one waits for
+    // its answer, so that the service cannot take the two in the other order.
+    void start()
+    {
+        std::shared_ptr<Carried> older;
+        if (!scope.writes.isEmpty()) {
+            std::weak_ptr<Carried> &newest = newestChanges()[scope.writes];
+            older = newest.lock();
+            newest = weak_from_this();
+        }
+        if (!older || !older->completion) {
+            sendNow();
+            return;
+        }
+        qCInfo(lcVantryService, "%s: a newer change of the same takes over from one not yet settled",
+            declaration.name);
+        older->superseded = true;
+        // The newer one is what its window says is still sending.
+        older->started.reset();
+        overtaken = std::exchange(older->overtaken, {});
+        overtaken.push_back(std::exchange(older->completion, nullptr));
+        // The one whose send is out: the older, or the one the older itself was waiting for.
+        const std::shared_ptr<Carried> blocker = older->out ? older : older->blockedBy.lock();
+        if (!blocker) {
+            sendNow();
+            older->waiting.reset();
+            return;
+        }
+        // Its send counts as in flight until its answer has run, which sends this one.
+        blockedBy = blocker;
+        blocker->afterAnswer = [self = shared_from_this()] {
+            self->blockedBy.reset();
+            self->sendNow();
+        };
     }
 
     void later(void (Carried::*step)())
@@ -42,18 +109,40 @@ struct Carried : std::enable_shared_from_this<Carried> {
             waiting = RestChangesInFlight::hold(QString::fromLatin1(declaration.name)
                 + (step == &Carried::readNow ? QStringLiteral(" (reading back what the service did)")
                                              : QStringLiteral(" (waiting to be sent again)")));
-        QTimer::singleShot(kPauseMs, [self = shared_from_this(), step] { ((*self).*step)(); });
+        QTimer::singleShot(kPauseMs, [self = shared_from_this(), step] {
+            if (self->superseded)
+                return;
+            if (self->scope.signerChanged && self->scope.signerChanged()) {
+                // Sent again now, it would be signed by someone else, and their answer taken as its own.
+                qCWarning(lcVantryService,
+                    "%s: the instructor it was sent for is no longer signed in; left unsettled",
+                    self->declaration.name);
+                self->finish(RestResult(), OutcomeUnknown::marked(self->firstError));
+                return;
+            }
+            ((*self).*step)();
+        });
     }
 
     void sendNow()
     {
         ++sends;
+        out = true;
         send([self = shared_from_this()](
                  const RestResult &result, const VantryError &error) { self->answered(result, error); });
+        // Released only now that the send counts: in between, quitting would find nothing in flight.
+        waiting.reset();
     }
 
     void answered(const RestResult &result, const VantryError &error)
     {
+        out = false;
+        // Its newer change's answer is the one its caller hears.
+        if (superseded) {
+            if (const std::function<void()> next = std::exchange(afterAnswer, nullptr))
+                next();
+            return;
+        }
         // Once a send went unanswered, a later one that never reached the service (refused while it
         // restarts, unreachable) leaves the outcome as open as it was: it is not the service's refusal.
         const bool unanswered = OutcomeUnknown::isOutcomeUnknown(error)
@@ -97,6 +186,8 @@ struct Carried : std::enable_shared_from_this<Carried> {
 
     void readNow()
     {
+        if (superseded)
+            return;
         readBack([self = shared_from_this()](Found found, const RestResult &result) {
             switch (found) {
             case Found::Done:
@@ -118,10 +209,17 @@ struct Carried : std::enable_shared_from_this<Carried> {
     }
 };
 
+// Who signs the requests now; empty when no one is signed in.
+QString signerOf(const CredentialsService &credentials)
+{
+    const VantryCredentialsPtr signedIn = credentials.credentials();
+    return signedIn ? signedIn->userID().description() : QString();
+}
+
 } // namespace
 
 void OutcomeRules::carry(const OutcomeUnknown::Declaration &declaration, const SendOnce &send,
-    const RestCompletionHandler &completion, const ReadBack &readBack)
+    const RestCompletionHandler &completion, const ReadBack &readBack, const Scope &scope)
 {
     auto carried = std::make_shared<Carried>();
     carried->declaration = declaration;
@@ -130,7 +228,8 @@ void OutcomeRules::carry(const OutcomeUnknown::Declaration &declaration, const S
     carried->readBack = readBack;
     if (declaration.rule != Rule::Read)
         carried->started = RestChangesInFlight::change(QString::fromLatin1(declaration.name));
-    carried->sendNow();
+    carried->scope = scope;
+    carried->start();
 }
 
 void OutcomeRules::send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
@@ -138,10 +237,21 @@ void OutcomeRules::send(const std::shared_ptr<RestRequestService> &service, Rest
     const std::optional<QString> &contentType, const RestCompletionHandler &completion, double timeout,
     const ReadBack &readBack)
 {
+    Scope scope;
+    if (const std::shared_ptr<CredentialsService> credentials = service->credentialsService()) {
+        const QString signer = signerOf(*credentials);
+        scope.signerChanged = [credentials, signer] { return signerOf(*credentials) != signer; };
+        const RestOperations::Supersedes supersedes = RestOperations::supersedes(operation);
+        if (supersedes != RestOperations::Supersedes::Nothing) {
+            const QString address = service->currentServerString()
+                + (supersedes == RestOperations::Supersedes::SamePath ? path.section(u'?', 0, 0) : path);
+            scope.writes = method.toUpper() + u' ' + address + u' ' + signer;
+        }
+    }
     carry(
         RestOperations::declaration(operation),
         [service, path, method, body, contentType, timeout](const RestCompletionHandler &once) {
             service->asyncRequest(path, method, body, contentType, once, timeout);
         },
-        completion, readBack);
+        completion, readBack, scope);
 }

@@ -3,11 +3,16 @@
 // time-out, a connection closed unanswered, a gateway's 502-504), its declaration decides: a read whose
 // connection closed is sent again once; an idempotent or keyed change is sent again, the same request, after
 // a pause, until the service answers; any other change is read back from the service and completes with what
-// was found. Its completion therefore never hears "unknown" from a change: the caller is told done, or
-// refused, or (after a read back that found nothing) the original failure without the mark.
+// was found. Its completion therefore hears "unknown" from a change only when the instructor it was sent for
+// signed out or another signed in before it was settled (then nothing is sent or read for it again): else the
+// caller is told done, or refused, or (after a read back that found nothing) the original failure without
+// the mark.
+//
+// A change that writes a thing whole is taken over by a newer change of the same thing: the older sends no
+// more and completes with the newer one's answer, so that a repeat of it cannot undo what came after.
 //
 // While a change waits for its next send or read back it counts as in flight (RestChangesInFlight), as it
-// does while it is out.
+// does while it is out (once: the send counts itself).
 
 #include "core/OutcomeUnknown.h"
 #include "service/RestOperations.h"
@@ -43,10 +48,20 @@ using ReadBack = std::function<void(const Verdict &verdict)>;
 // Sends the operation's request once; every call sends the same body (and the same identifier).
 using SendOnce = std::function<void(const RestCompletionHandler &completion)>;
 
+// What a change stays bound to between its sends.
+struct Scope {
+    // What the change writes whole (its method and address, and who signs it); empty when each send writes
+    // a part of its own. A newer change of the same takes over from this one while it is unsettled.
+    QString writes;
+    // Whether the instructor it was first sent as is no longer the one signed in. Its sends are signed by
+    // whoever is signed in when they go: a repeat for someone else would be made in their name.
+    std::function<bool()> signerChanged;
+};
+
 // A ReadBack declaration without a read back is a fault of the caller: it then completes as a plain
 // failure, logged, never as "done".
 void carry(const OutcomeUnknown::Declaration &declaration, const SendOnce &send,
-    const RestCompletionHandler &completion, const ReadBack &readBack = {});
+    const RestCompletionHandler &completion, const ReadBack &readBack = {}, const Scope &scope = {});
 
 // One REST operation through the pipeline under its declaration: every send is the same path, method, body
 // and content type (signed afresh). A timeout of 0 is the pipeline's default.

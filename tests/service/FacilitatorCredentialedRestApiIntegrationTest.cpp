@@ -1136,7 +1136,8 @@ TEST_F(FacilitatorCredentialedRestApiTest, AReadBackTheServiceRefusesEndsWithThe
     }
 }
 
-// A change waiting for its next send is in flight: quitting waits for it, and a log can name it.
+// A change waiting for its next send is in flight: quitting waits for it, and a log can name it. Its repeat,
+// once out, counts once.
 TEST_F(FacilitatorCredentialedRestApiTest, AChangeWaitingToBeSentAgainIsInFlight)
 {
     const QString end = u"/vantry/v1/session/end/"_s + kSession;
@@ -1149,14 +1150,156 @@ TEST_F(FacilitatorCredentialedRestApiTest, AChangeWaitingToBeSentAgainIsInFlight
             && RestChangesInFlight::pending().join(u'\n').contains(u"again"_s);
     })) << "the change between its sends is not counted";
     EXPECT_EQ(RestChangesInFlight::count(), 1);
+    service().freeze();
     QObject context;
     std::optional<bool> settled;
     RestChangesInFlight::whenSettled(&context, 10000, [&](bool done) { settled = done; });
+    ASSERT_TRUE(waitUntil([&] { return service().requests(u"PUT"_s, end).size() == 2; }));
+    EXPECT_EQ(RestChangesInFlight::count(), 1);
+    EXPECT_EQ(RestChangesInFlight::pending().size(), 1)
+        << RestChangesInFlight::pending().join(u'\n').toStdString();
+    service().thaw();
     ended.wait();
     EXPECT_FALSE(ended.error);
     ASSERT_TRUE(waitUntil([&] { return settled.has_value(); }));
     EXPECT_TRUE(*settled);
     EXPECT_EQ(RestChangesInFlight::count(), 0);
+}
+
+// An older change of a thing written whole is not sent again over a newer change of the same thing, whether
+// the older's send is still out or it waits to be sent again: the newer takes over, and the older's caller
+// hears the newer's answer. The newer waits for an older send that is out, so that the service cannot take
+// the two in the other order.
+TEST_F(FacilitatorCredentialedRestApiTest, ANewerChangeOfTheSameThingTakesOverFromAnOlderUnsettledOne)
+{
+    const std::shared_ptr<QuestionGradeUpdateRequest> grades[] = {
+        std::make_shared<QuestionGradeUpdateRequest>(
+            JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, 2 } })),
+        std::make_shared<QuestionGradeUpdateRequest>(
+            JsonList::create({ u"C"_s }), false, JsonDict::create({ { u"c"_s, 1 } })),
+    };
+    const QByteArray newerGrade = VantryJSON::toJSONData(JsonValue(grades[1]->toDictionary()));
+    const struct {
+        const char *name;
+        QString path;
+        std::function<void(Api &, int which, Outcome &)> send;
+        std::function<bool(const RecordedRequest &)> isNewer;
+    } cases[] = {
+        // The instructor shows the results, then hides them.
+        { "results visibility", u"/vantry/v1/session/setCombinedResultsVisibility/"_s + kSession,
+            [](Api &api, int which, Outcome &o) {
+                api.updateSessionResultsViewableWithSessionId(id(kSession), which == 0, o.raw());
+            },
+            [](const RecordedRequest &sent) { return sent.query == u"viewable=false"_s; } },
+        // Two grades of one question typed one after the other.
+        { "grade", u"/vantry/v1/question/grade/update/"_s + kQuestion,
+            [&grades](Api &api, int which, Outcome &o) {
+                api.gradeQuestion(grades[which], id(kQuestion), o.raw());
+            },
+            [newerGrade](const RecordedRequest &sent) { return sent.body == newerGrade; } },
+    };
+    for (const auto &c : cases) {
+        for (const bool olderOut : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (olderOut ? ", the older's send out" : ", the older waiting"));
+            service().clearRequests();
+            service().script(
+                u"POST"_s, c.path, { FakeReply::dropped(), FakeReply::json(200, R"({"ok":true})") });
+            if (olderOut)
+                service().freeze();
+            Outcome older, newer;
+            c.send(*m_api, 0, older);
+            older.started();
+            ASSERT_TRUE(waitUntil([&] {
+                return service().requests(u"POST"_s, c.path).size() == 1
+                    && (olderOut || RestChangesInFlight::pending().join(u'\n').contains(u"again"_s));
+            }));
+            c.send(*m_api, 1, newer);
+            newer.started();
+            service().thaw();
+            newer.wait();
+            older.wait();
+            EXPECT_FALSE(newer.error) << newer.error.localizedDescription().toStdString();
+            EXPECT_FALSE(older.error) << "the older change is told as failed";
+            const QList<RecordedRequest> sent = service().requests(u"POST"_s, c.path);
+            ASSERT_FALSE(sent.isEmpty());
+            EXPECT_TRUE(c.isNewer(sent.last())) << "the older change, sent again, undid the newer";
+            if (olderOut) {
+                EXPECT_EQ(sent.size(), 2);
+            }
+            ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; }));
+        }
+    }
+}
+
+// A newer change of the same thing is not sent while an older one's send is out, however many came
+// between: the service takes them in the order the instructor made them.
+TEST_F(FacilitatorCredentialedRestApiTest, ANewerChangeWaitsForTheAnswerToTheOlderSendOut)
+{
+    QList<int> sent;
+    RestCompletionHandler olderOut;
+    const auto sender = [&](int which) {
+        return [&, which](const RestCompletionHandler &once) {
+            sent << which;
+            if (which == 0)
+                olderOut = once;
+            else
+                QTimer::singleShot(0, [once] { once(RestResult(), VantryError()); });
+        };
+    };
+    const OutcomeRules::Scope sameThing { u"POST grade"_s, {} };
+    Outcome outcomes[3];
+    for (int which = 0; which < 3; ++which) {
+        OutcomeRules::carry({ 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(which),
+            outcomes[which].raw(), {}, sameThing);
+        outcomes[which].started();
+    }
+    EXPECT_EQ(sent, QList<int> { 0 }) << "sent while an older send of the same was out";
+    olderOut(RestResult(),
+        OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
+            QNetworkReply::RemoteHostClosedError, u"Connection closed"_s)));
+    for (Outcome &outcome : outcomes) {
+        outcome.wait();
+        EXPECT_FALSE(outcome.error);
+    }
+    EXPECT_EQ(sent, (QList<int> { 0, 2 }));
+}
+
+// Each send is signed by whoever is signed in as it goes: a change left unanswered is not sent again once
+// the instructor it was sent for signed out or another signed in. It ends with its outcome open (its caller
+// says it may have been done), never told as failed, nor as done on the other's answer.
+TEST_F(FacilitatorCredentialedRestApiTest, AChangeIsNotSentAgainForAnotherInstructor)
+{
+    const QString end = u"/vantry/v1/session/end/"_s + kSession;
+    const VantryCredentialsPtr other = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
+    service().addUser(other->userID().description(), other->secKey().description());
+    const std::shared_ptr<CredentialsService> credentials = m_rest->credentialsService();
+    const struct {
+        const char *name;
+        std::function<void()> leave;
+    } cases[] = {
+        { "signed out",
+            [&] { credentials->credentialStorageService()->removeLoginCredentialsFromKeychain(); } },
+        { "another signed in", [&] { credentials->setCredentials(other); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        credentials->setCredentials(m_credentials);
+        service().clearRequests();
+        service().script(u"PUT"_s, end, { FakeReply::dropped(), FakeReply::json(200, "{}") });
+        service().freeze();
+        Outcome ended;
+        m_api->endSessionWithSessionId(id(kSession), ended.raw());
+        ended.started();
+        ASSERT_TRUE(waitUntil([&] { return service().requests(u"PUT"_s, end).size() == 1; }));
+        c.leave();
+        service().thaw();
+        ended.wait();
+        EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(ended.error))
+            << "told as: " << ended.error.localizedDescription().toStdString();
+        EXPECT_EQ(service().requests(u"PUT"_s, end).size(), 1) << "sent again in another's name";
+        EXPECT_EQ(RestChangesInFlight::count(), 0);
+    }
 }
 
 TEST_F(FacilitatorCredentialedRestApiTest, UnarchiveReadsTheCourseBackOnlyAfterTheUnarchiveSucceeded)
