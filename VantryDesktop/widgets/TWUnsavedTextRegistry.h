@@ -43,7 +43,9 @@ public:
 
     // Ends the editing of every shown window of the application, then runs each registered saver, each
     // step once the one before has finished; done(true) once every one let go, done(false) at the first
-    // that stayed. done runs once, never inside this call.
+    // that stayed. done runs once, never inside this call. Called without asking while a walk that asks
+    // is under way (a signal during a quit's question), it takes over that walk from the step it reached,
+    // whose done then never runs.
     static void saveAll(bool mayAsk, std::function<void(bool leave)> done);
 
     enum class Entry {
