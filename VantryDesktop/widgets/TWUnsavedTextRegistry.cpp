@@ -361,8 +361,10 @@ protected:
             return false;
         const QPointer<QWidget> guard(window);
         if (TWUnsavedTextRegistry::mayLeave(window))
-            return !guard; // a window deleted while the question was up takes no event
-        event->ignore();
+            return false;
+        // A window deleted while the question was up takes no event.
+        if (guard)
+            event->ignore();
         return true;
     }
 };
@@ -468,9 +470,10 @@ bool TWUnsavedTextRegistry::mayLeave(QWidget *window)
     // Discard drops what the instructor typed.
     alert.destructiveButton = 1;
     const bool leave = AlertPresenter::current().runModal(alert) == 1;
-    // The window may have gone while the question was open: it has nothing left to hold.
+    // The window may have gone while the question was open (and its controller with it): nobody is left to
+    // go on, so the caller stops where it stands, touching nothing of what went.
     if (!guard)
-        return true;
+        return false;
     if (leave) {
         qCInfo(lcKeloWidgets) << "Left" << guard->windowTitle() << "without the entry its field refuses";
         letGo(refused);

@@ -61,7 +61,8 @@ public:
     // entry is ended (an entry it takes goes out by the window's own handling), and a text a field refuses
     // (the focused one's, or one left in another field) is asked about. True: the window may go on (nothing
     // refused, or the instructor let it go unsent); false: the instructor keeps editing, the window in
-    // front and the field saying why.
+    // front and the field saying why, or the window was destroyed while the question was up (whatever
+    // owned it may be gone too: the caller checks before it touches anything).
     static bool mayLeave(QWidget *window);
     // Makes every way out of every window of the application go through mayLeave: its close box, and
     // whatever closes it at the instructor's wish (Escape, Ctrl+W, its Close button). Guarded forms are
