@@ -586,3 +586,29 @@ TEST(DesktopApplication, ASignalDuringAQuitsQuestionStillSendsWhatOthersHoldAndW
     EXPECT_EQ(RestChangesInFlight::count(), 0);
     TWUnsavedTextRegistry::remove(&feedbackOwner);
 }
+
+// A window destroyed while its refused entry is asked about (its controller with it, as a session's end
+// releases a results window) is nobody's to go on with: Next and the other ways on stop where they stand.
+TEST(DesktopApplication, AWindowGoneDuringTheRefusedEntrysQuestionStopsWhatAsked)
+{
+    class DeletingQuestion : public AlertPresenter {
+    public:
+        int runModal(const Alert &) override
+        {
+            window->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return 1; // Discard
+        }
+        QPointer<QWidget> window;
+    } alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    auto *results = new QWidget;
+    results->setWindowTitle(QStringLiteral("Results"));
+    QLineEdit *points = pointsField(results);
+    results->show();
+    points->setFocus();
+    QTest::keyClicks(points, QStringLiteral("-3"));
+    alerts.window = results;
+    EXPECT_FALSE(TWUnsavedTextRegistry::mayLeave(results));
+    EXPECT_TRUE(alerts.window.isNull());
+}
