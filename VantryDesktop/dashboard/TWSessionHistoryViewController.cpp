@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -431,17 +432,28 @@ Alert TWSessionHistoryViewController::deleteSessionAlert()
     return alert;
 }
 
+// The session is the one on the row the instructor clicked, taken before the question: a reload while it is
+// up refills the rows in the service's order, and the row then holds another session. The answer goes to
+// that session even if it left the list meanwhile.
 void TWSessionHistoryViewController::deleteButton(int row)
 {
-    if (confirmed(deleteSessionAlert(), 0))
-        m_model->deleteSession(m_model->findSessionFromSessionsAdaptersAtIndex(row));
+    const PastSessionV3Ptr session = m_model->findSessionFromSessionsAdaptersAtIndex(row);
+    if (session == nullptr)
+        return;
+    const QPointer<TWSessionHistoryViewController> self(this);
+    if (confirmed(deleteSessionAlert(), 0) && self)
+        m_model->deleteSession(session);
 }
 
 void TWSessionHistoryViewController::endSession(int row)
 {
+    const PastSessionV3Ptr session = m_model->findSessionFromSessionsAdaptersAtIndex(row);
+    if (session == nullptr)
+        return;
+    const QPointer<TWSessionHistoryViewController> self(this);
     // The default button keeps the session running.
     if (confirmed(
-            question(kEndSessionMessage, kEndSessionInformative, kEndSessionDefault, kEndSessionAlternate),
-            1))
-        m_model->endSession(m_model->findSessionFromSessionsAdaptersAtIndex(row));
+            question(kEndSessionMessage, kEndSessionInformative, kEndSessionDefault, kEndSessionAlternate), 1)
+        && self)
+        m_model->endSession(session);
 }

@@ -161,12 +161,15 @@ void DesktopApplication::quit()
 void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> next)
 {
     m_savingTypedText = true;
+    m_savingAsks = mayAsk;
+    // A signal's saving may take over a quit's: what the quit's answers bring after that no longer counts.
+    const int saving = ++m_typedTextSaving;
     const QPointer<DesktopApplication> self(this);
     auto go = std::make_shared<std::function<void()>>(std::move(next));
     if (!mayAsk) {
         // A signal does not wait for ever: what is not on the service by then is logged by its window.
-        QTimer::singleShot(kUnsavedTextWaitMs, this, [this, go] {
-            if (!m_savingTypedText)
+        QTimer::singleShot(kUnsavedTextWaitMs, this, [this, go, saving] {
+            if (!m_savingTypedText || m_typedTextSaving != saving)
                 return;
             qCWarning(lcKeloFrame, "Typed text was not all saved in time; quitting all the same");
             m_savingTypedText = false;
@@ -174,8 +177,8 @@ void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> ne
                 std::exchange(*go, nullptr)();
         });
     }
-    TWUnsavedTextRegistry::saveAll(mayAsk, [self, go](bool leave) {
-        if (!self || !self->m_savingTypedText)
+    TWUnsavedTextRegistry::saveAll(mayAsk, [self, go, saving](bool leave) {
+        if (!self || !self->m_savingTypedText || self->m_typedTextSaving != saving)
             return;
         if (!leave) {
             self->m_savingTypedText = false;
@@ -183,8 +186,8 @@ void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> ne
             return;
         }
         // What the windows sent as their editing ended reaches the service before the connections close.
-        RestChangesInFlight::whenSettled(self, kUnsavedTextWaitMs, [self, go](bool settled) {
-            if (!self->m_savingTypedText)
+        RestChangesInFlight::whenSettled(self, kUnsavedTextWaitMs, [self, go, saving](bool settled) {
+            if (!self->m_savingTypedText || self->m_typedTextSaving != saving)
                 return;
             self->m_savingTypedText = false;
             if (!settled)
@@ -202,8 +205,14 @@ void DesktopApplication::quitFromSignal(int signalNumber)
     qCInfo(lcKeloFrame, "Quitting on signal %d", signalNumber);
     if (m_quitting || m_endingLiveSession)
         return;
-    // A signal during a question about unsaved text ends the program too, without asking more.
     if (m_savingTypedText) {
+        // A signal during a quit's question ends the program without asking more: what the quit has not
+        // reached is taken as a plain signal takes it, and what went out is waited for, bounded.
+        if (m_savingAsks) {
+            saveTypedTextThen(false, [this] { endLiveSessionThenTerminate(); });
+            return;
+        }
+        // A second signal does not wait for the first one's saving.
         m_savingTypedText = false;
         endLiveSessionThenTerminate();
         return;

@@ -60,5 +60,8 @@ private:
     bool m_quitting = false;
     bool m_endingLiveSession = false;
     bool m_savingTypedText = false;
+    // Whether the saving under way may ask (a quit), and which one it is.
+    bool m_savingAsks = false;
+    int m_typedTextSaving = 0;
     std::unique_ptr<StartUpWarmUp> m_warmUp;
 };

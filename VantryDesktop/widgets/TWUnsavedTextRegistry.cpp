@@ -43,38 +43,64 @@ void prune()
     entries().removeIf([](const Step &entry) { return entry.owner.isNull(); });
 }
 
-void runFrom(const std::shared_ptr<QList<Step>> &waiting, qsizetype index, bool mayAsk,
-    const std::shared_ptr<std::function<void(bool)>> &done)
+// One walk through what quitting ends: the steps as they stood when it began, and the one it has reached.
+struct Walk {
+    QList<Step> waiting;
+    qsizetype reached = 0;
+    bool mayAsk = true;
+    std::function<void(bool)> done;
+    // A signal's walk took over what this one had left: its answers no longer count.
+    bool takenOver = false;
+};
+
+std::weak_ptr<Walk> &walkUnderWay()
 {
+    static std::weak_ptr<Walk> walk;
+    return walk;
+}
+
+void endWalk(const std::shared_ptr<Walk> &walk, bool leave)
+{
+    if (walkUnderWay().lock() == walk)
+        walkUnderWay().reset();
+    walk->done(leave);
+}
+
+void runFrom(const std::shared_ptr<Walk> &walk, qsizetype index)
+{
+    if (walk->takenOver)
+        return;
     // A window that went meanwhile has nothing left to say.
-    while (index < waiting->size() && waiting->at(index).owner.isNull())
+    while (index < walk->waiting.size() && walk->waiting.at(index).owner.isNull())
         ++index;
-    if (index >= waiting->size()) {
-        (*done)(true);
+    walk->reached = index;
+    if (index >= walk->waiting.size()) {
+        endWalk(walk, true);
         return;
     }
-    const Step entry = waiting->at(index);
+    const Step entry = walk->waiting.at(index);
     auto finished = std::make_shared<bool>(false);
     auto ownerGoes = std::make_shared<QMetaObject::Connection>();
-    const TWUnsavedTextRegistry::Finish finish
-        = [waiting, index, mayAsk, done, finished, ownerGoes](bool leave) {
-              if (std::exchange(*finished, true))
-                  return;
-              QObject::disconnect(*ownerGoes);
-              // On the next turn of the loop: a saver may answer from inside its own alert or reply.
-              MainQueue::async([waiting, index, mayAsk, done, leave] {
-                  if (!leave) {
-                      qCInfo(lcKeloWidgets, "Quitting stopped: the instructor kept a window's unsaved text");
-                      (*done)(false);
-                      return;
-                  }
-                  runFrom(waiting, index + 1, mayAsk, done);
-              });
-          };
+    const TWUnsavedTextRegistry::Finish finish = [walk, index, finished, ownerGoes](bool leave) {
+        if (std::exchange(*finished, true))
+            return;
+        QObject::disconnect(*ownerGoes);
+        // On the next turn of the loop: a saver may answer from inside its own alert or reply.
+        MainQueue::async([walk, index, leave] {
+            if (walk->takenOver)
+                return;
+            if (!leave) {
+                qCInfo(lcKeloWidgets, "Quitting stopped: the instructor kept a window's unsaved text");
+                endWalk(walk, false);
+                return;
+            }
+            runFrom(walk, index + 1);
+        });
+    };
     // A window destroyed before it answers (its replies go with it) would hold quitting for ever: its
     // going is its answer.
     *ownerGoes = QObject::connect(entry.owner.data(), &QObject::destroyed, [finish] { finish(true); });
-    entry.saver(mayAsk, finish);
+    entry.saver(walk->mayAsk, finish);
 }
 
 constexpr char kTypedTextProperty[] = "keloTypedTextNotSaved";
@@ -335,8 +361,10 @@ protected:
             return false;
         const QPointer<QWidget> guard(window);
         if (TWUnsavedTextRegistry::mayLeave(window))
-            return !guard; // a window deleted while the question was up takes no event
-        event->ignore();
+            return false;
+        // A window deleted while the question was up takes no event.
+        if (guard)
+            event->ignore();
         return true;
     }
 };
@@ -442,9 +470,10 @@ bool TWUnsavedTextRegistry::mayLeave(QWidget *window)
     // Discard drops what the instructor typed.
     alert.destructiveButton = 1;
     const bool leave = AlertPresenter::current().runModal(alert) == 1;
-    // The window may have gone while the question was open: it has nothing left to hold.
+    // The window may have gone while the question was open (and its controller with it): nobody is left to
+    // go on, so the caller stops where it stands, touching nothing of what went.
     if (!guard)
-        return true;
+        return false;
     if (leave) {
         qCInfo(lcKeloWidgets) << "Left" << guard->windowTitle() << "without the entry its field refuses";
         letGo(refused);
@@ -522,16 +551,26 @@ bool TWUnsavedTextRegistry::isEmpty()
 void TWUnsavedTextRegistry::saveAll(bool mayAsk, std::function<void(bool leave)> done)
 {
     prune();
-    // Every shown window, as it stands when quitting begins (none is listed), then what registered.
-    auto waiting = std::make_shared<QList<Step>>();
-    for (const QPointer<QWidget> &window : shownWindows())
-        waiting->append(
-            { window.data(), [window](bool ask, Finish finish) { endWindowEditing(window, ask, finish); } });
-    waiting->append(entries());
-    auto once = std::make_shared<std::function<void(bool)>>(
-        [done = std::move(done), called = std::make_shared<bool>(false)](bool leave) {
-            if (!std::exchange(*called, true) && done)
-                done(leave);
-        });
-    MainQueue::async([waiting, mayAsk, once] { runFrom(waiting, 0, mayAsk, once); });
+    auto walk = std::make_shared<Walk>();
+    walk->mayAsk = mayAsk;
+    const std::shared_ptr<Walk> asking = walkUnderWay().lock();
+    if (!mayAsk && asking && asking->mayAsk) {
+        // A signal while quitting asks (a question up, or a save waited for): the question stays unanswered
+        // as the program ends, and what quitting has not reached is not left behind. The step it is at goes
+        // again without asking, as at a plain signal: it logs what it cannot send and waits for what it sent.
+        asking->takenOver = true;
+        walk->waiting = asking->waiting.mid(asking->reached);
+    } else {
+        // Every shown window, as it stands when quitting begins (none is listed), then what registered.
+        for (const QPointer<QWidget> &window : shownWindows())
+            walk->waiting.append({ window.data(),
+                [window](bool ask, Finish finish) { endWindowEditing(window, ask, finish); } });
+        walk->waiting.append(entries());
+    }
+    walk->done = [done = std::move(done), called = std::make_shared<bool>(false)](bool leave) {
+        if (!std::exchange(*called, true) && done)
+            done(leave);
+    };
+    walkUnderWay() = walk;
+    MainQueue::async([walk] { runFrom(walk, 0); });
 }

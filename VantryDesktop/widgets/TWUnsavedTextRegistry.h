@@ -43,7 +43,9 @@ public:
 
     // Ends the editing of every shown window of the application, then runs each registered saver, each
     // step once the one before has finished; done(true) once every one let go, done(false) at the first
-    // that stayed. done runs once, never inside this call.
+    // that stayed. done runs once, never inside this call. Called without asking while a walk that asks
+    // is under way (a signal during a quit's question), it takes over that walk from the step it reached,
+    // whose done then never runs.
     static void saveAll(bool mayAsk, std::function<void(bool leave)> done);
 
     enum class Entry {
@@ -59,7 +61,8 @@ public:
     // entry is ended (an entry it takes goes out by the window's own handling), and a text a field refuses
     // (the focused one's, or one left in another field) is asked about. True: the window may go on (nothing
     // refused, or the instructor let it go unsent); false: the instructor keeps editing, the window in
-    // front and the field saying why.
+    // front and the field saying why, or the window was destroyed while the question was up (whatever
+    // owned it may be gone too: the caller checks before it touches anything).
     static bool mayLeave(QWidget *window);
     // The program is about to close the window for its own reasons, where it cannot stay (its session goes):
     // the focused field's entry is ended, so that an entry it takes goes out by the window's own handling

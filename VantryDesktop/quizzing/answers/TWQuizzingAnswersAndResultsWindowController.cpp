@@ -924,8 +924,11 @@ void TWQuizzingAnswersAndResultsWindowController::tableView(TWCustomClickableTab
         return;
     // Another question leaves the points typed for this one as closing the window would: a text the field
     // refuses is asked about, and keeping it keeps the question.
+    const QPointer<TWQuizzingAnswersAndResultsWindowController> alive(this);
     if (!TWUnsavedTextRegistry::mayLeave(m_view)) {
-        m_tableView->reloadData();
+        // The window may have closed, and this controller gone, while the question was up.
+        if (alive)
+            m_tableView->reloadData();
         return;
     }
     endEditing();

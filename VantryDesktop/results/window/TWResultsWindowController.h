@@ -76,7 +76,8 @@ public:
     void toggleResultsSlidePanel();
     void makeWindowKey();
     // Commits a half-typed entry of the focused field. A text the field refuses is never sent: false, and
-    // while the window stays (windowStays) the entry keeps the focus with its reason shown.
+    // while the window stays (windowStays) the entry keeps the focus with its reason shown. False too when
+    // this controller went while the question was up: the caller returns without touching it.
     bool endEditing(bool windowStays = true);
     // Ends every observation and lets the response views go; safe twice.
     void cleanup();

@@ -650,3 +650,70 @@ TEST_F(DashboardHistoryFollowsTheCourse, ALateReplyForTheCourseLeftBehindIsNotSh
     EXPECT_EQ(history()->model()->courseId().toUpper(), kChemistry);
     EXPECT_TRUE(alerts.alerts().isEmpty());
 }
+
+namespace {
+
+// A question during which the history reloads, as it does when a results window closes or the history
+// button is pressed: the rows come back in the service's order, or without a session.
+class ReloadDuringQuestion : public AlertPresenter {
+public:
+    int runModal(const Alert &alert) override
+    {
+        asked.append(alert);
+        if (reload)
+            reload();
+        return answer;
+    }
+    std::function<void()> reload;
+    int answer = 0;
+    QList<Alert> asked;
+};
+
+} // namespace
+
+TEST_F(SessionHistoryService, DeleteAndEndGoToTheSessionAskedAboutWhateverAReloadDidToTheRows)
+{
+    struct Case {
+        const char *what;
+        void (TWSessionHistoryViewController::*act)(int);
+        int confirm;
+        QString method;
+        QString prefix;
+        std::optional<double> end;
+    };
+    const Case cases[] = {
+        { "delete", &TWSessionHistoryViewController::deleteButton, 0, u"DELETE"_s,
+            u"/vantry/v1/session/delete/"_s, 1700000000.0 },
+        { "end", &TWSessionHistoryViewController::endSession, 1, u"PUT"_s, u"/vantry/v1/session/end/"_s,
+            std::nullopt },
+    };
+    for (const Case &c : cases) {
+        for (const bool leavesTheList : { false, true }) {
+            SCOPED_TRACE(
+                std::string(c.what) + (leavesTheList ? ", the session left the list" : ", reordered"));
+            const QList<PastSessionV3Ptr> inServiceOrder
+                = { session(u"Zeta"_s, 3, 0, c.end), session(u"Alpha"_s, 3, 0, c.end) };
+            panel->updateSessions(inServiceOrder);
+            panel->updateTable();
+            panel->model()->sort(TWSessionHistoryModel::SessionNameColumn, Qt::AscendingOrder);
+            ASSERT_EQ(panel->model()->sessionAdapters()[0]->sessionName(), u"Alpha"_s);
+            ReloadDuringQuestion reloading;
+            reloading.answer = c.confirm;
+            reloading.reload = [&] {
+                panel->updateSessions(
+                    leavesTheList ? QList<PastSessionV3Ptr> { inServiceOrder[0] } : inServiceOrder);
+                panel->updateTable();
+            };
+            ScopedCurrent<AlertPresenter> inPlace(&reloading);
+            service().script(c.method, c.prefix + u'*', FakeReply::json(200, "{}"));
+            const qsizetype before = service().requests().size();
+            (panel.get()->*c.act)(0); // the instructor's click on Alpha's row
+            ASSERT_EQ(reloading.asked.size(), 1);
+            ASSERT_TRUE(waitUntil([&] { return service().requests().size() == before + 1; }));
+            EXPECT_EQ(service().requests().last().method, c.method);
+            EXPECT_EQ(
+                service().requests().last().path, c.prefix + inServiceOrder[1]->identifier()->description())
+                << "another session than the one asked about was acted on";
+        }
+    }
+}

@@ -351,6 +351,42 @@ TEST_F(ResultsWindowsCollectionUiTest, theStripsKeysTakeAnOpenPointsEntryForItsQ
     EXPECT_TRUE(check && check->messageLabel() && check->messageLabel()->isVisible());
 }
 
+namespace {
+
+    // The session ends while the refused entry's question is up: the windows go (deleted in the question's
+    // loop) and the instructor's answer, Discard, comes after.
+    class ReleasingQuestion : public AlertPresenter {
+    public:
+        int runModal(const Alert &) override
+        {
+            ++asked;
+            release();
+            return 1;
+        }
+        std::function<void()> release;
+        int asked = 0;
+    };
+
+} // namespace
+
+// Next after that question touches nothing of the window that went.
+TEST_F(ResultsWindowsCollectionUiTest, aWindowReleasedDuringTheRefusedEntrysQuestionIsLeftAlone)
+{
+    QLineEdit *field = focusedPointsField();
+    ASSERT_NE(field, nullptr);
+    QPointer<TWResultsWindowController> controller = windows().first();
+    QTest::keyClicks(field, u"-3"_qs);
+    ReleasingQuestion question;
+    question.release = [&] {
+        m_collection->closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    ScopedCurrent<AlertPresenter> inPlace(&question);
+    controller->nextQuestion();
+    EXPECT_EQ(question.asked, 1);
+    EXPECT_TRUE(controller.isNull()) << "the window was to go during the question";
+}
+
 TEST_F(ResultsWindowsCollectionUiTest, opensACompareWindowBesideItsSourceAtItsLevel)
 {
     make(true, { question(kQuestionTypeMulti, 1) });

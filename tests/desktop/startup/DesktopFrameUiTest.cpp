@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -568,4 +569,87 @@ TEST(DesktopApplication, ClosingAWindowWithNothingToAskAboutAsksNothing)
         EXPECT_EQ(finished, kind == Kind::PlainField ? 1 : 0);
         delete window.data();
     }
+}
+
+namespace {
+
+// The desktop sends SIGTERM while a quit's question is up; the question stays open until the program ends
+// (its loop ends with the program's).
+class SignalDuringQuestion : public AlertPresenter {
+public:
+    int runModal(const Alert &) override
+    {
+        ++asked;
+        QEventLoop loop;
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        loop.exec();
+        return 0;
+    }
+    int asked = 0;
+};
+
+} // namespace
+
+// What the quit had not reached when the signal came (a saver registered after the window asked about)
+// still goes out, and the program waits for its reply as at a plain signal.
+TEST(DesktopApplication, ASignalDuringAQuitsQuestionStillSendsWhatOthersHoldAndWaitsForIt)
+{
+    FakeService service;
+    ASSERT_TRUE(service.start());
+    service.script(QStringLiteral("POST"), QStringLiteral("/feedback"),
+        FakeReply::json(200, "{}").after(std::chrono::milliseconds(300)));
+    RestRequestService rest(
+        service.baseUrl(), service.url(QStringLiteral("search/")), service.url(QStringLiteral("lti/")));
+    SignalDuringQuestion alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    DesktopApplication desktop;
+    QWidget results;
+    results.setWindowTitle(QStringLiteral("Results"));
+    QLineEdit *points = pointsField(&results);
+    results.show();
+    QCoreApplication::processEvents();
+    points->setFocus();
+    QTest::keyClicks(points, QStringLiteral("-3"));
+    QObject feedbackOwner;
+    int sent = 0;
+    bool stored = false;
+    TWUnsavedTextRegistry::add(&feedbackOwner, [&](bool mayAsk, TWUnsavedTextRegistry::Finish finish) {
+        EXPECT_FALSE(mayAsk) << "asked after the signal";
+        ++sent;
+        rest.asyncRequest(QStringLiteral("feedback"), QStringLiteral("POST"), "Well done",
+            QStringLiteral("text/plain"), [&](const RestResult &, const VantryError &) { stored = true; });
+        finish(true);
+    });
+    EXPECT_EQ(quit_run::runUntilQuit([&] { desktop.quit(); }), 0);
+    EXPECT_EQ(alerts.asked, 1);
+    EXPECT_EQ(sent, 1) << "a signal during one window's question dropped what another held";
+    EXPECT_TRUE(stored) << "the program ended before what was sent reached the service";
+    EXPECT_EQ(RestChangesInFlight::count(), 0);
+    TWUnsavedTextRegistry::remove(&feedbackOwner);
+}
+
+// A window destroyed while its refused entry is asked about (its controller with it, as a session's end
+// releases a results window) is nobody's to go on with: Next and the other ways on stop where they stand.
+TEST(DesktopApplication, AWindowGoneDuringTheRefusedEntrysQuestionStopsWhatAsked)
+{
+    class DeletingQuestion : public AlertPresenter {
+    public:
+        int runModal(const Alert &) override
+        {
+            window->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return 1; // Discard
+        }
+        QPointer<QWidget> window;
+    } alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    auto *results = new QWidget;
+    results->setWindowTitle(QStringLiteral("Results"));
+    QLineEdit *points = pointsField(results);
+    results->show();
+    points->setFocus();
+    QTest::keyClicks(points, QStringLiteral("-3"));
+    alerts.window = results;
+    EXPECT_FALSE(TWUnsavedTextRegistry::mayLeave(results));
+    EXPECT_TRUE(alerts.window.isNull());
 }
