@@ -1,5 +1,6 @@
 #include "service/FacilitatorCredentialedRestApi.h"
 
+#include "core/OutcomeUnknown.h"
 #include "core/RecordConventions.h"
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
@@ -10,6 +11,7 @@
 #include "service/ServiceLog.h"
 
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <limits>
@@ -146,6 +148,31 @@ std::shared_ptr<std::shared_ptr<void>> heldWhileReadingBefore(const char *operat
 {
     return std::make_shared<std::shared_ptr<void>>(RestChangesInFlight::hold(
         QString::fromLatin1(operation) + QStringLiteral(" (reading the state before sending it)")));
+}
+
+// The state a change is told apart by, read before the change is sent: read again, a pause apart, while the
+// service leaves it unanswered (a dropped connection, a time-out, a gateway's 502-504), since a change sent
+// without it could not be read back; then handed on, answered or refused. Nothing of the change has gone out
+// meanwhile, and it counts as in flight (held).
+void readBefore(const std::shared_ptr<RestRequestService> &service, const QString &path,
+    const std::optional<QString> &contentType, const std::shared_ptr<std::shared_ptr<void>> &held,
+    const std::function<void(const RestResult &, const VantryError &)> &then)
+{
+    service->asyncRequest(path, kGet, std::nullopt, contentType,
+        [service, path, contentType, held, then](const RestResult &result, const VantryError &error) {
+            const bool unanswered = OutcomeUnknown::isOutcomeUnknown(error)
+                || (error.domain() == QLatin1String(kVantryErrorDomain)
+                    && OutcomeUnknown::isGatewayFailure(error.code()));
+            if (!unanswered) {
+                then(result, error);
+                return;
+            }
+            qCInfo(lcVantryService, "%s: no answer; reading it again before the change goes",
+                qUtf8Printable(path));
+            QTimer::singleShot(OutcomeRules::kPauseMs, [service, path, contentType, held, then] {
+                readBefore(service, path, contentType, held, then);
+            });
+        });
 }
 
 } // namespace
@@ -688,7 +715,7 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
     const RestCompletionHandler done = readRecord<KeloCreateQuizzingSessionResponseV1>(
         &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler);
     const auto held = heldWhileReadingBefore(RestOperations::declaration(RestOperation::CreateQuiz).name);
-    service->asyncRequest(historyPath, kGet, std::nullopt, textJson(),
+    readBefore(service, historyPath, textJson(), held,
         [service, historyPath, name, body, done, held](
             const RestResult &before, const VantryError &beforeError) {
             // A course without sessions may be answered without a list.
@@ -785,7 +812,7 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
         = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
     const auto held
         = heldWhileReadingBefore(RestOperations::declaration(RestOperation::AddQuizQuestion).name);
-    service->asyncRequest(infoPath, kGet,
+    readBefore(service, infoPath, std::nullopt, held,
         [service, infoPath, addPath, body, done, held](
             const RestResult &before, const VantryError &beforeError) {
             const std::optional<QSet<QString>> had

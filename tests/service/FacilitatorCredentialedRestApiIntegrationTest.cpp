@@ -983,6 +983,13 @@ TEST_F(FacilitatorCredentialedRestApiTest, AReadBackTakesOnlyWhatWasNotThereBefo
             { questions("AB"), questions("BC") }, QString::fromLatin1(uuid('C')) },
         { "a question deleted meanwhile is no added one", false,
             { questions("AB"), lostService, questions("B") }, std::nullopt },
+        // Without the state before, a lost send could not be read back: the read is made again first.
+        { "a read before the create left unanswered is read again", true,
+            { lostService, FakeReply::json(200, "{\"sessions\":[" + earlier + "]}"),
+                FakeReply::json(200, "{\"sessions\":[" + made + "," + earlier + "]}") },
+            QString::fromLatin1(uuid('1')) },
+        { "a read before the add left unanswered is read again", false,
+            { lostService, questions("AB"), questions("ABC") }, QString::fromLatin1(uuid('C')) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
