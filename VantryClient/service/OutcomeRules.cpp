@@ -44,12 +44,15 @@ struct Carried : std::enable_shared_from_this<Carried> {
     bool superseded = false;
     // A send of it is out; what its answer lets go next (the newer change that took over).
     bool out = false;
-    std::function<void()> afterAnswer;
+    std::function<void(const VantryError &answer)> afterAnswer;
+    // Completed: a change carried without a completion is no settled one.
+    bool finished = false;
     // The older change whose send is out, which this one waits for before its first send.
     std::weak_ptr<Carried> blockedBy;
 
     void finish(const RestResult &result, const VantryError &error)
     {
+        finished = true;
         waiting.reset();
         // Before the completion, which may hold an alert up: the change is no longer being sent.
         started.reset();
@@ -77,7 +80,7 @@ struct Carried : std::enable_shared_from_this<Carried> {
             older = newest.lock();
             newest = weak_from_this();
         }
-        if (!older || !older->completion) {
+        if (!older || older->finished) {
             sendNow();
             return;
         }
@@ -87,7 +90,11 @@ struct Carried : std::enable_shared_from_this<Carried> {
         // The newer one is what its window says is still sending.
         older->started.reset();
         overtaken = std::exchange(older->overtaken, {});
-        overtaken.push_back(std::exchange(older->completion, nullptr));
+        if (RestCompletionHandler completion = std::exchange(older->completion, nullptr))
+            overtaken.push_back(std::move(completion));
+        // What the older's sends left open stays open: a refusal of this one's send then (the service
+        // restarting) is no answer to it either.
+        firstError = older->firstError;
         // The one whose send is out: the older, or the one the older itself was waiting for.
         const std::shared_ptr<Carried> blocker = older->out ? older : older->blockedBy.lock();
         if (!blocker) {
@@ -97,8 +104,23 @@ struct Carried : std::enable_shared_from_this<Carried> {
         }
         // Its send counts as in flight until its answer has run, which sends this one.
         blockedBy = blocker;
-        blocker->afterAnswer = [self = shared_from_this()] {
+        blocker->afterAnswer = [self = shared_from_this()](const VantryError &answer) {
+            if (!self->firstError && OutcomeUnknown::isOutcomeUnknown(answer))
+                self->firstError = answer;
             self->blockedBy.reset();
+            if (self->scope.signerChanged && self->scope.signerChanged()) {
+                // Sent now, it would be signed by someone else: left unsettled, as the older one may be.
+                qCWarning(lcVantryService,
+                    "%s: the instructor it was made for is no longer signed in; not sent",
+                    self->declaration.name);
+                VantryError open = self->firstError ? self->firstError : answer;
+                if (!open)
+                    open = VantryError(QString::fromLatin1(kTransportErrorDomain),
+                        QNetworkReply::OperationCanceledError,
+                        QStringLiteral("Not sent: the instructor signed out"));
+                self->finish(RestResult(), OutcomeUnknown::marked(open));
+                return;
+            }
             self->sendNow();
         };
     }
@@ -139,8 +161,8 @@ struct Carried : std::enable_shared_from_this<Carried> {
         out = false;
         // Its newer change's answer is the one its caller hears.
         if (superseded) {
-            if (const std::function<void()> next = std::exchange(afterAnswer, nullptr))
-                next();
+            if (const auto next = std::exchange(afterAnswer, nullptr))
+                next(error);
             return;
         }
         // Once a send went unanswered, a later one that never reached the service (refused while it

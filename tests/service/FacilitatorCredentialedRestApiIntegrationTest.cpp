@@ -1271,6 +1271,127 @@ TEST_F(FacilitatorCredentialedRestApiTest, ANewerChangeWaitsForTheAnswerToTheOld
     EXPECT_EQ(sent, (QList<int> { 0, 2 }));
 }
 
+// What the older change's sends left open stays open for the newer one that took over: a refusal of the
+// newer's send (the service restarting) is no answer, and it is sent again; an older one carried without a
+// completion is no settled one either; and a newer one waiting for the older's answer is not sent for another
+// instructor.
+TEST_F(FacilitatorCredentialedRestApiTest, ATakeOverKeepsWhatTheOlderChangeLeftOpen)
+{
+    const VantryError lost = OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
+        QNetworkReply::RemoteHostClosedError, u"Connection closed"_s));
+    const VantryError refused(QString::fromLatin1(kTransportErrorDomain),
+        QNetworkReply::ConnectionRefusedError, u"Connection refused"_s);
+    const OutcomeRules::Scope sameThing { u"POST grade"_s, {} };
+    {
+        SCOPED_TRACE("a refusal after a lost send");
+        QList<int> sent;
+        RestCompletionHandler olderOut;
+        const auto sender = [&](int which) {
+            return [&, which](const RestCompletionHandler &once) {
+                sent << which;
+                if (which == 0)
+                    olderOut = once;
+                else {
+                    const bool first = sent.count(1) == 1;
+                    QTimer::singleShot(
+                        0, [once, first, refused] { once(RestResult(), first ? refused : VantryError()); });
+                }
+            };
+        };
+        Outcome outcomes[2];
+        for (int which = 0; which < 2; ++which) {
+            OutcomeRules::carry({ 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(which),
+                outcomes[which].raw(), {}, sameThing);
+            outcomes[which].started();
+        }
+        olderOut(RestResult(), lost);
+        for (Outcome &outcome : outcomes) {
+            outcome.wait();
+            EXPECT_FALSE(outcome.error) << outcome.error.localizedDescription().toStdString();
+        }
+        EXPECT_EQ(sent, (QList<int> { 0, 1, 1 }));
+    }
+    {
+        SCOPED_TRACE("a refusal while the older waits to be sent again");
+        QList<int> sent;
+        const auto sender = [&](int which) {
+            return [&, which](const RestCompletionHandler &once) {
+                sent << which;
+                const VantryError answer = which == 0 ? lost : sent.count(1) == 1 ? refused : VantryError();
+                QTimer::singleShot(0, [once, answer] { once(RestResult(), answer); });
+            };
+        };
+        Outcome older;
+        OutcomeRules::carry(
+            { 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(0), older.raw(), {}, sameThing);
+        older.started();
+        // Its send lost: it waits to be sent again when the newer one comes.
+        ASSERT_TRUE(
+            waitUntil([&] { return RestChangesInFlight::pending().join(u' ').contains(u"again"_s); }));
+        Outcome newer;
+        OutcomeRules::carry(
+            { 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(1), newer.raw(), {}, sameThing);
+        newer.started();
+        for (Outcome *outcome : { &older, &newer }) {
+            outcome->wait();
+            EXPECT_FALSE(outcome->error) << outcome->error.localizedDescription().toStdString();
+        }
+        EXPECT_EQ(sent, (QList<int> { 0, 1, 1 }));
+    }
+    {
+        SCOPED_TRACE("an older one without a completion");
+        QList<int> sent;
+        const auto sender = [&](int which) {
+            return [&, which](const RestCompletionHandler &once) {
+                sent << which;
+                const bool first = sent.count(which) == 1;
+                QTimer::singleShot(0, [once, which, first, lost] {
+                    once(RestResult(), which == 0 && first ? lost : VantryError());
+                });
+            };
+        };
+        OutcomeRules::carry(
+            { 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(0), nullptr, {}, sameThing);
+        ASSERT_TRUE(waitUntil([&] { return sent.size() == 1; }));
+        Outcome newer;
+        OutcomeRules::carry(
+            { 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(1), newer.raw(), {}, sameThing);
+        newer.started();
+        newer.wait();
+        ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+        EXPECT_EQ(sent.last(), 1) << "the older one sent again after the newer";
+    }
+    {
+        SCOPED_TRACE("another instructor while the older is out");
+        bool signedOut = false;
+        const OutcomeRules::Scope scope { u"POST grade"_s, [&] { return signedOut; } };
+        QList<int> sent;
+        RestCompletionHandler olderOut;
+        const auto sender = [&](int which) {
+            return [&, which](const RestCompletionHandler &once) {
+                sent << which;
+                if (which == 0)
+                    olderOut = once;
+                else
+                    QTimer::singleShot(0, [once] { once(RestResult(), VantryError()); });
+            };
+        };
+        Outcome outcomes[2];
+        for (int which = 0; which < 2; ++which) {
+            OutcomeRules::carry({ 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(which),
+                outcomes[which].raw(), {}, scope);
+            outcomes[which].started();
+        }
+        signedOut = true;
+        olderOut(RestResult(), VantryError());
+        for (Outcome &outcome : outcomes) {
+            outcome.wait();
+            EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(outcome.error));
+        }
+        EXPECT_EQ(sent, QList<int> { 0 }) << "sent in another instructor's name";
+    }
+}
+
 // Each send is signed by whoever is signed in as it goes: a change left unanswered is not sent again once
 // the instructor it was sent for signed out or another signed in. It ends with its outcome open (its caller
 // says it may have been done), never told as failed, nor as done on the other's answer.

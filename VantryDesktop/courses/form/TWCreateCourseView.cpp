@@ -33,6 +33,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
@@ -360,6 +361,10 @@ TWCreateCourseView::~TWCreateCourseView()
         delete m_toolbar.data();
     if (m_containerViewForPollingOptions && !m_containerViewForPollingOptions->parent())
         delete m_containerViewForPollingOptions.data();
+    // The widget's own destructor hides the window, and a field losing the focus then finishes its editing:
+    // nothing of that may reach this form, whose members are gone by then.
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->disconnect(this);
 }
 
 void TWCreateCourseView::clearReferences()

@@ -30,6 +30,10 @@ TWMultipleChoiceResultsViewController::~TWMultipleChoiceResultsViewController()
     removeObservers();
     if (m_graphView)
         m_graphView->setDelegate(nullptr);
+    // The widget's own destructor hides the window, and a points field losing the focus then finishes its
+    // editing: nothing of that may reach this controller, whose members are gone by then.
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->disconnect(this);
 }
 
 void TWMultipleChoiceResultsViewController::loadView()

@@ -9,6 +9,7 @@
 #include "widgets/TWNumericInputFormatter.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +25,10 @@ TWTargetResultsTableViewController::~TWTargetResultsTableViewController()
 {
     qCDebug(lcKeloResults) << "target results table released" << this;
     removeObservers();
+    // The widget's own destructor hides the window, and a points field losing the focus then finishes its
+    // editing: nothing of that may reach this controller, whose members are gone by then.
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->disconnect(this);
 }
 
 void TWTargetResultsTableViewController::loadView()
