@@ -165,8 +165,11 @@ TEST(LeavingAWindow, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
                         continue;
                     const QPointer<QWidget> window = field->window();
                     QStringList finished;
+                    // Gone before the list it fills: the window's destruction at the end of the round ends
+                    // the field's editing too, after the list.
+                    QObject listening;
                     QObject::connect(
-                        field, &QLineEdit::editingFinished, field, [&] { finished << field->text(); });
+                        field, &QLineEdit::editingFinished, &listening, [&] { finished << field->text(); });
                     const qsizetype asked = alerts.alerts().size();
                     if (!leave(field, way))
                         continue;
