@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <limits>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using OutcomeRules::send;
@@ -146,8 +147,13 @@ std::optional<QSet<QString>> listedIds(const RestResult &reply, const QString &l
 // itself), so that quitting meanwhile waits for it as for one being sent.
 std::shared_ptr<std::shared_ptr<void>> heldWhileReadingBefore(const char *operation)
 {
-    return std::make_shared<std::shared_ptr<void>>(RestChangesInFlight::hold(
-        QString::fromLatin1(operation) + QStringLiteral(" (reading the state before sending it)")));
+    // The instructor's change starts at the click: a window says it is still sending while only the read
+    // before it is out, as it does once the change itself goes.
+    const QString name = QString::fromLatin1(operation);
+    auto tokens = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(
+        RestChangesInFlight::hold(name + QStringLiteral(" (reading the state before sending it)")),
+        RestChangesInFlight::change(name));
+    return std::make_shared<std::shared_ptr<void>>(std::move(tokens));
 }
 
 // The state a change is told apart by, read before the change is sent: read again, a pause apart, while the

@@ -805,16 +805,33 @@ void TWPollingSessionModel::toggleSessionResultsViewable()
     toggleSessionVisibility(false);
 }
 
+bool TWPollingSessionModel::isSessionVisibilityShown(bool isScreenshots) const
+{
+    if (!m_pastSession)
+        return false;
+    const VisibilityChoice &choice = isScreenshots ? m_screenshotsVisibility : m_resultsVisibility;
+    return choice.chosen.value_or(
+        isScreenshots ? m_pastSession->questionScreenshotsViewable() : m_pastSession->resultsViewable());
+}
+
 void TWPollingSessionModel::toggleSessionVisibility(bool isScreenshots)
 {
     if (!m_pastSession || !m_restApi)
         return;
     const PastSessionV3Ptr session = m_pastSession;
-    const bool viewable
-        = !(isScreenshots ? session->questionScreenshotsViewable() : session->resultsViewable());
+    const bool viewable = !isSessionVisibilityShown(isScreenshots);
+    VisibilityChoice &choice = isScreenshots ? m_screenshotsVisibility : m_resultsVisibility;
+    choice.chosen = viewable;
+    ++choice.out;
     postControlsEnabled(false);
+    post(kUpdateResultsViewModelPropertyBindingsNotification);
+    // A newer change of the same visibility takes over from an older one still out, and both complete in
+    // the order they were made: the last completion carries the last choice.
     const auto completion = MainQueue::bound(
         this, [this, session, viewable, isScreenshots](const RestResult &, const VantryError &error) {
+            VisibilityChoice &choice = isScreenshots ? m_screenshotsVisibility : m_resultsVisibility;
+            if (--choice.out == 0)
+                choice.chosen.reset();
             postControlsEnabled(true);
             if (error) {
                 SessionTelemetry::logHttpError(error,
@@ -822,6 +839,7 @@ void TWPollingSessionModel::toggleSessionVisibility(bool isScreenshots)
                         isScreenshots ? "toggleSessionQuestionScreenshotsViewable"
                                       : "toggleSessionResultsViewable"),
                     SessionTelemetry::idTextOrMissing(session->identifier()));
+                post(kUpdateResultsViewModelPropertyBindingsNotification);
                 TWWindowControllerBase::showErrorWithMessage(
                     QString::fromLatin1(kFailedToUpdateResultsSettingMessage));
                 return;

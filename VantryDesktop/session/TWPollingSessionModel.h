@@ -202,6 +202,9 @@ public:
     static Alert deleteQuestionAlert();
     // Past session only.
     void toggleSessionQuestionScreenshotsViewable();
+    // What the window shows of each visibility: the instructor's last choice while a change of it is
+    // out, else what the service confirmed.
+    bool isSessionVisibilityShown(bool isScreenshots) const;
     void toggleSessionResultsViewable();
 
 signals:
@@ -277,4 +280,13 @@ private:
     QHash<QString, quint64> m_lastAnswerPush;
     bool m_isSessionScoreSettingsLoaded = false;
     bool m_isQuestionHistoryLoaded = false;
+    // The instructor's last choice of a visibility while changes of it are out: a click toggles from it,
+    // so a second click before the service answered the first chooses the opposite of the first, not
+    // the first again.
+    struct VisibilityChoice {
+        std::optional<bool> chosen;
+        int out = 0;
+    };
+    VisibilityChoice m_resultsVisibility;
+    VisibilityChoice m_screenshotsVisibility;
 };

@@ -32,6 +32,11 @@ PastSessionV3Ptr TWPollingSessionResultsSource::pastSession() const
     return m_model ? m_model->pastSession() : nullptr;
 }
 
+bool TWPollingSessionResultsSource::isSessionVisibilityShown(bool isScreenshots) const
+{
+    return m_model && m_model->isSessionVisibilityShown(isScreenshots);
+}
+
 qint64 TWPollingSessionResultsSource::networkActivityCount() const
 {
     return m_model ? m_model->networkActivityCount() : 0;

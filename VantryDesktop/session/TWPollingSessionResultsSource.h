@@ -21,6 +21,7 @@ public:
     std::vector<ResultsAdapterPtr> sortedResultsAdapters() const override;
     bool isPastSession() const override;
     PastSessionV3Ptr pastSession() const override;
+    bool isSessionVisibilityShown(bool isScreenshots) const override;
     qint64 networkActivityCount() const override;
     KeloScoreSettingsPtr scoreSettings() const override;
     QObject *notificationSender() const override;

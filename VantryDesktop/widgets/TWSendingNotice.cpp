@@ -104,6 +104,15 @@ private:
 
     void started(quint64 id, const QString &what)
     {
+        // A change that carries on one still out (sent once the state before it was read) keeps its line
+        // and its window: the line does not go and come back.
+        const auto before = std::find_if(m_pending.cbegin(), m_pending.cend(),
+            [&what](const Pending &pending) { return pending.what == what && pending.due; });
+        if (before != m_pending.cend()) {
+            m_pending.append({ id, what, before->window, true });
+            refresh();
+            return;
+        }
         m_pending.append({ id, what, instructorsWindow() });
         QTimer::singleShot(m_moment, this, [this, id] {
             for (Pending &pending : m_pending)

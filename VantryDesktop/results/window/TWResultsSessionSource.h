@@ -41,6 +41,12 @@ public:
     virtual void deleteQuestion(qsizetype) { }
     virtual void toggleSessionQuestionScreenshotsViewable() { }
     virtual void toggleSessionResultsViewable() { }
+    // What the share buttons show: the instructor's last choice while a change of it is out.
+    virtual bool isSessionVisibilityShown(bool isScreenshots) const
+    {
+        const PastSessionV3Ptr past = pastSession();
+        return past && (isScreenshots ? past->questionScreenshotsViewable() : past->resultsViewable());
+    }
     // A past session's export, with the text of its course's identifier.
     virtual TWExportModel *exportModel() const { return nullptr; }
     virtual QString courseIdText() const { return QString(); }

@@ -177,9 +177,8 @@ void TWResultsViewModel::recompute(bool refreshViews)
 
     const TargetResponsesAdapter target(question, m_pollingSessionModel->scoreSettings());
 
-    const PastSessionV3Ptr pastSession = m_pollingSessionModel->pastSession();
-    setSessionScreenshotShareButtonState(pastSession && pastSession->questionScreenshotsViewable() ? 1 : 0);
-    setSessionResultsShareButtonState(pastSession && pastSession->resultsViewable() ? 1 : 0);
+    setSessionScreenshotShareButtonState(m_pollingSessionModel->isSessionVisibilityShown(true) ? 1 : 0);
+    setSessionResultsShareButtonState(m_pollingSessionModel->isSessionVisibilityShown(false) ? 1 : 0);
 
     updateTitle(past);
 

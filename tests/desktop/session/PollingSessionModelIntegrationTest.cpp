@@ -10,6 +10,7 @@
 
 #include "notifications/NotificationCenter.h"
 #include "service/FacilitatorCredentialedRestApi.h"
+#include "service/RestChangesInFlight.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -188,4 +189,35 @@ TEST_F(PollingSessionModelServiceTest, HistoryFailureKeepsTheQuestionsAndEndsThe
     EXPECT_EQ(
         m_posted, QStringList { QString::fromLatin1(kPollingPastSessionInfoDidFailToLoadNotification) });
     EXPECT_EQ(m_model->sortedQuestions().size(), 3u);
+}
+
+TEST_F(PollingSessionModelServiceTest, ASecondClickBeforeTheFirstIsAnsweredChoosesTheOppositeOfTheFirst)
+{
+    // Off at first; On, then Off while the service is slow to answer On: the store ends Off, and the
+    // button shows each choice as it is made.
+    for (const bool screenshots : { false, true }) {
+        SCOPED_TRACE(screenshots ? "screenshots" : "results");
+        const QString path = screenshots ? u"/vantry/v1/session/setQuestionScreenshotVisibility/*"_s
+                                         : u"/vantry/v1/session/setCombinedResultsVisibility/*"_s;
+        service().script(u"POST"_s, path, FakeReply::json(200, R"({"ok":true})").after(300ms));
+        const auto toggle = [&] {
+            if (screenshots)
+                m_model->toggleSessionQuestionScreenshotsViewable();
+            else
+                m_model->toggleSessionResultsViewable();
+        };
+        toggle();
+        EXPECT_TRUE(m_model->isSessionVisibilityShown(screenshots));
+        toggle();
+        EXPECT_FALSE(m_model->isSessionVisibilityShown(screenshots));
+        ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+        QStringList sent;
+        for (const RecordedRequest &request : service().requests())
+            if (request.path.startsWith(path.chopped(1)))
+                sent.append(request.query);
+        EXPECT_EQ(sent.join(u' '), u"viewable=true viewable=false"_s);
+        const PastSessionV3Ptr past = m_model->pastSession();
+        EXPECT_FALSE(screenshots ? past->questionScreenshotsViewable() : past->resultsViewable());
+        EXPECT_FALSE(m_model->isSessionVisibilityShown(screenshots));
+    }
 }

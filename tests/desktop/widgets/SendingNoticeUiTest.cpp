@@ -171,3 +171,34 @@ TEST_F(SendingNotice, TheLineStaysWithTheWindowUnderAnAnsweredAlertAndFollowsThe
     ASSERT_TRUE(waitUntil([&] { return m_blocked; }, kPatience));
     EXPECT_EQ(m_lineAtAnswer, QString());
 }
+
+TEST_F(SendingNotice, ACreateIsToldWhileTheStateBeforeItIsReadAndItsLineStaysAsItGoes)
+{
+    TWSendingNotice::install(&m_owner);
+    activate(&m_made);
+    const QString history = u"/vantry/v3/course/session/history"_s;
+    const QString create = u"/vantry/v1/session/quiz/create"_s;
+    // The read before the create goes unanswered, read again a second later each time.
+    service().script(u"GET"_s, history, FakeReply::dropped());
+    service().script(u"PUT"_s, create, FakeReply::json(200, R"({"id":"x"})").after(3s));
+    auto quiz = KeloQuizV1::quiz();
+    quiz->setName(u"Quiz 1"_s);
+    quiz->setCourseId(VantryID::identifierFromString(kCourse));
+    bool created = false;
+    m_api->createQuizzingSessionWithQuiz(
+        quiz, [&](const KeloCreateQuizzingSessionResponseV1Ptr &, const VantryError &) { created = true; });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return service().requests(u"GET"_s, history).size() >= 2
+                && TWSendingNotice::textIn(&m_made) == line(u"create quiz"_s);
+        },
+        kPatience));
+    EXPECT_TRUE(service().requests(u"PUT"_s, create).isEmpty());
+
+    // Read at last: the create goes, and its window goes on saying so without a gap.
+    service().script(u"GET"_s, history, FakeReply::json(200, R"({"sessions":[]})"));
+    ASSERT_TRUE(waitUntil([&] { return !service().requests(u"PUT"_s, create).isEmpty(); }, kPatience));
+    EXPECT_EQ(TWSendingNotice::textIn(&m_made), line(u"create quiz"_s));
+    ASSERT_TRUE(waitUntil([&] { return created; }, kPatience));
+    EXPECT_EQ(TWSendingNotice::textIn(&m_made), QString());
+}
