@@ -483,6 +483,36 @@ bool TWUnsavedTextRegistry::mayLeave(QWidget *window)
     return leave;
 }
 
+bool TWUnsavedTextRegistry::mayClose(QWidget *window)
+{
+    if (!window || programEnding || !window->isVisible())
+        return true;
+    if (!isGuardedForm(window))
+        return mayLeave(window);
+    if (!hasTypedText(window))
+        return true;
+    const QPointer<QWidget> guard(window);
+    const QString title = window->windowTitle();
+    bringToFront(window);
+    Alert alert;
+    alert.messageText = QString::fromUtf8(kUnsavedFormMessage).arg(title);
+    alert.informativeText = QString::fromUtf8(kUnsavedFormLeaveInformative);
+    alert.buttons
+        = { QString::fromUtf8(kRefusedEntryStayButton), QString::fromUtf8(kRefusedEntryLeaveButton) };
+    alert.closesWith = window;
+    // Discard drops the changes.
+    alert.destructiveButton = 1;
+    alert.windowLevel = kStatusWindowLevel;
+    const bool leave = AlertPresenter::current().runModal(alert) == 1;
+    if (!guard)
+        return false;
+    if (leave)
+        qCInfo(lcKeloWidgets) << "Closing" << title << "without its changes not saved";
+    else
+        bringToFront(guard);
+    return leave;
+}
+
 bool TWUnsavedTextRegistry::takeEntries(QWidget *window)
 {
     if (!window)

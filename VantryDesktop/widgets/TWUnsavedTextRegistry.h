@@ -21,6 +21,10 @@ inline constexpr char kUnsavedFormQuitButton[] = "Quit Anyway";
 inline constexpr char kRefusedEntryInformative[]
     = "Leaving it now loses it. Stay to mend it, or go on without it.";
 inline constexpr char kRefusedEntryStayButton[] = "Keep Editing";
+// What the instructor's own act that closes a form with others (ending its session) asks about its changes
+// not saved; the message is kUnsavedFormMessage, the buttons those of a refused entry.
+inline constexpr char kUnsavedFormLeaveInformative[]
+    = "Going on now loses it. Stay to save it from the window, or go on without it.";
 inline constexpr char kRefusedEntryLeaveButton[] = "Discard";
 
 #include <functional>
@@ -69,6 +73,12 @@ public:
     // while that still reaches the session; a text a field refuses cannot be kept, and is logged as dropped,
     // never sent. Nothing is asked. True when a refused text was dropped.
     static bool takeEntries(QWidget *window);
+    // What the instructor's own act that closes the window along with others (ending its session) asks
+    // first, as leaving the window asks: an entry its focused field takes goes out, a refused one is asked
+    // about; a guarded form's changes not saved are asked about too. True: the window may close; false: the
+    // instructor stays, the window in front, or the window went during the question (the caller checks
+    // that what it touches still exists).
+    static bool mayClose(QWidget *window);
     // Makes every way out of every window of the application go through mayLeave: its close box, and
     // whatever closes it at the instructor's wish (Escape, Ctrl+W, its Close button). Guarded forms are
     // left out (closing one is its Cancel). The program installs it as it starts, for as long as owner lives;

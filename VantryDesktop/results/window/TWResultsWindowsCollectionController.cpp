@@ -19,6 +19,7 @@
 #include "modal/ModalSession.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QPointer>
 #include <QTableWidget>
 
 namespace {
@@ -188,6 +189,23 @@ void TWResultsWindowsCollectionController::allResultsWindowsDidClose()
         { { QString::fromLatin1(kQuestionCountKey),
               qlonglong(session ? session->sortedQuestions().size() : 0) },
             { QString::fromLatin1(kIsPastSessionKey), session && session->isPastSession() } });
+}
+
+bool TWResultsWindowsCollectionController::mayCloseAll()
+{
+    QList<QPointer<QWidget>> windows;
+    for (TWResultsWindowController *controller : std::as_const(m_model->resultsWindows()))
+        if (QWidget *window = controller->window(); window && window->isVisible())
+            windows.append(window);
+    const QPointer<TWResultsWindowsCollectionController> self(this);
+    for (const QPointer<QWidget> &window : std::as_const(windows)) {
+        // A question may run: the window, or the whole set, may go meanwhile.
+        if (window && !TWUnsavedTextRegistry::mayClose(window))
+            return false;
+        if (!self)
+            return false;
+    }
+    return true;
 }
 
 void TWResultsWindowsCollectionController::closeAll()

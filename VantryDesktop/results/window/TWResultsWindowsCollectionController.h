@@ -57,6 +57,10 @@ public:
     void cleanup();
     // Closes every window of the set and posts "allResultsWindowsDidClose".
     void closeAll();
+    // Before the instructor's own act closes them all (ending the session): each shown window's typed
+    // entry goes out, a refused one is asked about. False when the instructor stays, or the set went
+    // during a question.
+    bool mayCloseAll();
 
     // With a target-grading window open, whether the last one shows; else whether any results window does.
     bool windowsAreVisible() const;

@@ -31,6 +31,7 @@
 #include "widgets/TWCustomWindowFrameView.h"
 #include "widgets/TWFocusOnClick.h"
 #include "widgets/TWToolbarButtons.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowFrameMemory.h"
 #include "widgets/TWWindowPlacement.h"
 
@@ -584,6 +585,13 @@ void TWMasterToolbarWindowController::showEndSessionAlert()
 
 void TWMasterToolbarWindowController::dontEndPressed()
 {
+    keepSession();
+    // The question had the keys: they go back to the toolbar that asked it.
+    TWFocusOnClick::takeFocus(m_panel);
+}
+
+void TWMasterToolbarWindowController::keepSession()
+{
     if (m_alertWindowController && m_alertWindowController->window())
         m_alertWindowController->window()->close();
     m_pollingController->startGlobalKey();
@@ -595,12 +603,34 @@ void TWMasterToolbarWindowController::dontEndPressed()
         m_attendeesWindowController->updateIsBlockingOverlayHidden(true);
         m_attendeesWindowController->updateBlockingOverlayAlpha(kOverlayAlphaRestored);
     }
-    // The question had the keys: they go back to the toolbar that asked it.
-    TWFocusOnClick::takeFocus(m_panel);
+}
+
+bool TWMasterToolbarWindowController::sessionWindowsMayClose()
+{
+    const QPointer<TWMasterToolbarWindowController> self(this);
+    if (m_resultsCollectionController && !m_resultsCollectionController->mayCloseAll())
+        return false;
+    if (!self)
+        return false;
+    SessionCourseSettingsWindow *settings = m_courseSettings.current();
+    return !settings || !settings->window() || TWUnsavedTextRegistry::mayClose(settings->window());
 }
 
 void TWMasterToolbarWindowController::endSessionPressed()
 {
+    // What the instructor typed in the session's windows goes with them: points a field takes go out while
+    // the session still stands, and a refused entry or a form's changes not saved are asked about first.
+    if (m_alertWindowController && m_alertWindowController->window())
+        m_alertWindowController->window()->close();
+    const QPointer<TWMasterToolbarWindowController> self(this);
+    const bool mayClose = sessionWindowsMayClose();
+    if (!self || m_isCleanedUp)
+        return;
+    if (!mayClose) {
+        qCInfo(lcKeloSession, "The session stays: the instructor keeps editing");
+        keepSession();
+        return;
+    }
     postNotification(kUpdateBlockingOverlayAlphaNotification, { { key(kAlphaKey), kOverlayAlphaRestored } });
     if (m_attendeesWindowController) {
         m_attendeesWindowController->updateBlockingOverlayAlpha(kOverlayAlphaRestored);

@@ -216,6 +216,11 @@ private:
     void postNotification(const char *name, const QVariantMap &userInfo = {});
     void showEndSessionAlert();
     void dontEndPressed();
+    // The session goes on after its end was declined: its windows as they were before the question.
+    void keepSession();
+    // Whether the session's windows may close with it (see endSessionPressed); false when the instructor
+    // stays, or the toolbar went during a question.
+    bool sessionWindowsMayClose();
     void endSessionPressed();
     void endSessionCompleted(const VantryError &error);
     // The session's end, sent now (the station's votes waited for already).

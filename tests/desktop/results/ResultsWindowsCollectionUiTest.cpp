@@ -272,6 +272,40 @@ TEST_F(ResultsWindowsCollectionUiTest, closingEveryWindowWithItsSessionTakesTheP
     }
 }
 
+// The instructor ends the session while points are typed in its window: taken for their question before the
+// windows go, nothing asked; a refused text is asked about first, and staying keeps the session and the text.
+TEST_F(ResultsWindowsCollectionUiTest, endingTheSessionAsksAboutARefusedEntryFirst)
+{
+    struct Case {
+        QString typed;
+        int answer; // to the question, when one is asked: 0 Keep Editing, 1 Discard
+        bool mayClose;
+    };
+    const Case cases[] = { { u"2.5"_qs, 0, true }, { u"-3"_qs, 0, false }, { u"-3"_qs, 1, true } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed.toStdString() << ", answer " << c.answer);
+        QPointer<QLineEdit> field = focusedPointsField();
+        ASSERT_NE(field, nullptr);
+        Listener scores(kScoreResponseNotification);
+        QTest::keyClicks(field, c.typed);
+        const qsizetype asked = m_alerts.alerts().size();
+        const bool refused = c.typed == u"-3"_qs;
+        if (refused)
+            m_alerts.answerWith(c.answer);
+        EXPECT_EQ(m_collection->mayCloseAll(), c.mayClose);
+        EXPECT_EQ(m_alerts.alerts().size(), asked + (refused ? 1 : 0));
+        if (refused) {
+            EXPECT_TRUE(scores.posts.isEmpty());
+            EXPECT_EQ(field->text(), c.typed);
+        } else {
+            expectTakenForTheFirstQuestion(scores);
+        }
+        m_collection->closeAll();
+        m_collection->cleanup();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Points typed in a past poll's window, the focus still in the field, when the program ends (Quit, a signal):
 // taken for their question before it ends, as the window's close takes them; a refused text is asked about
 // at Quit (staying keeps it with its reason) and never sent.

@@ -28,6 +28,7 @@
 
 #include "startup/TWAppDelegate.h"
 #include "widgets/TWToolbarButtons.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/RecordingSyntheticKeys.h"
@@ -43,6 +44,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -819,6 +821,42 @@ TEST_F(FakeGatewaySessionTest, AFailedEndAsksAgainAndNoStillCloses)
     EXPECT_EQ(messages(u"session"_s).size(), 2);
     EXPECT_EQ(m_gateway.calls(), QStringList { u"sessionStop"_s });
     EXPECT_FALSE(controller.pollingSessionModel()->isEndSessionRequestInProgress());
+}
+
+// The course settings form holds changes not saved as the instructor ends the session: asked first, Keep
+// Editing keeps the session and the form; Discard ends both.
+TEST_F(FakeGatewaySessionTest, EndingTheSessionAsksAboutTheCourseSettingsNotSaved)
+{
+    TWMasterToolbarWindowController &controller = open();
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kOpenSettingsWindowWasPressedNotification), controller.masterToolbarView());
+    QWidget *form = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == u"CourseSettingsWindow"_s && widget->isVisible())
+            form = widget;
+    ASSERT_NE(form, nullptr);
+    auto *name = new QLineEdit(form);
+    TWUnsavedTextRegistry::guardForm(form);
+    QTest::keyClicks(name, u"Physics"_s);
+    ASSERT_TRUE(TWUnsavedTextRegistry::hasTypedText(form));
+
+    m_alerts.answerWith(0); // Keep Editing
+    pressEndSession();
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().messageText,
+        QString::fromUtf8(kUnsavedFormMessage).arg(form->windowTitle()));
+    EXPECT_EQ(m_alerts.alerts().front().destructiveButton, 1) << "Return keeps the changes";
+    settle(100ms);
+    EXPECT_FALSE(controller.isCleanedUp());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(controller.model()->isBlockingOverlayHidden());
+    EXPECT_TRUE(messages(u"session"_s).isEmpty()) << "no end was sent";
+
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    m_alerts.answerWith(1); // Discard
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    EXPECT_EQ(m_alerts.alerts().size(), 2);
 }
 
 TEST_F(FakeGatewaySessionTest, AConnectionDropDuringTheEndRequestStillCloses)
