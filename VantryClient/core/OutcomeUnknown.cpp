@@ -7,6 +7,12 @@ bool isOutcomeUnknown(const VantryError &error)
     return error && error.userInfoValue(QLatin1String(kOutcomeUnknownKey)).toBool();
 }
 
+bool isUnanswered(const VantryError &error)
+{
+    return isOutcomeUnknown(error)
+        || (error.domain() == QLatin1String(kVantryErrorDomain) && isGatewayFailure(error.code()));
+}
+
 VantryError marked(const VantryError &error)
 {
     if (!error)

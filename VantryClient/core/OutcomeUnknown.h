@@ -29,6 +29,10 @@ constexpr bool isGatewayFailure(int64_t statusCode)
     return statusCode == 502 || statusCode == 503 || statusCode == 504;
 }
 
+// Whether the service left the request unanswered: the mark, or a gateway's 502-504 in the service's place (a
+// read is not marked for one). A refusal to connect is not among them: nothing went out.
+bool isUnanswered(const VantryError &error);
+
 // What an unknown outcome means for one operation of the client's APIs. Every operation declares one, in
 // its API's table of operations; the request layer acts on it, so that its callers get a final answer.
 enum class Rule {

@@ -166,10 +166,7 @@ void readBefore(const std::shared_ptr<RestRequestService> &service, const QStrin
 {
     service->asyncRequest(path, kGet, std::nullopt, contentType,
         [service, path, contentType, held, then](const RestResult &result, const VantryError &error) {
-            const bool unanswered = OutcomeUnknown::isOutcomeUnknown(error)
-                || (error.domain() == QLatin1String(kVantryErrorDomain)
-                    && OutcomeUnknown::isGatewayFailure(error.code()));
-            if (!unanswered) {
+            if (!OutcomeUnknown::isUnanswered(error)) {
                 then(result, error);
                 return;
             }

@@ -17,10 +17,8 @@ namespace UnknownOutcome {
 
 bool isUnanswered(const VantryError &error)
 {
-    // A gateway's 502-504 to the question is its word, not the service's: asked again, as after silence.
-    return OutcomeUnknown::isOutcomeUnknown(error) || error.domain() == QLatin1String(kTransportErrorDomain)
-        || (error.domain() == QLatin1String(kVantryErrorDomain)
-            && OutcomeUnknown::isGatewayFailure(error.code()));
+    // A question that could not be sent (the service down) is asked again too, as after silence.
+    return OutcomeUnknown::isUnanswered(error) || error.domain() == QLatin1String(kTransportErrorDomain);
 }
 
 void whetherSessionEnded(QObject *context, const std::shared_ptr<FacilitatorCredentialedRestApi> &api,
