@@ -7,6 +7,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWColor.h"
+#include "widgets/TWDetachFields.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWProgressIndicatorView.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -99,11 +100,8 @@ TWCreateAccountWindowController::~TWCreateAccountWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     m_list->setDelegate(nullptr);
-    // The dialog's own destructor hides the window, and the field losing the focus then finishes its
-    // editing: nothing of that may reach this controller, whose members are gone by then.
     m_ui->institutionField->removeEventFilter(this);
-    for (QLineEdit *field : findChildren<QLineEdit *>())
-        field->disconnect(this);
+    TWDetachFields::from(this, this);
 }
 
 QUrl TWCreateAccountWindowController::sitePage(const TWDependencyResolver &resolver, const char *path)

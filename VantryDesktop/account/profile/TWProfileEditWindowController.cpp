@@ -8,6 +8,7 @@
 #include "widgets/TWClickableTextField.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomTextFieldFormatter.h"
+#include "widgets/TWDetachFields.h"
 #include "widgets/TWImages.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -90,8 +91,7 @@ TWProfileEditWindowController::~TWProfileEditWindowController()
         m_dialog->disconnect(this);
         m_institutionNameField->removeEventFilter(this);
         m_dialog->removeEventFilter(this);
-        for (QLineEdit *field : m_dialog->findChildren<QLineEdit *>())
-            field->disconnect(this);
+        TWDetachFields::from(m_dialog, this);
     }
     delete m_passwordEdit;
 }

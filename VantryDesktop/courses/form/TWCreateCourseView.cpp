@@ -13,6 +13,7 @@
 #include "widgets/TWCustomTextFieldFormatter.h"
 #include "widgets/TWDate.h"
 #include "widgets/TWDateFormatter.h"
+#include "widgets/TWDetachFields.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWWindowControllerBase.h"
 
@@ -361,10 +362,7 @@ TWCreateCourseView::~TWCreateCourseView()
         delete m_toolbar.data();
     if (m_containerViewForPollingOptions && !m_containerViewForPollingOptions->parent())
         delete m_containerViewForPollingOptions.data();
-    // The widget's own destructor hides the window, and a field losing the focus then finishes its editing:
-    // nothing of that may reach this form, whose members are gone by then.
-    for (QLineEdit *field : findChildren<QLineEdit *>())
-        field->disconnect(this);
+    TWDetachFields::from(this, this);
 }
 
 void TWCreateCourseView::clearReferences()

@@ -10,6 +10,7 @@
 
 #include "notifications/NotificationCenter.h"
 #include "records/KeloQuestionFields.h"
+#include "widgets/TWDetachFields.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
@@ -30,10 +31,7 @@ TWMultipleChoiceResultsViewController::~TWMultipleChoiceResultsViewController()
     removeObservers();
     if (m_graphView)
         m_graphView->setDelegate(nullptr);
-    // The widget's own destructor hides the window, and a points field losing the focus then finishes its
-    // editing: nothing of that may reach this controller, whose members are gone by then.
-    for (QLineEdit *field : findChildren<QLineEdit *>())
-        field->disconnect(this);
+    TWDetachFields::from(this, this);
 }
 
 void TWMultipleChoiceResultsViewController::loadView()

@@ -4,6 +4,7 @@
 #include "results/TargetResponsesAdapter.h"
 
 #include "notifications/NotificationCenter.h"
+#include "widgets/TWDetachFields.h"
 #include "widgets/TWIndexTextField.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
@@ -25,10 +26,7 @@ TWTargetResultsTableViewController::~TWTargetResultsTableViewController()
 {
     qCDebug(lcKeloResults) << "target results table released" << this;
     removeObservers();
-    // The widget's own destructor hides the window, and a points field losing the focus then finishes its
-    // editing: nothing of that may reach this controller, whose members are gone by then.
-    for (QLineEdit *field : findChildren<QLineEdit *>())
-        field->disconnect(this);
+    TWDetachFields::from(this, this);
 }
 
 void TWTargetResultsTableViewController::loadView()
