@@ -1238,37 +1238,61 @@ TEST_F(FacilitatorCredentialedRestApiTest, ANewerChangeOfTheSameThingTakesOverFr
     }
 }
 
+namespace {
+
+    // Changes of one thing carried through the request layer with sends the test scripts: each send is noted
+    // (which change, in order); the first send of change 0 is held in olderOut until the test answers it when
+    // holdOlder is set, every other send is answered at once with what answer says (done, by default).
+    struct ScriptedChanges {
+        QList<int> sent;
+        bool holdOlder = true;
+        RestCompletionHandler olderOut;
+        // The answer to a send of the change; nth counts its sends from 1.
+        std::function<VantryError(int which, int nth)> answer = [](int, int) { return VantryError(); };
+
+        void carry(int which, const RestCompletionHandler &completion, const OutcomeRules::Scope &scope)
+        {
+            OutcomeRules::carry(
+                { 0, "grade", OutcomeUnknown::Rule::IdempotentChange },
+                [this, which](const RestCompletionHandler &once) {
+                    sent << which;
+                    if (which == 0 && holdOlder && !olderOut) {
+                        olderOut = once;
+                        return;
+                    }
+                    const VantryError error = answer(which, int(sent.count(which)));
+                    QTimer::singleShot(0, [once, error] { once(RestResult(), error); });
+                },
+                completion, {}, scope);
+        }
+    };
+
+    VantryError lostSend()
+    {
+        return OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
+            QNetworkReply::RemoteHostClosedError, u"Connection closed"_s));
+    }
+
+} // namespace
+
 // A newer change of the same thing is not sent while an older one's send is out, however many came
 // between: the service takes them in the order the instructor made them.
 TEST_F(FacilitatorCredentialedRestApiTest, ANewerChangeWaitsForTheAnswerToTheOlderSendOut)
 {
-    QList<int> sent;
-    RestCompletionHandler olderOut;
-    const auto sender = [&](int which) {
-        return [&, which](const RestCompletionHandler &once) {
-            sent << which;
-            if (which == 0)
-                olderOut = once;
-            else
-                QTimer::singleShot(0, [once] { once(RestResult(), VantryError()); });
-        };
-    };
+    ScriptedChanges changes;
     const OutcomeRules::Scope sameThing { u"POST grade"_s, {} };
     Outcome outcomes[3];
     for (int which = 0; which < 3; ++which) {
-        OutcomeRules::carry({ 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(which),
-            outcomes[which].raw(), {}, sameThing);
+        changes.carry(which, outcomes[which].raw(), sameThing);
         outcomes[which].started();
     }
-    EXPECT_EQ(sent, QList<int> { 0 }) << "sent while an older send of the same was out";
-    olderOut(RestResult(),
-        OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
-            QNetworkReply::RemoteHostClosedError, u"Connection closed"_s)));
+    EXPECT_EQ(changes.sent, QList<int> { 0 }) << "sent while an older send of the same was out";
+    changes.olderOut(RestResult(), lostSend());
     for (Outcome &outcome : outcomes) {
         outcome.wait();
         EXPECT_FALSE(outcome.error);
     }
-    EXPECT_EQ(sent, (QList<int> { 0, 2 }));
+    EXPECT_EQ(changes.sent, (QList<int> { 0, 2 }));
 }
 
 // What the older change's sends left open stays open for the newer one that took over: a refusal of the
@@ -1277,118 +1301,80 @@ TEST_F(FacilitatorCredentialedRestApiTest, ANewerChangeWaitsForTheAnswerToTheOld
 // instructor.
 TEST_F(FacilitatorCredentialedRestApiTest, ATakeOverKeepsWhatTheOlderChangeLeftOpen)
 {
-    const VantryError lost = OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
-        QNetworkReply::RemoteHostClosedError, u"Connection closed"_s));
+    const VantryError lost = lostSend();
     const VantryError refused(QString::fromLatin1(kTransportErrorDomain),
         QNetworkReply::ConnectionRefusedError, u"Connection refused"_s);
+    // The newer change's first send refused, its next one done.
+    const auto refusedOnce
+        = [refused](int which, int nth) { return which == 1 && nth == 1 ? refused : VantryError(); };
     const OutcomeRules::Scope sameThing { u"POST grade"_s, {} };
     {
         SCOPED_TRACE("a refusal after a lost send");
-        QList<int> sent;
-        RestCompletionHandler olderOut;
-        const auto sender = [&](int which) {
-            return [&, which](const RestCompletionHandler &once) {
-                sent << which;
-                if (which == 0)
-                    olderOut = once;
-                else {
-                    const bool first = sent.count(1) == 1;
-                    QTimer::singleShot(
-                        0, [once, first, refused] { once(RestResult(), first ? refused : VantryError()); });
-                }
-            };
-        };
+        ScriptedChanges changes;
+        changes.answer = refusedOnce;
         Outcome outcomes[2];
         for (int which = 0; which < 2; ++which) {
-            OutcomeRules::carry({ 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(which),
-                outcomes[which].raw(), {}, sameThing);
+            changes.carry(which, outcomes[which].raw(), sameThing);
             outcomes[which].started();
         }
-        olderOut(RestResult(), lost);
+        changes.olderOut(RestResult(), lost);
         for (Outcome &outcome : outcomes) {
             outcome.wait();
             EXPECT_FALSE(outcome.error) << outcome.error.localizedDescription().toStdString();
         }
-        EXPECT_EQ(sent, (QList<int> { 0, 1, 1 }));
+        EXPECT_EQ(changes.sent, (QList<int> { 0, 1, 1 }));
     }
     {
         SCOPED_TRACE("a refusal while the older waits to be sent again");
-        QList<int> sent;
-        const auto sender = [&](int which) {
-            return [&, which](const RestCompletionHandler &once) {
-                sent << which;
-                const VantryError answer = which == 0 ? lost : sent.count(1) == 1 ? refused : VantryError();
-                QTimer::singleShot(0, [once, answer] { once(RestResult(), answer); });
-            };
-        };
+        ScriptedChanges changes;
+        changes.holdOlder = false;
+        changes.answer = [&](int which, int nth) { return which == 0 ? lost : refusedOnce(which, nth); };
         Outcome older;
-        OutcomeRules::carry(
-            { 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(0), older.raw(), {}, sameThing);
+        changes.carry(0, older.raw(), sameThing);
         older.started();
         // Its send lost: it waits to be sent again when the newer one comes.
         ASSERT_TRUE(
             waitUntil([&] { return RestChangesInFlight::pending().join(u' ').contains(u"again"_s); }));
         Outcome newer;
-        OutcomeRules::carry(
-            { 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(1), newer.raw(), {}, sameThing);
+        changes.carry(1, newer.raw(), sameThing);
         newer.started();
         for (Outcome *outcome : { &older, &newer }) {
             outcome->wait();
             EXPECT_FALSE(outcome->error) << outcome->error.localizedDescription().toStdString();
         }
-        EXPECT_EQ(sent, (QList<int> { 0, 1, 1 }));
+        EXPECT_EQ(changes.sent, (QList<int> { 0, 1, 1 }));
     }
     {
         SCOPED_TRACE("an older one without a completion");
-        QList<int> sent;
-        const auto sender = [&](int which) {
-            return [&, which](const RestCompletionHandler &once) {
-                sent << which;
-                const bool first = sent.count(which) == 1;
-                QTimer::singleShot(0, [once, which, first, lost] {
-                    once(RestResult(), which == 0 && first ? lost : VantryError());
-                });
-            };
-        };
-        OutcomeRules::carry(
-            { 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(0), nullptr, {}, sameThing);
-        ASSERT_TRUE(waitUntil([&] { return sent.size() == 1; }));
+        ScriptedChanges changes;
+        changes.holdOlder = false;
+        changes.answer = [&](int which, int nth) { return which == 0 && nth == 1 ? lost : VantryError(); };
+        changes.carry(0, nullptr, sameThing);
+        ASSERT_TRUE(waitUntil([&] { return changes.sent.size() == 1; }));
         Outcome newer;
-        OutcomeRules::carry(
-            { 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(1), newer.raw(), {}, sameThing);
+        changes.carry(1, newer.raw(), sameThing);
         newer.started();
         newer.wait();
         ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
-        EXPECT_EQ(sent.last(), 1) << "the older one sent again after the newer";
+        EXPECT_EQ(changes.sent.last(), 1) << "the older one sent again after the newer";
     }
     {
         SCOPED_TRACE("another instructor while the older is out");
         bool signedOut = false;
         const OutcomeRules::Scope scope { u"POST grade"_s, [&] { return signedOut; } };
-        QList<int> sent;
-        RestCompletionHandler olderOut;
-        const auto sender = [&](int which) {
-            return [&, which](const RestCompletionHandler &once) {
-                sent << which;
-                if (which == 0)
-                    olderOut = once;
-                else
-                    QTimer::singleShot(0, [once] { once(RestResult(), VantryError()); });
-            };
-        };
+        ScriptedChanges changes;
         Outcome outcomes[2];
         for (int which = 0; which < 2; ++which) {
-            OutcomeRules::carry({ 0, "grade", OutcomeUnknown::Rule::IdempotentChange }, sender(which),
-                outcomes[which].raw(), {}, scope);
+            changes.carry(which, outcomes[which].raw(), scope);
             outcomes[which].started();
         }
         signedOut = true;
-        olderOut(RestResult(), VantryError());
+        changes.olderOut(RestResult(), VantryError());
         for (Outcome &outcome : outcomes) {
             outcome.wait();
             EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(outcome.error));
         }
-        EXPECT_EQ(sent, QList<int> { 0 }) << "sent in another instructor's name";
+        EXPECT_EQ(changes.sent, QList<int> { 0 }) << "sent in another instructor's name";
     }
 }
 
