@@ -9,6 +9,7 @@
 #include "account/TWPasswordEditWindowController.h"
 #include "service/CredentialStorageService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
+#include "service/RestChangesInFlight.h"
 
 #include "notifications/NotificationCenter.h"
 
@@ -145,8 +146,9 @@ TEST_F(PasswordEditTest, TheServicesAnswersShowWhereTheyBelong)
         const qsizetype sent = changes();
         press();
         ASSERT_TRUE(waitUntil([&] { return !buttonEnabled(); }));
-        waitUntil([&] { return c.shown.isNull() || message() == c.shown; }, std::chrono::milliseconds(5000));
-        QTest::qWait(20);
+        // Its completion has run once the change is no longer out (a case that shows nothing has nothing
+        // else to wait for).
+        ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::changes().isEmpty(); }));
         EXPECT_GT(changes(), sent);
         EXPECT_EQ(message(), c.shown);
         QLineEdit *const expected = c.field == 0 ? m_controller->password()
