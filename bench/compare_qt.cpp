@@ -426,10 +426,18 @@ void compareJson(const std::string &label, const QByteArray &text, int rounds)
                                    std::abort();
                                json_decref(root);
                            } };
+    // What a Qt program parses with: the session socket's rows compare our whole path with it.
+    Repeated qtParse { 0, [&] {
+                          const QJsonDocument document = QJsonDocument::fromJson(text);
+                          if (document.isNull())
+                              std::abort();
+                      } };
     ourParse.calibrate(0.02);
-    janssonParse.times = ourParse.times;
+    janssonParse.times = qtParse.times = ourParse.times;
     compare("JSON parse " + label + size, "raw Jansson", rounds, double(ourParse.times), "parses/s",
         Side { {}, [&] { ourParse.run(); }, {} }, Side { {}, [&] { janssonParse.run(); }, {} });
+    compare("JSON parse " + label + size, "QJsonDocument", rounds, double(ourParse.times), "parses/s",
+        Side { {}, [&] { ourParse.run(); }, {} }, Side { {}, [&] { qtParse.run(); }, {} });
 
     // Write: ours against Jansson and QJsonDocument, each from its own tree of the same text.
     const JsonValue tree = VantryJSON::loadFromJSON(text);
