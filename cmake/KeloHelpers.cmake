@@ -66,12 +66,20 @@ function(kelo_test_folder folder)
     if(kind STREQUAL "integration" AND ARG_INTEGRATION_LOCK)
       set(lock RESOURCE_LOCK ${ARG_INTEGRATION_LOCK})
     endif()
+    # The thread checker runs a program many times slower (the walks over every window of the gallery take
+    # minutes under it): its tests get as much more time.
+    set(timeout 300)
+    set(shuffled_timeout 1200)
+    if(KELO_SANITIZE STREQUAL "thread")
+      set(timeout 1200)
+      set(shuffled_timeout 3600)
+    endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${kind} TIMEOUT 300 ENVIRONMENT "${environment}" ${lock})
+      PROPERTIES LABELS ${kind} TIMEOUT ${timeout} ENVIRONMENT "${environment}" ${lock})
     add_test(NAME ${exe}.shuffled COMMAND ${exe} --gtest_shuffle)
     set_tests_properties(${exe}.shuffled PROPERTIES
-      LABELS "${kind};shuffled" TIMEOUT 1200 ENVIRONMENT "${environment}" ${lock})
+      LABELS "${kind};shuffled" TIMEOUT ${shuffled_timeout} ENVIRONMENT "${environment}" ${lock})
   endforeach()
 endfunction()

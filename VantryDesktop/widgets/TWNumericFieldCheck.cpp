@@ -142,8 +142,12 @@ bool TWNumericFieldCheck::eventFilter(QObject *watched, QEvent *event)
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 check();
-        } else if (event->type() == QEvent::Hide)
+        } else if (event->type() == QEvent::Hide && !field->window()->isHidden()) {
+            // The field went from a window that stays (another question shown): so does what it said. A
+            // window hidden whole takes the reason with it and brings it back as it shows again (a change of
+            // its level hides and re-shows it).
             hideMessage();
+        }
     }
     return QObject::eventFilter(watched, event);
 }

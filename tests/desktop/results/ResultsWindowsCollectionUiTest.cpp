@@ -300,6 +300,14 @@ TEST_F(ResultsWindowsCollectionUiTest, endingTheSessionAsksAboutARefusedEntryFir
         } else {
             expectTakenForTheFirstQuestion(scores);
         }
+        if (!c.mayClose) {
+            // The session's windows go back to their level, which hides and shows each: the reason stays.
+            QWidget *window = windows().first()->window();
+            window->hide();
+            window->show();
+            const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+            EXPECT_TRUE(check && check->messageLabel() && check->messageLabel()->isVisible());
+        }
         m_collection->closeAll();
         m_collection->cleanup();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
