@@ -155,7 +155,7 @@ private:
         }
         m_shown.removeIf([](const Shown &shown) { return shown.label.isNull(); });
         for (const auto &[window, names] : std::as_const(lines))
-            show(window, QString::fromLatin1(kStillSendingMessage).arg(names.join(QStringLiteral(", "))));
+            show(window, QString::fromUtf8(kStillSendingMessage).arg(names.join(QStringLiteral(", "))));
     }
 
     void show(QWidget *window, const QString &text)

@@ -52,7 +52,7 @@ TEST(StillSending, EveryGalleryWindowSaysSoWhileAChangeMadeInItWaits)
     QObject owner;
     // No moment: the walk waits for the line, not for time.
     TWSendingNotice::install(&owner, 0ms);
-    const QString line = QString::fromLatin1(kStillSendingMessage).arg(QStringLiteral("block students"));
+    const QString line = QString::fromUtf8(kStillSendingMessage).arg(QStringLiteral("block students"));
 
     QStringList faults;
     int walked = 0;

@@ -69,7 +69,12 @@ protected:
             });
     }
 
-    static QString line(const QString &what) { return QString::fromLatin1(kStillSendingMessage).arg(what); }
+    // Written out, not made from the program's constant: what the instructor reads, its ellipsis one
+    // character.
+    static QString line(const QString &what)
+    {
+        return u"Still sending to the service: "_s + what + u'\u2026';
+    }
 
     QTemporaryDir m_dir;
     std::shared_ptr<FacilitatorCredentialedRestApi> m_api;
