@@ -24,6 +24,7 @@
 #include "widgets/TWFocusOnClick.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWToolbarButtons.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowFrameMemory.h"
 #include "widgets/TWWindowPlacement.h"
 
@@ -1129,6 +1130,14 @@ void TWQuizzingSessionWindowController::showEndSessionAlert(const QString &messa
 
 void TWQuizzingSessionWindowController::dontEndPressed()
 {
+    keepSession();
+    // The question had the keys: they go back to the toolbar that asked it.
+    if (m_model)
+        TWFocusOnClick::takeFocus(m_panel);
+}
+
+void TWQuizzingSessionWindowController::keepSession()
+{
     if (m_alertWindowController && m_alertWindowController->window())
         m_alertWindowController->window()->close();
     if (TWToolbarButtons *b = button(u"closeButton"_s))
@@ -1138,14 +1147,26 @@ void TWQuizzingSessionWindowController::dontEndPressed()
         return;
     m_model->setIsSessionEndAlertHidden(true);
     m_model->setWindowLevel(kStatusWindowLevel);
-    // The question had the keys: they go back to the toolbar that asked it.
-    TWFocusOnClick::takeFocus(m_panel);
 }
 
 void TWQuizzingSessionWindowController::endSessionPressed()
 {
     if (m_alertWindowController && m_alertWindowController->window())
         m_alertWindowController->window()->close();
+    // What the instructor typed in the answers window goes with it: points it takes go out while the session
+    // still stands, a refused entry is asked about first, and Keep Editing keeps the session.
+    {
+        const QPointer<TWQuizzingSessionWindowController> self(this);
+        const bool mayClose = TWUnsavedTextRegistry::mayClose(
+            m_answersAndResultsController ? m_answersAndResultsController->window() : nullptr);
+        if (!self || m_isCleanedUp)
+            return;
+        if (!mayClose) {
+            qCInfo(lcKeloQuizzing, "The session stays: the instructor keeps editing");
+            keepSession();
+            return;
+        }
+    }
     // The model goes with the session: feedback still on its way is saved, or let go by the instructor,
     // first.
     const QPointer<TWQuizzingSessionWindowController> alive(this);

@@ -189,6 +189,8 @@ private:
     // The session end's answer; an end without one is first learned from the service.
     void sessionEndAnswered(const VantryError &error, const VantryID &sessionId);
     void dontEndPressed();
+    // The session goes on after its end was declined: its windows as they were before the question.
+    void keepSession();
     void endSessionPressed();
     void setAttendeesOverlay(bool shown);
     void showContent(bool collapsed);

@@ -9,8 +9,11 @@
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
 #include "widgets/TWToolbarButtons.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 
@@ -212,6 +215,39 @@ TEST_F(QuizzingEndSessionTest, UnsavedFeedbackIsAskedAboutBeforeTheSessionEnds)
         EXPECT_EQ(alert.windowLevel, kStatusWindowLevel);
     }
     EXPECT_EQ(feedbackRequests(), 2);
+    EXPECT_EQ(endRequests().size(), 1);
+}
+
+// What the answers window holds unsaved as the instructor ends the session is asked about first: Keep Editing
+// keeps the session and the window; Discard ends both.
+TEST_F(QuizzingEndSessionTest, EndingTheSessionAsksAboutWhatTheAnswersWindowHoldsUnsaved)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    QWidget *answers = controller.answersAndResultsController()->window();
+    ASSERT_NE(answers, nullptr);
+    answers->show();
+    auto *field = new QLineEdit(answers);
+    field->show();
+    TWUnsavedTextRegistry::guardForm(answers);
+    QTest::keyClicks(field, u"1,5"_s);
+    ASSERT_TRUE(TWUnsavedTextRegistry::hasTypedText(answers));
+
+    m_alerts.answerWith(0); // Keep Editing
+    pressEndSession(controller);
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().messageText,
+        QString::fromUtf8(kUnsavedFormMessage).arg(answers->windowTitle()));
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_TRUE(answers->isVisible());
+    EXPECT_TRUE(controller.model()->isSessionEndAlertHidden());
+    EXPECT_FALSE(controller.model()->isSessionEnding());
+    EXPECT_TRUE(endRequests().isEmpty()) << "no end was sent";
+
+    m_alerts.answerWith(1); // Discard
+    pressEndSession(controller);
+    ASSERT_TRUE(waitUntil([&] { return !controller.window()->isVisible(); }));
+    EXPECT_EQ(m_alerts.alerts().size(), 2);
     EXPECT_EQ(endRequests().size(), 1);
 }
 
