@@ -853,10 +853,7 @@ TEST_F(FakeGatewaySessionTest, EndingTheSessionAsksAboutTheCourseSettingsNotSave
     EXPECT_TRUE(controller.model()->isBlockingOverlayHidden());
     EXPECT_TRUE(messages(u"session"_s).isEmpty()) << "no end was sent";
 
-    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
-    m_alerts.answerWith(1); // Discard
-    pressEndSession();
-    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    endSessionDiscarding();
     EXPECT_EQ(m_alerts.alerts().size(), 2);
 }
 
@@ -893,10 +890,7 @@ TEST_F(FakeGatewaySessionTest, EndingTheSessionAsksAboutPointsAResultsWindowRefu
     EXPECT_TRUE(windows.first()->model()->isBlockingOverlayHidden()) << "the window takes clicks again";
     EXPECT_TRUE(messages(u"session"_s).isEmpty()) << "no end was sent";
 
-    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
-    m_alerts.answerWith(1); // Discard
-    pressEndSession();
-    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    endSessionDiscarding();
     EXPECT_EQ(m_alerts.alerts().size(), 2);
 }
 
