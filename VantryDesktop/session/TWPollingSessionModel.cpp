@@ -834,6 +834,10 @@ void TWPollingSessionModel::toggleSessionVisibility(bool isScreenshots)
                 choice.chosen.reset();
             postControlsEnabled(true);
             if (error) {
+                // A newer change of the same took this one over and completes right after with this same
+                // answer: one failure, told once, by it.
+                if (choice.out > 0)
+                    return;
                 SessionTelemetry::logHttpError(error,
                     failureContext(__LINE__,
                         isScreenshots ? "toggleSessionQuestionScreenshotsViewable"

@@ -155,6 +155,16 @@ protected:
         m_controller->alertWindowController()->alternateButton()->click();
     }
 
+    // End Session, with Discard the answer to the question about what the session's windows hold; the service
+    // takes the end.
+    void endSessionDiscarding()
+    {
+        service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+        m_alerts.answerWith(1);
+        pressEndSession();
+        ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    }
+
     QTemporaryDir m_dir;
     ScopedEnvironment m_cacheHome { "XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(u"cache"_s)) };
     ScopedEnvironment m_telemetryHost { "KELO_TELEMETRY_HOST", "127.0.0.1:9" };

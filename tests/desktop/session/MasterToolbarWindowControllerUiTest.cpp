@@ -43,6 +43,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -852,10 +853,44 @@ TEST_F(FakeGatewaySessionTest, EndingTheSessionAsksAboutTheCourseSettingsNotSave
     EXPECT_TRUE(controller.model()->isBlockingOverlayHidden());
     EXPECT_TRUE(messages(u"session"_s).isEmpty()) << "no end was sent";
 
-    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
-    m_alerts.answerWith(1); // Discard
+    endSessionDiscarding();
+    EXPECT_EQ(m_alerts.alerts().size(), 2);
+}
+
+// Points a results window's field refuses as the instructor ends the session: asked first; Keep Editing keeps
+// the session, its windows usable and the text; Discard ends it.
+TEST_F(FakeGatewaySessionTest, EndingTheSessionAsksAboutPointsAResultsWindowRefuses)
+{
+    TWMasterToolbarWindowController &controller = open();
+    controller.masterToolbarView()->resultsButton()->setState(1);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kToggleResultsWindowWasPressedNotification), controller.masterToolbarView());
+    const QList<TWResultsWindowController *> windows
+        = controller.resultsCollectionController()->getResultsWindows();
+    ASSERT_EQ(windows.size(), 1);
+    QWidget *window = windows.first()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A field as the window's points fields are: 5 to 10 taken, "3" typed and refused.
+    auto *points = new QLineEdit(window);
+    points->setValidator(new QIntValidator(5, 10, points));
+    points->show();
+    points->setFocus();
+    QTest::keyClicks(points, u"3"_s);
+
+    m_alerts.answerWith(0); // Keep Editing
     pressEndSession();
-    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().buttons,
+        (QStringList {
+            QString::fromUtf8(kRefusedEntryStayButton), QString::fromUtf8(kRefusedEntryLeaveButton) }));
+    EXPECT_FALSE(controller.isCleanedUp());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(points->text(), u"3"_s);
+    EXPECT_TRUE(windows.first()->model()->isBlockingOverlayHidden()) << "the window takes clicks again";
+    EXPECT_TRUE(messages(u"session"_s).isEmpty()) << "no end was sent";
+
+    endSessionDiscarding();
     EXPECT_EQ(m_alerts.alerts().size(), 2);
 }
 

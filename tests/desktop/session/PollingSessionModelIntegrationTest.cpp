@@ -8,6 +8,8 @@
 
 #include "frame/KeloCache.h"
 
+#include "alerts/AlertPresenter.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/RestChangesInFlight.h"
@@ -220,4 +222,46 @@ TEST_F(PollingSessionModelServiceTest, ASecondClickBeforeTheFirstIsAnsweredChoos
         EXPECT_FALSE(screenshots ? past->questionScreenshotsViewable() : past->resultsViewable());
         EXPECT_FALSE(m_model->isSessionVisibilityShown(screenshots));
     }
+}
+
+TEST_F(PollingSessionModelServiceTest, ARefusedVisibilityChangeShowsWhatTheServiceHoldsAgain)
+{
+    // Off at first; On refused: the button shows On while it is out, Off again once refused, and the window
+    // is told both times.
+    ScriptedAlertPresenter alerts;
+    const ScopedCurrent<AlertPresenter> alertsInPlace(&alerts);
+    for (const bool screenshots : { false, true }) {
+        SCOPED_TRACE(screenshots ? "screenshots" : "results");
+        const QString path = screenshots ? u"/vantry/v1/session/setQuestionScreenshotVisibility/*"_s
+                                         : u"/vantry/v1/session/setCombinedResultsVisibility/*"_s;
+        service().script(u"POST"_s, path, FakeReply::json(500, R"({"message":"no"})"));
+        m_posted.clear();
+        if (screenshots)
+            m_model->toggleSessionQuestionScreenshotsViewable();
+        else
+            m_model->toggleSessionResultsViewable();
+        EXPECT_TRUE(m_model->isSessionVisibilityShown(screenshots));
+        EXPECT_EQ(posts(kUpdateResultsViewModelPropertyBindingsNotification), 1) << "the click is shown";
+        ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+        EXPECT_FALSE(m_model->isSessionVisibilityShown(screenshots));
+        EXPECT_EQ(posts(kUpdateResultsViewModelPropertyBindingsNotification), 2) << "the refusal is shown";
+        EXPECT_EQ(alerts.alerts().size(), screenshots ? 2 : 1);
+    }
+}
+
+TEST_F(PollingSessionModelServiceTest, TwoChangesRefusedTogetherAreToldOnce)
+{
+    // On, then Off while On is out; the service refuses Off, the answer both complete with: one failure,
+    // told once.
+    ScriptedAlertPresenter alerts;
+    const ScopedCurrent<AlertPresenter> alertsInPlace(&alerts);
+    const QString path = u"/vantry/v1/session/setCombinedResultsVisibility/*"_s;
+    service().script(u"POST"_s, path,
+        QList<FakeReply> { FakeReply::json(500, R"({"message":"no"})").after(300ms),
+            FakeReply::json(500, R"({"message":"no"})") });
+    m_model->toggleSessionResultsViewable();
+    m_model->toggleSessionResultsViewable();
+    ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+    EXPECT_EQ(alerts.alerts().size(), 1);
+    EXPECT_FALSE(m_model->isSessionVisibilityShown(false));
 }

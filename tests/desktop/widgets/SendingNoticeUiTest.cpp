@@ -207,3 +207,31 @@ TEST_F(SendingNotice, ACreateIsToldWhileTheStateBeforeItIsReadAndItsLineStaysAsI
     ASSERT_TRUE(waitUntil([&] { return created; }, kPatience));
     EXPECT_EQ(TWSendingNotice::textIn(&m_made), QString());
 }
+
+// A change of the same name made in another window while the first is still out is the instructor's own
+// there: each window says its own, and the second's line comes after its moment like any other.
+TEST_F(SendingNotice, AChangeOfTheSameNameMadeInAnotherWindowIsToldThere)
+{
+    TWSendingNotice::install(&m_owner);
+    activate(&m_made);
+    service().freeze();
+    int answered = 0;
+    const auto blockOne = [&] {
+        m_api->blockStudentsWithStudentIds(JsonList::create({ u"s1"_s }), kCourse,
+            [&](const KeloCourseBlockingStudentsResponseV1Ptr &, const VantryError &) { ++answered; });
+    };
+    blockOne();
+    ASSERT_TRUE(
+        waitUntil([&] { return TWSendingNotice::textIn(&m_made) == line(u"block students"_s); }, kPatience));
+
+    activate(&m_other);
+    blockOne();
+    ASSERT_TRUE(
+        waitUntil([&] { return TWSendingNotice::textIn(&m_other) == line(u"block students"_s); }, kPatience))
+        << "the second change's line went to the first's window";
+    EXPECT_EQ(TWSendingNotice::textIn(&m_made), line(u"block students"_s));
+
+    service().thaw();
+    ASSERT_TRUE(waitUntil([&] { return answered == 2; }, kPatience));
+    EXPECT_EQ(TWSendingNotice::textIn(&m_made) + TWSendingNotice::textIn(&m_other), QString());
+}
