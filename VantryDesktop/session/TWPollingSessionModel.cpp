@@ -814,12 +814,35 @@ bool TWPollingSessionModel::isSessionVisibilityShown(bool isScreenshots) const
         isScreenshots ? m_pastSession->questionScreenshotsViewable() : m_pastSession->resultsViewable());
 }
 
+void TWPollingSessionModel::readBackSessionVisibility(const PastSessionV3Ptr &session)
+{
+    if (!m_restApi || !m_course || m_course->identifier().isEmpty() || !session->identifier())
+        return;
+    const quint64 askedAt = m_visibilityChanges;
+    m_restApi->sessionHistoryWithCourseId(m_course->identifier(),
+        MainQueue::bound(
+            this, [this, session, askedAt](const PastSessionListV3Ptr &list, const VantryError &error) {
+                // A change made meanwhile knows better than this read.
+                if (error || !list || m_visibilityChanges != askedAt)
+                    return;
+                for (const PastSessionV3Ptr &each : list->sessions()) {
+                    if (each && each->identifier() == session->identifier()) {
+                        session->setResultsViewable(each->resultsViewable());
+                        session->setQuestionScreenshotsViewable(each->questionScreenshotsViewable());
+                        post(kUpdateResultsViewModelPropertyBindingsNotification);
+                        return;
+                    }
+                }
+            }));
+}
+
 void TWPollingSessionModel::toggleSessionVisibility(bool isScreenshots)
 {
     if (!m_pastSession || !m_restApi)
         return;
     const PastSessionV3Ptr session = m_pastSession;
     const bool viewable = !isSessionVisibilityShown(isScreenshots);
+    ++m_visibilityChanges;
     VisibilityChoice &choice = isScreenshots ? m_screenshotsVisibility : m_resultsVisibility;
     choice.chosen = viewable;
     ++choice.out;
@@ -844,6 +867,9 @@ void TWPollingSessionModel::toggleSessionVisibility(bool isScreenshots)
                                       : "toggleSessionResultsViewable"),
                     SessionTelemetry::idTextOrMissing(session->identifier()));
                 post(kUpdateResultsViewModelPropertyBindingsNotification);
+                // An older change this one took over may have been carried out all the same: what the
+                // students see is read back, not assumed to be what was confirmed before.
+                readBackSessionVisibility(session);
                 TWWindowControllerBase::showErrorWithMessage(
                     QString::fromLatin1(kFailedToUpdateResultsSettingMessage));
                 return;

@@ -237,6 +237,9 @@ private:
     // Puts back what a grade change that did not go through had changed, refreshes and says so.
     void rollBackGrade(const KeloQuestionV5Ptr &question, const GradeRollback &previous);
     void toggleSessionVisibility(bool isScreenshots);
+    // What the service holds of the session's visibilities, after a refusal that may follow a change it did
+    // carry out.
+    void readBackSessionVisibility(const PastSessionV3Ptr &session);
     void postControlsEnabled(bool enabled);
     void changeNetworkActivityCount(int delta);
     void setIsSessionScoreSettingsLoading(bool loading);
@@ -287,6 +290,8 @@ private:
         std::optional<bool> chosen;
         int out = 0;
     };
+    // Counts the visibility changes made: a read back older than the last one is not taken.
+    quint64 m_visibilityChanges = 0;
     VisibilityChoice m_resultsVisibility;
     VisibilityChoice m_screenshotsVisibility;
 };

@@ -265,3 +265,35 @@ TEST_F(PollingSessionModelServiceTest, TwoChangesRefusedTogetherAreToldOnce)
     EXPECT_EQ(alerts.alerts().size(), 1);
     EXPECT_FALSE(m_model->isSessionVisibilityShown(false));
 }
+
+TEST_F(PollingSessionModelServiceTest, AfterARefusalTheVisibilityShownIsReadBackFromTheService)
+{
+    // On, then Off while On is out: the service carries On out and refuses Off, the answer both complete
+    // with. The students see the results: the window reads that back and shows On, not the Off confirmed
+    // before.
+    ScriptedAlertPresenter alerts;
+    const ScopedCurrent<AlertPresenter> alertsInPlace(&alerts);
+    const QString course = u"20000000-0000-4000-8000-000000000002"_s;
+    KeloCoursePtr inCourse = KeloCourse::course();
+    inCourse->setIdentifier(course);
+    PastSessionV3Ptr past = PastSessionV3::pastSession();
+    past->setIdentifier(VantryID::identifierFromString(kSession));
+    m_model = std::make_unique<TWPollingSessionModel>(past, nullptr, inCourse, QString(), m_api);
+    const QString path = u"/vantry/v1/session/setCombinedResultsVisibility/*"_s;
+    service().script(u"POST"_s, path,
+        QList<FakeReply> { FakeReply::json(200, R"({"ok":true})").after(300ms),
+            FakeReply::json(500, R"({"message":"no"})") });
+    service().script(u"GET"_s, u"/vantry/v3/course/session/history"_s,
+        FakeReply::json(200,
+            QStringLiteral(R"({"sessions":[{"id":"%1","sessionName":"Week 1","resultsViewable":true}]})")
+                .arg(kSession)
+                .toUtf8()));
+    m_model->toggleSessionResultsViewable();
+    m_model->toggleSessionResultsViewable();
+    ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+    EXPECT_EQ(alerts.alerts().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return m_model->isSessionVisibilityShown(false); }))
+        << "the window says students cannot see what the service shows them";
+    EXPECT_TRUE(past->resultsViewable());
+    EXPECT_EQ(service().requests(u"GET"_s, u"/vantry/v3/course/session/history"_s).size(), 1);
+}
