@@ -1156,6 +1156,10 @@ void TWQuizzingSessionWindowController::endSessionPressed()
     // What the instructor typed in the answers window goes with it: points it takes go out while the session
     // still stands, a refused entry is asked about first, and Keep Editing keeps the session.
     {
+        // The end's question disabled the points fields, and a text a disabled field refuses is no entry of
+        // the instructor's to ask about: they take it again for the question of their own.
+        if (m_model)
+            m_model->setIsSessionEndAlertHidden(true);
         const QPointer<TWQuizzingSessionWindowController> self(this);
         const bool mayClose = TWUnsavedTextRegistry::mayClose(
             m_answersAndResultsController ? m_answersAndResultsController->window() : nullptr);
@@ -1166,6 +1170,8 @@ void TWQuizzingSessionWindowController::endSessionPressed()
             keepSession();
             return;
         }
+        if (m_model)
+            m_model->setIsSessionEndAlertHidden(false);
     }
     // The model goes with the session: feedback still on its way is saved, or let go by the instructor,
     // first.

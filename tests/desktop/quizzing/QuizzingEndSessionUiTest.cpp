@@ -5,9 +5,12 @@
 #include "QuizzingToolbarFixture.h"
 
 #include "live/station/StationVotes.h"
+#include "quizzing/answers/TWQuizzingAnswersAndResultsWindowController.h"
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
+#include "results/graph/TWTextFieldsView.h"
 #include "widgets/TWAlertViewModel.h"
 #include "widgets/TWAlertWindowController.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWToolbarButtons.h"
 #include "widgets/TWUnsavedTextRegistry.h"
 
@@ -249,6 +252,41 @@ TEST_F(QuizzingEndSessionTest, EndingTheSessionAsksAboutWhatTheAnswersWindowHold
     ASSERT_TRUE(waitUntil([&] { return !controller.window()->isVisible(); }));
     EXPECT_EQ(m_alerts.alerts().size(), 2);
     EXPECT_EQ(endRequests().size(), 1);
+}
+
+// Points a field of the answers window refuses as the instructor ends the session: asked about first (the
+// end's question had disabled the fields), Keep Editing keeps the session and the text, nothing is sent.
+TEST_F(QuizzingEndSessionTest, EndingTheSessionAsksAboutPointsTheAnswersWindowRefuses)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    // The first question graded: its points fields show.
+    KeloSessionInfoV2Ptr info = quizSessionInfo(3);
+    info->questionList()->questions()[0]->setCorrectAnswerData(JsonList::create({ u"a"_s }));
+    controller.model()->setSessionInfo(info);
+    auto *answers = dynamic_cast<TWQuizzingAnswersAndResultsWindowController *>(
+        controller.answersAndResultsController());
+    ASSERT_NE(answers, nullptr);
+    controller.model()->setIsAnswersAndResultsWindowVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(answers->window()));
+    answers->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(answers->window()));
+    QLineEdit *field = answers->answerScoresView()->answerTextFields().value(u"b"_s);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, u"-3"_s);
+    const qsizetype before = service().requests().size();
+
+    m_alerts.answerWith(0); // Keep Editing
+    pressEndSession(controller);
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().messageText,
+        QString::fromUtf8(kUnsavedFormMessage).arg(answers->window()->windowTitle()));
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_EQ(field->text(), u"-3"_s);
+    EXPECT_TRUE(field->isEnabled()) << "the instructor mends it";
+    EXPECT_TRUE(endRequests().isEmpty()) << "no end was sent";
+    EXPECT_EQ(service().requests().size(), before) << "nothing was sent";
 }
 
 TEST_F(QuizzingEndSessionTest, NoClosesTheToolbarWithoutTheServiceConfirming)
