@@ -599,7 +599,9 @@ TEST_F(RawPeer, AFailedHandshakeCheckFailsTheConnectionOnce)
 
 TEST_F(RawPeer, AServerThatNeverAnswersFailsAtTheOpenTimeOut)
 {
-    expectOpenTimeOut(url(QStringLiteral("hang=1")));
+    // Time enough for the connection to reach the peer on a loaded machine under the thread checker: the peer
+    // tells only of a connection it took, and a client that gave up before connecting leaves it nothing.
+    expectOpenTimeOut(url(QStringLiteral("hang=1")), 2000);
     EXPECT_TRUE(report()[QLatin1String("client_eof")].toBool());
 }
 

@@ -328,10 +328,10 @@ struct TestClient {
 };
 
 // Opens the address with an open time-out of 300 ms and expects the time-out to end it.
-inline void expectOpenTimeOut(const QString &address)
+inline void expectOpenTimeOut(const QString &address, int timeoutMs = 300)
 {
     QNetworkRequest request { QUrl(address) };
-    request.setTransferTimeout(300); // milliseconds
+    request.setTransferTimeout(timeoutMs);
     TestClient client(request);
     client.socket->open();
     ASSERT_TRUE(client.waitForEnd());
