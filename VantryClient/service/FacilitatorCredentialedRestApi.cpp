@@ -147,13 +147,17 @@ std::optional<QSet<QString>> listedIds(const RestResult &reply, const QString &l
 // itself), so that quitting meanwhile waits for it as for one being sent.
 std::shared_ptr<std::shared_ptr<void>> heldWhileReadingBefore(const char *operation)
 {
-    // The instructor's change starts at the click: a window says it is still sending while only the read
-    // before it is out, as it does once the change itself goes.
-    const QString name = QString::fromLatin1(operation);
-    auto tokens = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(
-        RestChangesInFlight::hold(name + QStringLiteral(" (reading the state before sending it)")),
-        RestChangesInFlight::change(name));
-    return std::make_shared<std::shared_ptr<void>>(std::move(tokens));
+    return std::make_shared<std::shared_ptr<void>>(RestChangesInFlight::hold(
+        QString::fromLatin1(operation) + QStringLiteral(" (reading the state before sending it)")));
+}
+
+// The instructor's change starts at the click: a window says it is still sending while only the read before
+// it is out, and goes on saying so under the same mark once the change itself goes (handed to its send, and
+// let go here as the hold is).
+std::shared_ptr<std::shared_ptr<void>> startedBeforeItsRead(const char *operation)
+{
+    return std::make_shared<std::shared_ptr<void>>(
+        RestChangesInFlight::change(QString::fromLatin1(operation)));
 }
 
 // The state a change is told apart by, read before the change is sent: read again, a pause apart, while the
@@ -717,9 +721,11 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
         RestPathIdentifier(quiz->courseId() ? quiz->courseId()->description() : QString()).encoded());
     const RestCompletionHandler done = readRecord<KeloCreateQuizzingSessionResponseV1>(
         &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler);
-    const auto held = heldWhileReadingBefore(RestOperations::declaration(RestOperation::CreateQuiz).name);
+    const char *operation = RestOperations::declaration(RestOperation::CreateQuiz).name;
+    const auto held = heldWhileReadingBefore(operation);
+    const auto started = startedBeforeItsRead(operation);
     readBefore(service, historyPath, textJson(), held,
-        [service, historyPath, name, body, done, held](
+        [service, historyPath, name, body, done, held, started](
             const RestResult &before, const VantryError &beforeError) {
             // A course without sessions may be answered without a list.
             const std::optional<QSet<QString>> had = beforeError
@@ -760,8 +766,9 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
                         });
                 };
             send(service, RestOperation::CreateQuiz, u"vantry/v1/session/quiz/create"_s, kPut, jsonBody(body),
-                textJson(), done, 0, readBack);
+                textJson(), done, 0, readBack, *started);
             held->reset();
+            started->reset();
         });
 }
 
@@ -813,10 +820,11 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
     const QString addPath = u"vantry/v1/session/quiz/question/add/%1"_s.arg(sessionId.encoded());
     const RestCompletionHandler done
         = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
-    const auto held
-        = heldWhileReadingBefore(RestOperations::declaration(RestOperation::AddQuizQuestion).name);
+    const char *operation = RestOperations::declaration(RestOperation::AddQuizQuestion).name;
+    const auto held = heldWhileReadingBefore(operation);
+    const auto started = startedBeforeItsRead(operation);
     readBefore(service, infoPath, std::nullopt, held,
-        [service, infoPath, addPath, body, done, held](
+        [service, infoPath, addPath, body, done, held, started](
             const RestResult &before, const VantryError &beforeError) {
             const std::optional<QSet<QString>> had
                 = beforeError ? std::nullopt : listedIds(before, u"questions"_s);
@@ -839,8 +847,9 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
                         });
                 };
             send(service, RestOperation::AddQuizQuestion, addPath, kPost, jsonBody(body), textJson(), done, 0,
-                readBack);
+                readBack, *started);
             held->reset();
+            started->reset();
         });
 }
 

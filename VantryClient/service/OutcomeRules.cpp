@@ -249,17 +249,21 @@ void OutcomeRules::carry(const OutcomeUnknown::Declaration &declaration, const S
     carried->completion = completion;
     carried->readBack = readBack;
     if (declaration.rule != Rule::Read)
-        carried->started = RestChangesInFlight::change(QString::fromLatin1(declaration.name));
+        carried->started = scope.started ? scope.started
+                                         : RestChangesInFlight::change(QString::fromLatin1(declaration.name));
     carried->scope = scope;
+    // The mark is the change's own from here: it goes with its completion, or with a newer one's take-over.
+    carried->scope.started.reset();
     carried->start();
 }
 
 void OutcomeRules::send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
     const QString &path, const QString &method, const std::optional<QByteArray> &body,
     const std::optional<QString> &contentType, const RestCompletionHandler &completion, double timeout,
-    const ReadBack &readBack)
+    const ReadBack &readBack, const std::shared_ptr<void> &started)
 {
     Scope scope;
+    scope.started = started;
     if (const std::shared_ptr<CredentialsService> credentials = service->credentialsService()) {
         const QString signer = signerOf(*credentials);
         scope.signerChanged = [credentials, signer] { return signerOf(*credentials) != signer; };

@@ -56,6 +56,9 @@ struct Scope {
     // Whether the instructor it was first sent as is no longer the one signed in. Its sends are signed by
     // whoever is signed in when they go: a repeat for someone else would be made in their name.
     std::function<bool()> signerChanged;
+    // The change's mark when it was made before its first send (while the state before it was read): the
+    // change goes on under it, one change from the click to its completion.
+    std::shared_ptr<void> started;
 };
 
 // A ReadBack declaration without a read back is a fault of the caller: it then completes as a plain
@@ -67,7 +70,8 @@ void carry(const OutcomeUnknown::Declaration &declaration, const SendOnce &send,
 // and content type (signed afresh). A timeout of 0 is the pipeline's default.
 void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation, const QString &path,
     const QString &method, const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
-    const RestCompletionHandler &completion, double timeout = 0, const ReadBack &readBack = {});
+    const RestCompletionHandler &completion, double timeout = 0, const ReadBack &readBack = {},
+    const std::shared_ptr<void> &started = {});
 inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
     const QString &path, const QString &method, const RestCompletionHandler &completion)
 {

@@ -104,41 +104,8 @@ private:
 
     void started(quint64 id, const QString &what)
     {
-        // Held as a guard: the check below runs a turn later, when the window may be gone.
-        const QPointer<QWidget> window = instructorsWindow();
-        // A change that carries on one still out (sent once the state before it was read) keeps its line
-        // and its window: the line does not go and come back. The one it carries on lets go in the same
-        // call; one of the same name still out after it is another change, told where it was made.
-        const auto before = std::find_if(m_pending.cbegin(), m_pending.cend(),
-            [&what](const Pending &pending) { return pending.what == what && pending.due; });
-        if (before != m_pending.cend()) {
-            const quint64 carried = before->id;
-            m_pending.append({ id, what, before->window, true });
-            refresh();
-            QMetaObject::invokeMethod(
-                this,
-                [this, id, carried, window] {
-                    if (!isPending(carried))
-                        return;
-                    for (Pending &pending : m_pending)
-                        if (pending.id == id) {
-                            pending.window = window;
-                            pending.due = false;
-                        }
-                    dueAfterMoment(id);
-                    refresh();
-                },
-                Qt::QueuedConnection);
-            return;
-        }
-        m_pending.append({ id, what, window });
+        m_pending.append({ id, what, instructorsWindow() });
         dueAfterMoment(id);
-    }
-
-    bool isPending(quint64 id) const
-    {
-        return std::any_of(
-            m_pending.cbegin(), m_pending.cend(), [id](const Pending &pending) { return pending.id == id; });
     }
 
     void dueAfterMoment(quint64 id)
