@@ -23,6 +23,7 @@ import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 STEP_TIMEOUT = 60.0
+INTERRUPT_ROUNDS = 6
 
 # Runs as the launcher's COMMAND: first as the application that starts the updater and quits, then as the old
 # version the updater starts again, which runs until the test lets it quit (or a signal ends it).
@@ -208,7 +209,15 @@ def interrupt_launcher(folder):
 
 
 def interrupt_updater(folder):
-    """Ctrl-C while the updater waits for a new version that hangs: the updater ends before its folder goes."""
+    """Ctrl-C while the updater waits for a new version that hangs: the updater ends before its folder goes. The
+    launcher looks the updater up every moment meanwhile: a signal that comes during a look-up is taken as any
+    other (once it was lost to a trap read as part of the look-up), so the round is repeated."""
+    for _ in range(INTERRUPT_ROUNDS):
+        with tempfile.TemporaryDirectory(prefix="round-", dir=folder) as round_folder:
+            interrupt_updater_once(round_folder)
+
+
+def interrupt_updater_once(folder):
     launcher = Launcher(folder, {"TEST_NEW_VERSION": "hangs"})
     new_pid = None
     try:
@@ -220,6 +229,9 @@ def interrupt_updater(folder):
             raise Failure("the updater ended before its start check was over")
         os.kill(launcher.process.pid, signal.SIGINT)
         wait_for("the launcher to end on Ctrl-C", lambda: launcher.process.poll() is not None, timeout=30)
+        if launcher.process.returncode != 130 or "trap" in launcher.output():
+            raise Failure(f"Ctrl-C ended the launcher with {launcher.process.returncode}, not 130: "
+                          f"{launcher.output()[-2000:]}")
         if alive(updater):
             raise Failure("Ctrl-C removed the scratch folder while the updater still works in it")
         if os.path.exists(launcher.runtime()):
