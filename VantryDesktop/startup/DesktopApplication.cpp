@@ -92,15 +92,21 @@ bool DesktopApplication::startsPreviousVersionAfterInterruptedUpdate(QStringList
     for (const QString &removed :
         UpdateInstaller::removeAbandonedPrivateFolders(UpdateInstallation::standard().temporaryFolder))
         qCInfo(lcKeloFrame, "Removed %s, left by an update that was killed", qUtf8Printable(removed));
+    if (mended.outcome == UpdateInstaller::MendedUpdate::Outcome::NewVersionStays)
+        qCInfo(lcKeloFrame, "An update was cut short after its new version had started: it stays in %s",
+            qUtf8Printable(installed));
+    if (mended.outcome == UpdateInstaller::MendedUpdate::Outcome::NotMended)
+        qCWarning(lcKeloFrame,
+            "An update was cut short before its new version had started, and the previous version could not "
+            "be put back in %s yet: the next start tries again",
+            qUtf8Printable(installed));
     if (!mended.restoredPrevious || !runsFromInstalled) {
-        // This program stays: it tells that the update was cut short, as the previous version would after a
-        // relaunch (unless it was started as an update's already, which says so itself).
-        if (mended.interrupted && !KeloLaunchArguments::findLaunchArgument(arguments)) {
-            UpdateFailure failure;
-            failure.reason = UpdateFailure::Reason::Interrupted;
-            failure.installedFolder = installed;
-            arguments << QString::fromLatin1(kKeloLaunchArgsUpdateFailed) << failure.argument();
-        }
+        // This program stays: it tells what the update that was cut short left installed, as the previous
+        // version would after a relaunch (unless it was started as an update's already, which says so
+        // itself).
+        const std::optional<UpdateFailure> told = UpdateFailure::ofMendedUpdate(mended, installed);
+        if (told && !KeloLaunchArguments::findLaunchArgument(arguments))
+            arguments << QString::fromLatin1(kKeloLaunchArgsUpdateFailed) << told->argument();
         return false;
     }
     // This program is the new version that never showed that it starts: the previous one is back in its

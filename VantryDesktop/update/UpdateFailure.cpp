@@ -20,7 +20,7 @@ QString localized(const char *text)
 
 using Reason = UpdateFailure::Reason;
 
-constexpr std::array<std::pair<Reason, const char *>, 13> kReasonNames { {
+constexpr std::array<std::pair<Reason, const char *>, 14> kReasonNames { {
     { Reason::Unpacked, "unpacked" },
     { Reason::NotApplicationFolder, "notApplicationFolder" },
     { Reason::ForeignEntries, "foreignEntries" },
@@ -34,6 +34,7 @@ constexpr std::array<std::pair<Reason, const char *>, 13> kReasonNames { {
     { Reason::StartTimeout, "startTimeout" },
     { Reason::Restore, "restore" },
     { Reason::Interrupted, "interrupted" },
+    { Reason::InterruptedBeforeReplacing, "interruptedBeforeReplacing" },
 } };
 
 constexpr char kUnknownInformative[]
@@ -71,6 +72,10 @@ constexpr char kRestoreInformative[]
 constexpr char kInterruptedInformative[]
     = "The update was cut short (the computer stopped, or KELO was ended) before the new version had "
       "started, so the version you had is back in %1. KELO offers the update again at its next start.";
+constexpr char kInterruptedBeforeReplacingInformative[]
+    = "The update was cut short (the computer stopped, or KELO was ended) before the new version was put "
+      "in place, so nothing was replaced: the version you had is still in %1. KELO offers the update again "
+      "at its next start.";
 
 QString shellQuoted(const QString &text)
 {
@@ -80,6 +85,27 @@ QString shellQuoted(const QString &text)
 }
 
 } // namespace
+
+std::optional<UpdateFailure> UpdateFailure::ofMendedUpdate(
+    const UpdateInstaller::MendedUpdate &mended, const QString &installedFolder)
+{
+    using Outcome = UpdateInstaller::MendedUpdate::Outcome;
+    UpdateFailure failure;
+    failure.installedFolder = installedFolder;
+    switch (mended.outcome) {
+    case Outcome::NothingReplaced:
+        failure.reason = Reason::InterruptedBeforeReplacing;
+        return failure;
+    case Outcome::PreviousBack:
+        failure.reason = Reason::Interrupted;
+        return failure;
+    case Outcome::None:
+    case Outcome::NewVersionStays:
+    case Outcome::NotMended:
+        break;
+    }
+    return std::nullopt;
+}
 
 UpdateFailure UpdateFailure::fromArguments(const QStringList &arguments)
 {
@@ -200,6 +226,9 @@ Alert UpdateFailure::alert(const QString &runningFolder) const
     }
     case Reason::Interrupted:
         informative = localized(kInterruptedInformative).arg(folder);
+        break;
+    case Reason::InterruptedBeforeReplacing:
+        informative = localized(kInterruptedBeforeReplacingInformative).arg(folder);
         break;
     }
     Alert alert;

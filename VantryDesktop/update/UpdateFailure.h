@@ -7,6 +7,7 @@
 // at once, in the update window's failure alert, each with its own reason.
 
 #include "alerts/AlertPresenter.h"
+#include "update/UpdateInstaller.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,8 +72,13 @@ struct UpdateFailure {
         StartTimeout,
         // The old version could not be put back: it runs from where it was kept ("restore").
         Restore,
-        // An update cut short by a crash or a power loss, mended at the next start ("interrupted").
+        // An update cut short (a crash, a power loss, a kill) after the new version was put in place and
+        // before it had shown that it starts: the next start found the previous version back, or put it back
+        // ("interrupted").
         Interrupted,
+        // An update cut short before the new version was put in place: the installed version never left
+        // ("interruptedBeforeReplacing").
+        InterruptedBeforeReplacing,
     };
     Reason reason = Reason::Unknown;
     // The installed application folder the update was for; empty when the argument gave none.
@@ -80,6 +86,11 @@ struct UpdateFailure {
     // The name beside it that the new version was to go aside under (Restore); empty when none was given.
     QString asideName;
 
+    // What a start tells after it mended an update cut short, by what the installed path holds now: nothing
+    // when no update was cut short, when the new version stays installed (the update was done but for the
+    // clean-up) or when the previous version could not be moved back yet (the next start tries again).
+    static std::optional<UpdateFailure> ofMendedUpdate(
+        const UpdateInstaller::MendedUpdate &mended, const QString &installedFolder);
     // The failure told by arguments of a start after a failed update: the first "keloUpdateFailure:"
     // argument, or Unknown without one (an unknown reason name is Unknown too).
     static UpdateFailure fromArguments(const QStringList &arguments);

@@ -595,7 +595,6 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
     // installed path was left empty between two renames. The new version is known by its folder's identity
     // (device and inode, which a rename keeps), not by a name: an exchange of two folders changes no name.
     const QByteArray phase = entries.value("phase").trimmed();
-    mended.interrupted = phase != "proven";
     const QString startedFile = QFile::decodeName(entries.value("started"));
     const QByteArray newIdentity = entries.value("new").trimmed();
     const bool onTrial = (phase == "trial" || phase == "restoring")
@@ -611,6 +610,20 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
     const bool restore = ((onTrial && newAtInstalled) || installedMissing) && !old.isEmpty();
     if (restore)
         mended.restoredPrevious = restorePrevious(old, installed, failedFolder);
+    // What is installed now, as the folders show it: the start tells that, not what the phase alone suggests
+    // (a new version that had started when the updater was killed stays; one that was never swapped in
+    // replaced nothing).
+    using Outcome = MendedUpdate::Outcome;
+    const bool newInstalled = newIdentity.isEmpty() ? phase == "proven" || (phase == "trial" && !onTrial)
+                                                    : folderIdentity(installed) == newIdentity;
+    if (restore)
+        mended.outcome = mended.restoredPrevious ? Outcome::PreviousBack : Outcome::NotMended;
+    else if (newInstalled)
+        mended.outcome = Outcome::NewVersionStays;
+    else if (phase == "restoring")
+        mended.outcome = Outcome::PreviousBack;
+    else
+        mended.outcome = Outcome::NothingReplaced;
 
     // Only folders the updater names and that are the application's own, holding nothing else: a folder of
     // the user's that happens to bear such a name stays, and so does one a file of the user's reached.

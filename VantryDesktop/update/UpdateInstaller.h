@@ -152,19 +152,36 @@ public:
     // Removes a private folder made by makeDownloadFolder().
     static void discard(const UpdateDownloadFolder &folder);
 
-    // At start: an updater that ended halfway (a crash, a power loss) left its journal beside the installed
-    // folder. When its process is gone: a new version that was still on trial (it had not said that it
-    // started) gives way to the previous one, which is put back at the installed path; else the application
-    // at the installed path stays. The other folders the updater left go, when they are application folders.
-    // Nothing happens while the updater still runs (it started this program to see it start).
+    // At start: an updater that ended halfway (a crash, a power loss, a kill) left its journal beside the
+    // installed folder. When its process is gone: a new version that was still on trial (it had not said that
+    // it started) gives way to the previous one, which is put back at the installed path; else the
+    // application at the installed path stays. The other folders the updater left go, when they are
+    // application folders. Nothing happens while the updater still runs (it started this program to see it
+    // start).
     struct MendedUpdate {
+        // What the installed path holds once the start has mended what the updater left: found from the
+        // folders themselves (the new version is known by its identity, which the journal keeps), with the
+        // phase only where they cannot tell (a journal written before the copy, or by an older updater).
+        enum class Outcome {
+            // No update was cut short: no journal, or its updater still runs.
+            None,
+            // Cut short before the new version was put in place: the installed version never left.
+            NothingReplaced,
+            // The new version was in place and had not shown that it starts: the previous one is back, put
+            // back now or by the updater before it stopped.
+            PreviousBack,
+            // The new version had shown that it starts: it stays installed, and only what was left beside it
+            // goes (the update was done but for that).
+            NewVersionStays,
+            // The previous version should come back and could not be moved: the journal stays, and the next
+            // start tries again.
+            NotMended,
+        };
+        Outcome outcome = Outcome::None;
         // What was removed, for the log.
         QStringList removed;
         // The previous version is back at the installed path in place of the unproven one.
         bool restoredPrevious = false;
-        // An updater's journal was found with the updater gone before its new version had started: the
-        // update was cut short, whichever version stays (the user is told so).
-        bool interrupted = false;
     };
     static MendedUpdate mendInterruptedUpdate(const QString &installedApplicationFolder);
 

@@ -1450,10 +1450,140 @@ TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirF
         ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, journal));
         const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
         EXPECT_EQ(mended.restoredPrevious, c.installedVersion == u"old"_s && c.oldAt != installed);
-        // Told whenever the update was cut short, whether the old version had to come back or never left.
-        EXPECT_EQ(mended.interrupted, c.phase != u"proven"_s);
+        // Told as the folders were left: the old version never left, came back, or the new one stays.
+        EXPECT_EQ(mended.outcome,
+            c.installedVersion != u"old"_s ? UpdateInstaller::MendedUpdate::Outcome::NewVersionStays
+                                           : (c.oldAt == installed && c.phase != u"restoring"_s
+                                                   ? UpdateInstaller::MendedUpdate::Outcome::NothingReplaced
+                                                   : UpdateInstaller::MendedUpdate::Outcome::PreviousBack));
         EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion);
         EXPECT_EQ(besideInstalled(), QStringList { u"KELO Dedezeraz"_s });
+    }
+}
+
+// The updater killed (SIGKILL: nothing of it runs on) at each of its steps: the next start tells what the
+// installed path holds then, as the folders show it, not what the step alone suggests. A command the script
+// runs (found through PATH) holds it at the step until the kill.
+TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
+{
+    const QString apps = dir.filePath(u"Apps"_s);
+    const QString held = dir.filePath(u"held"_s);
+    const QString newPid = dir.filePath(u"new.pid"_s);
+    const QString go = dir.filePath(u"go"_s);
+    // A new version that says that it started once the test lets it, and runs on as the program does.
+    const QString waitingProgram = u"#!/bin/sh\necho $$ >\"$TEST_DIR/new.pid\"\n"
+                                   u"while [ ! -e \"$TEST_DIR/go\" ]; do /bin/sleep 0.05; done\n"
+                                   u"echo $$ >\"$KELO_UPDATE_STARTED_FILE\"\nexec /bin/sleep 600\n"_s;
+    // A command that holds the script when its arguments match: it says so, and waits to be killed.
+    const auto holding
+        = [](const QString &command, const QByteArray &pattern, const QByteArray &before = {}) {
+              return std::pair<QString, QByteArray> { command,
+                  "case \"$*\" in " + pattern + ") " + before
+                      + "echo $$ >\"$TEST_DIR/held\"; exec /bin/sleep 600 ;; "
+                        "esac\nexec /bin/"
+                      + command.toUtf8() + " \"$@\"\n" };
+          };
+    const QString cutShort
+        = u"The update was cut short (the computer stopped, or KELO was ended) before the new "_s;
+    const QString nothingReplaced = cutShort
+        + u"version was put in place, so nothing was replaced: the version you had is still in "_s
+        + installed;
+    const QString previousBack
+        = cutShort + u"version had started, so the version you had is back in "_s + installed;
+    struct Case {
+        const char *step;
+        QString newProgram;
+        std::pair<QString, QByteArray> hold;
+        // The journal's phase while the script is held; empty: no journal yet.
+        QString phase;
+        // The new version said that it started before the kill.
+        bool started;
+        // What the next start tells (empty: nothing), and the version it finds installed.
+        QString told;
+        QString installedVersion;
+    };
+    const QList<Case> cases {
+        { "waiting for KELO to end", kRecordingProgram.arg(u"2.1.0"_s), holding(u"sleep"_s, "*"), QString(),
+            false, QString(), u"old"_s },
+        { "copying", kRecordingProgram.arg(u"2.1.0"_s),
+            holding(u"cp"_s, "*Temp-KELO-Dedezeraz.app", "/bin/cp \"$@\"; "), u"copying"_s, false,
+            nothingReplaced, u"old"_s },
+        { "copied, not yet swapped", kRecordingProgram.arg(u"2.1.0"_s), holding(u"perl"_s, "*"), u"trial"_s,
+            false, nothingReplaced, u"old"_s },
+        { "swapped, the old version not yet renamed", kRecordingProgram.arg(u"2.1.0"_s),
+            holding(u"mv"_s, "*Temp-KELO-Dedezeraz.app*'.KELO Dedezeraz.previous'"), u"trial"_s, false,
+            previousBack, u"old"_s },
+        { "the new version on trial", waitingProgram,
+            { u"sleep"_s,
+                "[ -e \"$TEST_DIR/new.pid\" ] && { echo $$ >\"$TEST_DIR/held\"; exec /bin/sleep 600; }\n"
+                "exec /bin/sleep \"$@\"\n" },
+            u"trial"_s, false, previousBack, u"old"_s },
+        { "the new version started, not yet proven", waitingProgram,
+            { u"sleep"_s,
+                "[ -e \"$TEST_DIR/new.pid\" ] && { echo $$ >\"$TEST_DIR/held\"; exec /bin/sleep 600; }\n"
+                "exec /bin/sleep \"$@\"\n" },
+            u"trial"_s, true, QString(), u"2.1.0"_s },
+        { "proven, the old version not yet removed", kRecordingProgram.arg(u"2.1.0"_s),
+            holding(u"rm"_s, "*'.KELO Dedezeraz.previous'"), u"proven"_s, false, QString(), u"2.1.0"_s },
+        { "the new version ended, the old one not yet moved back", kEndingProgram,
+            holding(u"mv"_s, "*'.KELO Dedezeraz.failed'"), u"restoring"_s, false, previousBack, u"old"_s },
+        { "the new version moved aside, the old one not yet back", kEndingProgram,
+            holding(u"mv"_s, "*'Dedezeraz.previous '*'/KELO Dedezeraz'"), u"restoring"_s, false, previousBack,
+            u"old"_s },
+        { "the old version back, the new one not yet removed", kEndingProgram,
+            holding(u"rm"_s, "*'.KELO Dedezeraz.failed'"), u"restoring"_s, false, previousBack, u"old"_s },
+    };
+    const auto killRecorded = [](const QString &path) {
+        const int pid = readText(path).trimmed().toInt();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(reset());
+        for (const QString &file : { held, newPid, go })
+            QFile::remove(file);
+        ASSERT_TRUE(makeApplication(newApplication, c.newProgram, u"2.1.0"_s));
+        QProcessEnvironment environment = withShims({ c.hold });
+        environment.insert(u"TEST_DIR"_s, dir.path());
+        environment.insert(u"KELO_UPDATE_START_SECONDS"_s, u"600"_s);
+        SpawnedProcess updater;
+        // Before its journal the script waits for the KELO that started it: here this process, which runs.
+        ASSERT_TRUE(start(updater, environment,
+            c.phase.isEmpty() ? QString::number(QCoreApplication::applicationPid()) : u"999999999"_s));
+        ASSERT_TRUE(waitUntil([&] { return readText(held).endsWith(u'\n'); }, std::chrono::seconds(30)));
+        const QString journal = readText(apps + u"/.KELO Dedezeraz.updating"_s);
+        if (c.phase.isEmpty()) {
+            EXPECT_TRUE(journal.isEmpty()) << journal.toStdString();
+        } else {
+            EXPECT_TRUE(journal.contains(u"\nphase "_s + c.phase + u"\n"_s)) << journal.toStdString();
+        }
+        if (c.started) {
+            ASSERT_TRUE(writeText(go, "go\n"));
+            ASSERT_TRUE(waitUntil([&] { return readText(unpacked + u"/started"_s).endsWith(u'\n'); },
+                std::chrono::seconds(30)));
+        }
+        updater.kill();
+        ASSERT_TRUE(updater.waitForExit(5000));
+        killRecorded(held);
+        killRecorded(newPid);
+
+        const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
+        const std::optional<UpdateFailure> told = UpdateFailure::ofMendedUpdate(mended, installed);
+        if (c.told.isEmpty()) {
+            EXPECT_FALSE(told.has_value()) << told->alert(installed).informativeText.toStdString();
+        } else {
+            ASSERT_TRUE(told.has_value());
+            const Alert alert = told->alert(installed);
+            EXPECT_EQ(alert.messageText, u"The update could not be installed"_s);
+            EXPECT_TRUE(alert.informativeText.startsWith(c.told)) << alert.informativeText.toStdString();
+            // Told as the old version's own start would tell it after a relaunch.
+            EXPECT_EQ(UpdateFailure::fromArguments({ told->argument() }).reason, told->reason);
+        }
+        EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion);
+        QStringList beside = besideInstalled();
+        beside.removeIf([](const QString &name) { return name.startsWith(u"launched-"_s); });
+        EXPECT_EQ(beside, QStringList { u"KELO Dedezeraz"_s });
     }
 }
 
