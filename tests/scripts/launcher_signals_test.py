@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""The launcher (scripts/local-service, which scripts/run becomes) ended by a signal to its terminal's process
+group during a live session: SIGHUP (the terminal closed), SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\) and SIGTERM.
+
+The launcher runs its local service, the station's class loop and a stand-in program as COMMAND. The stand-in
+does what the program does with a live session: it signs in, opens a polling session's socket and asks a
+question; on the signal it takes a while to end (as the program flushes the station's last votes) and then ends
+the session on the service, and quits. The signal goes to the launcher's whole group (the service runs in a
+session of its own). Then: the session ended on the service, the launcher ended with 128 and the signal, no
+process of the run is left (found by a variable each inherits) and the launcher's folder is gone.
+
+    launcher_signals_test.py
+"""
+import os
+import signal
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+RUN_MARK = "KELO_LAUNCHER_SIGNALS_RUN"
+STEP_TIMEOUT = 60.0
+
+# The program's part: a live session, ended on the service once the signal came and the program's own ending
+# work (here ENDING_SECONDS, on its own clock) is done.
+STAND_IN = r"""
+import asyncio, json, os, signal, sys, uuid
+import aiohttp
+sys.path.insert(0, os.path.join(os.environ["TEST_ROOT"], "tests", "localservice"))
+sys.path.insert(0, os.path.join(os.environ["TEST_ROOT"], "localservice"))
+from local_service_test import signed_headers
+from service_wire import parse_socket_message, socket_message
+
+ENDING_SECONDS = 2.0
+server = os.environ["KELO_SERVER"].rstrip("/")
+folder = os.environ["TEST_FOLDER"]
+
+
+def tell(name, text):
+    with open(os.path.join(folder, name + ".part"), "w") as f:
+        f.write(text)
+    os.replace(os.path.join(folder, name + ".part"), os.path.join(folder, name))
+
+
+async def main():
+    ending = asyncio.Event()
+    for number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
+        asyncio.get_running_loop().add_signal_handler(number, ending.set)
+    async with aiohttp.ClientSession() as http:
+        async with http.put(server + "/vantry/v2/account/login", headers={"Content-Type": "text/json"},
+                            data=json.dumps({"email": "instructor@kelo.local", "password": "kelo-local"})) as r:
+            credentials = json.loads(await r.read())
+        async with http.get(server + "/vantry/v7/account/course/",
+                            headers=signed_headers(credentials, "GET")) as r:
+            course = json.loads(await r.read())["courses"][0]
+        session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()
+        headers = signed_headers(credentials, "GET")
+        headers.update({"KELO-WS-ACK": "false", "KELO-WS-VER": "3"})
+        path = f"/vantry/v2/session/course/create/{session_id}?courseId={course['id']}&utcOffset=00:00"
+        async with http.ws_connect(server + path, headers=headers, protocols=("com.talwerk.vantry",)) as ws:
+            async def request(method, resource, body=None):
+                rid = str(uuid.uuid4()).upper()
+                await ws.send_bytes(socket_message({"method": method, "resource": resource, "request-id": rid},
+                                                   None if body is None else json.dumps(body).encode()))
+                while True:
+                    header, _ = parse_socket_message((await ws.receive()).data)
+                    if header.get("method") == "RESP" and header.get("request-id") == rid:
+                        return header["status"]
+            status = await request("PUT", ["question", question_id],
+                                   {"id": question_id, "sessionId": session_id, "questionType": 1,
+                                    "answerLengthLimit": 0, "answerSignificant": 0})
+            tell("live", f"{session_id} {status}\n")
+            await ending.wait()
+            await asyncio.sleep(ENDING_SECONDS)
+            tell("ended", f"{await request('PUT', ['session', 'end', session_id])}\n")
+
+
+asyncio.run(main())
+"""
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for(what, condition, timeout=STEP_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def read(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def left_running(folder):
+    """(pid, command line) of the processes that carry the run's mark; a zombie has no environment."""
+    mark = f"{RUN_MARK}={folder}".encode()
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if mark not in environ.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                found.append((int(entry), b" ".join(cmdline.read().split(b"\0")).decode(errors="replace").strip()))
+        except OSError:
+            pass
+    return found
+
+
+def session_ended(db, session_id):
+    store = sqlite3.connect(f"file:{db}?mode=ro", uri=True, timeout=5)
+    try:
+        row = store.execute("SELECT end_date FROM sessions WHERE id = ?", (session_id,)).fetchone()
+    finally:
+        store.close()
+    return row is not None and row[0] is not None
+
+
+class LauncherSignalsTest(unittest.TestCase):
+    def run_until_signal(self, folder, number):
+        stand_in = os.path.join(folder, "stand-in")
+        with open(stand_in, "w") as f:
+            f.write("#!/usr/bin/python3\n" + STAND_IN)
+        os.chmod(stand_in, 0o755)
+        env = {key: value for key, value in os.environ.items() if not key.startswith("KELO_")}
+        env.update({"TEST_FOLDER": folder, "TEST_ROOT": ROOT, "TMPDIR": folder, "XDG_RUNTIME_DIR": folder,
+                    RUN_MARK: folder})
+        db = os.path.join(folder, "service.db")
+        log_path = os.path.join(folder, "launcher.log")
+        # The class's station loop runs (its station never appears: the stand-in has none); no device answers.
+        with open(log_path, "w") as log:
+            launcher = subprocess.Popen(
+                [os.path.join(ROOT, "scripts", "local-service"), "--port", str(free_port()), "--db", db,
+                 "--rate", "0", "--", stand_in],
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            live = wait_for("the stand-in's live session", lambda: read(os.path.join(folder, "live")))
+            session_id, status = live.split()
+            self.assertEqual(status, "200", read(log_path))
+            runtime = [os.path.join(folder, name) for name in os.listdir(folder) if name.startswith("kelo-local.")]
+            self.assertEqual(len(runtime), 1)
+            running = left_running(folder)
+            self.assertGreaterEqual(len(running), 4, running)  # the launcher, its loop, the service, the stand-in
+
+            os.killpg(launcher.pid, number)
+            try:
+                code = launcher.wait(timeout=STEP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.fail(f"the launcher did not end; running: {left_running(folder)}\n{read(log_path)}")
+            self.assertEqual(read(os.path.join(folder, "ended")), "200\n", read(log_path))
+            self.assertTrue(session_ended(db, session_id), "the live session stayed open on the service")
+            self.assertEqual(code, 128 + number, read(log_path))
+            self.assertEqual(left_running(folder), [])
+            self.assertFalse(os.path.exists(runtime[0]))
+            self.assertNotIn("trap", read(log_path))
+        finally:
+            if launcher.poll() is None:
+                os.killpg(launcher.pid, signal.SIGKILL)
+                launcher.wait()
+            for pid, _ in left_running(folder):
+                os.kill(pid, signal.SIGKILL)
+
+    def test_a_signal_to_the_group_ends_the_session_first_then_everything_the_launcher_started(self):
+        for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=signal.Signals(number).name):
+                with tempfile.TemporaryDirectory(prefix="kelo-launcher-signals-") as folder:
+                    self.run_until_signal(folder, number)
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
