@@ -13,17 +13,17 @@ process of the run is left (found by a variable each inherits) and the launcher'
 """
 import os
 import signal
-import socket
 import sqlite3
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "localservice"))
+from launcher_update_test import STEP_TIMEOUT, free_port, wait_for  # noqa: E402
+
 RUN_MARK = "KELO_LAUNCHER_SIGNALS_RUN"
-STEP_TIMEOUT = 60.0
 
 # The program's part: a live session, ended on the service once the signal came and the program's own ending
 # work (here ENDING_SECONDS, on its own clock) is done.
@@ -32,8 +32,7 @@ import asyncio, json, os, signal, sys, uuid
 import aiohttp
 sys.path.insert(0, os.path.join(os.environ["TEST_ROOT"], "tests", "localservice"))
 sys.path.insert(0, os.path.join(os.environ["TEST_ROOT"], "localservice"))
-from local_service_test import signed_headers
-from service_wire import parse_socket_message, socket_message
+from local_service_test import SessionSocket, signed_headers
 
 ENDING_SECONDS = 2.0
 server = os.environ["KELO_SERVER"].rstrip("/")
@@ -62,42 +61,19 @@ async def main():
         headers.update({"KELO-WS-ACK": "false", "KELO-WS-VER": "3"})
         path = f"/vantry/v2/session/course/create/{session_id}?courseId={course['id']}&utcOffset=00:00"
         async with http.ws_connect(server + path, headers=headers, protocols=("com.talwerk.vantry",)) as ws:
-            async def request(method, resource, body=None):
-                rid = str(uuid.uuid4()).upper()
-                await ws.send_bytes(socket_message({"method": method, "resource": resource, "request-id": rid},
-                                                   None if body is None else json.dumps(body).encode()))
-                while True:
-                    header, _ = parse_socket_message((await ws.receive()).data)
-                    if header.get("method") == "RESP" and header.get("request-id") == rid:
-                        return header["status"]
-            status = await request("PUT", ["question", question_id],
-                                   {"id": question_id, "sessionId": session_id, "questionType": 1,
-                                    "answerLengthLimit": 0, "answerSignificant": 0})
+            live = SessionSocket(None, ws)
+            status, _ = await live.request("PUT", ["question", question_id],
+                                           {"id": question_id, "sessionId": session_id, "questionType": 1,
+                                            "answerLengthLimit": 0, "answerSignificant": 0})
             tell("live", f"{session_id} {status}\n")
             await ending.wait()
             await asyncio.sleep(ENDING_SECONDS)
-            tell("ended", f"{await request('PUT', ['session', 'end', session_id])}\n")
+            status, _ = await live.request("PUT", ["session", "end", session_id])
+            tell("ended", f"{status}\n")
 
 
 asyncio.run(main())
 """
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def wait_for(what, condition, timeout=STEP_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 def read(path):
