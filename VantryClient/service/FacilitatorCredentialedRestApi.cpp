@@ -2,6 +2,7 @@
 
 #include "core/OutcomeUnknown.h"
 #include "core/RecordConventions.h"
+#include "core/RetryBackoff.h"
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
 #include "records/KeloQuizAddQuestionRequest.h"
@@ -160,27 +161,76 @@ std::shared_ptr<std::shared_ptr<void>> startedBeforeItsRead(const char *operatio
         RestChangesInFlight::change(QString::fromLatin1(operation)));
 }
 
-// The state a change is told apart by, read before the change is sent: read again, a pause apart, while the
-// service leaves it unanswered (a dropped connection, a time-out, a gateway's 502-504), since a change sent
-// without it could not be read back; then handed on, answered or refused. Nothing of the change has gone out
-// meanwhile, and it counts as in flight (held).
+// The state a change is told apart by, read before the change is sent: read again, after a pause that backs
+// off, while the service leaves it unanswered (a dropped connection, a time-out, a gateway's 502-504), since
+// a change sent without it could not be read back; then handed on, answered or refused (a refusal is not
+// asked again). Nothing of the change has gone out meanwhile, and it counts as in flight (held).
 void readBefore(const std::shared_ptr<RestRequestService> &service, const QString &path,
     const std::optional<QString> &contentType, const std::shared_ptr<std::shared_ptr<void>> &held,
-    const std::function<void(const RestResult &, const VantryError &)> &then)
+    const std::function<void(const RestResult &, const VantryError &)> &then,
+    const std::shared_ptr<RetryBackoff> &backoff = std::make_shared<RetryBackoff>())
 {
     service->asyncRequest(path, kGet, std::nullopt, contentType,
-        [service, path, contentType, held, then](const RestResult &result, const VantryError &error) {
+        [service, path, contentType, held, then, backoff](
+            const RestResult &result, const VantryError &error) {
             if (!OutcomeUnknown::isUnanswered(error)) {
                 then(result, error);
                 return;
             }
             qCInfo(lcVantryService, "%s: no answer; reading it again before the change goes",
                 qUtf8Printable(path));
-            QTimer::singleShot(OutcomeRules::kPauseMs, [service, path, contentType, held, then] {
-                readBefore(service, path, contentType, held, then);
+            OutcomeRules::pauseThen(backoff->next(), [service, path, contentType, held, then, backoff] {
+                readBefore(service, path, contentType, held, then, backoff);
             });
         });
 }
+
+// What the changes write (OutcomeRules::Writes), named from their arguments and not from their addresses, so
+// that changes of one thing are ordered whichever address each goes to. Identifiers are compared as the
+// service compares them, without regard to case.
+namespace writes {
+
+    using OutcomeRules::Writes;
+
+    QString named(const QString &kind, const QString &id)
+    {
+        return kind + u'/' + id.toUpper();
+    }
+    QString course(const RestPathIdentifier &id)
+    {
+        return named(u"course"_s, id.text());
+    }
+    QString session(const RestPathIdentifier &id)
+    {
+        return named(u"session"_s, id.text());
+    }
+    QString question(const RestPathIdentifier &id)
+    {
+        return named(u"question"_s, id.text());
+    }
+
+    // A student's blocked state in a course, one for each student of the list: block and unblock write it
+    // alike, so that the later of the two is what the service keeps.
+    Writes blocked(const RestPathIdentifier &courseId, const JsonListPtr &studentIds)
+    {
+        QStringList things;
+        for (const JsonValue &student : studentIds ? *studentIds : JsonList()) {
+            const std::optional<VantryID> identifier = student.toIdentifier();
+            const QString id = identifier ? identifier->description()
+                : student.isString()      ? student.toString()
+                                          : QString::fromUtf8(VantryJSON::toJSONData(student));
+            things << course(courseId) + u'/' + named(u"student"_s, id) + u"/blocked"_s;
+        }
+        return Writes::whole(u"blocked state"_s, things);
+    }
+
+    // The state of a session: started and ended by the quiz's start and end and by the session's end.
+    QString sessionState(const RestPathIdentifier &id)
+    {
+        return session(id) + u"/state"_s;
+    }
+
+} // namespace writes
 
 } // namespace
 
@@ -222,8 +272,12 @@ void FacilitatorCredentialedRestApi::profileUpdateWithEmail(const QString &email
         { u"instructorRemote"_s, writeText(instructorRemote) },
         { u"institutionId"_s, writeText(institutionId) },
     });
-    send(m_restRequestService, RestOperation::UpdateProfile, u"vantry/v2/profile"_s, kPut, jsonBody(body),
-        textJson(), completion);
+    // Each field given is written whole; one left out (null) is not written at all.
+    QStringList fields;
+    for (const QString &field : body->keys())
+        fields << u"profile/"_s + field;
+    send(m_restRequestService, RestOperation::UpdateProfile, u"vantry/v2/profile"_s, kPut,
+        writes::Writes::whole(u"profile"_s, fields), jsonBody(body), textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString &oldPassword,
@@ -243,8 +297,9 @@ void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString
         { u"new"_s, body->value(u"new"_s) },
         { u"confirm"_s, body->value(u"new"_s) },
     });
-    send(service, RestOperation::UpdatePassword, u"vantry/v1/password"_s, kPut, jsonBody(body), textJson(),
-        completion, 0, [service, probe](const OutcomeRules::Verdict &verdict) {
+    send(service, RestOperation::UpdatePassword, u"vantry/v1/password"_s, kPut,
+        writes::Writes::part({ u"account/password"_s }), jsonBody(body), textJson(), completion, 0,
+        [service, probe](const OutcomeRules::Verdict &verdict) {
             service->asyncRequest(u"vantry/v1/password"_s, kPut, jsonBody(probe), textJson(),
                 [verdict](const RestResult &result, const VantryError &error) {
                     verdict(readBackFound(error), result);
@@ -294,7 +349,9 @@ void FacilitatorCredentialedRestApi::updateUserSettingsWithUserSettings(
     const JsonDictPtr body = JsonDict::create(
         { { u"allUserSettings"_s, KeloAllUserSettingsV1::dictionaryWithAllUserSettings(userSettings) } });
     send(m_restRequestService, RestOperation::UpdateUserSettings,
-        u"vantry/v1/settings/user/allUserSettings"_s, kPost, jsonBody(body), textJson(), completion);
+        u"vantry/v1/settings/user/allUserSettings"_s, kPost,
+        writes::Writes::whole(u"user settings"_s, { u"user-settings"_s }), jsonBody(body), textJson(),
+        completion);
 }
 
 void FacilitatorCredentialedRestApi::getLmsLinkWithCourseId(
@@ -319,8 +376,10 @@ void FacilitatorCredentialedRestApi::pushGradesToLMSWithCourseID(
     const RestPathIdentifier &courseId, const RestCompletionHandler &handler)
 {
     const JsonDictPtr body = JsonDict::create({ { u"id"_s, courseId.text() } });
+    // The course's grades as they stand: a later push writes all an earlier one did.
     send(m_restRequestService, RestOperation::PushGradesToLms, u"vantry/v1/gradebook/qdrgatewaysync/job"_s,
-        kPost, jsonBody(body), applicationJson(), handler);
+        kPost, writes::Writes::whole(u"grades in the LMS"_s, { writes::course(courseId) + u"/lms-grades"_s }),
+        jsonBody(body), applicationJson(), handler);
 }
 
 // ---- Courses, rosters and attendance ----
@@ -351,8 +410,15 @@ void FacilitatorCredentialedRestApi::createCourse(
         failRaw(completion, kMissingArgumentMessage);
         return;
     }
+    // The course's record, written whole under the identifier it carries (a new course's the client's own).
+    const JsonValue identifier = course->value(u"id"_s);
+    const QString courseId
+        = identifier.toIdentifier() ? identifier.toIdentifier()->description() : identifier.toString();
     send(m_restRequestService, RestOperation::CreateCourse,
         u"vantry/v6/account/course/create?applyScreenshotVisibilityChangeToSessions=false"_s, kPut,
+        courseId.isEmpty()
+            ? writes::Writes::own()
+            : writes::Writes::whole(u"course record"_s, { writes::course(courseId) + u"/record"_s }),
         jsonBody(course), textJson(), completion);
 }
 
@@ -370,7 +436,8 @@ void FacilitatorCredentialedRestApi::unarchiveCourseWithCourseID(
     // The service pointer, not the facade, is kept: the facade may be gone (signed out) when the
     // first reply arrives.
     std::shared_ptr<RestRequestService> service = m_restRequestService;
-    send(service, RestOperation::UnarchiveCourse, path, kPut, std::nullopt, textJson(),
+    send(service, RestOperation::UnarchiveCourse, path, kPut,
+        writes::Writes::part({ writes::course(courseId) + u"/record"_s }), std::nullopt, textJson(),
         [service, courseId, completion](const RestResult &, const VantryError &error) {
             if (error) {
                 if (completion)
@@ -386,7 +453,8 @@ void FacilitatorCredentialedRestApi::deleteCourseWithCourseID(
     const RestPathIdentifier &courseId, const RestCompletionHandler &completion)
 {
     send(m_restRequestService, RestOperation::DeleteCourse,
-        u"vantry/v1/account/course/delete/%1"_s.arg(courseId.encoded()), kDelete, completion);
+        u"vantry/v1/account/course/delete/%1"_s.arg(courseId.encoded()), kDelete,
+        writes::Writes::part({ writes::course(courseId) }), completion);
 }
 
 void FacilitatorCredentialedRestApi::rosterWithCourseID(
@@ -411,7 +479,7 @@ void FacilitatorCredentialedRestApi::studentBlocking(const char *action, const J
     send(m_restRequestService,
         qstrcmp(action, "block") == 0 ? RestOperation::BlockStudents : RestOperation::UnblockStudents,
         u"vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), courseId.encoded()), kPost,
-        jsonBody(body), applicationJson(),
+        writes::blocked(courseId, studentIds), jsonBody(body), applicationJson(),
         readRecord<KeloCourseBlockingStudentsResponseV1>(
             &KeloCourseBlockingStudentsResponseV1::courseBlockingResponseFromDictionary, completion));
 }
@@ -464,6 +532,8 @@ void FacilitatorCredentialedRestApi::updateCourseScoreSettingsWithCourseId(const
     }
     send(m_restRequestService, RestOperation::UpdateCourseScoreSettings,
         u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()), kPost,
+        writes::Writes::whole(
+            u"course score settings"_s, { writes::course(courseId) + u"/score-settings"_s }),
         jsonBody(scoreSettingsBody(scoreSettings)), textJson(), handler);
 }
 
@@ -516,15 +586,17 @@ void FacilitatorCredentialedRestApi::endSessionWithSessionId(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completion)
 {
     send(m_restRequestService, RestOperation::EndSession,
-        u"vantry/v1/session/end/%1"_s.arg(sessionId.encoded()), kPut, std::nullopt, applicationJson(),
-        completion);
+        u"vantry/v1/session/end/%1"_s.arg(sessionId.encoded()), kPut,
+        writes::Writes::whole(u"end session"_s, { writes::sessionState(sessionId) }), std::nullopt,
+        applicationJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::deleteSessionWithSessionID(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completion)
 {
     send(m_restRequestService, RestOperation::DeleteSession,
-        u"vantry/v1/session/delete/%1"_s.arg(sessionId.encoded()), kDelete, completion);
+        u"vantry/v1/session/delete/%1"_s.arg(sessionId.encoded()), kDelete,
+        writes::Writes::part({ writes::session(sessionId) }), completion);
 }
 
 void FacilitatorCredentialedRestApi::updateSessionResultsViewableWithSessionId(
@@ -533,7 +605,10 @@ void FacilitatorCredentialedRestApi::updateSessionResultsViewableWithSessionId(
     send(m_restRequestService, RestOperation::SessionResultsViewable,
         u"vantry/v1/session/setCombinedResultsVisibility/%1?viewable=%2"_s.arg(
             sessionId.encoded(), viewableText(viewable)),
-        kPost, std::nullopt, textJson(), completion);
+        kPost,
+        writes::Writes::whole(
+            u"results visibility"_s, { writes::session(sessionId) + u"/results-visibility"_s }),
+        std::nullopt, textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::updateQuestionScreenshotsViewableWithSessionId(
@@ -542,7 +617,10 @@ void FacilitatorCredentialedRestApi::updateQuestionScreenshotsViewableWithSessio
     send(m_restRequestService, RestOperation::QuestionScreenshotsViewable,
         u"vantry/v1/session/setQuestionScreenshotVisibility/%1?viewable=%2"_s.arg(
             sessionId.encoded(), viewableText(viewable)),
-        kPost, std::nullopt, textJson(), completion);
+        kPost,
+        writes::Writes::whole(
+            u"screenshot visibility"_s, { writes::session(sessionId) + u"/screenshot-visibility"_s }),
+        std::nullopt, textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(
@@ -555,9 +633,14 @@ void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(
     }
     const JsonDictPtr body = scoreSettingsBody(scoreSettings);
     body->insert(u"updateExistingScores"_s, updateExistingScores);
+    // Re-scoring the points set by hand is an action beyond the settings written: a later save without it
+    // does not do what this one does, and waits for it rather than take it over.
     send(m_restRequestService, RestOperation::UpdateSessionScoreSettings,
-        u"vantry/v2/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body),
-        textJson(), handler);
+        u"vantry/v2/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kPost,
+        writes::Writes::whole(u"session score settings"_s,
+            { writes::session(sessionId) + u"/score-settings"_s },
+            updateExistingScores ? QStringList { u"re-score the points set by hand"_s } : QStringList()),
+        jsonBody(body), textJson(), handler);
 }
 
 void FacilitatorCredentialedRestApi::sessionScoreSettingsWithSessionId(
@@ -589,7 +672,8 @@ void FacilitatorCredentialedRestApi::deleteQuestionWithQuestionID(
     const RestPathIdentifier &questionId, const RestCompletionHandler &completion)
 {
     send(m_restRequestService, RestOperation::DeleteQuestion,
-        u"vantry/v1/question/delete/%1"_s.arg(questionId.encoded()), kDelete, completion);
+        u"vantry/v1/question/delete/%1"_s.arg(questionId.encoded()), kDelete,
+        writes::Writes::part({ writes::question(questionId) }), completion);
 }
 
 void FacilitatorCredentialedRestApi::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
@@ -601,6 +685,7 @@ void FacilitatorCredentialedRestApi::gradeQuestion(const QuestionGradeUpdateRequ
     }
     send(m_restRequestService, RestOperation::GradeQuestion,
         u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()), kPost,
+        writes::Writes::whole(u"grade"_s, { writes::question(questionId) + u"/grade"_s }),
         jsonBody(request->toDictionary()), textJson(), handler);
 }
 
@@ -645,6 +730,8 @@ void FacilitatorCredentialedRestApi::gradeTargetQuestionWithQuestion(const KeloQ
     }
     send(m_restRequestService, RestOperation::GradeTargetQuestion,
         u"vantry/v1/question/target/grade/%1"_s.arg(question->identifier()->description()), kPost,
+        // The question's grade in another form: ordered with a grade of the question, never taking it over.
+        writes::Writes::whole(u"target grade"_s, { writes::question(*question->identifier()) + u"/grade"_s }),
         jsonBody(targetGradeBody(targetGradeRequest)), applicationJson(),
         readRecord<TargetGradedResponseV1>(
             &TargetGradedResponseV1::targetGradedResponseFromDictionary, completion));
@@ -660,8 +747,9 @@ void FacilitatorCredentialedRestApi::addQuestionFeedback(
     const JsonDictPtr body
         = JsonDict::create({ { u"instructorFeedback"_s, RecordConventions::writeText(feedback) } });
     send(m_restRequestService, RestOperation::AddQuestionFeedback,
-        u"vantry/v1/question/feedback/%1"_s.arg(question->identifier()->description()), kPost, jsonBody(body),
-        QString::fromLatin1(kFeedbackContentType), completion);
+        u"vantry/v1/question/feedback/%1"_s.arg(question->identifier()->description()), kPost,
+        writes::Writes::whole(u"feedback"_s, { writes::question(*question->identifier()) + u"/feedback"_s }),
+        jsonBody(body), QString::fromLatin1(kFeedbackContentType), completion);
 }
 
 void FacilitatorCredentialedRestApi::downloadImage(
@@ -721,11 +809,14 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
         RestPathIdentifier(quiz->courseId() ? quiz->courseId()->description() : QString()).encoded());
     const RestCompletionHandler done = readRecord<KeloCreateQuizzingSessionResponseV1>(
         &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler);
+    // Adds to the course's quizzes; the read back tells this one's from the others'.
+    const writes::Writes quizzes = writes::Writes::part(
+        { writes::course(quiz->courseId() ? quiz->courseId()->description() : QString()) + u"/quizzes"_s });
     const char *operation = RestOperations::declaration(RestOperation::CreateQuiz).name;
     const auto held = heldWhileReadingBefore(operation);
     const auto started = startedBeforeItsRead(operation);
     readBefore(service, historyPath, textJson(), held,
-        [service, historyPath, name, body, done, held, started](
+        [service, historyPath, name, body, done, held, started, quizzes](
             const RestResult &before, const VantryError &beforeError) {
             // A course without sessions may be answered without a list.
             const std::optional<QSet<QString>> had = beforeError
@@ -765,8 +856,8 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
                                         JsonValue(JsonDict::create({ { u"id"_s, found } }))));
                         });
                 };
-            send(service, RestOperation::CreateQuiz, u"vantry/v1/session/quiz/create"_s, kPut, jsonBody(body),
-                textJson(), done, 0, readBack, *started);
+            send(service, RestOperation::CreateQuiz, u"vantry/v1/session/quiz/create"_s, kPut, quizzes,
+                jsonBody(body), textJson(), done, 0, readBack, *started);
             held->reset();
             started->reset();
         });
@@ -793,6 +884,10 @@ void FacilitatorCredentialedRestApi::updateQuizSessionSettingsWithQuizUpdate(
     }
     send(m_restRequestService, RestOperation::UpdateQuizSettings,
         u"vantry/v1/session/quiz/update/%1"_s.arg(sessionId.encoded()), kPost,
+        // The number of questions goes with the settings.
+        writes::Writes::whole(u"quiz settings"_s,
+            { writes::session(sessionId) + u"/quiz-settings"_s,
+                writes::session(sessionId) + u"/questions"_s }),
         jsonBody(quizUpdateBody(quizUpdate)), textJson(),
         readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, handler));
 }
@@ -820,11 +915,12 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
     const QString addPath = u"vantry/v1/session/quiz/question/add/%1"_s.arg(sessionId.encoded());
     const RestCompletionHandler done
         = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
+    const writes::Writes questions = writes::Writes::part({ writes::session(sessionId) + u"/questions"_s });
     const char *operation = RestOperations::declaration(RestOperation::AddQuizQuestion).name;
     const auto held = heldWhileReadingBefore(operation);
     const auto started = startedBeforeItsRead(operation);
     readBefore(service, infoPath, std::nullopt, held,
-        [service, infoPath, addPath, body, done, held, started](
+        [service, infoPath, addPath, body, done, held, started, questions](
             const RestResult &before, const VantryError &beforeError) {
             const std::optional<QSet<QString>> had
                 = beforeError ? std::nullopt : listedIds(before, u"questions"_s);
@@ -846,8 +942,8 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
                                     after);
                         });
                 };
-            send(service, RestOperation::AddQuizQuestion, addPath, kPost, jsonBody(body), textJson(), done, 0,
-                readBack, *started);
+            send(service, RestOperation::AddQuizQuestion, addPath, kPost, questions, jsonBody(body),
+                textJson(), done, 0, readBack, *started);
             held->reset();
             started->reset();
         });
@@ -869,8 +965,9 @@ void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr 
     const RestCompletionHandler done
         = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
     send(service, RestOperation::DeleteQuizQuestion,
-        u"vantry/v1/session/quiz/question/delete/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body),
-        textJson(), [service, infoPath, done](const RestResult &result, const VantryError &error) {
+        u"vantry/v1/session/quiz/question/delete/%1"_s.arg(sessionId.encoded()), kPost,
+        writes::Writes::part({ writes::session(sessionId) + u"/questions"_s }), jsonBody(body), textJson(),
+        [service, infoPath, done](const RestResult &result, const VantryError &error) {
             if (error || result.dictionary()) {
                 if (done)
                     done(result, error);
@@ -892,15 +989,19 @@ void FacilitatorCredentialedRestApi::updateQuizResultsOptionsWithResultsViewable
 {
     const JsonDictPtr body = JsonDict::create({ { u"resultsViewable"_s, resultsViewable } });
     send(m_restRequestService, RestOperation::QuizResultsOptions,
-        u"vantry/v1/session/quiz/results/options/%1"_s.arg(sessionId.encoded()), kPost, jsonBody(body),
-        textJson(), completionHandler);
+        u"vantry/v1/session/quiz/results/options/%1"_s.arg(sessionId.encoded()), kPost,
+        // The session's results visibility, as the session's own setting writes it in another form.
+        writes::Writes::whole(
+            u"quiz results options"_s, { writes::session(sessionId) + u"/results-visibility"_s }),
+        jsonBody(body), textJson(), completionHandler);
 }
 
 void FacilitatorCredentialedRestApi::startQuizWithSessionId(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
     send(m_restRequestService, RestOperation::StartQuiz,
-        u"vantry/v1/session/quiz/start/%1"_s.arg(sessionId.encoded()), kPost, std::nullopt, textJson(),
+        u"vantry/v1/session/quiz/start/%1"_s.arg(sessionId.encoded()), kPost,
+        writes::Writes::whole(u"start quiz"_s, { writes::sessionState(sessionId) }), std::nullopt, textJson(),
         completionHandler);
 }
 
@@ -908,6 +1009,7 @@ void FacilitatorCredentialedRestApi::endQuizWithSessionId(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
     send(m_restRequestService, RestOperation::EndQuiz,
-        u"vantry/v1/session/quiz/end/%1"_s.arg(sessionId.encoded()), kPost, std::nullopt, textJson(),
+        u"vantry/v1/session/quiz/end/%1"_s.arg(sessionId.encoded()), kPost,
+        writes::Writes::whole(u"end quiz"_s, { writes::sessionState(sessionId) }), std::nullopt, textJson(),
         completionHandler);
 }

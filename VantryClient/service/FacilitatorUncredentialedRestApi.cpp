@@ -30,12 +30,15 @@ void insertGiven(const JsonDictPtr &body, const QString &key, const std::optiona
 void carryLti(const std::shared_ptr<RestRequestService> &rest, RestOperation operation, const QString &path,
     const QString &method, const std::optional<QByteArray> &body, const RestCompletionHandler &completion)
 {
+    // A sign-in token is the request's own: no other change writes it.
+    OutcomeRules::Scope scope;
+    scope.writes = OutcomeRules::Writes::own();
     OutcomeRules::carry(
         RestOperations::declaration(operation),
         [rest, path, method, body](const RestCompletionHandler &once) {
             rest->asyncLtiRequest(path, method, body, kLtiContentType, once);
         },
-        completion);
+        completion, {}, scope);
 }
 
 void sendAutoLogin(const std::shared_ptr<RestRequestService> &rest,
@@ -75,8 +78,9 @@ void FacilitatorUncredentialedRestApi::accountCreateWithEmail(const std::optiona
     const std::shared_ptr<RestRequestService> rest = m_restRequestService;
     const QByteArray signIn = jsonBody(JsonDict::create(
         { { u"email"_s, email.value_or(QString()) }, { u"password"_s, password.value_or(QString()) } }));
+    // A new account: no other change writes it.
     OutcomeRules::send(rest, RestOperation::CreateAccount, u"vantry/v2/account/create/facilitator"_s,
-        u"PUT"_s, jsonBody(body), kTextJson,
+        u"PUT"_s, OutcomeRules::Writes::own(), jsonBody(body), kTextJson,
         readRecord(
             [](const JsonValue &reply) {
                 return VantryCredentials::vantryCredentialsFromDictionary(reply.toDictionary());
@@ -151,8 +155,10 @@ void FacilitatorUncredentialedRestApi::passwordResetWithEmail(
     const QString &email, const RestCompletionHandler &completion)
 {
     const JsonDictPtr body = JsonDict::create({ { u"email"_s, email } });
+    // An e-mail sent: nothing another change writes.
     OutcomeRules::send(m_restRequestService, RestOperation::PasswordReset,
-        u"vantry/v1/account/password/reset"_s, u"PUT"_s, jsonBody(body), kTextJson, completion);
+        u"vantry/v1/account/password/reset"_s, u"PUT"_s, OutcomeRules::Writes::own(), jsonBody(body),
+        kTextJson, completion);
 }
 
 void FacilitatorUncredentialedRestApi::searchWithSearchType(const std::optional<QString> &searchType,

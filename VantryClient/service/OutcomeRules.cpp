@@ -1,14 +1,18 @@
 #include "service/OutcomeRules.h"
 
+#include "core/RetryBackoff.h"
+#include "dispatch/MainQueue.h"
+#include "service/FacilitatorApiErrors.h"
 #include "service/RestChangesInFlight.h"
 #include "service/RestRequestService.h"
 #include "service/ServiceLog.h"
 
-#include <QHash>
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,12 +22,30 @@ using namespace OutcomeRules;
 
 struct Carried;
 
-// The newest unsettled change of each thing written whole (Scope::writes). Only the main thread carries.
-QHash<QString, std::weak_ptr<Carried>> &newestChanges()
+// Every unsettled change that writes something, in the order the changes were made; a change taken over stays
+// while its send is out. Only the main thread carries.
+std::vector<std::shared_ptr<Carried>> &unsettledChanges()
 {
-    static QHash<QString, std::weak_ptr<Carried>> newest;
-    return newest;
+    static std::vector<std::shared_ptr<Carried>> changes;
+    return changes;
 }
+
+Pause &pauseHook()
+{
+    static Pause pause;
+    return pause;
+}
+
+// Whether two names name the same thing, or one a part of the other ("course/1" and "course/1/record").
+bool sameThing(const QString &a, const QString &b)
+{
+    const QString &shorter = a.size() <= b.size() ? a : b;
+    const QString &longer = a.size() <= b.size() ? b : a;
+    return longer.startsWith(shorter)
+        && (longer.size() == shorter.size() || longer.at(shorter.size()) == u'/');
+}
+
+void advanceWaiting();
 
 struct Carried : std::enable_shared_from_this<Carried> {
     OutcomeUnknown::Declaration declaration;
@@ -31,36 +53,80 @@ struct Carried : std::enable_shared_from_this<Carried> {
     RestCompletionHandler completion;
     ReadBack readBack;
     Scope scope;
+    // What it writes, each name under its owner's.
+    QStringList things;
     int sends = 0;
     VantryError firstError;
-    // Held while the change waits between sends or reads back: quitting waits for it as for one being
-    // sent. A send counts itself while it is out.
+    RetryBackoff backoff;
+    // Held while the change waits between sends, reads back, or waits for older changes of the same things:
+    // quitting waits for it as for one being sent. A send counts itself while it is out.
     std::shared_ptr<void> waiting;
     // A change, from its first send until its completion: what the window where it was made says it is still
     // sending while it takes long.
     std::shared_ptr<void> started;
     // The completions of older changes of the same thing that this one took over.
     std::vector<RestCompletionHandler> overtaken;
+    // The newer change that took over from this one; it sends no more.
+    std::weak_ptr<Carried> takenOverBy;
     bool superseded = false;
-    // A send of it is out; what its answer lets go next (the newer change that took over).
+    // A send of it is out.
     bool out = false;
-    std::function<void(const VantryError &answer)> afterAnswer;
     // Completed: a change carried without a completion is no settled one.
     bool finished = false;
-    // The older change whose send is out, which this one waits for before its first send.
-    std::weak_ptr<Carried> blockedBy;
+    // Made and not yet sent: it waits for older changes of the same things.
+    bool waitingForOlder = false;
+    // The older changes it waits for: one it took over until its send that is out is answered (so that the
+    // service cannot take the two in the other order), any other until it is settled.
+    std::vector<std::pair<std::weak_ptr<Carried>, bool>> olders;
+
+    bool writesSameAs(const Carried &other) const
+    {
+        return std::any_of(things.cbegin(), things.cend(), [&other](const QString &thing) {
+            return std::any_of(other.things.cbegin(), other.things.cend(),
+                [&thing](const QString &theirs) { return sameThing(thing, theirs); });
+        });
+    }
+
+    // Sound only where this one leaves nothing of the older's undone: the same form, every thing the older
+    // wrote written whole again, every action it does done again.
+    bool canTakeOver(const Carried &older) const
+    {
+        const Writes &mine = scope.writes;
+        const Writes &theirs = older.scope.writes;
+        if (mine.form().isEmpty() || theirs.form() != mine.form())
+            return false;
+        const auto within = [](const QStringList &part, const QStringList &all) {
+            return std::all_of(
+                part.cbegin(), part.cend(), [&all](const QString &each) { return all.contains(each); });
+        };
+        return within(older.things, things) && within(theirs.actions(), mine.actions());
+    }
+
+    bool ready() const
+    {
+        return std::none_of(olders.cbegin(), olders.cend(), [](const auto &entry) {
+            const std::shared_ptr<Carried> older = entry.first.lock();
+            return older && (older->out || (entry.second && !older->finished && !older->superseded));
+        });
+    }
+
+    void forget()
+    {
+        std::vector<std::shared_ptr<Carried>> &changes = unsettledChanges();
+        changes.erase(std::remove(changes.begin(), changes.end(), shared_from_this()), changes.end());
+    }
 
     void finish(const RestResult &result, const VantryError &error)
     {
         finished = true;
+        waitingForOlder = false;
         waiting.reset();
-        // Before the completion, which may hold an alert up: the change is no longer being sent.
+        // Before the completion, which may hold an alert up: the change is no longer being sent, and the
+        // newer changes of the same things may go.
         started.reset();
-        if (!scope.writes.isEmpty()) {
-            const auto newest = newestChanges().constFind(scope.writes);
-            if (newest != newestChanges().cend() && newest->lock().get() == this)
-                newestChanges().erase(newest);
-        }
+        const std::shared_ptr<Carried> self = shared_from_this();
+        forget();
+        advanceWaiting();
         const std::vector<RestCompletionHandler> older = std::exchange(overtaken, {});
         const RestCompletionHandler done = std::exchange(completion, nullptr);
         for (const RestCompletionHandler &each : older)
@@ -69,60 +135,83 @@ struct Carried : std::enable_shared_from_this<Carried> {
             done(result, error);
     }
 
-    // Becomes the newest change of what it writes, and sends: an older one still unsettled sends no more
-    // and completes when this one does, with its answer. While the older's send is out this one waits for
-    // its answer, so that the service cannot take the two in the other order.
-    void start()
+    void takeOver(Carried &older)
     {
-        std::shared_ptr<Carried> older;
-        if (!scope.writes.isEmpty()) {
-            std::weak_ptr<Carried> &newest = newestChanges()[scope.writes];
-            older = newest.lock();
-            newest = weak_from_this();
-        }
-        if (!older || older->finished) {
-            sendNow();
-            return;
-        }
         qCInfo(lcVantryService, "%s: a newer change of the same takes over from one not yet settled",
             declaration.name);
-        older->superseded = true;
+        older.superseded = true;
+        older.takenOverBy = weak_from_this();
         // The newer one is what its window says is still sending.
-        older->started.reset();
-        overtaken = std::exchange(older->overtaken, {});
-        if (RestCompletionHandler completion = std::exchange(older->completion, nullptr))
+        older.started.reset();
+        for (RestCompletionHandler &each : older.overtaken)
+            overtaken.push_back(std::move(each));
+        older.overtaken.clear();
+        if (RestCompletionHandler completion = std::exchange(older.completion, nullptr))
             overtaken.push_back(std::move(completion));
         // What the older's sends left open stays open: a refusal of this one's send then (the service
         // restarting) is no answer to it either.
-        firstError = older->firstError;
-        // The one whose send is out: the older, or the one the older itself was waiting for.
-        const std::shared_ptr<Carried> blocker = older->out ? older : older->blockedBy.lock();
-        if (!blocker) {
+        if (!firstError)
+            firstError = older.firstError;
+        older.waiting.reset();
+        if (older.out)
+            olders.emplace_back(older.weak_from_this(), false);
+        else
+            older.forget();
+    }
+
+    // Takes its place after the older changes of the same things: takes over from those it may, waits for the
+    // others, and is sent once none holds it up. What an older one waited for, this one finds too: it writes
+    // the same.
+    void start()
+    {
+        if (things.isEmpty()) {
             sendNow();
-            older->waiting.reset();
             return;
         }
-        // Its send counts as in flight until its answer has run, which sends this one.
-        blockedBy = blocker;
-        blocker->afterAnswer = [self = shared_from_this()](const VantryError &answer) {
-            if (!self->firstError && OutcomeUnknown::isOutcomeUnknown(answer))
-                self->firstError = answer;
-            self->blockedBy.reset();
-            if (self->scope.signerChanged && self->scope.signerChanged()) {
-                // Sent now, it would be signed by someone else: left unsettled, as the older one may be.
-                qCWarning(lcVantryService,
-                    "%s: the instructor it was made for is no longer signed in; not sent",
-                    self->declaration.name);
-                VantryError open = self->firstError ? self->firstError : answer;
-                if (!open)
-                    open = VantryError(QString::fromLatin1(kTransportErrorDomain),
-                        QNetworkReply::OperationCanceledError,
-                        QStringLiteral("Not sent: the instructor signed out"));
-                self->finish(RestResult(), OutcomeUnknown::marked(open));
-                return;
+        const std::vector<std::shared_ptr<Carried>> changes = unsettledChanges();
+        for (const std::shared_ptr<Carried> &older : changes) {
+            if (older->finished || !writesSameAs(*older))
+                continue;
+            if (older->superseded) {
+                if (older->out)
+                    olders.emplace_back(older, false);
+                continue;
             }
-            self->sendNow();
-        };
+            if (canTakeOver(*older))
+                takeOver(*older);
+            else
+                olders.emplace_back(older, true);
+        }
+        unsettledChanges().push_back(shared_from_this());
+        if (!ready()) {
+            qCInfo(
+                lcVantryService, "%s: waits for an older change of the same to be settled", declaration.name);
+            waitingForOlder = true;
+            waiting = RestChangesInFlight::hold(QString::fromLatin1(declaration.name)
+                + QStringLiteral(" (waiting for an earlier change of the same)"));
+        } else {
+            sendNow();
+        }
+        // An older one that waited for one this one took over may go now.
+        advanceWaiting();
+    }
+
+    // Its older changes no longer hold it up.
+    void goOn()
+    {
+        waitingForOlder = false;
+        if (scope.signerChanged && scope.signerChanged()) {
+            // Sent now, it would be signed by someone else: left unsettled, as an older one it took over may
+            // be.
+            qCWarning(lcVantryService, "%s: the instructor it was made for is no longer signed in; not sent",
+                declaration.name);
+            const VantryError notSent(QString::fromLatin1(kTransportErrorDomain),
+                QNetworkReply::OperationCanceledError, QStringLiteral("Not sent: the instructor signed out"));
+            const VantryError open = firstError ? firstError : notSent;
+            finish(RestResult(), overtaken.empty() && !firstError ? notSent : OutcomeUnknown::marked(open));
+            return;
+        }
+        sendNow();
     }
 
     void later(void (Carried::*step)())
@@ -131,7 +220,10 @@ struct Carried : std::enable_shared_from_this<Carried> {
             waiting = RestChangesInFlight::hold(QString::fromLatin1(declaration.name)
                 + (step == &Carried::readNow ? QStringLiteral(" (reading back what the service did)")
                                              : QStringLiteral(" (waiting to be sent again)")));
-        QTimer::singleShot(kPauseMs, [self = shared_from_this(), step] {
+        const std::chrono::milliseconds pause = backoff.next();
+        qCInfo(lcVantryService, "%s: next try in %lld ms", declaration.name,
+            static_cast<long long>(pause.count()));
+        pauseThen(pause, [self = shared_from_this(), step] {
             if (self->superseded)
                 return;
             if (self->scope.signerChanged && self->scope.signerChanged()) {
@@ -159,10 +251,16 @@ struct Carried : std::enable_shared_from_this<Carried> {
     void answered(const RestResult &result, const VantryError &error)
     {
         out = false;
-        // Its newer change's answer is the one its caller hears.
+        // The newer change that took over answers its caller; what this send left open stays open for it.
         if (superseded) {
-            if (const auto next = std::exchange(afterAnswer, nullptr))
-                next(error);
+            std::shared_ptr<Carried> newer = takenOverBy.lock();
+            while (newer && newer->superseded)
+                newer = newer->takenOverBy.lock();
+            if (newer && !newer->firstError && OutcomeUnknown::isOutcomeUnknown(error))
+                newer->firstError = error;
+            const std::shared_ptr<Carried> self = shared_from_this();
+            forget();
+            advanceWaiting();
             return;
         }
         // Once a send went unanswered, a later one that never reached the service (refused while it
@@ -231,6 +329,16 @@ struct Carried : std::enable_shared_from_this<Carried> {
     }
 };
 
+// Sends, in the order they were made, the changes no older one holds up any more.
+void advanceWaiting()
+{
+    const std::vector<std::shared_ptr<Carried>> changes = unsettledChanges();
+    for (const std::shared_ptr<Carried> &change : changes) {
+        if (change->waitingForOlder && !change->superseded && !change->finished && change->ready())
+            change->goOn();
+    }
+}
+
 // Who signs the requests now; empty when no one is signed in.
 QString signerOf(const CredentialsService &credentials)
 {
@@ -240,17 +348,66 @@ QString signerOf(const CredentialsService &credentials)
 
 } // namespace
 
+OutcomeRules::Writes::Writes(const QString &form, const QStringList &things, const QStringList &actions)
+    : m_declared(true)
+    , m_things(things)
+    , m_form(form)
+    , m_actions(actions)
+{
+}
+
+OutcomeRules::Writes OutcomeRules::Writes::whole(
+    const QString &form, const QStringList &things, const QStringList &actions)
+{
+    return Writes(form, things, actions);
+}
+
+OutcomeRules::Writes OutcomeRules::Writes::part(const QStringList &things)
+{
+    return Writes(QString(), things, {});
+}
+
+OutcomeRules::Writes OutcomeRules::Writes::own()
+{
+    return Writes(QString(), {}, {});
+}
+
+void OutcomeRules::setPause(const Pause &pause)
+{
+    pauseHook() = pause;
+}
+
+void OutcomeRules::pauseThen(std::chrono::milliseconds pause, const std::function<void()> &step)
+{
+    if (const Pause &hook = pauseHook()) {
+        hook(pause, step);
+        return;
+    }
+    QTimer::singleShot(pause, step);
+}
+
 void OutcomeRules::carry(const OutcomeUnknown::Declaration &declaration, const SendOnce &send,
     const RestCompletionHandler &completion, const ReadBack &readBack, const Scope &scope)
 {
+    if (declaration.rule != Rule::Read && !scope.writes.declared()) {
+        // Without it, nothing could keep an older repeat of it from undoing a newer change of the same.
+        qCWarning(lcVantryService, "%s: the change does not say what it writes; not sent", declaration.name);
+        MainQueue::complete(completion, RestResult(),
+            VantryError::vantryErrorWithStatusCode(kFacilitatorRequestNotSentErrorCode,
+                QStringLiteral("The change does not say what it writes; nothing was sent.")));
+        return;
+    }
     auto carried = std::make_shared<Carried>();
     carried->declaration = declaration;
     carried->send = send;
     carried->completion = completion;
     carried->readBack = readBack;
-    if (declaration.rule != Rule::Read)
+    if (declaration.rule != Rule::Read) {
         carried->started = scope.started ? scope.started
                                          : RestChangesInFlight::change(QString::fromLatin1(declaration.name));
+        for (const QString &thing : scope.writes.things())
+            carried->things << scope.owner + u' ' + thing;
+    }
     carried->scope = scope;
     // The mark is the change's own from here: it goes with its completion, or with a newer one's take-over.
     carried->scope.started.reset();
@@ -258,21 +415,18 @@ void OutcomeRules::carry(const OutcomeUnknown::Declaration &declaration, const S
 }
 
 void OutcomeRules::send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
-    const QString &path, const QString &method, const std::optional<QByteArray> &body,
+    const QString &path, const QString &method, const Writes &writes, const std::optional<QByteArray> &body,
     const std::optional<QString> &contentType, const RestCompletionHandler &completion, double timeout,
     const ReadBack &readBack, const std::shared_ptr<void> &started)
 {
     Scope scope;
+    scope.writes = writes;
     scope.started = started;
+    scope.owner = service->currentServerString();
     if (const std::shared_ptr<CredentialsService> credentials = service->credentialsService()) {
         const QString signer = signerOf(*credentials);
         scope.signerChanged = [credentials, signer] { return signerOf(*credentials) != signer; };
-        const RestOperations::Supersedes supersedes = RestOperations::supersedes(operation);
-        if (supersedes != RestOperations::Supersedes::Nothing) {
-            const QString address = service->currentServerString()
-                + (supersedes == RestOperations::Supersedes::SamePath ? path.section(u'?', 0, 0) : path);
-            scope.writes = method.toUpper() + u' ' + address + u' ' + signer;
-        }
+        scope.owner += u' ' + signer;
     }
     carry(
         RestOperations::declaration(operation),

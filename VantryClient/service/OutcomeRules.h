@@ -3,16 +3,20 @@
 // time-out, a connection closed unanswered, a gateway's 502-504), its declaration decides: a read whose
 // connection closed is sent again once; an idempotent or keyed change is sent again, the same request, after
 // a pause, until the service answers; any other change is read back from the service and completes with what
-// was found. Its completion therefore hears "unknown" from a change only when the instructor it was sent for
-// signed out or another signed in before it was settled (then nothing is sent or read for it again): else the
-// caller is told done, or refused, or (after a read back that found nothing) the original failure without
-// the mark.
+// was found. The pauses back off (RetryBackoff): a service in trouble meets every client at once. A refusal
+// is an answer: nothing is sent or read again after one. Its completion therefore hears "unknown" from a
+// change only when the instructor it was sent for signed out or another signed in before it was settled
+// (then nothing is sent or read for it again): else the caller is told done, or refused, or (after a read
+// back that found nothing) the original failure without the mark.
 //
-// A change that writes a thing whole is taken over by a newer change of the same thing: the older sends no
-// more and completes with the newer one's answer, so that a repeat of it cannot undo what came after.
+// Every change says what it writes (Writes), named by the thing and not by the address it is sent to. Changes
+// of one thing reach the service in the order they were made: a newer one waits until every older one of the
+// same thing still unsettled is settled, or takes over from it where that is sound (it writes everything the
+// older wrote, whole, in the same form, and does everything the older does): the older then sends no more and
+// completes with the newer one's answer, so that a repeat of it cannot undo what came after.
 //
-// While a change waits for its next send or read back it counts as in flight (RestChangesInFlight), as it
-// does while it is out (once: the send counts itself).
+// While a change waits for its next send, its read back or an older change of the same thing, it counts as in
+// flight (RestChangesInFlight), as it does while it is out (once: the send counts itself).
 
 #include "core/OutcomeUnknown.h"
 #include "service/RestOperations.h"
@@ -20,7 +24,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +35,6 @@ class RestRequestService;
 
 namespace OutcomeRules {
 
-// Between two sends of a change (or two read backs), and of a read.
-inline constexpr int kPauseMs = 1000;
 // Sends of a read in all, when its connection closes unanswered. A read that timed out is not sent again:
 // its time-out is its caller's bound on the wait.
 inline constexpr int kReadSends = 2;
@@ -48,34 +52,89 @@ using ReadBack = std::function<void(const Verdict &verdict)>;
 // Sends the operation's request once; every call sends the same body (and the same identifier).
 using SendOnce = std::function<void(const RestCompletionHandler &completion)>;
 
+// What one change writes on the service, derived from its arguments: the things it writes, named by what they
+// are ("course/<id>/student/<id>/blocked", "question/<id>/grade"), not by the address the change goes to. Two
+// changes write the same thing when a name of one equals a name of the other or contains it as a leading part
+// ("course/<id>" contains "course/<id>/record").
+class Writes {
+public:
+    // Not declared: a change carried so is a fault of its caller and is not sent.
+    Writes() = default;
+    // Writes each thing whole, as every change of this form does, and its answer says for any of them what
+    // the answer of an older one of the form would have said: a newer change of the same form that writes
+    // all of these things and does every action of this one takes over from it. An action is what the change
+    // does beyond the state it writes (re-scoring the points set by hand): one that would be lost in a
+    // take-over keeps the older one from being taken over.
+    static Writes whole(const QString &form, const QStringList &things, const QStringList &actions = {});
+    // Writes a part of each thing (adds to it, deletes it, changes some of it): ordered after every older
+    // change of these things and before every newer one, never taken over.
+    static Writes part(const QStringList &things);
+    // Writes nothing another change writes (a new account, an e-mail sent): ordered with none.
+    static Writes own();
+
+    bool declared() const { return m_declared; }
+    const QStringList &things() const { return m_things; }
+    // Empty for a part or one's own.
+    const QString &form() const { return m_form; }
+    const QStringList &actions() const { return m_actions; }
+
+private:
+    Writes(const QString &form, const QStringList &things, const QStringList &actions);
+
+    bool m_declared = false;
+    QStringList m_things;
+    QString m_form;
+    QStringList m_actions;
+};
+
 // What a change stays bound to between its sends.
 struct Scope {
-    // What the change writes whole (its method and address, and who signs it); empty when each send writes
-    // a part of its own. A newer change of the same takes over from this one while it is unsettled.
-    QString writes;
+    // What it writes; a read writes nothing, whatever this says.
+    Writes writes;
     // Whether the instructor it was first sent as is no longer the one signed in. Its sends are signed by
     // whoever is signed in when they go: a repeat for someone else would be made in their name.
     std::function<bool()> signerChanged;
     // The change's mark when it was made before its first send (while the state before it was read): the
     // change goes on under it, one change from the click to its completion.
     std::shared_ptr<void> started;
+    // Whose things they are (the service and the instructor signing): only changes of one such write the
+    // same thing.
+    QString owner;
 };
 
-// A ReadBack declaration without a read back is a fault of the caller: it then completes as a plain
-// failure, logged, never as "done".
+// Runs the step after the pause, on the main thread: a timer by default. Tests put a clock of their own here
+// (and see the pauses); an empty one restores the timer.
+using Pause = std::function<void(std::chrono::milliseconds pause, const std::function<void()> &step)>;
+void setPause(const Pause &pause);
+void pauseThen(std::chrono::milliseconds pause, const std::function<void()> &step);
+
+// A ReadBack declaration without a read back, and a change without a declaration of what it writes, are
+// faults of the caller: the operation then completes as a plain failure, logged, never as "done".
 void carry(const OutcomeUnknown::Declaration &declaration, const SendOnce &send,
     const RestCompletionHandler &completion, const ReadBack &readBack = {}, const Scope &scope = {});
 
 // One REST operation through the pipeline under its declaration: every send is the same path, method, body
-// and content type (signed afresh). A timeout of 0 is the pipeline's default.
+// and content type (signed afresh). A timeout of 0 is the pipeline's default. A change says what it writes.
 void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation, const QString &path,
-    const QString &method, const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
-    const RestCompletionHandler &completion, double timeout = 0, const ReadBack &readBack = {},
-    const std::shared_ptr<void> &started = {});
+    const QString &method, const Writes &writes, const std::optional<QByteArray> &body,
+    const std::optional<QString> &contentType, const RestCompletionHandler &completion, double timeout = 0,
+    const ReadBack &readBack = {}, const std::shared_ptr<void> &started = {});
+inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
+    const QString &path, const QString &method, const Writes &writes, const RestCompletionHandler &completion)
+{
+    send(service, operation, path, method, writes, std::nullopt, std::nullopt, completion);
+}
+// A read, which writes nothing.
+inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
+    const QString &path, const QString &method, const std::optional<QByteArray> &body,
+    const std::optional<QString> &contentType, const RestCompletionHandler &completion, double timeout = 0)
+{
+    send(service, operation, path, method, Writes(), body, contentType, completion, timeout);
+}
 inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
     const QString &path, const QString &method, const RestCompletionHandler &completion)
 {
-    send(service, operation, path, method, std::nullopt, std::nullopt, completion);
+    send(service, operation, path, method, Writes(), std::nullopt, std::nullopt, completion);
 }
 
 } // namespace OutcomeRules

@@ -147,33 +147,4 @@ constexpr const Declaration &declaration(RestOperation operation)
     return kDeclarations[std::size_t(operation)];
 }
 
-// Which sends of a change write the same thing whole, so that a newer one takes over from an older still
-// unanswered: sent again after the newer, the older would undo what the instructor chose last.
-enum class Supersedes {
-    Nothing, // each send writes its own part (students, a question, a course named in the body)
-    SameAddress, // the method and the whole address name what is written; the body is its new state
-    SamePath, // the method and the address before its query; the query is the new state
-};
-
-constexpr Supersedes supersedes(RestOperation operation)
-{
-    switch (operation) {
-    case RestOperation::UpdateProfile:
-    case RestOperation::UpdateUserSettings:
-    case RestOperation::UpdateCourseScoreSettings:
-    case RestOperation::UpdateSessionScoreSettings:
-    case RestOperation::GradeQuestion:
-    case RestOperation::GradeTargetQuestion:
-    case RestOperation::AddQuestionFeedback:
-    case RestOperation::UpdateQuizSettings:
-    case RestOperation::QuizResultsOptions:
-        return Supersedes::SameAddress;
-    case RestOperation::SessionResultsViewable:
-    case RestOperation::QuestionScreenshotsViewable:
-        return Supersedes::SamePath;
-    default:
-        return Supersedes::Nothing;
-    }
-}
-
 } // namespace RestOperations

@@ -1083,13 +1083,12 @@ TEST_F(FacilitatorCredentialedRestApiTest, ARepeatThatCannotReachTheServiceLeave
         { OutcomeUnknown::Rule::IdempotentChange, OutcomeUnknown::Rule::KeyedChange }) {
         int sends = 0;
         Outcome outcome;
-        OutcomeRules::carry(
-            { 0, "change", rule },
+        OutcomeRules::carry({ 0, "change", rule },
             [&](const RestCompletionHandler &once) {
                 const VantryError answer = answers.value(sends++);
                 QTimer::singleShot(0, [once, answer] { once(RestResult(), answer); });
             },
-            outcome.raw());
+            outcome.raw(), {}, { OutcomeRules::Writes::own() });
         outcome.started();
         outcome.wait();
         EXPECT_FALSE(outcome.error) << "told as failed: "
@@ -1267,6 +1266,11 @@ namespace {
         }
     };
 
+    OutcomeRules::Writes gradeOfOneQuestion()
+    {
+        return OutcomeRules::Writes::whole(u"grade"_s, { u"question/1/grade"_s });
+    }
+
     VantryError lostSend()
     {
         return OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
@@ -1280,7 +1284,7 @@ namespace {
 TEST_F(FacilitatorCredentialedRestApiTest, ANewerChangeWaitsForTheAnswerToTheOlderSendOut)
 {
     ScriptedChanges changes;
-    const OutcomeRules::Scope sameThing { u"POST grade"_s, {} };
+    const OutcomeRules::Scope sameThing { gradeOfOneQuestion(), {} };
     Outcome outcomes[3];
     for (int which = 0; which < 3; ++which) {
         changes.carry(which, outcomes[which].raw(), sameThing);
@@ -1307,7 +1311,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, ATakeOverKeepsWhatTheOlderChangeLeftO
     // The newer change's first send refused, its next one done.
     const auto refusedOnce
         = [refused](int which, int nth) { return which == 1 && nth == 1 ? refused : VantryError(); };
-    const OutcomeRules::Scope sameThing { u"POST grade"_s, {} };
+    const OutcomeRules::Scope sameThing { gradeOfOneQuestion(), {} };
     {
         SCOPED_TRACE("a refusal after a lost send");
         ScriptedChanges changes;
@@ -1361,7 +1365,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, ATakeOverKeepsWhatTheOlderChangeLeftO
     {
         SCOPED_TRACE("another instructor while the older is out");
         bool signedOut = false;
-        const OutcomeRules::Scope scope { u"POST grade"_s, [&] { return signedOut; } };
+        const OutcomeRules::Scope scope { gradeOfOneQuestion(), [&] { return signedOut; } };
         ScriptedChanges changes;
         Outcome outcomes[2];
         for (int which = 0; which < 2; ++which) {
@@ -1376,6 +1380,276 @@ TEST_F(FacilitatorCredentialedRestApiTest, ATakeOverKeepsWhatTheOlderChangeLeftO
         }
         EXPECT_EQ(changes.sent, QList<int> { 0 }) << "sent in another instructor's name";
     }
+}
+
+namespace {
+
+    // The pauses of the request layer on the test's own clock: each is noted, and its step runs when the test
+    // says so.
+    class ManualPauses {
+    public:
+        ManualPauses()
+        {
+            OutcomeRules::setPause(
+                [this](std::chrono::milliseconds pause, const std::function<void()> &step) {
+                    pauses << pause;
+                    m_steps << step;
+                });
+        }
+        ~ManualPauses() { OutcomeRules::setPause({}); }
+        ManualPauses(const ManualPauses &) = delete;
+        ManualPauses &operator=(const ManualPauses &) = delete;
+
+        int waiting() const { return int(m_steps.size()); }
+        // Runs the steps whose pause is over: all those waiting now.
+        void elapse()
+        {
+            const QList<std::function<void()>> steps = std::exchange(m_steps, {});
+            for (const std::function<void()> &step : steps)
+                step();
+        }
+
+        // Lets each pause pass as it comes until the completion runs.
+        void passUntil(const Outcome &outcome)
+        {
+            for (int pause = 0; outcome.calls == 0; ++pause) {
+                ASSERT_LT(pause, 20) << "asked again and again";
+                ASSERT_TRUE(waitUntil([&] { return waiting() > 0 || outcome.calls > 0; }));
+                elapse();
+            }
+        }
+
+        QList<std::chrono::milliseconds> pauses;
+
+    private:
+        QList<std::function<void()>> m_steps;
+    };
+
+    // The requests of either address, in the order the service received them.
+    QList<RecordedRequest> requestsTo(FakeService &service, const QStringList &paths)
+    {
+        QList<RecordedRequest> sent = service.requests();
+        sent.removeIf([&](const RecordedRequest &r) { return !paths.contains(r.path); });
+        return sent;
+    }
+
+} // namespace
+
+// What a change writes decides which are the same, not its address: a newer change of a thing is never
+// followed on the service by an older one of it sent again. The newer takes over where it writes everything
+// the older did, in the same form; otherwise it waits until the older is settled.
+TEST_F(FacilitatorCredentialedRestApiTest, ChangesOfOneThingReachTheServiceInTheOrderMadeWhateverTheirAddress)
+{
+    const QString block = u"/vantry/v1/course/participant/block/"_s + kCourse;
+    const QString unblock = u"/vantry/v1/course/participant/unblock/"_s + kCourse;
+    const QString create = u"/vantry/v6/account/course/create"_s;
+    const QString start = u"/vantry/v1/session/quiz/start/"_s + kSession;
+    const QString end = u"/vantry/v1/session/quiz/end/"_s + kSession;
+    const QString remove = u"/vantry/v1/account/course/delete/"_s + kCourse;
+    const auto blocking = [](bool blocks, const QStringList &students) {
+        return [blocks, students](Api &api, Outcome &o) {
+            const JsonListPtr ids = JsonList::create();
+            for (const QString &student : students)
+                ids->append(student);
+            if (blocks)
+                api.blockStudentsWithStudentIds(
+                    ids, id(kCourse), o.handler<KeloCourseBlockingStudentsResponseV1Ptr>());
+            else
+                api.unblockStudentsWithStudentIds(
+                    ids, id(kCourse), o.handler<KeloCourseBlockingStudentsResponseV1Ptr>());
+        };
+    };
+    const auto editCourse = [](const QString &name) {
+        return [name](Api &api, Outcome &o) {
+            api.createCourse(JsonDict::create({ { u"id"_s, kCourse }, { u"name"_s, name } }), o.raw());
+        };
+    };
+    const QByteArray blockingReply = R"({"userList":[]})";
+    const struct {
+        const char *name;
+        QString olderPath, newerPath;
+        std::function<void(Api &, Outcome &)> older, newer;
+        // The older one is sent again before the newer goes: the newer does not write all it wrote.
+        bool olderSettlesFirst;
+    } cases[] = {
+        // Two roster windows: one blocks a student, the other unblocks her.
+        { "block, then unblock", block, unblock, blocking(true, { u"s-3"_s }), blocking(false, { u"s-3"_s }),
+            false },
+        { "block two, then unblock one", block, unblock, blocking(true, { u"s-3"_s, u"s-4"_s }),
+            blocking(false, { u"s-3"_s }), true },
+        { "two edits of one course", create, create, editCourse(u"Physics 1"_s), editCourse(u"Physics 2"_s),
+            false },
+        // Another form of the same state: a start sent again would open the quiz after its end.
+        { "start, then end a quiz", start, end,
+            [](Api &api, Outcome &o) { api.startQuizWithSessionId(id(kSession), o.raw()); },
+            [](Api &api, Outcome &o) { api.endQuizWithSessionId(id(kSession), o.raw()); }, true },
+        // A part of the course: the edit is settled before the course is deleted.
+        { "an edit, then the course deleted", create, remove, editCourse(u"Physics 1"_s),
+            [](Api &api, Outcome &o) { api.deleteCourseWithCourseID(id(kCourse), o.raw()); }, true },
+    };
+    for (const auto &c : cases) {
+        for (const bool olderOut : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (olderOut ? ", the older's send out" : ", the older waiting"));
+            ManualPauses pauses;
+            service().clearRequests();
+            const FakeReply ok = FakeReply::json(200, blockingReply);
+            service().script(u"*"_s, c.olderPath, { FakeReply::dropped(), ok });
+            if (c.newerPath != c.olderPath)
+                service().script(u"*"_s, c.newerPath, ok);
+            if (olderOut)
+                service().freeze();
+            Outcome older, newer;
+            c.older(*m_api, older);
+            older.started();
+            ASSERT_TRUE(waitUntil(
+                [&] { return service().requests().size() == 1 && (olderOut || pauses.waiting() == 1); }));
+            c.newer(*m_api, newer);
+            newer.started();
+            service().thaw();
+            // The older one's pause ends (whichever came first, its answer or the newer one's).
+            ASSERT_TRUE(waitUntil([&] { return pauses.waiting() > 0 || newer.calls > 0; }));
+            pauses.elapse();
+            newer.wait();
+            older.wait();
+            EXPECT_FALSE(older.error) << older.error.localizedDescription().toStdString();
+            EXPECT_FALSE(newer.error) << newer.error.localizedDescription().toStdString();
+
+            const QList<RecordedRequest> sent = requestsTo(service(), { c.olderPath, c.newerPath });
+            ASSERT_FALSE(sent.isEmpty());
+            const auto isNewer = [&](const RecordedRequest &r) {
+                return c.olderPath == c.newerPath ? r.body.contains("Physics 2") : r.path == c.newerPath;
+            };
+            EXPECT_TRUE(isNewer(sent.last())) << "an older change sent again undid the newer one";
+            EXPECT_EQ(std::count_if(sent.cbegin(), sent.cend(), isNewer), 1);
+            EXPECT_EQ(sent.size(), c.olderSettlesFirst ? 3 : 2)
+                << (c.olderSettlesFirst ? "the older one was not settled first"
+                                        : "the older one was not taken over");
+            ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; }));
+        }
+    }
+}
+
+// A take-over never tells an older change "done" for what it did not do: a save of the session's score
+// settings that re-scores the points set by hand is sent again and settled before a newer save without it
+// goes. The other way round the newer one does all the older did, and takes over.
+TEST_F(FacilitatorCredentialedRestApiTest, ATakeOverNeverTellsAnOlderChangeOfOtherContentDone)
+{
+    const QString path = u"/vantry/v2/scoring/settings/session"_s;
+    auto scores = KeloScoreSettings::scoreSettings();
+    scores->setPointsCorrectResponse(2);
+    const auto rescores = [](const RecordedRequest &r) {
+        return jsonDocument(r.body).object().value(u"updateExistingScores"_s).toBool();
+    };
+    for (const bool olderRescores : { true, false }) {
+        SCOPED_TRACE(olderRescores ? "the older re-scores, the newer does not" : "the newer re-scores");
+        ManualPauses pauses;
+        service().clearRequests();
+        service().script(u"POST"_s, path,
+            { FakeReply::json(502, "<html>Bad Gateway</html>", u"text/html"_s), FakeReply::json(200, "{}") });
+        Outcome older, newer;
+        m_api->updateSessionScoreSettingsWithSessionId(id(kSession), scores, olderRescores, older.raw());
+        older.started();
+        ASSERT_TRUE(waitUntil([&] { return pauses.waiting() == 1; }));
+        m_api->updateSessionScoreSettingsWithSessionId(id(kSession), scores, !olderRescores, newer.raw());
+        newer.started();
+        ASSERT_TRUE(waitUntil(
+            [&] { return service().requests(u"POST"_s, path).size() == 2 || pauses.waiting() == 1; }));
+        pauses.elapse();
+        newer.wait();
+        older.wait();
+        EXPECT_FALSE(older.error) << older.error.localizedDescription().toStdString();
+        EXPECT_FALSE(newer.error) << newer.error.localizedDescription().toStdString();
+        QList<bool> sent;
+        for (const RecordedRequest &r : service().requests(u"POST"_s, path))
+            sent << rescores(r);
+        if (olderRescores)
+            EXPECT_EQ(sent, (QList<bool> { true, true, false }))
+                << "told done, the points set by hand not re-scored";
+        else
+            EXPECT_EQ(sent, (QList<bool> { false, true }));
+    }
+}
+
+// Each pause before a change is sent again, or read back, or before the state it is told apart by is read
+// again, backs off: it doubles from 1 s to 30 s, drawn from its upper half. A refusal ends the asking:
+// nothing is sent or read again after one.
+TEST_F(FacilitatorCredentialedRestApiTest, SendsAgainBackOffAndStopAtARefusal)
+{
+    using std::chrono::milliseconds;
+    const auto expectBackingOff = [](const QList<milliseconds> &pauses, const QList<int> &ceilings) {
+        ASSERT_EQ(pauses.size(), ceilings.size());
+        for (qsizetype i = 0; i < pauses.size(); ++i) {
+            EXPECT_LE(pauses[i].count(), ceilings[i]) << "pause " << i;
+            EXPECT_GE(pauses[i].count(), ceilings[i] / 2) << "pause " << i;
+        }
+    };
+    {
+        SCOPED_TRACE("a grade sent again until refused");
+        ManualPauses pauses;
+        const QString grade = u"/vantry/v1/question/grade/update/"_s + kQuestion;
+        QList<FakeReply> replies(7, FakeReply::dropped());
+        replies << FakeReply::json(409, R"({"error":{"desc":"The question was deleted"}})");
+        service().script(u"POST"_s, grade, replies);
+        Outcome graded;
+        m_api->gradeQuestion(std::make_shared<QuestionGradeUpdateRequest>(
+                                 JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, 2 } })),
+            id(kQuestion), graded.raw());
+        graded.started();
+        pauses.passUntil(graded);
+        graded.wait();
+        EXPECT_EQ(graded.error.code(), 409);
+        EXPECT_EQ(service().requests(u"POST"_s, grade).size(), 8);
+        expectBackingOff(pauses.pauses, { 1000, 2000, 4000, 8000, 16000, 30000, 30000 });
+        EXPECT_EQ(pauses.waiting(), 0) << "asked again after a refusal";
+    }
+    {
+        SCOPED_TRACE("a quiz's create read back until refused");
+        ManualPauses pauses;
+        const QString history = u"/vantry/v3/course/session/history"_s;
+        const QString create = u"/vantry/v1/session/quiz/create"_s;
+        // The state before, read again once; then the create lost, read back twice unanswered (a gateway that
+        // lost the service: Qt's manager would itself repeat a read whose connection closed), then refused.
+        const FakeReply badGateway = FakeReply::json(502, "<html>Bad Gateway</html>", u"text/html"_s);
+        service().script(u"GET"_s, history,
+            { badGateway, FakeReply::json(200, R"({"sessions":[]})"), badGateway, badGateway,
+                FakeReply::json(403, R"({"error":{"desc":"Not yours"}})") });
+        service().script(u"PUT"_s, create, FakeReply::dropped());
+        auto quiz = KeloQuizV1::quiz();
+        quiz->setName(u"Quiz 1"_s);
+        quiz->setCourseId(id(kCourse));
+        Outcome created;
+        m_api->createQuizzingSessionWithQuiz(quiz, created.handler<KeloCreateQuizzingSessionResponseV1Ptr>());
+        created.started();
+        pauses.passUntil(created);
+        created.wait();
+        EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(created.error));
+        EXPECT_EQ(service().requests(u"PUT"_s, create).size(), 1);
+        EXPECT_EQ(service().requests(u"GET"_s, history).size(), 5);
+        // The read before has a backoff of its own; the change's goes on from its send to its reads back.
+        expectBackingOff(pauses.pauses, { 1000, 1000, 2000, 4000 });
+        EXPECT_EQ(pauses.waiting(), 0) << "read again after a refusal";
+    }
+}
+
+// A change that does not say what it writes could be undone by an older one of the same thing sent again: it
+// is not sent, and its caller hears a plain failure. (Every operation of the facades is run by the walks
+// above, which fail for one that does not say it.)
+TEST_F(FacilitatorCredentialedRestApiTest, AChangeThatDoesNotSayWhatItWritesIsNotSent)
+{
+    int sends = 0;
+    Outcome outcome;
+    OutcomeRules::carry(
+        { 0, "grade", OutcomeUnknown::Rule::IdempotentChange },
+        [&sends](const RestCompletionHandler &once) {
+            ++sends;
+            once(RestResult(), VantryError());
+        },
+        outcome.raw());
+    outcome.started();
+    outcome.wait();
+    EXPECT_TRUE(outcome.error);
+    EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(outcome.error));
+    EXPECT_EQ(sends, 0);
 }
 
 // Each send is signed by whoever is signed in as it goes: a change left unanswered is not sent again once
