@@ -14,10 +14,12 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -511,6 +513,44 @@ bool TWUnsavedTextRegistry::mayClose(QWidget *window)
     else
         bringToFront(guard);
     return leave;
+}
+
+namespace {
+
+QHash<const QWidget *, QList<TWUnsavedTextRegistry::Move>> &registeredMoves()
+{
+    static QHash<const QWidget *, QList<TWUnsavedTextRegistry::Move>> moves;
+    return moves;
+}
+
+} // namespace
+
+void TWUnsavedTextRegistry::addMove(QWidget *window, const QString &name, std::function<void()> make)
+{
+    if (!window || !make)
+        return;
+    QHash<const QWidget *, QList<Move>> &moves = registeredMoves();
+    if (!moves.contains(window))
+        QObject::connect(window, &QObject::destroyed, [window] { registeredMoves().remove(window); });
+    moves[window].append({ name, std::move(make) });
+}
+
+QList<TWUnsavedTextRegistry::Move> TWUnsavedTextRegistry::movesOf(const QWidget *window)
+{
+    return registeredMoves().value(window);
+}
+
+void TWUnsavedTextRegistry::click(QWidget *widget, const QPointF &at)
+{
+    const QPointer<QWidget> guard(widget);
+    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        // The press may ask (and the widget go meanwhile).
+        if (!guard)
+            return;
+        QMouseEvent event(type, at, guard->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(guard, &event);
+    }
 }
 
 bool TWUnsavedTextRegistry::takeEntries(QWidget *window)
