@@ -359,8 +359,8 @@ TEST(ApplicationAlerts, TheKeysGoBackToTheWindowAndWidgetTheInstructorWorkedIn)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&quiz));
     EXPECT_EQ(presenter.runModal(TWDashboardWindowController::quitAlert()), 0) << "Don't Quit";
     EXPECT_TRUE(QTest::qWaitForWindowActive(&answers)) << "the keys went to the quiz window";
-    EXPECT_EQ(QApplication::focusWidget(), feedback);
-    QTest::keyClicks(QApplication::focusWidget(), u" done"_s);
+    ASSERT_EQ(QApplication::focusWidget(), feedback);
+    QTest::keyClicks(feedback, u" done"_s);
     EXPECT_EQ(feedback->toPlainText(), u"Well done"_s);
 }
 

@@ -319,6 +319,6 @@ TEST(LeavingAWindow, EveryMoveInsideAWindowAsksAboutARefusedEntry)
     }
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
     // The walk reached the moves of the results windows and of the quiz's answers window.
-    for (const char *move : { "the strip", "the question list", "Next", "a question started" })
+    for (const char *move : { "the strip", "the strip's keys", "Next", "the question list" })
         EXPECT_TRUE(askedMoves.contains(QString::fromLatin1(move))) << move;
 }

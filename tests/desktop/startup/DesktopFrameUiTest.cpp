@@ -334,6 +334,8 @@ TEST(DesktopApplication, AFormsChangesByClicksAndThroughAMinimizeAreAskedAbout)
             QTest::keyClick(popUp, Qt::Key_Down);
             break;
         case Change::SpinArrow:
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
             spin->setFocus();
             QTest::keyClick(spin, Qt::Key_Up);
             break;
