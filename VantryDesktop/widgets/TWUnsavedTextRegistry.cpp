@@ -11,11 +11,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -150,12 +152,23 @@ private:
             if (!firstTime(field))
                 continue;
             connect(field, &QLineEdit::textEdited, this, [this] { changed(); });
-            // A spin box's arrows and wheel change its text without an edit.
-            if (auto *spin = qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
-                connect(field, &QLineEdit::textChanged, this, [this, spin] {
-                    if (spin->hasFocus() || spin->underMouse())
-                        changed();
-                });
+        }
+        // A spin box's arrows, keys and wheel change its value without an edit (its text changes with the
+        // signals of its line blocked): its own change counts while the instructor is at it, not while the
+        // form fills it.
+        for (QAbstractSpinBox *spin : m_window->findChildren<QAbstractSpinBox *>()) {
+            if (!firstTime(spin))
+                continue;
+            const auto byInstructor = [this, spin] {
+                if (spin->hasFocus() || spin->underMouse())
+                    changed();
+            };
+            if (auto *whole = qobject_cast<QSpinBox *>(spin))
+                connect(whole, &QSpinBox::valueChanged, this, byInstructor);
+            else if (auto *real = qobject_cast<QDoubleSpinBox *>(spin))
+                connect(real, &QDoubleSpinBox::valueChanged, this, byInstructor);
+            else if (auto *time = qobject_cast<QDateTimeEdit *>(spin))
+                connect(time, &QDateTimeEdit::dateTimeChanged, this, byInstructor);
         }
         watchTextViews<QPlainTextEdit>(firstTime);
         watchTextViews<QTextEdit>(firstTime);

@@ -697,3 +697,22 @@ TEST(DesktopApplication, ASignalDuringAQuitsStepTakesThatStepAgainWithoutAsking)
     TWUnsavedTextRegistry::remove(&asking);
     TWUnsavedTextRegistry::remove(&after);
 }
+
+// A window that stays after its refused entry was discarded (a move inside it that leaves the field as it
+// is): the text is let go with the answer, and leaving again asks nothing more about it.
+TEST(DesktopApplication, ADiscardedEntryIsNotAskedAboutAgain)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    QWidget results;
+    results.setWindowTitle(QStringLiteral("Results"));
+    QLineEdit *points = pointsField(&results);
+    results.show();
+    points->setFocus();
+    QTest::keyClicks(points, QStringLiteral("-3"));
+    alerts.answerWith(1);
+    EXPECT_TRUE(TWUnsavedTextRegistry::mayLeave(&results)) << "Discard";
+    ASSERT_EQ(alerts.alerts().size(), 1);
+    EXPECT_TRUE(TWUnsavedTextRegistry::mayLeave(&results));
+    EXPECT_EQ(alerts.alerts().size(), 1) << "the discarded text was asked about again";
+}
