@@ -114,10 +114,10 @@ public:
     };
 
     // Guards a form that sends only at its own Save (a course's settings, a session's scoring settings, a
-    // quiz's settings): once the instructor changes it (types, or clicks a check box, a radio or a pop-up),
-    // quitting while it shows asks first, staying being the answer that changes nothing (first and
-    // default); at a signal's end it is logged. Changes are forgotten when the form closes or is hidden
-    // (saved or canceled), not when it is minimized.
+    // quiz's settings): once the instructor changes it (types, steps a spin box, or clicks a check box, a
+    // radio or a pop-up), quitting while it shows asks first, staying being the answer that changes nothing
+    // (first and default); at a signal's end it is logged. Changes are forgotten when the form closes or is
+    // hidden (saved or canceled), not when it is minimized.
     static void guardForm(QWidget *window);
     // Whether the guarded form holds changes not saved.
     static bool hasTypedText(const QWidget *window);
