@@ -50,6 +50,7 @@ TWAlertPresenter &TWAlertPresenter::shared()
 void TWAlertPresenter::install()
 {
     AlertPresenter::setApplicationPresenter(&shared());
+    TWAlertFocusReturn::trackKeys();
 }
 
 int TWAlertPresenter::runModal(const Alert &alert)

@@ -1,6 +1,7 @@
 #include "widgets/TWEditingShortcuts.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,4 +101,14 @@ void TWEditingShortcuts::cancelOnEscape(QWidget *window, QAbstractButton *cancel
         QPointer<QAbstractButton> m_cancel;
     };
     window->installEventFilter(new EscapeFilter(window, cancel));
+}
+
+void TWEditingShortcuts::closeOnEscapeAndCtrlW(QWidget *window)
+{
+    if (!window)
+        return;
+    auto *closeAction = new QAction(window);
+    closeAction->setShortcuts({ QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) });
+    QObject::connect(closeAction, &QAction::triggered, window, [window] { window->window()->close(); });
+    window->addAction(closeAction);
 }

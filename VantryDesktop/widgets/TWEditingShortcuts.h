@@ -1,7 +1,7 @@
 #pragma once
 // The Ctrl editing shortcuts (select all, undo, cut, copy, paste) that the text views carry out themselves
 // on the text widget that has their window's focus, telling whether they took the key; and Escape as Cancel
-// in a plain window made a dialog.
+// in a plain window made a dialog, Escape and Ctrl+W as its close box.
 
 class QAbstractButton;
 class QKeyEvent;
@@ -26,4 +26,8 @@ public:
     // save under way turns it off, and Escape with it). An open pop-up (a combo box's list) takes its Escape
     // alone.
     static void cancelOnEscape(QWidget *window, QAbstractButton *cancel);
+    // Escape and Ctrl+W in the window (a field focused too) do what its close box does: the window (the one
+    // that holds it, where it is shown inside another) is asked to close, which goes through what its close
+    // asks.
+    static void closeOnEscapeAndCtrlW(QWidget *window);
 };

@@ -11,13 +11,17 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QWidget>
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -148,12 +152,23 @@ private:
             if (!firstTime(field))
                 continue;
             connect(field, &QLineEdit::textEdited, this, [this] { changed(); });
-            // A spin box's arrows and wheel change its text without an edit.
-            if (auto *spin = qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
-                connect(field, &QLineEdit::textChanged, this, [this, spin] {
-                    if (spin->hasFocus() || spin->underMouse())
-                        changed();
-                });
+        }
+        // A spin box's arrows, keys and wheel change its value without an edit (its text changes with the
+        // signals of its line blocked): its own change counts while the instructor is at it, not while the
+        // form fills it.
+        for (QAbstractSpinBox *spin : m_window->findChildren<QAbstractSpinBox *>()) {
+            if (!firstTime(spin))
+                continue;
+            const auto byInstructor = [this, spin] {
+                if (spin->hasFocus() || spin->underMouse())
+                    changed();
+            };
+            if (auto *whole = qobject_cast<QSpinBox *>(spin))
+                connect(whole, &QSpinBox::valueChanged, this, byInstructor);
+            else if (auto *real = qobject_cast<QDoubleSpinBox *>(spin))
+                connect(real, &QDoubleSpinBox::valueChanged, this, byInstructor);
+            else if (auto *time = qobject_cast<QDateTimeEdit *>(spin))
+                connect(time, &QDateTimeEdit::dateTimeChanged, this, byInstructor);
         }
         watchTextViews<QPlainTextEdit>(firstTime);
         watchTextViews<QTextEdit>(firstTime);
@@ -511,6 +526,44 @@ bool TWUnsavedTextRegistry::mayClose(QWidget *window)
     else
         bringToFront(guard);
     return leave;
+}
+
+namespace {
+
+QHash<const QWidget *, QList<TWUnsavedTextRegistry::Move>> &registeredMoves()
+{
+    static QHash<const QWidget *, QList<TWUnsavedTextRegistry::Move>> moves;
+    return moves;
+}
+
+} // namespace
+
+void TWUnsavedTextRegistry::addMove(QWidget *window, const QString &name, std::function<void()> make)
+{
+    if (!window || !make)
+        return;
+    QHash<const QWidget *, QList<Move>> &moves = registeredMoves();
+    if (!moves.contains(window))
+        QObject::connect(window, &QObject::destroyed, [window] { registeredMoves().remove(window); });
+    moves[window].append({ name, std::move(make) });
+}
+
+QList<TWUnsavedTextRegistry::Move> TWUnsavedTextRegistry::movesOf(const QWidget *window)
+{
+    return registeredMoves().value(window);
+}
+
+void TWUnsavedTextRegistry::click(QWidget *widget, const QPointF &at)
+{
+    const QPointer<QWidget> guard(widget);
+    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        // The press may ask (and the widget go meanwhile).
+        if (!guard)
+            return;
+        QMouseEvent event(type, at, guard->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(guard, &event);
+    }
 }
 
 bool TWUnsavedTextRegistry::takeEntries(QWidget *window)

@@ -27,6 +27,10 @@ inline constexpr char kUnsavedFormLeaveInformative[]
     = "Going on now loses it. Stay to save it from the window, or go on without it.";
 inline constexpr char kRefusedEntryLeaveButton[] = "Discard";
 
+#include <QList>
+#include <QPointF>
+#include <QString>
+
 #include <functional>
 
 class TWUnsavedTextRegistry {
@@ -68,6 +72,19 @@ public:
     // front and the field saying why, or the window was destroyed while the question was up (whatever
     // owned it may be gone too: the caller checks before it touches anything).
     static bool mayLeave(QWidget *window);
+    // A way the window changes what its fields edit while it stays (another question from its strip, its
+    // list, its buttons or keys, a tab, a reload): each is held by mayLeave first, as leaving the window is,
+    // so that a refused entry is asked about rather than dropped as the field shows what it edits next. The
+    // window registers each with the act that makes it as the instructor makes it, so that every one of them
+    // can be walked, one registered later too. The list goes with the window.
+    struct Move {
+        QString name;
+        std::function<void()> make;
+    };
+    static void addMove(QWidget *window, const QString &name, std::function<void()> make);
+    static QList<Move> movesOf(const QWidget *window);
+    // A left click at a point of widget, pressed and released there, as a move's act makes it.
+    static void click(QWidget *widget, const QPointF &at);
     // The program is about to close the window for its own reasons, where it cannot stay (its session goes):
     // the focused field's entry is ended, so that an entry it takes goes out by the window's own handling
     // while that still reaches the session; a text a field refuses cannot be kept, and is logged as dropped,
@@ -97,10 +114,10 @@ public:
     };
 
     // Guards a form that sends only at its own Save (a course's settings, a session's scoring settings, a
-    // quiz's settings): once the instructor changes it (types, or clicks a check box, a radio or a pop-up),
-    // quitting while it shows asks first, staying being the answer that changes nothing (first and
-    // default); at a signal's end it is logged. Changes are forgotten when the form closes or is hidden
-    // (saved or canceled), not when it is minimized.
+    // quiz's settings): once the instructor changes it (types, steps a spin box, or clicks a check box, a
+    // radio or a pop-up), quitting while it shows asks first, staying being the answer that changes nothing
+    // (first and default); at a signal's end it is logged. Changes are forgotten when the form closes or is
+    // hidden (saved or canceled), not when it is minimized.
     static void guardForm(QWidget *window);
     // Whether the guarded form holds changes not saved.
     static bool hasTypedText(const QWidget *window);

@@ -16,6 +16,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWColoredView.h"
 #include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWEditingShortcuts.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
@@ -381,6 +382,9 @@ void TWQuizzingAnswersAndResultsWindowController::windowDidLoad()
                 self->updateFeedbackWithString(self->m_model->feedbackString());
         });
     showFeedbackOfSelectedQuestion();
+    registerMoves();
+    // Escape and Ctrl+W leave the window as its close box does.
+    TWEditingShortcuts::closeOnEscapeAndCtrlW(m_view);
     // 8. The first question.
     tableView(m_tableView, 0);
     m_tableView->setFocus();
@@ -392,6 +396,28 @@ void TWQuizzingAnswersAndResultsWindowController::windowDidLoad()
         listCoversToolbar();
     layoutViews();
     updateControls();
+}
+
+void TWQuizzingAnswersAndResultsWindowController::registerMoves()
+{
+    // Each as the instructor makes it: a click on another question of the list, Next and Previous, adding
+    // or deleting a question (the window shows another once the service answers), and a grade from the
+    // graph (the service's answer fills the points fields again).
+    TWUnsavedTextRegistry::addMove(m_view, u"the question list"_s, [this] {
+        const qint64 shown = m_model ? m_model->currentQuestionIndex() : 0;
+        const QRect row = m_tableView->visualRect(m_tableView->model()->index(shown == 0 ? 1 : 0, 0));
+        TWUnsavedTextRegistry::click(m_tableView->viewport(), QRectF(row).center());
+    });
+    TWUnsavedTextRegistry::addMove(m_view, u"Next"_s, [this] { m_nextButton->click(); });
+    TWUnsavedTextRegistry::addMove(m_view, u"Previous"_s, [this] { m_previousButton->click(); });
+    for (const auto &[name, button] : { std::pair { u"Add Question"_s, m_addQuestionButton },
+             std::pair { u"Delete Question"_s, m_deleteQuestionButton } })
+        TWUnsavedTextRegistry::addMove(m_view, name,
+            [button] { TWUnsavedTextRegistry::click(button, QRectF(button->rect()).center()); });
+    TWUnsavedTextRegistry::addMove(m_view, u"the graph"_s, [this] {
+        if (TWGraphViewDelegate *delegate = m_graphView->delegate())
+            delegate->graphView(m_graphView, 0);
+    });
 }
 
 void TWQuizzingAnswersAndResultsWindowController::createObservers()
@@ -673,7 +699,9 @@ void TWQuizzingAnswersAndResultsWindowController::closeButton()
 
 void TWQuizzingAnswersAndResultsWindowController::addQuestionButton()
 {
-    if (!m_model)
+    // The window shows the new question once it is added: the entry open for this one is left first (the
+    // model may have gone with its session during that question).
+    if (!m_model || !TWUnsavedTextRegistry::mayLeave(m_view) || !m_model)
         return;
     const qint64 newCount = qint64(m_model->sortedQuestions().size()) + 1;
     if (GatewayPort::current().isGatewayConnected() && newCount > kClickerQuestionLimit) {
@@ -698,7 +726,7 @@ void TWQuizzingAnswersAndResultsWindowController::addQuestionButton()
 
 void TWQuizzingAnswersAndResultsWindowController::deleteQuestionButton()
 {
-    if (m_model)
+    if (m_model && TWUnsavedTextRegistry::mayLeave(m_view) && m_model)
         m_model->deleteQuestion();
 }
 
@@ -799,6 +827,9 @@ void TWQuizzingAnswersAndResultsWindowController::updateUserSettings()
 void TWQuizzingAnswersAndResultsWindowController::graphView(TWGraphView *view, int index)
 {
     if (!m_model || !m_view || !view || index < 0 || index >= view->labels().size())
+        return;
+    // The grade's answer fills the points fields again: the entry open in one is left first.
+    if (!TWUnsavedTextRegistry::mayLeave(m_view) || !m_model)
         return;
     endEditing();
     m_model->updateQuestionGradesWithAnswer(view->labels().at(index).toLower());

@@ -115,6 +115,9 @@ public:
     void updateGraphData();
     void graphShouldUpdate();
     void endEditing();
+    // Every way the window shows another question, or fills its points fields again, while it stays, with
+    // TWUnsavedTextRegistry.
+    void registerMoves();
     bool isSlidePanelHidden() const { return m_isSlidePanelHidden; }
     bool isMovable() const { return m_isMovable; }
 

@@ -118,8 +118,11 @@ public:
     PastSessionV3Ptr pastSession() const override { return m_past; }
     qint64 networkActivityCount() const override { return 0; }
     KeloScoreSettingsPtr scoreSettings() const override { return KeloScoreSettings::scoreSettings(); }
+    // The session's news come from here, as a live session's do (a question started).
+    QObject *notificationSender() const override { return const_cast<QObject *>(&m_sender); }
 
 private:
+    QObject m_sender;
     std::vector<KeloQuestionV5Ptr> m_questions;
     std::vector<QImage> m_pictures;
     PastSessionV3Ptr m_past;

@@ -278,6 +278,12 @@ void TWResultsViewModel::onPollingStarted()
     const std::vector<KeloQuestionV5Ptr> questions = m_pollingSessionModel->sortedQuestions();
     if (questions.empty())
         return;
+    const QPointer<TWResultsViewModel> alive(this);
+    if (m_moveGuard && !m_moveGuard())
+        return;
+    // The window, and this model with it, may have gone while the guard's question was up.
+    if (!alive)
+        return;
     setSelectedQuestion(questions.back());
     setSelectedQuestionIndex(qint64(questions.size()) - 1);
     updateResultsViewModelPropertyBindings();

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -351,8 +352,10 @@ public:
     // The same for the notification; one that names the questions with new answers
     // (kUpdatedQuestionsKey) refreshes the response view only when the window shows one of them.
     void updateResultsViewModelPropertyBindings(const Notification &notification);
-    // Moves to the newest question.
+    // Moves to the newest question, once the guard (the window's end of editing) lets the window move.
     void onPollingStarted();
+    // What a move the session makes asks first (a refused entry of the window): false keeps the question.
+    void setMoveGuard(std::function<bool()> guard) { m_moveGuard = std::move(guard); }
 
     // A view model for a compare window: same session and question, the window's layout memories and
     // flags; recomputed for its own selection.
@@ -416,6 +419,7 @@ private:
     void updateTitle(bool past);
 
     TWResultsSessionSourcePtr m_pollingSessionModel;
+    std::function<bool()> m_moveGuard;
     QPointer<QObject> m_collection;
     bool m_observing = false;
     KeloQuestionV5Ptr m_selectedQuestion;

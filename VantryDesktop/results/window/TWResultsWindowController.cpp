@@ -15,6 +15,7 @@
 #include "widgets/TWCollectionView.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomWindowFrameView.h"
+#include "widgets/TWEditingShortcuts.h"
 #include "widgets/TWKeyPanel.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWNumericFieldCheck.h"
@@ -196,6 +197,7 @@ void TWResultsWindowController::loadWindow()
     m_questionImagesScrollView->viewport()->setAutoFillBackground(false);
     stripLayout->addWidget(m_questionImagesScrollView);
     m_questionImagesCollectionView = new TWCollectionView;
+    m_questionImagesCollectionView->setObjectName(u"questionImagesCollectionView"_s);
     m_questionImagesCollectionView->setDesiredNumberOfColumns(1);
     m_questionImagesScrollView->setWidget(m_questionImagesCollectionView);
     m_questionImagesCollectionView->setDataSource(this);
@@ -211,6 +213,7 @@ void TWResultsWindowController::loadWindow()
     auto *questionRow = new QHBoxLayout(questionToolbar);
     questionRow->setContentsMargins(12, 0, 12, 0);
     m_numberLabel = headerLabel(questionToolbar, 12, true, QColor(0x33, 0x33, 0x33));
+    m_numberLabel->setObjectName(u"questionNumberLabel"_s);
     m_typeLabel = headerLabel(questionToolbar, 11, false, QColor(0x77, 0x77, 0x77));
     m_previousButton = new QPushButton(tr("Previous"), questionToolbar);
     m_nextButton = new QPushButton(tr("Next"), questionToolbar);
@@ -262,6 +265,9 @@ void TWResultsWindowController::loadWindow()
 
     panel->installEventFilter(this);
     m_responsesView->installEventFilter(this);
+    // Escape and Ctrl+W leave the window as its close box does (closing goes through what leaving asks).
+    TWEditingShortcuts::closeOnEscapeAndCtrlW(panel);
+    registerMoves();
     bindModel();
     createObservers();
     updateBlockingOverlayAlpha();
@@ -495,6 +501,37 @@ void TWResultsWindowController::updateState()
     window();
     reloadStripSelection();
     m_model->updateResultsViewModelPropertyBindings();
+}
+
+void TWResultsWindowController::registerMoves()
+{
+    // Each as the instructor makes it: a click on another question's thumbnail (the strip opened first), the
+    // strip's keys reached from the focused field, Next and Previous; a live window also follows a question
+    // started in the session.
+    TWUnsavedTextRegistry::addMove(m_window, u"the strip"_s, [this] {
+        if (m_questionImagesView->isHidden())
+            toggleResultsSlidePanel();
+        const quint64 shown = quint64(std::max<qint64>(m_model->selectedQuestionIndex(), 0));
+        TWUnsavedTextRegistry::click(m_questionImagesCollectionView,
+            m_questionImagesCollectionView->rectForCellAtIndex(shown == 0 ? 1 : 0).center());
+    });
+    TWUnsavedTextRegistry::addMove(m_window, u"the strip's keys"_s, [this] {
+        if (m_questionImagesView->isHidden())
+            toggleResultsSlidePanel();
+        QWidget *focus = m_window->focusWidget() ? m_window->focusWidget() : m_window.data();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(focus, &down);
+    });
+    TWUnsavedTextRegistry::addMove(m_window, u"Next"_s, [this] { m_nextButton->click(); });
+    TWUnsavedTextRegistry::addMove(m_window, u"Previous"_s, [this] { m_previousButton->click(); });
+    if (m_isActiveSession)
+        TWUnsavedTextRegistry::addMove(m_window, u"a question started"_s, [this] {
+            if (const auto session = m_model->pollingSessionModel())
+                NotificationCenter::defaultCenter().post(
+                    QString::fromLatin1(kOnPollingStartedNotification), session->notificationSender());
+        });
+    // A question started moves a live window to it: asked first, as any move is; staying keeps the question.
+    m_model->setMoveGuard([this] { return endEditing(); });
 }
 
 void TWResultsWindowController::reloadStripSelection()
@@ -781,6 +818,18 @@ TWCollectionViewCell *TWResultsWindowController::collectionView(TWCollectionView
 
 void TWResultsWindowController::collectionViewDidSelectCellAtIndex(TWCollectionView *, quint64 index)
 {
+    // A click on another question leaves the entry as Next does: a refused one is asked about, and keeping
+    // it keeps the question, its thumbnail selected again. (The strip's keys asked already.)
+    if (qint64(index) != m_model->selectedQuestionIndex()) {
+        const QPointer<TWResultsWindowController> alive(this);
+        if (!endEditing()) {
+            if (alive)
+                reloadStripSelection();
+            return;
+        }
+        if (!alive)
+            return;
+    }
     m_model->setSelectedQuestionIndex(qint64(index));
     scrollStripToCell(index);
 }

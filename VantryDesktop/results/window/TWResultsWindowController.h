@@ -162,6 +162,8 @@ private:
     void observeSession();
     void layoutTargetPanes();
     void reloadStripSelection();
+    // Every way the window shows another question while it stays, with TWUnsavedTextRegistry.
+    void registerMoves();
     void scrollStripToCell(quint64 index);
     void setStripOpen(bool open);
     void windowDidResize();

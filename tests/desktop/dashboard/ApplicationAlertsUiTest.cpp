@@ -18,6 +18,7 @@
 #include "session/settings/TWSessionSettingsWindowController.h"
 #include "session/toolbar/TWMasterToolbarWindowController.h"
 #include "update/TWSoftwareUpdateWindowController.h"
+#include "widgets/TWAlertFocusReturn.h"
 #include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
 
@@ -25,8 +26,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -314,6 +318,50 @@ TEST(ApplicationAlerts, AnAnsweredAlertGivesTheKeysBackToAWindowOfTheProgram)
         asker->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(asker.get()));
     }
+}
+
+// The instructor types in a window (a live quiz's feedback box); a question comes up and the program hides
+// and shows that window meanwhile (its level goes down below the question), so that the window manager hands
+// the keys to another window of the program (the small quiz window, its close button focused). Answered, the
+// question gives the keys back to the window the instructor typed in, and to the widget that had them: typed
+// text goes on into the feedback box, and Return does not close the other window.
+TEST(ApplicationAlerts, TheKeysGoBackToTheWindowAndWidgetTheInstructorWorkedIn)
+{
+    TWAlertFocusReturn::trackKeys();
+    QWidget quiz;
+    quiz.setWindowTitle(u"Quiz"_s);
+    auto *closeButton = new QPushButton(u"Close"_s, &quiz);
+    quiz.show();
+    QWidget answers;
+    answers.setWindowTitle(u"Answers & Results"_s);
+    auto *layout = new QVBoxLayout(&answers);
+    auto *next = new QPushButton(u"Next"_s, &answers);
+    auto *feedback = new QPlainTextEdit(&answers);
+    layout->addWidget(next);
+    layout->addWidget(feedback);
+    answers.show();
+    answers.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&answers));
+    feedback->setFocus();
+    QTest::keyClicks(feedback, u"Well"_s);
+    closeButton->setFocus();
+
+    TWAlertPresenter presenter;
+    presenter.setShownHandler([&](QDialog *window) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->focusWidget() != nullptr ? window->focusWidget() : window, Qt::Key_Escape);
+    });
+    // The window's level goes down for the question, which hides and shows it; the window manager gives the
+    // keys to the quiz window meanwhile.
+    answers.hide();
+    answers.show();
+    quiz.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&quiz));
+    EXPECT_EQ(presenter.runModal(TWDashboardWindowController::quitAlert()), 0) << "Don't Quit";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&answers)) << "the keys went to the quiz window";
+    ASSERT_EQ(QApplication::focusWidget(), feedback);
+    QTest::keyClicks(feedback, u" done"_s);
+    EXPECT_EQ(feedback->toPlainText(), u"Well done"_s);
 }
 
 // The confirmations a live session shows in a window of their own ("End Your Session?" of a quiz): Escape and

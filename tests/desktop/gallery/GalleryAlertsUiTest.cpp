@@ -1,6 +1,7 @@
 // Every alert and question the screen gallery registers, in every window it shows them: the button drawn
 // with the focus is the one Return presses, and where an answer overwrites or removes what the instructor
-// made by hand, Return gives the other. An alert registered later is walked without being listed here.
+// made by hand, Return gives the other, and every button whose title says it gives work up is marked as doing
+// so. An alert registered later is walked without being listed here.
 #include "GalleryFields.h"
 
 #include "gallery/ScreenGallery.h"
@@ -51,6 +52,21 @@ Pressed pressReturn(QWidget *alert)
     return pressed;
 }
 
+// Whether a button's title says it gives the instructor's work up (removes, overwrites or drops it): such a
+// button is marked, so that Return and the focus are never on it. Read from the title, not from the mark: a
+// question that forgets the mark is caught.
+bool titleGivesWorkUp(const QString &title)
+{
+    static const QStringList words = { QStringLiteral("Delete"), QStringLiteral("Discard"),
+        QStringLiteral("Overwrite"), QStringLiteral("Remove"), QStringLiteral("Replace"),
+        QStringLiteral("Quit Anyway"), QStringLiteral("Don't Save") };
+    for (const QString &word : words) {
+        if (title.contains(word, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QString titleOf(const QPushButton *button)
 {
     return button != nullptr ? button->text() : QStringLiteral("(none)");
@@ -78,8 +94,14 @@ TEST(GalleryAlerts, ReturnPressesTheFocusedButtonAndKeepsTheInstructorsWork)
             ++alerts;
             const QString where = ScreenGallery::fileName(entry) + QStringLiteral(": ");
             bool destructive = false;
-            for (const QPushButton *button : alert->findChildren<QPushButton *>())
-                destructive = destructive || button->property(kDestructiveButtonProperty).toBool();
+            for (const QPushButton *button : alert->findChildren<QPushButton *>()) {
+                const bool marked = button->property(kDestructiveButtonProperty).toBool();
+                destructive = destructive || marked;
+                if (!marked && titleGivesWorkUp(button->text()))
+                    faults << where
+                            + QStringLiteral("\"%1\" gives the instructor's work up and is not marked so")
+                                  .arg(button->text());
+            }
             withDestructiveAnswer += destructive ? 1 : 0;
             const Pressed pressed = pressReturn(alert);
             if (pressed.focused == nullptr || !pressed.focused->isVisible())

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,15 @@ QString nameOf(Way way)
         return QStringLiteral("Next");
     }
     return {};
+}
+
+// Every window is made and released hundreds of times, signed out, under a platform without raise(): their
+// log lines would bury what fails. Quiet until the guard goes.
+[[nodiscard]] auto quietLogs()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral(
+        "kelo.*.info=false\nkelo.*.warning=false\nplatform.*.info=false\ndefault.warning=false"));
+    return qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
 }
 
 bool inGuardedForm(const QWidget *field)
@@ -116,15 +126,46 @@ bool leave(QLineEdit *field, Way way)
     return false;
 }
 
+// The widgets of the shown windows that registered moves (a window, or one a gallery entry holds inside its
+// own), each named by its place, so that the same one is found again in the entry built anew.
+QMap<QString, QPointer<QWidget>> movingWindows()
+{
+    QMap<QString, QPointer<QWidget>> found;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        QList<QWidget *> each = window->findChildren<QWidget *>();
+        each.prepend(window);
+        for (qsizetype i = 0; i < each.size(); ++i) {
+            if (!TWUnsavedTextRegistry::movesOf(each.at(i)).isEmpty())
+                found.insert(QStringLiteral("%1 #%2").arg(window->objectName()).arg(i), each.at(i));
+        }
+    }
+    return found;
+}
+
+// The first field of the window that refuses "-3" (a points field), with the window's focus.
+QLineEdit *refusingField(QWidget *window)
+{
+    for (QLineEdit *field : window->findChildren<QLineEdit *>()) {
+        if (!gallery_fields::isEditableField(field) || !TWNumericFieldCheck::of(field))
+            continue;
+        field->window()->activateWindow();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("-3"));
+        if (field->text() == QStringLiteral("-3") && TWNumericFieldCheck::of(field)->refuses()
+            && window->focusWidget() == field)
+            return field;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(LeavingAWindow, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
 {
-    // Every window is made and released hundreds of times, signed out, under a platform without raise():
-    // their log lines would bury what fails.
-    QLoggingCategory::setFilterRules(QStringLiteral(
-        "kelo.*.info=false\nkelo.*.warning=false\nplatform.*.info=false\ndefault.warning=false"));
-    const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const auto restoreRules = quietLogs();
     ScriptedAlertPresenter alerts;
     ScopedCurrent<AlertPresenter> inPlace(&alerts);
     // The program's own set-up: the rule is installed as the program starts.
@@ -207,4 +248,77 @@ TEST(LeavingAWindow, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
     EXPECT_GE(refusedLeft, 5) << "the points fields were reached";
     EXPECT_GE(takenLeft, 5);
+}
+
+// Every way a window of the gallery shows another question, or fills its fields again, while it stays (each
+// move the window registers, so that one registered later is walked too), made with a refused entry open:
+// asked about, never handed on and never dropped without a word. Keep Editing keeps the text where it was
+// typed; Discard lets it go unsent, and nothing more is asked about it.
+TEST(LeavingAWindow, EveryMoveInsideAWindowAsksAboutARefusedEntry)
+{
+    const auto restoreRules = quietLogs();
+    DesktopApplication desktop;
+    QStringList faults;
+    QSet<QString> askedMoves;
+    for (const ScreenGallery::Entry &entry : ScreenGallery::shared().entries()) {
+        QMap<QString, QStringList> movesByWindow;
+        {
+            const std::unique_ptr<QWidget> shown = gallery_fields::shownEntry(entry);
+            if (!shown)
+                continue;
+            const QMap<QString, QPointer<QWidget>> windows = movingWindows();
+            for (auto it = windows.cbegin(); it != windows.cend(); ++it)
+                for (const TWUnsavedTextRegistry::Move &move : TWUnsavedTextRegistry::movesOf(it.value()))
+                    movesByWindow[it.key()] << move.name;
+        }
+        for (auto it = movesByWindow.cbegin(); it != movesByWindow.cend(); ++it) {
+            for (const QString &name : it.value()) {
+                // 0: Keep Editing, 1: Discard.
+                for (const int answer : { 0, 1 }) {
+                    // Answers for this move alone: one a move does not ask for is not left for the next.
+                    ScriptedAlertPresenter alerts;
+                    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+                    const std::unique_ptr<QWidget> shown = gallery_fields::shownEntry(entry);
+                    const QPointer<QWidget> window = movingWindows().value(it.key());
+                    const QPointer<QLineEdit> field = window ? refusingField(window) : nullptr;
+                    if (!field)
+                        continue;
+                    const QString where = ScreenGallery::fileName(entry) + u' ' + it.key()
+                        + QStringLiteral(", ") + name
+                        + (answer == 0 ? QStringLiteral(", Keep Editing") : QStringLiteral(", Discard"));
+                    QStringList handedOn;
+                    QObject listening;
+                    QObject::connect(
+                        field, &QLineEdit::editingFinished, &listening, [&] { handedOn << field->text(); });
+                    alerts.answerWith(answer);
+                    for (const TWUnsavedTextRegistry::Move &move : TWUnsavedTextRegistry::movesOf(window))
+                        if (move.name == name)
+                            move.make();
+                    QCoreApplication::processEvents();
+                    const bool wasAsked = !alerts.alerts().isEmpty();
+                    if (!handedOn.isEmpty())
+                        faults << where + QStringLiteral(": handed on");
+                    const bool kept = window && field && field->text() == QStringLiteral("-3");
+                    if (!wasAsked) {
+                        // A move that cannot be made here (Previous at the first question) moves nothing.
+                        if (!kept)
+                            faults << where + QStringLiteral(": dropped without a word");
+                        continue;
+                    }
+                    askedMoves.insert(name);
+                    if (answer == 0 && !kept)
+                        faults << where + QStringLiteral(": asked, yet the text did not stay");
+                    if (answer == 1 && window) {
+                        const qsizetype after = alerts.alerts().size();
+                        if (!TWUnsavedTextRegistry::mayLeave(window) || alerts.alerts().size() != after)
+                            faults << where + QStringLiteral(": the discarded text is asked about again");
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    // The walk reached the moves of the results windows and of the quiz's answers window.
+    for (const char *move : { "the strip", "the strip's keys", "Next", "the question list" })
+        EXPECT_TRUE(askedMoves.contains(QString::fromLatin1(move))) << move;
 }

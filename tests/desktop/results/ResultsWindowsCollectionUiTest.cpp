@@ -11,6 +11,7 @@
 #include "results/graph/TWTextFieldsView.h"
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
+#include "widgets/TWCollectionView.h"
 
 #include "startup/DesktopApplication.h"
 #include "widgets/TWNumericFieldCheck.h"
@@ -121,12 +122,25 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QList<TWResultsWindowController *> windows() const { return m_collection->getResultsWindows(); }
+    // The windows closed with their session and released, for the next round of a table.
+    void closeEverything()
+    {
+        m_collection->closeAll();
+        m_collection->cleanup();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Whether the field says, under it, why it refuses what it holds.
+    static bool reasonShown(const QLineEdit *field)
+    {
+        const TWNumericFieldCheck *check = field ? TWNumericFieldCheck::of(field) : nullptr;
+        return check && check->messageLabel() && check->messageLabel()->isVisible();
+    }
     // A past poll of two multiple-choice questions in its one window, active, with the focus in the points
     // field of answer b of the first, its text selected (null if any of it did not come about).
-    QLineEdit *focusedPointsField()
+    QLineEdit *focusedPointsField(bool live = false)
     {
-        make(false, { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) });
-        m_collection->unhideWithWindowLevel(kNormalWindowLevel);
+        make(live, { question(kQuestionTypeMulti, 1), question(kQuestionTypeMulti, 2) });
+        m_collection->unhideWithWindowLevel(live ? kStatusWindowLevel : kNormalWindowLevel);
         if (windows().size() != 1)
             return nullptr;
         QWidget *window = windows().first()->window();
@@ -242,9 +256,7 @@ TEST_F(ResultsWindowsCollectionUiTest, leavingAPastWindowTakesThePointsTypedInIt
         for (const QString &typed : { u"2.5"_qs, u"-3"_qs }) {
             SCOPED_TRACE(testing::Message() << "way " << int(way) << ", typed " << typed.toStdString());
             leave(way, typed);
-            m_collection->closeAll();
-            m_collection->cleanup();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closeEverything();
         }
 }
 
@@ -308,9 +320,7 @@ TEST_F(ResultsWindowsCollectionUiTest, endingTheSessionAsksAboutARefusedEntryFir
             const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
             EXPECT_TRUE(check && check->messageLabel() && check->messageLabel()->isVisible());
         }
-        m_collection->closeAll();
-        m_collection->cleanup();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeEverything();
     }
 }
 
@@ -357,9 +367,7 @@ TEST_F(ResultsWindowsCollectionUiTest, endingTheProgramTakesThePointsTypedInAPas
             EXPECT_TRUE(check && check->messageLabel() && check->messageLabel()->isVisible());
             EXPECT_EQ(controller->model()->selectedQuestionIndex(), 0);
         }
-        m_collection->closeAll();
-        m_collection->cleanup();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeEverything();
     }
 }
 
@@ -391,6 +399,74 @@ TEST_F(ResultsWindowsCollectionUiTest, theStripsKeysTakeAnOpenPointsEntryForItsQ
     EXPECT_EQ(scores.posts.size(), 1);
     const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
     EXPECT_TRUE(check && check->messageLabel() && check->messageLabel()->isVisible());
+}
+
+// A click on another question's thumbnail in the strip while points are typed: a number is taken for the
+// question it was typed for; a refused text is asked about, and Keep Editing keeps the question (its
+// thumbnail selected again), the text and its reason; Discard drops it unsent and the strip moves on.
+TEST_F(ResultsWindowsCollectionUiTest, aClickInTheStripLeavesTheEntryAsNextDoes)
+{
+    for (const auto &[typed, answer] : { std::pair { u"2.5"_qs, 0 }, { u"-3"_qs, 0 }, { u"-3"_qs, 1 } }) {
+        SCOPED_TRACE(testing::Message() << typed.toStdString() << ", answer " << answer);
+        QPointer<QLineEdit> field = focusedPointsField();
+        ASSERT_NE(field, nullptr);
+        TWResultsWindowController *controller = windows().first();
+        TWCollectionView *strip = controller->questionImagesCollectionView();
+        ASSERT_TRUE(strip->isVisible()) << "a past window opens with its strip";
+        Listener scores(kScoreResponseNotification);
+        QTest::keyClicks(field, typed);
+        const qsizetype asked = m_alerts.alerts().size();
+        const bool refused = typed == u"-3"_qs;
+        if (refused)
+            m_alerts.answerWith(answer);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->rectForCellAtIndex(1).center().toPoint());
+        EXPECT_EQ(m_alerts.alerts().size(), asked + (refused ? 1 : 0));
+        const bool stays = refused && answer == 0;
+        EXPECT_EQ(controller->model()->selectedQuestionIndex(), stays ? 0 : 1);
+        EXPECT_EQ(strip->selection(), TWCollectionView::IndexSet { quint64(stays ? 0 : 1) });
+        if (refused) {
+            EXPECT_TRUE(scores.posts.isEmpty());
+            EXPECT_EQ(field->text() == typed, stays);
+        } else {
+            expectTakenForTheFirstQuestion(scores);
+        }
+        if (stays) {
+            EXPECT_TRUE(reasonShown(field));
+        }
+        closeEverything();
+    }
+}
+
+// Escape and Ctrl+W in a live session's results window, typed in its points field, leave the window as its
+// close box does: the points typed go out for their question and the window hides (the session keeps it for
+// the next Results); a refused entry is asked about, and Keep Editing keeps the window and the text.
+TEST_F(ResultsWindowsCollectionUiTest, escapeAndCtrlWLeaveALiveWindowAsItsCloseBoxDoes)
+{
+    DesktopApplication desktop;
+    for (const QKeyCombination key : { QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W }) {
+        for (const QString &typed : { u"2.5"_qs, u"-3"_qs }) {
+            SCOPED_TRACE(testing::Message()
+                << QKeySequence(key).toString().toStdString() << ", " << typed.toStdString());
+            QPointer<QLineEdit> field = focusedPointsField(true);
+            ASSERT_NE(field, nullptr);
+            QWidget *window = windows().first()->window();
+            Listener scores(kScoreResponseNotification);
+            QTest::keyClicks(field, typed);
+            const qsizetype asked = m_alerts.alerts().size();
+            QTest::keyClick(field, key.key(), key.keyboardModifiers());
+            if (typed == u"-3"_qs) {
+                EXPECT_EQ(m_alerts.alerts().size(), asked + 1) << "the refused entry is asked about";
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_EQ(field->text(), typed);
+                EXPECT_TRUE(scores.posts.isEmpty());
+            } else {
+                EXPECT_EQ(m_alerts.alerts().size(), asked);
+                EXPECT_FALSE(window->isVisible()) << "the window stayed";
+                expectTakenForTheFirstQuestion(scores);
+            }
+            closeEverything();
+        }
+    }
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,6 +35,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 using quit_run::kStillRunning;
@@ -296,9 +298,9 @@ TEST(DesktopApplication, AFormsChangesByClicksAndThroughAMinimizeAreAskedAbout)
 {
     ScriptedAlertPresenter alerts;
     ScopedCurrent<AlertPresenter> inPlace(&alerts);
-    enum class Change { None, Typed, CheckBox, Radio, PopUp, Filled };
-    for (const Change change :
-        { Change::None, Change::Typed, Change::CheckBox, Change::Radio, Change::PopUp, Change::Filled }) {
+    enum class Change { None, Typed, CheckBox, Radio, PopUp, SpinArrow, Filled };
+    for (const Change change : { Change::None, Change::Typed, Change::CheckBox, Change::Radio, Change::PopUp,
+             Change::SpinArrow, Change::Filled }) {
         SCOPED_TRACE(int(change));
         DesktopApplication desktop;
         QWidget form;
@@ -309,7 +311,8 @@ TEST(DesktopApplication, AFormsChangesByClicksAndThroughAMinimizeAreAskedAbout)
         auto *radio = new QRadioButton(QStringLiteral("All"), &form);
         auto *popUp = new QComboBox(&form);
         popUp->addItems({ QStringLiteral("One"), QStringLiteral("Two") });
-        for (QWidget *each : std::initializer_list<QWidget *> { field, box, radio, popUp })
+        auto *spin = new QSpinBox(&form);
+        for (QWidget *each : std::initializer_list<QWidget *> { field, box, radio, popUp, spin })
             layout->addWidget(each);
         TWUnsavedTextRegistry::guardForm(&form);
         form.show();
@@ -330,10 +333,18 @@ TEST(DesktopApplication, AFormsChangesByClicksAndThroughAMinimizeAreAskedAbout)
         case Change::PopUp:
             QTest::keyClick(popUp, Qt::Key_Down);
             break;
+        case Change::SpinArrow:
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            spin->setFocus();
+            QTest::keyClick(spin, Qt::Key_Up);
+            break;
         case Change::Filled:
+            // The form filled by the program, the keys and the pointer elsewhere.
             field->setText(QStringLiteral("3"));
             box->setChecked(true);
             popUp->setCurrentIndex(1);
+            spin->setValue(7);
             break;
         }
         quit_run::minimizeAndRestore(&form);
@@ -652,4 +663,56 @@ TEST(DesktopApplication, AWindowGoneDuringTheRefusedEntrysQuestionStopsWhatAsked
     alerts.window = results;
     EXPECT_FALSE(TWUnsavedTextRegistry::mayLeave(results));
     EXPECT_TRUE(alerts.window.isNull());
+}
+
+// A signal while quitting waits at a step (a window's question up): that step goes again, without asking,
+// then the steps after it; the quit's own end never comes.
+TEST(DesktopApplication, ASignalDuringAQuitsStepTakesThatStepAgainWithoutAsking)
+{
+    QObject asking;
+    QObject after;
+    QStringList steps;
+    TWUnsavedTextRegistry::add(&asking, [&](bool mayAsk, TWUnsavedTextRegistry::Finish finish) {
+        steps << (mayAsk ? QStringLiteral("asking: asks") : QStringLiteral("asking: sends"));
+        // The question stays up: the quit's walk waits here.
+        if (!mayAsk)
+            finish(true);
+    });
+    TWUnsavedTextRegistry::add(&after, [&](bool, TWUnsavedTextRegistry::Finish finish) {
+        steps << QStringLiteral("after");
+        finish(true);
+    });
+    bool quitEnded = false;
+    std::optional<bool> signalEnded;
+    TWUnsavedTextRegistry::saveAll(true, [&](bool) { quitEnded = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !steps.isEmpty(); }));
+    TWUnsavedTextRegistry::saveAll(false, [&](bool leave) { signalEnded = leave; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signalEnded.has_value(); }));
+    EXPECT_TRUE(*signalEnded);
+    EXPECT_EQ(steps,
+        QStringList(
+            { QStringLiteral("asking: asks"), QStringLiteral("asking: sends"), QStringLiteral("after") }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(quitEnded);
+    TWUnsavedTextRegistry::remove(&asking);
+    TWUnsavedTextRegistry::remove(&after);
+}
+
+// A window that stays after its refused entry was discarded (a move inside it that leaves the field as it
+// is): the text is let go with the answer, and leaving again asks nothing more about it.
+TEST(DesktopApplication, ADiscardedEntryIsNotAskedAboutAgain)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    QWidget results;
+    results.setWindowTitle(QStringLiteral("Results"));
+    QLineEdit *points = pointsField(&results);
+    results.show();
+    points->setFocus();
+    QTest::keyClicks(points, QStringLiteral("-3"));
+    alerts.answerWith(1);
+    EXPECT_TRUE(TWUnsavedTextRegistry::mayLeave(&results)) << "Discard";
+    ASSERT_EQ(alerts.alerts().size(), 1);
+    EXPECT_TRUE(TWUnsavedTextRegistry::mayLeave(&results));
+    EXPECT_EQ(alerts.alerts().size(), 1) << "the discarded text was asked about again";
 }
