@@ -148,6 +148,9 @@ bool changesService(const QString &method)
         && method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) != 0;
 }
 
+// Qt's description of RemoteHostClosedError.
+constexpr char kConnectionClosedMessage[] = "Connection closed";
+
 // Set on the reply of a change: a failure of its transport after the request may have gone out leaves the
 // outcome open.
 constexpr char kChangeProperty[] = "vantryChange";
@@ -201,6 +204,26 @@ bool nothingSent(QNetworkReply::NetworkError code)
     default:
         return false;
     }
+}
+
+QNetworkAccessManager *changesSession(QNetworkAccessManager *reads)
+{
+    // A manager of its own keeps changes off the reads' kept-alive connections: its pool holds only
+    // connections of changes, each closed after its one request. It still keeps the manager's limit of
+    // connections to a host at once.
+    static QPointer<QNetworkAccessManager> changes;
+    if (!changes || changes->parent() != reads)
+        changes = new QNetworkAccessManager(reads);
+    // A change carries what a read carries: the same cookies, through the same proxy.
+    QNetworkCookieJar *jar = reads->cookieJar();
+    if (changes->cookieJar() != jar) {
+        changes->setCookieJar(jar);
+        // Taking the jar makes it the changes manager's child; it stays the reads manager's.
+        jar->setParent(reads);
+    }
+    if (changes->proxy() != reads->proxy())
+        changes->setProxy(reads->proxy());
+    return changes;
 }
 
 // The address as the debug log shows it: a web-launch token (a one-time password, the last part of the
@@ -317,30 +340,6 @@ QNetworkAccessManager *RestRequestService::defaultSession()
     return m_defaultSession;
 }
 
-QNetworkAccessManager *RestRequestService::changesSession()
-{
-    QNetworkAccessManager *reads = defaultSession();
-    if (!m_changesSession) {
-        // A manager of its own keeps changes off the reads' kept-alive connections: its pool holds only
-        // connections of changes, each closed after its one request. It still keeps the manager's limit of
-        // connections to a host at once.
-        static QPointer<QNetworkAccessManager> shared;
-        if (!shared)
-            shared = new QNetworkAccessManager(reads);
-        m_changesSession = shared;
-    }
-    // A change carries what a read carries: the same cookies, through the same proxy.
-    QNetworkCookieJar *jar = reads->cookieJar();
-    if (m_changesSession->cookieJar() != jar) {
-        m_changesSession->setCookieJar(jar);
-        // Taking the jar makes it the changes manager's child; it stays the reads manager's.
-        jar->setParent(reads);
-    }
-    if (m_changesSession->proxy() != reads->proxy())
-        m_changesSession->setProxy(reads->proxy());
-    return m_changesSession;
-}
-
 void RestRequestService::asyncRequest(
     const QString &path, const QString &httpMethod, const RestCompletionHandler &completionHandler)
 {
@@ -450,7 +449,7 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
         once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         once.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         auto *device = new OnceBody(body);
-        reply = changesSession()->sendCustomRequest(once, method.toLatin1(), device);
+        reply = changesSession(defaultSession())->sendCustomRequest(once, method.toLatin1(), device);
         device->setParent(reply);
         reply->setProperty(kChangeProperty, true);
         request.endOnSilence(reply);
@@ -537,9 +536,14 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
             QNetworkReply::TimeoutError, QString::fromLatin1(kTimedOutMessage)));
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && isHttpStatusError(code))
         return {};
+    // The manager ends a change it would have sent again, its connection closed before the whole reply, with
+    // ContentReSendError ("Unknown error"): it is told as what happened, the connection closed.
+    if (code == QNetworkReply::ContentReSendError)
+        return OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
+            QNetworkReply::RemoteHostClosedError, QString::fromLatin1(kConnectionClosedMessage)));
     const VantryError error(QString::fromLatin1(kTransportErrorDomain), code, reply->errorString());
-    // A change that may have gone out is open whatever ended it: a connection closed before the reply
-    // (ContentReSendError: the manager would have sent it again), a reply that cannot be read.
+    // A change that may have gone out is open whatever ended it: a connection closed before the reply, a
+    // reply that cannot be read.
     if (reply->property(kChangeProperty).toBool())
         return nothingSent(code) ? error : OutcomeUnknown::marked(error);
     const bool unanswered

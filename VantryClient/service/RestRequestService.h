@@ -1,7 +1,7 @@
 #pragma once
 // The one pipeline of every REST call: a relative path under one of three base addresses, the
 // fixed headers, the signature when credentials are stored, one send over the shared network
-// manager (a change over its own manager, once), and the reply turned into a result and an error value.
+// manager, and the reply turned into a result and an error value.
 //
 // Every completion runs on the main thread, after the call has returned, exactly once. Nothing is
 // retried. A service dropped while its requests are in flight does not cancel them: their
@@ -60,8 +60,6 @@ public:
     void setCurrentLtiServerString(const QString &base) { m_currentLtiServerString = base; }
     // The process's shared network manager (owned by the application object), made on first use.
     QNetworkAccessManager *defaultSession();
-    // The network manager every change goes out on (owned by the shared one), with its cookies and proxy.
-    QNetworkAccessManager *changesSession();
 
     // Requests under the API base. Timeouts are seconds, 0 meaning 60; the body and the content
     // type are optional (no body, no Content-Type header).
@@ -132,9 +130,7 @@ public:
     static QString utcOffsetForDate(const VantryDate &date);
 
     // The transport failure of a finished reply, or no error. HTTP statuses, which Qt also
-    // reports as reply errors, are replies of the service and not transport failures. A change's
-    // failure is marked as an unknown outcome unless nothing was sent; a read's when it went
-    // unanswered.
+    // reports as reply errors, are replies of the service and not transport failures.
     static VantryError transportError(QNetworkReply *reply);
 
 private:
@@ -146,5 +142,4 @@ private:
     QString m_currentSearchServerString;
     QString m_currentLtiServerString;
     QPointer<QNetworkAccessManager> m_defaultSession;
-    QPointer<QNetworkAccessManager> m_changesSession;
 };

@@ -8,8 +8,8 @@
 #include "service/RestRequestService.h"
 
 #include <QDir>
-#include <QHostInfo>
 #include <QFile>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -173,7 +173,8 @@ protected:
         const qsizetype before = server.received.size();
         Outcome outcome;
         bool done = false;
-        QPointer<QNetworkReply> reply = rest.asyncRequest(QStringLiteral("thing"), method, body,
+        QPointer<QNetworkReply> reply = rest.asyncRequest(
+            QStringLiteral("thing"), method, body,
             body ? std::optional<QString>(QStringLiteral("application/json")) : std::nullopt,
             [&](const RestResult &result, const VantryError &error) {
                 outcome.result = result;
@@ -249,10 +250,12 @@ TEST_F(ChangeTransportTest, AChangeReadsEveryReplyAsAReadDoes)
         { "space before the colon",
             { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length : 5\r\n\r\nhello, and more" } },
         { "chunked in pieces",
-            { "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhel",
+            { "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nTransfer-Encoding: "
+              "chunked\r\n\r\n3\r\nhel",
                 "\r\n2\r\nlo\r\n0\r\n\r\n" } },
         { "until the close", { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nhello" } },
-        { "refusal", { "HTTP/1.1 409 Conflict\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\ntaken" } },
+        { "refusal",
+            { "HTTP/1.1 409 Conflict\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\ntaken" } },
         { "redirect",
             { "HTTP/1.1 307 Temporary Redirect\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n" } },
         { "256 KiB head whole", { big } },
@@ -275,8 +278,8 @@ TEST_F(ChangeTransportTest, AChangeReadsEveryReplyAsAReadDoes)
         const Outcome read = send(QStringLiteral("GET"));
         for (const QString &method : { QStringLiteral("POST"), QStringLiteral("DELETE") }) {
             SCOPED_TRACE(qPrintable(method));
-            const Outcome change = send(method, method == QLatin1String("POST") ? std::optional(QByteArray("{}"))
-                                                                                : std::nullopt);
+            const Outcome change = send(
+                method, method == QLatin1String("POST") ? std::optional(QByteArray("{}")) : std::nullopt);
             EXPECT_EQ(change.requests, 1) << "the change went out " << change.requests << " times";
             if (QByteArray(c.name) == "redirect") {
                 // A change is not carried to another address behind its caller's back; a read is.
@@ -430,14 +433,16 @@ TEST_F(ChangeTransportTest, AChangeGoesThroughTheProxyAReadGoesThrough)
     probe.close();
     QFile configuration(dir.filePath(QStringLiteral("tinyproxy.conf")));
     ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
-    configuration.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
-                                       "MaxClients 20\nAllow 127.0.0.1\nConnectPort 443\n")
-                            .arg(proxyPort)
-                            .arg(dir.filePath(QStringLiteral("tinyproxy.log")))
-                            .toUtf8());
+    configuration.write(
+        QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
+                       "MaxClients 20\nAllow 127.0.0.1\nConnectPort 443\n")
+            .arg(proxyPort)
+            .arg(dir.filePath(QStringLiteral("tinyproxy.log")))
+            .toUtf8());
     configuration.close();
     QProcess tinyproxy;
-    tinyproxy.start(QStringLiteral("tinyproxy"), { QStringLiteral("-d"), QStringLiteral("-c"), configuration.fileName() });
+    tinyproxy.start(QStringLiteral("tinyproxy"),
+        { QStringLiteral("-d"), QStringLiteral("-c"), configuration.fileName() });
     ASSERT_TRUE(tinyproxy.waitForStarted());
     const auto stop = qScopeGuard([&] {
         tinyproxy.terminate();
@@ -450,16 +455,20 @@ TEST_F(ChangeTransportTest, AChangeGoesThroughTheProxyAReadGoesThrough)
     }));
 
     const QNetworkProxy before = QNetworkProxy::applicationProxy();
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxyPort));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxyPort));
     const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(before); });
     named.answer = [](const Received &) {
-        return Answer { { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello" } };
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: "
+                          "close\r\n\r\nhello" } };
     };
     const Outcome read = send(proxied, named, QStringLiteral("GET"), std::nullopt);
     EXPECT_FALSE(read.error);
-    for (const QString &method : { QStringLiteral("POST"), QStringLiteral("PUT"), QStringLiteral("DELETE") }) {
+    for (const QString &method :
+        { QStringLiteral("POST"), QStringLiteral("PUT"), QStringLiteral("DELETE") }) {
         SCOPED_TRACE(qPrintable(method));
-        const Outcome change = send(proxied, named, method, method == QLatin1String("DELETE") ? std::nullopt : std::optional(QByteArray("{}")));
+        const Outcome change = send(proxied, named, method,
+            method == QLatin1String("DELETE") ? std::nullopt : std::optional(QByteArray("{}")));
         EXPECT_FALSE(change.error) << qPrintable(change.error.message().value_or(QString()));
         EXPECT_EQ(change.body(), read.body());
         EXPECT_EQ(change.requests, 1);
