@@ -8,7 +8,6 @@
 #include "service/FileManagerCache.h"
 #include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"
-#include "service/SingleSendReply.h"
 #include "signing/DateRFC.h"
 #include "signing/MutableURLRequestExtension.h"
 #include "signing/StringSystem.h"
@@ -16,7 +15,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QIODevice>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <mutex>
 
@@ -143,6 +146,84 @@ bool changesService(const QString &method)
 {
     return method.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0
         && method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) != 0;
+}
+
+// Qt's description of RemoteHostClosedError.
+constexpr char kConnectionClosedMessage[] = "Connection closed";
+
+// Set on the reply of a change: a failure of its transport after the request may have gone out leaves the
+// outcome open.
+constexpr char kChangeProperty[] = "vantryChange";
+
+// A change's body as the network manager reads it: once. It cannot be rewound, so where the manager would
+// send the request again by itself (its connection closed before the reply) it ends the reply with
+// ContentReSendError instead. A change without a body gets an empty one, for the same reason; the request
+// still goes out with "Content-Length: 0" and no body bytes, as the signature expects.
+class OnceBody : public QIODevice {
+public:
+    explicit OnceBody(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, qint64(m_bytes.size()) - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+// The failures that leave no doubt that the request never went out: no connection was made, or the proxy
+// or the TLS handshake refused it before a byte of the request was written.
+bool nothingSent(QNetworkReply::NetworkError code)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProtocolUnknownError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QNetworkAccessManager *changesSession(QNetworkAccessManager *reads)
+{
+    // A manager of its own keeps changes off the reads' kept-alive connections: its pool holds only
+    // connections of changes, each closed after its one request. It still keeps the manager's limit of
+    // connections to a host at once.
+    static QPointer<QNetworkAccessManager> changes;
+    if (!changes || changes->parent() != reads)
+        changes = new QNetworkAccessManager(reads);
+    // A change carries what a read carries: the same cookies, through the same proxy.
+    QNetworkCookieJar *jar = reads->cookieJar();
+    if (changes->cookieJar() != jar) {
+        changes->setCookieJar(jar);
+        // Taking the jar makes it the changes manager's child; it stays the reads manager's.
+        jar->setParent(reads);
+    }
+    if (changes->proxy() != reads->proxy())
+        changes->setProxy(reads->proxy());
+    return changes;
 }
 
 // The address as the debug log shows it: a web-launch token (a one-time password, the last part of the
@@ -358,10 +439,19 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
     const QString method = request.httpMethod();
     QNetworkReply *reply = nullptr;
     if (changesService(method)) {
-        // A change is sent once, on a connection of its own: the manager would send it again by itself
-        // when the connection breaks before the reply (see SingleSendReply).
-        reply = new SingleSendReply(
-            request.networkRequest(), method.toLatin1(), request.httpBody(), defaultSession());
+        // A change goes out once, on a connection no earlier request used, and is never carried to another
+        // address: see "Changes reach the service once" in docs/service.md.
+        QNetworkRequest once = request.networkRequest();
+        const QByteArray body = request.httpBody().value_or(QByteArray());
+        once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        once.setRawHeader("Connection", "close");
+        once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        once.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        auto *device = new OnceBody(body);
+        reply = changesSession(defaultSession())->sendCustomRequest(once, method.toLatin1(), device);
+        device->setParent(reply);
+        reply->setProperty(kChangeProperty, true);
         request.endOnSilence(reply);
     } else {
         reply = request.send(*defaultSession());
@@ -446,7 +536,16 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
             QNetworkReply::TimeoutError, QString::fromLatin1(kTimedOutMessage)));
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && isHttpStatusError(code))
         return {};
+    // The manager ends a change it would have sent again, its connection closed before the whole reply, with
+    // ContentReSendError ("Unknown error"): it is told as what happened, the connection closed.
+    if (code == QNetworkReply::ContentReSendError)
+        return OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
+            QNetworkReply::RemoteHostClosedError, QString::fromLatin1(kConnectionClosedMessage)));
     const VantryError error(QString::fromLatin1(kTransportErrorDomain), code, reply->errorString());
+    // A change that may have gone out is open whatever ended it: a connection closed before the reply, a
+    // reply that cannot be read.
+    if (reply->property(kChangeProperty).toBool())
+        return nothingSent(code) ? error : OutcomeUnknown::marked(error);
     const bool unanswered
         = code == QNetworkReply::TimeoutError || code == QNetworkReply::RemoteHostClosedError;
     return unanswered ? OutcomeUnknown::marked(error) : error;

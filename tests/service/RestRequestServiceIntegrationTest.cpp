@@ -528,7 +528,7 @@ TEST_F(RestRequestServiceTest, AChangeWhoseConnectionClosesUnansweredIsSentOnceA
     EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(refused.error));
 }
 
-// The change transport reads every form of reply the service sends: a length, chunks, a body cut in
+// Changes read every form of reply the service sends: a length, chunks, a body cut in
 // slow pieces, a reply without a body; status and headers as the manager's replies give them; and a
 // time-out is still the silence of the transfer, marked as open.
 TEST_F(RestRequestServiceTest, TheChangeTransportReadsEveryFormOfReply)

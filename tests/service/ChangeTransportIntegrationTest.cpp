@@ -1,0 +1,479 @@
+// The transport of changes against a raw HTTP server on loopback, side by side with the reads of the
+// shared network manager: every reply a read can read, a change reads the same way; a change goes out
+// once, on a connection of its own, and every failure after it went out leaves its outcome open.
+
+#include "CompletionRecorder.h"
+
+#include "core/OutcomeUnknown.h"
+#include "service/RestRequestService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// One request as the server read it off the wire.
+struct Received {
+    int connection = 0; // which accepted connection, from 1
+    int onConnection = 0; // its place among the requests of that connection, from 1
+    QByteArray head;
+    QByteArray body;
+
+    QByteArray method() const { return head.left(head.indexOf(' ')); }
+    // The value of a header, or nothing when it is missing.
+    std::optional<QByteArray> header(const QByteArray &name) const
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed();
+        }
+        return std::nullopt;
+    }
+};
+
+// What the server does with a request: writes the pieces one after another (each its own segment on the
+// wire), then closes the connection or keeps it; or closes it at once without a word.
+struct Answer {
+    QList<QByteArray> pieces;
+    bool close = true;
+
+    static Answer drop() { return {}; }
+};
+
+// A server that answers as scripted, byte for byte, and counts its connections.
+class RawHttpServer {
+public:
+    explicit RawHttpServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
+    {
+        m_server.listen(address);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+    quint16 port() const { return m_server.serverPort(); }
+
+    std::function<Answer(const Received &)> answer;
+    QList<Received> received;
+    int connections = 0;
+    int open = 0;
+    int mostOpen = 0;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            const int id = ++connections;
+            mostOpen = std::max(mostOpen, ++open);
+            auto state = std::make_shared<Connection>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, id, state] {
+                state->in += socket->readAll();
+                while (!state->closed) {
+                    std::optional<Received> request = take(state->in);
+                    if (!request)
+                        break;
+                    request->connection = id;
+                    request->onConnection = ++state->requests;
+                    received.append(*request);
+                    const Answer reply = answer(*request);
+                    // The client may have gone while the request was read.
+                    if (socket->state() != QAbstractSocket::ConnectedState)
+                        break;
+                    for (const QByteArray &piece : reply.pieces) {
+                        socket->write(piece);
+                        socket->flush();
+                    }
+                    if (reply.close || reply.pieces.isEmpty())
+                        close(socket, *state);
+                }
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, state] {
+                close(socket, *state);
+                socket->deleteLater();
+            });
+        }
+    }
+
+    struct Connection {
+        QByteArray in;
+        int requests = 0;
+        bool closed = false;
+    };
+
+    // Counted as closed when the server lets go of it: the client cannot open the next connection for the
+    // same slot before it has the whole answer.
+    void close(QTcpSocket *socket, Connection &state)
+    {
+        if (std::exchange(state.closed, true))
+            return;
+        --open;
+        socket->disconnectFromHost();
+    }
+
+    static std::optional<Received> take(QByteArray &in)
+    {
+        const qsizetype end = in.indexOf("\r\n\r\n");
+        if (end < 0)
+            return std::nullopt;
+        Received request;
+        request.head = in.left(end);
+        const qsizetype length = request.header("Content-Length").value_or("0").toLongLong();
+        if (in.size() < end + 4 + length)
+            return std::nullopt;
+        request.body = in.mid(end + 4, length);
+        in.remove(0, end + 4 + length);
+        return request;
+    }
+
+    QTcpServer m_server;
+};
+
+// What one send came back with: the reply as the manager gave it and the completion the pipeline made.
+struct Outcome {
+    int status = 0;
+    QList<QNetworkReply::RawHeaderPair> headers;
+    RestResult result;
+    VantryError error;
+    int requests = 0; // how many the server received for it
+
+    QByteArray body() const { return result.isJSON() ? QByteArray("<json>") : result.data(); }
+};
+
+class ChangeTransportTest : public ::testing::Test {
+protected:
+    RawHttpServer m_server;
+    RestRequestService rest { m_server.base(), m_server.base(), m_server.base() };
+
+    void SetUp() override { ASSERT_GT(m_server.port(), 0); }
+
+    Outcome send(const QString &method, const std::optional<QByteArray> &body = std::nullopt)
+    {
+        return send(rest, m_server, method, body);
+    }
+    static Outcome send(RestRequestService &rest, RawHttpServer &server, const QString &method,
+        const std::optional<QByteArray> &body)
+    {
+        const qsizetype before = server.received.size();
+        Outcome outcome;
+        bool done = false;
+        QPointer<QNetworkReply> reply = rest.asyncRequest(
+            QStringLiteral("thing"), method, body,
+            body ? std::optional<QString>(QStringLiteral("application/json")) : std::nullopt,
+            [&](const RestResult &result, const VantryError &error) {
+                outcome.result = result;
+                outcome.error = error;
+                done = true;
+            },
+            0);
+        if (reply)
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&outcome, reply] {
+                outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                outcome.headers = reply->rawHeaderPairs();
+            });
+        EXPECT_TRUE(waitUntil([&] { return done; }, std::chrono::milliseconds(20000))) << "no completion";
+        outcome.requests = int(server.received.size() - before);
+        return outcome;
+    }
+};
+
+QByteArray bigHead()
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+    for (int i = 0; head.size() < 256 * 1024; ++i)
+        head += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(1000, 'f') + "\r\n";
+    return head + "Content-Length: 5\r\n\r\nhello";
+}
+
+// The same bytes cut into pieces at the given offsets.
+QList<QByteArray> cut(const QByteArray &bytes, const QList<qsizetype> &at)
+{
+    QList<QByteArray> pieces;
+    qsizetype from = 0;
+    for (const qsizetype to : at) {
+        pieces.append(bytes.mid(from, to - from));
+        from = to;
+    }
+    pieces.append(bytes.mid(from));
+    return pieces;
+}
+
+QList<QByteArray> every(const QByteArray &bytes, qsizetype size)
+{
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += size)
+        pieces.append(bytes.mid(at, size));
+    return pieces;
+}
+
+} // namespace
+
+// Each reply a server may send, read by the shared manager and by the change transport: the change reads
+// it as the read does (status, headers, body, or the same kind of failure), goes out once, and where the
+// reply cannot be read after the change went out, the outcome is open.
+TEST_F(ChangeTransportTest, AChangeReadsEveryReplyAsAReadDoes)
+{
+    const QByteArray big = bigHead();
+    const qsizetype bigEnd = big.indexOf("\r\n\r\n");
+    struct Case {
+        const char *name;
+        QList<QByteArray> pieces;
+    };
+    const Case cases[] = {
+        { "plain", { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello" } },
+        { "bare line feeds", { "HTTP/1.1 200 OK\nContent-Type: text/plain\nContent-Length: 5\n\nhello" } },
+        { "folded header",
+            { "HTTP/1.1 200 OK\r\nX-Folded: first\r\n second\r\nContent-Type: text/plain\r\n"
+              "Content-Length: 5\r\n\r\nhello" } },
+        { "repeated length",
+            { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 34, 34\r\n\r\n"
+              "thirty-four bytes of body for you." } },
+        { "empty line before the status",
+            { "\r\nHTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello" } },
+        { "204 chunked", { "HTTP/1.1 204 No Content\r\nTransfer-Encoding: chunked\r\n\r\n" } },
+        { "space before the colon",
+            { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length : 5\r\n\r\nhello, and more" } },
+        { "chunked in pieces",
+            { "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nTransfer-Encoding: "
+              "chunked\r\n\r\n3\r\nhel",
+                "\r\n2\r\nlo\r\n0\r\n\r\n" } },
+        { "until the close", { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nhello" } },
+        { "refusal",
+            { "HTTP/1.1 409 Conflict\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\ntaken" } },
+        { "redirect",
+            { "HTTP/1.1 307 Temporary Redirect\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n" } },
+        { "256 KiB head whole", { big } },
+        { "256 KiB head cut before its end", cut(big, { bigEnd - 1 }) },
+        { "256 KiB head cut in its middle and at its end", cut(big, { bigEnd / 2, bigEnd + 2 }) },
+        { "256 KiB head in 16 KiB pieces", every(big, 16 * 1024) },
+        { "unreadable status", { "HTTP/1.1 two hundred\r\nContent-Length: 5\r\n\r\nhello" } },
+        { "not HTTP", { "SSH-2.0-OpenSSH_9.2\r\n\r\n" } },
+        { "length beyond the body", { "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nhello" } },
+        { "closed unanswered", {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.answer = [&c](const Received &request) {
+            // A redirect's target answers plainly, for the read that follows it.
+            if (request.head.startsWith("GET /elsewhere"))
+                return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nhere" } };
+            return Answer { c.pieces };
+        };
+        const Outcome read = send(QStringLiteral("GET"));
+        for (const QString &method : { QStringLiteral("POST"), QStringLiteral("DELETE") }) {
+            SCOPED_TRACE(qPrintable(method));
+            const Outcome change = send(
+                method, method == QLatin1String("POST") ? std::optional(QByteArray("{}")) : std::nullopt);
+            EXPECT_EQ(change.requests, 1) << "the change went out " << change.requests << " times";
+            if (QByteArray(c.name) == "redirect") {
+                // A change is not carried to another address behind its caller's back; a read is.
+                EXPECT_EQ(read.status, 200);
+                EXPECT_EQ(read.body(), QByteArray("here"));
+                EXPECT_EQ(change.status, 307);
+                EXPECT_EQ(change.error.code(), 307);
+                EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(change.error));
+                continue;
+            }
+            EXPECT_EQ(change.status, read.status);
+            EXPECT_EQ(change.headers, read.headers);
+            EXPECT_EQ(change.body(), read.body());
+            if (!read.error) {
+                EXPECT_FALSE(change.error) << qPrintable(change.error.message().value_or(QString()));
+            } else if (read.error.domain() != QString::fromLatin1(kTransportErrorDomain)) {
+                // The service's refusal: the same answer, and nothing open about it.
+                EXPECT_EQ(change.error.code(), read.error.code());
+                EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(change.error));
+            } else {
+                // Neither could read what came back after the request went out: the change may have
+                // been carried out.
+                EXPECT_TRUE(change.error);
+                EXPECT_EQ(change.error.domain(), QString::fromLatin1(kTransportErrorDomain));
+                EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(change.error))
+                    << "error " << change.error.code() << " read as " << read.error.code();
+            }
+        }
+    }
+}
+
+// A change without a body goes out as the signature says (a length of 0, no Content-MD5, no body bytes)
+// and, like one with a body, never a second time.
+TEST_F(ChangeTransportTest, AChangeWithoutABodyIsSentOnceAsSigned)
+{
+    m_server.answer = [](const Received &) { return Answer::drop(); };
+    const Outcome none = send(QStringLiteral("DELETE"));
+    const Outcome empty = send(QStringLiteral("PUT"), QByteArray());
+    for (const Outcome *dropped : { &none, &empty }) {
+        EXPECT_EQ(dropped->requests, 1);
+        EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(dropped->error));
+    }
+    ASSERT_EQ(m_server.received.size(), 2);
+    const Received &withoutBody = m_server.received[0];
+    EXPECT_EQ(withoutBody.method(), QByteArray("DELETE"));
+    EXPECT_EQ(withoutBody.header("Content-Length"), QByteArray("0"));
+    EXPECT_FALSE(withoutBody.header("Content-MD5"));
+    EXPECT_TRUE(withoutBody.body.isEmpty());
+    const Received &zeroBytes = m_server.received[1];
+    EXPECT_EQ(zeroBytes.header("Content-Length"), QByteArray("0"));
+    EXPECT_EQ(zeroBytes.header("Content-MD5"), QByteArray("1B2M2Y8AsgTpgAmY7PhCfg=="));
+}
+
+// A change carries what a read carries: the manager's cookies, its User-Agent and its other headers.
+TEST_F(ChangeTransportTest, AChangeCarriesTheCookiesAndHeadersOfARead)
+{
+    QNetworkCookie cookie("session", "abc123");
+    cookie.setDomain(QStringLiteral("127.0.0.1"));
+    cookie.setPath(QStringLiteral("/"));
+    rest.defaultSession()->cookieJar()->insertCookie(cookie);
+    m_server.answer = [](const Received &) {
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
+    };
+    send(QStringLiteral("GET"));
+    send(QStringLiteral("POST"), QByteArray("{}"));
+    ASSERT_EQ(m_server.received.size(), 2);
+    const Received &read = m_server.received[0];
+    const Received &change = m_server.received[1];
+    EXPECT_EQ(read.header("Cookie"), QByteArray("session=abc123"));
+    for (const char *name : { "Cookie", "User-Agent", "Accept-Language", "Accept-Encoding", "Client-Tag" })
+        EXPECT_EQ(change.header(name), read.header(name)) << name;
+    EXPECT_EQ(change.header("Connection"), QByteArray("close"));
+    rest.defaultSession()->cookieJar()->deleteCookie(cookie);
+}
+
+// A server that closes its kept-alive connections between requests, the close crossing the next request on
+// the way: changes after reads never meet such a connection, because none goes out on a connection an
+// earlier request used.
+TEST_F(ChangeTransportTest, ChangesNeverRideAConnectionTheServerClosed)
+{
+    m_server.answer = [](const Received &request) {
+        if (request.onConnection > 1)
+            return Answer::drop();
+        // Kept alive unless the request asks for the close, which the answer then says.
+        if (request.header("Connection").value_or("").toLower() != "close")
+            return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok" }, false };
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok" } };
+    };
+    int failed = 0;
+    for (int i = 0; i < 50; ++i) {
+        send(QStringLiteral("GET"));
+        for (int j = 0; j < 2; ++j)
+            failed += send(QStringLiteral("PUT"), QByteArray("{}")).error ? 1 : 0;
+    }
+    EXPECT_EQ(failed, 0);
+    for (const Received &request : std::as_const(m_server.received)) {
+        if (request.method() != "GET") {
+            EXPECT_EQ(request.onConnection, 1) << "a change rode a connection an earlier request used";
+        }
+    }
+}
+
+// Many changes at once share the manager's few connections to the host, one change on each in turn, and
+// all of them arrive.
+TEST_F(ChangeTransportTest, ManyChangesAtOnceKeepToTheManagersConnections)
+{
+    m_server.answer = [](const Received &) {
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok" } };
+    };
+    constexpr int kChanges = 1100;
+    int succeeded = 0;
+    int completed = 0;
+    for (int i = 0; i < kChanges; ++i)
+        rest.asyncRequest(QStringLiteral("many"), QStringLiteral("POST"), QByteArray("{}"),
+            QStringLiteral("application/json"), [&](const RestResult &, const VantryError &error) {
+                ++completed;
+                succeeded += error ? 0 : 1;
+            });
+    ASSERT_TRUE(waitUntil([&] { return completed == kChanges; }, std::chrono::milliseconds(120000)));
+    EXPECT_EQ(succeeded, kChanges);
+    EXPECT_EQ(m_server.received.size(), kChanges);
+    EXPECT_EQ(m_server.connections, kChanges);
+    // Qt's HTTP/1 limit of connections to one host at once.
+    EXPECT_LE(m_server.mostOpen, 6);
+}
+
+// Through an HTTP proxy that tunnels only to port 443, a change reaches a plain-HTTP service as the read
+// does: both go to the proxy as ordinary proxied requests.
+TEST_F(ChangeTransportTest, AChangeGoesThroughTheProxyAReadGoesThrough)
+{
+    // Qt never proxies an address written as loopback or "localhost": the service is named by this
+    // machine's host name, which the proxy resolves to a loopback address.
+    const QString host = QHostInfo::localHostName();
+    QHostAddress address;
+    for (const QHostAddress &candidate : QHostInfo::fromName(host).addresses()) {
+        if (candidate.isLoopback() && candidate.protocol() == QAbstractSocket::IPv4Protocol)
+            address = candidate;
+    }
+    if (address.isNull())
+        GTEST_SKIP() << "the host name " << qPrintable(host) << " does not name a loopback address";
+    RawHttpServer named(address);
+    ASSERT_GT(named.port(), 0);
+    const QString base = QStringLiteral("http://%1:%2/").arg(host).arg(named.port());
+    RestRequestService proxied(base, base, base);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 proxyPort = probe.serverPort();
+    probe.close();
+    QFile configuration(dir.filePath(QStringLiteral("tinyproxy.conf")));
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write(
+        QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 60\nLogFile \"%2\"\nLogLevel Info\n"
+                       "MaxClients 20\nAllow 127.0.0.1\nConnectPort 443\n")
+            .arg(proxyPort)
+            .arg(dir.filePath(QStringLiteral("tinyproxy.log")))
+            .toUtf8());
+    configuration.close();
+    QProcess tinyproxy;
+    tinyproxy.start(QStringLiteral("tinyproxy"),
+        { QStringLiteral("-d"), QStringLiteral("-c"), configuration.fileName() });
+    ASSERT_TRUE(tinyproxy.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        tinyproxy.terminate();
+        tinyproxy.waitForFinished(3000);
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, proxyPort);
+        return socket.waitForConnected(200);
+    }));
+
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxyPort));
+    const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(before); });
+    named.answer = [](const Received &) {
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: "
+                          "close\r\n\r\nhello" } };
+    };
+    const Outcome read = send(proxied, named, QStringLiteral("GET"), std::nullopt);
+    EXPECT_FALSE(read.error);
+    for (const QString &method :
+        { QStringLiteral("POST"), QStringLiteral("PUT"), QStringLiteral("DELETE") }) {
+        SCOPED_TRACE(qPrintable(method));
+        const Outcome change = send(proxied, named, method,
+            method == QLatin1String("DELETE") ? std::nullopt : std::optional(QByteArray("{}")));
+        EXPECT_FALSE(change.error) << qPrintable(change.error.message().value_or(QString()));
+        EXPECT_EQ(change.body(), read.body());
+        EXPECT_EQ(change.requests, 1);
+    }
+    ASSERT_EQ(named.received.size(), 4);
+    for (const Received &request : std::as_const(named.received))
+        EXPECT_TRUE(request.header("Via")) << "went around the proxy: " << request.head.constData();
+}
