@@ -45,7 +45,18 @@ enum class Rule {
     KeyedChange,
     // Neither: the state is read back from the service, and the operation completes with what was found.
     ReadBack,
+    // Uses up something on the service that a repeat cannot use again (a one-time sign-in token), and leaves
+    // nothing the client could read back: sent once, never again by the transport either, and an unknown
+    // outcome is handed to the caller marked, to be told as such.
+    SingleUse,
 };
+
+// Whether the transport must send a request under this rule once, whatever its method: only a read may be
+// sent again by it (Qt's network manager repeats a read whose kept-alive connection closed unanswered).
+constexpr bool sentOnce(Rule rule)
+{
+    return rule != Rule::Read;
+}
 
 // One operation's declaration: its name (for logs and tests) and its rule. A change that deletes may
 // declare that a repeat answered "not found" (404) means the first send did it.

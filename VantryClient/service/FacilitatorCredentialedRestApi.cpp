@@ -755,11 +755,7 @@ void FacilitatorCredentialedRestApi::addQuestionFeedback(
 void FacilitatorCredentialedRestApi::downloadImage(
     const QString &url, const QString &identifier, const ImageHandler &completionHandler)
 {
-    const std::shared_ptr<RestRequestService> service = m_restRequestService;
-    OutcomeRules::carry(
-        RestOperations::declaration(RestOperation::DownloadImage),
-        [service, url, identifier](
-            const RestCompletionHandler &once) { service->getAsyncImageRequest(url, identifier, once); },
+    OutcomeRules::sendImage(m_restRequestService, RestOperation::DownloadImage, url, identifier,
         [completionHandler](const RestResult &result, const VantryError &error) {
             if (!completionHandler)
                 return;

@@ -26,27 +26,13 @@ void insertGiven(const JsonDictPtr &body, const QString &key, const std::optiona
         body->insert(key, *text);
 }
 
-// An LTI request under its operation's declaration.
-void carryLti(const std::shared_ptr<RestRequestService> &rest, RestOperation operation, const QString &path,
-    const QString &method, const std::optional<QByteArray> &body, const RestCompletionHandler &completion)
-{
-    // A sign-in token is the request's own: no other change writes it.
-    OutcomeRules::Scope scope;
-    scope.writes = OutcomeRules::Writes::own();
-    OutcomeRules::carry(
-        RestOperations::declaration(operation),
-        [rest, path, method, body](const RestCompletionHandler &once) {
-            rest->asyncLtiRequest(path, method, body, kLtiContentType, once);
-        },
-        completion, {}, scope);
-}
-
 void sendAutoLogin(const std::shared_ptr<RestRequestService> &rest,
     const LtiTokenAutoLoginResponsePtr &response,
     const FacilitatorUncredentialedRestApi::AutoLoginCompletion &completion)
 {
     const JsonDictPtr body = response ? response->toDictionary() : JsonDict::create();
-    carryLti(rest, RestOperation::TokenSignIn, u"v1/account/autologin"_s, u"POST"_s, jsonBody(body),
+    OutcomeRules::sendLti(rest, RestOperation::TokenSignIn, u"v1/account/autologin"_s, u"POST"_s,
+        jsonBody(body), kLtiContentType,
         readRecord([](const JsonValue &reply) { return std::make_shared<KeloAutoLoginResponse>(reply); },
             completion));
 }
@@ -121,7 +107,7 @@ void FacilitatorUncredentialedRestApi::tokenAutoLogin(
     // The second step needs only the pipeline, which the request keeps alive; so the sign-in
     // finishes even if the facade is dropped before the look-up has answered.
     const std::shared_ptr<RestRequestService> rest = m_restRequestService;
-    carryLti(rest, RestOperation::TokenLookup, path, u"GET"_s, std::nullopt,
+    OutcomeRules::sendLti(rest, RestOperation::TokenLookup, path, u"GET"_s, std::nullopt, kLtiContentType,
         [rest, completion](const RestResult &result, const VantryError &error) {
             if (error) {
                 if (completion)
@@ -183,9 +169,8 @@ void FacilitatorUncredentialedRestApi::searchWithSearchType(const std::optional<
 QPointer<QNetworkReply> FacilitatorUncredentialedRestApi::downloadUrl(
     const QUrl &url, const RestCompletionHandler &completionHandler)
 {
-    // The pipeline's raw download already completes on the main thread, after this call. Sent once: the
-    // caller holds the reply to cancel it, and hears a failure as a read's (RestOperation::Download).
-    return m_restRequestService->downloadUrl(url, completionHandler);
+    // The pipeline's raw download already completes on the main thread, after this call.
+    return OutcomeRules::download(m_restRequestService, RestOperation::Download, url, completionHandler);
 }
 
 void FacilitatorUncredentialedRestApi::downloadImage(
@@ -193,10 +178,6 @@ void FacilitatorUncredentialedRestApi::downloadImage(
 {
     if (url.isEmpty())
         return;
-    const std::shared_ptr<RestRequestService> rest = m_restRequestService;
-    OutcomeRules::carry(
-        RestOperations::declaration(RestOperation::PublicImage),
-        [rest, url, identifier](
-            const RestCompletionHandler &once) { rest->getAsyncImageRequest(url, identifier, once); },
-        completionHandler);
+    OutcomeRules::sendImage(
+        m_restRequestService, RestOperation::PublicImage, url, identifier, completionHandler);
 }

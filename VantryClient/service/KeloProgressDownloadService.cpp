@@ -2,6 +2,7 @@
 
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
+#include "service/OutcomeRules.h"
 #include "service/ServiceLog.h"
 
 #include <QNetworkAccessManager>
@@ -145,8 +146,9 @@ void KeloProgressDownloadService::exportWithCourseId(const QString &courseId, co
         { u"course"_s, courseId }, { u"sessions"_s, sessions } });
 
     const std::shared_ptr<RestRequestService> rest = m_restRequestService;
-    rest->asyncRequest(u"vantry/v1/gradebook/export/sessions"_s, u"POST"_s,
-        VantryJSON::toJSONData(JsonValue(body)), u"application/json"_s,
+    OutcomeRules::send(rest, RestOperation::ExportSessions, u"vantry/v1/gradebook/export/sessions"_s,
+        // Each export prepares a file of its own: no other change writes it.
+        u"POST"_s, OutcomeRules::Writes::own(), VantryJSON::toJSONData(JsonValue(body)), u"application/json"_s,
         [self = m_self, rest, progressHandler, completionHandler](
             const RestResult &result, const VantryError &error) {
             VantryError failure = error;

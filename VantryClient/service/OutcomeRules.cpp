@@ -292,6 +292,11 @@ struct Carried : std::enable_shared_from_this<Carried> {
             qCInfo(lcVantryService, "%s: no answer; sending it again", declaration.name);
             later(&Carried::sendNow);
             return;
+        case Rule::SingleUse:
+            // A repeat would be refused as used, and nothing tells what the send did: the caller hears it so.
+            qCWarning(lcVantryService, "%s: no answer, and it cannot be sent again", declaration.name);
+            finish(result, OutcomeUnknown::marked(error));
+            return;
         case Rule::ReadBack:
             if (!readBack) {
                 qCWarning(lcVantryService, "%s: no answer and nothing to read it back by", declaration.name);
@@ -337,6 +342,18 @@ void advanceWaiting()
         if (change->waitingForOlder && !change->superseded && !change->finished && change->ready())
             change->goOn();
     }
+}
+
+SendObserver &sendObserver()
+{
+    static SendObserver observer;
+    return observer;
+}
+
+void observe(RestOperation operation, const QString &method, const QString &address)
+{
+    if (const SendObserver &observer = sendObserver())
+        observer({ operation, method, address });
 }
 
 // Who signs the requests now; empty when no one is signed in.
@@ -430,8 +447,58 @@ void OutcomeRules::send(const std::shared_ptr<RestRequestService> &service, Rest
     }
     carry(
         RestOperations::declaration(operation),
-        [service, path, method, body, contentType, timeout](const RestCompletionHandler &once) {
-            service->asyncRequest(path, method, body, contentType, once, timeout);
+        [service, operation, path, method, body, contentType, timeout](const RestCompletionHandler &once) {
+            observe(operation, method, service->currentServerString() + path);
+            service->asyncRequest(path, method, body, contentType, once, timeout,
+                OutcomeUnknown::sentOnce(RestOperations::declaration(operation).rule));
         },
         completion, readBack, scope);
+}
+
+namespace {
+// What the LTI calls write (a launch's one-time token, an account found by the LMS's key) is each call's own.
+OutcomeRules::Scope ltiScope()
+{
+    OutcomeRules::Scope scope;
+    scope.writes = OutcomeRules::Writes::own();
+    return scope;
+}
+} // namespace
+
+void OutcomeRules::sendLti(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
+    const QString &path, const QString &method, const std::optional<QByteArray> &body,
+    const std::optional<QString> &contentType, const RestCompletionHandler &completion)
+{
+    carry(
+        RestOperations::declaration(operation),
+        [service, operation, path, method, body, contentType](const RestCompletionHandler &once) {
+            observe(operation, method, service->currentLtiServerString() + path);
+            service->asyncLtiRequest(path, method, body, contentType, once,
+                OutcomeUnknown::sentOnce(RestOperations::declaration(operation).rule));
+        },
+        completion, {}, ltiScope());
+}
+
+void OutcomeRules::sendImage(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
+    const QString &url, const QString &identifier, const RestCompletionHandler &completion)
+{
+    carry(
+        RestOperations::declaration(operation),
+        [service, operation, url, identifier](const RestCompletionHandler &once) {
+            observe(operation, QStringLiteral("GET"), url);
+            service->getAsyncImageRequest(url, identifier, once);
+        },
+        completion);
+}
+
+QPointer<QNetworkReply> OutcomeRules::download(const std::shared_ptr<RestRequestService> &service,
+    RestOperation operation, const QUrl &url, const RestCompletionHandler &completion)
+{
+    observe(operation, QStringLiteral("GET"), url.toString());
+    return service->downloadUrl(url, completion);
+}
+
+void OutcomeRules::observeSends(const SendObserver &observer)
+{
+    sendObserver() = observer;
 }

@@ -23,8 +23,11 @@
 #include "service/RestResult.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -136,5 +139,31 @@ inline void send(const std::shared_ptr<RestRequestService> &service, RestOperati
 {
     send(service, operation, path, method, Writes(), std::nullopt, std::nullopt, completion);
 }
+// The same under the LTI base address, with the LTI server's key.
+void sendLti(const std::shared_ptr<RestRequestService> &service, RestOperation operation, const QString &path,
+    const QString &method, const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
+    const RestCompletionHandler &completion);
+// An image of an absolute address (unsigned, kept in the user cache under the identifier) under its
+// operation's declaration.
+void sendImage(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
+    const QString &url, const QString &identifier, const RestCompletionHandler &completion);
+
+// A raw download of an absolute address under its operation's declaration, a read: sent once by this call
+// (the caller holds the reply to cancel it; the network manager itself sends a read again once on a
+// kept-alive connection that closed unanswered).
+QPointer<QNetworkReply> download(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
+    const QUrl &url, const RestCompletionHandler &completion);
+
+// One request of an operation as it goes out: which declaration it is sent under, its method and its whole
+// address.
+struct Sent {
+    RestOperation operation;
+    QString method;
+    QString address;
+};
+using SendObserver = std::function<void(const Sent &sent)>;
+// Told of every send of the functions above before it goes (an empty observer: none), so that a walk over the
+// operations sees which declaration each request obeys. Only the main thread sends.
+void observeSends(const SendObserver &observer);
 
 } // namespace OutcomeRules

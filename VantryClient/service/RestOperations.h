@@ -32,6 +32,7 @@ enum class RestOperation : int {
     UpdateCourseScoreSettings,
     CourseScoreSettings,
     ExportFormats,
+    ExportSessions,
     SessionHistory,
     SessionInfo,
     EndSession,
@@ -101,6 +102,9 @@ inline constexpr std::array<Declaration, std::size_t(RestOperation::Count)> kDec
     { int(RestOperation::UpdateCourseScoreSettings), "update course score settings", IdempotentChange },
     { int(RestOperation::CourseScoreSettings), "course score settings", Read },
     { int(RestOperation::ExportFormats), "export formats", Read },
+    // Each send prepares a file of the same sessions: a repeat leaves one more, and the one answered is
+    // fetched.
+    { int(RestOperation::ExportSessions), "export sessions", IdempotentChange },
     { int(RestOperation::SessionHistory), "session history", Read },
     { int(RestOperation::SessionInfo), "session info", Read },
     { int(RestOperation::EndSession), "end session", IdempotentChange },
@@ -130,8 +134,10 @@ inline constexpr std::array<Declaration, std::size_t(RestOperation::Count)> kDec
     { int(RestOperation::CreateAccount), "create account", ReadBack },
     // Signing in leaves nothing the instructor made.
     { int(RestOperation::SignIn), "sign in", Read },
-    { int(RestOperation::TokenLookup), "web-launch look-up", Read },
-    { int(RestOperation::TokenSignIn), "web-launch sign-in", Read },
+    // The look-up uses the one-time token up, and the sign-in the look-up: a repeat of either is refused, and
+    // without a signed-in instructor there is nothing to read back.
+    { int(RestOperation::TokenLookup), "web-launch look-up", SingleUse },
+    { int(RestOperation::TokenSignIn), "web-launch sign-in", SingleUse },
     { int(RestOperation::UpdateCheck), "update check", Read },
     // At worst a second e-mail.
     { int(RestOperation::PasswordReset), "password reset", IdempotentChange },

@@ -362,20 +362,20 @@ void RestRequestService::asyncRequest(const QString &path, const QString &httpMe
 
 QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
     const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-    const RestCompletionHandler &completionHandler, double timeout)
+    const RestCompletionHandler &completionHandler, double timeout, bool sendOnce)
 {
     return asyncRequest(
-        path, m_currentServerString, {}, httpMethod, data, contentType, completionHandler, timeout);
+        path, m_currentServerString, {}, httpMethod, data, contentType, completionHandler, timeout, sendOnce);
 }
 
 void RestRequestService::asyncLtiRequest(const QString &path, const QString &httpMethod,
     const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-    const RestCompletionHandler &completionHandler)
+    const RestCompletionHandler &completionHandler, bool sendOnce)
 {
     const HeaderFields ltiKey { { QLatin1String(kAuthorizationHeader),
         QStringLiteral("ApiKey %1").arg(QLatin1String(kLtiApiKey)) } };
     asyncRequest(path, m_currentLtiServerString, ltiKey, httpMethod, data, contentType, completionHandler,
-        kDefaultRequestTimeout);
+        kDefaultRequestTimeout, sendOnce);
 }
 
 QPointer<QNetworkReply> RestRequestService::asyncSearchRequest(const QString &path, const QString &httpMethod,
@@ -389,13 +389,14 @@ QPointer<QNetworkReply> RestRequestService::asyncSearchRequest(const QString &pa
 
 QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &basePath,
     const HeaderFields &headerExtra, const QString &httpMethod, const std::optional<QByteArray> &data,
-    const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler, double timeout)
+    const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler, double timeout,
+    bool sendOnce)
 {
     const QString fullPath = basePath + path;
     MutableURLRequest request = createRequestFullPath(fullPath, httpMethod, data, contentType, timeout);
     for (auto it = headerExtra.cbegin(); it != headerExtra.cend(); ++it)
         request.addValue(it.value(), it.key());
-    return send(request, fullPath, completionHandler);
+    return send(request, fullPath, completionHandler, sendOnce);
 }
 
 MutableURLRequest RestRequestService::createRequest(const QString &path, const QString &httpMethod,
@@ -434,13 +435,13 @@ void RestRequestService::signHttpRequest(MutableURLRequest &request)
 }
 
 QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &request,
-    const QString &telemetryPath, const RestCompletionHandler &completionHandler)
+    const QString &telemetryPath, const RestCompletionHandler &completionHandler, bool sendOnce)
 {
     const QString method = request.httpMethod();
     QNetworkReply *reply = nullptr;
-    if (changesService(method)) {
-        // A change goes out once, on a connection no earlier request used, and is never carried to another
-        // address: see "Changes reach the service once" in docs/service.md.
+    if (sendOnce || changesService(method)) {
+        // A change (or a read that uses something up) goes out once, on a connection no earlier request used,
+        // and is never carried to another address: see "Changes reach the service once" in docs/service.md.
         QNetworkRequest once = request.networkRequest();
         const QByteArray body = request.httpBody().value_or(QByteArray());
         once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
@@ -463,6 +464,16 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
             if (completionHandler)
                 completionHandler(result, error);
             counted->done();
+        };
+    else if (sendOnce)
+        // A gateway's 502-504 may have passed it on: used up, as a change so answered may be done.
+        completion = [completionHandler](const RestResult &result, const VantryError &error) {
+            if (completionHandler)
+                completionHandler(result,
+                    error.domain() == QLatin1String(kVantryErrorDomain)
+                            && OutcomeUnknown::isGatewayFailure(error.code())
+                        ? OutcomeUnknown::marked(error)
+                        : error);
         };
     QObject::connect(reply, &QNetworkReply::finished, reply,
         [reply, method, telemetryPath, completionHandler = completion] {

@@ -67,6 +67,11 @@ const ScreenGallery::Registration tokenFailed(
         return loginWindow(
             [](TWLoginWindowController &window) { showError(window, kAutoLoginFailedMessage); });
     });
+const ScreenGallery::Registration tokenUnanswered(
+    QStringLiteral("TWLoginWindow"), QStringLiteral("web-launch-unanswered"), [] {
+        return loginWindow(
+            [](TWLoginWindowController &window) { showError(window, kAutoLoginUnknownMessage); });
+    });
 
 // The account-creation window in a state; the fields are typed into as a user would.
 std::unique_ptr<TWCreateAccountWindowController> createAccountWindow(

@@ -10,6 +10,7 @@ public:
     virtual ~LoginModelDelegate() = default;
     virtual void loggedInWithProfile(const KeloProfileV2Ptr &profile) = 0;
     virtual void loginFailed(const VantryError &error) = 0;
-    virtual void autoLoginFailed() = 0;
+    // The error of the web-launch sign-in; marked an unknown outcome when its answer was lost.
+    virtual void autoLoginFailed(const VantryError &error) = 0;
     virtual void getProfileFailed() = 0;
 };

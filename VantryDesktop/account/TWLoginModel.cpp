@@ -136,7 +136,7 @@ void TWLoginModel::webLaunchAutoLogin()
                     qCInfo(lcKeloAccount, "Web-launch sign-in failed: %lld",
                         static_cast<long long>(error.code()));
                     if (m_delegate != nullptr)
-                        m_delegate->autoLoginFailed();
+                        m_delegate->autoLoginFailed(error);
                     return;
                 }
                 m_launchToken.reset();

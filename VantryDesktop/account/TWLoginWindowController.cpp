@@ -15,6 +15,8 @@
 #include "service/CredentialStorageService.h"
 #include "service/CredentialsService.h"
 
+#include "core/OutcomeUnknown.h"
+
 #include "alerts/AlertPresenter.h"
 
 #include <QCloseEvent>
@@ -243,9 +245,11 @@ void TWLoginWindowController::loginFailed(const VantryError &error)
         QString::fromLatin1(error.code() == 400 ? kAccountNotFoundMessage : kCouldNotConnectMessage));
 }
 
-void TWLoginWindowController::autoLoginFailed()
+void TWLoginWindowController::autoLoginFailed(const VantryError &error)
 {
-    showInlineError(QString::fromLatin1(kAutoLoginFailedMessage));
+    // "Try again" would be untrue of a link the service may have used up.
+    showInlineError(QString::fromLatin1(
+        OutcomeUnknown::isOutcomeUnknown(error) ? kAutoLoginUnknownMessage : kAutoLoginFailedMessage));
 }
 
 void TWLoginWindowController::getProfileFailed()

@@ -25,6 +25,10 @@ inline constexpr char kAccountNotFoundMessage[] = "Account not found. Please che
 inline constexpr char kCouldNotConnectMessage[] = "Could not connect.";
 inline constexpr char kAutoLoginFailedMessage[]
     = "An error occurred logging you into KELO. Please try again.";
+// The sign-in link's answer was lost after it went out: the service may have used it, and it works once.
+inline constexpr char kAutoLoginUnknownMessage[]
+    = "The connection broke before the service answered your sign-in link, which works only once. Sign in "
+      "with your email and password, or open KELO again from your course page for a new link.";
 inline constexpr char kLoginProblemMessage[]
     = "We had a problem logging you in. Please check your internet connection and try again.";
 inline constexpr char kForgotPasswordText[] = "Forgot password?";
@@ -62,7 +66,7 @@ public:
     // LoginModelDelegate
     void loggedInWithProfile(const KeloProfileV2Ptr &profile) override;
     void loginFailed(const VantryError &error) override;
-    void autoLoginFailed() override;
+    void autoLoginFailed(const VantryError &error) override;
     void getProfileFailed() override;
 
     // DashboardWindowDelegate

@@ -9,6 +9,7 @@
 #include "service/CredentialsService.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
+#include "service/KeloProgressDownloadService.h"
 #include "service/OutcomeRules.h"
 #include "service/RestChangesInFlight.h"
 #include "service/RestOperations.h"
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <array>
 #include <map>
 
 using namespace std::chrono_literals;
@@ -671,61 +674,98 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationSendsItsRequestAndReads
     }
 }
 
-// Which facade call carries each operation the REST APIs declare. The walk below goes over the declarations,
-// so an operation added to them fails here until it is run too.
-const std::map<RestOperation, const char *> &credentialedCalls()
+// What each operation's call does, as the walk below knows it apart from the declarations: the facade call
+// that runs it (a row of the tables above, by its first word) and what its request writes on the service
+// (nothing for a read). Indexed by the operations: one added without its entry here does not build.
+struct WalkEntry {
+    RestOperation operation;
+    const char *call;
+    const char *writes; // nullptr: nothing
+};
+
+constexpr std::array<WalkEntry, std::size_t(RestOperation::Count)> kWalk { {
+    { RestOperation::Profile, "getProfileWithHandler", nullptr },
+    { RestOperation::UpdateProfile, "profileUpdateWithEmail", "the profile" },
+    { RestOperation::UpdatePassword, "passwordUpdateWithOldPassword", "the password" },
+    // A fresh one-time token each time: a repeat leaves one more unused, nothing the instructor made.
+    { RestOperation::AutoLoginToken, "autoLoginTokenWithHandler", nullptr },
+    { RestOperation::UserSettings, "userSettingsWithHandler", nullptr },
+    { RestOperation::UpdateUserSettings, "updateUserSettingsWithUserSettings", "the user settings" },
+    { RestOperation::LmsLink, "getLmsLinkWithCourseId", nullptr },
+    { RestOperation::PushGradesToLms, "pushGradesToLMSWithCourseID", "the LMS's grades" },
+    { RestOperation::Courses, "allCoursesCreatedWithUserID", nullptr },
+    { RestOperation::Course, "courseWithCourseID", nullptr },
+    { RestOperation::CreateCourse, "createCourse", "a course" },
+    { RestOperation::UnarchiveCourse, "unarchiveCourseWithCourseID", "a course's archive date" },
+    { RestOperation::DeleteCourse, "deleteCourseWithCourseID", "deletes a course" },
+    { RestOperation::Roster, "rosterWithCourseID", nullptr },
+    { RestOperation::BlockStudents, "blockStudentsWithStudentIds", "students' blocked state" },
+    { RestOperation::UnblockStudents, "unblockStudentsWithStudentIds", "students' blocked state" },
+    { RestOperation::AttendanceStatus, "attendanceStatusForCourseWithCourseId", nullptr },
+    { RestOperation::AttendanceInfo, "attendanceInfoWithAttendanceId", nullptr },
+    { RestOperation::QuizCount, "quizCountForCourseWithCourseId", nullptr },
+    { RestOperation::UpdateCourseScoreSettings, "updateCourseScoreSettingsWithCourseId", "score settings" },
+    { RestOperation::CourseScoreSettings, "courseScoreSettingsWithCourseId", nullptr },
+    { RestOperation::ExportFormats, "supportedExportFormatsWithHandler", nullptr },
+    { RestOperation::ExportSessions, "exportWithCourseId", "a prepared export file" },
+    { RestOperation::SessionHistory, "sessionHistoryWithCourseId", nullptr },
+    { RestOperation::SessionInfo, "sessionInfoWithSessionId", nullptr },
+    { RestOperation::EndSession, "endSessionWithSessionId", "a session's end" },
+    { RestOperation::DeleteSession, "deleteSessionWithSessionID", "deletes a session" },
+    { RestOperation::SessionResultsViewable, "updateSessionResultsViewableWithSessionId", "a visibility" },
+    { RestOperation::QuestionScreenshotsViewable, "updateQuestionScreenshotsViewableWithSessionId",
+        "a visibility" },
+    { RestOperation::UpdateSessionScoreSettings, "updateSessionScoreSettingsWithSessionId",
+        "score settings" },
+    { RestOperation::SessionScoreSettings, "sessionScoreSettingsWithSessionId", nullptr },
+    { RestOperation::QuestionHistory, "questionHistoryWithSessionID", nullptr },
+    { RestOperation::DeleteQuestion, "deleteQuestionWithQuestionID", "deletes a question" },
+    { RestOperation::GradeQuestion, "gradeQuestion", "a question's grade" },
+    { RestOperation::GradeTargetQuestion, "gradeTargetQuestionWithQuestion", "a question's grade" },
+    { RestOperation::AddQuestionFeedback, "addQuestionFeedback", "a question's feedback" },
+    { RestOperation::DownloadImage, "downloadImage", nullptr },
+    { RestOperation::CreateQuiz, "createQuizzingSessionWithQuiz", "a quiz" },
+    { RestOperation::UpdateQuizSettings, "updateQuizSessionSettingsWithQuizUpdate", "a quiz's settings" },
+    { RestOperation::AddQuizQuestion, "addQuizQuestionWithReferenceQuestion", "a quiz question" },
+    { RestOperation::DeleteQuizQuestion, "deleteQuizQuestion", "deletes a quiz question" },
+    { RestOperation::QuizResultsOptions, "updateQuizResultsOptionsWithResultsViewable", "a visibility" },
+    { RestOperation::StartQuiz, "startQuizWithSessionId", "a quiz's start" },
+    { RestOperation::EndQuiz, "endQuizWithSessionId", "a quiz's end" },
+    { RestOperation::CreateAccount, "accountCreateWithEmail", "an account" },
+    { RestOperation::SignIn, "loginWithEmail", nullptr },
+    { RestOperation::TokenLookup, "tokenAutoLogin", "uses up the one-time token" },
+    { RestOperation::TokenSignIn, "autoLoginWithTokenLoginResponse", "uses up the token's look-up" },
+    { RestOperation::UpdateCheck, "checkUpdateRequiredForVersion", nullptr },
+    { RestOperation::PasswordReset, "passwordResetWithEmail", "sends an e-mail" },
+    { RestOperation::Search, "searchWithSearchType", nullptr },
+    { RestOperation::Download, "downloadUrl", nullptr },
+    { RestOperation::PublicImage, "downloadImage", nullptr },
+} };
+
+constexpr bool walksEach()
 {
-    static const std::map<RestOperation, const char *> calls {
-        { RestOperation::Profile, "getProfileWithHandler" },
-        { RestOperation::UpdateProfile, "profileUpdateWithEmail" },
-        { RestOperation::UpdatePassword, "passwordUpdateWithOldPassword" },
-        { RestOperation::AutoLoginToken, "autoLoginTokenWithHandler" },
-        { RestOperation::UserSettings, "userSettingsWithHandler" },
-        { RestOperation::UpdateUserSettings, "updateUserSettingsWithUserSettings" },
-        { RestOperation::LmsLink, "getLmsLinkWithCourseId" },
-        { RestOperation::PushGradesToLms, "pushGradesToLMSWithCourseID" },
-        { RestOperation::Courses, "allCoursesCreatedWithUserID" },
-        { RestOperation::Course, "courseWithCourseID" },
-        { RestOperation::CreateCourse, "createCourse" },
-        { RestOperation::UnarchiveCourse, "unarchiveCourseWithCourseID" },
-        { RestOperation::DeleteCourse, "deleteCourseWithCourseID" },
-        { RestOperation::Roster, "rosterWithCourseID" },
-        { RestOperation::BlockStudents, "blockStudentsWithStudentIds" },
-        { RestOperation::UnblockStudents, "unblockStudentsWithStudentIds" },
-        { RestOperation::AttendanceStatus, "attendanceStatusForCourseWithCourseId" },
-        { RestOperation::AttendanceInfo, "attendanceInfoWithAttendanceId" },
-        { RestOperation::QuizCount, "quizCountForCourseWithCourseId" },
-        { RestOperation::UpdateCourseScoreSettings, "updateCourseScoreSettingsWithCourseId" },
-        { RestOperation::CourseScoreSettings, "courseScoreSettingsWithCourseId" },
-        { RestOperation::ExportFormats, "supportedExportFormatsWithHandler" },
-        { RestOperation::SessionHistory, "sessionHistoryWithCourseId" },
-        { RestOperation::SessionInfo, "sessionInfoWithSessionId" },
-        { RestOperation::EndSession, "endSessionWithSessionId" },
-        { RestOperation::DeleteSession, "deleteSessionWithSessionID" },
-        { RestOperation::SessionResultsViewable, "updateSessionResultsViewableWithSessionId" },
-        { RestOperation::QuestionScreenshotsViewable, "updateQuestionScreenshotsViewableWithSessionId" },
-        { RestOperation::UpdateSessionScoreSettings, "updateSessionScoreSettingsWithSessionId" },
-        { RestOperation::SessionScoreSettings, "sessionScoreSettingsWithSessionId" },
-        { RestOperation::QuestionHistory, "questionHistoryWithSessionID" },
-        { RestOperation::DeleteQuestion, "deleteQuestionWithQuestionID" },
-        { RestOperation::GradeQuestion, "gradeQuestion" },
-        { RestOperation::GradeTargetQuestion, "gradeTargetQuestionWithQuestion" },
-        { RestOperation::AddQuestionFeedback, "addQuestionFeedback" },
-        { RestOperation::DownloadImage, "downloadImage" },
-        { RestOperation::CreateQuiz, "createQuizzingSessionWithQuiz" },
-        { RestOperation::UpdateQuizSettings, "updateQuizSessionSettingsWithQuizUpdate" },
-        { RestOperation::AddQuizQuestion, "addQuizQuestionWithReferenceQuestion" },
-        { RestOperation::DeleteQuizQuestion, "deleteQuizQuestion" },
-        { RestOperation::QuizResultsOptions, "updateQuizResultsOptionsWithResultsViewable" },
-        { RestOperation::StartQuiz, "startQuizWithSessionId" },
-        { RestOperation::EndQuiz, "endQuizWithSessionId" },
-    };
-    return calls;
+    for (std::size_t i = 0; i < kWalk.size(); ++i) {
+        if (kWalk[i].operation != RestOperation(i) || kWalk[i].call == nullptr)
+            return false;
+    }
+    return true;
 }
+static_assert(walksEach(), "the walk runs every REST operation, in the order of their declarations");
+
+// One facade call as the walk runs it: its first request and the reply that answers it, the reads it makes
+// after, and the call on the facade it belongs to.
+struct WalkCall {
+    QString name;
+    QString method;
+    QString path;
+    FakeReply reply;
+    QList<std::pair<QString, QString>> followUps;
+    std::function<void(Outcome &)> call;
+};
 
 // The unsigned facade's operations: its request and the call, against a facade on the fake's addresses.
 struct UnsignedOperation {
-    RestOperation operation;
+    const char *name;
     const char *method;
     QString path;
     QByteArray reply;
@@ -741,144 +781,225 @@ std::vector<UnsignedOperation> unsignedOperations(const QString &base)
     const QByteArray credentials
         = R"({"userid":")" + kUser.toLatin1() + R"(","seckey":")" + kToken.toLatin1() + R"("})";
     return {
-        { RestOperation::CreateAccount, "PUT", u"/vantry/v2/account/create/facilitator"_s, credentials,
+        { "accountCreateWithEmail", "PUT", u"/vantry/v2/account/create/facilitator"_s, credentials,
             [ignore](Unsigned &api, const RestCompletionHandler &done) {
                 api.accountCreateWithEmail(u"ada@example.edu"_s, u"correct horse"_s, u"Ada"_s, u"L"_s,
                     std::nullopt, std::nullopt, ignore(done));
             } },
-        { RestOperation::SignIn, "PUT", u"/vantry/v2/account/login"_s, credentials,
+        { "loginWithEmail", "PUT", u"/vantry/v2/account/login"_s, credentials,
             [ignore](Unsigned &api, const RestCompletionHandler &done) {
                 api.loginWithEmail(u"ada@example.edu"_s, u"correct horse"_s, ignore(done));
             } },
-        { RestOperation::TokenLookup, "GET", u"/lti/v1/account/autologintoken/"_s + kToken, R"({"a":1})",
+        { "tokenAutoLogin", "GET", u"/lti/v1/account/autologintoken/"_s + kToken, R"({"a":1})",
             [ignore](Unsigned &api, const RestCompletionHandler &done) {
                 api.tokenAutoLogin(kToken, ignore(done));
             } },
-        { RestOperation::TokenSignIn, "POST", u"/lti/v1/account/autologin"_s, credentials,
+        { "autoLoginWithTokenLoginResponse", "POST", u"/lti/v1/account/autologin"_s, credentials,
             [ignore](Unsigned &api, const RestCompletionHandler &done) {
                 api.autoLoginWithTokenLoginResponse(
                     std::make_shared<LtiTokenAutoLoginResponse>(JsonValue(JsonDict::create())), ignore(done));
             } },
-        { RestOperation::UpdateCheck, "POST", u"/vantry/v2/update/check"_s, R"({"required":false})",
+        { "checkUpdateRequiredForVersion", "POST", u"/vantry/v2/update/check"_s, R"({"required":false})",
             [ignore](Unsigned &api, const RestCompletionHandler &done) {
                 api.checkUpdateRequiredForVersion(u"2.5.0"_s, ignore(done));
             } },
-        { RestOperation::PasswordReset, "PUT", u"/vantry/v1/account/password/reset"_s, "{}",
+        { "passwordResetWithEmail", "PUT", u"/vantry/v1/account/password/reset"_s, "{}",
             [](Unsigned &api, const RestCompletionHandler &done) {
                 api.passwordResetWithEmail(u"ada@example.edu"_s, done);
             } },
-        { RestOperation::Search, "POST", u"/vantry/v1/search"_s, "{}",
+        { "searchWithSearchType", "POST", u"/vantry/v1/search"_s, "{}",
             [](Unsigned &api, const RestCompletionHandler &done) {
                 api.searchWithSearchType(u"institution"_s, u"Uni"_s, std::nullopt, std::nullopt, 5, done);
             } },
-        { RestOperation::Download, "GET", u"/files/notes.html"_s, "{}",
+        { "downloadUrl", "GET", u"/files/notes.html"_s, "{}",
             [base](Unsigned &api, const RestCompletionHandler &done) {
                 api.downloadUrl(QUrl(base + u"files/notes.html"_s), done);
             } },
-        { RestOperation::PublicImage, "GET", u"/images/public.png"_s, pngBytes(2, 2),
+        { "downloadImage", "GET", u"/images/public.png"_s, pngBytes(2, 2),
             [base](Unsigned &api, const RestCompletionHandler &done) {
                 api.downloadImage(base + u"images/public.png"_s, u"public.png"_s, done);
             } },
     };
 }
 
-// Every operation the REST APIs declare, run against a service that reads its request and closes the
-// connection without a reply (and answers whatever comes after): none is told as failed, and each does what
-// it declared: a read or an idempotent or keyed change is sent again, the same body; a read-back change is
-// sent once and read back.
-TEST_F(FacilitatorCredentialedRestApiTest, EveryOperationDeclaresWhatAnUnknownOutcomeMeansAndKeepsIt)
+// Every operation the REST APIs declare, run by its call against a service that first closes the connection
+// after reading the request, and then against one whose gateway first answers 502 (and the service after).
+// Each send is told with the declaration it goes under (OutcomeRules::observeSends): it must be the
+// declaration of the operation whose call makes that request; what the request writes must agree with the
+// declared rule (a read writes nothing); and the sends must keep the rule: a read is sent again once after a
+// closed connection, an idempotent or keyed change until answered with the same body, a read-back change once
+// and then read back, a single-use request once, its caller told the outcome is unknown.
+TEST_F(FacilitatorCredentialedRestApiTest, EveryCallSendsUnderItsOwnDeclarationAndKeepsItsRule)
 {
     const QString base = service().baseUrl();
-    const std::vector<Operation> signedOps = credentialedOperations(base);
-    const std::vector<UnsignedOperation> unsignedOps = unsignedOperations(base);
     FacilitatorUncredentialedRestApi unsignedApi(base, service().url(u"search/"_s), service().url(u"lti/"_s));
+    KeloProgressDownloadService downloads(m_rest);
 
-    for (const OutcomeUnknown::Declaration &declared : RestOperations::kDeclarations) {
+    // The calls by name: the signed rows' first words, the unsigned rows (their image call is the public
+    // one), and the sessions export.
+    std::multimap<QString, WalkCall> calls;
+    for (const Operation &op : credentialedOperations(base)) {
+        const QString name = QString::fromLatin1(op.name).section(u' ', 0, 0);
+        calls.insert({ name,
+            { name, QString::fromLatin1(op.method), op.path, FakeReply::text(200, op.reply, op.replyType),
+                op.followUps, [this, call = op.call](Outcome &o) { call(*m_api, o); } } });
+    }
+    for (const UnsignedOperation &op : unsignedOperations(base)) {
+        const QString name = u"unsigned "_s + QString::fromLatin1(op.name);
+        calls.insert({ name,
+            { name, QString::fromLatin1(op.method), op.path,
+                FakeReply::text(
+                    200, op.reply, op.path.endsWith(u".png"_s) ? u"image/png"_s : u"application/json"_s),
+                {}, [&unsignedApi, call = op.call](Outcome &o) { call(unsignedApi, o.raw()); } } });
+    }
+    const QString exportFile = u"/files/export.xlsx"_s;
+    calls.insert({ u"exportWithCourseId"_s,
+        { u"exportWithCourseId"_s, u"POST"_s, u"/vantry/v1/gradebook/export/sessions"_s,
+            FakeReply::json(200, R"({"fileUrl":")" + (base + exportFile.mid(1)).toUtf8() + R"("})"),
+            { { exportFile, {} } }, [&downloads](Outcome &o) {
+                downloads.exportWithCourseId(
+                    kCourse, { kSession }, u"kelo-results"_s, u"xlsx"_s, nullptr, o.raw());
+            } } });
+
+    // The call of each operation: an unsigned one where the operation is the unsigned facade's.
+    const auto callOf = [&calls](const WalkEntry &entry) -> const WalkCall * {
+        const QString name = QString::fromLatin1(entry.call);
+        const bool isUnsigned = entry.operation >= RestOperation::CreateAccount;
+        const auto found = calls.find(isUnsigned ? u"unsigned "_s + name : name);
+        return found == calls.end() ? nullptr : &found->second;
+    };
+    // The operation whose call makes a request: its first request's method and path.
+    const auto operationMaking
+        = [&](const QString &method, const QString &path) -> std::optional<RestOperation> {
+        for (const WalkEntry &entry : kWalk) {
+            const WalkCall *call = callOf(entry);
+            if (call && call->method == method && call->path == path)
+                return entry.operation;
+        }
+        return std::nullopt;
+    };
+
+    QList<OutcomeRules::Sent> sends;
+    OutcomeRules::observeSends([&sends](const OutcomeRules::Sent &sent) { sends.append(sent); });
+    const auto stopObserving = qScopeGuard([] { OutcomeRules::observeSends(nullptr); });
+
+    for (const WalkEntry &entry : kWalk) {
+        const OutcomeUnknown::Declaration &declared = RestOperations::declaration(entry.operation);
         SCOPED_TRACE(declared.name);
-        const auto operation = RestOperation(declared.operation);
-        service().reset();
-        service().addUser(m_credentials->userID().description(), m_credentials->secKey().description());
+        const WalkCall *call = callOf(entry);
+        ASSERT_TRUE(call) << "no call runs this operation: " << entry.call;
+        const bool isRead = call->method == u"GET"_s || call->method == u"HEAD"_s;
 
-        const Operation *signedOp = nullptr;
-        if (const auto call = credentialedCalls().find(operation); call != credentialedCalls().end()) {
-            // The first row of the call ("name" or "name (a variant)").
-            for (const Operation &op : signedOps) {
-                const QString name = QString::fromLatin1(op.name);
-                if (!signedOp && name.section(u' ', 0, 0) == QLatin1String(call->second))
-                    signedOp = &op;
-            }
+        // What the call writes decides what its declaration may be: a read writes nothing, and a request by a
+        // read's method that uses something up is sent once.
+        if (entry.writes) {
+            EXPECT_NE(declared.rule, OutcomeUnknown::Rule::Read)
+                << "declared a read, but writes " << entry.writes;
         }
-        const UnsignedOperation *unsignedOp = nullptr;
-        for (const UnsignedOperation &op : unsignedOps)
-            unsignedOp = op.operation == operation ? &op : unsignedOp;
-        ASSERT_TRUE(signedOp || unsignedOp) << "no call runs this operation";
+        if (declared.rule != OutcomeUnknown::Rule::Read && isRead) {
+            EXPECT_TRUE(entry.writes) << "a read declared a change";
+        }
 
-        const QString method = QString::fromLatin1(signedOp ? signedOp->method : unsignedOp->method);
-        const QString path = signedOp ? signedOp->path : unsignedOp->path;
-        const FakeReply ok = signedOp
-            ? FakeReply::text(200, signedOp->reply, signedOp->replyType)
-            : FakeReply::text(200, unsignedOp->reply,
-                operation == RestOperation::PublicImage ? u"image/png"_s : u"application/json"_s);
-        service().script(method, path, { FakeReply::dropped(), ok });
-        if (signedOp) {
-            for (const auto &[followUp, query] : signedOp->followUps)
+        for (const FakeReply &first :
+            { FakeReply::dropped(), FakeReply::json(502, R"({"error":{"desc":"Bad gateway"}})") }) {
+            const bool closed = first.status != 502;
+            SCOPED_TRACE(closed ? "closed connection" : "502");
+            service().reset();
+            service().addUser(m_credentials->userID().description(), m_credentials->secKey().description());
+            service().script(call->method, call->path, { first, call->reply });
+            for (const auto &[followUp, query] : call->followUps)
                 service().script(u"GET"_s, followUp, FakeReply::json(200, R"({"fresh":true})"));
-        }
-        // What the read backs find: the change done.
-        switch (operation) {
-        case RestOperation::CreateQuiz:
-            service().script(u"GET"_s, u"/vantry/v3/course/session/history"_s,
-                { FakeReply::json(200, R"({"sessions":[]})"),
+            // What the read backs find: the change done.
+            switch (entry.operation) {
+            case RestOperation::CreateQuiz:
+                service().script(u"GET"_s, u"/vantry/v3/course/session/history"_s,
+                    { FakeReply::json(200, R"({"sessions":[]})"),
+                        FakeReply::json(200,
+                            R"({"sessions":[{"id":"Q1","sessionName":"Quiz 1","dateAdded":)"
+                                + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "}]}") });
+                break;
+            case RestOperation::AddQuizQuestion:
+                service().script(u"GET"_s, u"/vantry/v2/session/info/"_s + kSession,
+                    { FakeReply::json(200, R"({"questions":[{"id":"a"}]})"),
+                        FakeReply::json(200, R"({"questions":[{"id":"a"},{"id":"b"}]})") });
+                break;
+            case RestOperation::CreateAccount:
+                service().script(u"PUT"_s, u"/vantry/v2/account/login"_s,
                     FakeReply::json(200,
-                        R"({"sessions":[{"id":"Q1","sessionName":"Quiz 1","dateAdded":)"
-                            + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "}]}") });
-            break;
-        case RestOperation::AddQuizQuestion:
-            service().script(u"GET"_s, u"/vantry/v2/session/info/"_s + kSession,
-                { FakeReply::json(200, R"({"questions":[{"id":"a"}]})"),
-                    FakeReply::json(200, R"({"questions":[{"id":"a"},{"id":"b"}]})") });
-            break;
-        case RestOperation::CreateAccount:
-            service().script(u"PUT"_s, u"/vantry/v2/account/login"_s,
-                FakeReply::json(200,
-                    R"({"userid":")" + kUser.toLatin1() + R"(","seckey":")" + kToken.toLatin1() + R"("})"));
-            break;
-        case RestOperation::TokenLookup:
-            service().script(u"POST"_s, u"/lti/v1/account/autologin"_s, FakeReply::json(200, "{}"));
-            break;
-        default:
-            break;
-        }
-
-        Outcome outcome;
-        if (signedOp) {
-            signedOp->call(*m_api, outcome);
-        } else {
-            unsignedOp->call(unsignedApi, outcome.raw());
-        }
-        outcome.started();
-        outcome.wait(20s);
-        EXPECT_FALSE(outcome.error) << "told as failed: "
-                                    << outcome.error.localizedDescription().toStdString();
-
-        const QList<RecordedRequest> sent = service().requests(method, path);
-        switch (declared.rule) {
-        case OutcomeUnknown::Rule::Read:
-        case OutcomeUnknown::Rule::IdempotentChange:
-        case OutcomeUnknown::Rule::KeyedChange:
-            ASSERT_EQ(sent.size(), 2) << "not sent again";
-            EXPECT_EQ(sent[0].body, sent[1].body);
-            break;
-        case OutcomeUnknown::Rule::ReadBack:
-            // The password's read back is a request of the same address: the new password as the current.
-            if (operation == RestOperation::UpdatePassword) {
-                ASSERT_EQ(sent.size(), 2);
-                const QJsonObject probe = jsonDocument(sent[1].body).object();
-                EXPECT_EQ(probe.value(u"old"_s), probe.value(u"new"_s));
-            } else {
-                EXPECT_EQ(sent.size(), 1) << "a change without an id of its own was sent again";
+                        R"({"userid":")" + kUser.toLatin1() + R"(","seckey":")" + kToken.toLatin1()
+                            + R"("})"));
+                break;
+            case RestOperation::TokenLookup:
+                service().script(u"POST"_s, u"/lti/v1/account/autologin"_s, FakeReply::json(200, "{}"));
+                break;
+            default:
+                break;
             }
-            break;
+
+            sends.clear();
+            Outcome outcome;
+            call->call(outcome);
+            outcome.started();
+            outcome.wait(20s);
+
+            // Each send goes under the declaration of the operation that makes its request.
+            bool sentItsOwn = false;
+            for (const OutcomeRules::Sent &sent : sends) {
+                const QUrl address(sent.address);
+                const std::optional<RestOperation> making = operationMaking(sent.method, address.path());
+                ASSERT_TRUE(making) << "a send no call is walked for: " << sent.method.toStdString() << ' '
+                                    << sent.address.toStdString();
+                EXPECT_EQ(sent.operation, *making)
+                    << sent.method.toStdString() << ' ' << address.path().toStdString() << " sent under \""
+                    << RestOperations::declaration(sent.operation).name << "\", made by \""
+                    << RestOperations::declaration(*making).name << '"';
+                sentItsOwn = sentItsOwn || (sent.method == call->method && address.path() == call->path);
+            }
+            EXPECT_TRUE(sentItsOwn) << "sent around every declaration";
+
+            // The sends keep the rule.
+            const QList<RecordedRequest> sent = service().requests(call->method, call->path);
+            const bool marked = OutcomeUnknown::isOutcomeUnknown(outcome.error);
+            switch (declared.rule) {
+            case OutcomeUnknown::Rule::Read:
+                ASSERT_LE(sent.size(), 2) << "a read sent more than again once";
+                if (closed || !isRead) {
+                    // A change's method marks the 502 as unanswered: a read by it is sent again once too.
+                    ASSERT_EQ(sent.size(), 2) << "not sent again";
+                    EXPECT_FALSE(outcome.error) << outcome.error.localizedDescription().toStdString();
+                } else {
+                    // A gateway's answer to a read is the read's answer (the raw download's, its page).
+                    EXPECT_EQ(sent.size(), 1);
+                    if (entry.operation != RestOperation::Download) {
+                        EXPECT_EQ(outcome.error.code(), 502);
+                    }
+                }
+                break;
+            case OutcomeUnknown::Rule::IdempotentChange:
+            case OutcomeUnknown::Rule::KeyedChange:
+                ASSERT_EQ(sent.size(), 2) << "not sent again until answered";
+                EXPECT_EQ(sent[0].body, sent[1].body);
+                EXPECT_FALSE(outcome.error) << outcome.error.localizedDescription().toStdString();
+                break;
+            case OutcomeUnknown::Rule::ReadBack:
+                // The password's read back is a request of the same address: the new password as the current.
+                if (entry.operation == RestOperation::UpdatePassword) {
+                    ASSERT_EQ(sent.size(), 2);
+                    const QJsonObject probe = jsonDocument(sent[1].body).object();
+                    EXPECT_EQ(probe.value(u"old"_s), probe.value(u"new"_s));
+                } else {
+                    EXPECT_EQ(sent.size(), 1) << "a change without an id of its own was sent again";
+                }
+                EXPECT_FALSE(outcome.error)
+                    << "not read back: " << outcome.error.localizedDescription().toStdString();
+                break;
+            case OutcomeUnknown::Rule::SingleUse:
+                EXPECT_EQ(sent.size(), 1) << "a single-use request was sent again";
+                EXPECT_TRUE(marked) << "told as "
+                                    << (outcome.error ? outcome.error.localizedDescription().toStdString()
+                                                      : std::string("done"));
+                break;
+            }
         }
     }
 }

@@ -308,6 +308,41 @@ TEST_F(SignInTest, AFailedTokenShowsTheFormAndDropsTheSessionItAskedFor)
     EXPECT_EQ(m_starts.first().first, DashboardStart::Plain);
 }
 
+// The look-up uses the one-time token up and the sign-in the look-up: a step whose connection closes before
+// its answer (or whose gateway answers 502) was perhaps carried out, is sent once, and the form says the link
+// may be used, not "try again".
+TEST_F(SignInTest, AWebLaunchStepLeftUnansweredIsSentOnceAndToldSo)
+{
+    const QByteArray lookedUp = R"({"userId":"0F4C2A9E-6B1D-4E3F-8A57-2C9D0B1E4F6A"})";
+    struct Case {
+        const char *name;
+        std::optional<FakeReply> lookUp; // no value: answered
+        std::optional<FakeReply> signIn;
+    };
+    const Case cases[] = {
+        { "look-up closed", FakeReply::dropped(), std::nullopt },
+        { "look-up 502", FakeReply::json(502, R"({"error":{"desc":"Bad gateway"}})"), std::nullopt },
+        { "sign-in closed", std::nullopt, FakeReply::dropped() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        service().script(u"GET"_s, kTokenPath,
+            { c.lookUp.value_or(FakeReply::json(200, lookedUp)),
+                FakeReply::json(404, R"({"error":{"desc":"used"}})") });
+        service().script(u"POST"_s, kAutoLoginPath,
+            { c.signIn.value_or(FakeReply::json(200, loginReply())),
+                FakeReply::json(401, R"({"error":{"desc":"no look-up"}})") });
+        open(LoginWindowMode::WebLaunchToken, u"login/%1"_s.arg(kToken));
+
+        ASSERT_TRUE(formShown());
+        EXPECT_EQ(child<QLabel>("errorLabel")->text(), QString::fromLatin1(kAutoLoginUnknownMessage));
+        EXPECT_EQ(service().requests(u"GET"_s, kTokenPath).size(), 1);
+        EXPECT_EQ(service().requests(u"POST"_s, kAutoLoginPath).size(), c.lookUp ? 0 : 1);
+        EXPECT_EQ(m_window->dashboardWindowController(), nullptr);
+    }
+}
+
 TEST_F(SignInTest, RememberedCredentialsFetchTheProfileWithoutShowingTheForm)
 {
     service().script(u"GET"_s, kProfilePath, FakeReply::json(200, kProfile));
