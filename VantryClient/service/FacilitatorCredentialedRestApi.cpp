@@ -224,6 +224,14 @@ namespace writes {
         return Writes::whole(u"blocked state"_s, things);
     }
 
+    // Every question's points: the session's score settings re-score each question whose points are at the
+    // defaults, and a push to the LMS sends the grades as they stand, so a grade sent again must not land
+    // after either. Coarser than the session's own questions, which the call does not know: it only orders.
+    QString everyQuestionsPoints()
+    {
+        return u"question"_s;
+    }
+
     // The state of a session: started and ended by the quiz's start and end and by the session's end.
     QString sessionState(const RestPathIdentifier &id)
     {
@@ -378,7 +386,9 @@ void FacilitatorCredentialedRestApi::pushGradesToLMSWithCourseID(
     const JsonDictPtr body = JsonDict::create({ { u"id"_s, courseId.text() } });
     // The course's grades as they stand: a later push writes all an earlier one did.
     send(m_restRequestService, RestOperation::PushGradesToLms, u"vantry/v1/gradebook/qdrgatewaysync/job"_s,
-        kPost, writes::Writes::whole(u"grades in the LMS"_s, { writes::course(courseId) + u"/lms-grades"_s }),
+        kPost,
+        writes::Writes::whole(u"grades in the LMS"_s,
+            { writes::course(courseId) + u"/lms-grades"_s, writes::everyQuestionsPoints() }),
         jsonBody(body), applicationJson(), handler);
 }
 
@@ -638,7 +648,7 @@ void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(
     send(m_restRequestService, RestOperation::UpdateSessionScoreSettings,
         u"vantry/v2/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kPost,
         writes::Writes::whole(u"session score settings"_s,
-            { writes::session(sessionId) + u"/score-settings"_s },
+            { writes::session(sessionId) + u"/score-settings"_s, writes::everyQuestionsPoints() },
             updateExistingScores ? QStringList { u"re-score the points set by hand"_s } : QStringList()),
         jsonBody(body), textJson(), handler);
 }
@@ -997,8 +1007,11 @@ void FacilitatorCredentialedRestApi::startQuizWithSessionId(
 {
     send(m_restRequestService, RestOperation::StartQuiz,
         u"vantry/v1/session/quiz/start/%1"_s.arg(sessionId.encoded()), kPost,
-        writes::Writes::whole(u"start quiz"_s, { writes::sessionState(sessionId) }), std::nullopt, textJson(),
-        completionHandler);
+        // The quiz starts with its settings and questions as the instructor last left them.
+        writes::Writes::whole(u"start quiz"_s,
+            { writes::sessionState(sessionId), writes::session(sessionId) + u"/quiz-settings"_s,
+                writes::session(sessionId) + u"/questions"_s }),
+        std::nullopt, textJson(), completionHandler);
 }
 
 void FacilitatorCredentialedRestApi::endQuizWithSessionId(

@@ -1585,6 +1585,14 @@ TEST_F(FacilitatorCredentialedRestApiTest, ChangesOfOneThingReachTheServiceInThe
             api.createCourse(JsonDict::create({ { u"id"_s, kCourse }, { u"name"_s, name } }), o.raw());
         };
     };
+    const QString gradePath = u"/vantry/v1/question/grade/update/"_s + kQuestion;
+    const QString scoringPath = u"/vantry/v2/scoring/settings/session"_s;
+    const QString pushPath = u"/vantry/v1/gradebook/qdrgatewaysync/job"_s;
+    const auto grading = [](Api &api, Outcome &o) {
+        api.gradeQuestion(std::make_shared<QuestionGradeUpdateRequest>(
+                              JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, 1 } })),
+            id(kQuestion), o.raw());
+    };
     const QByteArray blockingReply = R"({"userList":[]})";
     const struct {
         const char *name;
@@ -1607,6 +1615,17 @@ TEST_F(FacilitatorCredentialedRestApiTest, ChangesOfOneThingReachTheServiceInThe
         // A part of the course: the edit is settled before the course is deleted.
         { "an edit, then the course deleted", create, remove, editCourse(u"Physics 1"_s),
             [](Api &api, Outcome &o) { api.deleteCourseWithCourseID(id(kCourse), o.raw()); }, true },
+        // The settings re-score the question: the grade sent again would put its old points back.
+        { "a grade, then the session's score settings", gradePath, scoringPath, grading,
+            [](Api &api, Outcome &o) {
+                auto scores = KeloScoreSettings::scoreSettings();
+                scores->setPointsCorrectResponse(2);
+                api.updateSessionScoreSettingsWithSessionId(id(kSession), scores, false, o.raw());
+            },
+            true },
+        // The push sends the grades as they stand.
+        { "a grade, then the grades pushed to the LMS", gradePath, pushPath, grading,
+            [](Api &api, Outcome &o) { api.pushGradesToLMSWithCourseID(id(kCourse), o.raw()); }, true },
     };
     for (const auto &c : cases) {
         for (const bool olderOut : { true, false }) {
