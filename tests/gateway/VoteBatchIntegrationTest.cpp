@@ -746,11 +746,12 @@ namespace passInFlight {
 
 // A pass the vote thread has just taken off the queue, not yet among the batches being posted, is handed over
 // by the leave with the rest: what the leave returns (and the application writes down) is everything held.
-// The pass stays in the vote thread's hand until the leave waits for it, and the service holds its answer
-// until the leave returned: the pass is in flight when the leave looks, however the threads are scheduled.
+// The pass stays in the vote thread's hand until the leave waits for it, and the service holds every answer
+// (to a post given up and posted again too) until the leave returned: the pass is in flight when the leave
+// looks, however the threads are scheduled.
 TEST_F(VoteBatchTest, APassTakenJustBeforeALeaveIsHandedOverByIt)
 {
-    VoteReceiver receiver("hold");
+    VoteReceiver receiver(repeated("hold", 100));
     ASSERT_TRUE(API_isGatewayConnected());
     ASSERT_EQ(API_sessionStart(2, "InFlight", "C", "AB", receiver.server().c_str(), nullptr), 1);
     const passInFlight::Hooks hooks;
@@ -768,7 +769,7 @@ TEST_F(VoteBatchTest, APassTakenJustBeforeALeaveIsHandedOverByIt)
     passInFlight::Hooks::leftNow();
     EXPECT_EQ(kept, 3);
     EXPECT_EQ(written, 3) << "in the kept batches when the leave returned";
-    receiver.release(1);
+    receiver.releaseAll();
     ASSERT_TRUE(waitForKeptVotes("InFlight", 0));
     EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c" }));
 }
