@@ -746,6 +746,11 @@ void MOCK_setPassTakenHook(void (*hook)(void))
     VoteHandler::setPassTakenHook(hook);
 }
 
+void MOCK_setLeaveWaitsForPassHook(void (*hook)(void))
+{
+    VoteHandler::setLeaveWaitsForPassHook(hook);
+}
+
 } // extern "C"
 
 namespace {

@@ -70,10 +70,13 @@ public:
         m_handedBack.broadcast();
     }
 
-    // Takes every item queued now, without waiting for more (only for a pass in hand).
-    std::vector<T> drain()
+    // Takes every item queued now, without waiting for more (only for a pass in hand). waitingForHand, when
+    // given, is called (under the queue's lock, so before the hand can come back) when a pass is in hand.
+    std::vector<T> drain(void (*waitingForHand)() = nullptr)
     {
         Poco::FastMutex::ScopedLock lock(m_mutex);
+        if (m_inHand && waitingForHand != nullptr)
+            waitingForHand();
         while (m_inHand)
             m_handedBack.wait(m_mutex);
         std::vector<T> items;

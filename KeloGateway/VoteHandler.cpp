@@ -33,6 +33,7 @@ bool isFaultOfTheBatch(int status)
 // Votes of stopped sessions still in their last posts.
 std::atomic<long> g_votesFinishing { 0 };
 std::atomic<void (*)()> g_passTakenHook { nullptr };
+std::atomic<void (*)()> g_leaveWaitsForPassHook { nullptr };
 
 // An identity for this handler's batches that no other session, process or machine repeats.
 std::string randomBatchPrefix()
@@ -103,6 +104,11 @@ void VoteHandler::joinEndedThreads()
 void VoteHandler::setPassTakenHook(void (*hook)())
 {
     g_passTakenHook = hook;
+}
+
+void VoteHandler::setLeaveWaitsForPassHook(void (*hook)())
+{
+    g_leaveWaitsForPassHook = hook;
 }
 
 namespace {
@@ -469,7 +475,7 @@ long VoteHandler::leave()
 {
     // Waits for a pass the vote thread has taken to be registered among the unanswered, so that it is
     // handed over here with the rest and not kept by the thread after the caller wrote what it got.
-    std::vector<VoteEnqueData> queued = m_queue.drain();
+    std::vector<VoteEnqueData> queued = m_queue.drain(g_leaveWaitsForPassHook.load());
     Poco::FastMutex::ScopedLock lock(m_leaveMutex);
     m_left = true;
     std::vector<VoteBatch> kept = std::move(m_unanswered);

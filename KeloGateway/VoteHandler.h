@@ -139,6 +139,9 @@ public:
     static void joinEndedThreads();
     // For tests: called on the vote thread between taking a pass and registering it.
     static void setPassTakenHook(void (*hook)());
+    // For tests: called on the leaving thread when the leave finds a pass taken and not registered yet,
+    // before it waits for it.
+    static void setLeaveWaitsForPassHook(void (*hook)());
 
 private:
     ~VoteHandler() override = default;

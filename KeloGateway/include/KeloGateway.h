@@ -207,6 +207,8 @@ KELO_GATEWAY_EXPORT void MOCK_clickerEvent(const MoviraEventData *event);
 KELO_GATEWAY_EXPORT int MOCK_waitForGatewayThreads(int milliseconds);
 /* For tests: called on the vote thread between taking a pass off the queue and registering it. */
 KELO_GATEWAY_EXPORT void MOCK_setPassTakenHook(void (*hook)(void));
+/* For tests: called on the thread of a session leave that finds such a pass, before it waits for it. */
+KELO_GATEWAY_EXPORT void MOCK_setLeaveWaitsForPassHook(void (*hook)(void));
 
 #ifdef __cplusplus
 }

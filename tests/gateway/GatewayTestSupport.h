@@ -311,12 +311,17 @@ public:
     // Lets a "hold" reply of request n (from 1) go.
     void release(int request) const
     {
-        QFile file(
-            QDir(m_dir.path()).filePath(QStringLiteral("release-%1").arg(request, 6, 10, QLatin1Char('0'))));
-        file.open(QIODevice::WriteOnly);
+        createFile(QStringLiteral("release-%1").arg(request, 6, 10, QLatin1Char('0')));
     }
+    // Lets every "hold" reply go, of the requests so far and of those still to come.
+    void releaseAll() const { createFile(QStringLiteral("release-all")); }
 
 private:
+    void createFile(const QString &name) const
+    {
+        QFile file(QDir(m_dir.path()).filePath(name));
+        file.open(QIODevice::WriteOnly);
+    }
     std::vector<std::string> files(const QString &pattern) const
     {
         std::vector<std::string> contents;

@@ -702,28 +702,59 @@ namespace passInFlight {
     std::mutex mutex;
     std::condition_variable changed;
     bool taken = false;
+    bool leaveWaits = false;
     bool leaveReturned = false;
 
-    // Holds the pass the vote thread took until the leave returned, or for a while when the leave waits for
-    // it.
+    // Holds the pass the vote thread took until the leave waits for it (or returned, had it not waited).
     void holdThePass()
     {
         std::unique_lock lock(mutex);
         taken = true;
         changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(2), [] { return leaveReturned; });
+        changed.wait(lock, [] { return leaveWaits || leaveReturned; });
     }
+
+    void leaveWaitsForThePass()
+    {
+        std::lock_guard lock(mutex);
+        leaveWaits = true;
+        changed.notify_all();
+    }
+
+    // Lets the pass go however the test ends, and takes the hooks out.
+    struct Hooks {
+        Hooks()
+        {
+            taken = leaveWaits = leaveReturned = false;
+            MOCK_setPassTakenHook(&holdThePass);
+            MOCK_setLeaveWaitsForPassHook(&leaveWaitsForThePass);
+        }
+        ~Hooks()
+        {
+            leftNow();
+            MOCK_setPassTakenHook(nullptr);
+            MOCK_setLeaveWaitsForPassHook(nullptr);
+        }
+        static void leftNow()
+        {
+            std::lock_guard lock(mutex);
+            leaveReturned = true;
+            changed.notify_all();
+        }
+    };
 }
 
 // A pass the vote thread has just taken off the queue, not yet among the batches being posted, is handed over
 // by the leave with the rest: what the leave returns (and the application writes down) is everything held.
+// The pass stays in the vote thread's hand until the leave waits for it, and the service holds every answer
+// (to a post given up and posted again too) until the leave returned: the pass is in flight when the leave
+// looks, however the threads are scheduled.
 TEST_F(VoteBatchTest, APassTakenJustBeforeALeaveIsHandedOverByIt)
 {
-    VoteReceiver receiver;
+    VoteReceiver receiver(repeated("hold", 100));
     ASSERT_TRUE(API_isGatewayConnected());
     ASSERT_EQ(API_sessionStart(2, "InFlight", "C", "AB", receiver.server().c_str(), nullptr), 1);
-    passInFlight::taken = passInFlight::leaveReturned = false;
-    MOCK_setPassTakenHook(&passInFlight::holdThePass);
+    const passInFlight::Hooks hooks;
     API_pollStart("S", "Q1", 1);
     injectAndDeliver({ movira_control_make_vote(1, kRemote, "a"), movira_control_make_vote(2, kRemote, "b"),
         movira_control_make_vote(3, kRemote, "c") });
@@ -735,14 +766,10 @@ TEST_F(VoteBatchTest, APassTakenJustBeforeALeaveIsHandedOverByIt)
     }
     const int kept = API_sessionLeave();
     const int written = API_keptVotes("InFlight");
-    {
-        std::lock_guard lock(passInFlight::mutex);
-        passInFlight::leaveReturned = true;
-        passInFlight::changed.notify_all();
-    }
-    MOCK_setPassTakenHook(nullptr);
+    passInFlight::Hooks::leftNow();
     EXPECT_EQ(kept, 3);
     EXPECT_EQ(written, 3) << "in the kept batches when the leave returned";
+    receiver.releaseAll();
     ASSERT_TRUE(waitForKeptVotes("InFlight", 0));
     EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c" }));
 }

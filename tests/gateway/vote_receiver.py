@@ -9,8 +9,8 @@ in order, 200 after the script ends:
                  receiver as its Location (so /moved/moved/... after two redirects)
   307:dead       a 307 whose Location is a port of this machine where nothing listens
   drop           close the connection without any reply
-  hold           wait until the file release-NNNNNN appears in --dir, then 200 (without
-                 the file, a reply that comes after the client's time-out)
+  hold           wait until the file release-NNNNNN (or release-all) appears in --dir, then
+                 200 (without the file, a reply that comes after the client's time-out)
 With --tls-cert and --tls-key it speaks HTTPS, and a client that gives up during the
 handshake (refusing the certificate) leaves the file tls-refused.
 Prints "PORT <n>" once it listens on --host (127.0.0.1 by default; on --port, else on a free port).
@@ -71,7 +71,8 @@ def main():
                 self.close_connection = True
                 return
             if reply == "hold":
-                while not os.path.exists(os.path.join(args.dir, "release-%06d" % n)):
+                while not any(os.path.exists(os.path.join(args.dir, name))
+                              for name in ("release-%06d" % n, "release-all")):
                     time.sleep(0.005)
                 reply = "200"
             status, _, where = reply.partition(":")
