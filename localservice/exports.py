@@ -109,16 +109,20 @@ def export_file(store, course_id, session_ids, fmt):
     """The bytes and content type of an export in one of EXPORT_FORMATS."""
     if fmt in ("csv", "tsv", "lms"):
         header, rows = gradebook_rows(store, course_id, session_ids)
-        # Names, e-mails, student and clicker ids and session names are the instructor's and students' own
-        # text: none of it reaches a spreadsheet as a formula. Nor does the label of a student without a name,
-        # whose leading "--" a spreadsheet would take for one (#NAME?).
-        header = [spreadsheet_text(h) for h in header]
-        rows = [[spreadsheet_text(c) for c in r[:5]] + r[5:] for r in rows]
         if fmt == "lms":
+            # A file for a learning-management system's import, which matches each row by its student id and
+            # e-mail as they are: a guard a spreadsheet wants ("'-7") would be part of the id there and match no
+            # one. The writer quotes a cell that must be.
             header = ["Student id", "E-mail", "Total"]
             # The total adds the cells as written, so that it is what a spreadsheet adding them makes.
             rows = [[r[3], r[2], score_cell(sum((decimal.Decimal(x) for x in r[5:]), decimal.Decimal(0)))]
                     for r in rows]
+        else:
+            # A gradebook is opened in a spreadsheet. Names, e-mails, student and clicker ids and session names
+            # are the instructor's and students' own text: none of it reaches a spreadsheet as a formula. Nor does
+            # the label of a student without a name, whose leading "--" a spreadsheet would take for one (#NAME?).
+            header = [spreadsheet_text(h) for h in header]
+            rows = [[spreadsheet_text(c) for c in r[:5]] + r[5:] for r in rows]
         out = io.StringIO()
         writer = csv.writer(out, delimiter="\t" if fmt == "tsv" else ",", lineterminator="\r\n")
         writer.writerow(header)

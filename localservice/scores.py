@@ -180,7 +180,12 @@ def session_scores(store, session_id):
 
 
 def score_settings_of(record_text):
-    return {**DEFAULT_SCORES, **{k: v for k, v in json.loads(record_text or "{}").items() if k in DEFAULT_SCORES}}
+    """The four score settings a record holds, each missing one at its default. Participation points are a number,
+    as the client sends them; a store of an earlier version holds its default as true, which is read as 1.0."""
+    stored = {k: v for k, v in json.loads(record_text or "{}").items() if k in DEFAULT_SCORES}
+    if isinstance(stored.get("participantEarnPoints"), bool):
+        stored["participantEarnPoints"] = float(stored["participantEarnPoints"])
+    return {**DEFAULT_SCORES, **stored}
 
 
 def decimal_points(value):

@@ -6,6 +6,7 @@ import decimal
 import json
 import math
 import os
+import re
 import time
 import uuid
 
@@ -19,7 +20,7 @@ NUMERIC = 2
 TARGET = 5
 
 
-DEFAULT_SCORES = {"participantEarnPoints": True, "participantDropSelection": 0,
+DEFAULT_SCORES = {"participantEarnPoints": 1.0, "participantDropSelection": 0,
                   "pointsCorrectResponse": 1, "pointsResponding": 1}
 
 
@@ -89,24 +90,59 @@ def json_number(points):
     return value if math.isfinite(value) else None
 
 
-def finite_values(value):
+def decimal_text(points):
+    """Decimal points as the JSON number text that holds every digit: what a gradebook cell writes (5, 2.6,
+    1000000123456789.32345679; never 5.0, never rounded to the 17 digits of a binary float). A whole number
+    beyond a 64-bit integer is written with an exponent, which a reader of integers takes as a real rather
+    than refusing it; None for points beyond what a binary float holds, which a reader could not take."""
+    if not math.isfinite(float(points)):
+        return None
+    points = points.normalize()
+    if points == points.to_integral_value():
+        return str(int(points)) if abs(points) < 2 ** 63 else str(points)
+    return format(points, "f")
+
+
+def finite_values(value, numbers):
     """The value with every number that is not finite (a store of an earlier version may hold one) as null, and
-    decimal points as their shortest exact number."""
+    each decimal as a mark for its number text, which is kept in numbers."""
     if isinstance(value, float) and not math.isfinite(value):
         return None
     if isinstance(value, decimal.Decimal):
-        return json_number(value) if value.is_finite() else None
+        text = decimal_text(value) if value.is_finite() else None
+        if text is None:
+            return None
+        numbers.append(text)
+        return numbers.mark(len(numbers) - 1)
     if isinstance(value, dict):
-        return {k: finite_values(v) for k, v in value.items()}
+        return {k: finite_values(v, numbers) for k, v in value.items()}
     if isinstance(value, (list, tuple)):
-        return [finite_values(v) for v in value]
+        return [finite_values(v, numbers) for v in value]
     return value
+
+
+class NumberTexts(list):
+    """Decimal number texts awaiting their place in a JSON text. Each stands there as a string mark that no value
+    can hold (it carries a fresh random token), so that the encoder, which writes every real through a binary
+    float, writes the mark and the mark is then replaced by the text."""
+
+    def __init__(self):
+        super().__init__()
+        self.token = uuid.uuid4().hex
+
+    def mark(self, index):
+        return f"{self.token}:{index}"
+
+    def fill(self, text):
+        return re.sub(f'"{self.token}:([0-9]+)"', lambda m: self[int(m.group(1))], text)
 
 
 def reply_json(value, **options):
     """A reply's or an export's JSON: a value the store held as bytes goes out as its text, not as a fault, and a
     number that is not finite as null, since JSON has no such number."""
-    return json.dumps(finite_values(value), default=export_text, allow_nan=False, **options)
+    numbers = NumberTexts()
+    text = json.dumps(finite_values(value, numbers), default=export_text, allow_nan=False, **options)
+    return numbers.fill(text) if numbers else text
 
 
 def stored_json(text, fallback):

@@ -9,6 +9,7 @@ import asyncio
 import base64
 import contextlib
 import csv
+import decimal
 import email.utils
 import hashlib
 import hmac
@@ -35,6 +36,7 @@ sys.path.insert(0, os.path.join(ROOT, "localservice"))
 sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
 from service_wire import parse_socket_message, socket_message  # noqa: E402
 import accounts  # noqa: E402
+import courses  # noqa: E402
 import exports  # noqa: E402
 import records  # noqa: E402
 import service_core  # noqa: E402
@@ -930,6 +932,33 @@ class LocalServiceTest(ServiceTestCase):
         poll = next(s for s in history if s["type"] == 2)
         questions = self.call("GET", f"vantry/v4/question?sessionId={poll['id']}")[1]["questions"]
         return biology, poll["id"], sorted(questions, key=lambda q: q["questionNumber"])
+
+    def test_score_settings_come_back_of_the_kinds_the_client_sent(self):
+        course, poll, _ = self.past_poll()
+
+        def kinds(settings):
+            # 1.0 == True in Python: the kind tells a number from a truth value.
+            return {k: (type(v), v) for k, v in settings.items()}
+        # What the client writes: reals with their point, the drop selection an integer.
+        sent = {"participantEarnPoints": 1.0, "participantDropSelection": 2, "pointsCorrectResponse": 1.5,
+                "pointsResponding": 0.0}
+        # A store of an earlier version holds the default participation points as true.
+        with sqlite3.connect(os.path.join(self.dir.name, "service.db")) as db:
+            db.execute("UPDATE sessions SET score_settings = ? WHERE id = ?",
+                       (json.dumps({"participantEarnPoints": True}), poll))
+        for path, raw_extra in ((f"vantry/v2/scoring/settings/session?id={poll}", ', "updateExistingScores": false'),
+                                (f"vantry/v1/scoring/settings/course?id={course['id']}", "")):
+            get = path.replace("v2/", "v1/")
+            with self.subTest(path):
+                # Before anything was saved, the participation points are a number as well.
+                status, before = self.call("GET", get)
+                self.assertEqual(status, 200, before)
+                self.assertIs(type(before["participantEarnPoints"]), float)
+                raw = ("{" + ", ".join(f'"{k}": {json.dumps(v)}' for k, v in sent.items()) + raw_extra + "}").encode()
+                status, saved = self.call("POST", path, raw=raw)
+                self.assertEqual(status, 200, saved)
+                self.assertEqual(kinds(saved), kinds(sent))
+                self.assertEqual(kinds(self.call("GET", get)[1]), kinds(sent))
 
     def test_new_score_settings_reach_the_questions_graded_with_the_defaults(self):
         course, poll, (first, second, third) = self.past_poll()
@@ -1941,6 +1970,84 @@ class ExportScoresTest(unittest.TestCase):
         self.assertEqual(lms[self.students[3]["student_id"]][2], "1027345.52")
         self.assertEqual(lms[self.students[0]["student_id"]][2], "0.3")
 
+    def test_each_file_reads_back_in_its_importers_parser_as_the_store_holds_it(self):
+        # Ids and e-mails a spreadsheet takes for numbers or formulas, or that a CSV writer must quote.
+        people = [("-7", "-a@kelo.local"), ("+44 20", "@x"), ('=A1,"q"', "=b@kelo.local")]
+        for index, (student_id, email) in enumerate(people):
+            self.store.run("UPDATE students SET student_id = ?, email = ? WHERE id = ?", student_id, email,
+                           self.students[index]["id"])
+        course_row = self.store.one("SELECT * FROM courses WHERE id = ?", self.course)
+        store = self.store
+
+        class Service:
+            def __init__(self):
+                self.store = store
+
+            def owned_course(self, user, course_id):
+                return course_row
+
+        def roster():
+            request = unittest.mock.Mock(match_info={"id": self.course})
+            reply = asyncio.run(courses.roster(Service(), request, course_row["user_id"], {}))
+            return json.loads(service_core.reply_json(reply), parse_float=decimal.Decimal)
+        before = roster()["maxPossiblePoints"]
+
+        # A poll paying 0.1 for responding and 2.5 for a correct answer, with points set by hand on two
+        # questions; a quiz of 2.5 points a question.
+        poll = self.session(2, {"pointsResponding": 0.1, "pointsCorrectResponse": 2.5})
+        huge = self.question(poll, correct=["b"], scoring=[("a", 0), ("b", 1000000123456789)])
+        small = self.question(poll, correct=["c"], scoring=[("c", 0.32345679), ("d", 0)])
+        plain = self.question(poll, correct=["b"])
+        self.question(poll)
+        quiz = self.session(3, service_core.DEFAULT_SCORES, {"pointsPerQuestion": 2.5, "defaultQuestionType": 1})
+        quiz_questions = [self.question(quiz, correct=["b"]) for _ in range(2)]
+        for qid, text in ((huge, "b"), (small, "c")):
+            self.answer(poll, qid, 0, text)
+        for qid, text in ((plain, "b"), (small, "d")):
+            self.answer(poll, qid, 1, text)
+        for qid in quiz_questions:
+            self.answer(quiz, qid, 1, "b")
+        D = decimal.Decimal
+        by_hand = {0: [D("1000000123456789.32345679"), 0], 1: [D("2.6"), 5], 2: [0, 0]}
+
+        # The scores file as a learning-management system's import reads it: each id and e-mail as stored.
+        data = exports.export_file(self.store, self.course, [poll, quiz], "lms")[0].decode()
+        rows = list(csv.reader(io.StringIO(data, newline="")))
+        self.assertEqual(rows[0], ["Student id", "E-mail", "Total"])
+        lms = {r[0]: (r[1], D(r[2])) for r in rows[1:]}
+        for index, (student_id, email) in enumerate(people):
+            with self.subTest("lms", student=student_id):
+                self.assertEqual(lms.get(student_id), (email, sum(by_hand[index])))
+
+        # The gradebooks as a spreadsheet reads them: the text cells guarded, the scores exact.
+        gradebook = {}
+        for fmt, delimiter in (("csv", ","), ("tsv", "\t")):
+            data = exports.export_file(self.store, self.course, [poll, quiz], fmt)[0].decode()
+            gradebook = {r[3]: r for r in csv.reader(io.StringIO(data, newline=""), delimiter=delimiter)}
+            for index, (student_id, email) in enumerate(people):
+                with self.subTest(fmt, student=student_id):
+                    row = gradebook["'" + student_id]
+                    self.assertEqual(row[2], "'" + email)
+                    self.assertEqual([D(c) for c in row[5:]], by_hand[index])
+
+        # The sessions file as a JSON decoder keeping decimals reads it: the same exact points as the gradebook's
+        # cells, a whole number as a whole number (5, not 5.0).
+        data = exports.export_file(self.store, self.course, [poll, quiz], "kelo")[0]
+        kelo = {s["id"]: s for s in json.loads(data, parse_float=D)["sessions"]}
+        for column, sid in enumerate((poll, quiz)):
+            expected = {self.students[i]["id"]: p[column] for i, p in by_hand.items() if p[column]}
+            with self.subTest("kelo", session=column):
+                self.assertEqual(kelo[sid]["scores"], expected)
+                for index, (student_id, _) in enumerate(people):
+                    user = self.students[index]["id"]
+                    if user in expected:
+                        self.assertEqual(kelo[sid]["scores"][user], D(gradebook["'" + student_id][5 + column]))
+        self.assertIs(type(kelo[quiz]["scores"][self.students[1]["id"]]), int)
+
+        # The roster's most points: what each question can pay under its own settings, added up by hand.
+        self.assertEqual(roster()["maxPossiblePoints"] - before,
+                         D("1000000123456789") + D("0.32345679") + D("2.6") + D("0.1") + 2 * D("2.5"))
+
     def test_a_store_holding_numbers_that_are_not_finite_exports_numbers_only(self):
         # What a store of an earlier version could hold: points, settings and a quiz's points that are no finite
         # number, and finite points whose sum is beyond what a number holds.
@@ -2026,6 +2133,8 @@ class ExportScoresTest(unittest.TestCase):
         self.store.run("UPDATE students SET last_name = 'Smith-Jones', email = 'a+b@kelo.local' WHERE id = ?",
                        self.students[len(leads)]["id"])
 
+        # The gradebooks are opened in a spreadsheet; the scores file is read by a learning-management system's
+        # import, which matches the ids as they are.
         for fmt in ("csv", "tsv", "lms"):
             data = exports.export_file(self.store, self.course, [sid], fmt)[0].decode()
             rows = list(csv.reader(io.StringIO(data), delimiter="\t" if fmt == "tsv" else ","))
@@ -2033,10 +2142,11 @@ class ExportScoresTest(unittest.TestCase):
                 self.assertEqual(rows[0][5], "'=1+2 (1970-01-01)")
             for index, text in enumerate(leads):
                 with self.subTest(fmt, text=text):
-                    row = next(r for r in rows if r[0 if fmt == "lms" else 3] == f"'{text}{index}")
+                    guard = "" if fmt == "lms" else "'"
+                    row = next(r for r in rows if r[0 if fmt == "lms" else 3] == f"{guard}{text}{index}")
                     cells, score = (row[:2], row[2]) if fmt == "lms" else (row[:5], row[5])
-                    self.assertEqual(cells, [f"'{text}{index}" if n in (3, 4) or fmt == "lms" and n == 0
-                                             else f"'{text}" for n in range(len(cells))])
+                    self.assertEqual(cells, [f"{guard}{text}{index}" if n in (3, 4) or fmt == "lms" and n == 0
+                                             else f"{guard}{text}" for n in range(len(cells))])
                     self.assertEqual(score, "-3" if index % 2 else "2", "a score is a number, its sign too")
             if fmt != "lms":
                 self.assertIn(("Smith-Jones", "a+b@kelo.local"), [(r[0], r[2]) for r in rows])
