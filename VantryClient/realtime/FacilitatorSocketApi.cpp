@@ -3,6 +3,7 @@
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
 #include "service/FacilitatorApiErrors.h"
+#include "service/RestChangesInFlight.h"
 
 namespace {
 
@@ -61,37 +62,69 @@ VantryID FacilitatorSocketApi::sessionId() const
     return m_vantrySocket ? m_vantrySocket->sessionId() : VantryID();
 }
 
+// A change over the socket is in flight as one over REST is: quitting waits for it, and its window says it is
+// still sending, until its caller has heard the answer (or the socket's failure). Reads change nothing.
+// Shared by every copy of the handler that holds them: let go once the caller heard, or with the last copy
+// when the request is dropped unanswered.
+std::shared_ptr<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>> FacilitatorSocketApi::inFlight(
+    SocketOperation operation)
+{
+    const OutcomeUnknown::Declaration &declared = SocketOperations::declaration(operation);
+    auto marks = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>();
+    if (declared.rule != OutcomeUnknown::Rule::Read) {
+        const QString what = QString::fromLatin1(declared.name);
+        *marks = { RestChangesInFlight::hold(what + QStringLiteral(" (over the session socket)")),
+            RestChangesInFlight::change(what) };
+    }
+    return marks;
+}
+
 void FacilitatorSocketApi::send(SocketOperation operation, const QStringList &resource, const QString &method,
     const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
-    const VantryRequestHandler &handler)
+    const VantryRequestHandler &handler, bool handlerHearsLater)
 {
     if (!m_vantrySocket)
         return;
-    VantryRequestHandler named;
-    if (handler) {
-        named = [operation, handler](const VantryResponsePtr &response, const VantryError &error) {
-            handler(response, withOperation(error, operation));
-        };
-    }
+    // A handler that hands the answer on later (parsed on the main queue) holds the marks itself.
+    const auto marks = handlerHearsLater ? nullptr : inFlight(operation);
+    VantryRequestHandler completed
+        = [operation, handler, marks](const VantryResponsePtr &response, const VantryError &error) {
+              if (handler)
+                  handler(response, withOperation(error, operation));
+              // After the handler: whatever it sends next (a repeat, a read back) is counted before this
+              // goes.
+              if (marks)
+                  *marks = {};
+          };
     m_vantrySocket->sendAsyncRequest(
-        std::make_shared<VantryRequest>(resource, method, body, contentType), named);
+        std::make_shared<VantryRequest>(resource, method, body, contentType), completed);
 }
 
 void FacilitatorSocketApi::sendParsed(SocketOperation operation, const QStringList &resource,
     const QString &method, const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
     const RestCompletionHandler &completion)
 {
+    const auto marks = inFlight(operation);
     send(operation, resource, method, body, contentType,
         MainQueue::bound(&m_context,
-            [resource, method, completion](const VantryResponsePtr &response, const VantryError &error) {
+            [resource, method, completion, marks](
+                const VantryResponsePtr &response, const VantryError &error) {
                 // A time-out or a lost connection comes without a reply: it still goes through the
                 // parser, so that every caller hears of it. Every failed reply comes with the socket's
                 // error (a gateway's 502-504 to a change already marked), which names the resource.
                 RestRequestService::parseRequestResults(
                     response ? response->contentType().value_or(QString()) : QString(),
                     response ? int64_t(response->status()) : 0, response ? response->body() : std::nullopt,
-                    std::nullopt, method, withResource(error, resource), completion);
-            }));
+                    std::nullopt, method, withResource(error, resource),
+                    // The parser hands the answer on later: the change is in flight until its caller heard
+                    // it.
+                    [completion, marks](const RestResult &result, const VantryError &parsedError) {
+                        if (completion)
+                            completion(result, parsedError);
+                        *marks = {};
+                    });
+            }),
+        true);
 }
 
 void FacilitatorSocketApi::endSessionWithHandler(const RestCompletionHandler &handler)
@@ -160,12 +193,12 @@ void FacilitatorSocketApi::questionHistoryWithHandler(const QuestionHistoryHandl
         readRecord<QuestionHistory>(&questionHistoryFromReply, handler));
 }
 
-void FacilitatorSocketApi::uploadAttachment(
-    const QByteArray &jpegData, const VantryID &questionId, const RestCompletionHandler &completionHandler)
+void FacilitatorSocketApi::uploadAttachment(const QByteArray &jpegData, const VantryID &questionId,
+    const RestCompletionHandler &completionHandler, const VantryID &attachmentId)
 {
     send(SocketOperation::UploadAttachment,
-        { QStringLiteral("attachment"), VantryID::randomVantryID().description(),
-            QStringLiteral("forQuestion"), questionId.description() },
+        { QStringLiteral("attachment"), attachmentId.description(), QStringLiteral("forQuestion"),
+            questionId.description() },
         kPut, jpegData, kJpegContentType,
         [completionHandler](const VantryResponsePtr &response, const VantryError &error) {
             if (!completionHandler)

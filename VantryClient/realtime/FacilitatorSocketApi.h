@@ -119,10 +119,12 @@ public:
     // GET ["questionHistory", session id]: (questions by identifier text, nothing) or
     // (nothing, error), a time-out or a lost connection included.
     void questionHistoryWithHandler(const QuestionHistoryHandler &handler);
-    // PUT ["attachment", new id, "forQuestion", question id], "image/jpeg", the bytes as they are:
-    // (the reply's body bytes, the socket's error), not parsed.
+    // PUT ["attachment", attachment id, "forQuestion", question id], "image/jpeg", the bytes as they are:
+    // (the reply's body bytes, the socket's error), not parsed. The attachment's id is the caller's, made
+    // once per picture: a picture whose upload got no answer is sent again under the same id, by which the
+    // service knows the repeat.
     void uploadAttachment(const QByteArray &jpegData, const VantryID &questionId,
-        const RestCompletionHandler &completionHandler);
+        const RestCompletionHandler &completionHandler, const VantryID &attachmentId);
     // POST ["startQuiz", session id] and ["endQuiz", session id]: the socket's reply and error.
     void startQuizWithHandler(const VantryRequestHandler &handler);
     void endQuizWithHandler(const VantryRequestHandler &handler);
@@ -139,9 +141,14 @@ public:
 private:
     // The only way a request reaches the socket: each names its declared operation, which an
     // unanswered request's error then carries.
+    // Each change is counted in flight from here until its caller heard the answer (handlerHearsLater: the
+    // handler only passes it on, and whoever made the handler holds the marks).
     void send(SocketOperation operation, const QStringList &resource, const QString &method,
         const std::optional<QByteArray> &body, const std::optional<QString> &contentType,
-        const VantryRequestHandler &handler);
+        const VantryRequestHandler &handler, bool handlerHearsLater = false);
+    // The marks of a change in flight (none for a read), let go when emptied or dropped.
+    static std::shared_ptr<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>> inFlight(
+        SocketOperation operation);
     // Sends as above; the reply goes through the reply parser while the facade lives.
     void sendParsed(SocketOperation operation, const QStringList &resource, const QString &method,
         const std::optional<QByteArray> &body, const std::optional<QString> &contentType,

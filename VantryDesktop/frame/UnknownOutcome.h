@@ -3,10 +3,12 @@
 // the service may have carried it out, so it learns the service's state before it acts as if
 // nothing happened.
 
+#include "core/RetryBackoff.h"
 #include "core/VantryError.h"
 #include "core/VantryID.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -17,8 +19,34 @@ class FacilitatorCredentialedRestApi;
 
 namespace UnknownOutcome {
 
-// How long to wait before the service is asked again when it did not answer the question.
-inline constexpr std::chrono::milliseconds kAskAgainDelay { 1000 };
+// A change a window sends again (or a question it asks again) until the service answers it. It is in flight
+// from its first send until it is settled (RestChangesInFlight): quitting waits for it, and the window says
+// it is still sending, across the pauses between its sends too. The pauses back off (core/RetryBackoff.h):
+// every client that lost a service in trouble comes back to it at once otherwise. A refusal settles it: the
+// window stops asking then. Made at the first send, settled when released.
+class Resend {
+public:
+    // what: the change as the instructor knows it ("end question"), as its window's line names it.
+    explicit Resend(const QString &what);
+    ~Resend();
+    Resend(const Resend &) = delete;
+    Resend &operator=(const Resend &) = delete;
+
+    // Calls again after the next pause (never once context is gone), the change in flight meanwhile.
+    void after(QObject *context, std::function<void()> again);
+
+    // Tests: every pause drawn from now on goes through pause, which returns the pause to take instead (the
+    // test's own clock); an empty one takes the drawn pauses again.
+    using Pause
+        = std::function<std::chrono::milliseconds(const QString &what, std::chrono::milliseconds drawn)>;
+    static void setPauseForTests(Pause pause);
+
+private:
+    const QString m_what;
+    std::shared_ptr<void> m_inFlight;
+    std::shared_ptr<void> m_named;
+    RetryBackoff m_backoff;
+};
 
 // Whether error says the service gave no answer (nothing came back, nothing could be sent, or a gateway
 // answered 502-504 for it), as opposed to the service's refusal: only then is the question asked again.

@@ -655,7 +655,8 @@ void TWPollingSessionModel::onScoreTargetResponse(const Notification &notificati
 }
 
 void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
-    const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback)
+    const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback,
+    const std::shared_ptr<UnknownOutcome::Resend> &resend)
 {
     if (!request || !question)
         return;
@@ -672,14 +673,18 @@ void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &r
     post(kUpdateBlockingOverlayAlphaNotification);
     m_restApi->gradeQuestion(request, *question->identifier(),
         MainQueue::bound(
-            this, [this, request, question, previous](const RestResult &, const VantryError &error) {
+            this, [this, request, question, previous, resend](const RestResult &, const VantryError &error) {
                 if (OutcomeUnknown::isOutcomeUnknown(error)) {
                     // The service may have stored the grade: taking it back would show what it no longer
                     // holds. The same grade goes again (it changes nothing the second time), the controls
                     // off, until the service answers it.
                     qCWarning(lcKeloSession) << "A grade change got no answer; sent again";
-                    QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this,
-                        [this, request, question, previous] { gradeQuestion(request, question, previous); });
+                    const std::shared_ptr<UnknownOutcome::Resend> again = resend
+                        ? resend
+                        : std::make_shared<UnknownOutcome::Resend>(QStringLiteral("grade question"));
+                    again->after(this, [this, request, question, previous, again] {
+                        gradeQuestion(request, question, previous, again);
+                    });
                     return;
                 }
                 postControlsEnabled(true);

@@ -14,6 +14,8 @@
 #include "widgets/TWUnsavedTextRegistry.h"
 #include "widgets/TWWindowPlacement.h"
 
+#include "alerts/AlertPresenter.h"
+#include "alerts/WindowLevels.h"
 #include "service/RestChangesInFlight.h"
 #include "signals/TerminationSignals.h"
 
@@ -161,7 +163,7 @@ void DesktopApplication::quit()
     // Votes of a left session that could not be saved go with the process: asked apart from any session.
     if (!KeptStationVotes::current().confirmQuit() || underWay())
         return;
-    saveTypedTextThen(true, [this] { endLiveSessionThenTerminate(); });
+    saveTypedTextThen(true, [this] { endLiveSessionThenTerminate(true); });
 }
 
 void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> next)
@@ -198,7 +200,8 @@ void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> ne
             self->m_savingTypedText = false;
             if (!settled)
                 qCWarning(lcKeloFrame,
-                    "What was sent as the program ends did not all reach the service in time; dropped: %s",
+                    "What was sent as the program ends was not all confirmed by the service in time; not "
+                    "confirmed: %s",
                     qUtf8Printable(RestChangesInFlight::pending().join(QStringLiteral("; "))));
             if (*go)
                 std::exchange(*go, nullptr)();
@@ -209,43 +212,132 @@ void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> ne
 void DesktopApplication::quitFromSignal(int signalNumber)
 {
     qCInfo(lcKeloFrame, "Quitting on signal %d", signalNumber);
+    if (m_askedNotConfirmed && !m_quitting) {
+        // The instructor was asked about what the service had not confirmed: a signal does not wait longer.
+        qCWarning(lcKeloFrame, "Quitting on the signal with %s not confirmed",
+            qUtf8Printable(notConfirmed().join(QStringLiteral(", "))));
+        terminate(0);
+        return;
+    }
     if (m_quitting || m_endingLiveSession)
         return;
     if (m_savingTypedText) {
         // A signal during a quit's question ends the program without asking more: what the quit has not
         // reached is taken as a plain signal takes it, and what went out is waited for, bounded.
         if (m_savingAsks) {
-            saveTypedTextThen(false, [this] { endLiveSessionThenTerminate(); });
+            saveTypedTextThen(false, [this] { endLiveSessionThenTerminate(false); });
             return;
         }
         // A second signal does not wait for the first one's saving.
         m_savingTypedText = false;
-        endLiveSessionThenTerminate();
+        endLiveSessionThenTerminate(false);
         return;
     }
-    saveTypedTextThen(false, [this] { endLiveSessionThenTerminate(); });
+    saveTypedTextThen(false, [this] { endLiveSessionThenTerminate(false); });
 }
 
-void DesktopApplication::endLiveSessionThenTerminate()
+void DesktopApplication::endLiveSessionThenTerminate(bool mayAsk)
 {
-    if (m_appDelegate == nullptr) {
-        terminate(0);
-        return;
-    }
     m_endingLiveSession = true;
     // Past every question now: the windows closing as the program ends ask nothing more.
     TWUnsavedTextRegistry::setProgramEnding(true);
-    // A service that does not answer does not keep the program: the wait is bounded.
-    QTimer::singleShot(kLiveSessionEndWaitMs, this, [this] {
-        if (!m_quitting)
-            qCWarning(lcKeloFrame, "The live session did not end in time; quitting all the same");
-        terminate(0);
-    });
+    // A service that does not answer does not keep the program without a word: the wait is bounded.
+    QTimer::singleShot(kLiveSessionEndWaitMs, this, [this, mayAsk] { endWaitRanOut(mayAsk); });
+    if (m_appDelegate == nullptr) {
+        m_liveSessionEnded = true;
+        terminateOnceSettled();
+        return;
+    }
     const QPointer<DesktopApplication> self(this);
     m_appDelegate->endLiveSessionForTermination([self] {
-        if (self)
-            self->terminate(0);
+        if (!self)
+            return;
+        self->m_liveSessionEnded = true;
+        self->terminateOnceSettled();
     });
+}
+
+void DesktopApplication::terminateOnceSettled()
+{
+    if (!m_liveSessionEnded)
+        return;
+    KeptStationVotes &kept = KeptStationVotes::current();
+    if (kept.isWatchingAny()) {
+        // A session handed to its kept votes (a slow service had not taken them) is not ended yet: the
+        // program looks again as each one ends there.
+        if (!std::exchange(m_watchingKeptSessions, true))
+            connect(&kept, &KeptStationVotes::sessionEnded, this, &DesktopApplication::terminateOnceSettled);
+        return;
+    }
+    // The session's end, and what was sent before it (a question's end, a grade), confirmed: nothing to ask.
+    RestChangesInFlight::whenSettled(this, kLiveSessionEndWaitMs, [this](bool settled) {
+        if (settled && m_liveSessionEnded && !KeptStationVotes::current().isWatchingAny())
+            terminate(0);
+    });
+}
+
+QStringList DesktopApplication::notConfirmed() const
+{
+    QStringList what;
+    if (!m_liveSessionEnded)
+        what.append(QStringLiteral("end session"));
+    else if (KeptStationVotes::current().isWatchingAny())
+        what.append(QStringLiteral("clicker votes, then end session"));
+    for (const RestChangesInFlight::Change &change : RestChangesInFlight::changes())
+        if (!what.contains(change.what))
+            what.append(change.what);
+    // A change counted without a name (a send of a window's own) still keeps the answer open.
+    if (what.isEmpty() && RestChangesInFlight::count() > 0)
+        what = RestChangesInFlight::pending();
+    return what;
+}
+
+void DesktopApplication::endWaitRanOut(bool mayAsk)
+{
+    if (m_quitting)
+        return;
+    const QStringList open = notConfirmed();
+    if (open.isEmpty()) {
+        terminate(0);
+        return;
+    }
+    qCWarning(lcKeloFrame, "Not confirmed by the service in time: %s",
+        qUtf8Printable(RestChangesInFlight::pending().join(QStringLiteral("; "))));
+    if (!mayAsk) {
+        qCWarning(lcKeloFrame, "Quitting on the signal with %s not confirmed",
+            qUtf8Printable(open.join(QStringLiteral(", "))));
+        terminate(0);
+        return;
+    }
+    m_askedNotConfirmed = true;
+    Alert alert;
+    alert.messageText = QString::fromLatin1(kNotConfirmedMessage);
+    alert.informativeText
+        = QString::fromLatin1(kNotConfirmedInformative).arg(open.join(QStringLiteral(", ")));
+    alert.buttons = { QString::fromLatin1(kWaitLongerButton), QString::fromLatin1(kQuitAnywayButton) };
+    // Waiting changes nothing; quitting may leave the service without what the instructor did.
+    alert.cancelButton = 0;
+    alert.destructiveButton = 1;
+    alert.windowLevel = kStatusWindowLevel;
+    const QPointer<DesktopApplication> self(this);
+    const int answer = AlertPresenter::current().runModal(alert);
+    // The service may have answered meanwhile, and the program ended with it.
+    if (!self || m_quitting)
+        return;
+    if (answer != 1) {
+        qCInfo(lcKeloFrame, "Waiting longer for the service to confirm: %s",
+            qUtf8Printable(open.join(QStringLiteral(", "))));
+        if (notConfirmed().isEmpty()) {
+            terminate(0);
+            return;
+        }
+        QTimer::singleShot(kLiveSessionEndWaitMs, this, [this] { endWaitRanOut(true); });
+        terminateOnceSettled();
+        return;
+    }
+    qCWarning(lcKeloFrame, "Quitting anyway with %s not confirmed",
+        qUtf8Printable(open.join(QStringLiteral(", "))));
+    terminate(0);
 }
 
 void DesktopApplication::terminate(int exitCode)

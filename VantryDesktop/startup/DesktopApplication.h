@@ -27,8 +27,20 @@ public:
     bool launch(const QStringList &arguments);
     TWAppDelegate *appDelegate() const { return m_appDelegate; }
 
-    // How long quitting waits for a live session to end on the service.
+    // How long quitting waits for a live session to end on the service, and for the changes in flight, before
+    // it asks (a quit) or ends all the same (a signal); each Wait Longer waits as long again.
     static constexpr int kLiveSessionEndWaitMs = 4000;
+    // Asked when the wait ran out before the service confirmed everything.
+    static constexpr char kNotConfirmedMessage[]
+        = "The service has not confirmed what KELO sent as it quits.";
+    // %1: what is not confirmed ("end question, end session").
+    static constexpr char kNotConfirmedInformative[]
+        = "Still waiting for: %1. The service may be slow: wait for it, or quit now and leave it undone "
+          "where "
+          "the service did not carry it out (the session may stay open there; clicker votes not yet sent are "
+          "kept and sent at the next start, which ends the session after them and says so).";
+    static constexpr char kWaitLongerButton[] = "Wait Longer";
+    static constexpr char kQuitAnywayButton[] = "Quit Anyway";
     // How long a signal's end waits for the windows' typed text to reach the service, and how long any end
     // waits for what the windows sent as their editing ended.
     static constexpr int kUnsavedTextWaitMs = 3000;
@@ -48,7 +60,15 @@ private:
     bool startsPreviousVersionAfterInterruptedUpdate(QStringList &arguments);
     void receiveLaunch(const QStringList &arguments);
     void quitFromSignal(int signalNumber);
-    void endLiveSessionThenTerminate();
+    // mayAsk: a quit, whose instructor is asked when the end is not confirmed within the wait (wait longer,
+    // or quit anyway); a signal does not ask, and logs what was not confirmed.
+    void endLiveSessionThenTerminate(bool mayAsk);
+    // Ends the program once the live session ended and the changes in flight settled.
+    void terminateOnceSettled();
+    // The wait's bound passed: ends the program, or asks first (mayAsk) while something is not confirmed.
+    void endWaitRanOut(bool mayAsk);
+    // What is not confirmed yet (the session's end, the changes in flight), in the instructor's words.
+    QStringList notConfirmed() const;
     // Every way out first ends the editing in every open window and sends the text the windows hold and
     // the service lacks (asking where it cannot, unless a signal asked for the end), waits for it to reach
     // the service, then goes on with next; nothing quits when the instructor stays.
@@ -63,5 +83,10 @@ private:
     // Whether the saving under way may ask (a quit), and which one it is.
     bool m_savingAsks = false;
     int m_typedTextSaving = 0;
+    // The live session's end, as the program ends: whether it was carried through (or nothing was live).
+    bool m_liveSessionEnded = false;
+    // The instructor was asked about what the service has not confirmed (and may be waiting longer).
+    bool m_askedNotConfirmed = false;
+    bool m_watchingKeptSessions = false;
     std::unique_ptr<StartUpWarmUp> m_warmUp;
 };

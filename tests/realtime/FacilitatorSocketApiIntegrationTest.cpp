@@ -6,6 +6,7 @@
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
 #include "realtime/StringSocket.h"
+#include "service/RestChangesInFlight.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -145,7 +146,8 @@ const std::map<SocketOperation, SocketCall> &socketCalls()
         { SocketOperation::UploadAttachment,
             { "PUT", "attachment",
                 [=](FacilitatorSocketApi &api, const ErrorHandler &done) {
-                    api.uploadAttachment(QByteArray("jpeg"), VantryID::randomVantryID(), rest(done));
+                    api.uploadAttachment(QByteArray("jpeg"), VantryID::randomVantryID(), rest(done),
+                        VantryID::randomVantryID());
                 } } },
         { SocketOperation::StartQuiz,
             { "POST", "startQuiz",
@@ -318,7 +320,7 @@ TEST_F(FacilitatorSocketApiTest, ScriptedPollingSessionEndToEnd)
     service().scriptSocket(QStringLiteral("PUT"), QStringLiteral("attachment/*"),
         FakeSocketReply::withStatus(201, QByteArray("stored")));
     Completion uploaded;
-    m_api->uploadAttachment(jpeg, *question->identifier(), into(uploaded));
+    m_api->uploadAttachment(jpeg, *question->identifier(), into(uploaded), VantryID::randomVantryID());
     ASSERT_TRUE(waitUntil([&] { return uploaded.called; }));
     EXPECT_FALSE(uploaded.error);
     EXPECT_EQ(uploaded.result.data(), QByteArray("stored"));
@@ -539,7 +541,8 @@ TEST_F(FacilitatorSocketApiTest, RepliesWithoutABodySucceedWithNothing)
     m_api->gradeQuestion(
         std::make_shared<QuestionGradeUpdateRequest>(JsonList::create({ "A" }), false, nullptr),
         VantryID::randomVantryID(), rest(QStringLiteral("gradeQuestion")));
-    m_api->uploadAttachment(QByteArray("jpeg"), VantryID::randomVantryID(), rest(QStringLiteral("upload")));
+    m_api->uploadAttachment(QByteArray("jpeg"), VantryID::randomVantryID(), rest(QStringLiteral("upload")),
+        VantryID::randomVantryID());
     m_api->updateQuizResultsOptionsWithResultsViewable(true, rest(QStringLiteral("quizResultsOptions")));
     auto question = KeloQuestionV5::question();
     question->setIdentifier(VantryID::randomVantryID());
@@ -688,6 +691,47 @@ TEST_F(FacilitatorSocketApiTest, EveryOperationLeavesAnUnknownOutcomeToItsDeclar
             EXPECT_EQ(requests.at(0).resource(), requests.at(2).resource());
             EXPECT_EQ(requests.at(0).body, requests.at(2).body);
         }
+    }
+}
+
+// Every operation that changes something is in flight from its send until its caller has heard the outcome,
+// as a REST change is: quitting waits for it, and its window can say it is still sending, under the
+// operation's name. Walked from the declarations, so that an operation added later is counted unlisted; a
+// read is not counted.
+TEST_F(FacilitatorSocketApiTest, EveryChangeIsInFlightUntilItsCallerHears)
+{
+    openPollingSession();
+    for (const OutcomeUnknown::Declaration &declared : SocketOperations::kDeclarations) {
+        const auto operation = SocketOperation(declared.operation);
+        const bool change = declared.rule != OutcomeUnknown::Rule::Read;
+        SCOPED_TRACE(declared.name);
+        const auto row = socketCalls().find(operation);
+        ASSERT_NE(row, socketCalls().end()) << "no call of the API sends this operation";
+        const SocketCall &call = row->second;
+        service().scriptSocket(call.method, call.firstSegment + QStringLiteral("/*"),
+            FakeSocketReply::withStatus(200, QByteArray("{}")));
+        const auto named = [&] {
+            int found = 0;
+            for (const RestChangesInFlight::Change &started : RestChangesInFlight::changes())
+                found += started.what == QLatin1String(declared.name) ? 1 : 0;
+            return found;
+        };
+        ASSERT_EQ(RestChangesInFlight::count(), 0);
+        std::optional<VantryError> error;
+        std::optional<int> countWhenHeard;
+        call.call(*m_api, [&](const VantryError &e) {
+            error = e;
+            countWhenHeard = RestChangesInFlight::count();
+        });
+        EXPECT_EQ(RestChangesInFlight::count(), change ? 1 : 0);
+        EXPECT_EQ(named(), change ? 1 : 0);
+        ASSERT_TRUE(waitUntil([&] { return error.has_value(); }));
+        EXPECT_FALSE(*error) << error->localizedDescription().toStdString();
+        // Still counted while its caller acts on the answer (a repeat it sends then is counted before this
+        // one goes), and settled right after.
+        EXPECT_EQ(countWhenHeard, change ? 1 : 0);
+        ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+        EXPECT_EQ(named(), 0);
     }
 }
 

@@ -48,9 +48,13 @@ void TWCourseSaveModel::save(const Save &save)
             if (OutcomeUnknown::isOutcomeUnknown(error) && save.isCourseEditing) {
                 // The service may hold the edit already; the same course again changes nothing.
                 qCWarning(lcKeloCourses, "The course's edit got no answer; sent again");
-                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this, save] { this->save(save); });
+                if (!m_editResend)
+                    m_editResend
+                        = std::make_unique<UnknownOutcome::Resend>(QStringLiteral("create or edit course"));
+                m_editResend->after(this, [this, save] { this->save(save); });
                 return;
             }
+            m_editResend.reset();
             emit saveDidEnd();
             const JsonDictPtr record = error ? nullptr : result.dictionary();
             if (record) {

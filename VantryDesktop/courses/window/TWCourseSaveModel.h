@@ -3,6 +3,8 @@
 // failure where the user asked for the save: the institution alert for a course whose institution lies in
 // another region, else the edit or create message after a telemetry event. Success hands the saved record on.
 
+#include "frame/UnknownOutcome.h"
+
 #include "core/JsonValue.h"
 
 #include <QObject>
@@ -54,4 +56,6 @@ Q_SIGNALS:
 private:
     std::shared_ptr<FacilitatorCredentialedRestApi> m_api;
     bool m_isSaving = false;
+    // An edit sent again until the service answers it (in flight meanwhile).
+    std::unique_ptr<UnknownOutcome::Resend> m_editResend;
 };

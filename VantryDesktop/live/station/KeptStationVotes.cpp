@@ -263,17 +263,19 @@ int KeptStationVotes::resume(const EndSession &endSession, const QString &userId
         qCInfo(lcKeptStationVotes,
             "Taking up the left session %s again: %d votes of the base station to send",
             qUtf8Printable(record->sessionId), votes);
-        watch(*record, endSession);
+        watch(*record, endSession, true, votes);
         ++resumed;
     }
     return resumed;
 }
 
-void KeptStationVotes::watch(const Record &record, const EndSession &endSession)
+void KeptStationVotes::watch(const Record &record, const EndSession &endSession, bool resumed, int keptVotes)
 {
     Watched watched;
     watched.record = record;
     watched.endSession = endSession;
+    watched.resumed = resumed;
+    watched.keptVotes = keptVotes;
     m_watched.insert(record.sessionId, watched);
     m_timer.start();
     check();
@@ -346,6 +348,26 @@ void KeptStationVotes::tellNotStored(const Record &record)
         this, [sessionId, about] { StationVotes::tellNotCounted(sessionId, std::nullopt, about); });
 }
 
+void KeptStationVotes::tellResumedEnded(const Record &record, int keptVotes)
+{
+    const QString about = record.name.isEmpty()
+        ? QCoreApplication::translate("KeptStationVotes", kLeftSessionWithoutNameAbout)
+        : QCoreApplication::translate("KeptStationVotes", kLeftSessionAbout).arg(record.name);
+    qCInfo(lcKeptStationVotes,
+        "Told that the left session %s of an earlier run ended, after its %d kept votes",
+        qUtf8Printable(record.sessionId), keptVotes);
+    // From the main loop: the check goes on undisturbed by the alert.
+    MainQueue::async(this, [about, keptVotes] {
+        Alert alert;
+        alert.messageText = QCoreApplication::translate("KeptStationVotes", kResumedEndedMessage);
+        alert.informativeText = QCoreApplication::translate("KeptStationVotes", kResumedEndedInformative)
+                                    .arg(about)
+                                    .arg(keptVotes);
+        alert.windowLevel = kStatusWindowLevel;
+        AlertPresenter::current().runModal(alert);
+    });
+}
+
 bool KeptStationVotes::isRefusedForGood(const VantryError &error)
 {
     // The service's own answer of a fault in the request; not a lapse (a time-out, too many requests) nor a
@@ -383,6 +405,8 @@ void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
         return;
     }
     qCInfo(lcKeptStationVotes, "The left session %s ended on the service", qUtf8Printable(sessionId));
+    if (found->resumed)
+        tellResumedEnded(found->record, found->keptVotes);
     m_notWritten.removeAll(sessionId);
     m_watched.erase(found);
     QFile::remove(pathOf(sessionId));

@@ -84,6 +84,8 @@ public:
     QString pathOf(const QString &sessionId) const;
     // Whether the session waits for its votes or its end.
     bool isWatching(const QString &sessionId) const { return m_watched.contains(sessionId); }
+    // Whether any left session still waits for its votes or its end.
+    bool isWatchingAny() const { return !m_watched.isEmpty(); }
     // Whether an end of a left session has been asked of the service and not answered yet.
     bool isEndingAny() const
     {
@@ -108,6 +110,13 @@ public:
     inline static constexpr char kNotSentInformative[]
         = "They were cast in %1. They stay saved and are sent at the next start; the session stays open on "
           "the service until then.";
+    // A session an earlier run left open, ended at this start: told, with what became of its kept votes.
+    inline static constexpr char kResumedEndedMessage[]
+        = "A session left open when KELO last quit has ended.";
+    // %1: the session ("the session of Biology 101 you left"); %2: its kept votes.
+    inline static constexpr char kResumedEndedInformative[]
+        = "The service had not confirmed the end of %1 before KELO quit. Its %2 clicker votes kept then have "
+          "been sent to the service, and the session has now been ended there.";
     inline static constexpr char kWaitButton[] = "Wait";
     inline static constexpr char kQuitAnywayButton[] = "Quit Anyway";
 
@@ -120,11 +129,16 @@ private:
         Record record;
         EndSession endSession;
         bool ending = false;
+        // Taken up from an earlier run's file (resume), with its kept votes then: told when it ends.
+        bool resumed = false;
+        int keptVotes = 0;
         std::chrono::milliseconds retry = kFirstRetry;
         std::chrono::steady_clock::time_point notBefore;
     };
 
-    void watch(const Record &record, const EndSession &endSession);
+    void watch(const Record &record, const EndSession &endSession, bool resumed = false, int keptVotes = 0);
+    // A session of an earlier run ended at this start, told to the instructor.
+    void tellResumedEnded(const Record &record, int keptVotes);
     void check();
     // Kept votes of an earlier run the gateway did not take, told to the instructor (name: the session's).
     void tellNotSent(int votes, const QString &name);

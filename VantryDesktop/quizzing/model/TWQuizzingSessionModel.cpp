@@ -842,12 +842,14 @@ void TWQuizzingSessionModel::sendGrades(
     auto completion = MainQueue::bound(this,
         [this, question, adapter, questionId, correct, scores](const RestResult &, const VantryError &error) {
             endRequest();
+            const QString key = QStringLiteral("updateQuestionGrades ") + questionId.description();
             if (OutcomeUnknown::isOutcomeUnknown(error)) {
                 // The service may hold the grade already; sent again (the same grade changes nothing twice).
-                againLater(
-                    "updateQuestionGrades", [this, question, adapter] { sendGrades(question, adapter); });
+                againLater(key, QStringLiteral("grade question"),
+                    [this, question, adapter] { sendGrades(question, adapter); });
                 return;
             }
+            settle(key);
             if (error) {
                 reportFailure(error, __LINE__, "updateQuestionGrades", kCouldNotChangeAnswerMessage);
                 return;
@@ -1095,9 +1097,13 @@ void TWQuizzingSessionModel::updateQuizResultsViewable()
     const bool viewable = m_studentFeedbackButtonState != 0;
     auto completion = MainQueue::bound(this, [this](const RestResult &, const VantryError &error) {
         endRequest();
-        if (OutcomeUnknown::isOutcomeUnknown(error))
-            againLater("updateQuizResultsViewable", [this] { updateQuizResultsViewable(); });
-        else if (error)
+        if (OutcomeUnknown::isOutcomeUnknown(error)) {
+            againLater(QStringLiteral("updateQuizResultsViewable"), QStringLiteral("quiz results options"),
+                [this] { updateQuizResultsViewable(); });
+            return;
+        }
+        settle(QStringLiteral("updateQuizResultsViewable"));
+        if (error)
             reportFailure(
                 error, __LINE__, "updateQuizResultsViewable", kCouldNotUpdateResultsViewableMessage);
     });
@@ -1171,9 +1177,11 @@ void TWQuizzingSessionModel::updateQuizSettings()
             endRequest();
             if (OutcomeUnknown::isOutcomeUnknown(error)) {
                 // The same settings again change nothing the second time: sent until the service answers.
-                againLater("updateQuizSettings", [this] { updateQuizSettings(); });
+                againLater(QStringLiteral("updateQuizSettings"), QStringLiteral("update quiz settings"),
+                    [this] { updateQuizSettings(); });
                 return;
             }
+            settle(QStringLiteral("updateQuizSettings"));
             const bool failed = error || !info;
             if (failed)
                 reportFailure(error, __LINE__, "updateQuizSettings", kCouldNotUpdateQuizMessage);
@@ -1184,10 +1192,19 @@ void TWQuizzingSessionModel::updateQuizSettings()
         }));
 }
 
-void TWQuizzingSessionModel::againLater(const char *operation, const std::function<void()> &send)
+void TWQuizzingSessionModel::againLater(
+    const QString &key, const QString &what, const std::function<void()> &send)
 {
-    qCWarning(lcKeloQuizzing) << operation << "got no answer; sent again";
-    QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, send);
+    qCWarning(lcKeloQuizzing) << key << "got no answer; sent again";
+    std::shared_ptr<UnknownOutcome::Resend> &resend = m_resends[key];
+    if (!resend)
+        resend = std::make_shared<UnknownOutcome::Resend>(what);
+    resend->after(this, send);
+}
+
+void TWQuizzingSessionModel::settle(const QString &key)
+{
+    m_resends.remove(key);
 }
 
 void TWQuizzingSessionModel::learnSessionInfo()
@@ -1199,8 +1216,16 @@ void TWQuizzingSessionModel::learnSessionInfo()
     api->sessionInfoWithSessionId(*m_sessionId,
         MainQueue::bound(this, [this](const KeloSessionInfoV2Ptr &info, const VantryError &error) {
             endRequest();
-            if (error || !info) {
-                againLater("sessionInfo", [this] { learnSessionInfo(); });
+            if ((error && UnknownOutcome::isUnanswered(error)) || (!error && !info)) {
+                againLater(QStringLiteral("sessionInfo"),
+                    QStringLiteral("quiz questions (reading back what the service did)"),
+                    [this] { learnSessionInfo(); });
+                return;
+            }
+            settle(QStringLiteral("sessionInfo"));
+            if (error) {
+                // A refusal is the service's answer: asking again would be refused again, for ever.
+                reportFailure(error, __LINE__, "sessionInfo", kCouldNotUpdateQuizMessage);
                 return;
             }
             setSessionInfo(info);

@@ -21,6 +21,8 @@
 
 #include "alerts/AlertPresenter.h"
 #include "alerts/WindowLevels.h"
+#include "frame/UnknownOutcome.h"
+
 #include "core/JsonValue.h"
 #include "core/VantryError.h"
 #include "core/VantryID.h"
@@ -446,9 +448,12 @@ private:
         const VantryID &questionId, const JsonListPtr &correctAnswers, const JsonDictPtr &scores);
     // Telemetry first, then the alert.
     void reportFailure(const VantryError &error, int line, const char *operation, const char *message);
-    // After a request without an answer: an idempotent one goes again a little later; one that is not is
-    // followed by reading the quiz again from the service (until it answers).
-    void againLater(const char *operation, const std::function<void()> &send);
+    // After a request without an answer: an idempotent one goes again after a pause; one that is not is
+    // followed by reading the quiz again from the service (until it answers). key: the change (its repeats
+    // share their pauses, which back off); what: the change as the instructor knows it. It is in flight until
+    // settle(key), called once the service answered it, or refused.
+    void againLater(const QString &key, const QString &what, const std::function<void()> &send);
+    void settle(const QString &key);
     void learnSessionInfo();
     void logFailure(const VantryError &error, int line, const char *operation) const;
     QString sessionIdText() const;
@@ -467,6 +472,8 @@ private:
     KeloSessionInfoV2Ptr m_sessionInfo;
     KeloAllUserSettingsV1Ptr m_allUserSettings;
     std::weak_ptr<FacilitatorSocketApi> m_socketApi;
+    // The changes sent again until the service answers them, by key (againLater).
+    QHash<QString, std::shared_ptr<UnknownOutcome::Resend>> m_resends;
     TWDependencyResolver *m_resolver = nullptr;
     TWExportModel *m_exportModel = nullptr;
     KeloQuizUpdateRequestV1Ptr m_quizUpdateRequest = KeloQuizUpdateRequestV1::quizUpdateRequest();

@@ -1224,6 +1224,9 @@ void TWQuizzingSessionWindowController::requestSessionEnd()
     if (!m_socketApi || !m_socket || m_isCleanedUp)
         return;
     const VantryID sessionId = m_socket->sessionId();
+    if (!m_endResend)
+        m_endResend = std::make_unique<UnknownOutcome::Resend>(
+            QString::fromLatin1(SocketOperations::declaration(SocketOperation::EndSession).name));
     m_socketApi->endSessionWithHandler(
         MainQueue::bound(this, [this, sessionId](const RestResult &, const VantryError &error) {
             sessionEndAnswered(error, sessionId);
@@ -1252,10 +1255,14 @@ void TWQuizzingSessionWindowController::sessionEndAnswered(
                 // session ends again without change) until the service answers it.
                 qCWarning(lcKeloQuizzing) << "The session still runs on the service: its end is sent again";
                 // After a pause, as every asking again.
-                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { requestSessionEnd(); });
+                if (m_endResend)
+                    m_endResend->after(this, [this] { requestSessionEnd(); });
+                else
+                    requestSessionEnd();
             });
         return;
     }
+    m_endResend.reset();
     if (error) {
         qCWarning(lcKeloQuizzing) << "The session was not ended:" << error.code()
                                   << error.message().value_or(QString());

@@ -22,6 +22,7 @@
 
 #include "alerts/AlertPresenter.h"
 #include "core/VantryError.h"
+#include "frame/UnknownOutcome.h"
 #include "realtime/FacilitatorSessionSocketDelegate.h"
 
 #include <QObject>
@@ -201,6 +202,8 @@ private:
     bool m_hasConnectedOnce = false;
     bool m_isGatewaySessionStarted = false;
     bool m_isCleanedUp = false;
+    // The instructor's End, from its first send until the service settled it (in flight meanwhile).
+    std::unique_ptr<UnknownOutcome::Resend> m_endResend;
     std::shared_ptr<FacilitatorSessionSocket> m_socket;
     std::shared_ptr<FacilitatorSocketApi> m_socketApi;
     TWQuizzingSessionModel *m_model = nullptr;

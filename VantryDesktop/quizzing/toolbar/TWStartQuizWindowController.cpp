@@ -203,17 +203,23 @@ void TWStartQuizWindowController::startQuiz()
 void TWStartQuizWindowController::requestQuizStart()
 {
     const std::shared_ptr<FacilitatorSocketApi> api = m_socketApi.lock();
+    if (!m_startResend)
+        m_startResend = std::make_unique<UnknownOutcome::Resend>(
+            QString::fromLatin1(SocketOperations::declaration(SocketOperation::StartQuiz).name));
     const auto completion
         = MainQueue::bound(this, [this](const VantryResponsePtr &, const VantryError &error) {
-              if (!m_model)
+              if (!m_model) {
+                  m_startResend.reset();
                   return;
+              }
               if (OutcomeUnknown::isOutcomeUnknown(error)) {
                   // The quiz may have started; starting a running quiz again changes nothing, so the start
                   // goes again until the service answers it.
                   qCWarning(lcKeloQuizzing) << "The quiz's start got no answer; sent again";
-                  QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { requestQuizStart(); });
+                  m_startResend->after(this, [this] { requestQuizStart(); });
                   return;
               }
+              m_startResend.reset();
               showProgress(false);
               if (error) {
                   m_model->setIsStartQuizButtonEnabled(true);
@@ -322,19 +328,25 @@ void TWStartQuizWindowController::endSessionPressed()
 
 void TWStartQuizWindowController::requestQuizEnd()
 {
+    if (!m_endResend)
+        m_endResend = std::make_unique<UnknownOutcome::Resend>(
+            QString::fromLatin1(SocketOperations::declaration(SocketOperation::EndQuiz).name));
     const auto completion
         = MainQueue::bound(this, [this](const VantryResponsePtr &, const VantryError &error) {
-              if (!m_model)
+              if (!m_model) {
+                  m_endResend.reset();
                   return;
+              }
               if (OutcomeUnknown::isOutcomeUnknown(error)) {
                   // The quiz may have ended: reopening the station's answers would send them into the
                   // service's refusal. Ending an ended quiz changes nothing, so the end goes again until it
                   // is answered.
                   qCWarning(lcKeloQuizzing) << "The quiz's end got no answer; sent again";
                   m_quizEndWasLost = true;
-                  QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { requestQuizEnd(); });
+                  m_endResend->after(this, [this] { requestQuizEnd(); });
                   return;
               }
+              m_endResend.reset();
               showProgress(false);
               if (error) {
                   m_model->setIsEndQuizButtonEnabled(true);

@@ -8,6 +8,7 @@
 // Main thread only. The toolbar calls cleanup() before letting the controller go.
 
 #include "core/VantryError.h"
+#include "frame/UnknownOutcome.h"
 
 #include <QObject>
 #include <QPointer>
@@ -98,4 +99,7 @@ private:
     std::unique_ptr<TWAlertWindowController> m_alertWindowController;
     // An End Quiz of the instructor's got no answer: the station stays closed whatever comes of it.
     bool m_quizEndWasLost = false;
+    // The quiz's start and end, each from its first send until the service settled it (in flight meanwhile).
+    std::unique_ptr<UnknownOutcome::Resend> m_startResend;
+    std::unique_ptr<UnknownOutcome::Resend> m_endResend;
 };

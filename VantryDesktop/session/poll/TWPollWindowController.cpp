@@ -221,6 +221,8 @@ void TWPollWindowController::startPoll()
     }
     const QString sessionId = api->sessionId().description();
     m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() + 1);
+    m_beginResend = std::make_unique<UnknownOutcome::Resend>(
+        QString::fromLatin1(SocketOperations::declaration(SocketOperation::BeginQuestion).name));
     api->beginQuestionWithType(uint16_t(type), limit, kDefaultSignificantDigitsToDisplay,
         MainQueue::bound(this, [this, sessionId](const RestResult &result, const VantryError &error) {
             beganQuestion(result.dictionary(), error, sessionId);
@@ -239,6 +241,7 @@ void TWPollWindowController::beganQuestion(
         learnWhetherBegun(sessionId, sentQuestionId(error));
         return;
     }
+    m_beginResend.reset();
     m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
     if (error || !result) {
         SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "startPoll"), sessionId);
@@ -271,10 +274,12 @@ void TWPollWindowController::learnWhetherBegun(const QString &sessionId, const Q
                 return;
             }
             if (error || !history) {
-                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this,
-                    [this, sessionId, questionId] { learnWhetherBegun(sessionId, questionId); });
+                if (m_beginResend)
+                    m_beginResend->after(
+                        this, [this, sessionId, questionId] { learnWhetherBegun(sessionId, questionId); });
                 return;
             }
+            m_beginResend.reset();
             // Only the question with the id this start sent is its own: another that runs there (begun by
             // another client of the instructor's, or left running) is not the one the instructor started.
             KeloQuestionV5Ptr running;
@@ -299,6 +304,7 @@ void TWPollWindowController::openQuestion(const KeloQuestionV5Ptr &question, con
 {
     m_model->setCurrentPollingQuestion(question);
     m_countdownEndAlertShown = false;
+    m_countdownEndRefused = false;
     const QByteArray screenshot
         = m_screenshotProvider ? m_screenshotProvider(m_window->screen()) : QByteArray();
     const std::optional<VantryID> questionId = question->identifier();
@@ -315,14 +321,39 @@ void TWPollWindowController::openQuestion(const KeloQuestionV5Ptr &question, con
     const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
     if (!havePicture || !api)
         return;
-    api->uploadAttachment(screenshot, *questionId,
-        MainQueue::bound(this, [sessionId, questionId](const RestResult &, const VantryError &uploadError) {
-            if (!uploadError)
-                return;
-            SessionTelemetry::logServiceError(uploadError,
-                fennicApplicationContext(__LINE__, "uploadAttachment"), sessionId, idText(questionId));
-            showAlert(kFailedToUploadImageMessage);
-        }));
+    uploadScreenshot(screenshot, *questionId, sessionId, VantryID::randomVantryID(),
+        std::make_shared<UnknownOutcome::Resend>(
+            QString::fromLatin1(SocketOperations::declaration(SocketOperation::UploadAttachment).name)));
+}
+
+void TWPollWindowController::uploadScreenshot(const QByteArray &screenshot, const VantryID &questionId,
+    const QString &sessionId, const VantryID &attachmentId,
+    const std::shared_ptr<UnknownOutcome::Resend> &resend)
+{
+    const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+    if (!api)
+        return;
+    api->uploadAttachment(screenshot, questionId,
+        MainQueue::bound(this,
+            [this, screenshot, questionId, sessionId, attachmentId, resend](
+                const RestResult &, const VantryError &uploadError) {
+                if (OutcomeUnknown::isOutcomeUnknown(uploadError)) {
+                    // The service may hold the picture: the same picture goes again under the same id, which
+                    // the service takes as the same upload, until it answers.
+                    qCWarning(lcKeloSession, "The picture of question %s got no answer; sent again",
+                        qUtf8Printable(questionId.description()));
+                    resend->after(this, [this, screenshot, questionId, sessionId, attachmentId, resend] {
+                        uploadScreenshot(screenshot, questionId, sessionId, attachmentId, resend);
+                    });
+                    return;
+                }
+                if (!uploadError)
+                    return;
+                SessionTelemetry::logServiceError(uploadError,
+                    fennicApplicationContext(__LINE__, "uploadAttachment"), sessionId, idText(questionId));
+                showAlert(kFailedToUploadImageMessage);
+            }),
+        attachmentId);
 }
 
 void TWPollWindowController::stopPoll(bool byCountdown)
@@ -363,6 +394,9 @@ void TWPollWindowController::endQuestionAfterVotes(
 void TWPollWindowController::sendEnd(const KeloQuestionV5Ptr &question, const QString &sessionId)
 {
     const std::shared_ptr<FacilitatorSocketApi> api = m_facilitatorSocketApi.lock();
+    if (!m_endResend)
+        m_endResend = std::make_unique<UnknownOutcome::Resend>(
+            QString::fromLatin1(SocketOperations::declaration(SocketOperation::EndQuestion).name));
     if (!api) {
         endedQuestion(VantryError(u"KeloSession"_s, -1, u"No session socket"_s), sessionId);
         return;
@@ -406,6 +440,7 @@ void TWPollWindowController::endedQuestion(const VantryError &error, const QStri
         return;
     }
     m_endOutcomeUnknown = false;
+    m_endResend.reset();
     m_countdownTimerEndInProgress = false;
     m_model->setBackgroundTaskCount(m_model->backgroundTaskCount() - 1);
     GatewayPort &gateway = GatewayPort::current();
@@ -414,11 +449,14 @@ void TWPollWindowController::endedQuestion(const VantryError &error, const QStri
         SessionTelemetry::logServiceError(error, fennicApplicationContext(__LINE__, "stopPoll"), sessionId,
             question ? SessionTelemetry::idTextOrMissing(question->identifier()) : QString());
         // The question still runs on the service: after the instructor's Stop the station takes its votes
-        // again; a countdown at zero has ended the voting, and tries the end again every second with one
-        // alert. A Stop pressed during an outage, or whose end got no answer, was the end of the voting for
-        // the class already: the station stays closed, and the instructor's next Stop sends the end again.
+        // again; a countdown at zero has ended the voting, and says so with one alert (the instructor's Stop
+        // sends the end again). A Stop pressed during an outage, or whose end got no answer, was the end of
+        // the voting for the class already: the station stays closed, and the instructor's next Stop sends
+        // the end again.
         if (!m_endByCountdown && !m_votingClosedByStop && question && gateway.isMoviraGatewayConnected())
             gateway.pollStart(sessionId, idText(question->identifier()), uint16_t(question->questionType()));
+        // A refusal is the service's answer: the countdown does not ask again at each of its ticks.
+        m_countdownEndRefused = m_countdownEndRefused || m_endByCountdown;
         if (!m_endByCountdown || !std::exchange(m_countdownEndAlertShown, true))
             showAlert(kFailedToEndQuestionMessage);
         return;
@@ -457,10 +495,11 @@ void TWPollWindowController::learnWhetherEnded(const KeloQuestionV5Ptr &question
             }
             if (error || !history) {
                 // No answer yet (or none that says): asked again, the voting closed meanwhile.
-                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this, question, sessionId] {
-                    if (m_endOutcomeUnknown)
-                        learnWhetherEnded(question, sessionId);
-                });
+                if (m_endResend)
+                    m_endResend->after(this, [this, question, sessionId] {
+                        if (m_endOutcomeUnknown)
+                            learnWhetherEnded(question, sessionId);
+                    });
                 return;
             }
             const QString id = idText(question->identifier());
@@ -473,10 +512,11 @@ void TWPollWindowController::learnWhetherEnded(const KeloQuestionV5Ptr &question
                     qUtf8Printable(id));
                 // After a pause, as every asking again: a service that answers the end at once with a
                 // gateway's error and the history at once would otherwise be asked as fast as it answers.
-                QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this, question, sessionId] {
-                    if (m_endOutcomeUnknown)
-                        sendEnd(question, sessionId);
-                });
+                if (m_endResend)
+                    m_endResend->after(this, [this, question, sessionId] {
+                        if (m_endOutcomeUnknown)
+                            sendEnd(question, sessionId);
+                    });
                 return;
             }
             qCInfo(lcKeloSession, "Question %s has ended on the service", qUtf8Printable(id));
@@ -496,8 +536,8 @@ void TWPollWindowController::hotkeyPressed()
 
 void TWPollWindowController::countdownTimerCompleted()
 {
-    // The timer says so at every tick while it stands at zero: a failed end is tried again a second later.
-    if (!m_countdownTimerEndInProgress)
+    // The timer says so at every tick while it stands at zero: once its end is out, or refused, that is all.
+    if (!m_countdownTimerEndInProgress && !m_countdownEndRefused)
         stopPoll(true);
 }
 

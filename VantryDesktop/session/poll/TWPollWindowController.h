@@ -9,6 +9,7 @@
 // window per process); its session's news only from that session (observeSession).
 
 #include "core/VantryID.h"
+#include "frame/UnknownOutcome.h"
 #include "session/poll/TWPollViewModel.h"
 
 #include <QByteArray>
@@ -124,6 +125,10 @@ private:
     void learnWhetherEnded(const KeloQuestionV5Ptr &question, const QString &sessionId);
     // The votes the station took go to the service, then the question ends there.
     void endQuestionAfterVotes(const KeloQuestionV5Ptr &question, const QString &sessionId);
+    // The question's picture, under the attachment id made for it, sent again under that id while the service
+    // leaves it unanswered.
+    void uploadScreenshot(const QByteArray &screenshot, const VantryID &questionId, const QString &sessionId,
+        const VantryID &attachmentId, const std::shared_ptr<UnknownOutcome::Resend> &resend);
     // The question's end, sent now.
     void sendEnd(const KeloQuestionV5Ptr &question, const QString &sessionId);
     static void showAlert(const char *message);
@@ -149,6 +154,13 @@ private:
     // reached, or its end got no answer. Only the instructor opens the voting again (a new question).
     bool m_votingClosedByStop = false;
     bool m_endOutcomeUnknown = false;
+    // A countdown's end of this question the service refused: the countdown asks no more (the instructor's
+    // Stop sends it again).
+    bool m_countdownEndRefused = false;
+    // The start and the end under way, from their first send until the service settled them: in flight for
+    // quitting and the window's line, across the pauses of their repeats.
+    std::unique_ptr<UnknownOutcome::Resend> m_beginResend;
+    std::unique_ptr<UnknownOutcome::Resend> m_endResend;
 
 signals:
     // A Stop pressed during an outage ended the voting; the question ends on the service later.

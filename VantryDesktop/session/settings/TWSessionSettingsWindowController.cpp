@@ -383,10 +383,13 @@ void TWSessionSettingsWindowController::updateSessionScoreSettings()
             if (OutcomeUnknown::isOutcomeUnknown(error)) {
                 // The service may hold the settings already; the same settings again change nothing.
                 qCWarning(lcKeloSession, "The scoring settings got no answer; sent again");
-                QTimer::singleShot(
-                    UnknownOutcome::kAskAgainDelay, this, [this] { updateSessionScoreSettings(); });
+                if (!m_scoreSettingsResend)
+                    m_scoreSettingsResend
+                        = std::make_unique<UnknownOutcome::Resend>(u"update session score settings"_s);
+                m_scoreSettingsResend->after(this, [this] { updateSessionScoreSettings(); });
                 return;
             }
+            m_scoreSettingsResend.reset();
             if (error) {
                 failed(error);
                 return;

@@ -10,6 +10,7 @@
 #include "results/window/TWSessionSettingsWindow.h"
 
 #include "alerts/AlertPresenter.h"
+#include "frame/UnknownOutcome.h"
 
 #include <QPointer>
 
@@ -111,4 +112,6 @@ private:
     QLabel *m_errorLabel = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_saveButton = nullptr;
+    // Settings sent again until the service answers them (in flight meanwhile).
+    std::unique_ptr<UnknownOutcome::Resend> m_scoreSettingsResend;
 };

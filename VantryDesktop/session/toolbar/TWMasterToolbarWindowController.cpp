@@ -661,6 +661,9 @@ void TWMasterToolbarWindowController::endSession()
 
 void TWMasterToolbarWindowController::sendEnd()
 {
+    if (!m_endResend)
+        m_endResend = std::make_unique<UnknownOutcome::Resend>(
+            QString::fromLatin1(SocketOperations::declaration(SocketOperation::EndSession).name));
     if (!m_socketApi) {
         endSessionCompleted(VantryError(u"KeloSession"_s, -1, u"No session socket"_s));
         return;
@@ -708,7 +711,10 @@ void TWMasterToolbarWindowController::endSessionForTermination(const std::functi
         qCInfo(lcKeloSession, "Ending the session before the application quits");
         m_socketApi->endSessionWithHandler(
             MainQueue::bound(this, [done](const RestResult &, const VantryError &error) {
-                if (error)
+                if (OutcomeUnknown::isOutcomeUnknown(error))
+                    qCWarning(lcKeloSession, "The session's end before quitting was not confirmed: %s",
+                        qUtf8Printable(error.localizedDescription()));
+                else if (error)
                     qCWarning(lcKeloSession, "The session did not end before quitting: %s",
                         qUtf8Printable(error.localizedDescription()));
                 done();
@@ -726,6 +732,7 @@ void TWMasterToolbarWindowController::endSessionCompleted(const VantryError &err
         learnWhetherSessionEnded();
         return;
     }
+    m_endResend.reset();
     m_model->setIsBlockingOverlayHidden(true);
     m_pollingSessionModel->setIsEndSessionRequestInProgress(false);
     postNotification(kResultsWindowControlsShouldBeEnabledNotification, { { key(kEnabledKey), true } });
@@ -762,7 +769,10 @@ void TWMasterToolbarWindowController::learnWhetherSessionEnded()
             qCWarning(lcKeloSession, "The session still runs on the service: its end is sent again");
             // After a pause, as every asking again (a service answering both at once is not asked as fast as
             // it answers).
-            QTimer::singleShot(UnknownOutcome::kAskAgainDelay, this, [this] { sendEnd(); });
+            if (m_endResend)
+                m_endResend->after(this, [this] { sendEnd(); });
+            else
+                sendEnd();
         });
 }
 

@@ -14,6 +14,8 @@
 #include "session/toolbar/TWMasterToolbarView.h"
 #include "widgets/TWCustomWindowFrameView.h"
 
+#include "frame/UnknownOutcome.h"
+
 #include "core/JsonValue.h"
 #include "core/VantryError.h"
 #include "realtime/FacilitatorSessionSocketDelegate.h"
@@ -259,6 +261,8 @@ private:
     TWDependencyResolver &m_resolver;
     bool m_hasConnectedOnce = false;
     bool m_isCleanedUp = false;
+    // The instructor's End, from its first send until the service settled it (in flight meanwhile).
+    std::unique_ptr<UnknownOutcome::Resend> m_endResend;
     bool m_isFinished = false;
     // The gateway runs a station session for this one (until it is stopped or left), whatever the plug state.
     bool m_isGatewaySessionStarted = false;

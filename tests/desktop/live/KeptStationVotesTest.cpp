@@ -79,6 +79,9 @@ protected:
     QStringList m_endUsers;
     QStringList m_failures;
     QList<VantryError> m_refusals;
+    // What the instructor is told, in tests that do not look at it themselves.
+    ScriptedAlertPresenter m_alerts;
+    ScopedCurrent<AlertPresenter> m_alertsInPlace { &m_alerts };
 };
 
 } // namespace
@@ -257,6 +260,18 @@ TEST_F(KeptStationVotesTest, TheNextStartSendsTheSignedInUsersSessionsAndLeavesT
             + QStringLiteral(" 127.0.0.1:8080 p-7 4 {\"votes\": 4}") }));
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
     EXPECT_EQ(m_ends, QStringList({ kSession }));
+    // The start says what it did with the session it found open, and with its kept votes.
+    const auto told = [&] {
+        QList<Alert> found;
+        for (const Alert &alert : m_alerts.alerts())
+            if (alert.messageText == QString::fromLatin1(KeptStationVotes::kResumedEndedMessage))
+                found.append(alert);
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }));
+    ASSERT_EQ(told().size(), 1);
+    EXPECT_TRUE(told().front().informativeText.contains(QStringLiteral("Its 4 clicker votes")))
+        << told().front().informativeText.toStdString();
     EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
     EXPECT_TRUE(QFile::exists(kept.pathOf(other)));
     EXPECT_TRUE(QFile::exists(kept.pathOf(elsewhere))) << "of another server";

@@ -3,6 +3,7 @@
 // question's picture cached and uploaded, and the failures that leave the window where it was.
 #include "../../gateway/GatewayTestSupport.h"
 #include "../../realtime/RealtimeTestSupport.h"
+#include "QuickResendPauses.h"
 #include "TelemetryTestSupport.h"
 
 #include "XTestKeys.h"
@@ -13,6 +14,7 @@
 #include "session/TWPollingSessionModel.h"
 #include "session/poll/TWPollView.h"
 #include "session/poll/TWPollWindowController.h"
+#include "widgets/TWSendingNotice.h"
 #include "widgets/TWToolbarButtons.h"
 
 #include "frame/KeloCache.h"
@@ -25,6 +27,7 @@
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
 #include "realtime/StringSocket.h"
+#include "service/RestChangesInFlight.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -337,11 +340,14 @@ TEST_F(PollWindowTest, FailedUploadOrNoPictureKeepsTheQuestionOpen)
     EXPECT_EQ(m_alerts.alerts().size(), 1);
 }
 
-TEST_F(PollWindowTest, CountdownAtZeroEndsOnceAtATimeAndRetriesAfterAFailedEnd)
+// The countdown at zero ends the question once at a time, however many of its ticks pass while the end is
+// out. A refused end is the service's answer: one alert, and no more ends from the ticks (every second, for
+// as long as the question stays at zero, before); the instructor's Stop sends it again.
+TEST_F(PollWindowTest, CountdownAtZeroEndsOnceAtATimeAndStopsAtARefusal)
 {
     m_course.settings
         = JsonDict::create({ { u"pollingTimerSecs"_s, 0 }, { u"pollingTimerType"_s, u"DOWN"_s } });
-    // The first end is held back over several ticks, then fails; the next tick's end succeeds.
+    // The first end is held back over several ticks, then refused.
     service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s,
         { FakeSocketReply::withStatus(500, QByteArray(R"({"error":{"desc":"busy"}})")).after(2500ms),
             FakeSocketReply::withStatus(200) });
@@ -354,24 +360,16 @@ TEST_F(PollWindowTest, CountdownAtZeroEndsOnceAtATimeAndRetriesAfterAFailedEnd)
     EXPECT_EQ(alertMessages(), QStringList { QString::fromLatin1(kFailedToEndQuestionMessage) });
     EXPECT_TRUE(model()->currentPollingQuestion()) << "a failed end keeps the question open";
 
+    // Several ticks at zero pass: none asks again.
+    SessionSocketTest::settle(2500ms);
+    EXPECT_EQ(messages(u"endQuestion"_s).size(), 1) << "asked again after the service refused";
+    EXPECT_TRUE(model()->pollingActive());
+    EXPECT_EQ(m_alerts.alerts().size(), 1);
+
+    post(kOnPollingStopButtonNotification);
     ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }, 5000ms));
     EXPECT_EQ(messages(u"endQuestion"_s).size(), 2);
     EXPECT_EQ(movira_control_state(), MOVIRA_STATE_LOGIN);
-}
-
-TEST_F(PollWindowTest, CountdownEndThatKeepsFailingShowsOneAlert)
-{
-    m_course.settings
-        = JsonDict::create({ { u"pollingTimerSecs"_s, 0 }, { u"pollingTimerType"_s, u"DOWN"_s } });
-    const FakeSocketReply refused
-        = FakeSocketReply::withStatus(500, QByteArray(R"({"error":{"desc":"busy"}})"));
-    service().scriptSocket(
-        u"PUT"_s, u"endQuestion/*"_s, { refused, refused, refused, FakeSocketReply::withStatus(200) });
-    openQuestion();
-    ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }, 15000ms));
-    EXPECT_EQ(messages(u"endQuestion"_s).size(), 4) << "tried again every second while at zero";
-    EXPECT_EQ(alertMessages(), QStringList { QString::fromLatin1(kFailedToEndQuestionMessage) })
-        << "one alert for the question, not one a second";
 }
 
 // Stop ends the station's voting at once, and the question on the service only once the votes the
@@ -637,6 +635,90 @@ TEST_F(PollWindowFrozenServiceTest, AnEndWithoutAnAnswerKeepsTheVotingClosedUnti
             break;
         }
     }
+}
+
+// A lost end is in flight from the Stop's send until the service says what became of the question, across the
+// pauses between its asks and sends: quitting waits for it, and the poll window says it is still sending
+// rather than staying greyed without a word. The pauses back off, as drawn.
+TEST_F(PollWindowFrozenServiceTest, ALostEndIsStillSendingUntilTheServiceSettlesIt)
+{
+    m_screenshot.clear();
+    QObject noticeOwner;
+    TWSendingNotice::install(&noticeOwner, 0ms);
+    auto drawn = std::make_shared<QList<std::chrono::milliseconds>>();
+    UnknownOutcome::Resend::setPauseForTests([drawn](const QString &what, std::chrono::milliseconds pause) {
+        if (what == u"end question"_s)
+            drawn->append(pause);
+        return std::chrono::milliseconds(5);
+    });
+    // The programs' own short pauses again after the test, however it ends.
+    const std::shared_ptr<void> restore(nullptr, [](void *) { useQuickResendPauses(); });
+    openQuestion();
+    m_controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_controller->window()));
+    // The question still runs there until the service thaws; the end then sent again is answered.
+    service().scriptSocket(u"GET"_s, u"questionHistory/*"_s,
+        FakeSocketReply::withStatus(200,
+            uR"({"questions":[{"id":"%1","sessionId":"%2","questionType":1,"questionNumber":1}]})"_s
+                .arg(kQuestionId, sessionText())
+                .toUtf8()));
+    service().scriptSocket(u"PUT"_s, u"endQuestion/*"_s, FakeSocketReply::withStatus(200));
+    const auto endNamed = [] {
+        for (const RestChangesInFlight::Change &change : RestChangesInFlight::changes())
+            if (change.what == u"end question"_s)
+                return true;
+        return false;
+    };
+    // Every moment a mark goes while the end is open, another still names it.
+    bool gap = false;
+    QObject watch;
+    QObject::connect(RestChangesInFlight::notifier(), &RestChangesNotifier::finished, &watch, [&] {
+        gap = gap || (model()->pollingActive() && model()->backgroundTaskCount() == 1 && !endNamed());
+    });
+    service().freeze();
+    post(kOnPollingStopButtonNotification);
+    ASSERT_TRUE(waitUntil([&] { return m_controller->isEndOutcomeUnknown(); }, 5000ms));
+    ASSERT_TRUE(waitUntil([&] { return messages(u"questionHistory"_s).size() >= 3; }, 5000ms));
+    EXPECT_TRUE(endNamed());
+    EXPECT_GT(RestChangesInFlight::count(), 0) << "quitting would not wait for the end";
+    ASSERT_TRUE(waitUntil([&] { return !TWSendingNotice::textIn(m_controller->window()).isEmpty(); }));
+    EXPECT_EQ(TWSendingNotice::textIn(m_controller->window()),
+        u"Still sending to the service: end question\u2026"_s);
+
+    service().thaw();
+    ASSERT_TRUE(waitUntil([&] { return !model()->pollingActive(); }, 10000ms));
+    EXPECT_FALSE(gap) << "the end went out of flight between two sends";
+    EXPECT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return TWSendingNotice::textIn(m_controller->window()).isEmpty(); }));
+    // Drawn from the upper half of a ceiling that doubles: 1 s, 2 s, 4 s ...
+    ASSERT_GE(drawn->size(), 2);
+    for (qsizetype i = 0; i < drawn->size(); ++i) {
+        const auto ceiling = std::min(std::chrono::milliseconds(1000 << std::min<qsizetype>(i, 5)), 30000ms);
+        EXPECT_GE(drawn->at(i), ceiling / 2) << i;
+        EXPECT_LE(drawn->at(i), ceiling) << i;
+    }
+}
+
+// A picture whose upload got no answer goes again under the id made for it, which the service knows the
+// repeat by, and is not told as failed; a refused upload still is.
+TEST_F(PollWindowFrozenServiceTest, AnUnansweredPictureGoesAgainUnderItsOwnId)
+{
+    service().scriptSocket(u"PUT"_s, u"question/*"_s,
+        FakeSocketReply::withStatus(201, questionReply(kQuestionTypeMulti, sessionText())));
+    service().scriptSocket(u"PUT"_s, u"attachment/*"_s,
+        { FakeSocketReply::none(),
+            FakeSocketReply::withStatus(502, QByteArray(R"({"error":{"desc":"gateway"}})")),
+            FakeSocketReply::withStatus(200) });
+    post(kOnPollingStartButtonNotification);
+    ASSERT_TRUE(waitUntil([&] { return model()->pollingActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return messages(u"attachment"_s).size() == 3; }, 10000ms));
+    ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; }, 5000ms));
+    const QList<RecordedSocketMessage> uploads = messages(u"attachment"_s);
+    for (const RecordedSocketMessage &upload : uploads) {
+        EXPECT_EQ(upload.resource(), uploads.front().resource()) << "the repeat under another id";
+        EXPECT_EQ(upload.body, uploads.front().body);
+    }
+    EXPECT_EQ(alertMessages(), QStringList()) << "an unknown outcome told as a failed upload";
 }
 
 // A start that got no answer is this start's only when the question the service reports running is the one it
