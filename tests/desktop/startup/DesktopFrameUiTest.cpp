@@ -716,71 +716,71 @@ TEST(DesktopApplication, ADiscardedEntryIsNotAskedAboutAgain)
     ASSERT_EQ(alerts.alerts().size(), 1);
     EXPECT_TRUE(TWUnsavedTextRegistry::mayLeave(&results));
     EXPECT_EQ(alerts.alerts().size(), 1) << "the discarded text was asked about again";
+}
 
-    // A change the service has not confirmed when Quit's wait runs out (a slow service) is told, not left
-    // behind in silence: Wait Longer (the answer that changes nothing) waits as long again and ends the
-    // program as soon as the change is confirmed; Quit Anyway ends it at once. The log says what was not
-    // confirmed, never that it was dropped. A signal asks nothing, and logs the same.
-    TEST(DesktopApplication, QuitTellsWhatTheServiceHasNotConfirmedAndMayWaitLonger)
-    {
-        class Answering : public ScriptedAlertPresenter {
-        public:
-            std::function<void()> onAsked;
-            int runModal(const Alert &alert) override
-            {
-                if (onAsked)
-                    QTimer::singleShot(0, onAsked);
-                return ScriptedAlertPresenter::runModal(alert);
-            }
-        };
-        enum class Answer { WaitThenConfirmed, WaitThenQuitAnyway, Signal };
-        for (const Answer answer :
-            { Answer::WaitThenConfirmed, Answer::WaitThenQuitAnyway, Answer::Signal }) {
-            SCOPED_TRACE(int(answer));
-            Answering alerts;
-            ScopedCurrent<AlertPresenter> inPlace(&alerts);
-            LogCapture log;
-            DesktopApplication desktop;
-            std::shared_ptr<void> held = RestChangesInFlight::hold(QStringLiteral("grade question (sent)"));
-            std::shared_ptr<void> named = RestChangesInFlight::change(QStringLiteral("grade question"));
-            if (answer == Answer::WaitThenConfirmed) {
-                alerts.answerWith(0);
-                // The service confirms while the program waits longer.
-                alerts.onAsked = [&] {
-                    held.reset();
-                    named.reset();
-                };
-            } else {
-                alerts.answerWith(0);
-                alerts.answerWith(1);
-            }
-            EXPECT_EQ(quit_run::runUntilQuit(
-                          [&] { answer == Answer::Signal ? void(std::raise(SIGTERM)) : desktop.quit(); }),
-                0);
-            held.reset();
-            named.reset();
-            const QString lines = log.lines().join(u'\n');
-            EXPECT_FALSE(lines.contains(QStringLiteral("dropped"))) << lines.toStdString();
-            EXPECT_TRUE(lines.contains(QStringLiteral("not confirmed"))) << lines.toStdString();
-            switch (answer) {
-            case Answer::WaitThenConfirmed:
-                ASSERT_EQ(alerts.alerts().size(), 1);
-                break;
-            case Answer::WaitThenQuitAnyway:
-                ASSERT_EQ(alerts.alerts().size(), 2);
-                break;
-            case Answer::Signal:
-                EXPECT_EQ(alerts.alerts().size(), 0) << "a signal asked";
-                continue;
-            }
-            const Alert &asked = alerts.alerts().front();
-            EXPECT_EQ(asked.messageText, QString::fromLatin1(DesktopApplication::kNotConfirmedMessage));
-            EXPECT_TRUE(asked.informativeText.contains(QStringLiteral("grade question")))
-                << asked.informativeText.toStdString();
-            EXPECT_EQ(asked.buttons,
-                (QStringList { QString::fromLatin1(DesktopApplication::kWaitLongerButton),
-                    QString::fromLatin1(DesktopApplication::kQuitAnywayButton) }));
-            EXPECT_EQ(asked.cancelButton, 0) << "Escape and the close box wait";
-            EXPECT_EQ(asked.destructiveButton, 1) << "Return quits";
+// A change the service has not confirmed when Quit's wait runs out (a slow service) is told, not left
+// behind in silence: Wait Longer (the answer that changes nothing) waits as long again and ends the
+// program as soon as the change is confirmed; Quit Anyway ends it at once. The log says what was not
+// confirmed, never that it was dropped. A signal asks nothing, and logs the same.
+TEST(DesktopApplication, QuitTellsWhatTheServiceHasNotConfirmedAndMayWaitLonger)
+{
+    class Answering : public ScriptedAlertPresenter {
+    public:
+        std::function<void()> onAsked;
+        int runModal(const Alert &alert) override
+        {
+            if (onAsked)
+                QTimer::singleShot(0, onAsked);
+            return ScriptedAlertPresenter::runModal(alert);
         }
+    };
+    enum class Answer { WaitThenConfirmed, WaitThenQuitAnyway, Signal };
+    for (const Answer answer : { Answer::WaitThenConfirmed, Answer::WaitThenQuitAnyway, Answer::Signal }) {
+        SCOPED_TRACE(int(answer));
+        Answering alerts;
+        ScopedCurrent<AlertPresenter> inPlace(&alerts);
+        LogCapture log;
+        DesktopApplication desktop;
+        std::shared_ptr<void> held = RestChangesInFlight::hold(QStringLiteral("grade question (sent)"));
+        std::shared_ptr<void> named = RestChangesInFlight::change(QStringLiteral("grade question"));
+        if (answer == Answer::WaitThenConfirmed) {
+            alerts.answerWith(0);
+            // The service confirms while the program waits longer.
+            alerts.onAsked = [&] {
+                held.reset();
+                named.reset();
+            };
+        } else {
+            alerts.answerWith(0);
+            alerts.answerWith(1);
+        }
+        EXPECT_EQ(quit_run::runUntilQuit(
+                      [&] { answer == Answer::Signal ? void(std::raise(SIGTERM)) : desktop.quit(); }),
+            0);
+        held.reset();
+        named.reset();
+        const QString lines = log.lines().join(u'\n');
+        EXPECT_FALSE(lines.contains(QStringLiteral("dropped"))) << lines.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("not confirmed"))) << lines.toStdString();
+        switch (answer) {
+        case Answer::WaitThenConfirmed:
+            ASSERT_EQ(alerts.alerts().size(), 1);
+            break;
+        case Answer::WaitThenQuitAnyway:
+            ASSERT_EQ(alerts.alerts().size(), 2);
+            break;
+        case Answer::Signal:
+            EXPECT_EQ(alerts.alerts().size(), 0) << "a signal asked";
+            continue;
+        }
+        const Alert &asked = alerts.alerts().front();
+        EXPECT_EQ(asked.messageText, QString::fromLatin1(DesktopApplication::kNotConfirmedMessage));
+        EXPECT_TRUE(asked.informativeText.contains(QStringLiteral("grade question")))
+            << asked.informativeText.toStdString();
+        EXPECT_EQ(asked.buttons,
+            (QStringList { QString::fromLatin1(DesktopApplication::kWaitLongerButton),
+                QString::fromLatin1(DesktopApplication::kQuitAnywayButton) }));
+        EXPECT_EQ(asked.cancelButton, 0) << "Escape and the close box wait";
+        EXPECT_EQ(asked.destructiveButton, 1) << "Return quits";
     }
+}
