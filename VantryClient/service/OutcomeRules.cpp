@@ -26,8 +26,10 @@ struct Carried;
 // while its send is out. Only the main thread carries.
 std::vector<std::shared_ptr<Carried>> &unsettledChanges()
 {
-    static std::vector<std::shared_ptr<Carried>> changes;
-    return changes;
+    // Never destroyed: a change still unsettled when the program ends would otherwise be let go during the
+    // destruction of statics, after the list of changes in flight it takes itself out of.
+    static auto *changes = new std::vector<std::shared_ptr<Carried>>();
+    return *changes;
 }
 
 Pause &pauseHook()
@@ -64,6 +66,9 @@ struct Carried : std::enable_shared_from_this<Carried> {
     // A change, from its first send until its completion: what the window where it was made says it is still
     // sending while it takes long.
     std::shared_ptr<void> started;
+    // The marks of the older changes this one took over: each window that made one goes on saying it is still
+    // sending until this one is settled, since what it sent is not confirmed before.
+    std::vector<std::shared_ptr<void>> overtakenMarks;
     // The completions of older changes of the same thing that this one took over.
     std::vector<RestCompletionHandler> overtaken;
     // The newer change that took over from this one; it sends no more.
@@ -124,6 +129,7 @@ struct Carried : std::enable_shared_from_this<Carried> {
         // Before the completion, which may hold an alert up: the change is no longer being sent, and the
         // newer changes of the same things may go.
         started.reset();
+        overtakenMarks.clear();
         const std::shared_ptr<Carried> self = shared_from_this();
         forget();
         advanceWaiting();
@@ -141,8 +147,12 @@ struct Carried : std::enable_shared_from_this<Carried> {
             declaration.name);
         older.superseded = true;
         older.takenOverBy = weak_from_this();
-        // The newer one is what its window says is still sending.
+        // The older's window goes on saying it is still sending, until this one is settled.
+        overtakenMarks.push_back(std::move(older.started));
         older.started.reset();
+        for (std::shared_ptr<void> &mark : older.overtakenMarks)
+            overtakenMarks.push_back(std::move(mark));
+        older.overtakenMarks.clear();
         for (RestCompletionHandler &each : older.overtaken)
             overtaken.push_back(std::move(each));
         older.overtaken.clear();
