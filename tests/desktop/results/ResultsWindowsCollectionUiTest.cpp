@@ -89,11 +89,12 @@ private:
     bool m_visible = false;
 };
 
-// The 2.5 typed as b's points went out once, for the first question (the one the window showed).
-void expectTakenForTheFirstQuestion(const Listener &scores)
+// The 2.5 typed as b's points went out once, for the question the window showed (a past window opens on the
+// first, a live one on the latest).
+void expectTakenForTheQuestionShown(const Listener &scores, qint64 shown = 0)
 {
     ASSERT_EQ(scores.posts.size(), 1);
-    EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), 0);
+    EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kQuestionIndexKey)).toLongLong(), shown);
     EXPECT_EQ(scores.posts[0].value(QString::fromLatin1(kResponseKey)).toString(), u"b"_qs);
     EXPECT_DOUBLE_EQ(scores.posts[0].value(QString::fromLatin1(kScoreKey)).toDouble(), 2.5);
 }
@@ -250,7 +251,7 @@ TEST_F(ResultsWindowsCollectionUiTest, leavingAPastWindowTakesThePointsTypedInIt
             }
             return;
         }
-        expectTakenForTheFirstQuestion(scores);
+        expectTakenForTheQuestionShown(scores);
     };
     for (const Way way : { Way::TitleBar, Way::CloseButton, Way::Next })
         for (const QString &typed : { u"2.5"_qs, u"-3"_qs }) {
@@ -277,7 +278,7 @@ TEST_F(ResultsWindowsCollectionUiTest, closingEveryWindowWithItsSessionTakesTheP
         if (typed == u"-3"_qs) {
             EXPECT_TRUE(scores.posts.isEmpty());
         } else {
-            expectTakenForTheFirstQuestion(scores);
+            expectTakenForTheQuestionShown(scores);
         }
         m_collection->cleanup();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -310,7 +311,7 @@ TEST_F(ResultsWindowsCollectionUiTest, endingTheSessionAsksAboutARefusedEntryFir
             EXPECT_TRUE(scores.posts.isEmpty());
             EXPECT_EQ(field->text(), c.typed);
         } else {
-            expectTakenForTheFirstQuestion(scores);
+            expectTakenForTheQuestionShown(scores);
         }
         if (!c.mayClose) {
             // The session's windows go back to their level, which hides and shows each: the reason stays.
@@ -359,7 +360,7 @@ TEST_F(ResultsWindowsCollectionUiTest, endingTheProgramTakesThePointsTypedInAPas
         if (refused) {
             EXPECT_TRUE(scores.posts.isEmpty());
         } else {
-            expectTakenForTheFirstQuestion(scores);
+            expectTakenForTheQuestionShown(scores);
         }
         if (stays) {
             EXPECT_EQ(field->text(), c.typed);
@@ -428,7 +429,7 @@ TEST_F(ResultsWindowsCollectionUiTest, aClickInTheStripLeavesTheEntryAsNextDoes)
             EXPECT_TRUE(scores.posts.isEmpty());
             EXPECT_EQ(field->text() == typed, stays);
         } else {
-            expectTakenForTheFirstQuestion(scores);
+            expectTakenForTheQuestionShown(scores);
         }
         if (stays) {
             EXPECT_TRUE(reasonShown(field));
@@ -450,6 +451,7 @@ TEST_F(ResultsWindowsCollectionUiTest, escapeAndCtrlWLeaveALiveWindowAsItsCloseB
             QPointer<QLineEdit> field = focusedPointsField(true);
             ASSERT_NE(field, nullptr);
             QWidget *window = windows().first()->window();
+            const qint64 shown = windows().first()->model()->selectedQuestionIndex();
             Listener scores(kScoreResponseNotification);
             QTest::keyClicks(field, typed);
             const qsizetype asked = m_alerts.alerts().size();
@@ -462,7 +464,7 @@ TEST_F(ResultsWindowsCollectionUiTest, escapeAndCtrlWLeaveALiveWindowAsItsCloseB
             } else {
                 EXPECT_EQ(m_alerts.alerts().size(), asked);
                 EXPECT_FALSE(window->isVisible()) << "the window stayed";
-                expectTakenForTheFirstQuestion(scores);
+                expectTakenForTheQuestionShown(scores, shown);
             }
             closeEverything();
         }

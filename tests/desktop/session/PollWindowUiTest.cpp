@@ -654,6 +654,7 @@ TEST_F(PollWindowFrozenServiceTest, ALostEndIsStillSendingUntilTheServiceSettles
     // The programs' own short pauses again after the test, however it ends.
     const std::shared_ptr<void> restore(nullptr, [](void *) { useQuickResendPauses(); });
     openQuestion();
+    m_controller->window()->show();
     m_controller->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_controller->window()));
     // The question still runs there until the service thaws; the end then sent again is answered.
