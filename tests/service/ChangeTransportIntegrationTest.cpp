@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -401,7 +402,14 @@ TEST_F(ChangeTransportTest, ManyChangesAtOnceKeepToTheManagersConnections)
     ASSERT_TRUE(waitUntil([&] { return completed == kChanges; }, std::chrono::milliseconds(120000)));
     EXPECT_EQ(succeeded, kChanges);
     EXPECT_EQ(m_server.received.size(), kChanges);
-    EXPECT_EQ(m_server.connections, kChanges);
+    // Each on a connection of its own. Qt may open a connection it then leaves unused, so the server can
+    // count one more connection than requests; what matters is that none carried two.
+    QSet<int> used;
+    for (const Received &request : std::as_const(m_server.received)) {
+        EXPECT_EQ(request.onConnection, 1);
+        used.insert(request.connection);
+    }
+    EXPECT_EQ(used.size(), kChanges);
     // Qt's HTTP/1 limit of connections to one host at once.
     EXPECT_LE(m_server.mostOpen, 6);
 }
