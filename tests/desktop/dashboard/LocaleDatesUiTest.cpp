@@ -1,6 +1,6 @@
 // Dates in every language, in each place the program writes one without a weekday: the session history, the
-// course panel's and the course form's start and end dates, and the proposed quiz name. Each is a whole form of
-// the language (no weekday cut out of its long date, which leaves a stray comma or the weekday's own words
+// course panel's and the course form's start and end dates, and the proposed quiz name. Each is a whole form
+// of the language (no weekday cut out of its long date, which leaves a stray comma or the weekday's own words
 // behind), and each field is wide enough to show the widest date of the language whole; right-to-left
 // languages too.
 #include "ScopedClock.h"
@@ -41,8 +41,9 @@ namespace {
 // The languages walked: long month names ("September", "März"), long dates whose weekday sits among the
 // language's own words and signs (Hungarian, Lithuanian, Kazakh, Armenian, Basque, Thai, Mongolian), and
 // right-to-left ones.
-const char *const kLocales[] = { "en_US", "en_GB", "de_DE", "hu_HU", "lt_LT", "kk_KZ", "hy_AM", "eu_ES", "th_TH",
-    "mn_MN", "ar_EG", "he_IL", "fa_IR", "ja_JP", "ko_KR", "fi_FI", "bg_BG", "hr_HR", "lv_LV", "ru_RU", "C" };
+const char *const kLocales[]
+    = { "en_US", "en_GB", "de_DE", "hu_HU", "lt_LT", "kk_KZ", "hy_AM", "eu_ES", "th_TH", "mn_MN", "ar_EG",
+          "he_IL", "fa_IR", "ja_JP", "ko_KR", "fi_FI", "bg_BG", "hr_HR", "lv_LV", "ru_RU", "C" };
 
 // Today in these tests: Tuesday 15 December 2026, noon in New York.
 const QDate kToday(2026, 12, 15);
@@ -91,8 +92,9 @@ QString faultOfDate(const QString &text, const QLocale &locale)
     if (stray.contains(text.front()) || stray.contains(text.back()))
         return u"stray punctuation at an end"_s;
     for (int day = 1; day <= 7; ++day)
-        for (const QString &name : { locale.dayName(day, QLocale::LongFormat),
-                 locale.standaloneDayName(day, QLocale::LongFormat), locale.dayName(day, QLocale::ShortFormat) })
+        for (const QString &name :
+            { locale.dayName(day, QLocale::LongFormat), locale.standaloneDayName(day, QLocale::LongFormat),
+                locale.dayName(day, QLocale::ShortFormat) })
             if (name.size() >= 2 && text.contains(name, Qt::CaseInsensitive))
                 return u"the weekday "_s + name;
     return QString();
@@ -112,16 +114,17 @@ QString courseDate(const QLocale &locale, const QDate &date)
         : locale.toString(date, QLocale::ShortFormat);
 }
 
-// Whether a line edit shows its whole text: a line edit scrolls only a text wider than it, and a scrolled text
-// keeps the cursor inside the field, so the cursor's positions then span less than the text's width.
+// Whether a line edit shows its whole text: a line edit scrolls only a text wider than it, and a scrolled
+// text keeps the cursor inside the field, so the cursor's positions then span less than the text's width.
 bool showsWholeText(QLineEdit *field)
 {
     int left = INT_MAX;
     int right = INT_MIN;
     for (int position = 0; position <= field->text().size(); ++position) {
         field->setCursorPosition(position);
-        left = std::min(left, field->cursorRect().center().x());
-        right = std::max(right, field->cursorRect().center().x());
+        const int x = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        left = std::min(left, x);
+        right = std::max(right, x);
     }
     field->end(false);
     return right - left >= field->fontMetrics().horizontalAdvance(field->text()) - 2;
@@ -177,8 +180,7 @@ TEST_P(LocaleDates, SessionHistoryWritesTheLanguagesOwnDateAndTimeWholeAndShowsT
         ASSERT_GT(open, 0) << text.toStdString();
         const QString date = text.left(open);
         EXPECT_EQ(faultOfDate(date, language), QString()) << text.toStdString();
-        EXPECT_EQ(date,
-            shortDate(language, end.date(), QLocale::c().toString(end.date(), u"MMM. d, yyyy"_s)))
+        EXPECT_EQ(date, shortDate(language, end.date(), QLocale::c().toString(end.date(), u"MMM. d, yyyy"_s)))
             << text.toStdString();
         EXPECT_EQ(text.mid(open),
             u" ("_s
@@ -214,7 +216,8 @@ TEST_P(LocaleDates, TheCoursePanelShowsItsDatesWhole)
             { QString::fromUtf8(COURSE_START_DATE_KEY), start.startOfDay().toSecsSinceEpoch() },
             { QString::fromUtf8(COURSE_END_DATE_KEY), end.startOfDay().toSecsSinceEpoch() },
         }));
-        for (const auto &[field, date] : { std::pair { panel->startDateField(), start }, { panel->endDateField(), end } }) {
+        for (const auto &[field, date] :
+            { std::pair { panel->startDateField(), start }, { panel->endDateField(), end } }) {
             EXPECT_EQ(field->text(), courseDate(language, date));
             EXPECT_EQ(faultOfDate(field->text(), language), QString()) << field->text().toStdString();
             EXPECT_TRUE(showsWholeText(field)) << field->text().toStdString();
@@ -238,7 +241,8 @@ TEST_P(LocaleDates, TheCourseFormsDateFieldsHoldTheWidestDateWholeAndReadItBack)
     EXPECT_EQ(view->startDateField()->text(), courseDate(language, kToday));
     // The end date's field begins after the start date's, whatever their width.
     EXPECT_GT(view->endDateField()->x(), view->startDateField()->geometry().right());
-    // Every month's 28th of this year and the next, in both fields: each shown whole, each read back as its day.
+    // Every month's 28th of this year and the next, in both fields: each shown whole, each read back as its
+    // day.
     for (int year : { 2026, 2027 })
         for (int month = 1; month <= 12; ++month) {
             const QDate date(year, month, 28);
