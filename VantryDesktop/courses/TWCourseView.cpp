@@ -8,6 +8,7 @@
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWDashboardBannerViewController.h"
+#include "widgets/TWDateFormatter.h"
 #include "widgets/TWFocusRing.h"
 #include "widgets/TWLabel.h"
 #include "widgets/TWStrings.h"
@@ -27,7 +28,6 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStyledItemDelegate>
 
@@ -77,17 +77,6 @@ void moveToY(QWidget *widget, int y)
     QRect frame = FlippedGeometry::frame(widget);
     frame.moveTop(y);
     FlippedGeometry::setFrame(widget, frame);
-}
-
-// A course date in the user's locale and time zone, without time, in the medium style: the locale's long
-// date without the weekday and with the short month name ("Jan 5, 2024" in English).
-QString courseDateText(qint64 seconds)
-{
-    static const QRegularExpression weekday(QStringLiteral("\\s*,?\\s*dddd\\s*,?\\s*"));
-    QString format = QLocale().dateFormat(QLocale::LongFormat);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    format.remove(weekday);
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), format.trimmed());
 }
 
 QString localized(const char *text)
@@ -477,7 +466,9 @@ void TWCourseView::fillDate(TWClickableTextField *field, const JsonValue &second
 {
     const qint64 value = seconds.toInt64();
     field->setEnabledAndColor(value == 0);
-    field->setText(value != 0 ? courseDateText(value) : localized(kNotSpecified));
+    field->setText(value != 0
+            ? TWDateFormatter::courseDateFormatter()->stringFromDate(QDateTime::fromSecsSinceEpoch(value))
+            : localized(kNotSpecified));
     resizeTextFieldIdealWidth(field);
 }
 

@@ -235,9 +235,8 @@ QString TWSessionHistoryModel::sessionHistoryDateText(const VantryDate &date)
     const QDateTime local = date.toQDateTime().toLocalTime();
     // The fixed pattern is American English: in another language its month's own full stop doubles and the
     // clock is the wrong one (a British reader has a 24-hour clock and the day first), so there the date and
-    // the time are written as the language writes them elsewhere here.
-    if (locale.language() == QLocale::C
-        || (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates))
+    // the time are each written whole in the language's own short form.
+    if (TWDateFormatter::writesAmericanDates(locale))
         return locale.toString(local, QString::fromLatin1(kSessionHistoryDateFormat));
     TWDateFormatter dateOnly;
     dateOnly.setDateStyle(TWDateFormatter::Style::Medium);

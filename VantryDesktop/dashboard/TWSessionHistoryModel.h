@@ -19,8 +19,8 @@ inline constexpr char kDidEndSessionNotification[] = "didEndSession";
 inline constexpr char kFailedToEndSessionMessage[] = "Failed to end session \"%1\"";
 inline constexpr char kGradedMark[] = "\u2713";
 inline constexpr char kNotGradedMark[] = "-";
-// The end date as the table shows it, in the local zone, in English; other languages write the medium date
-// and the short time of their own.
+// The end date as the table shows it, in the local zone, in English; other languages write their own short
+// date and short time, each whole.
 inline constexpr char kSessionHistoryDateFormat[] = "MMM. d, yyyy (h:mm AP)";
 
 class TWSessionHistoryModel : public QAbstractTableModel {

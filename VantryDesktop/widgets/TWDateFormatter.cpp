@@ -4,25 +4,48 @@
 
 #include "bundle/Localizer.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
 inline constexpr char kToday[] = "Today";
 inline constexpr char kYesterday[] = "Yesterday";
 
-// The medium date of a language: its long date without the weekday and with the month's short name
-// ("MMM d, yyyy" in English).
+// The medium date of a language: American English keeps the short month name before the day ("Mar 5, 2016");
+// every other language writes its own short date whole. Its long date is no source: the weekday sits in it
+// with the language's own words and signs around it ("2026. május 3., vasárnap", "วันอาทิตย์ที่ 3"), which no
+// cut takes out cleanly.
 QString mediumDateFormat(const QLocale &locale)
 {
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
+    if (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates)
+        return QStringLiteral("MMM d, yyyy");
+    return locale.dateFormat(QLocale::ShortFormat);
+}
+
+bool hasTwoDigitYear(const QString &pattern)
+{
+    return pattern.contains(QStringLiteral("yy")) && !pattern.contains(QStringLiteral("yyyy"));
+}
+
+// Qt reads a two-digit year as one of the 1900s; a course date is one near today, so "15.03.27" is 2027.
+QDate inNearestCentury(const QDate &date)
+{
+    if (!date.isValid())
+        return date;
+    const int thisYear = VantryDate::now().toQDateTime().toLocalTime().date().year();
+    int year = date.year();
+    while (year < thisYear - 50)
+        year += 100;
+    return QDate(year, date.month(), date.day());
 }
 
 } // namespace
+
+bool TWDateFormatter::writesAmericanDates(const QLocale &locale)
+{
+    return locale.language() == QLocale::C
+        || (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates);
+}
 
 std::shared_ptr<TWDateFormatter> TWDateFormatter::courseSessionDateFormatter()
 {
@@ -65,6 +88,16 @@ QString TWDateFormatter::datePattern() const
     return QString();
 }
 
+int TWDateFormatter::widestDateWidth(const QFontMetrics &metrics) const
+{
+    // Every day of this year and the next: each month's name, each day's and month's digits.
+    const QDate first(VantryDate::now().toQDateTime().toLocalTime().date().year(), 1, 1);
+    int widest = 0;
+    for (QDate day = first; day < first.addYears(2); day = day.addDays(1))
+        widest = std::max(widest, metrics.horizontalAdvance(stringFromDate(day.startOfDay())));
+    return widest;
+}
+
 QString TWDateFormatter::timePattern() const
 {
     return m_timeStyle == Style::None ? QString() : locale().timeFormat(QLocale::ShortFormat);
@@ -105,7 +138,14 @@ QDateTime TWDateFormatter::dateFromString(const QString &text) const
         return date.isValid() ? date.startOfDay() : QDateTime();
     }
     if (m_timeStyle == Style::None) {
-        const QDate date = locale().toDate(trimmed, datePattern());
+        const QString pattern = datePattern();
+        QDate date = locale().toDate(trimmed, pattern);
+        if (hasTwoDigitYear(pattern)) {
+            // The year as the language writes it, or typed out whole.
+            date = date.isValid() ? inNearestCentury(date)
+                                  : locale().toDate(trimmed,
+                                      QString(pattern).replace(QStringLiteral("yy"), QStringLiteral("yyyy")));
+        }
         return date.isValid() ? date.startOfDay() : QDateTime();
     }
     return locale().toDateTime(trimmed, datePattern() + QStringLiteral(", ") + timePattern());

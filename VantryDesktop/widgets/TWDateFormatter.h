@@ -4,6 +4,7 @@
 // for the course view's date checks.
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QString>
 
@@ -21,6 +22,10 @@ public:
     // "MMM dd, yyyy" in English whatever the user's language; a new formatter on each call.
     static std::shared_ptr<TWDateFormatter> nonLocalizedStringFromDateFormatter();
 
+    // The program's own language and American English, whose dates keep the fixed forms they were drawn
+    // with; every other language writes its own.
+    static bool writesAmericanDates(const QLocale &locale);
+
     TWDateFormatter() = default;
 
     // The user's language (as it is at each use) unless a locale is set.
@@ -36,6 +41,8 @@ public:
     bool doesRelativeDateFormatting() const { return m_relative; }
     void setDoesRelativeDateFormatting(bool relative) { m_relative = relative; }
 
+    // The width of the widest text this formatter writes for a day of this year or the next.
+    int widestDateWidth(const QFontMetrics &metrics) const;
     // The date in local time; an invalid date gives an empty text.
     QString stringFromDate(const QDateTime &date) const;
     // The date a text stands for (local time), invalid when the text is not one.

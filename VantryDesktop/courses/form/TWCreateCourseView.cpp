@@ -37,7 +37,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,6 +96,24 @@ constexpr int kPollingOptionsHeight = 688;
 constexpr QRect kPollingOptionsBox(31, 43, 535, 523);
 constexpr QRect kPollingOptionsTabs(200, 29, 200, 30);
 constexpr QSize kToolbarIconSize(32, 32);
+
+// The width a line edit needs to show a text of the given width whole: the text, the line edit's own two
+// points either side of it, its text and contents margins, and the frame its style draws around them.
+int lineEditWidthForText(const QLineEdit *field, int textWidth)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth
+        = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins text = field->textMargins();
+    const QMargins contents = field->contentsMargins();
+    const QSize inner(textWidth + 2 * 2 + 1 + text.left() + text.right() + contents.left() + contents.right(),
+        field->height());
+    return field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, inner, field).width();
+}
 
 // While it lives, the application's key presses and releases, shortcuts and mouse presses go nowhere.
 class InputDiscarder : public QObject {
@@ -195,8 +217,16 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     m_endPickerDate = TWDate::calculateDaysFromDate(kCourseFormDefaultCourseLengthDays, now);
     m_endPickerMinDate = now;
 
+    // Each date field is as wide as the widest date the language writes (a German "28.12.26", an American
+    // "Sep 28, 2027"), and never narrower than drawn: a narrower field scrolls the date's first digits out of
+    // sight. The end date's label and field move right by what the start field grew.
     m_startDateField = static_cast<TWDateLinkField *>(
         createFieldWithFrame(QRect(kFieldX, y, kDateFieldWidth, kFieldHeight), 2));
+    const int dateFieldWidth = std::max(kDateFieldWidth,
+        lineEditWidthForText(
+            m_startDateField, m_courseDateFormatter->widestDateWidth(m_startDateField->fontMetrics())));
+    const int endShift = dateFieldWidth - kDateFieldWidth;
+    m_startDateField->resize(dateFieldWidth, kFieldHeight);
     m_startDateField->setText(textFromDate(m_startPickerDate));
     createLabelWithText(QStringLiteral("Start Date:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -205,13 +235,13 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
         = createCalendarWithFrame(QRect(kFieldX, y + kFieldHeight, kCalendarWidth, kCalendarHeight));
 
     m_endDateField = static_cast<TWDateLinkField *>(
-        createFieldWithFrame(QRect(kFieldX + kEndDateOffset, y, kDateFieldWidth, kFieldHeight), 2));
+        createFieldWithFrame(QRect(kFieldX + kEndDateOffset + endShift, y, dateFieldWidth, kFieldHeight), 2));
     m_endDateField->setText(textFromDate(m_endPickerDate));
-    createLabelWithText(QStringLiteral("End Date:"), QRect(kFieldX + 110, y + 3, 95, 18))
+    createLabelWithText(QStringLiteral("End Date:"), QRect(kFieldX + 110 + endShift, y + 3, 95, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    requiredLabel(QRect(kFieldX + 110, y + 21, 95, 14));
+    requiredLabel(QRect(kFieldX + 110 + endShift, y + 21, 95, 14));
     m_endDatePicker = createCalendarWithFrame(
-        QRect(kFieldX + kEndDateOffset, y + kFieldHeight, kCalendarWidth, kCalendarHeight));
+        QRect(kFieldX + kEndDateOffset + endShift, y + kFieldHeight, kCalendarWidth, kCalendarHeight));
     if (m_model) {
         m_model->setStartDateString(m_startDateField->text());
         m_model->setEndDateString(m_endDateField->text());

@@ -1,7 +1,11 @@
 #include "quizzing/create/TWCreateQuizzingSessionViewModel.h"
 
+#include "widgets/TWDateFormatter.h"
+
 #include "core/VantryDate.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace {
@@ -102,8 +106,13 @@ bool TWCreateQuizzingSessionViewModel::validate()
 
 QString TWCreateQuizzingSessionViewModel::proposedQuizName(qint64 quizCount)
 {
-    const QString date = VantryDate::now().toQDateTime().toLocalTime().toString(
-        QString::fromLatin1(kProposedQuizDateFormat));
+    // In another language than American English the date is the language's own short date, whole: a German
+    // instructor reads 15.12.26, not 12/15/2026.
+    const QLocale locale;
+    const QDate today = VantryDate::now().toQDateTime().toLocalTime().date();
+    const QString date = TWDateFormatter::writesAmericanDates(locale)
+        ? today.toString(QString::fromLatin1(kProposedQuizDateFormat))
+        : locale.toString(today, QLocale::ShortFormat);
     return QString::fromLatin1(kProposedQuizNameFormat)
         .replace(QStringLiteral("%ld"), QString::number(quizCount + 1))
         .replace(QStringLiteral("%@"), date);

@@ -54,7 +54,8 @@ public:
     // Resets the errors, then checks name, number and points in that order; the first failure is shown.
     bool validate();
 
-    // "Quiz <count + 1> - <today, M/dd/yyyy in the local zone>".
+    // "Quiz <count + 1> - <today in the local zone>": M/dd/yyyy in American English, else the language's own
+    // short date.
     static QString proposedQuizName(qint64 quizCount);
 
 signals:

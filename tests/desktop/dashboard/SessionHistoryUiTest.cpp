@@ -219,8 +219,8 @@ TEST(SessionHistoryModelTest, TheDateIsTheEndDateInTheLocalZone)
     };
     const Case cases[] = {
         { QLocale::c(), local(2026, 12, 15, 0, 2), u"Dec. 15, 2026 (12:02 AM)"_s },
-        { QLocale(QLocale::German, QLocale::Germany), local(2026, 12, 15, 0, 2), u"15. Dez. 2026 (00:02)"_s },
-        { QLocale(QLocale::German, QLocale::Germany), local(2024, 5, 3, 14, 7), u"3. Mai 2024 (14:07)"_s },
+        { QLocale(QLocale::German, QLocale::Germany), local(2026, 12, 15, 0, 2), u"15.12.26 (00:02)"_s },
+        { QLocale(QLocale::German, QLocale::Germany), local(2024, 5, 3, 14, 7), u"03.05.24 (14:07)"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -228,7 +228,7 @@ TEST(SessionHistoryModelTest, TheDateIsTheEndDateInTheLocalZone)
         EXPECT_EQ(TWSessionHistoryModel::sessionHistoryDateText(c.date), c.shown);
     }
     // The table asks at each paint: the language now, not the one it was filled in.
-    EXPECT_EQ(text(model, 0, TWSessionHistoryModel::DateColumn), u"3. Mai 2024 (14:07)"_s);
+    EXPECT_EQ(text(model, 0, TWSessionHistoryModel::DateColumn), u"03.05.24 (14:07)"_s);
 }
 
 TEST(SessionHistoryModelTest, TheDashboardsControlsDecideTheFlagsAndTheDownloadTheIndicator)

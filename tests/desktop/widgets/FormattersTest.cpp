@@ -303,10 +303,17 @@ TEST(TWDateFormatter, CourseDatesInTheUsersLanguage)
     {
         ScopedLocale locale { QLocale(QLocale::German, QLocale::Germany) };
         const auto formatter = TWDateFormatter::courseDateFormatter();
+        // The language's own short date, whose two-digit year is read as the one nearest today, and which
+        // may be typed with its year whole.
         const QString text = formatter->stringFromDate(fifthOfMarch);
-        EXPECT_TRUE(text.contains(QStringLiteral("2016"))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("Samstag"))) << text.toStdString(); // no weekday
+        EXPECT_EQ(text, QStringLiteral("05.03.16"));
         EXPECT_EQ(formatter->dateFromString(text).date(), QDate(2016, 3, 5)) << text.toStdString();
+        EXPECT_EQ(formatter->dateFromString(QStringLiteral("05.03.2016")).date(), QDate(2016, 3, 5));
+        ScopedClock clock(VantryDate::fromQDateTime(QDateTime(QDate(2026, 12, 15), QTime(12, 0))));
+        EXPECT_EQ(formatter->dateFromString(QStringLiteral("15.03.27")).date(), QDate(2027, 3, 15));
+        EXPECT_EQ(formatter->dateFromString(QStringLiteral("15.03.75")).date(), QDate(2075, 3, 15));
+        EXPECT_EQ(formatter->dateFromString(QStringLiteral("15.03.76")).date(), QDate(1976, 3, 15));
+        EXPECT_FALSE(formatter->dateFromString(QStringLiteral("30.02.27")).isValid());
     }
 }
 
