@@ -114,20 +114,33 @@ QString courseDate(const QLocale &locale, const QDate &date)
         : locale.toString(date, QLocale::ShortFormat);
 }
 
-// Whether a line edit shows its whole text: a line edit scrolls only a text wider than it, and a scrolled
-// text keeps the cursor inside the field, so the cursor's positions then span less than the text's width.
+// Whether a line edit shows its whole text. A line edit scrolls a text wider than it holds, when it paints, to
+// keep the cursor in sight, so the cursor's places then stand apart otherwise than in the same field made wide
+// enough for any text; a text it holds whole moves, if at all, as one piece (right-to-left text sits at the
+// right edge). The places are compared at every cursor position: a text of two directions visits its edges
+// out of order.
 bool showsWholeText(QLineEdit *field)
 {
-    int left = INT_MAX;
-    int right = INT_MIN;
-    for (int position = 0; position <= field->text().size(); ++position) {
-        field->setCursorPosition(position);
-        const int x = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-        left = std::min(left, x);
-        right = std::max(right, x);
-    }
+    const auto cursorPlaces = [field] {
+        QList<int> places;
+        for (int position = 0; position <= field->text().size(); ++position) {
+            field->setCursorPosition(position);
+            field->grab();
+            places.append(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().x());
+        }
+        const int first = places.first();
+        for (int &place : places)
+            place -= first;
+        return places;
+    };
+    const QList<int> asShown = cursorPlaces();
+    const QSize size = field->size();
+    field->resize(4000, size.height());
+    const QList<int> wide = cursorPlaces();
+    field->resize(size);
     field->end(false);
-    return right - left >= field->fontMetrics().horizontalAdvance(field->text()) - 2;
+    field->grab();
+    return asShown == wide;
 }
 
 bool showsWholeText(const QLabel *label)
