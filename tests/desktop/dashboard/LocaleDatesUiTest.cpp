@@ -114,11 +114,11 @@ QString courseDate(const QLocale &locale, const QDate &date)
         : locale.toString(date, QLocale::ShortFormat);
 }
 
-// Whether a line edit shows its whole text. A line edit scrolls a text wider than it holds, when it paints, to
-// keep the cursor in sight, so the cursor's places then stand apart otherwise than in the same field made wide
-// enough for any text; a text it holds whole moves, if at all, as one piece (right-to-left text sits at the
-// right edge). The places are compared at every cursor position: a text of two directions visits its edges
-// out of order.
+// Whether a line edit shows its whole text. A line edit scrolls a text wider than it holds, when it paints,
+// to keep the cursor in sight, so the cursor's places then stand apart otherwise than in the same field made
+// wide enough for any text; a text it holds whole moves, if at all, as one piece (right-to-left text sits at
+// the right edge). The places are compared at every cursor position: a text of two directions visits its
+// edges out of order.
 bool showsWholeText(QLineEdit *field)
 {
     const auto cursorPlaces = [field] {
