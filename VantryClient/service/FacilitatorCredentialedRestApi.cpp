@@ -972,7 +972,10 @@ void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr 
         = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
     send(service, RestOperation::DeleteQuizQuestion,
         u"vantry/v1/session/quiz/question/delete/%1"_s.arg(sessionId.encoded()), kPost,
-        writes::Writes::part({ writes::session(sessionId) + u"/questions"_s }), jsonBody(body), textJson(),
+        // The question goes, and with it its grade and feedback: ordered after every change of them.
+        writes::Writes::part(
+            { writes::session(sessionId) + u"/questions"_s, writes::question(*question->identifier()) }),
+        jsonBody(body), textJson(),
         [service, infoPath, done](const RestResult &result, const VantryError &error) {
             if (error || result.dictionary()) {
                 if (done)

@@ -135,8 +135,13 @@ struct Carried : std::enable_shared_from_this<Carried> {
         advanceWaiting();
         const std::vector<RestCompletionHandler> older = std::exchange(overtaken, {});
         const RestCompletionHandler done = std::exchange(completion, nullptr);
+        // A refusal answers this one's content, not what an older one sent before it and heard nothing of:
+        // that stays open, never told failed.
+        const VantryError toOlder = error && !OutcomeUnknown::isOutcomeUnknown(error)
+            ? OutcomeUnknown::marked(firstError ? firstError : error)
+            : error;
         for (const RestCompletionHandler &each : older)
-            each(result, error);
+            each(result, toOlder);
         if (done)
             done(result, error);
     }

@@ -1626,6 +1626,15 @@ TEST_F(FacilitatorCredentialedRestApiTest, ChangesOfOneThingReachTheServiceInThe
         // The push sends the grades as they stand.
         { "a grade, then the grades pushed to the LMS", gradePath, pushPath, grading,
             [](Api &api, Outcome &o) { api.pushGradesToLMSWithCourseID(id(kCourse), o.raw()); }, true },
+        // The question goes with its grade: a grade sent again after it would meet no question.
+        { "a grade, then the quiz question deleted", gradePath,
+            u"/vantry/v1/session/quiz/question/delete/"_s + kSession, grading,
+            [](Api &api, Outcome &o) {
+                auto question = KeloQuestionV5::question();
+                question->setIdentifier(id(kQuestion));
+                api.deleteQuizQuestion(question, id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+            },
+            true },
     };
     for (const auto &c : cases) {
         for (const bool olderOut : { true, false }) {
@@ -1708,6 +1717,33 @@ TEST_F(FacilitatorCredentialedRestApiTest, ATakeOverNeverTellsAnOlderChangeOfOth
         else
             EXPECT_EQ(sent, (QList<bool> { false, true }));
     }
+}
+
+// A newer change that took over an older one left unanswered, and is refused, tells the older's caller that
+// its outcome is still open: the older's own send may have been carried out, and the refusal is the newer's.
+TEST_F(FacilitatorCredentialedRestApiTest, ARefusedTakeOverLeavesTheOlderChangeOpen)
+{
+    const QString grade = u"/vantry/v1/question/grade/update/"_s + kQuestion;
+    ManualPauses pauses;
+    service().script(u"POST"_s, grade,
+        { FakeReply::json(502, "<html>Bad Gateway</html>", u"text/html"_s),
+            FakeReply::json(400, R"({"error":{"desc":"Too many points"}})") });
+    const auto points = [](int value) {
+        return std::make_shared<QuestionGradeUpdateRequest>(
+            JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, value } }));
+    };
+    Outcome older, newer;
+    m_api->gradeQuestion(points(2), id(kQuestion), older.raw());
+    older.started();
+    ASSERT_TRUE(waitUntil([&] { return pauses.waiting() == 1; }));
+    m_api->gradeQuestion(points(200), id(kQuestion), newer.raw());
+    newer.started();
+    newer.wait();
+    older.wait();
+    EXPECT_EQ(newer.error.code(), 400);
+    EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(older.error))
+        << "told refused: " << older.error.localizedDescription().toStdString();
+    EXPECT_EQ(service().requests(u"POST"_s, grade).size(), 2);
 }
 
 // Each pause before a change is sent again, or read back, or before the state it is told apart by is read
