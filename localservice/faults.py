@@ -46,6 +46,8 @@ class FaultSwitches:
         self.late_until = 0.0      # time.monotonic() until which each request is carried out and answered late
         self.late_delay = 0.0      # seconds each such reply is held back, after the request was carried out
         self.drop_until = 0.0      # time.monotonic() until which each request is carried out and never answered
+        self.drop_at = None        # while set, the drop begins at the first request whose description holds it
+        self.drop_for = 0.0        # and lasts these seconds from then
         self.held_replies = set()  # the late replies of socket requests that wait for their time
 
     def fault_count(self, what, fault):
@@ -120,13 +122,20 @@ class FaultSwitches:
         self.late_until = time.monotonic() + seconds
         self.late_delay = delay
 
-    def start_drop(self, seconds):
-        """For a while each request is carried out (and stored), then its connection is closed without a reply."""
-        self.drop_until = time.monotonic() + seconds
+    def start_drop(self, seconds, at=None):
+        """For a while each request is carried out (and stored), then its connection is closed without a reply.
+        With at, the while begins at the first request whose description ("PUT /vantry/...", "socket PUT
+        endQuestion/...") holds it, however long the client takes to send it; what comes before is answered."""
+        self.drop_at = at or None
+        self.drop_for = seconds
+        self.drop_until = 0.0 if at else time.monotonic() + seconds
 
-    def reply_fate(self):
-        """What becomes of the reply to a request that comes now: None (sent as usual), "drop" or the seconds it
-        is held back."""
+    def reply_fate(self, what):
+        """What becomes of the reply to a request that comes now, described by what: None (sent as usual),
+        "drop" or the seconds it is held back."""
+        if self.drop_at is not None and self.drop_at in what:
+            self.drop_at = None
+            self.drop_until = time.monotonic() + self.drop_for
         if time.monotonic() < self.drop_until:
             return "drop"
         if time.monotonic() < self.late_until:
@@ -210,9 +219,17 @@ async def late(service, request, user, body):
 
 async def drop(service, request, user, body):
     """Not an operation of the online service: for the given seconds (0 ends it) every request is carried out and
-    its connection closed without a reply (a socket request's socket with it)."""
+    its connection closed without a reply (a socket request's socket with it). With "at" (a text), the drop
+    begins at the first request whose description holds the text."""
     seconds = switch_seconds(body)
-    service.start_drop(seconds)
+    at = body.get("at")
+    if at is not None and (not isinstance(at, str) or not at):
+        raise ServiceError(400, "\"at\" is not a text")
+    service.start_drop(seconds, at)
+    if at:
+        print(f"local service: from the first request of {at!r} on, for {seconds:g} s, each request is carried "
+              "out and left unanswered", flush=True)
+        return {"seconds": seconds, "at": at}
     print(f"local service: for {seconds:g} s each request is carried out and left unanswered", flush=True)
     return {"seconds": seconds}
 
@@ -224,7 +241,7 @@ async def withheld_replies(request, handler):
     if request.path.startswith("/local/"):
         return await handler(request)
     service = request.app["service"]
-    request["reply_fate"] = service.reply_fate()
+    request["reply_fate"] = service.reply_fate(f"{request.method} {request.path}")
     response = await handler(request)
     await service.withhold_reply(request)
     return response

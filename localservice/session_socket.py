@@ -245,7 +245,6 @@ SOCKET_OPERATIONS = {
 
 
 async def socket_reply(service, live, user, ws, data, request):
-    fate = service.reply_fate()
     try:
         header, body = service_wire.parse_socket_message(data)
     except (ValueError, UnicodeDecodeError):
@@ -253,6 +252,7 @@ async def socket_reply(service, live, user, ws, data, request):
     resource = header.get("resource")
     resource = [str(s) for s in resource] if isinstance(resource, list) else []
     method = str(header.get("method", ""))
+    fate = service.reply_fate(f"socket {method} {'/'.join(resource)}")
     operation = None
     await service.unfrozen()
     try:

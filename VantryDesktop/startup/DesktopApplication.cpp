@@ -292,6 +292,20 @@ QStringList DesktopApplication::notConfirmed() const
     return what;
 }
 
+Alert DesktopApplication::notConfirmedAlert(const QStringList &open)
+{
+    Alert alert;
+    alert.messageText = QString::fromLatin1(kNotConfirmedMessage);
+    alert.informativeText
+        = QString::fromLatin1(kNotConfirmedInformative).arg(open.join(QStringLiteral(", ")));
+    alert.buttons = { QString::fromLatin1(kWaitLongerButton), QString::fromLatin1(kQuitAnywayButton) };
+    // Waiting changes nothing; quitting may leave the service without what the instructor did.
+    alert.cancelButton = 0;
+    alert.destructiveButton = 1;
+    alert.windowLevel = kStatusWindowLevel;
+    return alert;
+}
+
 void DesktopApplication::endWaitRanOut(bool mayAsk)
 {
     if (m_quitting)
@@ -310,17 +324,8 @@ void DesktopApplication::endWaitRanOut(bool mayAsk)
         return;
     }
     m_askedNotConfirmed = true;
-    Alert alert;
-    alert.messageText = QString::fromLatin1(kNotConfirmedMessage);
-    alert.informativeText
-        = QString::fromLatin1(kNotConfirmedInformative).arg(open.join(QStringLiteral(", ")));
-    alert.buttons = { QString::fromLatin1(kWaitLongerButton), QString::fromLatin1(kQuitAnywayButton) };
-    // Waiting changes nothing; quitting may leave the service without what the instructor did.
-    alert.cancelButton = 0;
-    alert.destructiveButton = 1;
-    alert.windowLevel = kStatusWindowLevel;
     const QPointer<DesktopApplication> self(this);
-    const int answer = AlertPresenter::current().runModal(alert);
+    const int answer = AlertPresenter::current().runModal(notConfirmedAlert(open));
     // The service may have answered meanwhile, and the program ended with it.
     if (!self || m_quitting)
         return;

@@ -12,6 +12,8 @@
 #include "startup/SingleInstance.h"
 #include "startup/TWAppDelegate.h"
 
+struct Alert;
+
 class StartUpWarmUp;
 class TerminationSignals;
 
@@ -41,6 +43,8 @@ public:
           "kept and sent at the next start, which ends the session after them and says so).";
     static constexpr char kWaitLongerButton[] = "Wait Longer";
     static constexpr char kQuitAnywayButton[] = "Quit Anyway";
+    // The question asked when the wait ran out; open: what is not confirmed.
+    static Alert notConfirmedAlert(const QStringList &open);
     // How long a signal's end waits for the windows' typed text to reach the service, and how long any end
     // waits for what the windows sent as their editing ended.
     static constexpr int kUnsavedTextWaitMs = 3000;

@@ -49,21 +49,26 @@ LATE_DELAY = 65
 FAILED = re.compile(r"failed|could not", re.IGNORECASE)
 
 
-def withhold(port, mode):
+def withhold(port, mode, at=None):
     """Switches the service to carry out what comes and withhold the reply; returns how long the program may take
-    to learn the outcome by itself (the reply's time, or the drop's end, plus a reconnect)."""
+    to learn the outcome by itself (the reply's time, or the drop's end, plus a reconnect). Under drop, at names
+    the change's request (a part of its description in the service's log): the drop then begins with that
+    request, however long a busy machine makes the program take to send it."""
     if mode == "drop":
-        votes.local_switch(port, "drop", seconds=DROP_SECONDS)
+        if at:
+            votes.local_switch(port, "drop", seconds=DROP_SECONDS, at=at)
+        else:
+            votes.local_switch(port, "drop", seconds=DROP_SECONDS)
         return DROP_SECONDS + 40
     votes.local_switch(port, "late", seconds=LATE_SECONDS, delay=LATE_DELAY)
     return LATE_DELAY + 25
 
 
-def withheld_click(run, mode, what, **selector):
+def withheld_click(run, mode, what, at=None, **selector):
     """A click that makes a change, with the service withholding its reply: the switch goes on once the widget can
     be clicked (a window over it may take a while to move), so that the change comes within the switch's time."""
     run.program._place(what, selector)
-    span = withhold(run.port, mode)
+    span = withhold(run.port, mode, at)
     run.program.click(what, **selector)
     return span
 
@@ -150,7 +155,7 @@ def check_stop(run, folder, mode):
     cast = votes.Cast(station)
     cast.votes(3, "before the Stop")
     votes.check_exact(store, question, cast, "before the Stop")
-    span = withheld_click(run, mode, "the poll window's end button", name="endPollingButton")
+    span = withheld_click(run, mode, "the poll window's end button", at="endQuestion", name="endPollingButton")
     stopped = time.monotonic()
     wait_for("the question's end on the service", lambda: ended_at(store, "questions", question), timeout=span)
     ended = ended_at(store, "questions", question)
@@ -188,7 +193,7 @@ def check_end(run, folder, mode):
     session = store.session_of(question)
     open_before = set(store.all("SELECT id FROM sessions WHERE end_date IS NULL AND id != ?", session))
     program.click("the toolbar's exit button", name="exitButton")
-    span = withheld_click(run, mode, "End Session", text="End Session", **BUTTON)
+    span = withheld_click(run, mode, "End Session", at="session/end", text="End Session", **BUTTON)
     wait_for("the session's end on the service", lambda: store.session_ended(session), timeout=span)
     ended = ended_at(store, "sessions", session)
 
@@ -215,8 +220,8 @@ def check_endquiz(run, folder, mode):
     wait_for("the class's answers to the quiz",
              lambda: store.one("SELECT COUNT(*) FROM answers WHERE session_id = ?", session)[0] >= 3, timeout=45)
     program.click("End Quiz", name="endQuizButton", within="TWStartQuizWindow")
-    span = withheld_click(run, mode, "End Session (of the quiz)", text="End Session", within="TWAlertWindow",
-                          **BUTTON)
+    span = withheld_click(run, mode, "End Session (of the quiz)", at="endQuiz", text="End Session",
+                          within="TWAlertWindow", **BUTTON)
     wait_for("the quiz's end on the service", lambda: not store.all(
         "SELECT id FROM questions WHERE session_id = ? AND end_date IS NULL", session), timeout=span)
     ends = store.all("SELECT id, end_date FROM questions WHERE session_id = ? ORDER BY number", session)
@@ -251,7 +256,7 @@ def check_grade(run, folder, mode):
     program.click("the toolbar's RESULTS button", name="resultsButton")
     program.wait_visible("the results window's chart", within=RESULTS_WINDOW, **{"class": "TWGraphView"})
     program.type("B's points under the chart", "3", replace=True, name="answerScoreField_b", within=RESULTS_WINDOW)
-    span = withhold(run.port, mode)
+    span = withhold(run.port, mode, "grade/update")
     program.key("Return in B's points", "Return")
     wait_for("B's points on the service", lambda: grades_e2e.stored_points(store, question).get("b") == 3.0,
              timeout=span)

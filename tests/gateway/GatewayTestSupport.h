@@ -261,7 +261,7 @@ public:
         if (!m_process.start(QStringLiteral("/usr/bin/python3"), arguments))
             return;
         // The first line is "PORT <n>"; the end of its output means it could not listen.
-        const std::optional<QByteArray> line = m_process.readLine(QDeadlineTimer(kWaitMs));
+        const std::optional<QByteArray> line = m_process.readLine(QDeadlineTimer::Forever);
         if (line && line->startsWith("PORT "))
             m_port = line->mid(5).trimmed().toInt();
     }

@@ -1427,6 +1427,26 @@ class LocalServiceTest(ServiceTestCase):
         self.open_socket(course, session_id, frozen)
         self.assertEqual([a for _, a, _ in self.stored_answers(question_id)], ["a"])
 
+    def test_a_drop_at_a_request_begins_with_that_request_whenever_it_comes(self):
+        question_id = str(uuid.uuid4()).upper()
+        self.assertEqual(self.call("POST", "local/drop", {"seconds": 60, "at": 7}, signed=False)[0], 400)
+        self.assertEqual(self.call("POST", "local/drop", {"seconds": 60, "at": "grade/update"}, signed=False),
+                         (200, {"seconds": 60, "at": "grade/update"}))
+
+        async def run():
+            # Another request first: answered.
+            self.assertEqual((await self.call_async("GET", "vantry/v7/account/course/"))[0], 200)
+            # The request named: carried out and dropped, and what follows with it.
+            for _ in range(2):
+                with self.assertRaises(aiohttp.ServerDisconnectedError):
+                    await self.call_async("POST", f"vantry/v1/question/grade/update/{question_id}",
+                                          {"correctAnswerData": ["a"]})
+            with self.assertRaises(aiohttp.ServerDisconnectedError):
+                await self.call_async("GET", "vantry/v7/account/course/")
+        self.loop.run_until_complete(run())
+        self.assertEqual(self.call("POST", "local/drop", {"seconds": 0}, signed=False)[0], 200)
+        self.assertEqual(self.call("GET", "vantry/v7/account/course/")[0], 200)
+
     def test_under_drop_each_request_is_carried_out_once_and_its_connection_closed_unanswered(self):
         course = self.first_course()
         session_id, question_id = str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper()

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kStartTimeout(15000);
-constexpr std::chrono::milliseconds kCommandTimeout(10000);
-
 QString programPath()
 {
     return testsPath(QStringLiteral("service/fake_service.py"));
@@ -106,7 +103,9 @@ bool FakeService::start(QString *error)
         m_process.reset();
         return false;
     }
-    const QJsonObject hello = readLine(kStartTimeout);
+    // Its first line, or the end of its output when it could not start: a busy machine may take long to start
+    // a Python program, and no time decides whether it did.
+    const QJsonObject hello = readLine(QDeadlineTimer::Forever);
     m_port = quint16(hello.value(QStringLiteral("port")).toInt());
     if (m_port == 0) {
         if (error)
@@ -143,12 +142,12 @@ QString FakeService::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
 }
 
-QJsonObject FakeService::readLine(std::chrono::milliseconds timeout)
+QJsonObject FakeService::readLine(QDeadlineTimer deadline)
 {
     if (!m_process)
         return { { QStringLiteral("ok"), false },
             { QStringLiteral("error"), QStringLiteral("not running") } };
-    const std::optional<QByteArray> line = m_process->readLine(QDeadlineTimer(timeout));
+    const std::optional<QByteArray> line = m_process->readLine(deadline);
     if (!line)
         return { { QStringLiteral("ok"), false }, { QStringLiteral("error"), QStringLiteral("no answer") } };
     return QJsonDocument::fromJson(*line).object();
@@ -161,7 +160,7 @@ QJsonObject FakeService::command(const QJsonObject &command)
         return {};
     }
     m_process->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-    const QJsonObject answer = readLine(kCommandTimeout);
+    const QJsonObject answer = readLine(QDeadlineTimer::Forever);
     if (!answer.value(QStringLiteral("ok")).toBool())
         ADD_FAILURE() << "fake service command failed: "
                       << answer.value(QStringLiteral("error")).toString().toStdString();

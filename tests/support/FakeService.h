@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -249,7 +250,7 @@ public:
     QJsonObject command(const QJsonObject &command);
 
 private:
-    QJsonObject readLine(std::chrono::milliseconds timeout);
+    QJsonObject readLine(QDeadlineTimer deadline);
 
     std::unique_ptr<SpawnedProcess> m_process;
     quint16 m_port = 0;

@@ -168,7 +168,9 @@ bool SpawnedProcess::fill(QDeadlineTimer deadline)
         if (m_output < 0)
             return false;
         pollfd readable { m_output, POLLIN, 0 };
-        const int ready = ::poll(&readable, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+        // A deadline that never expires waits for output or the end of it, however long a busy machine takes.
+        const int ready = ::poll(
+            &readable, 1, deadline.isForever() ? -1 : int(std::max<qint64>(0, deadline.remainingTime())));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)

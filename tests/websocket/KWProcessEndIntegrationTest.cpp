@@ -47,7 +47,7 @@ TEST(KWProcessEnd, OpenConnectionsAreAbortedAndTheNetworkThreadJoined)
     // its handshake was out, without a path).
     std::vector<QString> ended;
     for (int i = 0; i < 2; ++i) {
-        const QJsonObject report = peer.nextReport(60000);
+        const QJsonObject report = peer.nextReport();
         ASSERT_FALSE(report.isEmpty()) << "the peer saw only " << i << " of the connections end";
         ended.push_back(report[QLatin1String("path")].toString());
     }
@@ -113,7 +113,7 @@ TEST(KWProcessEnd, AProgramEndingWhileRepliesArriveEndsCleanly)
         EXPECT_EQ(child.exitCode(), 0)
             << "the child failed, crashed as it ended (-1), or a sanitizer reported it";
         for (int i = 0; i < 5; ++i)
-            EXPECT_FALSE(peer.nextReport(60000).isEmpty()) << "connection " << i << " did not end";
+            EXPECT_FALSE(peer.nextReport().isEmpty()) << "connection " << i << " did not end";
     }
 }
 

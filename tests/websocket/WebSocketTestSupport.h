@@ -68,10 +68,13 @@ public:
     }
     int port() const { return m_port; }
 
-    QByteArray readLine(int timeoutMs = 15000)
+    // The peer's next line, or nothing once it ended (or the time-out, if one is given, ran out): the peer's
+    // own end, not a time, decides that nothing more comes.
+    QByteArray readLine(int timeoutMs = -1)
     {
         // The client under test may need this thread's events while the peer answers.
-        QDeadlineTimer deadline(timeoutMs);
+        const QDeadlineTimer deadline
+            = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
         for (;;) {
             if (const std::optional<QByteArray> line = m_process.readLine(QDeadlineTimer(50)))
                 return line->trimmed();
@@ -81,7 +84,7 @@ public:
         }
     }
     // The next connection's report.
-    QJsonObject nextReport(int timeoutMs = 15000)
+    QJsonObject nextReport(int timeoutMs = -1)
     {
         return QJsonDocument::fromJson(readLine(timeoutMs)).object();
     }

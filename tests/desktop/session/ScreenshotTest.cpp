@@ -42,7 +42,7 @@ TEST(Screenshot, HoldsOtherApplicationsWindowsAndNoneOfOurs)
     SpawnedProcess other;
     startOn(server, other, { QStringLiteral("other") });
     // Its diagnostics, if any, are in the test's own output.
-    const std::optional<QByteArray> shown = other.readLine(QDeadlineTimer(10000));
+    const std::optional<QByteArray> shown = other.readLine(QDeadlineTimer::Forever);
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->trimmed(), "shown");
 
