@@ -285,6 +285,8 @@ def need_lti_key(request):
 async def lti_token_lookup(service, request, user, body):
     need_lti_key(request)
     owner = service.launch_tokens.pop(request.match_info["token"].upper(), None)
+    # Said in the output, so that a run shows how often a one-time link was sent.
+    print(f"local service: web-launch token looked up: {'taken' if owner else 'unknown or used'}", flush=True)
     if owner is None:
         raise ServiceError(404, "Unknown or used sign-in token")
     service.pending_launches.add(owner)

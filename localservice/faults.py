@@ -4,6 +4,7 @@ never the fault's name.
 """
 
 import asyncio
+import datetime
 import sys
 import time
 
@@ -147,14 +148,19 @@ class FaultSwitches:
         was decided when it came (the decision is taken once, so a socket's upgrade is not held twice)."""
         fate = request.pop("reply_fate", None)
         if fate == "drop":
-            print(f"local service: {request.method} {request.path} carried out; connection closed unanswered",
-                  flush=True)
+            print(f"local service: {request.method} {request.path} carried out; connection closed unanswered at "
+                  f"{clock()}", flush=True)
             if request.transport is not None:
                 request.transport.close()
             # aiohttp takes a cancelled handler for a client gone: nothing is written to the closed connection.
             raise asyncio.CancelledError()
         if fate is not None:
             await asyncio.sleep(fate)
+
+
+def clock():
+    """The time of day to the millisecond, for the output: a run's re-sends are read from their gaps."""
+    return datetime.datetime.now().strftime("%H:%M:%S.%f")[:-3]
 
 
 def switch_seconds(body, key="seconds", default=None, most=3600):

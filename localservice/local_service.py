@@ -88,8 +88,9 @@ ROUTES = [
     ("PUT", "/vantry/v2/profile", accounts.profile_update, None),
     ("PUT", "/vantry/v1/password", accounts.password_update, None),
     ("POST", "/vantry/v1/account/autologintoken", accounts.autologin_token, None),
-    ("GET", "/v1/account/autologintoken/{token}", accounts.lti_token_lookup, UNSIGNED),
-    ("POST", "/v1/account/autologin", accounts.lti_autologin, UNSIGNED),
+    # The LTI server's: the API host's "kelo/lti/", where the application sends them.
+    ("GET", "/kelo/lti/v1/account/autologintoken/{token}", accounts.lti_token_lookup, UNSIGNED),
+    ("POST", "/kelo/lti/v1/account/autologin", accounts.lti_autologin, UNSIGNED),
     ("GET", "/vantry/v1/settings/user/allUserSettings", accounts.user_settings, None),
     ("POST", "/vantry/v1/settings/user/allUserSettings", accounts.user_settings_update, None),
     ("GET", "/vantry/v1/qdrgatewaytoolurl/polling", courses.lms_link, None),

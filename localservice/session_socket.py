@@ -11,7 +11,7 @@ from aiohttp import WSMsgType, web
 import service_wire
 from service_core import (DEFAULT_SCORES, MULTIPLE_CHOICE, ServiceError, TARGET, canonical, error_body, json_body,
     now_ms, query, reply_json)
-from faults import fault_desc
+from faults import clock, fault_desc
 from records import answer_counts, buckets, course_record, graded_target_answers, latest_answers, question_record
 from courses import attendance_info_record
 from sessions import end_quiz, end_session, grade_question, start_quiz
@@ -272,8 +272,8 @@ async def socket_reply(service, live, user, ws, data, request):
                 "status": status, "datems": now_ms(), "Content-Type": "text/json"}
     message = service_wire.socket_message(response, reply_json(reply).encode())
     if fate == "drop":
-        print(f"local service: socket {method} {'/'.join(resource)} carried out; socket closed unanswered",
-              flush=True)
+        print(f"local service: socket {method} {'/'.join(resource)} carried out; socket closed unanswered at "
+              f"{clock()}", flush=True)
         if request.transport is not None:
             request.transport.close()
         return

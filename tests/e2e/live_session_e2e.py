@@ -388,11 +388,13 @@ def desktop_session(folder, log):
 
 
 @contextlib.contextmanager
-def program_run(program_path, folder, log, class_rate, station=False, env=None, service_options=()):
+def program_run(program_path, folder, log, class_rate, station=False, env=None, service_options=(),
+                args=lambda port: ()):
     """The program on a desktop of its own (an X server with a window manager) against the local service (with
     a simulated class voting class_rate times a second, the service's own options, and the simulated station
-    connected when asked), stopped on the way out. When a step fails, the screen as it was is kept beside the
-    temporary folder."""
+    connected when asked; the program started with the arguments args makes of the service's port, once it
+    listens), stopped on the way out. When a step fails, the screen as it was is kept beside the temporary
+    folder."""
     stack = contextlib.ExitStack()
     service = app = program = None
     try:
@@ -404,7 +406,7 @@ def program_run(program_path, folder, log, class_rate, station=False, env=None, 
         environment.update(env or {})
         # A value of None takes the variable out (alerts answered by the pointer rather than unattended).
         environment = {key: value for key, value in environment.items() if value is not None}
-        app = start_group([program_path], environment, log)
+        app = start_group([program_path, *args(port)], environment, log)
         alive = lambda: app.poll() is None  # noqa: E731
         program = Program(control, display)
         program.connect(alive)

@@ -305,10 +305,11 @@ class LocalServiceTest(ServiceTestCase):
              dict(body={"email": "instructor@kelo.local", "password": "x"}, signed=False), 400),
             ("unknown account", "PUT", "vantry/v2/account/login",
              dict(body={"email": "nobody@kelo.local", "password": "x"}, signed=False), 400),
-            ("web-launch token without the LTI key", "GET", "v1/account/autologintoken/ABC", dict(signed=False), 401),
-            ("unknown web-launch token", "GET", "v1/account/autologintoken/ABC",
+            ("web-launch token without the LTI key", "GET", "kelo/lti/v1/account/autologintoken/ABC",
+             dict(signed=False), 401),
+            ("unknown web-launch token", "GET", "kelo/lti/v1/account/autologintoken/ABC",
              dict(signed=False, headers={"Authorization": "ApiKey k"}), 404),
-            ("LTI sign-in without a looked-up token", "POST", "v1/account/autologin",
+            ("LTI sign-in without a looked-up token", "POST", "kelo/lti/v1/account/autologin",
              dict(body={"userId": str(uuid.uuid4())}, signed=False, headers={"Authorization": "ApiKey k"}), 401),
             ("vote batch without the gateway token", "POST", "vantry/v1/clicker/session/process",
              dict(body={"sessionId": course["id"]}, signed=False, content_type="application/json"), 401),
@@ -529,13 +530,13 @@ class LocalServiceTest(ServiceTestCase):
         self.assertEqual(status, 200, issued)
         token = issued["token"]
         lti = dict(signed=False, headers={"Authorization": "ApiKey k"}, content_type="application/json")
-        status, looked_up = self.call("GET", f"v1/account/autologintoken/{token}", **lti)
+        status, looked_up = self.call("GET", f"kelo/lti/v1/account/autologintoken/{token}", **lti)
         self.assertEqual(status, 200, looked_up)
-        status, reply = self.call("POST", "v1/account/autologin", body=looked_up, **lti)
+        status, reply = self.call("POST", "kelo/lti/v1/account/autologin", body=looked_up, **lti)
         self.assertEqual(status, 200, reply)
         self.assertEqual((reply["userid"], reply["seckey"]), (self.credentials["userid"], self.credentials["seckey"]))
-        self.assertEqual(self.call("GET", f"v1/account/autologintoken/{token}", **lti)[0], 404)
-        self.assertEqual(self.call("POST", "v1/account/autologin", body=looked_up, **lti)[0], 401)
+        self.assertEqual(self.call("GET", f"kelo/lti/v1/account/autologintoken/{token}", **lti)[0], 404)
+        self.assertEqual(self.call("POST", "kelo/lti/v1/account/autologin", body=looked_up, **lti)[0], 401)
 
     def test_the_archived_course_is_listed_and_unarchived(self):
         status, reply = self.call("GET", "vantry/v7/account/course/")
