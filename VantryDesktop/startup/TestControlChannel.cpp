@@ -2,6 +2,7 @@
 
 #include "frame/FrameLog.h"
 #include "results/graph/TWGraphView.h"
+#include "widgets/TWCollectionView.h"
 #include "widgets/TWToolbarButtons.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSet>
 #include <QTabBar>
 #include <QWindow>
@@ -151,8 +153,8 @@ QJsonObject placeOf(QWidget *widget, const QRect &area, bool enabled)
         { u"coveredBy"_s, cover != nullptr ? describe(cover) : QString() } };
 }
 
-// A tab bar's tab, an item view's cell (brought into view first, as a user scrolls to it) or an open menu's
-// item.
+// A tab bar's tab, an item view's or a collection view's cell (brought into view first, as a user scrolls to
+// it) or an open menu's item.
 QJsonObject locatePart(QWidget *widget, const QJsonObject &request)
 {
     if (auto *menu = qobject_cast<QMenu *>(widget)) {
@@ -169,9 +171,25 @@ QJsonObject locatePart(QWidget *widget, const QJsonObject &request)
             return failure(u"No such tab"_s);
         return placeOf(tabs, area, tabs->isTabEnabled(tab));
     }
+    if (auto *grid = qobject_cast<TWCollectionView *>(widget)) {
+        const qint64 row = request.value(u"row"_s).toInteger(-1);
+        if (row < 0 || quint64(row) >= grid->numberOfCells())
+            return failure(u"No such cell"_s);
+        const QRect cell = grid->rectForCellAtIndex(quint64(row)).toAlignedRect();
+        for (QWidget *parent = grid->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent)) {
+                scroll->ensureVisible(
+                    cell.center().x(), cell.center().y(), cell.width() / 2, cell.height() / 2);
+                break;
+            }
+        const QRect area = cell.intersected(grid->visibleRect());
+        if (!area.contains(cell.center()))
+            return failure(u"The cell is out of sight"_s);
+        return placeOf(grid, area, true);
+    }
     auto *view = qobject_cast<QAbstractItemView *>(widget);
     if (view == nullptr || view->model() == nullptr)
-        return failure(u"Not an item view, a tab bar or a menu"_s);
+        return failure(u"Not an item view, a collection view, a tab bar or a menu"_s);
     const QModelIndex index
         = view->model()->index(request.value(u"row"_s).toInt(-1), request.value(u"column"_s).toInt(0));
     if (!index.isValid())

@@ -11,7 +11,14 @@ course, start a polling session from its button, open the poll window, start and
 poll window, end the session, and start and end another from the Session menu's key: every step a key press on
 what has the focus, checked on the service.
 
-    keys_e2e.py PROGRAM
+The feedback scenario: the keys after the Quit question answered Don't Quit (Escape), in a third and a fourth
+run. A live quiz with its answers-and-results window's feedback box typed into, Ctrl+Q, Escape: the keys are back
+in the feedback box (what is typed next goes on into the same text; Return makes a new line there and leaves the
+small Quiz window open). The same in a live poll with its results window's points field typed into: the keys are
+back in the field, what is typed next goes on into it, and Return sends it (the service holds it) with the poll
+window still open.
+
+    keys_e2e.py [feedback] PROGRAM
 """
 import os
 import subprocess
@@ -20,7 +27,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import live_session_e2e as harness  # noqa: E402
 from courses_e2e import table_rows  # noqa: E402
+from ending_e2e import RESULTS_WINDOW, stored_points  # noqa: E402
 from live_session_e2e import Failure, wait_for  # noqa: E402
+from quiz_e2e import WINDOW as ANSWERS_WINDOW, create_quiz, start_quiz  # noqa: E402
 
 QUIT_QUESTION = "alert: Quit KELO Dedezeraz?"
 START_SESSION_KEYS = "ctrl+shift+s"
@@ -322,6 +331,93 @@ def run_questions_by_keys(program_path, folder, log):
         print(f"e2e: the session ended by keys alone; the {stored} votes cast are stored once", flush=True)
 
 
+DONT_QUIT = {"text": "Don't Quit", "class": "QPushButton"}
+
+
+def text_of(program, prop, **selector):
+    return program.ask(cmd="property", property=prop, **selector).get("value")
+
+
+def keys_back_after_dont_quit(run, what, prop, typed, more, **field):
+    """Ctrl+Q with typed in the field that has the keys, Escape on the Quit question (Don't Quit): the keys are back
+    in that field, in its window, and more typed goes on into the same text."""
+    program = run.program
+    program.key(f"Ctrl+Q in {what}", "ctrl+q")
+    program.wait_visible("the Quit question", **DONT_QUIT)
+    # A user reads the question first: its window has the keys.
+    wait_for("the Quit question to take the keys",
+             lambda: focused(program, name="TWAlertWindow") and active(program, name="TWAlertWindow"))
+    program.key("Escape on the Quit question", "Escape")
+    wait_for("the Quit question to go", lambda: not program.widgets(**DONT_QUIT))
+    if not run.alive():
+        raise Failure("Escape on the Quit question quit the program")
+    if not wait_for(f"the keys back in {what}", lambda: focused(program, **field) and active(program, **field),
+                    timeout=10, fail=False):
+        raise Failure(f"after Don't Quit the keys are not back in {what} (focus: {focus_widget(program)})")
+    program.pointer.type(more)
+    shown = []
+    if not wait_for(f"{what} to read {typed + more!r}", lambda: shown.append(text_of(program, prop, **field))
+                    or shown[-1] == typed + more, timeout=10, fail=False):
+        raise Failure(f"typed {more!r} after Don't Quit: {what} reads {shown[-1]!r}, not {typed + more!r} (focus: "
+                      f"{focus_widget(program)})")
+    print(f"e2e: {what}: Ctrl+Q, Escape (Don't Quit): the keys are back, it reads {shown[-1]!r}", flush=True)
+
+
+def run_feedback_quiz(program_path, folder, log):
+    with harness.program_run(program_path, folder, log, 20, station=True,
+                             env={"KELO_ALERTS_AUTO_ANSWER": None}) as run:
+        program = run.program
+        harness.sign_in(program)
+        program.wait_visible("the dashboard", name="chooseSessionButton")
+        create_quiz(program, run.store)
+        start_quiz(program, run.station)
+        program.click("the toolbar's ANSWERS & RESULTS button", name="expandedAnswerAndResultsButton")
+        program.wait_visible("the answers-and-results window", name="graphView", within=ANSWERS_WINDOW)
+        feedback = {"name": "feedbackTextView", "within": ANSWERS_WINDOW}
+        program.type("the feedback box", "Well", **feedback)
+        keys_back_after_dont_quit(run, "the feedback box", "plainText", "Well", " done", **feedback)
+
+        program.key("Return in the feedback box", "Return")
+        shown = []
+        if not wait_for("a new line in the feedback box", lambda: shown.append(text_of(
+                program, "plainText", **feedback)) or shown[-1] == "Well done\n", timeout=10, fail=False):
+            raise Failure(f"Return after Don't Quit did not reach the feedback box, which reads {shown[-1]!r} "
+                          f"(the Quiz window {'open' if program.widgets(name='TWStartQuizWindow') else 'closed'}, "
+                          f"focus: {focus_widget(program)})")
+        if not program.widgets(name="TWStartQuizWindow"):
+            raise Failure("Return in the feedback box closed the Quiz window")
+        print("e2e: Return went on into the feedback box; the Quiz window stays open", flush=True)
+
+
+def run_feedback_poll(program_path, folder, log):
+    with harness.program_run(program_path, folder, log, 0, env={"KELO_ALERTS_AUTO_ANSWER": None}) as run:
+        program, store = run.program, run.store
+        harness.sign_in(program)
+        program.click("Start Polling Session", text="Start Polling Session", **{"class": "QPushButton"})
+        program.click("the toolbar's POLLING button", name="pollingButton")
+        program.click("the poll window's start button", name="startPollingButton")
+        question, _ = wait_for("the question on the service", store.open_question)
+        program.click("the poll window's end button", name="endPollingButton")
+        program.wait_visible("the start button after the question", name="startPollingButton")
+        program.click("the toolbar's RESULTS button", name="resultsButton")
+        points = {"name": "answerScoreField_a", "within": RESULTS_WINDOW}
+        program.type("A's points under the chart", "2", replace=True, **points)
+        keys_back_after_dont_quit(run, "A's points", "text", "2", ".5", **points)
+
+        program.key("Return in A's points", "Return")
+        wait_for("A's 2.5 on the service", lambda: stored_points(store, question).get("a") == 2.5)
+        if not program.widgets(name="pollView"):
+            raise Failure("Return in A's points closed the poll window")
+        print(f"e2e: Return in A's points sent {stored_points(store, question)}; the poll window stays open",
+              flush=True)
+
+
+def run_feedback(program_path, folder, log):
+    for name, each in (("quiz", run_feedback_quiz), ("poll", run_feedback_poll)):
+        os.makedirs(os.path.join(folder, name))
+        each(program_path, os.path.join(folder, name), log)
+
+
 def run(program_path, folder, log):
     first = os.path.join(folder, "application-keys")
     second = os.path.join(folder, "keys-alone")
@@ -334,7 +430,8 @@ def run(program_path, folder, log):
 
 
 def main():
-    return harness.main_of(run, "kelo-e2e-keys-", __doc__)
+    scenarios = {"road": run, "feedback": run_feedback}
+    return harness.main_of_scenarios(scenarios, "road", "kelo-e2e-keys-", __doc__)
 
 
 if __name__ == "__main__":

@@ -127,7 +127,8 @@ class Program:
         self._click(what, selector)
 
     def click_cell(self, what, row, column=0, **selector):
-        """A pointer click at the centre of an item view's cell (scrolled into view first) or a tab bar's tab."""
+        """A pointer click at the centre of an item view's or a collection view's cell (scrolled into view first) or
+        a tab bar's tab."""
         self._click(what, dict(selector, row=row, column=column))
 
     def choose(self, what, value, **selector):
@@ -387,6 +388,18 @@ def desktop_session(folder, log):
         stop_group(xvfb)
 
 
+# The temporary folder of the test run, which goes at its end: a screen kept from a run in a folder inside it is
+# kept beside it instead.
+RUN_FOLDER = None
+
+
+def screen_path(folder):
+    folder = os.path.abspath(folder)
+    if RUN_FOLDER and folder != RUN_FOLDER and os.path.commonpath([folder, RUN_FOLDER]) == RUN_FOLDER:
+        folder = RUN_FOLDER + "-" + os.path.relpath(folder, RUN_FOLDER).replace(os.sep, "-")
+    return folder + "-screen.png"
+
+
 @contextlib.contextmanager
 def program_run(program_path, folder, log, class_rate, station=False, env=None, service_options=(),
                 args=lambda port: ()):
@@ -415,7 +428,7 @@ def program_run(program_path, folder, log, class_rate, station=False, env=None, 
                                         service=service, app=app, alive=alive, display=display,
                                         station=connect_station(station_socket, alive) if station else None)
         except BaseException:
-            shot = folder.rstrip("/") + "-screen.png"
+            shot = screen_path(folder)
             if desktop.screenshot(display, shot):
                 print(f"e2e: the screen when the step failed: {shot}", file=sys.stderr, flush=True)
             raise
@@ -567,7 +580,9 @@ def main_of(run, prefix, doc):
         print(doc, file=sys.stderr)
         return 2
     started = time.monotonic()
+    global RUN_FOLDER
     with tempfile.TemporaryDirectory(prefix=prefix) as folder:
+        RUN_FOLDER = os.path.abspath(folder)
         log_path = os.path.join(folder, "run.log")
         with open(log_path, "w") as log:
             try:
@@ -581,6 +596,18 @@ def main_of(run, prefix, doc):
                 return 1
     print(f"e2e: passed in {time.monotonic() - started:.1f} s")
     return 0
+
+
+def main_of_scenarios(scenarios, default, prefix, doc):
+    """main_of for a test of several scenarios: the scenario named before the program, else the default one."""
+    if len(sys.argv) == 3 and sys.argv[1] in scenarios:
+        scenario = sys.argv.pop(1)
+    elif len(sys.argv) == 2:
+        scenario = default
+    else:
+        print(doc, file=sys.stderr)
+        return 2
+    return main_of(scenarios[scenario], f"{prefix}{scenario}-", doc)
 
 
 def main():

@@ -377,14 +377,7 @@ def run_comeback(program_path, folder, log):
 def main():
     scenarios = {"riding": run, "stop": run_stop, "restart": run_restart, "leave": run_leave,
                  "comeback": run_comeback}
-    if len(sys.argv) == 3 and sys.argv[1] in scenarios:
-        scenario = sys.argv.pop(1)
-    elif len(sys.argv) == 2:
-        scenario = "riding"
-    else:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return harness.main_of(scenarios[scenario], f"kelo-e2e-outage-{scenario}-", __doc__)
+    return harness.main_of_scenarios(scenarios, "riding", "kelo-e2e-outage-", __doc__)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,13 @@
 // The test control channel that whole-program tests locate widgets and read state through: visible widgets
-// found by name, text, class and ancestor; their place on screen and in their window, a cell's, a tab's
-// and a menu item's; what blocks or covers them; no command that acts; over its local socket too.
+// found by name, text, class and ancestor; their place on screen and in their window, a cell's (of an item
+// view or a collection view), a tab's and a menu item's; what blocks or covers them; no command that acts;
+// over its local socket too.
 #include "startup/TestControlChannel.h"
 
 #include "FakeService.h"
+#include "widgets/TWCollectionView.h"
+#include "widgets/TWCollectionViewCell.h"
+#include "widgets/TWCollectionViewDataSource.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -15,6 +19,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -229,6 +234,38 @@ TEST_F(TestControlChannelTest, LocatesACellATabAndAMenuItem)
     EXPECT_EQ(
         QPoint(tab[u"x"_s].toInt(), tab[u"y"_s].toInt()), tabs->mapToGlobal(tabs->tabRect(1).topLeft()));
     EXPECT_FALSE(locate({ { u"name"_s, u"tabs"_s }, { u"row"_s, 2 } })[u"ok"_s].toBool());
+
+    // A collection view's cell (the results window's question strip) far down its scroll area: brought into
+    // view, its place the cell's, where a click selects that cell.
+    struct Cells : TWCollectionViewDataSource {
+        quint64 numberOfCellsInCollectionView(TWCollectionView *) override { return 40; }
+        TWCollectionViewCell *collectionView(TWCollectionView *view, quint64) override
+        {
+            TWCollectionViewCell *cell = view->dequeueReusableCellWithIdentifier(u"cell"_s);
+            return cell != nullptr ? cell : new TWCollectionViewCell(u"cell"_s);
+        }
+    } cells;
+    auto *scroll = new QScrollArea(&m_window);
+    scroll->setFixedHeight(120);
+    auto *grid = new TWCollectionView;
+    grid->setObjectName(u"grid"_s);
+    grid->setCellSize(QSizeF(80, 50));
+    grid->setDesiredNumberOfColumns(1);
+    grid->setDataSource(&cells);
+    scroll->setWidget(grid);
+    m_window.layout()->addWidget(scroll);
+    grid->reloadData();
+    ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && grid->numberOfCells() == 40; }));
+    const QJsonObject far = locate({ { u"name"_s, u"grid"_s }, { u"row"_s, 37 } });
+    ASSERT_TRUE(far[u"ok"_s].toBool()) << far[u"error"_s].toString().toStdString();
+    const QPoint farCentre(far[u"x"_s].toInt() + far[u"width"_s].toInt() / 2,
+        far[u"y"_s].toInt() + far[u"height"_s].toInt() / 2);
+    EXPECT_TRUE(
+        QRect(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size()).contains(farCentre));
+    EXPECT_EQ(grid->indexOfCellAtPoint(grid->mapFromGlobal(farCentre)), 37U);
+    EXPECT_EQ(far[u"coveredBy"_s].toString(), QString());
+    EXPECT_FALSE(locate({ { u"name"_s, u"grid"_s }, { u"row"_s, 40 } })[u"ok"_s].toBool());
+    grid->setDataSource(nullptr);
 
     QMenu menu;
     menu.setObjectName(u"menu"_s);
