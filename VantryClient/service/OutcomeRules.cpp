@@ -72,7 +72,9 @@ struct Carried : std::enable_shared_from_this<Carried> {
     // The completions of older changes of the same thing that this one took over.
     std::vector<RestCompletionHandler> overtaken;
     // The newer change that took over from this one; it sends no more.
-    std::weak_ptr<Carried> takenOverBy;
+    // Held, not watched: a newer one taken over in its turn is forgotten as unsettled, and an older send
+    // still out must reach the newest to leave its outcome open there.
+    std::shared_ptr<Carried> takenOverBy;
     bool superseded = false;
     // A send of it is out.
     bool out = false;
@@ -151,7 +153,7 @@ struct Carried : std::enable_shared_from_this<Carried> {
         qCInfo(lcVantryService, "%s: a newer change of the same takes over from one not yet settled",
             declaration.name);
         older.superseded = true;
-        older.takenOverBy = weak_from_this();
+        older.takenOverBy = shared_from_this();
         // The older's window goes on saying it is still sending, until this one is settled.
         overtakenMarks.push_back(std::move(older.started));
         older.started.reset();
@@ -268,9 +270,9 @@ struct Carried : std::enable_shared_from_this<Carried> {
         out = false;
         // The newer change that took over answers its caller; what this send left open stays open for it.
         if (superseded) {
-            std::shared_ptr<Carried> newer = takenOverBy.lock();
+            std::shared_ptr<Carried> newer = takenOverBy;
             while (newer && newer->superseded)
-                newer = newer->takenOverBy.lock();
+                newer = newer->takenOverBy;
             if (newer && !newer->firstError && OutcomeUnknown::isOutcomeUnknown(error))
                 newer->firstError = error;
             const std::shared_ptr<Carried> self = shared_from_this();

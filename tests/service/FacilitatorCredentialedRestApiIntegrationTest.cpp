@@ -1450,6 +1450,23 @@ TEST_F(FacilitatorCredentialedRestApiTest, ATakeOverKeepsWhatTheOlderChangeLeftO
         EXPECT_EQ(changes.sent, (QList<int> { 0, 1, 1 }));
     }
     {
+        SCOPED_TRACE("a take-over of a take-over, the first send lost");
+        ScriptedChanges changes;
+        changes.answer
+            = [refused](int which, int nth) { return which == 2 && nth == 1 ? refused : VantryError(); };
+        Outcome outcomes[3];
+        for (int which = 0; which < 3; ++which) {
+            changes.carry(which, outcomes[which].raw(), sameThing);
+            outcomes[which].started();
+        }
+        changes.olderOut(RestResult(), lost);
+        for (Outcome &outcome : outcomes) {
+            outcome.wait();
+            EXPECT_FALSE(outcome.error) << outcome.error.localizedDescription().toStdString();
+        }
+        EXPECT_EQ(changes.sent, (QList<int> { 0, 2, 2 }));
+    }
+    {
         SCOPED_TRACE("a refusal while the older waits to be sent again");
         ScriptedChanges changes;
         changes.holdOlder = false;

@@ -1323,11 +1323,14 @@ void TWQuizzingSessionWindowController::endSessionForTermination(const std::func
         }
         qCInfo(lcKeloQuizzing, "Ending the quizzing session before the application quits");
         m_socketApi->endSessionWithHandler(
-            MainQueue::bound(this, [done](const RestResult &, const VantryError &error) {
-                if (error)
+            MainQueue::bound(this, [this, done](const RestResult &, const VantryError &error) {
+                if (error) {
                     qCWarning(lcKeloQuizzing)
-                        << "The quizzing session did not end before quitting:" << error.code()
+                        << "The quizzing session's end before quitting was not confirmed:" << error.code()
                         << error.message().value_or(QString());
+                    // Handed on as a left session, as a polling session's is: ended and said after all.
+                    keepWhatIsLeft();
+                }
                 done();
             }));
     });

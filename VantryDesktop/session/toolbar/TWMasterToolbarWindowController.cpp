@@ -710,13 +710,19 @@ void TWMasterToolbarWindowController::endSessionForTermination(const std::functi
         }
         qCInfo(lcKeloSession, "Ending the session before the application quits");
         m_socketApi->endSessionWithHandler(
-            MainQueue::bound(this, [done](const RestResult &, const VantryError &error) {
+            MainQueue::bound(this, [this, done](const RestResult &, const VantryError &error) {
                 if (OutcomeUnknown::isOutcomeUnknown(error))
                     qCWarning(lcKeloSession, "The session's end before quitting was not confirmed: %s",
                         qUtf8Printable(error.localizedDescription()));
                 else if (error)
                     qCWarning(lcKeloSession, "The session did not end before quitting: %s",
                         qUtf8Printable(error.localizedDescription()));
+                // A session whose end is not confirmed is handed on as a left one: it is ended over the
+                // service's REST door while the quit waits (and said when that cannot be confirmed in time),
+                // else at the next start, which says so. Students could otherwise answer it for as long as
+                // the service keeps it open.
+                if (error)
+                    keepWhatIsLeft();
                 done();
             }));
     });

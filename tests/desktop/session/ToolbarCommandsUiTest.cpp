@@ -700,6 +700,26 @@ TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
     m_gateway.setPendingVotes(0);
 }
 
+// The program ends and its session's end is lost or refused: the session is handed on as a left one, ended
+// over REST while the quit waits (and said when not confirmed in time) or at the next start, which says so.
+// The quit is never told it ended with nothing left to say.
+TEST_F(ToolbarCommandsTest, EndingTheProgramWhenTheEndIsNotConfirmedLeavesTheSessionToBeEnded)
+{
+    for (const FakeSocketReply &reply : { FakeSocketReply::dropped(), FakeSocketReply::withStatus(500) }) {
+        SCOPED_TRACE(reply.drop ? "dropped" : "refused");
+        service().scriptSocket(u"PUT"_s, u"session/*"_s, reply);
+        TWMasterToolbarWindowController &controller = open();
+        const QString session = sessionText();
+        bool ended = false;
+        controller.endSessionForTermination([&] { ended = true; });
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_TRUE(m_kept.isWatching(session)) << "the quit is told the session ended, and nothing ends it";
+        // Ended over REST after all.
+        EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+        m_controller.reset();
+    }
+}
+
 // The program ends (Quit, a signal) during an outage with the station's votes still held: they are kept, as
 // when the instructor leaves, for the next start to send; the session is not ended on the service before
 // them.
