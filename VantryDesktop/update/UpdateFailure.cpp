@@ -20,7 +20,7 @@ QString localized(const char *text)
 
 using Reason = UpdateFailure::Reason;
 
-constexpr std::array<std::pair<Reason, const char *>, 14> kReasonNames { {
+constexpr std::array<std::pair<Reason, const char *>, 15> kReasonNames { {
     { Reason::Unpacked, "unpacked" },
     { Reason::NotApplicationFolder, "notApplicationFolder" },
     { Reason::ForeignEntries, "foreignEntries" },
@@ -35,6 +35,7 @@ constexpr std::array<std::pair<Reason, const char *>, 14> kReasonNames { {
     { Reason::Restore, "restore" },
     { Reason::Interrupted, "interrupted" },
     { Reason::InterruptedBeforeReplacing, "interruptedBeforeReplacing" },
+    { Reason::InterruptedNothingInstalled, "interruptedNothingInstalled" },
 } };
 
 constexpr char kUnknownInformative[]
@@ -76,6 +77,9 @@ constexpr char kInterruptedBeforeReplacingInformative[]
     = "The update was cut short (the computer stopped, or KELO was ended) before the new version was put "
       "in place, so nothing was replaced: the version you had is still in %1. KELO offers the update again "
       "at its next start.";
+constexpr char kInterruptedNothingInstalledInformative[]
+    = "The update was cut short (the computer stopped, or KELO was ended), and %1 holds no version of KELO "
+      "now: neither the version you had nor the new one is there. Install KELO again from the download page.";
 
 QString shellQuoted(const QString &text)
 {
@@ -98,6 +102,9 @@ std::optional<UpdateFailure> UpdateFailure::ofMendedUpdate(
         return failure;
     case Outcome::PreviousBack:
         failure.reason = Reason::Interrupted;
+        return failure;
+    case Outcome::NothingInstalled:
+        failure.reason = Reason::InterruptedNothingInstalled;
         return failure;
     case Outcome::None:
     case Outcome::NewVersionStays:
@@ -229,6 +236,9 @@ Alert UpdateFailure::alert(const QString &runningFolder) const
         break;
     case Reason::InterruptedBeforeReplacing:
         informative = localized(kInterruptedBeforeReplacingInformative).arg(folder);
+        break;
+    case Reason::InterruptedNothingInstalled:
+        informative = localized(kInterruptedNothingInstalledInformative).arg(folder);
         break;
     }
     Alert alert;

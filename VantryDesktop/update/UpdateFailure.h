@@ -79,6 +79,9 @@ struct UpdateFailure {
         // An update cut short before the new version was put in place: the installed version never left
         // ("interruptedBeforeReplacing").
         InterruptedBeforeReplacing,
+        // An update cut short, and the installed folder found empty: neither version is there
+        // ("interruptedNothingInstalled").
+        InterruptedNothingInstalled,
     };
     Reason reason = Reason::Unknown;
     // The installed application folder the update was for; empty when the argument gave none.

@@ -547,6 +547,38 @@ bool restorePrevious(const QString &previous, const QString &installed, const QS
     return false;
 }
 
+// A journal the updater was writing when it was killed, under the name it writes it under before it renames
+// it into place (the journal's name and six characters): removed once its updater is gone. Only a whole
+// journal of the updater's, under its heading, naming its process; anything else under such a name stays.
+QStringList removeUnfinishedJournals(const QDir &parent, const QString &journalName)
+{
+    QStringList removed;
+    const QString prefix = journalName + QLatin1Char('.');
+    const QStringList names = parent.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+            continue;
+        const QString path = parent.filePath(name);
+        if (!UpdateInstaller::isUpdaterJournal(path))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+        file.close();
+        qint64 updater = 0;
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("pid "))
+                updater = line.mid(4).trimmed().toLongLong();
+        }
+        if (lines.value(0) != kUpdateJournalHeading || updater <= 0 || processRuns(updater))
+            continue;
+        if (QFile::remove(path))
+            removed.append(path);
+    }
+    return removed;
+}
+
 } // namespace
 
 UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
@@ -560,6 +592,8 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
     const QDir parent = installedInfo.dir();
     const QString name = installedInfo.fileName();
     const QString journal = parent.filePath(QLatin1Char('.') + name + QLatin1String(kUpdateJournalSuffix));
+    mended.removed
+        = removeUnfinishedJournals(parent, QLatin1Char('.') + name + QLatin1String(kUpdateJournalSuffix));
     // A file of the user's under the journal's name is neither read as one nor removed.
     if (!isUpdaterJournal(journal))
         return mended;
@@ -618,6 +652,10 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
                                                     : folderIdentity(installed) == newIdentity;
     if (restore)
         mended.outcome = mended.restoredPrevious ? Outcome::PreviousBack : Outcome::NotMended;
+    // Whatever the journal says was done, a start that finds the installed path empty must not tell of a
+    // version there.
+    else if (installedMissing)
+        mended.outcome = Outcome::NothingInstalled;
     else if (newInstalled)
         mended.outcome = Outcome::NewVersionStays;
     else if (phase == "restoring")

@@ -176,6 +176,8 @@ public:
             // The previous version should come back and could not be moved: the journal stays, and the next
             // start tries again.
             NotMended,
+            // The installed path holds no version at all, and none the updater kept could be put back there.
+            NothingInstalled,
         };
         Outcome outcome = Outcome::None;
         // What was removed, for the log.

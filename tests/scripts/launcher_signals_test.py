@@ -1,22 +1,29 @@
 #!/usr/bin/python3
-"""The launcher (scripts/local-service, which scripts/run becomes) ended by a signal to its terminal's process
-group during a live session: SIGHUP (the terminal closed), SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\) and SIGTERM.
+"""The launcher (scripts/local-service, which scripts/run becomes) ended during a live session by a signal to its
+terminal's process group: SIGHUP (a terminal emulator closed), SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\) and SIGTERM;
+and by its terminal closing under it when the terminal runs it directly: the launcher leads the terminal's session
+on a pseudo-terminal, whose master side is closed, and the kernel sends SIGHUP to the launcher alone.
 
 The launcher runs its local service, the station's class loop and a stand-in program as COMMAND. The stand-in
 does what the program does with a live session: it signs in, opens a polling session's socket and asks a
 question; on the signal it takes a while to end (as the program flushes the station's last votes) and then ends
-the session on the service, and quits. The signal goes to the launcher's whole group (the service runs in a
-session of its own). Then: the session ended on the service, the launcher ended with 128 and the signal, no
-process of the run is left (found by a variable each inherits) and the launcher's folder is gone.
+the session on the service, and quits. A signal goes to the launcher's whole group (the service runs in a
+session of its own). Then: the session ended on the service, the launcher ended with 128 and the signal (SIGHUP
+for the closed terminal), no process of the run is left (found by a variable each inherits) and the launcher's
+folder is gone.
 
     launcher_signals_test.py
 """
+import fcntl
 import os
+import select
 import signal
 import sqlite3
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -110,7 +117,51 @@ def session_ended(db, session_id):
 
 
 class LauncherSignalsTest(unittest.TestCase):
-    def run_until_signal(self, folder, number):
+    def start_launcher(self, args, env, log_path, on_terminal):
+        """The launcher in a session of its own: with its output in the log, or leading the session of a
+        pseudo-terminal whose output a thread copies to the log; and what closes the terminal, or None."""
+        if not on_terminal:
+            with open(log_path, "w") as log:
+                return subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                        start_new_session=True), None
+        master, slave = os.openpty()
+        try:
+            # setsid comes before preexec_fn: the terminal becomes the new session's controlling terminal.
+            launcher = subprocess.Popen(args, env=env, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+                                        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        finally:
+            os.close(slave)
+        # Read as a terminal emulator reads it, so that nothing of the run waits on a full terminal. The reader
+        # closes the master side when told: a read under way would keep it open past a close from elsewhere.
+        told, tell = os.pipe()
+
+        def copy():
+            with open(log_path, "wb") as log:
+                while True:
+                    ready, _, _ = select.select([master, told], [], [])
+                    if told in ready:
+                        break
+                    try:
+                        chunk = os.read(master, 65536)
+                    except OSError:  # nothing has the terminal open any more
+                        chunk = b""
+                    if not chunk:
+                        os.read(told, 1)
+                        break
+                    log.write(chunk)
+                    log.flush()
+            os.close(master)
+            os.close(told)
+        reader = threading.Thread(target=copy, daemon=True)
+        reader.start()
+
+        def close_terminal():
+            os.write(tell, b"x")
+            os.close(tell)
+            reader.join()
+        return launcher, close_terminal
+
+    def run_until_signal(self, folder, number, on_terminal=False):
         stand_in = os.path.join(folder, "stand-in")
         with open(stand_in, "w") as f:
             f.write("#!/usr/bin/python3\n" + STAND_IN)
@@ -121,11 +172,9 @@ class LauncherSignalsTest(unittest.TestCase):
         db = os.path.join(folder, "service.db")
         log_path = os.path.join(folder, "launcher.log")
         # The class's station loop runs (its station never appears: the stand-in has none); no device answers.
-        with open(log_path, "w") as log:
-            launcher = subprocess.Popen(
-                [os.path.join(ROOT, "scripts", "local-service"), "--port", str(free_port()), "--db", db,
-                 "--rate", "0", "--", stand_in],
-                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        launcher, close_terminal = self.start_launcher(
+            [os.path.join(ROOT, "scripts", "local-service"), "--port", str(free_port()), "--db", db, "--rate", "0",
+             "--", stand_in], env, log_path, on_terminal)
         try:
             live = wait_for("the stand-in's live session", lambda: read(os.path.join(folder, "live")))
             session_id, status = live.split()
@@ -135,7 +184,12 @@ class LauncherSignalsTest(unittest.TestCase):
             running = left_running(folder)
             self.assertGreaterEqual(len(running), 4, running)  # the launcher, its loop, the service, the stand-in
 
-            os.killpg(launcher.pid, number)
+            if close_terminal is None:
+                os.killpg(launcher.pid, number)
+            else:
+                # The terminal's window closed: the kernel hangs the terminal up and signals its session's leader.
+                close_terminal()
+                close_terminal = None
             try:
                 code = launcher.wait(timeout=STEP_TIMEOUT)
             except subprocess.TimeoutExpired:
@@ -147,6 +201,8 @@ class LauncherSignalsTest(unittest.TestCase):
             self.assertFalse(os.path.exists(runtime[0]))
             self.assertNotIn("trap", read(log_path))
         finally:
+            if close_terminal is not None:
+                close_terminal()
             if launcher.poll() is None:
                 os.killpg(launcher.pid, signal.SIGKILL)
                 launcher.wait()
@@ -159,6 +215,9 @@ class LauncherSignalsTest(unittest.TestCase):
                 with tempfile.TemporaryDirectory(prefix="kelo-launcher-signals-") as folder:
                     self.run_until_signal(folder, number)
 
+    def test_the_terminal_closed_under_the_launcher_ends_the_session_first_then_everything(self):
+        with tempfile.TemporaryDirectory(prefix="kelo-launcher-terminal-") as folder:
+            self.run_until_signal(folder, signal.SIGHUP, on_terminal=True)
 
 if __name__ == "__main__":
     sys.exit(unittest.main())

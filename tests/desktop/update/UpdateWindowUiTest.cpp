@@ -1411,7 +1411,9 @@ TEST_F(UpdaterScriptTest, AStartRemovesThePrivateFolderOfAKilledUpdaterOnly)
 
 // Wherever the updater stopped, the next start finds the new version by its folder (a rename keeps it), not
 // by a name that an exchange of two folders does not change: the old version ends up installed unless the new
-// one had said that it started, and what is left beside it goes.
+// one had said that it started, and what is left beside it goes. A start that finds the installed folder gone
+// (removed by hand, or lost) and no version kept to put there tells that nothing is installed, whatever the
+// journal says was done: never that nothing was replaced, nor that the version the user had is back.
 TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirFolders)
 {
     const QString apps = dir.filePath(u"Apps"_s);
@@ -1424,7 +1426,10 @@ TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirF
         // Where the old and the new version are when the updater stops (an empty place: nowhere).
         QString oldAt;
         QString newAt;
+        // Empty: nothing is installed.
         QString installedVersion;
+        // Whether the journal keeps the new version's identity (an older updater's did not).
+        bool identified = true;
     };
     const QList<Case> cases {
         { "copying", u"copying"_s, installed, staged, u"old"_s },
@@ -1433,31 +1438,58 @@ TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirF
         { "on trial", u"trial"_s, previous, installed, u"old"_s },
         { "putting the old one back, halfway", u"restoring"_s, previous, failedFolder, u"old"_s },
         { "started", u"proven"_s, previous, installed, u"2.1.0"_s },
+        { "copying, the installed folder gone", u"copying"_s, QString(), staged, QString() },
+        { "on trial, the installed folder gone", u"trial"_s, QString(), QString(), QString() },
+        { "putting the old one back, the old one gone", u"restoring"_s, QString(), failedFolder, QString() },
+        { "started, the installed folder gone", u"proven"_s, QString(), QString(), QString() },
+        { "started, by an updater that kept no identity, the installed folder gone", u"proven"_s, QString(),
+            QString(), QString(), false },
     };
+    using Outcome = UpdateInstaller::MendedUpdate::Outcome;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString &folder : { installed, staged, previous, failedFolder })
             QDir(folder).removeRecursively();
-        ASSERT_TRUE(makeApplication(c.oldAt, kRecordingProgram.arg(u"old"_s), u"old"_s));
-        ASSERT_TRUE(makeApplication(c.newAt, kEndingProgram, u"2.1.0"_s));
-        struct stat info { };
-        ASSERT_EQ(::stat(QFile::encodeName(c.newAt).constData(), &info), 0);
+        if (!c.oldAt.isEmpty()) {
+            ASSERT_TRUE(makeApplication(c.oldAt, kRecordingProgram.arg(u"old"_s), u"old"_s));
+        }
+        QByteArray identity = "0:0";
+        if (!c.newAt.isEmpty()) {
+            ASSERT_TRUE(makeApplication(c.newAt, kEndingProgram, u"2.1.0"_s));
+            struct stat info { };
+            ASSERT_EQ(::stat(QFile::encodeName(c.newAt).constData(), &info), 0);
+            identity
+                = QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
+        }
         const QByteArray journal = "999999999\nphase " + c.phase.toUtf8()
             + "\nstaged Temp-KELO-Dedezeraz.app\nprevious .KELO Dedezeraz.previous\nfailed .KELO "
-              "Dedezeraz.failed\nnew "
-            + QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino))
-            + "\nstarted " + QFile::encodeName(unpacked) + "/started\n";
+              "Dedezeraz.failed\n"
+            + (c.identified ? "new " + identity + "\n" : QByteArray()) + "started "
+            + QFile::encodeName(unpacked) + "/started\n";
         ASSERT_TRUE(writeText(apps + u"/.KELO Dedezeraz.updating"_s, journal));
         const UpdateInstaller::MendedUpdate mended = UpdateInstaller::mendInterruptedUpdate(installed);
-        EXPECT_EQ(mended.restoredPrevious, c.installedVersion == u"old"_s && c.oldAt != installed);
-        // Told as the folders were left: the old version never left, came back, or the new one stays.
+        EXPECT_EQ(mended.restoredPrevious,
+            c.installedVersion == u"old"_s && !c.oldAt.isEmpty() && c.oldAt != installed);
+        // Told as the folders were left: the old version never left, came back, the new one stays, or nothing
+        // is there.
         EXPECT_EQ(mended.outcome,
-            c.installedVersion != u"old"_s ? UpdateInstaller::MendedUpdate::Outcome::NewVersionStays
-                                           : (c.oldAt == installed && c.phase != u"restoring"_s
-                                                   ? UpdateInstaller::MendedUpdate::Outcome::NothingReplaced
-                                                   : UpdateInstaller::MendedUpdate::Outcome::PreviousBack));
+            c.installedVersion.isEmpty() ? Outcome::NothingInstalled
+                : c.installedVersion != u"old"_s
+                ? Outcome::NewVersionStays
+                : (c.oldAt == installed && c.phase != u"restoring"_s ? Outcome::NothingReplaced
+                                                                     : Outcome::PreviousBack));
+        if (c.installedVersion.isEmpty()) {
+            const std::optional<UpdateFailure> told = UpdateFailure::ofMendedUpdate(mended, installed);
+            ASSERT_TRUE(told.has_value());
+            EXPECT_EQ(UpdateFailure::fromArguments({ told->argument() }).reason, told->reason);
+            EXPECT_EQ(told->alert(installed).informativeText,
+                u"The update was cut short (the computer stopped, or KELO was ended), and "_s + installed
+                    + u" holds no version of KELO now: neither the version you had nor the new one is there. "
+                      u"Install KELO again from the download page."_s);
+        }
         EXPECT_EQ(readText(installed + u"/VERSION"_s), c.installedVersion);
-        EXPECT_EQ(besideInstalled(), QStringList { u"KELO Dedezeraz"_s });
+        EXPECT_EQ(besideInstalled(),
+            c.installedVersion.isEmpty() ? QStringList() : QStringList { u"KELO Dedezeraz"_s });
     }
 }
 
@@ -1501,10 +1533,17 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
         // What the next start tells (empty: nothing), and the version it finds installed.
         QString told;
         QString installedVersion;
+        // A second command found through PATH first, when its name is not empty.
+        std::pair<QString, QByteArray> alsoShim {};
+        // The KELO that started the script still runs (the script waits for it to end).
+        bool keloRuns = false;
     };
     const QList<Case> cases {
         { "waiting for KELO to end", kRecordingProgram.arg(u"2.1.0"_s), holding(u"sleep"_s, "*"), QString(),
-            false, QString(), u"old"_s },
+            false, QString(), u"old"_s, {}, true },
+        // Written whole under a name of its own, then renamed into place.
+        { "the first journal written, not yet in place", kRecordingProgram.arg(u"2.1.0"_s),
+            holding(u"mv"_s, "*'.KELO Dedezeraz.updating'"), QString(), false, QString(), u"old"_s },
         { "copying", kRecordingProgram.arg(u"2.1.0"_s),
             holding(u"cp"_s, "*Temp-KELO-Dedezeraz.app", "/bin/cp \"$@\"; "), u"copying"_s, false,
             nothingReplaced, u"old"_s },
@@ -1532,6 +1571,17 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
             u"old"_s },
         { "the old version back, the new one not yet removed", kEndingProgram,
             holding(u"rm"_s, "*'.KELO Dedezeraz.failed'"), u"restoring"_s, false, previousBack, u"old"_s },
+        { "the old version back, the new one removed, the journal not yet", kEndingProgram,
+            holding(u"rm"_s, "*'.KELO Dedezeraz.updating'"), u"restoring"_s, false, previousBack, u"old"_s },
+        { "proven, the old version removed, the journal not yet", kRecordingProgram.arg(u"2.1.0"_s),
+            holding(u"rm"_s, "*'.KELO Dedezeraz.updating'"), u"proven"_s, false, QString(), u"2.1.0"_s },
+        // Where the system cannot exchange two folders in one step they change places by two renames, and the
+        // installed path is empty between them.
+        { "swapped by two renames, the installed path empty between them", kRecordingProgram.arg(u"2.1.0"_s),
+            { u"mv"_s,
+                "case \"$*\" in --help) exit 0 ;; *Temp-KELO-Dedezeraz.app' '*'/KELO Dedezeraz') "
+                "echo $$ >\"$TEST_DIR/held\"; exec /bin/sleep 600 ;; esac\nexec /bin/mv \"$@\"\n" },
+            u"trial"_s, false, previousBack, u"old"_s, { u"perl"_s, "exit 1\n" } },
     };
     const auto killRecorded = [](const QString &path) {
         const int pid = readText(path).trimmed().toInt();
@@ -1544,13 +1594,14 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
         for (const QString &file : { held, newPid, go })
             QFile::remove(file);
         ASSERT_TRUE(makeApplication(newApplication, c.newProgram, u"2.1.0"_s));
-        QProcessEnvironment environment = withShims({ c.hold });
+        QProcessEnvironment environment
+            = withShims(c.alsoShim.first.isEmpty() ? QList { c.hold } : QList { c.hold, c.alsoShim });
         environment.insert(u"TEST_DIR"_s, dir.path());
         environment.insert(u"KELO_UPDATE_START_SECONDS"_s, u"600"_s);
         SpawnedProcess updater;
         // Before its journal the script waits for the KELO that started it: here this process, which runs.
         ASSERT_TRUE(start(updater, environment,
-            c.phase.isEmpty() ? QString::number(QCoreApplication::applicationPid()) : u"999999999"_s));
+            c.keloRuns ? QString::number(QCoreApplication::applicationPid()) : u"999999999"_s));
         ASSERT_TRUE(waitUntil([&] { return readText(held).endsWith(u'\n'); }, std::chrono::seconds(30)));
         const QString journal = readText(apps + u"/.KELO Dedezeraz.updating"_s);
         if (c.phase.isEmpty()) {
