@@ -52,6 +52,8 @@ LATE_DELAY = 20
 FAILED_SIGN_IN = re.compile(r"unknown|used sign-in token|error occurred", re.IGNORECASE)
 # In the held walk each vote post of the station waits this long before the service takes it: past Quit's wait.
 HELD_DELAY = 30
+# The slow service's switches are on for longer than any run, and switched off by the walk.
+SLOW_UNTIL_ENDED = 1800
 # How long the service drops its replies around a block or an unblock in the roster.
 DROP_BLOCKING = 1.2
 # How long the service drops every reply after points are typed: long enough for five or six sends to show their
@@ -94,10 +96,10 @@ def check_quit(run, folder, held):
     cast = votes.Cast(station)
     cast.votes(3, "before the service slows down")
     votes.check_exact(store, question, cast, "before the service slows down")
-    # Long enough to cover the Stop, the quit and its waits; ended by the test once the program has gone.
-    votes.local_switch(run.port, "late", seconds=60, delay=LATE_DELAY)
+    # On until the program has gone, however long a busy machine takes to get there: the test ends them.
+    votes.local_switch(run.port, "late", seconds=SLOW_UNTIL_ENDED, delay=LATE_DELAY)
     if held:
-        votes.outage(run.port, seconds=60, kind="held", delay=HELD_DELAY)
+        votes.outage(run.port, seconds=SLOW_UNTIL_ENDED, kind="held", delay=HELD_DELAY)
     cast.votes(4, "with the service slow")
     program.click("the poll window's end button", name="endPollingButton")
     time.sleep(2)  # the instructor's pace: Ctrl+Q two seconds after Stop
@@ -135,6 +137,8 @@ def check_quit(run, folder, held):
     if held and not left_open:
         raise Failure("the session ended on the service before its held votes: the walk proved nothing")
     votes.local_switch(run.port, "late", seconds=0)
+    if held:
+        votes.outage(run.port, seconds=0, kind="held", delay=HELD_DELAY)
     next_start(run, folder, question, cast, told=left_open)
 
 
