@@ -282,7 +282,9 @@ QStringList DesktopApplication::notConfirmed() const
     if (!m_liveSessionEnded)
         what.append(QStringLiteral("end session"));
     else if (KeptStationVotes::current().isWatchingAny())
-        what.append(QStringLiteral("clicker votes, then end session"));
+        what.append(KeptStationVotes::current().isSendingVotesAny()
+                ? QStringLiteral("clicker votes, then end session")
+                : QStringLiteral("end session"));
     for (const RestChangesInFlight::Change &change : RestChangesInFlight::changes())
         if (!what.contains(change.what))
             what.append(change.what);

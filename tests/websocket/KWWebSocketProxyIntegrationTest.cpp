@@ -257,7 +257,8 @@ TEST_F(Proxies, AProxyThatNeverAnswersFailsAtTheOpenTimeOut)
     expectOpenTimeOut(QStringLiteral("ws://127.0.0.1:4321/socket"));
     // The time-out runs from the open, so on a loaded machine it may end the open before the request is
     // written (nothing direct listens there: the time-out shows the proxy was dialled); what the proxy heard,
-    // if anything, is its request.
+    // if anything, is its request. The client gave up: the peer is ended, and reports what it has.
+    silent.endInput();
     const QString request = silent.nextReport()[QLatin1String("request")].toString();
     EXPECT_TRUE(request.isEmpty() || request.startsWith(QStringLiteral("CONNECT "))) << qPrintable(request);
 }

@@ -54,7 +54,8 @@ public:
     {
         if (!m_process.start(QStringLiteral("/usr/bin/python3"), QStringList { script } + arguments))
             return;
-        const QByteArray line = readLine(20000);
+        // Its first line, or the end of its output when it could not listen.
+        const QByteArray line = readLine();
         if (line.startsWith("PORT "))
             m_port = line.mid(5).trimmed().toInt();
     }
@@ -67,6 +68,9 @@ public:
         }
     }
     int port() const { return m_port; }
+    // Ends the peer's input, which ends the peer: what it has not reported by then it never will, and a read
+    // after this ends with its output.
+    void endInput() { m_process.closeInput(); }
 
     // The peer's next line, or nothing once it ended (or the time-out, if one is given, ran out): the peer's
     // own end, not a time, decides that nothing more comes.

@@ -48,7 +48,9 @@ async def handle(reader, writer, args):
         await writer.drain()
         await asyncio.wait_for(reader.read(), 10)
     except (asyncio.IncompleteReadError, ConnectionError, asyncio.TimeoutError):
-        pass
+        # A connection that ended before its whole head came is reported too, with what came of it.
+        if report["request"] is None:
+            print(json.dumps(report), flush=True)
     finally:
         writer.close()
 

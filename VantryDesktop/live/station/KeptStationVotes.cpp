@@ -360,9 +360,12 @@ void KeptStationVotes::tellResumedEnded(const Record &record, int keptVotes)
     MainQueue::async(this, [about, keptVotes] {
         Alert alert;
         alert.messageText = QCoreApplication::translate("KeptStationVotes", kResumedEndedMessage);
-        alert.informativeText = QCoreApplication::translate("KeptStationVotes", kResumedEndedInformative)
-                                    .arg(about)
-                                    .arg(keptVotes);
+        alert.informativeText = keptVotes > 0
+            ? QCoreApplication::translate("KeptStationVotes", kResumedEndedInformative)
+                  .arg(about)
+                  .arg(keptVotes)
+            : QCoreApplication::translate("KeptStationVotes", kResumedEndedWithoutVotesInformative)
+                  .arg(about);
         alert.windowLevel = kStatusWindowLevel;
         AlertPresenter::current().runModal(alert);
     });

@@ -86,6 +86,13 @@ public:
     bool isWatching(const QString &sessionId) const { return m_watched.contains(sessionId); }
     // Whether any left session still waits for its votes or its end.
     bool isWatchingAny() const { return !m_watched.isEmpty(); }
+    // Whether a left session still has clicker votes to send before its end (one kept for its end alone has
+    // none).
+    bool isSendingVotesAny() const
+    {
+        return std::any_of(m_watched.cbegin(), m_watched.cend(),
+            [](const Watched &w) { return !w.record.batches.isEmpty(); });
+    }
     // Whether an end of a left session has been asked of the service and not answered yet.
     bool isEndingAny() const
     {
@@ -117,6 +124,10 @@ public:
     inline static constexpr char kResumedEndedInformative[]
         = "The service had not confirmed the end of %1 before KELO quit. Its %2 clicker votes kept then have "
           "been sent to the service, and the session has now been ended there.";
+    // %1: the session, kept for its end alone (no votes were held).
+    inline static constexpr char kResumedEndedWithoutVotesInformative[]
+        = "The service had not confirmed the end of %1 before KELO quit. The session has now been ended "
+          "there.";
     inline static constexpr char kWaitButton[] = "Wait";
     inline static constexpr char kQuitAnywayButton[] = "Quit Anyway";
 

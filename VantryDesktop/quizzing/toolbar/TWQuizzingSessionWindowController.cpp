@@ -1322,8 +1322,18 @@ void TWQuizzingSessionWindowController::endSessionForTermination(const std::func
             return;
         }
         qCInfo(lcKeloQuizzing, "Ending the quizzing session before the application quits");
+        // As a polling session's: kept for the next start should the program end before the answer.
+        const auto unanswered = std::make_shared<bool>(true);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this, unanswered] {
+            if (!std::exchange(*unanswered, false))
+                return;
+            qCWarning(
+                lcKeloQuizzing, "The quizzing session's end was not answered before the program ended: kept");
+            keepWhatIsLeft();
+        });
         m_socketApi->endSessionWithHandler(
-            MainQueue::bound(this, [this, done](const RestResult &, const VantryError &error) {
+            MainQueue::bound(this, [this, done, unanswered](const RestResult &, const VantryError &error) {
+                *unanswered = false;
                 if (error) {
                     qCWarning(lcKeloQuizzing)
                         << "The quizzing session's end before quitting was not confirmed:" << error.code()

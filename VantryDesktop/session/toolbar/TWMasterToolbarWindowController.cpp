@@ -709,8 +709,18 @@ void TWMasterToolbarWindowController::endSessionForTermination(const std::functi
             return;
         }
         qCInfo(lcKeloSession, "Ending the session before the application quits");
+        // Should the program end before the service answers (Quit Anyway, a signal at the bound), the session
+        // is kept as a left one for the next start to end and tell.
+        const auto unanswered = std::make_shared<bool>(true);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this, unanswered] {
+            if (!std::exchange(*unanswered, false))
+                return;
+            qCWarning(lcKeloSession, "The session's end was not answered before the program ended: kept");
+            keepWhatIsLeft();
+        });
         m_socketApi->endSessionWithHandler(
-            MainQueue::bound(this, [this, done](const RestResult &, const VantryError &error) {
+            MainQueue::bound(this, [this, done, unanswered](const RestResult &, const VantryError &error) {
+                *unanswered = false;
                 if (OutcomeUnknown::isOutcomeUnknown(error))
                     qCWarning(lcKeloSession, "The session's end before quitting was not confirmed: %s",
                         qUtf8Printable(error.localizedDescription()));

@@ -113,12 +113,15 @@ TEST_F(KeptStationVotesTest, ALeftSessionIsWrittenDownPrivatelyAndEndedOnlyOnceI
     EXPECT_EQ(record->sessionId, kSession);
     EXPECT_EQ(record->questionId, QStringLiteral("Q"));
     EXPECT_EQ(record->batches, QJsonDocument::fromJson(batches).array());
+    EXPECT_TRUE(kept.isSendingVotesAny());
 
     // Not while votes are kept: the service would refuse them as late once their question ended.
     const int asked = m_gateway.keptVotesAsked();
     ASSERT_TRUE(waitUntil([&] { return m_gateway.keptVotesAsked() >= asked + 2; }, 30s));
     EXPECT_TRUE(m_ends.isEmpty());
     m_gateway.setKeptVotes(kSession, 0);
+    // Through: what is left to send is the end alone.
+    ASSERT_TRUE(waitUntil([&] { return !kept.isSendingVotesAny(); }, 30s));
     // The first end fails (the service is still away); the next one, later, ends it.
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
     EXPECT_EQ(m_ends, QStringList({ kSession, kSession }));
@@ -144,6 +147,8 @@ TEST_F(KeptStationVotesTest, AnEndTheServiceRefusesForGoodIsNotAskedAgain)
         VantryError::vantryErrorWithStatusCode(401, QStringLiteral("Not signed in")),
         VantryError::vantryErrorWithStatusCode(404, QStringLiteral("No such session")) };
     kept.leave(endSession(), kUser, kSession, QString(), QString(), false);
+    // Kept for its end alone: no votes to send.
+    EXPECT_FALSE(kept.isSendingVotesAny());
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
     EXPECT_EQ(m_ends, QStringList({ kSession, kSession, kSession }));
     EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));

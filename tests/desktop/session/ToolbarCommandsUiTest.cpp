@@ -24,6 +24,8 @@
 
 #include "doubles/RecordingSyntheticKeys.h"
 
+#include "QuitRun.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -716,6 +718,27 @@ TEST_F(ToolbarCommandsTest, EndingTheProgramWhenTheEndIsNotConfirmedLeavesTheSes
         EXPECT_TRUE(m_kept.isWatching(session)) << "the quit is told the session ended, and nothing ends it";
         // Ended over REST after all.
         EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+        m_controller.reset();
+    }
+    {
+        SCOPED_TRACE("the program ends before any answer");
+        service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::none());
+        m_started = 0;
+        TWMasterToolbarWindowController &controller = open();
+        const QString session = sessionText();
+        bool ended = false;
+        controller.endSessionForTermination([&] { ended = true; });
+        const auto endSent = [&] {
+            const QList<RecordedSocketMessage> sent = service().socketMessages();
+            return std::any_of(sent.cbegin(), sent.cend(), [](const RecordedSocketMessage &m) {
+                return m.method() == u"PUT"_s && m.resource().value(1) == u"end"_s;
+            });
+        };
+        ASSERT_TRUE(waitUntil(endSent));
+        EXPECT_EQ(quit_run::runAfter([] { QCoreApplication::exit(0); }), 0);
+        EXPECT_FALSE(ended);
+        EXPECT_TRUE(m_kept.isWatching(session))
+            << "the program ended with the session's end unanswered, unkept";
         m_controller.reset();
     }
 }
