@@ -99,7 +99,7 @@ void MainQueue::async(std::function<void()> work)
     // Dropped outside the lock: what the work holds may post as it goes.
     work = nullptr;
     if (closed) {
-        qCInfo(lcPlatformDispatch, "The program is ending: work for the main thread is dropped");
+        qCInfo(lcPlatformDispatch, "The program is ending: work posted for the main thread is not run");
         return;
     }
     const bool anApplicationRunsTheMainQueue = false;
