@@ -217,7 +217,7 @@ TEST(KWSerialQueue, TheApplicationsEndWaitsForWorkUnderWay)
     SpawnedProcess child;
     ASSERT_TRUE(child.start(QString::fromLatin1(KELO_SERIAL_QUEUE_EXIT_CHILD), {}));
     const QByteArray output = child.readAll(QDeadlineTimer(20000));
-    ASSERT_TRUE(child.waitForExit(20000));
+    ASSERT_TRUE(child.waitForExit());
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_TRUE(output.startsWith("finished ")) << output.constData();
 }

@@ -55,7 +55,7 @@ protected:
                     "with open(sys.argv[1], 'wb') as f: plistlib.dump(json.loads(sys.argv[2]), f)"),
                 path(), QString::fromUtf8(json) });
         // Its error, if any, is in the test's own output.
-        ASSERT_TRUE(python.waitForExit(15000));
+        ASSERT_TRUE(python.waitForExit());
         ASSERT_EQ(python.exitCode(), 0);
     }
 

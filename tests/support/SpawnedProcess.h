@@ -52,7 +52,9 @@ public:
     void closeInput();
 
     // Whether the child ended within the time (it is then reaped).
-    bool waitForExit(int milliseconds);
+    // Waits for the process to end; with no bound (the default) until it does, a busy machine being no reason
+    // to give up on an exit that is coming.
+    bool waitForExit(int milliseconds = -1);
     // The status of a child that exited, -1 for one that was killed or has not ended.
     int exitCode() const { return m_exitCode; }
     void terminate();

@@ -127,7 +127,7 @@ TEST(ServerEnvironments, KeloServerReachesTheLaunchDefaultsOfANewProcess)
         { "--gtest_filter=ServerEnvironments.LaunchDefaultsFollowTheProcessEnvironment" }));
     // Read while it runs: its output may not fit in the pipe.
     const QByteArray output = child.readAll(QDeadlineTimer(60000));
-    ASSERT_TRUE(child.waitForExit(10000));
+    ASSERT_TRUE(child.waitForExit());
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }

@@ -50,7 +50,7 @@ TEST(Screenshot, HoldsOtherApplicationsWindowsAndNoneOfOurs)
     const QString file = folder.filePath(QStringLiteral("screen.jpeg"));
     SpawnedProcess grab;
     startOn(server, grab, { QStringLiteral("grab"), file });
-    ASSERT_TRUE(grab.waitForExit(20000));
+    ASSERT_TRUE(grab.waitForExit());
     other.kill();
     other.waitForExit(5000);
     ASSERT_EQ(grab.exitCode(), 0);

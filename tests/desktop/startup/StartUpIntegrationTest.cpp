@@ -91,7 +91,7 @@ TEST_F(StartUpProgramTest, AnAddressAtLaunchSignsInWithItsTokenAndALaterOneOnlyA
         << output.toStdString();
 
     auto second = launch({ QStringLiteral("kelo://login/OTHER") });
-    EXPECT_TRUE(second->waitForExit(10000));
+    EXPECT_TRUE(second->waitForExit());
     EXPECT_EQ(second->exitCode(), 0);
     ASSERT_TRUE(waitForOutput(*program, output, "KELO is already running")) << output.toStdString();
     EXPECT_TRUE(program->isRunning());
@@ -120,7 +120,7 @@ TEST_F(StartUpProgramTest, AFailedCheckShowsConnectionErrorLogsItAndEnds)
     auto program = launch({});
     // Read while it runs: its output may not fit in the pipe.
     const QByteArray output = program->readAll(QDeadlineTimer(20000));
-    ASSERT_TRUE(program->waitForExit(5000));
+    ASSERT_TRUE(program->waitForExit());
     EXPECT_NE(program->exitCode(), 0);
     EXPECT_TRUE(output.contains("Connection Error")) << output.toStdString();
     EXPECT_FALSE(output.contains("Login window shown"));

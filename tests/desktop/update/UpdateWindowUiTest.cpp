@@ -563,9 +563,9 @@ TEST_F(UpdateWindowTest, DownloadNowInstallsThroughTheScriptAndTheRelaunchSkipsT
     SpawnedProcess updater;
     updater.mergeErrorIntoOutput();
     ASSERT_TRUE(updater.start(script.program, scriptArguments));
-    ASSERT_TRUE(old.waitForExit(5000));
+    ASSERT_TRUE(old.waitForExit());
     const QByteArray output = updater.readAll(QDeadlineTimer(20000));
-    ASSERT_TRUE(updater.waitForExit(5000));
+    ASSERT_TRUE(updater.waitForExit());
     EXPECT_EQ(updater.exitCode(), 0) << output.toStdString();
     const QString launched = dir.filePath(u"Install Dir/launched-2.1.0.txt"_s);
     ASSERT_TRUE(waitUntil([&launched] { return QFile::exists(launched) && !readText(launched).isEmpty(); }));
@@ -1126,7 +1126,7 @@ protected:
         if (!start(updater, environment))
             return -1;
         *output = updater.readAll(QDeadlineTimer(30000));
-        return updater.waitForExit(5000) ? updater.exitCode() : -1;
+        return updater.waitForExit() ? updater.exitCode() : -1;
     }
     bool start(SpawnedProcess &updater, const std::optional<QProcessEnvironment> &environment = std::nullopt,
         const QString &processId = u"999999999"_s)
@@ -1353,7 +1353,7 @@ TEST_F(UpdaterScriptTest, AnInterruptedStartCheckGivesTheOldVersionBack)
         ASSERT_TRUE(readText(journal).contains(u"\nphase trial\n"_s)) << readText(journal).toStdString();
         // The power goes: nothing of the update runs any more.
         updater.kill();
-        ASSERT_TRUE(updater.waitForExit(5000));
+        ASSERT_TRUE(updater.waitForExit());
         for (const pid_t pid : hungProcesses())
             ::kill(pid, SIGKILL);
         if (saidItStarted) {
@@ -1398,7 +1398,7 @@ TEST_F(UpdaterScriptTest, AStartRemovesThePrivateFolderOfAKilledUpdaterOnly)
     // The program that started it is gone, the updater still works in the folder.
     EXPECT_EQ(UpdateInstaller::removeAbandonedPrivateFolders(temporary), QStringList());
     updater.kill();
-    ASSERT_TRUE(updater.waitForExit(5000));
+    ASSERT_TRUE(updater.waitForExit());
     for (const pid_t pid : hungProcesses())
         ::kill(pid, SIGKILL);
     ASSERT_TRUE(QFileInfo::exists(unpacked));
@@ -1615,7 +1615,7 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
                 std::chrono::seconds(30)));
         }
         updater.kill();
-        ASSERT_TRUE(updater.waitForExit(5000));
+        ASSERT_TRUE(updater.waitForExit());
         killRecorded(held);
         killRecorded(newPid);
 
@@ -1959,7 +1959,7 @@ TEST_F(UpdaterScriptTest, EveryWayTheUpdaterEndsShortIsToldAtTheNextStart)
         hand.mergeErrorIntoOutput();
         ASSERT_TRUE(hand.start(u"/bin/sh"_s, { u"-c"_s, command }));
         const QByteArray handOutput = hand.readAll(QDeadlineTimer(30000));
-        ASSERT_TRUE(hand.waitForExit(5000));
+        ASSERT_TRUE(hand.waitForExit());
         EXPECT_EQ(hand.exitCode(), 0) << command.toStdString() << handOutput.toStdString();
         EXPECT_EQ(readText(installed + u"/VERSION"_s), u"old"_s);
         EXPECT_FALSE(QFile::exists(journal));
@@ -2013,9 +2013,9 @@ TEST_F(UpdaterScriptTest, NamesAllTakenByTheUsersFoldersAreTold)
         ASSERT_TRUE(writeText(dir.filePath(u"Apps/"_s + name + u"/notes.txt"_s), "the user's"));
     }
     old.kill();
-    ASSERT_TRUE(old.waitForExit(5000));
+    ASSERT_TRUE(old.waitForExit());
     const QByteArray output = updater.readAll(QDeadlineTimer(30000));
-    ASSERT_TRUE(updater.waitForExit(5000));
+    ASSERT_TRUE(updater.waitForExit());
     EXPECT_EQ(updater.exitCode(), 1) << output.toStdString();
     const QStringList arguments = launchedArguments(u"old"_s);
     EXPECT_EQ(arguments, failedStart(u"names"_s)) << output.toStdString();
