@@ -8,6 +8,7 @@
 #include "quizzing/toolbar/TWStartQuizWindowController.h"
 
 #include "frame/UnknownOutcome.h"
+#include "live/QuitSessionEnd.h"
 #include "live/reconnect/TWReconnectSessionWindowController.h"
 #include "live/station/KeptStationVotes.h"
 #include "live/station/StationVotes.h"
@@ -1321,27 +1322,7 @@ void TWQuizzingSessionWindowController::endSessionForTermination(const std::func
             done();
             return;
         }
-        qCInfo(lcKeloQuizzing, "Ending the quizzing session before the application quits");
-        // As a polling session's: kept for the next start should the program end before the answer.
-        const auto unanswered = std::make_shared<bool>(true);
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this, unanswered] {
-            if (!std::exchange(*unanswered, false))
-                return;
-            qCWarning(
-                lcKeloQuizzing, "The quizzing session's end was not answered before the program ended: kept");
-            keepWhatIsLeft();
-        });
-        m_socketApi->endSessionWithHandler(
-            MainQueue::bound(this, [this, done, unanswered](const RestResult &, const VantryError &error) {
-                *unanswered = false;
-                if (error) {
-                    qCWarning(lcKeloQuizzing)
-                        << "The quizzing session's end before quitting was not confirmed:" << error.code()
-                        << error.message().value_or(QString());
-                    // Handed on as a left session, as a polling session's is: ended and said after all.
-                    keepWhatIsLeft();
-                }
-                done();
-            }));
+        QuitSessionEnd::send(
+            this, *m_socketApi, lcKeloQuizzing(), u"quizzing session"_s, [this] { keepWhatIsLeft(); }, done);
     });
 }

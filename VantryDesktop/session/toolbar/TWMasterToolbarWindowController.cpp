@@ -18,6 +18,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "frame/UnknownOutcome.h"
 #include "frame/telemetry/TWFennic.h"
+#include "live/QuitSessionEnd.h"
 #include "live/station/KeptStationVotes.h"
 #include "live/station/StationVotes.h"
 #include "live/station/StationVotesWatch.h"
@@ -708,33 +709,8 @@ void TWMasterToolbarWindowController::endSessionForTermination(const std::functi
             done();
             return;
         }
-        qCInfo(lcKeloSession, "Ending the session before the application quits");
-        // Should the program end before the service answers (Quit Anyway, a signal at the bound), the session
-        // is kept as a left one for the next start to end and tell.
-        const auto unanswered = std::make_shared<bool>(true);
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this, unanswered] {
-            if (!std::exchange(*unanswered, false))
-                return;
-            qCWarning(lcKeloSession, "The session's end was not answered before the program ended: kept");
-            keepWhatIsLeft();
-        });
-        m_socketApi->endSessionWithHandler(
-            MainQueue::bound(this, [this, done, unanswered](const RestResult &, const VantryError &error) {
-                *unanswered = false;
-                if (OutcomeUnknown::isOutcomeUnknown(error))
-                    qCWarning(lcKeloSession, "The session's end before quitting was not confirmed: %s",
-                        qUtf8Printable(error.localizedDescription()));
-                else if (error)
-                    qCWarning(lcKeloSession, "The session did not end before quitting: %s",
-                        qUtf8Printable(error.localizedDescription()));
-                // A session whose end is not confirmed is handed on as a left one: it is ended over the
-                // service's REST door while the quit waits (and said when that cannot be confirmed in time),
-                // else at the next start, which says so. Students could otherwise answer it for as long as
-                // the service keeps it open.
-                if (error)
-                    keepWhatIsLeft();
-                done();
-            }));
+        QuitSessionEnd::send(
+            this, *m_socketApi, lcKeloSession(), u"session"_s, [this] { keepWhatIsLeft(); }, done);
     });
 }
 

@@ -336,7 +336,7 @@ TEST_F(QuizzingEndSessionTest, QuittingWithTheStationsAnswersHeldKeepsThem)
 }
 
 // Quitting asks first elsewhere (the dashboard); here the session is ended once, without a retry alert, and
-// the program goes whatever the service answers.
+// the program goes whatever the service answers; a session it refused is kept to be ended after all.
 TEST_F(QuizzingEndSessionTest, QuittingEndsTheSessionOnceWhateverTheServiceSays)
 {
     for (const int status : { 200, 500 }) {
@@ -354,6 +354,13 @@ TEST_F(QuizzingEndSessionTest, QuittingEndsTheSessionOnceWhateverTheServiceSays)
         EXPECT_EQ(sent.first().resource(), QStringList({ u"session"_s, u"end"_s, sessionText() }));
         EXPECT_TRUE(m_alerts.alerts().isEmpty());
         EXPECT_EQ(gatewayCalls(u"sessionStop"_s), 1) << "the station's session stops too";
+        // A refused end leaves the session to be ended over REST (here or at the next start), not open.
+        if (status == 200)
+            EXPECT_FALSE(m_kept.isWatching(sessionText()));
+        else
+            EXPECT_TRUE(waitUntil([&] {
+                return !service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + sessionText()).isEmpty();
+            })) << "the quit was told the session ended, and nothing ends it";
         settle(50ms);
         EXPECT_EQ(done, 1);
         controller.cleanup();
