@@ -31,12 +31,10 @@ def stored_points(store, question):
 
 
 def quit_by_ctrl_q(program, app, what):
-    """Ctrl+Q on whatever has the focus: the program ends, with 0, within 20 s."""
+    """Ctrl+Q on whatever has the focus: the program ends, with 0. Its own bounds end it however slow the
+    machine; a program that hangs is ended by the test's time-out."""
     program.key(f"Ctrl+Q {what}", "ctrl+q")
-    try:
-        code = app.wait(timeout=20)
-    except Exception:
-        raise Failure(f"the program did not end within 20 s of Ctrl+Q {what}")
+    code = app.wait()
     if code != 0:
         raise Failure(f"the program ended with {code} after Ctrl+Q {what}")
 

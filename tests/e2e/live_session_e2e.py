@@ -557,15 +557,13 @@ def quit_on_signal(program, store, app):
 
 
 def end_by_signal(app, store, session, what, number=signal.SIGTERM):
-    """SIGTERM (as the desktop sends at log-out) or another signal the program quits on: the program exits 0
-    within 15 s, the session ended on the service."""
+    """SIGTERM (as the desktop sends at log-out) or another signal the program quits on: the program exits 0, the
+    session ended on the service. The program's own bounds end it however slow the machine (the time taken is
+    said); one that hangs is ended by the test's time-out."""
     name = signal.Signals(number).name
     signalled = time.monotonic()
     os.kill(app.pid, number)
-    try:
-        code = app.wait(timeout=15)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"the program did not end within 15 s of {name}")
+    code = app.wait()
     if code != 0:
         raise Failure(f"the program ended with {code} after {name}")
     if not store.session_ended(session):

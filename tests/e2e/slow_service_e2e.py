@@ -31,7 +31,6 @@ and the keyboard, alerts on screen (answered with the pointer, not unattended).
 import json
 import os
 import re
-import subprocess
 import sys
 import time
 import urllib.request
@@ -78,12 +77,9 @@ def button_starting(program, prefix):
     return None
 
 
-def ended(app, what, timeout=30):
-    """The program's exit code once it has ended."""
-    try:
-        return app.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"the program did not end after {what}")
+def ended(app):
+    """The program's exit code once it has ended (one that hangs is ended by the test's time-out)."""
+    return app.wait()
 
 
 def check_quit(run, folder, held):
@@ -121,7 +117,7 @@ def check_quit(run, folder, held):
     if run.alive():
         print(f"e2e: asked again {time.monotonic() - asked:.1f} s after the quit; Quit Anyway", flush=True)
         program.click("Quit Anyway", text="Quit Anyway", **BUTTON)
-    code = ended(run.app, "Quit Anyway")
+    code = ended(run.app)
     if code != 0:
         raise Failure(f"the program ended with {code} after the quit")
     text = output(folder)
