@@ -6,8 +6,17 @@
 
 #include "dispatch/ProcessEnd.h"
 
+#include <cstdlib>
+
 int main(int argc, char **argv)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check at exit stops every thread to read it, and a thread then still on its way out can crash
+    // the checker, failing a run that leaked nothing. Qt's threads that end as the process's globals go (its
+    // D-Bus and proxy threads) are detached: waiting for them returns before they are gone. Registered before
+    // those globals are made, this runs after they are gone and before the check.
+    std::atexit([] { ProcessEnd::awaitNamedThreadsGone(std::chrono::seconds(2)); });
+#endif
     // Before anything else: the first window's fonts need it, and it takes milliseconds.
     StartUpWarmUp::beginFontConfiguration();
     int code = 0;

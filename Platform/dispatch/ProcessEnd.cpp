@@ -1,6 +1,12 @@
 #include "dispatch/ProcessEnd.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,4 +71,53 @@ bool ProcessEnd::hasBegun()
 {
     std::lock_guard lock(steps().mutex);
     return steps().begun;
+}
+
+namespace {
+
+// A thread's name as the system keeps it ("comm"), empty when it is gone or cannot be read.
+std::string nameIn(const std::string &path)
+{
+    std::ifstream file(path);
+    std::string name;
+    std::getline(file, name);
+    return name;
+}
+
+} // namespace
+
+int ProcessEnd::namedThreadCount()
+{
+    const std::string processName = nameIn("/proc/self/comm");
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr || processName.empty()) {
+        if (tasks != nullptr)
+            ::closedir(tasks);
+        return -1;
+    }
+    const std::string self = std::to_string(::gettid());
+    int count = 0;
+    while (const dirent *entry = ::readdir(tasks)) {
+        const std::string tid = entry->d_name;
+        if (tid == "." || tid == ".." || tid == self)
+            continue;
+        const std::string name = nameIn("/proc/self/task/" + tid + "/comm");
+        if (!name.empty() && name != processName)
+            ++count;
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+bool ProcessEnd::awaitNamedThreadsGone(std::chrono::milliseconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const int left = namedThreadCount();
+        if (left == 0)
+            return true;
+        if (left < 0 || std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

@@ -9,6 +9,7 @@
 // A program may carry more than one copy of this library (the client's shared library links one of its
 // own); every copy registers with the one end of the process.
 
+#include <chrono>
 #include <functional>
 
 class ProcessEnd {
@@ -25,4 +26,10 @@ public:
     static void run();
     // True from the moment run() began.
     static bool hasBegun();
+    // The process's threads, other than the caller, that carry a name of their own: Qt names each of its
+    // threads, while one started without a name keeps the process's. -1 where the system cannot tell.
+    static int namedThreadCount();
+    // Waits, up to the bound, until no such thread is left; false when one remains. A thread whose owner was
+    // told it ended (Qt's threads are detached) may still be on its way out.
+    static bool awaitNamedThreadsGone(std::chrono::milliseconds bound);
 };

@@ -13,9 +13,12 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -208,6 +211,33 @@ TEST(ProcessEnd, ThePhasesRunInTheirOrder)
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "order: connections work work-later main after-begun");
+}
+
+// A thread told to end may still be on its way out as its owner moves on (Qt's threads are detached, and
+// named): the wait before the leak check at exit lasts until it is gone. A thread without a name of its own
+// (one a library runs until it unloads) is not waited for.
+TEST(ProcessEnd, AwaitsANamedThreadOnItsWayOut)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::promise<void> never;
+            std::thread([held = never.get_future()] { held.wait(); }).detach();
+            std::promise<void> named;
+            std::promise<void> release;
+            std::thread([&named, held = release.get_future()] {
+                pthread_setname_np(pthread_self(), "KeloHeld");
+                named.set_value();
+                held.wait();
+            }).detach();
+            named.get_future().wait();
+            const bool whileHeld = ProcessEnd::awaitNamedThreadsGone(std::chrono::milliseconds(0));
+            release.set_value();
+            const bool released = ProcessEnd::awaitNamedThreadsGone(std::chrono::hours(1));
+            std::fprintf(stderr, "while held %d, released %d\n", int(whileHeld), int(released));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "while held 0, released 1");
 }
 
 // Work under way when the application ends runs to its end before the process tears down the
