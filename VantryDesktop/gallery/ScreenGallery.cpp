@@ -3,6 +3,7 @@
 #include "frame/TWDependencyResolver.h"
 #include "widgets/TWAlertPresenter.h"
 #include "widgets/TWAlertWindowController.h"
+#include "widgets/TWWindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -37,7 +38,7 @@ std::unique_ptr<QWidget> ScreenGallery::presentedAlert(const Alert &alert)
     }
     std::unique_ptr<TWAlertWindowController> controller = TWAlertPresenter::alertWindowFor(alert, [](int) {});
     QDialog *window = controller->window();
-    window->adjustSize();
+    TWWindowPlacement::fitToContents(window);
     auto frame = framedWithOwner(controller.release(), window);
     frame->setFixedSize(window->size());
     return frame;

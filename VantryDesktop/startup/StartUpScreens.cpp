@@ -17,13 +17,9 @@ const ScreenGallery::Registration splashChecking(QStringLiteral("TWSplashScreenW
 // Quitting while the service has not confirmed a session's end.
 const ScreenGallery::Registration quitNotConfirmed(
     QStringLiteral("TWAlertPresenter"), QStringLiteral("quit-not-confirmed"), [] {
-        auto controller = TWAlertPresenter::alertWindowFor(
-            DesktopApplication::notConfirmedAlert(
-                { QStringLiteral("end question"), QStringLiteral("end session") }),
-            [](int) {});
-        QDialog *window = controller->window();
-        QObject::connect(window, &QObject::destroyed, [owned = controller.release()] { delete owned; });
-        return std::unique_ptr<QWidget>(window);
+        // Sized to its text as the presenter sizes it: the window's own size cuts a long list of changes.
+        return ScreenGallery::presentedAlert(DesktopApplication::notConfirmedAlert(
+            { QStringLiteral("end question"), QStringLiteral("end session") }));
     });
 
 } // namespace

@@ -161,7 +161,7 @@ void TWAlertPresenter::exec(QDialog *window, const Alert &alert)
     const int windowLevel = levelAboveShownWindows(window, alert.windowLevel);
     window->setWindowTitle(windowTitle());
     window->setWindowModality(Qt::ApplicationModal);
-    window->adjustSize();
+    TWWindowPlacement::fitToContents(window);
     const QPointer<QWidget> opener = TWWindowPlacement::openerOf(window);
     TWWindowPlacement::centerOnOpener(window, opener);
     if (windowLevel != kNormalWindowLevel)

@@ -260,7 +260,7 @@ void TWAlertWindowController::showWindow()
 {
     if (m_window == nullptr)
         return;
-    m_window->adjustSize();
+    TWWindowPlacement::fitToContents(m_window);
     if (const QScreen *screen
         = m_window->screen() != nullptr ? m_window->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = TWWindowPlacement::frameOf(m_window);

@@ -290,3 +290,12 @@ void TWWindowPlacement::uninstallDefaultPlacement()
 {
     delete installedPlacement().data();
 }
+
+void TWWindowPlacement::fitToContents(QWidget *window)
+{
+    window->adjustSize();
+    if (!window->hasHeightForWidth())
+        return;
+    if (const int needed = window->heightForWidth(window->width()); needed > window->height())
+        window->resize(window->width(), needed);
+}

@@ -43,6 +43,10 @@ public:
     // frame window, which right after the window is mapped may not hold it yet (a 1x1 frame on a loaded X
     // server): a frame that does not hold the window is not one yet, and the window's own place stands in.
     static QRect frameOf(const QWidget *window);
+    // Sizes the window to its contents, as adjustSize does, and tall enough for its wrapped texts: on a small
+    // screen adjustSize narrows the window after choosing the height for the wider one, cutting the last
+    // lines.
+    static void fitToContents(QWidget *window);
     static QRect frameHolding(const QRect &frame, const QRect &geometry);
 
     // action runs once, when window's native window is next exposed: the window system has then put it on

@@ -374,3 +374,32 @@ TEST(ScreenGallery, EveryWindowWithADefaultButtonActsOnReturn)
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
     EXPECT_GE(windows, 5) << "the windows with a default button were reached";
 }
+
+// Every registered window, at the size the gallery renders it (its own, or fitted to its contents), shows
+// each wrapped text whole: a long message or a long list in an alert is not cut at the window's edge.
+TEST(ScreenGallery, EveryWrappedTextShowsWhole)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> scopedAlerts { &alerts };
+    QStringList faults;
+    for (const ScreenGallery::Entry &entry : ScreenGallery::shared().entries()) {
+        std::unique_ptr<QWidget> widget = entry.make ? entry.make() : nullptr;
+        if (!widget)
+            continue;
+        if (!widget->testAttribute(Qt::WA_Resized))
+            widget->adjustSize();
+        widget->show();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        for (const QLabel *label : widget->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(widget.get()) || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height())
+                faults.append(ScreenGallery::fileName(entry) + QStringLiteral(": ") + label->objectName()
+                    + QStringLiteral(" needs ") + QString::number(needed) + QStringLiteral(" of ")
+                    + QString::number(label->height()) + QStringLiteral(": ") + label->text().left(60));
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
