@@ -636,7 +636,7 @@ void TWQuizzingSessionWindowController::cancelReconnect()
     });
 }
 
-void TWQuizzingSessionWindowController::keepWhatIsLeft()
+void TWQuizzingSessionWindowController::keepWhatIsLeft(const QString &userId)
 {
     // The answers the station took go on to the service, and the session (its quiz with it) ends there after
     // them: the station stops taking answers first, then its session ends keeping what is not through.
@@ -646,9 +646,9 @@ void TWQuizzingSessionWindowController::keepWhatIsLeft()
     if (!m_socket)
         return;
     KeptStationVotes::current().leave(KeptStationVotes::endingThrough(m_resolver),
-        KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(), QString(),
-        gatewayServerText(m_resolver.currentServerString()), m_isGatewaySessionStarted,
-        m_model && m_model->course() ? m_model->course()->name() : QString());
+        userId.isEmpty() ? KeptStationVotes::signedInUserId(m_resolver) : userId,
+        m_socket->sessionId().description(), QString(), gatewayServerText(m_resolver.currentServerString()),
+        m_isGatewaySessionStarted, m_model && m_model->course() ? m_model->course()->name() : QString());
     m_isGatewaySessionStarted = false;
 }
 
@@ -1323,6 +1323,7 @@ void TWQuizzingSessionWindowController::endSessionForTermination(const std::func
             return;
         }
         QuitSessionEnd::send(
-            this, *m_socketApi, lcKeloQuizzing(), u"quizzing session"_s, [this] { keepWhatIsLeft(); }, done);
+            this, *m_socketApi, lcKeloQuizzing(), u"quizzing session"_s,
+            [this, userId = KeptStationVotes::signedInUserId(m_resolver)] { keepWhatIsLeft(userId); }, done);
     });
 }

@@ -162,7 +162,9 @@ private:
     void reloadAfterReconnect();
     // Leaving the session during an outage (the panel's Cancel, or its patience spent): the station's answers
     // and the session's end wait for the service.
-    void keepWhatIsLeft();
+    // userId names the instructor the session is kept for; the one signed in when none is given (a quit lets
+    // go of a sign-in not to be remembered before the program's end keeps what is left).
+    void keepWhatIsLeft(const QString &userId = QString());
     void buildPanel();
     QWidget *buildContentView(bool collapsed);
     void createObservers();

@@ -710,7 +710,8 @@ void TWMasterToolbarWindowController::endSessionForTermination(const std::functi
             return;
         }
         QuitSessionEnd::send(
-            this, *m_socketApi, lcKeloSession(), u"session"_s, [this] { keepWhatIsLeft(); }, done);
+            this, *m_socketApi, lcKeloSession(), u"session"_s,
+            [this, userId = KeptStationVotes::signedInUserId(m_resolver)] { keepWhatIsLeft(userId); }, done);
     });
 }
 
@@ -1365,7 +1366,7 @@ bool TWMasterToolbarWindowController::cancelReconnectSteps()
     return willReportClosed;
 }
 
-void TWMasterToolbarWindowController::keepWhatIsLeft()
+void TWMasterToolbarWindowController::keepWhatIsLeft(const QString &userId)
 {
     if (!m_socket)
         return;
@@ -1373,7 +1374,8 @@ void TWMasterToolbarWindowController::keepWhatIsLeft()
     const KeloQuestionV5Ptr open
         = m_pollingController ? m_pollingController->model()->currentPollingQuestion() : KeloQuestionV5Ptr();
     KeptStationVotes::current().leave(KeptStationVotes::endingThrough(m_resolver),
-        KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(),
+        userId.isEmpty() ? KeptStationVotes::signedInUserId(m_resolver) : userId,
+        m_socket->sessionId().description(),
         open && open->identifier() ? open->identifier()->description() : QString(),
         gatewayServerFromServerString(m_resolver.currentServerString()),
         std::exchange(m_isGatewaySessionStarted, false) || GatewayPort::current().isMoviraGatewayConnected(),

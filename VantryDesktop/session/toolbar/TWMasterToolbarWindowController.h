@@ -163,7 +163,9 @@ public:
     // The user gave the reconnect up: the session ends.
     void cancelReconnect();
     // The instructor left during an outage: what the station took and the session's end wait for the service.
-    void keepWhatIsLeft();
+    // userId names the instructor the session is kept for; the one signed in when none is given (a quit lets
+    // go of a sign-in not to be remembered before the program's end keeps what is left).
+    void keepWhatIsLeft(const QString &userId = QString());
     // The running question's Stop while the reconnect panel shows (its button, the remote's A): the voting
     // ends at once, the question on the service once it answers; false when there is nothing to stop.
     bool stopQuestionDuringOutage();

@@ -1,6 +1,7 @@
 // Ending a live quizzing session from the toolbar's close button: the confirmation's message counts those
 // who have not submitted, "Don't End" puts everything back, a refused end request asks again as long as the
 // instructor wants, and the socket's close stops the base station's quiz, then its session.
+#include "QuitRun.h"
 #include "QuizzingFixtures.h"
 #include "QuizzingToolbarFixture.h"
 
@@ -366,6 +367,36 @@ TEST_F(QuizzingEndSessionTest, QuittingEndsTheSessionOnceWhateverTheServiceSays)
         controller.cleanup();
         m_controller.reset();
     }
+}
+
+// The program ending before the service answers the end (Quit Anyway, a signal at the bound) keeps the
+// session for the next start, which ends it and says so; the quit has let go of a sign-in not to be
+// remembered by then, and the kept session still names the instructor who ran it.
+TEST_F(QuizzingEndSessionTest, AnEndUnansweredWhenTheProgramEndsIsKeptForItsInstructor)
+{
+    TWQuizzingSessionWindowController &controller = shown();
+    controller.sessionEvent(*VantryID::identifierFromString(userId(9)));
+    service().scriptSocket(u"*"_s, u"session/end/*"_s, FakeSocketReply::none());
+    const QString instructor = KeptStationVotes::signedInUserId(m_resolver);
+    ASSERT_FALSE(instructor.isEmpty());
+    controller.endSessionForTermination([] {});
+    ASSERT_TRUE(waitUntil([&] { return !endRequests().isEmpty(); }));
+    // As the program ends: the sign-in goes (not to be remembered), then the event loop.
+    EXPECT_EQ(quit_run::runAfter([this] {
+        m_resolver.getCredentialStorageService()->removeLoginCredentialsFromKeychain();
+        QCoreApplication::exit(0);
+    }),
+        0);
+    ASSERT_TRUE(m_kept.isWatching(sessionText()));
+    QFile file(m_dir.filePath(u"kept/"_s + sessionText() + u".keptvotes"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString error;
+    const auto record = KeptStationVotes::fromBytes(file.readAll(), &error);
+    ASSERT_TRUE(record.has_value()) << "the next start takes the kept session as damaged: "
+                                    << error.toStdString();
+    EXPECT_EQ(record->userId, instructor);
+    controller.cleanup();
+    m_controller.reset();
 }
 
 // The connection goes with the end request, so the service may have ended the session: it is asked, and only

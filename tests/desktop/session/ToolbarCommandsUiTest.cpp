@@ -735,10 +735,24 @@ TEST_F(ToolbarCommandsTest, EndingTheProgramWhenTheEndIsNotConfirmedLeavesTheSes
             });
         };
         ASSERT_TRUE(waitUntil(endSent));
-        EXPECT_EQ(quit_run::runAfter([] { QCoreApplication::exit(0); }), 0);
+        const QString instructor = KeptStationVotes::signedInUserId(m_resolver);
+        ASSERT_FALSE(instructor.isEmpty());
+        // As the program ends: the sign-in goes (not to be remembered), then the event loop.
+        EXPECT_EQ(quit_run::runAfter([this] {
+            m_resolver.getCredentialStorageService()->removeLoginCredentialsFromKeychain();
+            QCoreApplication::exit(0);
+        }),
+            0);
         EXPECT_FALSE(ended);
         EXPECT_TRUE(m_kept.isWatching(session))
             << "the program ended with the session's end unanswered, unkept";
+        // The next start takes up the kept session only for the instructor who ran it.
+        QFile file(m_dir.filePath(u"kept/"_s + session + u".keptvotes"_s));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString error;
+        const auto record = KeptStationVotes::fromBytes(file.readAll(), &error);
+        ASSERT_TRUE(record.has_value()) << "the next start takes it as damaged: " << error.toStdString();
+        EXPECT_EQ(record->userId, instructor);
         m_controller.reset();
     }
 }
