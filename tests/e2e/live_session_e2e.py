@@ -582,6 +582,8 @@ def main_of(run, prefix, doc):
     with tempfile.TemporaryDirectory(prefix=prefix) as folder:
         RUN_FOLDER = os.path.abspath(folder)
         log_path = os.path.join(folder, "run.log")
+        # A run that hangs is ended by the test's time-out, which runs no clean-up: its output stays there.
+        print(f"e2e: the run's output goes to {log_path}", flush=True)
         with open(log_path, "w") as log:
             try:
                 run(os.path.abspath(sys.argv[1]), folder, log)
