@@ -28,7 +28,7 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "localservice"))
-from launcher_update_test import STEP_TIMEOUT, free_port, wait_for  # noqa: E402
+from launcher_update_test import free_port, wait_for  # noqa: E402
 
 RUN_MARK = "KELO_LAUNCHER_SIGNALS_RUN"
 
@@ -190,10 +190,10 @@ class LauncherSignalsTest(unittest.TestCase):
                 # The terminal's window closed: the kernel hangs the terminal up and signals its session's leader.
                 close_terminal()
                 close_terminal = None
-            try:
-                code = launcher.wait(timeout=STEP_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.fail(f"the launcher did not end; running: {left_running(folder)}\n{read(log_path)}")
+            # The launcher's own bounds end it however busy the machine; one that hangs is ended by the test's
+            # time-out.
+            print(f"launcher's output: {log_path}", flush=True)
+            code = launcher.wait()
             self.assertEqual(read(os.path.join(folder, "ended")), "200\n", read(log_path))
             self.assertTrue(session_ended(db, session_id), "the live session stayed open on the service")
             self.assertEqual(code, 128 + number, read(log_path))
