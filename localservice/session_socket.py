@@ -284,7 +284,10 @@ async def socket_reply(service, live, user, ws, data, request):
         task.add_done_callback(service.held_replies.discard)
         return
     if not ws.closed:
-        await ws.send_bytes(message)
+        try:
+            await ws.send_bytes(message)
+        except ConnectionError:
+            pass   # the client went while the request was carried out (a frozen service thawed late)
 
 
 async def send_late(ws, message, delay):
