@@ -6,6 +6,7 @@
 
 #include "dispatch/ProcessEnd.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char **argv)
@@ -15,7 +16,10 @@ int main(int argc, char **argv)
     // the checker, failing a run that leaked nothing. Qt's threads that end as the process's globals go (its
     // D-Bus and proxy threads) are detached: waiting for them returns before they are gone. Registered before
     // those globals are made, this runs after they are gone and before the check.
-    std::atexit([] { ProcessEnd::awaitNamedThreadsGone(std::chrono::seconds(2)); });
+    std::atexit([] {
+        if (!ProcessEnd::awaitNamedThreadsGone(std::chrono::seconds(2)))
+            std::fputs("VantryDesktop: a named thread still runs at the leak check\n", stderr);
+    });
 #endif
     // Before anything else: the first window's fonts need it, and it takes milliseconds.
     StartUpWarmUp::beginFontConfiguration();
