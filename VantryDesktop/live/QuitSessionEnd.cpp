@@ -14,7 +14,8 @@ void QuitSessionEnd::send(QObject *owner, FacilitatorSocketApi &api, const QLogg
     const QString &what, const std::function<void()> &keep, const std::function<void()> &done)
 {
     qCInfo(category, "Ending the %s before the application quits", qUtf8Printable(what));
-    // Whichever comes first, the answer or the program's end, decides; the other finds this false.
+    // The program's end keeps a session whose end has had no answer by then (Quit Anyway, a signal at the
+    // bound).
     const auto unanswered = std::make_shared<bool>(true);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, owner,
         [unanswered, keep, what, &category] {
