@@ -23,6 +23,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include <utility>
 
 namespace {
@@ -44,6 +47,11 @@ QString nameOf(Way way)
         return QStringLiteral("Next");
     }
     return {};
+}
+
+void PrintTo(Way way, std::ostream *os)
+{
+    *os << nameOf(way).toStdString();
 }
 
 // Every window is made and released hundreds of times, signed out, under a platform without raise(): their
@@ -163,8 +171,13 @@ QLineEdit *refusingField(QWidget *window)
 
 } // namespace
 
-TEST(LeavingAWindow, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
+// One way out per test: the walk of every window is long in the sanitizer build, and the ways run side by
+// side.
+class LeavingAWindowByWay : public ::testing::TestWithParam<Way> { };
+
+TEST_P(LeavingAWindowByWay, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
 {
+    const Way way = GetParam();
     const auto restoreRules = quietLogs();
     ScriptedAlertPresenter alerts;
     ScopedCurrent<AlertPresenter> inPlace(&alerts);
@@ -182,7 +195,7 @@ TEST(LeavingAWindow, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
             keys = typedFields().keys();
         }
         for (const QString &key : std::as_const(keys)) {
-            for (const Way way : { Way::CloseBox, Way::Escape, Way::CtrlW, Way::CloseButton, Way::Next }) {
+            {
                 // A points field's check refuses "-3"; any field takes "1".
                 for (const QString &typed : { QStringLiteral("-3"), QStringLiteral("1") }) {
                     const std::unique_ptr<QWidget> shown = gallery_fields::shownEntry(entry);
@@ -250,12 +263,35 @@ TEST(LeavingAWindow, EveryWayOutTakesWhatTheFieldTakesAndAsksAboutWhatItRefuses)
     EXPECT_GE(takenLeft, 5);
 }
 
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingAWindowByWay,
+    ::testing::Values(Way::CloseBox, Way::Escape, Way::CtrlW, Way::CloseButton, Way::Next),
+    [](const ::testing::TestParamInfo<Way> &info) {
+        switch (info.param) {
+        case Way::CloseBox:
+            return std::string("CloseBox");
+        case Way::Escape:
+            return std::string("Escape");
+        case Way::CtrlW:
+            return std::string("CtrlW");
+        case Way::CloseButton:
+            return std::string("CloseButton");
+        case Way::Next:
+            return std::string("Next");
+        }
+        return std::string("Unknown");
+    });
+
 // Every way a window of the gallery shows another question, or fills its fields again, while it stays (each
 // move the window registers, so that one registered later is walked too), made with a refused entry open:
 // asked about, never handed on and never dropped without a word. Keep Editing keeps the text where it was
 // typed; Discard lets it go unsent, and nothing more is asked about it.
-TEST(LeavingAWindow, EveryMoveInsideAWindowAsksAboutARefusedEntry)
+// Keep Editing and Discard each in a test of their own, side by side, as the ways out are.
+class LeavingAWindowByAnswer : public ::testing::TestWithParam<int> { };
+
+TEST_P(LeavingAWindowByAnswer, EveryMoveInsideAWindowAsksAboutARefusedEntry)
 {
+    // 0: Keep Editing, 1: Discard.
+    const int answer = GetParam();
     const auto restoreRules = quietLogs();
     DesktopApplication desktop;
     QStringList faults;
@@ -273,8 +309,7 @@ TEST(LeavingAWindow, EveryMoveInsideAWindowAsksAboutARefusedEntry)
         }
         for (auto it = movesByWindow.cbegin(); it != movesByWindow.cend(); ++it) {
             for (const QString &name : it.value()) {
-                // 0: Keep Editing, 1: Discard.
-                for (const int answer : { 0, 1 }) {
+                {
                     // Answers for this move alone: one a move does not ask for is not left for the next.
                     ScriptedAlertPresenter alerts;
                     ScopedCurrent<AlertPresenter> inPlace(&alerts);
@@ -322,3 +357,8 @@ TEST(LeavingAWindow, EveryMoveInsideAWindowAsksAboutARefusedEntry)
     for (const char *move : { "the strip", "the strip's keys", "Next", "the question list" })
         EXPECT_TRUE(askedMoves.contains(QString::fromLatin1(move))) << move;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LeavingAWindowByAnswer, ::testing::Values(0, 1), [](const ::testing::TestParamInfo<int> &info) {
+        return std::string(info.param == 0 ? "KeepEditing" : "Discard");
+    });
