@@ -2,12 +2,6 @@
 #include "gallery/ScreenGallery.h"
 #include "startup/DesktopApplication.h"
 #include "startup/TWSplashScreenWindowController.h"
-#include "widgets/TWAlertPresenter.h"
-#include "widgets/TWAlertWindowController.h"
-
-#include "alerts/AlertPresenter.h"
-
-#include <QDialog>
 
 namespace {
 

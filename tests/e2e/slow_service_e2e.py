@@ -77,11 +77,6 @@ def button_starting(program, prefix):
     return None
 
 
-def ended(app):
-    """The program's exit code once it has ended (one that hangs is ended by the test's time-out)."""
-    return app.wait()
-
-
 def check_quit(run, folder, held):
     """Ctrl+Q 2 s after Stop with the service answering 20 s late (and, when held, taking the station's vote posts
     only after Quit's wait): told, Wait Longer once, Quit Anyway; then the next start."""
@@ -117,7 +112,7 @@ def check_quit(run, folder, held):
     if run.alive():
         print(f"e2e: asked again {time.monotonic() - asked:.1f} s after the quit; Quit Anyway", flush=True)
         program.click("Quit Anyway", text="Quit Anyway", **BUTTON)
-    code = ended(run.app)
+    code = run.app.wait()   # a program that hangs is ended by the test's time-out
     if code != 0:
         raise Failure(f"the program ended with {code} after the quit")
     text = output(folder)
