@@ -15,12 +15,15 @@
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -64,6 +67,48 @@ std::unique_ptr<Poco::Net::HTTPClientSession> openSession(
     return session;
 }
 
+// The sockets of the posts waiting for their reply, so that the process's end can cut them: a post left
+// waiting would end after the network library's own globals are gone, and hand its buffers back to a pool
+// that no longer exists. Never destroyed, for the same reason.
+struct PostsUnderWay {
+    std::mutex mutex;
+    std::set<int> sockets;
+    bool cut = false;
+
+    static PostsUnderWay &instance()
+    {
+        static auto *posts = new PostsUnderWay;
+        return *posts;
+    }
+};
+
+// Holds a post's socket among those under way while it waits for the reply; the socket is let go before
+// the session that owns it closes it, so that a cut never meets a descriptor reused for something else.
+class WaitingForReply {
+public:
+    explicit WaitingForReply(int socket)
+        : m_socket(socket)
+    {
+        PostsUnderWay &posts = PostsUnderWay::instance();
+        std::lock_guard lock(posts.mutex);
+        // Cut while it was connecting or sending: it ends as a post cut while waiting does.
+        if (posts.cut)
+            throw Poco::Net::ConnectionAbortedException("the process is ending");
+        posts.sockets.insert(m_socket);
+    }
+    ~WaitingForReply()
+    {
+        PostsUnderWay &posts = PostsUnderWay::instance();
+        std::lock_guard lock(posts.mutex);
+        posts.sockets.erase(m_socket);
+    }
+    WaitingForReply(const WaitingForReply &) = delete;
+    WaitingForReply &operator=(const WaitingForReply &) = delete;
+
+private:
+    int m_socket;
+};
+
 struct Target {
     std::string host;
     unsigned short port = 0;
@@ -83,6 +128,12 @@ Reply post(const Target &target, const std::string &body, const std::string &bat
     // An empty host would make the socket layer connect to this machine.
     if (target.host.empty())
         throw Poco::Net::HostNotFoundException("no host");
+    {
+        PostsUnderWay &posts = PostsUnderWay::instance();
+        std::lock_guard lock(posts.mutex);
+        if (posts.cut)
+            throw Poco::Net::ConnectionAbortedException("the process is ending");
+    }
     auto session = openSession(target.host, target.port, target.tls);
     Poco::Net::HTTPRequest request(
         Poco::Net::HTTPRequest::HTTP_POST, target.path, Poco::Net::HTTPMessage::HTTP_1_1);
@@ -91,6 +142,8 @@ Reply post(const Target &target, const std::string &body, const std::string &bat
         request.set(kBatchIdHeader, batchId);
     request.setContentLength(static_cast<std::streamsize>(body.size()));
     session->sendRequest(request) << body;
+    // Connected and sent: the wait for the reply is what may last.
+    const WaitingForReply waiting(session->socket().impl()->sockfd());
     Poco::Net::HTTPResponse response;
     std::istream &in = session->receiveResponse(response);
     Reply reply;
@@ -165,6 +218,17 @@ std::string SendJsonMessage(const std::string &host, unsigned short port, const 
             return reply.body;
     }
     return {};
+}
+
+void cutPostsUnderWay()
+{
+    PostsUnderWay &posts = PostsUnderWay::instance();
+    std::lock_guard lock(posts.mutex);
+    posts.cut = true;
+    // A shutdown, not a close: the owner's blocked read returns, and the descriptor stays its owner's to
+    // close. The TLS layer is not touched from this thread.
+    for (const int socket : posts.sockets)
+        ::shutdown(socket, SHUT_RDWR);
 }
 
 void releasePostingThread()

@@ -18,6 +18,10 @@ std::string SendJsonMessage(const std::string &host, unsigned short port, const 
 // milliseconds in KELO_GATEWAY_POST_TIMEOUT_MS (read once; tests shorten it).
 long postTimeoutMilliseconds();
 
+// At the process's end: every post waiting for its reply ends at once as though no reply came (the
+// connection goes, as the process's end would take it), and every later post fails before it connects.
+void cutPostsUnderWay();
+
 // Frees what posting keeps per thread (the TLS library's state); a thread that posted
 // calls it as its last act, so nothing of it outlives the thread.
 void releasePostingThread();

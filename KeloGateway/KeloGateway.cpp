@@ -43,6 +43,7 @@ namespace {
 
 constexpr long kCleanupWaitMilliseconds = 2000;
 constexpr long kExitWaitMilliseconds = 3000; // for the last pass of the vote threads
+constexpr long kCutWaitMilliseconds = 2000; // for the vote threads once their posts were cut
 constexpr size_t kMessageMax = 128; // bytes of a status or firmware text, with its NUL
 
 bool success(const movira_status &status)
@@ -763,7 +764,13 @@ struct GatewayTeardown {
     {
         API_cleanup();
         KeptBatches::instance().stop();
-        VoteHandler::waitForVoteThreads(kExitWaitMilliseconds);
+        if (VoteHandler::waitForVoteThreads(kExitWaitMilliseconds))
+            return;
+        // A post still waiting for the service would outlive the network library's globals, which go right
+        // after this. Its connection is cut now, as the process's end would cut it (what was kept for the
+        // service stays kept), and its thread ends before them.
+        cutPostsUnderWay();
+        VoteHandler::waitForVoteThreads(kCutWaitMilliseconds);
     }
 } g_teardown;
 
