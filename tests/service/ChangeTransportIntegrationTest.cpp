@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <functional>
 #include <memory>
 
@@ -75,6 +77,8 @@ public:
     int connections = 0;
     int open = 0;
     int mostOpen = 0;
+    // Connections the server has closed and the client has not yet seen closed.
+    int closing = 0;
 
 private:
     void accept()
@@ -106,7 +110,10 @@ private:
                 }
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, state] {
-                close(socket, *state);
+                if (std::exchange(state->closed, true))
+                    --closing;
+                else
+                    --open; // the client went first
                 socket->deleteLater();
             });
         }
@@ -119,13 +126,20 @@ private:
     };
 
     // Counted as closed when the server lets go of it: the client cannot open the next connection for the
-    // same slot before it has the whole answer.
+    // same slot before it has the whole answer. The server closes only its sending half, once all is
+    // written, and the connection is closing until the client has closed it too.
     void close(QTcpSocket *socket, Connection &state)
     {
         if (std::exchange(state.closed, true))
             return;
         --open;
-        socket->disconnectFromHost();
+        ++closing;
+        const auto shut = [socket] {
+            if (socket->bytesToWrite() == 0)
+                ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, shut);
+        shut();
     }
 
     static std::optional<Received> take(QByteArray &in)
@@ -152,7 +166,8 @@ struct Outcome {
     QList<QNetworkReply::RawHeaderPair> headers;
     RestResult result;
     VantryError error;
-    int requests = 0; // how many the server received for it
+    int requests = 0; // how many requests of its method the server received while it was under way
+    QByteArray arrived; // every request received meanwhile: its first line, and the connection it came on
 
     QByteArray body() const { return result.isJSON() ? QByteArray("<json>") : result.data(); }
 };
@@ -189,7 +204,19 @@ protected:
                 outcome.headers = reply->rawHeaderPairs();
             });
         EXPECT_TRUE(waitUntil([&] { return done; }, std::chrono::milliseconds(20000))) << "no completion";
-        outcome.requests = int(server.received.size() - before);
+        // Counted by its method: the read before it may reach the server again meanwhile, as the read manager
+        // sends reads again where it sees fit.
+        for (qsizetype i = before; i < server.received.size(); ++i) {
+            const Received &request = server.received[i];
+            outcome.requests += request.method() == method.toLatin1() ? 1 : 0;
+            outcome.arrived += request.head.left(request.head.indexOf('\r')) + " (connection "
+                + QByteArray::number(request.connection) + "); ";
+        }
+        // A server that closes without saying so leaves the client a kept-alive connection until it reads the
+        // close; the next request may meet it on its way out (the documented limit of the transport). Each
+        // case here is about reading one reply: the next goes out once the client has closed the last one.
+        EXPECT_TRUE(waitUntil([&] { return server.closing == 0; }, std::chrono::milliseconds(20000)))
+            << "the client kept a connection the server closed";
         return outcome;
     }
 };
@@ -281,7 +308,8 @@ TEST_F(ChangeTransportTest, AChangeReadsEveryReplyAsAReadDoes)
             SCOPED_TRACE(qPrintable(method));
             const Outcome change = send(
                 method, method == QLatin1String("POST") ? std::optional(QByteArray("{}")) : std::nullopt);
-            EXPECT_EQ(change.requests, 1) << "the change went out " << change.requests << " times";
+            EXPECT_EQ(change.requests, 1)
+                << "the change went out " << change.requests << " times: " << change.arrived.constData();
             if (QByteArray(c.name) == "redirect") {
                 // A change is not carried to another address behind its caller's back; a read is.
                 EXPECT_EQ(read.status, 200);
