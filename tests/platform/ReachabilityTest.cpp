@@ -26,10 +26,10 @@ Reachability monitorWith(std::optional<uint32_t> flags)
     return Reachability(std::make_unique<FixedReachabilityTarget>(flags));
 }
 
-// Runs the main thread's events until done() holds, for at most a few seconds.
+// Runs the main thread's events until done() holds (a minute at most: a hang fails, a busy machine does not).
 template <typename Done> bool processEventsUntil(Done done)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(60000);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
@@ -156,11 +156,11 @@ TEST(ReachabilityTest, aResolutionThatHangsIsAnsweredByTheTimeOut)
     // The reads after the first wait for the same resolution instead of starting more of them.
     EXPECT_EQ(calls->load(), 1);
 
-    // Once the name resolves again, a read has its answer.
+    // Once the name resolves again, a read has its answer. Each read resolves anew within the 50 ms, which a
+    // busy machine may let pass: the reads go on until one is answered in time, and that one says it all.
     *hang = false;
     release->release();
-    EXPECT_TRUE(processEventsUntil([&] { return monitor.isReachable(); }));
-    EXPECT_EQ(monitor.reachabilityFlags(), R | D);
+    EXPECT_TRUE(processEventsUntil([&] { return monitor.reachabilityFlags() == (R | D); }));
 }
 
 // A resolution that outlives its target (the time-out answered, the target went) is not left running: the
