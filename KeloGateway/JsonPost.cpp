@@ -15,7 +15,9 @@
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -82,31 +84,37 @@ struct PostsUnderWay {
     }
 };
 
-// Holds a post's socket among those under way while it waits for the reply; the socket is let go before
-// the session that owns it closes it, so that a cut never meets a descriptor reused for something else.
+// Holds a post's socket among those under way while it waits for the reply. What is listed is a duplicate of
+// its descriptor: the number stays taken until it is let go here, whatever the session does with its own (it
+// closes it as a read fails), so a cut never reaches another socket that got the same number.
 class WaitingForReply {
 public:
     explicit WaitingForReply(int socket)
-        : m_socket(socket)
     {
         PostsUnderWay &posts = PostsUnderWay::instance();
         std::lock_guard lock(posts.mutex);
         // Cut while it was connecting or sending: it ends as a post cut while waiting does.
         if (posts.cut)
             throw Poco::Net::ConnectionAbortedException("the process is ending");
-        posts.sockets.insert(m_socket);
+        // Without a descriptor to spare the post still waits for its reply; only the end could not cut it.
+        m_copy = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+        if (m_copy >= 0)
+            posts.sockets.insert(m_copy);
     }
     ~WaitingForReply()
     {
+        if (m_copy < 0)
+            return;
         PostsUnderWay &posts = PostsUnderWay::instance();
         std::lock_guard lock(posts.mutex);
-        posts.sockets.erase(m_socket);
+        posts.sockets.erase(m_copy);
+        ::close(m_copy);
     }
     WaitingForReply(const WaitingForReply &) = delete;
     WaitingForReply &operator=(const WaitingForReply &) = delete;
 
 private:
-    int m_socket;
+    int m_copy = -1;
 };
 
 struct Target {
