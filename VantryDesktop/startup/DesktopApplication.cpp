@@ -317,8 +317,14 @@ void DesktopApplication::endWaitRanOut(bool mayAsk)
         terminate(0);
         return;
     }
-    qCWarning(lcKeloFrame, "Not confirmed by the service in time: %s",
-        qUtf8Printable(RestChangesInFlight::pending().join(QStringLiteral("; "))));
+    // Named as the question names them (kept clicker votes and a session's end are no send under way); the
+    // sends under way follow in full.
+    const QStringList sends = RestChangesInFlight::pending();
+    qCWarning(lcKeloFrame, "Not confirmed by the service in time: %s%s",
+        qUtf8Printable(open.join(QStringLiteral(", "))),
+        qUtf8Printable(sends.isEmpty()
+                ? QString()
+                : QStringLiteral(" (sent: %1)").arg(sends.join(QStringLiteral("; ")))));
     if (!mayAsk) {
         qCWarning(lcKeloFrame, "Quitting on the signal with %s not confirmed",
             qUtf8Printable(open.join(QStringLiteral(", "))));

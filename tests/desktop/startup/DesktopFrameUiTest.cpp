@@ -7,6 +7,7 @@
 #include "DefaultSignals.h"
 #include "FakeService.h"
 
+#include "live/station/KeptStationVotes.h"
 #include "startup/DesktopApplication.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/TWNumericFieldCheck.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -783,4 +785,30 @@ TEST(DesktopApplication, QuitTellsWhatTheServiceHasNotConfirmedAndMayWaitLonger)
         EXPECT_EQ(asked.cancelButton, 0) << "Escape and the close box wait";
         EXPECT_EQ(asked.destructiveButton, 1) << "Return quits";
     }
+}
+
+// A left session the service has not ended when Quit's wait runs out (its kept clicker votes or its end still
+// on the way) is named in the log's line of what was not confirmed, as the question names it: nothing of it
+// is a send under way.
+TEST(DesktopApplication, TheLogNamesALeftSessionsEndAsNotConfirmed)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    KeptStationVotes kept(folder.filePath(QStringLiteral("kept")));
+    ScopedCurrent<KeptStationVotes> keptInPlace(&kept);
+    // The service never answers the end.
+    kept.leave([](const QString &, const QString &, const std::function<void(const VantryError &)> &) {},
+        QStringLiteral("U"), QStringLiteral("S"), QString(), QString(), false);
+    ASSERT_TRUE(kept.isWatchingAny());
+    LogCapture log;
+    DesktopApplication desktop;
+    alerts.answerWith(1); // Quit Anyway
+    EXPECT_EQ(quit_run::runUntilQuit([&] { desktop.quit(); }), 0);
+    ASSERT_EQ(alerts.alerts().size(), 1);
+    EXPECT_TRUE(alerts.alerts().front().informativeText.contains(QStringLiteral("end session")));
+    const QString lines = log.lines().join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Not confirmed by the service in time: end session")))
+        << lines.toStdString();
 }
