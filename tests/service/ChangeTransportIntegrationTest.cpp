@@ -166,7 +166,7 @@ struct Outcome {
     QList<QNetworkReply::RawHeaderPair> headers;
     RestResult result;
     VantryError error;
-    int requests = 0; // how many requests of its method the server received while it was under way
+    int requests = 0; // how many changes the server received from its send until its connection closed
     QByteArray arrived; // every request received meanwhile: its first line, and the connection it came on
 
     QByteArray body() const { return result.isJSON() ? QByteArray("<json>") : result.data(); }
@@ -204,19 +204,19 @@ protected:
                 outcome.headers = reply->rawHeaderPairs();
             });
         EXPECT_TRUE(waitUntil([&] { return done; }, std::chrono::milliseconds(20000))) << "no completion";
-        // Counted by its method: the read before it may reach the server again meanwhile, as the read manager
-        // sends reads again where it sees fit.
-        for (qsizetype i = before; i < server.received.size(); ++i) {
-            const Received &request = server.received[i];
-            outcome.requests += request.method() == method.toLatin1() ? 1 : 0;
-            outcome.arrived += request.head.left(request.head.indexOf('\r')) + " (connection "
-                + QByteArray::number(request.connection) + "); ";
-        }
         // A server that closes without saying so leaves the client a kept-alive connection until it reads the
         // close; the next request may meet it on its way out (the documented limit of the transport). Each
         // case here is about reading one reply: the next goes out once the client has closed the last one.
         EXPECT_TRUE(waitUntil([&] { return server.closing == 0; }, std::chrono::milliseconds(20000)))
             << "the client kept a connection the server closed";
+        // Every change that reached the server meanwhile, up to its last connection's close. Reads are left
+        // out: the read manager may send the read before it again meanwhile, as it may.
+        for (qsizetype i = before; i < server.received.size(); ++i) {
+            const Received &request = server.received[i];
+            outcome.requests += request.method() != "GET" ? 1 : 0;
+            outcome.arrived += request.head.left(request.head.indexOf('\r')) + " (connection "
+                + QByteArray::number(request.connection) + "); ";
+        }
         return outcome;
     }
 };
