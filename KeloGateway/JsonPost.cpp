@@ -77,6 +77,13 @@ struct PostsUnderWay {
     std::set<int> sockets;
     bool cut = false;
 
+    // Called under the mutex: after the cut no post begins, or goes on to wait for its reply.
+    void refuseAfterCut() const
+    {
+        if (cut)
+            throw Poco::Net::ConnectionAbortedException("the process is ending");
+    }
+
     static PostsUnderWay &instance()
     {
         static auto *posts = new PostsUnderWay;
@@ -94,8 +101,7 @@ public:
         PostsUnderWay &posts = PostsUnderWay::instance();
         std::lock_guard lock(posts.mutex);
         // Cut while it was connecting or sending: it ends as a post cut while waiting does.
-        if (posts.cut)
-            throw Poco::Net::ConnectionAbortedException("the process is ending");
+        posts.refuseAfterCut();
         // Without a descriptor to spare the post still waits for its reply; only the end could not cut it.
         m_copy = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
         if (m_copy >= 0)
@@ -139,8 +145,7 @@ Reply post(const Target &target, const std::string &body, const std::string &bat
     {
         PostsUnderWay &posts = PostsUnderWay::instance();
         std::lock_guard lock(posts.mutex);
-        if (posts.cut)
-            throw Poco::Net::ConnectionAbortedException("the process is ending");
+        posts.refuseAfterCut();
     }
     auto session = openSession(target.host, target.port, target.tls);
     Poco::Net::HTTPRequest request(
