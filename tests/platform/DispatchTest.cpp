@@ -240,6 +240,26 @@ TEST(ProcessEnd, AwaitsANamedThreadOnItsWayOut)
         ::testing::ExitedWithCode(0), "while held 0, released 1");
 }
 
+// The sanitizer's leak check at exit reads every thread's storage, a plugin's too. Where malloc put a
+// plugin's block must not decide whether the check runs through: for a block 16 bytes into a page it
+// crashed, and a run that leaked nothing failed. The test suite's sanitizer settings must keep it off
+// that path.
+TEST(ProcessEnd, TheLeakCheckRunsThroughWhereverAPluginsThreadStorageLies)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only the sanitizer build checks for leaks at exit";
+#endif
+    SpawnedProcess child;
+    child.mergeErrorIntoOutput();
+    ASSERT_TRUE(child.start(QString::fromLatin1(KELO_LEAK_CHECK_EXIT_CHILD),
+        { QString::fromLatin1(KELO_THREAD_STORAGE_MODULE) }));
+    const QByteArray output = child.readAll(QDeadlineTimer(60000));
+    ASSERT_TRUE(child.waitForExit());
+    // Otherwise the case was not made, and the test shows nothing.
+    EXPECT_TRUE(output.contains("page offset 16\n")) << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+}
+
 // Work under way when the application ends runs to its end before the process tears down the
 // globals it may use (a date formatted while the calendars were freed crashed at exit).
 TEST(KWSerialQueue, TheApplicationsEndWaitsForWorkUnderWay)
