@@ -121,3 +121,16 @@ bool ProcessEnd::awaitNamedThreadsGone(std::chrono::milliseconds bound)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+bool ProcessEnd::awaitThreadGone(long systemId, std::chrono::milliseconds bound)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(systemId);
+    const auto until = std::chrono::steady_clock::now() + bound;
+    // The system reaps a detached thread as it ends, and its entry goes with it.
+    while (::access(task.c_str(), F_OK) == 0) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}

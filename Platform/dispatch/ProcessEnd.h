@@ -32,4 +32,7 @@ public:
     // Waits, up to the bound, until no such thread is left; false when one remains. A thread whose owner was
     // told it ended (Qt's threads are detached) may still be on its way out.
     static bool awaitNamedThreadsGone(std::chrono::milliseconds bound);
+    // Waits, up to the bound, until the system thread with that id (gettid) is gone, its thread-local
+    // storage let go; false when it remains. Waiting for a detached thread returns before then.
+    static bool awaitThreadGone(long systemId, std::chrono::milliseconds bound);
 };

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -43,6 +46,37 @@ TEST(KWRunLoopThread, OneThreadMadeOnceWhoeverAsksFirst)
     std::atomic<bool> ranThere = false;
     KWRunLoopThread::perform([&] { ranThere = KWRunLoopThread::isCurrent(); });
     EXPECT_TRUE(spinUntil([&] { return ranThere.load(); }));
+}
+
+// Qt's threads are detached, so waiting for the network thread returns before the system thread has let go
+// of its thread-local storage; the process's end then runs the libraries' exit clean-up, after which the
+// TLS library's per-thread state is never let go. Stopping the thread returns only once it is gone: here a
+// destructor of the thread's storage that takes a while has finished by then.
+TEST(KWRunLoopThread, StopReturnsOnceTheThreadHasLetGoOfItsStorage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> letGo = false;
+            struct Lingering {
+                ~Lingering()
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    letGo = true;
+                }
+            };
+            std::promise<void> made;
+            KWRunLoopThread::post([&made] {
+                thread_local Lingering lingering;
+                static_cast<void>(lingering);
+                made.set_value();
+            });
+            made.get_future().wait();
+            KWRunLoopThread::stop();
+            std::fprintf(stderr, "let go before the stop returned: %d\n", int(letGo.load()));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "let go before the stop returned: 1");
 }
 
 // A stream opened for a plain connection carries bytes both ways; asked for TLS afterwards it

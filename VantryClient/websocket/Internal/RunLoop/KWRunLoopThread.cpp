@@ -4,7 +4,10 @@
 #include <QEvent>
 #include <QTimer>
 
+#include "dispatch/ProcessEnd.h"
 #include "websocket/Internal/KWStream.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <vector>
@@ -80,6 +83,7 @@ QObject *KWRunLoopThread::runLoop()
 
 void KWRunLoopThread::run()
 {
+    m_systemId = ::gettid();
     {
         std::lock_guard lock(m_mutex);
         m_runLoop = new QObject;
@@ -172,6 +176,11 @@ void KWRunLoopThread::stop()
             end();
     }
     thread->wait();
+    // Qt's threads are detached: wait() returns once run() is done, before the system thread has let go of
+    // its thread-local storage. The process's end goes on to the libraries' own clean-up at exit, after
+    // which such storage is never let go (the TLS library deletes the key whose destructor frees a
+    // thread's state, and the sanitizer build reports it as leaked).
+    ProcessEnd::awaitThreadGone(thread->m_systemId, std::chrono::seconds(5));
 }
 
 QObject *KW_networkRunLoop()

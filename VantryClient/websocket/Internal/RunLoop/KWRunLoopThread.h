@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -46,6 +47,7 @@ private:
     std::condition_variable m_started;
     QObject *m_runLoop = nullptr;
     bool m_stopped = false; // guarded by m_mutex: the loop ends for good
+    std::atomic<long> m_systemId { 0 }; // the system's id of the thread, once it runs
 };
 
 // The shared thread's run loop object.
