@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -238,6 +239,39 @@ TEST(ProcessEnd, AwaitsANamedThreadOnItsWayOut)
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "while held 0, released 1");
+}
+
+// A detached thread is waited for by its id until the system has let it go: its thread storage's
+// destructors, which run after its function has returned, are done by then.
+TEST(ProcessEnd, AwaitsOneThreadUntilItsStorageIsLetGo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::promise<void> release;
+            static std::atomic<bool> letGo = false;
+            struct Held {
+                ~Held()
+                {
+                    release.get_future().wait();
+                    letGo = true;
+                }
+            };
+            std::promise<long> started;
+            std::thread([&started] {
+                thread_local Held held;
+                static_cast<void>(held);
+                started.set_value(::gettid());
+            }).detach();
+            const long id = started.get_future().get();
+            const bool whileHeld = ProcessEnd::awaitThreadGone(id, std::chrono::milliseconds(0));
+            release.set_value();
+            const bool released = ProcessEnd::awaitThreadGone(id, std::chrono::hours(1));
+            std::fprintf(stderr, "while held %d, released %d, let go %d\n", int(whileHeld), int(released),
+                int(letGo.load()));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "while held 0, released 1, let go 1");
 }
 
 // The sanitizer's leak check at exit reads every thread's storage, a plugin's too. Where malloc put a

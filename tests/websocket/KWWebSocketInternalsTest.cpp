@@ -65,6 +65,12 @@ TEST(KWRunLoopThread, StopReturnsOnceTheThreadHasLetGoOfItsStorage)
                     letGo = true;
                 }
             };
+            // The stop's own wait may not run out: that would pass here whatever thread it waited for.
+            static std::atomic<bool> warned = false;
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+                if (message.contains(QStringLiteral("still there")))
+                    warned = true;
+            });
             std::promise<void> made;
             KWRunLoopThread::post([&made] {
                 thread_local Lingering lingering;
@@ -73,10 +79,11 @@ TEST(KWRunLoopThread, StopReturnsOnceTheThreadHasLetGoOfItsStorage)
             });
             made.get_future().wait();
             KWRunLoopThread::stop();
-            std::fprintf(stderr, "let go before the stop returned: %d\n", int(letGo.load()));
+            std::fprintf(stderr, "let go before the stop returned: %d, warned: %d\n", int(letGo.load()),
+                int(warned.load()));
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(0), "let go before the stop returned: 1");
+        ::testing::ExitedWithCode(0), "let go before the stop returned: 1, warned: 0");
 }
 
 // A stream opened for a plain connection carries bytes both ways; asked for TLS afterwards it

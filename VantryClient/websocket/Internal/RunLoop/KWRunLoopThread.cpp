@@ -180,7 +180,8 @@ void KWRunLoopThread::stop()
     // its thread-local storage. The process's end goes on to the libraries' own clean-up at exit, after
     // which such storage is never let go (the TLS library deletes the key whose destructor frees a
     // thread's state, and the sanitizer build reports it as leaked).
-    ProcessEnd::awaitThreadGone(thread->m_systemId, std::chrono::seconds(5));
+    if (!ProcessEnd::awaitThreadGone(thread->m_systemId, std::chrono::seconds(5)))
+        qWarning("KWRunLoopThread: the network thread was still there 5 s after it stopped");
 }
 
 QObject *KW_networkRunLoop()
