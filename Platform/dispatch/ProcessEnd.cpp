@@ -75,6 +75,19 @@ bool ProcessEnd::hasBegun()
 
 namespace {
 
+// Asks done() every millisecond until it says so or the bound passes; true when it did. The threads waited
+// for here end on their own and tell no one in a way the waiter can block on.
+template <typename Done> bool pollUntil(std::chrono::milliseconds bound, Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // A thread's name as the system keeps it ("comm"), empty when it is gone or cannot be read.
 std::string nameIn(const std::string &path)
 {
@@ -111,26 +124,18 @@ int ProcessEnd::namedThreadCount()
 
 bool ProcessEnd::awaitNamedThreadsGone(std::chrono::milliseconds bound)
 {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    for (;;) {
-        const int left = namedThreadCount();
-        if (left == 0)
-            return true;
-        if (left < 0 || std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    int left = -1;
+    // Where the system cannot tell (-1), there is nothing to wait for.
+    pollUntil(bound, [&left] {
+        left = namedThreadCount();
+        return left <= 0;
+    });
+    return left == 0;
 }
 
 bool ProcessEnd::awaitThreadGone(long systemId, std::chrono::milliseconds bound)
 {
     const std::string task = "/proc/self/task/" + std::to_string(systemId);
-    const auto until = std::chrono::steady_clock::now() + bound;
     // The system reaps a detached thread as it ends, and its entry goes with it.
-    while (::access(task.c_str(), F_OK) == 0) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return pollUntil(bound, [&task] { return ::access(task.c_str(), F_OK) != 0; });
 }
