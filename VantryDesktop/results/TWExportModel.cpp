@@ -8,6 +8,7 @@
 
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/KeloProgressDownloadService.h"
+#include "service/RestChangesInFlight.h"
 
 #include "alerts/FileRevealer.h"
 #include "alerts/SavePanel.h"
@@ -28,6 +29,12 @@ namespace {
 QString localized(const char *text)
 {
     return QCoreApplication::translate("TWExportModel", text);
+}
+
+int &changesWaitMs()
+{
+    static int wait = TWExportModel::kChangesWaitMs;
+    return wait;
 }
 
 void logExportFailure(const VantryError &error, const char *operation, int line)
@@ -70,7 +77,7 @@ void TWExportModel::removeProgressDownload(KeloProgressDownloadService *download
         [download](const auto &running) { return running.get() == download; });
     if (found != m_progressDownloads.end())
         m_progressDownloads.erase(found);
-    if (m_progressDownloads.empty())
+    if (m_progressDownloads.empty() && m_waitingForChanges == 0)
         setDownloadInProgress(false);
     updateProgress();
 }
@@ -199,6 +206,11 @@ KeloProgressDownloadPtr TWExportModel::saveDialog(const FormatList &formats)
     return chosen;
 }
 
+void TWExportModel::setChangesWaitForTests(int waitMs)
+{
+    changesWaitMs() = waitMs < 0 ? kChangesWaitMs : waitMs;
+}
+
 void TWExportModel::downloadExport(const KeloProgressDownloadPtr &format, const QString &courseId,
     const QStringList &sessionIds, const std::optional<VantryDate> &sessionDate)
 {
@@ -206,6 +218,35 @@ void TWExportModel::downloadExport(const KeloProgressDownloadPtr &format, const 
         showExportErrorString(localized(kExportFailedNetworkMessage));
         return;
     }
+    // The service prepares the file from what it holds when asked: a change still on its way (a grade sent
+    // again until the service answers it) would be missing from it without a word. The file is asked for
+    // once the changes out now have settled, as a push of the grades to the LMS comes after every grade;
+    // which of them belong to these sessions is not known here, so it waits for all of them, bounded. The
+    // export shows as under way meanwhile.
+    ++m_waitingForChanges;
+    setDownloadInProgress(true);
+    if (RestChangesInFlight::count() > 0)
+        qCInfo(lcKeloResults, "The export waits for the changes still being sent");
+    RestChangesInFlight::whenSettled(
+        this, changesWaitMs(), [this, format, courseId, sessionIds, sessionDate](bool settled) {
+            --m_waitingForChanges;
+            QStringList missing;
+            if (!settled) {
+                for (const RestChangesInFlight::Change &change : RestChangesInFlight::changes())
+                    if (!missing.contains(change.what))
+                        missing << change.what;
+                if (missing.isEmpty())
+                    missing << localized(kExportUnnamedChange);
+                qCWarning(lcKeloResults, "The export is asked for with changes still being sent: %s",
+                    qUtf8Printable(missing.join(u", ")));
+            }
+            startDownload(format, courseId, sessionIds, sessionDate, missing);
+        });
+}
+
+void TWExportModel::startDownload(const KeloProgressDownloadPtr &format, const QString &courseId,
+    const QStringList &sessionIds, const std::optional<VantryDate> &sessionDate, const QStringList &missing)
+{
     std::unique_ptr<KeloProgressDownloadService> owned = m_resolver.createProgressDownloadService();
     KeloProgressDownloadService *download = owned.get();
     addProgressDownload(std::move(owned));
@@ -219,8 +260,8 @@ void TWExportModel::downloadExport(const KeloProgressDownloadPtr &format, const 
                   updateProgress();
           });
     const auto completion = MainQueue::bound(
-        this, [this, download, fileUrl](const RestResult &result, const VantryError &error) {
-            downloadFinished(download, fileUrl, result.data(), error);
+        this, [this, download, fileUrl, missing](const RestResult &result, const VantryError &error) {
+            downloadFinished(download, fileUrl, result.data(), error, missing);
         });
     if (format->category() == QLatin1String(kExportCategoryGradebooks))
         download->exportGradebookWithSessionId(
@@ -232,7 +273,7 @@ void TWExportModel::downloadExport(const KeloProgressDownloadPtr &format, const 
 }
 
 void TWExportModel::downloadFinished(KeloProgressDownloadService *download, const QString &fileUrl,
-    const QByteArray &bytes, const VantryError &error)
+    const QByteArray &bytes, const VantryError &error, const QStringList &missing)
 {
     removeProgressDownload(download);
     if (error) {
@@ -251,6 +292,9 @@ void TWExportModel::downloadFinished(KeloProgressDownloadService *download, cons
     }
     file.close();
     FileRevealer::current().revealFile(path);
+    // Saved, and said what it may lack: the changes the service had not settled when the file was asked for.
+    if (!missing.isEmpty())
+        showExportErrorString(localized(kExportWithoutChangesMessage).arg(path, missing.join(u", ")));
 }
 
 void TWExportModel::showExportError(const VantryError &error)

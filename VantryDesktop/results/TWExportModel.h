@@ -35,6 +35,13 @@ inline constexpr char kExportFailedMessage[] = "Export failed";
 inline constexpr char kExportFailedNetworkMessage[] = "Export failed, Please check your network connection";
 inline constexpr char kExportNotSavedMessage[] = "The export could not be saved to \"%1\": %2";
 inline constexpr char kExportSavePanelTitle[] = "Export";
+// The file was saved while changes were still being sent to the service; %1: the file, %2: the changes in
+// their own words ("grade question"), joined by commas.
+inline constexpr char kExportWithoutChangesMessage[]
+    = "\"%1\" was saved, but it may not hold what is still being sent to the service: %2. Export again "
+      "once it is sent.";
+// What such a change is called when it has no name of its own.
+inline constexpr char kExportUnnamedChange[] = "a change";
 
 class TWExportModel : public QObject {
     Q_OBJECT
@@ -94,8 +101,13 @@ public:
     void setFileNames(const QString &name);
     // A copy of the chosen format whose fileName is the chosen file's URL text; nothing on cancel.
     KeloProgressDownloadPtr saveDialog(const FormatList &formats);
+    // Asks for the file once the changes being sent to the service have settled (at most kChangesWaitMs):
+    // the file then holds them. A file asked for with some still out says which, once it is saved.
     void downloadExport(const KeloProgressDownloadPtr &format, const QString &courseId,
         const QStringList &sessionIds, const std::optional<VantryDate> &sessionDate);
+    static constexpr int kChangesWaitMs = 10000;
+    // Tests: how long an export waits for the changes (a negative wait: kChangesWaitMs again).
+    static void setChangesWaitForTests(int waitMs);
 
     void showExportError(const VantryError &error);
     void showExportErrorString(const QString &message);
@@ -111,8 +123,11 @@ signals:
 
 private:
     void setDownloadInProgress(bool inProgress);
+    void startDownload(const KeloProgressDownloadPtr &format, const QString &courseId,
+        const QStringList &sessionIds, const std::optional<VantryDate> &sessionDate,
+        const QStringList &missing);
     void downloadFinished(KeloProgressDownloadService *download, const QString &fileUrl,
-        const QByteArray &bytes, const VantryError &error);
+        const QByteArray &bytes, const VantryError &error, const QStringList &missing);
 
     TWDependencyResolver &m_resolver;
     quint64 m_totalBytes = 0;
@@ -122,4 +137,6 @@ private:
     bool m_progressIndeterminate = true;
     std::optional<FormatList> m_supportedExports;
     std::vector<std::unique_ptr<KeloProgressDownloadService>> m_progressDownloads;
+    // Exports chosen that wait for the changes in flight before they ask for their file.
+    int m_waitingForChanges = 0;
 };

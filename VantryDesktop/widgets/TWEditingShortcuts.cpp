@@ -1,7 +1,11 @@
 #include "widgets/TWEditingShortcuts.h"
 
+#include "widgets/TWAlertFocusReturn.h"
+#include "widgets/TWFocusOnClick.h"
+
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,6 +113,17 @@ void TWEditingShortcuts::closeOnEscapeAndCtrlW(QWidget *window)
         return;
     auto *closeAction = new QAction(window);
     closeAction->setShortcuts({ QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) });
-    QObject::connect(closeAction, &QAction::triggered, window, [window] { window->window()->close(); });
+    QObject::connect(closeAction, &QAction::triggered, window, [window] {
+        const QPointer<QWidget> closing(window->window());
+        const bool hadKeys = QApplication::activeWindow() == closing;
+        closing->close();
+        // The window manager hands the keys of a window the program closed to whatever it likes, or to
+        // nothing (a toolbar that takes no focus by itself): they go to a window of the program that stays.
+        if (!hadKeys || (closing && closing->isVisible()))
+            return;
+        QWidget *stays = TWAlertFocusReturn::returnTarget(closing, nullptr, nullptr);
+        if (stays && stays != closing)
+            TWFocusOnClick::takeFocus(stays);
+    });
     window->addAction(closeAction);
 }

@@ -536,16 +536,26 @@ QHash<const QWidget *, QList<TWUnsavedTextRegistry::Move>> &registeredMoves()
     return moves;
 }
 
+void addMoveOf(QWidget *window, TWUnsavedTextRegistry::Move move)
+{
+    if (!window || !move.make)
+        return;
+    QHash<const QWidget *, QList<TWUnsavedTextRegistry::Move>> &moves = registeredMoves();
+    if (!moves.contains(window))
+        QObject::connect(window, &QObject::destroyed, [window] { registeredMoves().remove(window); });
+    moves[window].append(std::move(move));
+}
+
 } // namespace
 
 void TWUnsavedTextRegistry::addMove(QWidget *window, const QString &name, std::function<void()> make)
 {
-    if (!window || !make)
-        return;
-    QHash<const QWidget *, QList<Move>> &moves = registeredMoves();
-    if (!moves.contains(window))
-        QObject::connect(window, &QObject::destroyed, [window] { registeredMoves().remove(window); });
-    moves[window].append({ name, std::move(make) });
+    addMoveOf(window, { name, std::move(make), false });
+}
+
+void TWUnsavedTextRegistry::addServiceMove(QWidget *window, const QString &name, std::function<void()> make)
+{
+    addMoveOf(window, { name, std::move(make), true });
 }
 
 QList<TWUnsavedTextRegistry::Move> TWUnsavedTextRegistry::movesOf(const QWidget *window)

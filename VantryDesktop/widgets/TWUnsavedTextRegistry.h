@@ -77,11 +77,17 @@ public:
     // so that a refused entry is asked about rather than dropped as the field shows what it edits next. The
     // window registers each with the act that makes it as the instructor makes it, so that every one of them
     // can be walked, one registered later too. The list goes with the window.
+    //
+    // A window also registers what the service makes it do while the instructor types (a reload of the
+    // state it shows), with the act that brings it: nobody asked for it, so it asks nothing and leaves the
+    // entry open, as typed, for the instructor to end.
     struct Move {
         QString name;
         std::function<void()> make;
+        bool fromService = false;
     };
     static void addMove(QWidget *window, const QString &name, std::function<void()> make);
+    static void addServiceMove(QWidget *window, const QString &name, std::function<void()> make);
     static QList<Move> movesOf(const QWidget *window);
     // A left click at a point of widget, pressed and released there, as a move's act makes it.
     static void click(QWidget *widget, const QPointF &at);

@@ -418,6 +418,11 @@ void TWQuizzingAnswersAndResultsWindowController::registerMoves()
         if (TWGraphViewDelegate *delegate = m_graphView->delegate())
             delegate->graphView(m_graphView, 0);
     });
+    // The session's state as the service sends it again (a reconnect, an added question).
+    TWUnsavedTextRegistry::addServiceMove(m_view, u"the session's state reloaded"_s, [this] {
+        if (m_model)
+            NotificationCenter::defaultCenter().post(key(kQuizzingUpdateStateNotification), m_model.data());
+    });
 }
 
 void TWQuizzingAnswersAndResultsWindowController::createObservers()
@@ -432,8 +437,7 @@ void TWQuizzingAnswersAndResultsWindowController::createObservers()
     center.addObserver(
         this, key(kQuizzingUpdateStateNotification), m_model.data(), [this](const Notification &) {
             updateGraphData();
-            if (m_model)
-                tableView(m_tableView, m_model->currentQuestionIndex());
+            reloadFromService();
         });
     connect(m_model, &TWQuizzingSessionModel::isAnswersAndResultsWindowVisibleChanged, this,
         &TWQuizzingAnswersAndResultsWindowController::visibilityChanged);
@@ -894,6 +898,8 @@ void TWQuizzingAnswersAndResultsWindowController::graphShouldUpdate()
         return;
     const KeloQuestionV5Ptr scored = m_model->selectedQuestion();
     const QuestionAnswerAdapterPtr adapter = m_model->adapterForQuestion(scored);
+    const bool sameQuestion
+        = scored && m_scoreFieldsQuestionId && scored->identifier() == m_scoreFieldsQuestionId;
     m_scoreFieldsQuestionId = scored ? scored->identifier() : std::nullopt;
     const QStringList labels = TWTextFieldsView::answerLabels();
     for (int i = 0; i < labels.size(); ++i) {
@@ -905,8 +911,42 @@ void TWQuizzingAnswersAndResultsWindowController::graphShouldUpdate()
     }
     m_graphView->flushAnimation();
     for (auto it = m_answerScoresView->answerTextFields().cbegin();
-         it != m_answerScoresView->answerTextFields().cend(); ++it)
-        it.value()->setText(scoreText(adapter, it.key()));
+         it != m_answerScoresView->answerTextFields().cend(); ++it) {
+        QLineEdit *field = it.value();
+        if (sameQuestion && isEntryOpen(field))
+            continue;
+        field->setText(scoreText(adapter, it.key()));
+    }
+}
+
+bool TWQuizzingAnswersAndResultsWindowController::isEntryOpen(const QLineEdit *field) const
+{
+    if (!field || !field->isModified())
+        return false;
+    const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+    return (m_view && m_view->focusWidget() == field) || (check && check->refuses());
+}
+
+void TWQuizzingAnswersAndResultsWindowController::reloadFromService()
+{
+    if (!m_model || !m_view || m_model->sortedQuestions().empty())
+        return;
+    const qint64 last = qint64(m_model->sortedQuestions().size()) - 1;
+    const qint64 row = std::clamp<qint64>(m_model->currentQuestionIndex(), 0, last);
+    updateFeedbackWithString(m_model->feedbackString());
+    m_model->resendUnsavedFeedback();
+    m_model->setCurrentQuestionIndex(row);
+    // The question the fields edit is no longer the one shown (the service's state holds it elsewhere, or
+    // not at all): what they take goes to it, and a text they refuse cannot stay with another question.
+    const KeloQuestionV5Ptr shown = m_model->selectedQuestion();
+    if (!shown || shown->identifier() != m_scoreFieldsQuestionId)
+        TWUnsavedTextRegistry::takeEntries(m_view);
+    graphShouldUpdate();
+    updateGraphData();
+    showFeedbackOfSelectedQuestion();
+    m_tableView->reloadData();
+    m_tableView->scrollTo(m_tableView->model()->index(int(row), 0));
+    layoutViews();
 }
 
 void TWQuizzingAnswersAndResultsWindowController::endEditing()

@@ -110,9 +110,14 @@ public:
     qint64 numberOfRowsInTableView(TWHoverTableView *tableView) override;
     QuestionTableCellView *tableViewViewForRow(TWHoverTableView *tableView, qint64 row) override;
     void tableView(TWCustomClickableTableView *tableView, qint64 clickedRow) override;
+    // The session's state read again from the service: the window shows it without asking anything, an
+    // entry open in a points field of the question still shown left as typed.
+    void reloadFromService();
 
     // ---- Display ----
     void updateGraphData();
+    // Fills the points fields with the shown question's points; a field whose entry is still open (the
+    // focused one, or one holding a text it refuses) keeps it while that question stays shown.
     void graphShouldUpdate();
     void endEditing();
     // Every way the window shows another question, or fills its points fields again, while it stays, with
@@ -142,6 +147,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool isEntryOpen(const QLineEdit *field) const;
     void windowDidLoad();
     void buildWindow();
     void createObservers();

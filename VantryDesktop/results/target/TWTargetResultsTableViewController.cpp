@@ -8,9 +8,12 @@
 #include "widgets/TWIndexTextField.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWNumericInputFormatter.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -46,7 +49,7 @@ void TWTargetResultsTableViewController::loadView()
     m_tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_tableView->horizontalHeader()->setSortIndicatorShown(true);
     connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-        [this](int column, Qt::SortOrder order) { sortByColumn(column, order); });
+        [this](int column, Qt::SortOrder order) { headerSorted(column, order); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tableView);
@@ -83,6 +86,9 @@ void TWTargetResultsTableViewController::cleanup()
 void TWTargetResultsTableViewController::updateTargetResults()
 {
     m_model->setup();
+    // A rebuild keeps the order the instructor chose: each field goes on editing the category it showed.
+    if (m_sortColumn >= 0)
+        sortRows(m_model->responses(), m_sortColumn, m_sortOrder);
     reloadData();
 }
 
@@ -134,7 +140,41 @@ void TWTargetResultsTableViewController::reloadData()
     }
 }
 
+void TWTargetResultsTableViewController::headerSorted(int column, Qt::SortOrder order)
+{
+    // The rows change places under the points fields, which then edit another category: the entry open in
+    // one is taken or asked about first, as any other move of the window; staying keeps the order. An order
+    // that leaves every row where it is moves nothing.
+    QList<TWTargetResultsTableAdapterPtr> sorted = m_model->responses();
+    sortRows(sorted, column, order);
+    if (sorted == m_model->responses()) {
+        m_sortColumn = column;
+        m_sortOrder = order;
+        return;
+    }
+    const QPointer<TWTargetResultsTableViewController> alive(this);
+    const bool leave = TWUnsavedTextRegistry::mayLeave(window());
+    // The window may have gone while the question was up.
+    if (!alive || !m_tableView)
+        return;
+    if (!leave) {
+        const QSignalBlocker blocker(m_tableView->horizontalHeader());
+        m_tableView->horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
+        return;
+    }
+    sortByColumn(column, order);
+}
+
 void TWTargetResultsTableViewController::sortByColumn(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    sortRows(m_model->responses(), column, order);
+    reloadData();
+}
+
+void TWTargetResultsTableViewController::sortRows(
+    QList<TWTargetResultsTableAdapterPtr> &rows, int column, Qt::SortOrder order)
 {
     const auto key = [column](const TWTargetResultsTableAdapterPtr &row) -> QVariant {
         switch (column) {
@@ -148,13 +188,11 @@ void TWTargetResultsTableViewController::sortByColumn(int column, Qt::SortOrder 
             return row->response();
         }
     };
-    QList<TWTargetResultsTableAdapterPtr> &rows = m_model->responses();
     std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
         const QPartialOrdering ordering = QVariant::compare(key(a), key(b));
         return order == Qt::AscendingOrder ? ordering == QPartialOrdering::Less
                                            : ordering == QPartialOrdering::Greater;
     });
-    reloadData();
 }
 
 void TWTargetResultsTableViewController::controlTextDidEndEditing(TWIndexTextField *field)

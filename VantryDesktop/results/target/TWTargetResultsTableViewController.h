@@ -41,12 +41,17 @@ public:
 
     void updateTargetResults();
     void reloadData();
-    // Reorders the rows by one column until the next rebuild.
+    // Reorders the rows by one column, and keeps that order across rebuilds.
     void sortByColumn(int column, Qt::SortOrder order);
+    // The instructor's click on a header: as sortByColumn once the entry open in a points field is taken or
+    // let go (TWUnsavedTextRegistry::mayLeave); kept, the order and the header's indicator stay.
+    void headerSorted(int column, Qt::SortOrder order);
     // A points entry ended: an entry that is no number is dropped and the shown points come back.
     void controlTextDidEndEditing(TWIndexTextField *field);
 
 private:
+    static void sortRows(QList<TWTargetResultsTableAdapterPtr> &rows, int column, Qt::SortOrder order);
+
     TWTargetResultsTableViewModel *m_model;
     QTableWidget *m_tableView = nullptr;
     TWNumericInputFormatter *m_pointsFormatter = nullptr;
@@ -54,4 +59,7 @@ private:
     // taken for it.
     KeloQuestionV5Ptr m_fieldsQuestion;
     Observation m_scoreFieldsObservation;
+    // The order the instructor chose (-1: the model's own).
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

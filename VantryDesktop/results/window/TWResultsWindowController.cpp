@@ -524,6 +524,26 @@ void TWResultsWindowController::registerMoves()
     });
     TWUnsavedTextRegistry::addMove(m_window, u"Next"_s, [this] { m_nextButton->click(); });
     TWUnsavedTextRegistry::addMove(m_window, u"Previous"_s, [this] { m_previousButton->click(); });
+    // A click on the target table's Response header, again when the first one left the rows where they
+    // were: the rows change places under the points fields.
+    TWUnsavedTextRegistry::addMove(m_window, u"the target table's header"_s, [this] {
+        QTableWidget *table = m_targetTable->tableView();
+        if (!table->isVisibleTo(m_window) || table->rowCount() == 0)
+            return;
+        QHeaderView *header = table->horizontalHeader();
+        const int column = TWTargetResultsTableViewController::ResponseColumn;
+        const QPointF at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2.0,
+            header->height() / 2.0);
+        const QString first = table->item(0, column) ? table->item(0, column)->text() : QString();
+        const std::pair indicator { header->sortIndicatorSection(), header->sortIndicatorOrder() };
+        const QPointer<QHeaderView> guard(header);
+        TWUnsavedTextRegistry::click(header->viewport(), at);
+        // Kept by the instructor (the indicator back where it was), or gone with the window.
+        if (!guard || std::pair { guard->sortIndicatorSection(), guard->sortIndicatorOrder() } == indicator)
+            return;
+        if (table->item(0, column) && table->item(0, column)->text() == first)
+            TWUnsavedTextRegistry::click(header->viewport(), at);
+    });
     if (m_isActiveSession)
         TWUnsavedTextRegistry::addMove(m_window, u"a question started"_s, [this] {
             if (const auto session = m_model->pollingSessionModel())
