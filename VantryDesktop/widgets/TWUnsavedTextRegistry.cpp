@@ -563,6 +563,31 @@ QList<TWUnsavedTextRegistry::Move> TWUnsavedTextRegistry::movesOf(const QWidget 
     return registeredMoves().value(window);
 }
 
+namespace {
+
+QHash<const QWidget *, std::function<QString()>> &registeredEdited()
+{
+    static QHash<const QWidget *, std::function<QString()>> edited;
+    return edited;
+}
+
+} // namespace
+
+void TWUnsavedTextRegistry::setEdited(QWidget *window, std::function<QString()> edited)
+{
+    if (!window || !edited)
+        return;
+    if (!registeredEdited().contains(window))
+        QObject::connect(window, &QObject::destroyed, [window] { registeredEdited().remove(window); });
+    registeredEdited().insert(window, std::move(edited));
+}
+
+QString TWUnsavedTextRegistry::editedBy(const QWidget *window)
+{
+    const std::function<QString()> edited = registeredEdited().value(window);
+    return edited ? edited() : QString();
+}
+
 void TWUnsavedTextRegistry::click(QWidget *widget, const QPointF &at)
 {
     const QPointer<QWidget> guard(widget);

@@ -89,6 +89,11 @@ public:
     static void addMove(QWidget *window, const QString &name, std::function<void()> make);
     static void addServiceMove(QWidget *window, const QString &name, std::function<void()> make);
     static QList<Move> movesOf(const QWidget *window);
+    // What the window's fields edit now, as text (the question shown, the rows under the fields, the grades
+    // they show), so that a walk of the moves can tell whether one of them changed it. The window that
+    // registers moves says it; it goes with the window.
+    static void setEdited(QWidget *window, std::function<QString()> edited);
+    static QString editedBy(const QWidget *window);
     // A left click at a point of widget, pressed and released there, as a move's act makes it.
     static void click(QWidget *widget, const QPointF &at);
     // The program is about to close the window for its own reasons, where it cannot stay (its session goes):

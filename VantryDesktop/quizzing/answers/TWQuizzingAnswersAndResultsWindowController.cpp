@@ -418,6 +418,20 @@ void TWQuizzingAnswersAndResultsWindowController::registerMoves()
         if (TWGraphViewDelegate *delegate = m_graphView->delegate())
             delegate->graphView(m_graphView, 0);
     });
+    // The question shown, with its correct answers and points.
+    TWUnsavedTextRegistry::setEdited(m_view, [this] {
+        const KeloQuestionV5Ptr question = m_model ? m_model->selectedQuestion() : nullptr;
+        const QuestionAnswerAdapterPtr adapter = m_model ? m_model->adapterForQuestion(question) : nullptr;
+        QStringList edited { question && question->identifier() ? question->identifier()->description()
+                                                                : QString() };
+        if (adapter && adapter->correctAnswers())
+            for (const JsonValue &answer : *adapter->correctAnswers())
+                edited << answer.toString();
+        if (adapter && adapter->scores())
+            for (const QString &answer : adapter->scores()->keys())
+                edited << answer + u'=' + QString::number(adapter->scores()->value(answer).toDouble());
+        return edited.join(u' ');
+    });
     // The session's state as the service sends it again (a reconnect, an added question).
     TWUnsavedTextRegistry::addServiceMove(m_view, u"the session's state reloaded"_s, [this] {
         if (m_model)

@@ -552,6 +552,13 @@ void TWResultsWindowController::registerMoves()
         });
     // A question started moves a live window to it: asked first, as any move is; staying keeps the question.
     m_model->setMoveGuard([this] { return endEditing(); });
+    // The question shown, and the categories of the target table's rows in their order.
+    TWUnsavedTextRegistry::setEdited(m_window, [this] {
+        QStringList rows;
+        for (const TWTargetResultsTableAdapterPtr &row : m_targetTable->model()->responses())
+            rows << row->identifier();
+        return QString::number(m_model->selectedQuestionIndex()) + u' ' + rows.join(u',');
+    });
 }
 
 void TWResultsWindowController::reloadStripSelection()

@@ -152,8 +152,9 @@ QMap<QString, QPointer<QWidget>> movingWindows()
     return found;
 }
 
-// The first field of the window that refuses "-3" (a points field), with the window's focus.
-QLineEdit *refusingField(QWidget *window)
+// The first points field of the window (one with a check) that holds typed as the instructor types it,
+// refused or taken as wanted ("-3" refused, "1.5" taken), with the window's focus.
+QLineEdit *typedPointsField(QWidget *window, const QString &typed, bool refused)
 {
     for (QLineEdit *field : window->findChildren<QLineEdit *>()) {
         if (!gallery_fields::isEditableField(field) || !TWNumericFieldCheck::of(field))
@@ -161,12 +162,37 @@ QLineEdit *refusingField(QWidget *window)
         field->window()->activateWindow();
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, QStringLiteral("-3"));
-        if (field->text() == QStringLiteral("-3") && TWNumericFieldCheck::of(field)->refuses()
-            && window->focusWidget() == field)
+        QTest::keyClicks(field, typed);
+        if (field->text() == typed && TWNumericFieldCheck::of(field)->refuses() == refused
+            && (refused || field->hasAcceptableInput()) && window->focusWidget() == field)
             return field;
     }
     return nullptr;
+}
+
+bool hasPointsField(QWidget *window)
+{
+    for (QLineEdit *field : window->findChildren<QLineEdit *>())
+        if (gallery_fields::isEditableField(field) && TWNumericFieldCheck::of(field))
+            return true;
+    return false;
+}
+
+// Whether one of the alerts from first on is the question about a refused entry.
+bool askedAboutTheEntry(const ScriptedAlertPresenter &alerts, qsizetype first = 0)
+{
+    for (qsizetype i = first; i < alerts.alerts().size(); ++i)
+        if (alerts.alerts().at(i).informativeText.contains(QString::fromUtf8(kRefusedEntryInformative)))
+            return true;
+    return false;
+}
+
+void makeMove(QWidget *window, const QString &name)
+{
+    for (const TWUnsavedTextRegistry::Move &move : TWUnsavedTextRegistry::movesOf(window))
+        if (move.name == name)
+            move.make();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -281,81 +307,161 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeavingAWindowByWay,
         return std::string("Unknown");
     });
 
-// Every way a window of the gallery shows another question, or fills its fields again, while it stays (each
-// move the window registers, so that one registered later is walked too), made with a refused entry open:
-// asked about, never handed on and never dropped without a word. Keep Editing keeps the text where it was
-// typed; Discard lets it go unsent, and nothing more is asked about it.
+// Every way a window of the gallery shows its fields something else while it stays (each move the window
+// registers, so that one registered later is walked too), made where it changes what the fields edit: first
+// with nothing typed, which tells whether it does there, then with an entry the field takes, which goes out
+// as the move goes, nothing asked, and with one it refuses, which is asked about, never handed on and never
+// dropped without a word. Keep Editing keeps the text where it was typed, with the keys; Discard lets it go
+// unsent, the move goes on, and nothing more is asked about it. What the service makes the window do asks
+// nothing and leaves either entry as typed.
 // Keep Editing and Discard each in a test of their own, side by side, as the ways out are.
 class LeavingAWindowByAnswer : public ::testing::TestWithParam<int> { };
 
-TEST_P(LeavingAWindowByAnswer, EveryMoveInsideAWindowAsksAboutARefusedEntry)
+TEST_P(LeavingAWindowByAnswer, EveryMoveInsideAWindowTakesOrAsksAboutTheEntry)
 {
     // 0: Keep Editing, 1: Discard.
     const int answer = GetParam();
     const auto restoreRules = quietLogs();
     DesktopApplication desktop;
     QStringList faults;
-    QSet<QString> askedMoves;
+    QSet<QString> movedWith;
+    QSet<QString> registered;
     for (const ScreenGallery::Entry &entry : ScreenGallery::shared().entries()) {
-        QMap<QString, QStringList> movesByWindow;
+        QMap<QString, QList<TWUnsavedTextRegistry::Move>> movesByWindow;
         {
             const std::unique_ptr<QWidget> shown = gallery_fields::shownEntry(entry);
             if (!shown)
                 continue;
             const QMap<QString, QPointer<QWidget>> windows = movingWindows();
             for (auto it = windows.cbegin(); it != windows.cend(); ++it)
-                for (const TWUnsavedTextRegistry::Move &move : TWUnsavedTextRegistry::movesOf(it.value()))
-                    movesByWindow[it.key()] << move.name;
+                movesByWindow[it.key()] = TWUnsavedTextRegistry::movesOf(it.value());
         }
         for (auto it = movesByWindow.cbegin(); it != movesByWindow.cend(); ++it) {
-            for (const QString &name : it.value()) {
+            for (const TWUnsavedTextRegistry::Move &registeredMove : it.value()) {
+                const QString &name = registeredMove.name;
+                const bool fromService = registeredMove.fromService;
+                registered.insert(name);
+                const QString where
+                    = ScreenGallery::fileName(entry) + u' ' + it.key() + QStringLiteral(", ") + name;
+                // Whether the move changes what the fields edit here (Previous at the first question does
+                // not), made with nothing typed.
+                bool moves = false;
                 {
-                    // Answers for this move alone: one a move does not ask for is not left for the next.
                     ScriptedAlertPresenter alerts;
                     ScopedCurrent<AlertPresenter> inPlace(&alerts);
                     const std::unique_ptr<QWidget> shown = gallery_fields::shownEntry(entry);
                     const QPointer<QWidget> window = movingWindows().value(it.key());
-                    const QPointer<QLineEdit> field = window ? refusingField(window) : nullptr;
+                    if (!window || !hasPointsField(window))
+                        continue;
+                    const QString before = TWUnsavedTextRegistry::editedBy(window);
+                    makeMove(window, name);
+                    moves = window && TWUnsavedTextRegistry::editedBy(window) != before;
+                }
+                if (moves) {
+                    if (fromService)
+                        faults << where + QStringLiteral(": the service's move changed what the fields edit");
+                    else
+                        movedWith.insert(name);
+                }
+                // An entry the field takes: taken as the move goes, nothing asked; the service's move leaves
+                // it.
+                {
+                    ScriptedAlertPresenter alerts;
+                    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+                    const std::unique_ptr<QWidget> shown = gallery_fields::shownEntry(entry);
+                    const QPointer<QWidget> window = movingWindows().value(it.key());
+                    const QPointer<QLineEdit> field
+                        = window ? typedPointsField(window, QStringLiteral("1.5"), false) : nullptr;
                     if (!field)
                         continue;
-                    const QString where = ScreenGallery::fileName(entry) + u' ' + it.key()
-                        + QStringLiteral(", ") + name
-                        + (answer == 0 ? QStringLiteral(", Keep Editing") : QStringLiteral(", Discard"));
                     QStringList handedOn;
                     QObject listening;
                     QObject::connect(
                         field, &QLineEdit::editingFinished, &listening, [&] { handedOn << field->text(); });
+                    makeMove(window, name);
+                    if (askedAboutTheEntry(alerts))
+                        faults << where + QStringLiteral(", 1.5: asked about what the field takes");
+                    if (fromService) {
+                        if (!handedOn.isEmpty() || !field || field->text() != QStringLiteral("1.5"))
+                            faults << where
+                                    + QStringLiteral(", 1.5: the service's move did not leave the entry");
+                    } else if (moves && handedOn != QStringList { QStringLiteral("1.5") }) {
+                        faults << where + QStringLiteral(", 1.5: not taken once as the move went (")
+                                + handedOn.join(u',') + u')';
+                    }
+                }
+                // An entry the field refuses.
+                {
+                    ScriptedAlertPresenter alerts;
+                    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+                    const std::unique_ptr<QWidget> shown = gallery_fields::shownEntry(entry);
+                    const QPointer<QWidget> window = movingWindows().value(it.key());
+                    const QPointer<QLineEdit> field
+                        = window ? typedPointsField(window, QStringLiteral("-3"), true) : nullptr;
+                    if (!field)
+                        continue;
+                    const QString there = where
+                        + (answer == 0 ? QStringLiteral(", -3, Keep Editing")
+                                       : QStringLiteral(", -3, Discard"));
+                    QStringList handedOn;
+                    QObject listening;
+                    QObject::connect(
+                        field, &QLineEdit::editingFinished, &listening, [&] { handedOn << field->text(); });
+                    const QString before = TWUnsavedTextRegistry::editedBy(window);
                     alerts.answerWith(answer);
-                    for (const TWUnsavedTextRegistry::Move &move : TWUnsavedTextRegistry::movesOf(window))
-                        if (move.name == name)
-                            move.make();
-                    QCoreApplication::processEvents();
-                    const bool wasAsked = !alerts.alerts().isEmpty();
-                    if (!handedOn.isEmpty())
-                        faults << where + QStringLiteral(": handed on");
+                    makeMove(window, name);
+                    const bool wasAsked = askedAboutTheEntry(alerts);
                     const bool kept = window && field && field->text() == QStringLiteral("-3");
-                    if (!wasAsked) {
-                        // A move that cannot be made here (Previous at the first question) moves nothing.
+                    if (!handedOn.isEmpty())
+                        faults << there + QStringLiteral(": handed on");
+                    if (fromService) {
+                        if (wasAsked)
+                            faults << there + QStringLiteral(": the service's move asked");
                         if (!kept)
-                            faults << where + QStringLiteral(": dropped without a word");
+                            faults << there + QStringLiteral(": the service's move dropped the entry");
                         continue;
                     }
-                    askedMoves.insert(name);
-                    if (answer == 0 && !kept)
-                        faults << where + QStringLiteral(": asked, yet the text did not stay");
-                    if (answer == 1 && window) {
+                    if (!wasAsked) {
+                        if (moves)
+                            faults << there + QStringLiteral(": moved on without asking");
+                        else if (!kept)
+                            faults << there + QStringLiteral(": dropped without a word");
+                        continue;
+                    }
+                    if (answer == 0) {
+                        if (!kept)
+                            faults << there + QStringLiteral(": asked, yet the text did not stay");
+                        else if (TWUnsavedTextRegistry::editedBy(window) != before)
+                            faults << there + QStringLiteral(": kept, yet the move went on");
+                        // The keys are back in the field, in the window in front.
+                        else if (window->focusWidget() != field
+                            || QApplication::activeWindow() != field->window())
+                            faults << there + QStringLiteral(": kept, yet the keys are not in the field");
+                    } else if (window) {
+                        if (moves && TWUnsavedTextRegistry::editedBy(window) == before)
+                            faults << there + QStringLiteral(": discarded, yet the move did not go on");
                         const qsizetype after = alerts.alerts().size();
                         if (!TWUnsavedTextRegistry::mayLeave(window) || alerts.alerts().size() != after)
-                            faults << where + QStringLiteral(": the discarded text is asked about again");
+                            faults << there + QStringLiteral(": the discarded text is asked about again");
                     }
                 }
             }
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
-    // The walk reached the moves of the results windows and of the quiz's answers window.
-    for (const char *move : { "the strip", "the strip's keys", "Next", "the question list" })
-        EXPECT_TRUE(askedMoves.contains(QString::fromLatin1(move))) << move;
+    // Each move of the windows was made somewhere it changes what the fields edit. Adding or deleting a quiz
+    // question changes it once the service answers, which no window of the gallery has.
+    for (const QString &name : std::as_const(registered)) {
+        const bool fromService = name == QStringLiteral("the session's state reloaded");
+        if (fromService || name == QStringLiteral("Add Question")
+            || name == QStringLiteral("Delete Question"))
+            continue;
+        EXPECT_TRUE(movedWith.contains(name))
+            << qPrintable(name) << " was never made where it changes anything";
+    }
+    for (const char *move : { "the strip", "the strip's keys", "Next", "Previous", "the question list",
+             "the target table's header", "a question started", "the graph" })
+        EXPECT_TRUE(registered.contains(QString::fromLatin1(move))) << move;
 }
 
 INSTANTIATE_TEST_SUITE_P(
