@@ -11,12 +11,14 @@
 #include "doubles/RecordingFileRevealer.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "doubles/ScriptedSavePanel.h"
+#include "service/RestChangesInFlight.h"
 #include "service/RestRequestService.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -229,6 +231,51 @@ TEST_F(ExportModelTest, FailuresShowTheirMessageRevealNothingAndEndTheDownload)
         EXPECT_TRUE(m_revealer.files().isEmpty());
         EXPECT_FALSE(QFile::exists(target(u"x.json"_s)));
     }
+}
+
+// A change still being sent as the export is chosen (a grade sent again until the service answers it) is in
+// the file: the file is asked for once the change has settled, the export showing as under way meanwhile.
+TEST_F(ExportModelTest, TheFileIsAskedForOnceTheChangesBeingSentHaveSettled)
+{
+    TWExportModel model(m_resolver);
+    QList<bool> activity;
+    QObject::connect(
+        &model, &TWExportModel::downloadInProgressChanged, [&](bool on) { activity.append(on); });
+    m_panel.chooseFile(target(u"all.json"_s), 0);
+    std::shared_ptr<void> sending = RestChangesInFlight::hold(u"grade question"_s);
+    std::shared_ptr<void> named = RestChangesInFlight::change(u"grade question"_s);
+    model.getSupportedFormatsAndExportWithExportFilters({ u"kelo"_s }, u"All"_s, kCourse, { kFirst }, {});
+    waitUntil([&] { return !m_panel.requests().isEmpty(); });
+    EXPECT_TRUE(model.downloadInProgress());
+    EXPECT_TRUE(model.progressDownloads().empty()) << "the file was asked for with the grade still out";
+    EXPECT_TRUE(service().requests(u"POST"_s, kExportPath).isEmpty());
+
+    sending.reset();
+    named.reset();
+    waitUntil([&] { return !model.downloadInProgress(); });
+    EXPECT_EQ(service().requests(u"POST"_s, kExportPath).size(), 1);
+    QFile saved(target(u"all.json"_s));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), m_fixture);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(activity, (QList<bool> { true, false }));
+}
+
+// A change the service has not settled when the wait ends: the file is saved all the same, and the
+// instructor is told which changes it may not hold.
+TEST_F(ExportModelTest, AFileAskedForWithAChangeStillOutSaysWhichOnceSaved)
+{
+    TWExportModel::setChangesWaitForTests(0);
+    const auto restore = qScopeGuard([] { TWExportModel::setChangesWaitForTests(-1); });
+    TWExportModel model(m_resolver);
+    m_panel.chooseFile(target(u"all.json"_s), 0);
+    const std::shared_ptr<void> sending = RestChangesInFlight::hold(u"grade question"_s);
+    const std::shared_ptr<void> named = RestChangesInFlight::change(u"grade question"_s);
+    exportSessions(model, { u"kelo"_s }, { kFirst });
+    EXPECT_EQ(m_revealer.files(), QStringList { target(u"all.json"_s) });
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(alertText(m_alerts),
+        QString::fromLatin1(kExportWithoutChangesMessage).arg(target(u"all.json"_s), u"grade question"_s));
 }
 
 TEST(ExportModelProgressTest, TheRunningDownloadsAreSummedAndAnUnknownSizeIsIndeterminate)

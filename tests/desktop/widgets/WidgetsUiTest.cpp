@@ -8,6 +8,7 @@
 #include "widgets/TWCustomClickableTableView.h"
 #include "widgets/TWCustomPopUpButton.h"
 #include "widgets/TWDefaultButtonKey.h"
+#include "widgets/TWEditingShortcuts.h"
 #include "widgets/TWImageButtonCell.h"
 #include "widgets/TWSwitchButtonCell.h"
 #include "widgets/TWWindowControllerBase.h"
@@ -429,5 +430,31 @@ TEST(TWDefaultButtonKey, OnlyAPlainReturnOrEnterPressesTheDefaultButton)
         pressed = 0;
         QTest::keyClick(field, c.key, c.modifiers);
         EXPECT_EQ(pressed, c.presses);
+    }
+}
+
+// Escape and Ctrl+W close the window as its close box does, and the keys then go to a window of the program
+// that stays: the window system hands the keys of a window the program closed to whatever it likes, or to
+// nothing (a toolbar that takes no focus by itself).
+TEST(TWEditingShortcuts, EscapeAndCtrlWCloseTheWindowAndTheKeysGoToAWindowThatStays)
+{
+    for (const QKeyCombination keys : { QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W }) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        QWidget stays;
+        auto *kept = new QLineEdit(&stays);
+        stays.show();
+        QWidget closing;
+        auto *typed = new QLineEdit(&closing);
+        TWEditingShortcuts::closeOnEscapeAndCtrlW(&closing);
+        closing.show();
+        closing.activateWindow();
+        typed->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &closing);
+        QTest::keyClick(typed, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(closing.isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), &stays);
+        EXPECT_EQ(stays.focusWidget(), kept);
     }
 }
