@@ -5,9 +5,12 @@
 #include "results/graph/TWTextFieldsView.h"
 #include "results/target/TWTargetResultsTableViewController.h"
 
+#include "alerts/CurrentInstance.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 #include "widgets/TWIndexTextField.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -83,11 +86,64 @@ TEST(TargetResultsTableUiTest, UngradedShowsOneTotalRowAndGradedShowsCorrectAndI
     EXPECT_EQ(t.column(C::PointsColumn), QStringList({ u"3"_s, u"1"_s }));
     EXPECT_TRUE(ui.posts.last().value(QString::fromLatin1(kIsTargetQuestionGradedKey)).toBool());
 
-    // Sorting lasts until the next rebuild.
+    // Sorting lasts across rebuilds: each points field goes on editing the category it showed.
     t.table.sortByColumn(C::VotesColumn, Qt::DescendingOrder);
     EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Incorrect"_s, u"Correct"_s }));
     t.table.updateTargetResults();
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Incorrect"_s, u"Correct"_s }));
+    EXPECT_EQ(t.column(C::PointsColumn), QStringList({ u"1"_s, u"3"_s }));
+}
+
+// A click on a header moves the rows under the points fields: the entry open in one is first taken for the
+// category it was typed for, or asked about when the field refuses it. Keep Editing keeps the order and the
+// entry; Discard drops the entry unsent and sorts.
+TEST(TargetResultsTableUiTest, SortingByAHeaderTakesOrAsksAboutTheEntryFirst)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    TargetTable t({ targetQuestion(4, 1, true, { { u"Ungraded"_s, 0.5 } }) });
+    using C = TWTargetResultsTableViewController;
+    Listener scores(kScoreTargetResponseNotification);
+    t.table.show();
+    t.table.activateWindow();
+    ASSERT_EQ(t.column(C::ResponseColumn), QStringList({ u"Correct"_s, u"Incorrect"_s }));
+    const QStringList stored = t.column(C::PointsColumn);
+    QHeaderView *header = t.table.tableView()->horizontalHeader();
+    const auto typeInFirstRow = [&](const QString &typed) {
+        TWIndexTextField *field = t.table.pointsField(0);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+    };
+
+    typeInFirstRow(u"6"_s);
+    header->setSortIndicator(C::ResponseColumn, Qt::DescendingOrder);
+    EXPECT_TRUE(alerts.alerts().isEmpty());
+    ASSERT_EQ(scores.posts.size(), 1);
+    expectScores(scores.posts[0], 0, 6, stored[1].toDouble(), 0.5);
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Incorrect"_s, u"Correct"_s }));
+
+    // Refused in the Incorrect row: kept, the order and the header's indicator with it.
+    typeInFirstRow(u"-3"_s);
+    alerts.answerWith(0);
+    header->setSortIndicator(C::ResponseColumn, Qt::AscendingOrder);
+    EXPECT_EQ(alerts.alerts().size(), 1);
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Incorrect"_s, u"Correct"_s }));
+    EXPECT_EQ(t.table.pointsField(0)->text(), u"-3"_s);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    alerts.answerWith(1);
+    header->setSortIndicator(C::ResponseColumn, Qt::AscendingOrder);
+    EXPECT_EQ(alerts.alerts().size(), 2);
+    EXPECT_EQ(scores.posts.size(), 1) << "a discarded entry is not sent";
     EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Correct"_s, u"Incorrect"_s }));
+    EXPECT_EQ(t.column(C::PointsColumn), stored);
+
+    // An order that leaves every row where it is moves nothing, and asks nothing.
+    typeInFirstRow(u"-3"_s);
+    header->setSortIndicator(C::PercentColumn, Qt::AscendingOrder);
+    EXPECT_EQ(alerts.alerts().size(), 2);
+    EXPECT_EQ(t.table.pointsField(0)->text(), u"-3"_s);
 }
 
 TEST(TargetResultsTableUiTest, IndexOutsideTheQuestionsLeavesTheRows)
