@@ -178,10 +178,10 @@ bool hasPointsField(QWidget *window)
     return false;
 }
 
-// Whether one of the alerts from first on is the question about a refused entry.
-bool askedAboutTheEntry(const ScriptedAlertPresenter &alerts, qsizetype first = 0)
+// Whether one of the alerts is the question about a refused entry.
+bool askedAboutTheEntry(const ScriptedAlertPresenter &alerts)
 {
-    for (qsizetype i = first; i < alerts.alerts().size(); ++i)
+    for (qsizetype i = 0; i < alerts.alerts().size(); ++i)
         if (alerts.alerts().at(i).informativeText.contains(QString::fromUtf8(kRefusedEntryInformative)))
             return true;
     return false;
@@ -389,6 +389,9 @@ TEST_P(LeavingAWindowByAnswer, EveryMoveInsideAWindowTakesOrAsksAboutTheEntry)
                         faults << where + QStringLiteral(", 1.5: not taken once as the move went (")
                                 + handedOn.join(u',') + u')';
                     }
+                    // The keys stay in the window the instructor works in.
+                    if (window && QApplication::activeWindow() != window->window())
+                        faults << where + QStringLiteral(", 1.5: the keys left the window");
                 }
                 // An entry the field refuses.
                 {
