@@ -14,8 +14,8 @@ what has the focus, checked on the service.
 The feedback scenario: the keys after the Quit question answered Don't Quit (Escape), in a third and a fourth
 run. A live quiz with its answers-and-results window's feedback box typed into, Ctrl+Q, Escape: the keys are back
 in the feedback box (what is typed next goes on into the same text; Return makes a new line there and leaves the
-small Quiz window open); Escape then closes the answers-and-results window, and the keys go to a window of the
-quiz that stays. The same in a live poll with its results window's points field typed into: the keys are
+small Quiz window open); with the Quiz window put away, Escape then closes the answers-and-results window, and the
+keys go to the toolbar, which takes none by itself. The same in a live poll with its results window's points field typed into: the keys are
 back in the field, what is typed next goes on into it, and Return sends it (the service holds it) with the poll
 window still open.
 
@@ -389,17 +389,21 @@ def run_feedback_quiz(program_path, folder, log):
             raise Failure("Return in the feedback box closed the Quiz window")
         print("e2e: Return went on into the feedback box; the Quiz window stays open", flush=True)
 
-        # Escape closes the answers-and-results window: the keys go to a window of the quiz that stays.
+        # With the Quiz window put away (the toolbar's QUIZ button again), the toolbar, which takes no keys by
+        # itself, is the window that stays: Escape closes the answers-and-results window, and the keys go to it.
+        program.click("the toolbar's QUIZ button", name="expandedQuizButton")
+        wait_for("the Quiz window to go", lambda: not program.widgets(name="TWStartQuizWindow"))
+        program.click("the feedback box", **feedback)
+        wait_for("the feedback box to have the keys", lambda: focused(program, **feedback)
+                 and active(program, **feedback))
         program.key("Escape in the feedback box", "Escape")
         wait_for("the answers-and-results window to close",
                  lambda: not program.widgets(name="feedbackTextView", within=ANSWERS_WINDOW))
-        staying = ("TWStartQuizWindow", "TWQuizzingSessionWindow")
-        if not wait_for("a window of the quiz to have the keys",
-                        lambda: any(active(program, name=name) for name in staying), timeout=10, fail=False):
+        if not wait_for("the toolbar to have the keys", lambda: active(program, name="TWQuizzingSessionWindow"),
+                        timeout=10, fail=False):
             raise Failure("after Escape closed the answers-and-results window no window of the program has the keys "
                           f"(focus: {focus_widget(program)})")
-        print("e2e: after Escape closed the answers-and-results window a window of the quiz has the keys",
-              flush=True)
+        print("e2e: after Escape closed the answers-and-results window the toolbar has the keys", flush=True)
 
 
 def run_feedback_poll(program_path, folder, log):
