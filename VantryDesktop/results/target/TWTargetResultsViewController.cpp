@@ -11,11 +11,13 @@
 #include "records/TargetGradedAnswerV1.h"
 #include "widgets/TWImageView.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
 #include "notifications/NotificationCenter.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -295,6 +297,11 @@ void TWTargetResultsViewController::clickableView(TWClickableView *, QMouseEvent
     qCDebug(lcKeloResults) << "mouse down in clickable view";
     TWResultsViewModel *results = m_model->resultsModel();
     if (!m_parentController || !results)
+        return;
+    // Grading turns the table's one row into two (or back), under the points fields: the entry open in one
+    // is taken or asked about first, as any other move of the window.
+    const QPointer<TWTargetResultsViewController> alive(this);
+    if (!TWUnsavedTextRegistry::mayLeave(window()) || !alive || !m_parentController)
         return;
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kIsTargetGradingModeEnabledNotification),
         m_parentController.data(),

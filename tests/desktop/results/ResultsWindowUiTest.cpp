@@ -7,6 +7,7 @@
 #include "results/grading/TWTargetGradingViewModel.h"
 #include "results/target/TWTargetGradedOverlayView.h"
 #include "results/target/TWTargetGradedRegionView.h"
+#include "results/target/TWTargetResultsTableViewController.h"
 #include "results/target/TWTargetResultsViewController.h"
 #include "results/window/TWResultsWindowController.h"
 
@@ -17,7 +18,10 @@
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWToolbarButtons.h"
 
+#include "alerts/CurrentInstance.h"
+#include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
+#include "widgets/TWIndexTextField.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -207,6 +211,40 @@ TEST_F(ResultsWindowUiTest, offersGradingOnlyOnceTheQuestionHasEnded)
     EXPECT_TRUE(grading.posts[0].value(QString::fromLatin1(kIsEnabledKey)).toBool());
     EXPECT_EQ(
         grading.posts[0].value(QString::fromLatin1(kGradedQuestionKey)).value<KeloQuestionV5Ptr>(), running);
+}
+
+// Grading the picture turns the target table's one row into two under its points field: the entry open there
+// is asked about before the grading window is asked for, and Keep Editing keeps it and asks for none.
+TEST_F(ResultsWindowUiTest, gradingThePictureAsksAboutARefusedPointsEntryFirst)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    m_session->past = PastSessionV3::pastSession();
+    KeloQuestionV5Ptr target = question(kQuestionTypeTarget, 1);
+    target->setTargetData(oneAnswer(false, false));
+    open({ target });
+    TWTargetResultsViewController *view = m_controller->targetResultsViewController();
+    ASSERT_TRUE(view->hasTrackingArea());
+    TWIndexTextField *field = m_controller->targetResultsTableViewController()->pointsField(0);
+    ASSERT_NE(field, nullptr);
+    window()->activateWindow();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("-3"));
+    Listener grading(kIsTargetGradingModeEnabledNotification);
+    QEvent enter(QEvent::Enter);
+    for (const int answer : { 0, 1 }) {
+        alerts.answerWith(answer);
+        QApplication::sendEvent(view->imageView(), &enter);
+        QTest::mouseClick(view->gradedResponsesClickableView(), Qt::LeftButton);
+        if (answer == 0) {
+            EXPECT_EQ(alerts.alerts().size(), 1);
+            EXPECT_TRUE(grading.posts.isEmpty());
+            EXPECT_EQ(field->text(), QStringLiteral("-3"));
+        }
+    }
+    EXPECT_EQ(alerts.alerts().size(), 2);
+    EXPECT_EQ(grading.posts.size(), 1) << "Discard lets the grading go on";
 }
 
 TEST_F(ResultsWindowUiTest, laysDotsOnThePictureAndRebuildsThemOnResize)
