@@ -85,11 +85,43 @@ void TWTargetResultsTableViewController::cleanup()
 
 void TWTargetResultsTableViewController::updateTargetResults()
 {
+    // While an entry is open, votes arriving must not move its category to another row: the field would
+    // then show another category's points and the typed text would be lost unsent, nothing asked. The rows
+    // stay where they are until the entry ends; the instructor's order comes back at the next rebuild.
+    QStringList shown;
+    if (hasOpenEntry())
+        for (int row = 0; row < m_tableView->rowCount(); ++row)
+            if (const TWIndexTextField *field = pointsField(row))
+                shown << field->objectName();
     m_model->setup();
-    // A rebuild keeps the order the instructor chose: each field goes on editing the category it showed.
-    if (m_sortColumn >= 0)
+    if (!shown.isEmpty()) {
+        const auto place = [&shown](const TWTargetResultsTableAdapterPtr &row) {
+            const qsizetype at = shown.indexOf(row->identifier());
+            return at < 0 ? shown.size() : at;
+        };
+        QList<TWTargetResultsTableAdapterPtr> &rows = m_model->responses();
+        std::stable_sort(
+            rows.begin(), rows.end(), [&place](const auto &a, const auto &b) { return place(a) < place(b); });
+    } else if (m_sortColumn >= 0) {
+        // A rebuild keeps the order the instructor chose.
         sortRows(m_model->responses(), m_sortColumn, m_sortOrder);
+    }
     reloadData();
+}
+
+bool TWTargetResultsTableViewController::hasOpenEntry() const
+{
+    if (!m_tableView)
+        return false;
+    for (int row = 0; row < m_tableView->rowCount(); ++row) {
+        const TWIndexTextField *field = pointsField(row);
+        if (!field)
+            continue;
+        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+        if (field->isModified() || (check && check->refuses()))
+            return true;
+    }
+    return false;
 }
 
 TWIndexTextField *TWTargetResultsTableViewController::pointsField(int row) const

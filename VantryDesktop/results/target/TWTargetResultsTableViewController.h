@@ -50,6 +50,8 @@ public:
     void controlTextDidEndEditing(TWIndexTextField *field);
 
 private:
+    // Whether a points field holds an entry not yet taken: typed, or refused.
+    bool hasOpenEntry() const;
     static void sortRows(QList<TWTargetResultsTableAdapterPtr> &rows, int column, Qt::SortOrder order);
 
     TWTargetResultsTableViewModel *m_model;

@@ -146,6 +146,58 @@ TEST(TargetResultsTableUiTest, SortingByAHeaderTakesOrAsksAboutTheEntryFirst)
     EXPECT_EQ(t.table.pointsField(0)->text(), u"-3"_s);
 }
 
+// Votes arriving while a points entry is open leave every category in its row, so the entry (taken or
+// refused) stays with the category it was typed for, nothing sent and nothing asked; the instructor's order
+// comes back at the first rebuild once the entry has ended.
+TEST(TargetResultsTableUiTest, VotesArrivingKeepTheRowsWhileAnEntryIsOpen)
+{
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    KeloQuestionV5Ptr q = targetQuestion(4, 1, true);
+    TargetTable t({ q });
+    using C = TWTargetResultsTableViewController;
+    Listener scores(kScoreTargetResponseNotification);
+    t.table.show();
+    t.table.activateWindow();
+    const QStringList stored = t.column(C::PointsColumn);
+    const auto votesArrive = [&](int answers, int correct) {
+        q->setTargetData(targetQuestion(answers, correct, true)->targetData());
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateTargetResultsNotification));
+    };
+    const auto typeInFirstRow = [&](const QString &typed) {
+        TWIndexTextField *field = t.table.pointsField(0);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+    };
+    t.table.sortByColumn(C::VotesColumn, Qt::DescendingOrder);
+    ASSERT_EQ(t.column(C::ResponseColumn), QStringList({ u"Incorrect"_s, u"Correct"_s }));
+
+    typeInFirstRow(u"6"_s);
+    votesArrive(6, 5);
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Incorrect"_s, u"Correct"_s }));
+    EXPECT_EQ(t.column(C::VotesColumn), QStringList({ u"1"_s, u"5"_s }));
+    EXPECT_EQ(t.column(C::PointsColumn), QStringList({ u"6"_s, stored[0] }));
+    EXPECT_TRUE(scores.posts.isEmpty());
+    EXPECT_TRUE(alerts.alerts().isEmpty());
+    // Ended, it goes out for the category it was typed for; the next rebuild sorts again.
+    QTest::keyClick(t.table.pointsField(0), Qt::Key_Return);
+    ASSERT_EQ(scores.posts.size(), 1);
+    const QVariantMap sent = scores.posts[0].value(QString::fromLatin1(kScoresKey)).toMap();
+    EXPECT_DOUBLE_EQ(sent.value(u"Incorrect"_s).toDouble(), 6);
+    EXPECT_DOUBLE_EQ(sent.value(u"Correct"_s).toDouble(), stored[0].toDouble());
+    votesArrive(6, 5);
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Correct"_s, u"Incorrect"_s }));
+
+    // Refused in the Correct row: kept where it was typed while the votes turn the order round.
+    typeInFirstRow(u"-3"_s);
+    votesArrive(6, 1);
+    EXPECT_EQ(t.column(C::ResponseColumn), QStringList({ u"Correct"_s, u"Incorrect"_s }));
+    EXPECT_EQ(t.table.pointsField(0)->text(), u"-3"_s);
+    EXPECT_EQ(scores.posts.size(), 1);
+    EXPECT_TRUE(alerts.alerts().isEmpty());
+}
+
 TEST(TargetResultsTableUiTest, IndexOutsideTheQuestionsLeavesTheRows)
 {
     TargetTable t({ targetQuestion(2, 0, false) });
