@@ -12,6 +12,8 @@
 #include "results/target/TWTargetResultsViewController.h"
 #include "results/window/TWCollectionCellView.h"
 
+#include "records/TargetGradedAnswerPointV1.h"
+
 #include "widgets/TWCollectionView.h"
 #include "widgets/TWColor.h"
 #include "widgets/TWCustomWindowFrameView.h"
@@ -543,6 +545,32 @@ void TWResultsWindowController::registerMoves()
             return;
         if (table->item(0, column) && table->item(0, column)->text() == first)
             TWUnsavedTextRegistry::click(header->viewport(), at);
+    });
+    // Votes arriving for the shown target picture while the table is sorted by its Votes header: enough for
+    // the last row's category to turn the order round at the rebuild. The sort is one that moves no row, so
+    // it asks nothing.
+    TWUnsavedTextRegistry::addServiceMove(m_window, u"votes arriving"_s, [this] {
+        const QList<TWTargetResultsTableAdapterPtr> rows = m_targetTable->model()->responses();
+        const KeloQuestionV5Ptr question = m_model->selectedQuestion();
+        const TargetDataV1Ptr data = question ? question->targetData() : nullptr;
+        QTableWidget *table = m_targetTable->tableView();
+        if (!data || rows.size() < 2 || !table->isVisibleTo(m_window))
+            return;
+        const bool descending = rows.first()->votes() >= rows.last()->votes();
+        table->horizontalHeader()->setSortIndicator(TWTargetResultsTableViewController::VotesColumn,
+            descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        const TWTargetResultsTableAdapterPtr &gaining = descending ? rows.last() : rows.first();
+        const bool correct = gaining->identifier() == QLatin1String(kTargetScoreCorrectKey);
+        std::vector<TargetGradedAnswerV1Ptr> answers = data->gradedAnswers();
+        for (qint64 n = std::abs(rows.first()->votes() - rows.last()->votes()); n >= 0; --n) {
+            TargetGradedAnswerPointV1Ptr point = TargetGradedAnswerPointV1::targetGradedAnswerPoint();
+            point->setAnswerCorrect(correct);
+            TargetGradedAnswerV1Ptr answer = TargetGradedAnswerV1::gradedAnswer();
+            answer->setAnswerLocations({ point });
+            answers.push_back(answer);
+        }
+        data->setGradedAnswers(answers);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateTargetResultsNotification));
     });
     if (m_isActiveSession)
         TWUnsavedTextRegistry::addMove(m_window, u"a question started"_s, [this] {

@@ -357,12 +357,10 @@ TEST_P(LeavingAWindowByAnswer, EveryMoveInsideAWindowTakesOrAsksAboutTheEntry)
                     makeMove(window, name);
                     moves = window && TWUnsavedTextRegistry::editedBy(window) != before;
                 }
-                if (moves) {
-                    if (fromService)
-                        faults << where + QStringLiteral(": the service's move changed what the fields edit");
-                    else
-                        movedWith.insert(name);
-                }
+                // With nothing typed the service may change what the fields edit (votes arriving re-sort the
+                // rows); with an entry open it must not.
+                if (moves)
+                    movedWith.insert(name);
                 // An entry the field takes: taken as the move goes, nothing asked; the service's move leaves
                 // it.
                 {
@@ -378,6 +376,7 @@ TEST_P(LeavingAWindowByAnswer, EveryMoveInsideAWindowTakesOrAsksAboutTheEntry)
                     QObject listening;
                     QObject::connect(
                         field, &QLineEdit::editingFinished, &listening, [&] { handedOn << field->text(); });
+                    const QString before = TWUnsavedTextRegistry::editedBy(window);
                     makeMove(window, name);
                     if (askedAboutTheEntry(alerts))
                         faults << where + QStringLiteral(", 1.5: asked about what the field takes");
@@ -385,6 +384,10 @@ TEST_P(LeavingAWindowByAnswer, EveryMoveInsideAWindowTakesOrAsksAboutTheEntry)
                         if (!handedOn.isEmpty() || !field || field->text() != QStringLiteral("1.5"))
                             faults << where
                                     + QStringLiteral(", 1.5: the service's move did not leave the entry");
+                        else if (TWUnsavedTextRegistry::editedBy(window) != before)
+                            faults << where
+                                    + QStringLiteral(
+                                        ", 1.5: the service's move changed what the field edits");
                     } else if (moves && handedOn != QStringList { QStringLiteral("1.5") }) {
                         faults << where + QStringLiteral(", 1.5: not taken once as the move went (")
                                 + handedOn.join(u',') + u')';
@@ -422,6 +425,9 @@ TEST_P(LeavingAWindowByAnswer, EveryMoveInsideAWindowTakesOrAsksAboutTheEntry)
                             faults << there + QStringLiteral(": the service's move asked");
                         if (!kept)
                             faults << there + QStringLiteral(": the service's move dropped the entry");
+                        else if (TWUnsavedTextRegistry::editedBy(window) != before)
+                            faults << there
+                                    + QStringLiteral(": the service's move changed what the field edits");
                         continue;
                     }
                     if (!wasAsked) {
@@ -463,7 +469,7 @@ TEST_P(LeavingAWindowByAnswer, EveryMoveInsideAWindowTakesOrAsksAboutTheEntry)
             << qPrintable(name) << " was never made where it changes anything";
     }
     for (const char *move : { "the strip", "the strip's keys", "Next", "Previous", "the question list",
-             "the target table's header", "a question started", "the graph" })
+             "the target table's header", "a question started", "the graph", "votes arriving" })
         EXPECT_TRUE(registered.contains(QString::fromLatin1(move))) << move;
 }
 
