@@ -615,6 +615,23 @@ bool TWUnsavedTextRegistry::takeEntries(QWidget *window)
     return !refused.isEmpty();
 }
 
+QStringList TWUnsavedTextRegistry::takeEntriesFor(QWidget *window, const QString &move)
+{
+    if (!window)
+        return {};
+    const QList<QPointer<QWidget>> refused = refusedEntries(window, endEntry(window));
+    QStringList dropped;
+    for (const QPointer<QWidget> &each : refused) {
+        if (auto *field = qobject_cast<QLineEdit *>(each.data())) {
+            dropped << field->text();
+            qCWarning(lcKeloWidgets) << "Dropped" << field->text() << "refused by a field of"
+                                     << window->windowTitle() << "as" << move << "moved it: not sent";
+        }
+    }
+    letGo(refused);
+    return dropped;
+}
+
 void TWUnsavedTextRegistry::installWindowExits(QObject *owner)
 {
     static QPointer<WindowExits> exits;

@@ -26,6 +26,12 @@ inline constexpr char kRefusedEntryStayButton[] = "Keep Editing";
 inline constexpr char kUnsavedFormLeaveInformative[]
     = "Going on now loses it. Stay to save it from the window, or go on without it.";
 inline constexpr char kRefusedEntryLeaveButton[] = "Discard";
+// The service's state moved a window's fields to another question while they held points they refused: the
+// message names the text (%1), which was not sent.
+inline constexpr char kDroppedEntryMessage[] = "The points \u201c%1\u201d were not sent.";
+inline constexpr char kDroppedEntryInformative[]
+    = "The session's state was read again from the service and the question they were typed for is no longer "
+      "the one shown. They were not valid points; type them again for that question.";
 
 #include <QList>
 #include <QPointF>
@@ -101,6 +107,9 @@ public:
     // while that still reaches the session; a text a field refuses cannot be kept, and is logged as dropped,
     // never sent. Nothing is asked. True when a refused text was dropped.
     static bool takeEntries(QWidget *window);
+    // As takeEntries, for a move the window makes while it stays (move names it for the log): the refused
+    // texts dropped, for the caller to tell the instructor.
+    static QStringList takeEntriesFor(QWidget *window, const QString &move);
     // What the instructor's own act that closes the window along with others (ending its session) asks
     // first, as leaving the window asks: an entry its focused field takes goes out, a refused one is asked
     // about; a guarded form's changes not saved are asked about too. True: the window may close; false: the

@@ -951,16 +951,30 @@ void TWQuizzingAnswersAndResultsWindowController::reloadFromService()
     m_model->resendUnsavedFeedback();
     m_model->setCurrentQuestionIndex(row);
     // The question the fields edit is no longer the one shown (the service's state holds it elsewhere, or
-    // not at all): what they take goes to it, and a text they refuse cannot stay with another question.
+    // not at all): what they take goes to it, and a text they refuse cannot stay with another question. The
+    // instructor did not make this move, so nothing is asked; a refused text is said plainly not sent.
     const KeloQuestionV5Ptr shown = m_model->selectedQuestion();
+    QStringList dropped;
     if (!shown || shown->identifier() != m_scoreFieldsQuestionId)
-        TWUnsavedTextRegistry::takeEntries(m_view);
+        dropped = TWUnsavedTextRegistry::takeEntriesFor(m_view, u"the session's state read again"_s);
     graphShouldUpdate();
     updateGraphData();
     showFeedbackOfSelectedQuestion();
     m_tableView->reloadData();
     m_tableView->scrollTo(m_tableView->model()->index(int(row), 0));
     layoutViews();
+    for (const QString &text : std::as_const(dropped)) {
+        Alert alert;
+        alert.messageText = QString::fromUtf8(kDroppedEntryMessage).arg(text);
+        alert.informativeText = QString::fromUtf8(kDroppedEntryInformative);
+        alert.buttons = { u"OK"_s };
+        alert.windowLevel = kStatusWindowLevel;
+        const QPointer<TWQuizzingAnswersAndResultsWindowController> alive(this);
+        AlertPresenter::current().runModal(alert);
+        // The window may have gone while the notice was up.
+        if (!alive || !m_view)
+            return;
+    }
 }
 
 void TWQuizzingAnswersAndResultsWindowController::endEditing()

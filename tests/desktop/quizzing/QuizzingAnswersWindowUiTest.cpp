@@ -24,6 +24,7 @@
 #include "widgets/TWColoredView.h"
 #include "widgets/TWRoundedCustomTextView.h"
 #include "widgets/TWToolbarButtons.h"
+#include "widgets/TWUnsavedTextRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -615,6 +616,34 @@ TEST_F(AnswersWindowTest, PointsTypedWhileQuestionsChangeGoToTheQuestionTheyWere
     ASSERT_TRUE(waitUntil([&] { return m_model->sortedQuestions().size() == 3 && settled(); }));
     EXPECT_EQ(
         gradePaths(), u"/vantry/v1/question/grade/update/"_s + quizQuestion(3)->identifier()->description());
+}
+
+// Points the field refuses, open while the service's answer moves the window to another question: they
+// cannot stay with a question no longer shown, and are not sent; the instructor did not make the move, so
+// nothing is asked, and a notice says plainly which text was not sent.
+TEST_F(AnswersWindowTest, RefusedPointsMovedAwayByTheServiceAreSaidNotSent)
+{
+    open(3);
+    m_window->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window->window()));
+    const QString deletePath = u"/vantry/v1/session/quiz/question/delete/"_s + m_sessionId.description();
+    m_window->tableView(table(), 1);
+    service().script(u"POST"_s, deletePath, FakeReply::json(200, sessionReply({ 1, 3 })));
+    m_window->deleteQuestionButton();
+    QLineEdit *field = m_window->answerScoresView()->answerTextFields().value(u"b"_s);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, u"-3"_s);
+    const qsizetype asked = m_alerts.alerts().size();
+    ASSERT_TRUE(waitUntil([&] { return m_model->sortedQuestions().size() == 2 && settled(); }));
+    for (const RecordedRequest &request : service().requests())
+        EXPECT_FALSE(request.path.startsWith(u"/vantry/v1/question/grade/update/"_s))
+            << "refused points sent";
+    ASSERT_EQ(m_alerts.alerts().size(), asked + 1);
+    const Alert &notice = m_alerts.alerts().last();
+    EXPECT_EQ(notice.messageText, QString::fromUtf8(kDroppedEntryMessage).arg(u"-3"_s));
+    EXPECT_EQ(notice.buttons, QStringList { u"OK"_s }) << "nothing to choose: the move is the service's";
 }
 
 // The program takes the window away with its quiz (the session's end): points typed and not yet taken go out
