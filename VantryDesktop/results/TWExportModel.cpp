@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -225,23 +227,74 @@ void TWExportModel::downloadExport(const KeloProgressDownloadPtr &format, const 
     // export shows as under way meanwhile.
     ++m_waitingForChanges;
     setDownloadInProgress(true);
-    if (RestChangesInFlight::count() > 0)
-        qCInfo(lcKeloResults, "The export waits for the changes still being sent");
-    RestChangesInFlight::whenSettled(
-        this, changesWaitMs(), [this, format, courseId, sessionIds, sessionDate](bool settled) {
-            --m_waitingForChanges;
-            QStringList missing;
-            if (!settled) {
-                for (const RestChangesInFlight::Change &change : RestChangesInFlight::changes())
-                    if (!missing.contains(change.what))
-                        missing << change.what;
-                if (missing.isEmpty())
-                    missing << localized(kExportUnnamedChange);
-                qCWarning(lcKeloResults, "The export is asked for with changes still being sent: %s",
-                    qUtf8Printable(missing.join(u", ")));
-            }
-            startDownload(format, courseId, sessionIds, sessionDate, missing);
-        });
+    whenFileChangesSettled([this, format, courseId, sessionIds, sessionDate](const QStringList &missing) {
+        --m_waitingForChanges;
+        if (!missing.isEmpty())
+            qCWarning(lcKeloResults, "The export is asked for with changes still being sent: %s",
+                qUtf8Printable(missing.join(u", ")));
+        startDownload(format, courseId, sessionIds, sessionDate, missing);
+    });
+}
+
+bool TWExportModel::canBeInTheFile(const QString &change)
+{
+    // What a session's file holds: its questions, grades, points, feedback and end. An export of its own
+    // (another one under way) or a setting of the instructor's is none of it. Changes do not say which
+    // session they are for, so those of every session count.
+    static const QStringList kinds { QStringLiteral("grade question"),
+        QStringLiteral("grade target question"), QStringLiteral("question feedback"),
+        QStringLiteral("update session score settings"), QStringLiteral("update course score settings"),
+        QStringLiteral("delete question"), QStringLiteral("delete session"), QStringLiteral("end session"),
+        QStringLiteral("end quiz"), QStringLiteral("add quiz question"),
+        QStringLiteral("delete quiz question") };
+    return kinds.contains(change);
+}
+
+void TWExportModel::whenFileChangesSettled(std::function<void(const QStringList &missing)> done)
+{
+    // The changes that can be in the file, out now or started meanwhile, by id; done once they have all
+    // completed, or after the wait with the names of those still out.
+    struct Wait : QObject {
+        QMap<quint64, QString> out;
+        std::function<void(const QStringList &)> done;
+        void finish(const QStringList &missing)
+        {
+            if (!done)
+                return;
+            const auto call = std::exchange(done, nullptr);
+            deleteLater();
+            call(missing);
+        }
+    };
+    auto *wait = new Wait;
+    wait->setParent(this);
+    wait->done = std::move(done);
+    for (const RestChangesInFlight::Change &change : RestChangesInFlight::changes())
+        if (canBeInTheFile(change.what))
+            wait->out.insert(change.id, change.what);
+    RestChangesNotifier *notifier = RestChangesInFlight::notifier();
+    connect(notifier, &RestChangesNotifier::started, wait, [wait](quint64 id, const QString &what) {
+        if (canBeInTheFile(what))
+            wait->out.insert(id, what);
+    });
+    connect(notifier, &RestChangesNotifier::finished, wait, [wait](quint64 id) {
+        if (wait->out.remove(id) > 0 && wait->out.isEmpty())
+            wait->finish({});
+    });
+    if (wait->out.isEmpty()) {
+        // Never inside the call that chose the export.
+        QMetaObject::invokeMethod(
+            wait, [wait] { wait->finish({}); }, Qt::QueuedConnection);
+        return;
+    }
+    qCInfo(lcKeloResults, "The export waits for the changes still being sent");
+    QTimer::singleShot(changesWaitMs(), wait, [wait] {
+        QStringList missing;
+        for (const QString &what : std::as_const(wait->out))
+            if (!missing.contains(what))
+                missing << what;
+        wait->finish(missing);
+    });
 }
 
 void TWExportModel::startDownload(const KeloProgressDownloadPtr &format, const QString &courseId,

@@ -40,8 +40,6 @@ inline constexpr char kExportSavePanelTitle[] = "Export";
 inline constexpr char kExportWithoutChangesMessage[]
     = "\"%1\" was saved, but it may not hold what is still being sent to the service: %2. Export again "
       "once it is sent.";
-// What such a change is called when it has no name of its own.
-inline constexpr char kExportUnnamedChange[] = "a change";
 
 class TWExportModel : public QObject {
     Q_OBJECT
@@ -123,6 +121,11 @@ signals:
 
 private:
     void setDownloadInProgress(bool inProgress);
+    // Whether a change in flight, by its name ("grade question"), can be in a sessions file.
+    static bool canBeInTheFile(const QString &change);
+    // Calls done once the changes that can be in the file have settled (missing empty), or after the wait
+    // with the names of those still out; never inside this call.
+    void whenFileChangesSettled(std::function<void(const QStringList &missing)> done);
     void startDownload(const KeloProgressDownloadPtr &format, const QString &courseId,
         const QStringList &sessionIds, const std::optional<VantryDate> &sessionDate,
         const QStringList &missing);

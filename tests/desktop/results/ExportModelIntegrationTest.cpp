@@ -278,6 +278,32 @@ TEST_F(ExportModelTest, AFileAskedForWithAChangeStillOutSaysWhichOnceSaved)
         QString::fromLatin1(kExportWithoutChangesMessage).arg(target(u"all.json"_s), u"grade question"_s));
 }
 
+// Only what can be in the file holds it back or is named: another export under way and a setting of the
+// instructor's are not, even when the wait ends with them still out.
+TEST_F(ExportModelTest, ChangesThatCannotBeInTheFileNeitherHoldItNorAreNamed)
+{
+    TWExportModel::setChangesWaitForTests(0);
+    const auto restore = qScopeGuard([] { TWExportModel::setChangesWaitForTests(-1); });
+    TWExportModel model(m_resolver);
+    m_panel.chooseFile(target(u"all.json"_s), 0);
+    std::vector<std::shared_ptr<void>> out;
+    for (const QString &what : { u"export sessions"_s, u"update user settings"_s }) {
+        out.push_back(RestChangesInFlight::hold(what));
+        out.push_back(RestChangesInFlight::change(what));
+    }
+    exportSessions(model, { u"kelo"_s }, { kFirst });
+    EXPECT_EQ(m_revealer.files(), QStringList { target(u"all.json"_s) });
+    EXPECT_TRUE(m_alerts.alerts().isEmpty()) << qPrintable(alertText(m_alerts));
+
+    // A grade among them is named alone.
+    out.push_back(RestChangesInFlight::change(u"grade question"_s));
+    m_panel.chooseFile(target(u"again.json"_s), 0);
+    exportSessions(model, { u"kelo"_s }, { kFirst });
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(alertText(m_alerts),
+        QString::fromLatin1(kExportWithoutChangesMessage).arg(target(u"again.json"_s), u"grade question"_s));
+}
+
 TEST(ExportModelProgressTest, TheRunningDownloadsAreSummedAndAnUnknownSizeIsIndeterminate)
 {
     using Counts = TWExportModel::DownloadCounts;
