@@ -38,7 +38,8 @@ inline QString withoutMarks(const QString &text)
 
 // The pattern with its day, month and year written as asked; spaced puts a space after each run of signs
 // between two fields where the pattern has none.
-inline QString variantOf(const QString &pattern, bool paddedDay, bool paddedMonth, bool wholeYear, bool spaced)
+inline QString variantOf(
+    const QString &pattern, bool paddedDay, bool paddedMonth, bool wholeYear, bool spaced)
 {
     QString variant;
     for (qsizetype i = 0; i < pattern.size();) {
@@ -79,10 +80,10 @@ inline QStringList everydayForms(const QLocale &locale, const QDate &date)
         for (const bool paddedMonth : { false, true })
             for (const bool wholeYear : { false, true })
                 for (const bool spaced : { false, true }) {
-                    const QString written
-                        = locale.toString(date, variantOf(pattern, paddedDay, paddedMonth, wholeYear, spaced));
-                    for (const QString &form :
-                        { written, asciiDigits(written), withoutMarks(written), withoutMarks(asciiDigits(written)) })
+                    const QString written = locale.toString(
+                        date, variantOf(pattern, paddedDay, paddedMonth, wholeYear, spaced));
+                    for (const QString &form : { written, asciiDigits(written), withoutMarks(written),
+                             withoutMarks(asciiDigits(written)) })
                         forms.append(form);
                 }
     forms.removeDuplicates();
