@@ -10,8 +10,11 @@ Tab left the field, kept as typed with the keys back in it; Save, and the servic
 hungarian: a new course's start date typed as "2027.02.03." (seven weeks on: 3 February 2027 on 16 December 2026)
 is taken; before it, Escape on the start date's open calendar closes the calendar alone, and the form stays with
 the course name typed.
+quit: the alerts answered by the pointer; a date that does not exist typed into an existing course's end date and
+Ctrl+Q: one question (the quit's), none about the date; Don't Quit gives the keys back to the date as typed; then
+Cancel closes the window without a question, and the course is as it was.
 
-    course_dates_e2e.py [german|hungarian] PROGRAM
+    course_dates_e2e.py [german|hungarian|quit] PROGRAM
 """
 import datetime
 import json
@@ -24,6 +27,9 @@ from courses_e2e import alerts_in, course_named, midnight_ms, select_course  # n
 from live_session_e2e import Failure, wait_for  # noqa: E402
 
 WINDOW = {"within": "TWCreateCourseWindow"}
+ALERT_WINDOW = "TWAlertWindow"
+BUTTON = {"class": "QPushButton"}
+STAY = "Don't Quit"
 EDITED = "Chemistry 201"
 NEW_COURSE = "Geologie 150"
 
@@ -116,9 +122,54 @@ def hungarian(program_path, folder, log):
               f"{json.dumps({k: course.get(k) for k in ('startDate', 'endDate')})}", flush=True)
 
 
+def alert_windows(program):
+    return program.widgets(name=ALERT_WINDOW)
+
+
+def quit_and_cancel(program_path, folder, log):
+    today = datetime.date.today()
+    mistyped = f"{today.day}.13.{today.year % 100:02}"
+    with harness.program_run(program_path, folder, log, 0, env={**language("de_DE"),
+                                                              "KELO_ALERTS_AUTO_ANSWER": None}) as run:
+        program, store = run.program, run.store
+        harness.sign_in(program)
+        program.wait_visible("the dashboard", name="addCourseButton")
+        select_course(program, "activeCoursesTable", EDITED)
+        before = course_named(store, EDITED)
+        program.click("the course panel's Edit button", name="editButton")
+        program.wait_visible("the course window", name="TWCreateCourseWindow")
+        program.type("a date that does not exist", mistyped, replace=True, name="endDateField", **WINDOW)
+
+        # Ctrl+Q with the refused date still in its field: the quit's question, and no date alert over it.
+        program.key("Ctrl+Q", "ctrl+q")
+        program.wait_visible("the quit's question", name=ALERT_WINDOW)
+        # The question has the keys once the date field has lost them: a date alert would be up by then.
+        wait_for("the question to have the keys", lambda: len(alert_windows(program)) > 1 or program.ask(
+            cmd="locate", text=STAY, within=ALERT_WINDOW, **BUTTON).get("focused"))
+        shown = [" ".join(program.texts(within=ALERT_WINDOW, **{"class": "QLabel"}))]
+        if len(alert_windows(program)) != 1 or "is not saved" not in shown[0]:
+            raise Failure(f"Ctrl+Q with a refused date showed {len(alert_windows(program))} alerts: {shown}")
+        program.click(STAY, text=STAY, within=ALERT_WINDOW, **BUTTON)
+        wait_for("the question to go", lambda: not alert_windows(program))
+        wait_for("the keys back in the refused end date", lambda: focused(program, "endDateField"))
+        if program.texts(name="endDateField", **WINDOW) != [mistyped]:
+            raise Failure(f"after {STAY} the end date shows {program.texts(name='endDateField')}, not {mistyped!r}")
+        print(f"e2e: Ctrl+Q with {mistyped!r} refused in the end date asked once ({shown[0]!r}); {STAY} gave the "
+              "keys back to the date as typed", flush=True)
+
+        # Cancel cancels: the window closes without a date alert, and the course stays as it was.
+        program.click("Cancel", name="cancelButton", **WINDOW)
+        wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
+        if alert_windows(program) or course_named(store, EDITED) != before:
+            raise Failure(f"Cancel with a refused date: alerts {alert_windows(program)}, the course "
+                          f"{course_named(store, EDITED)}")
+        print("e2e: Cancel with the refused date closed the window, asked nothing, and the course is as it was",
+              flush=True)
+
+
 def main():
-    return harness.main_of_scenarios({"german": german, "hungarian": hungarian}, "german", "kelo-e2e-dates-",
-                                     __doc__)
+    return harness.main_of_scenarios({"german": german, "hungarian": hungarian, "quit": quit_and_cancel}, "german",
+                                     "kelo-e2e-dates-", __doc__)
 
 
 if __name__ == "__main__":
