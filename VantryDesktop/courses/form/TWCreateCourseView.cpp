@@ -636,7 +636,11 @@ void TWCreateCourseView::fieldEditingFinished(QLineEdit *field)
         m_checkingDates = true;
         m_checkingEndOfEditing = true;
         m_quietDateChecks = !movedOn;
+        const QPointer<TWCreateCourseView> self(this);
         const bool valid = validateDateFields();
+        // The alert's nested loop may have seen the form go with its window.
+        if (!self)
+            return;
         m_quietDateChecks = false;
         m_checkingEndOfEditing = false;
         m_checkingDates = false;
@@ -656,7 +660,10 @@ bool TWCreateCourseView::dateFieldReturnPassesCheck()
     // which its alert may have put right in the field, must not be saved by the same key.
     m_checkingDates = true;
     m_checkingEndOfEditing = true;
+    const QPointer<TWCreateCourseView> self(this);
     const bool valid = validateDateFields();
+    if (!self)
+        return false;
     m_checkingEndOfEditing = false;
     m_checkingDates = false;
     return valid;
