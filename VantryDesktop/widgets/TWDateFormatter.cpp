@@ -38,7 +38,8 @@ QDate inNearestCentury(const QDate &date)
 // What a date pattern asks for, in its order: 'd' the day, 'M' the month, 'y' the year.
 struct PatternFields {
     QString order;
-    // The signs and words the pattern writes around its fields ("г" of a Bulgarian date).
+    // The signs and words the pattern writes around its fields ("г" of a Bulgarian date), a space between
+    // two.
     QString literals;
 };
 
@@ -52,7 +53,7 @@ PatternFields fieldsOf(const QString &pattern)
             qsizetype end = i + 1;
             while (end < pattern.size() && pattern.at(end) != u'\'')
                 ++end;
-            fields.literals += end == i + 1 ? QStringLiteral("'") : pattern.mid(i + 1, end - i - 1);
+            fields.literals += (end == i + 1 ? QStringLiteral("'") : pattern.mid(i + 1, end - i - 1)) + u' ';
             i = end + 1;
             continue;
         }
@@ -63,8 +64,9 @@ PatternFields fieldsOf(const QString &pattern)
             // "ddd" and "dddd" name the weekday, which no short date of Qt's writes.
             if (c != u'd' || run - i <= 2)
                 fields.order += c;
-        } else if (!c.isLetter()) {
-            fields.literals += pattern.mid(i, run - i);
+        } else if (!c.isLetter() || c.unicode() > 127) {
+            // Only ASCII letters are the pattern's codes: "年" is written as it stands.
+            fields.literals += pattern.mid(i, run - i) + u' ';
         }
         i = run;
     }
@@ -209,9 +211,14 @@ QDate TWDateFormatter::readEverydayDate(
     const QString &text, const QLocale &locale, const QStringList &patterns)
 {
     const QList<Token> tokens = tokensOf(text);
+    // The words the language's long date writes around its numbers ("2027年2月3日") may be typed with the
+    // short date's order; its order itself is not taken, so that no text reads as two different days.
+    const QString longWords = fieldsOf(locale.dateFormat(QLocale::LongFormat)).literals;
     for (const QString &pattern :
         patterns.isEmpty() ? QStringList { locale.dateFormat(QLocale::ShortFormat) } : patterns) {
-        const QDate date = readInOrder(tokens, locale, fieldsOf(pattern));
+        PatternFields fields = fieldsOf(pattern);
+        fields.literals += longWords;
+        const QDate date = readInOrder(tokens, locale, fields);
         if (date.isValid())
             return date;
     }

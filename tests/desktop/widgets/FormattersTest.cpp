@@ -343,6 +343,8 @@ TEST(TWDateFormatter, CourseDatesAreReadInTheLanguagesEverydayForms)
         { hungarian, "2027.02.03.", QDate(2027, 2, 3) },
         { hungarian, "2027. 2. 3.", QDate(2027, 2, 3) },
         { QLocale(QLocale::Japanese, QLocale::Japan), "2027/2/3", QDate(2027, 2, 3) },
+        { QLocale(QLocale::Japanese, QLocale::Japan), "2027年2月3日", QDate(2027, 2, 3) },
+        { QLocale(QLocale::Chinese, QLocale::China), "2027年2月3日", QDate(2027, 2, 3) },
         { QLocale(QLocale::Lithuanian, QLocale::Lithuania), "2027-2-3", QDate(2027, 2, 3) },
         { arabic, "3/2/2027", QDate(2027, 2, 3) },
         { arabic, "\u0663/\u0662/\u0662\u0660\u0662\u0667", QDate(2027, 2, 3) },
