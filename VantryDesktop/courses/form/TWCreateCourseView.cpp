@@ -353,8 +353,8 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     }
     m_startDateField->installEventFilter(this);
     m_endDateField->installEventFilter(this);
-    // A refused date stays as typed with its reason beside it, as every refused entry of the program does,
-    // and is asked about as one when the form is left.
+    // A refused date stays as typed with its reason beside it, as every refused entry of the program does;
+    // nothing takes another date in its place.
     for (QLineEdit *field :
         { static_cast<QLineEdit *>(m_startDateField), static_cast<QLineEdit *>(m_endDateField) })
         TWNumericFieldCheck::attach(
