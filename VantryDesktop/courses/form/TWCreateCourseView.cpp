@@ -637,7 +637,7 @@ void TWCreateCourseView::fieldEditingFinished(QLineEdit *field)
         m_checkingEndOfEditing = true;
         m_quietDateChecks = !movedOn;
         const QPointer<TWCreateCourseView> self(this);
-        const bool valid = validateDateFields();
+        const bool valid = checkDateFields(field != m_startDateField);
         // The alert's nested loop may have seen the form go with its window.
         if (!self)
             return;
@@ -962,6 +962,11 @@ void TWCreateCourseView::setEndDatePickerMinValue()
 
 bool TWCreateCourseView::validateDateFields()
 {
+    return checkDateFields(true);
+}
+
+bool TWCreateCourseView::checkDateFields(bool askAboutEnd)
+{
     if (!startDateFieldIsValid())
         return false;
     const QDateTime start = dateFromText(m_startDateField->text());
@@ -977,7 +982,13 @@ bool TWCreateCourseView::validateDateFields()
         showAppropriateViewsToDisplayDatePicker();
     }
 
-    if (!endDateFieldIsValid())
+    // Left, the start says nothing of the end aloud: its reason shows beside it, and the Save asks.
+    const bool quietBefore = m_quietDateChecks;
+    if (!askAboutEnd)
+        m_quietDateChecks = true;
+    const bool endValid = endDateFieldIsValid();
+    m_quietDateChecks = quietBefore;
+    if (!endValid)
         return false;
     const QDateTime end = dateFromText(m_endDateField->text());
     if (end.isValid()) {
@@ -1018,20 +1029,10 @@ bool TWCreateCourseView::startDateFieldIsValid()
         refuseDate(m_startDateField, kStartDateTooLateMessage);
         return false;
     }
-    const QDateTime endBefore = m_endPickerDate;
-    // An end date the course was loaded with stays as it is, however far ahead.
-    if (m_endPickerDate >= m_pickerMaxDate && m_endPickerDate.date() != m_loadedEndDate) {
-        setEndPickerDate(m_pickerMaxDate);
-        m_endDateField->setText(textFromDate(m_pickerMaxDate));
-        if (m_model)
-            m_model->setEndDateString(m_endDateField->text());
-    }
-    if (endBefore < typed) {
-        setEndPickerDate(typed);
-        m_endDateField->setText(textFromDate(typed));
-        if (m_model)
-            m_model->setEndDateString(m_endDateField->text());
-    }
+    // The end is the instructor's to change: a start that overtakes it leaves it as typed, refused with its
+    // reason beside it, for the Save to ask about.
+    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_endDateField))
+        check->check();
     return true;
 }
 

@@ -264,6 +264,8 @@ private:
     QDate m_loadedStartDate;
     QDate m_loadedEndDate;
     std::array<QLabel *, 3> m_lengthCounters {};
+    // The checks of both dates; an end the check refuses is said aloud only when askAboutEnd.
+    bool checkDateFields(bool askAboutEnd);
     bool m_checkingDates = false;
     // A date check runs as its field's editing ends (it was left, or Return).
     bool m_checkingEndOfEditing = false;

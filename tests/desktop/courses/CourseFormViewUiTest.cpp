@@ -322,8 +322,13 @@ TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessages)
         { "end beyond a year", "Mar 10, 2026", "Mar 11, 2027", false, false,
             { QStringLiteral("End date cannot be more than one year from today.") }, "Mar 10, 2026",
             "Mar 11, 2027", QDate(2026, 3, 10), QDate(2026, 9, 6) },
-        { "start after the end", "Oct 1, 2026", "Sep 6, 2026", true, true, {}, "Oct 1, 2026", "Oct 1, 2026",
-            QDate(2026, 10, 1), QDate(2026, 10, 1) },
+        // A start that overtakes the end leaves the end as typed: the Save asks about the end.
+        { "start after the end", "Oct 1, 2026", "Sep 6, 2026", true, false,
+            { QStringLiteral("End date must be after start date.") }, "Oct 1, 2026", "Sep 6, 2026",
+            QDate(2026, 10, 1), QDate(2026, 9, 6) },
+        { "start after a refused end", "Oct 1, 2026", "Sep 31, 2026", true, false,
+            { QStringLiteral("End date must be a valid date.") }, "Oct 1, 2026", "Sep 31, 2026",
+            QDate(2026, 10, 1), QDate(2026, 9, 6) },
         { "end a year on", "Mar 10, 2026", "Mar 10, 2027", false, true, {}, "Mar 10, 2026", "Mar 10, 2027",
             QDate(2026, 3, 10), QDate(2027, 3, 10) },
     };
@@ -367,10 +372,7 @@ TEST_F(CourseForm, LeavingADateFieldChecksItAndAFailedCheckStopsCreate)
     EXPECT_TRUE(posts.seen.first().userInfo.isEmpty());
     EXPECT_EQ(model.endDateString(), QStringLiteral("Dec 1, 2026"));
 
-    // A start typed in a later month moves the end along; emptied, it is the window's to report.
-    type(view->startDateField(), QStringLiteral("Dec 20, 2026"));
-    EXPECT_EQ(view->endDateField()->text(), QStringLiteral("Dec 20, 2026"));
-    EXPECT_EQ(model.endDateString(), QStringLiteral("Dec 20, 2026"));
+    // Emptied, the start is the window's to report.
     type(view->startDateField(), QString());
     EXPECT_EQ(model.startDateString(), QString());
     EXPECT_FALSE(view->createButton()->isEnabled());
@@ -423,6 +425,59 @@ TEST_F(CourseForm, ARefusedDateStaysAsTypedWithItsReasonAndKeepsTheKeys)
         typeAndTab(field, c.endField ? QStringLiteral("Sep 6, 2026") : QStringLiteral("Mar 10, 2026"));
         EXPECT_EQ(reasonBeside(field), QString());
         EXPECT_EQ(alertMessages().size(), shown + 2);
+    }
+}
+
+// A start typed past the end changes nothing of the end: the end keeps its text, refused or taken, with the
+// reason beside it, the date kept for the Save is the end last taken, and the Save asks about the end.
+TEST_F(CourseForm, AStartPastTheEndLeavesTheEndAsTypedForTheSaveToAsk)
+{
+    struct Case {
+        const char *name;
+        const char *end;
+        QStringList alertsTypingTheEnd;
+        const char *message;
+    };
+    const Case cases[] = {
+        { "a refused end", "Sep 31, 2026", { QStringLiteral("End date must be a valid date.") },
+            "End date must be a valid date." },
+        { "a taken end overtaken", "Sep 6, 2026", {}, "End date must be after start date." },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Posts posts({ text(kCreateCourseCreateWasPressedNotification) });
+        view->institutionNameField()->setText(QStringLiteral("Northfield State"));
+        type(view->courseNameField(), QStringLiteral("Astronomy"));
+        typeAndTab(view->startDateField(), QStringLiteral("Mar 10, 2026"));
+        const qsizetype shown = alerts.alerts().size();
+        typeAndTab(view->endDateField(), text(c.end));
+        EXPECT_EQ(alertMessages().mid(shown), c.alertsTypingTheEnd);
+
+        typeAndTab(view->startDateField(), QStringLiteral("Oct 1, 2026"));
+        EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Oct 1, 2026"));
+        EXPECT_EQ(view->endDateField()->text(), text(c.end));
+        EXPECT_EQ(reasonBeside(view->endDateField()), text(c.message));
+        EXPECT_EQ(alertMessages().mid(shown), c.alertsTypingTheEnd)
+            << "the start says nothing of the end aloud";
+        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(view->endPickerDate().date(), QDate(2026, 9, 6));
+
+        // The Save asks about the end, as typed, and sends nothing.
+        view->create();
+        EXPECT_EQ(alertMessages().mid(shown), c.alertsTypingTheEnd + QStringList { text(c.message) });
+        EXPECT_TRUE(posts.seen.isEmpty());
+        EXPECT_FALSE(view->validateDateFields());
+        EXPECT_EQ(view->endDateField()->text(), text(c.end));
+        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+
+        // Put right, the reason goes and the Save sends the end typed.
+        typeAndTab(view->endDateField(), QStringLiteral("Oct 20, 2026"));
+        EXPECT_EQ(reasonBeside(view->endDateField()), QString());
+        view->create();
+        EXPECT_EQ(posts.seen.size(), 1);
+        EXPECT_EQ(model.endDateString(), QStringLiteral("Oct 20, 2026"));
+        typeAndTab(view->endDateField(), QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(alertMessages().last(), QStringLiteral("End date must be after start date."));
     }
 }
 
