@@ -41,7 +41,23 @@ struct PatternFields {
     // The signs and words the pattern writes around its fields ("г" of a Bulgarian date), a space between
     // two.
     QString literals;
+    // The signs alone (no letters, no spaces) the pattern writes before its first field, between two and
+    // after its last: "." after a Hungarian date.
+    QStringList signRuns { QString() };
 };
+
+// The signs of a text: what is neither letter, digit, space nor invisible mark.
+QString signsOf(const QString &text)
+{
+    QString signs;
+    for (const uint code : text.toUcs4()) {
+        const auto ucs4 = char32_t(code);
+        if (!QChar::isLetterOrNumber(ucs4) && !QChar::isMark(ucs4) && !QChar::isSpace(ucs4)
+            && QChar::category(ucs4) != QChar::Other_Format)
+            signs += QString::fromUcs4(&ucs4, 1);
+    }
+    return signs;
+}
 
 PatternFields fieldsOf(const QString &pattern)
 {
@@ -53,7 +69,9 @@ PatternFields fieldsOf(const QString &pattern)
             qsizetype end = i + 1;
             while (end < pattern.size() && pattern.at(end) != u'\'')
                 ++end;
-            fields.literals += (end == i + 1 ? QStringLiteral("'") : pattern.mid(i + 1, end - i - 1)) + u' ';
+            const QString quoted = end == i + 1 ? QStringLiteral("'") : pattern.mid(i + 1, end - i - 1);
+            fields.literals += quoted + u' ';
+            fields.signRuns.last() += signsOf(quoted);
             i = end + 1;
             continue;
         }
@@ -62,11 +80,14 @@ PatternFields fieldsOf(const QString &pattern)
             ++run;
         if (c == u'd' || c == u'M' || c == u'y') {
             // "ddd" and "dddd" name the weekday, which no short date of Qt's writes.
-            if (c != u'd' || run - i <= 2)
+            if (c != u'd' || run - i <= 2) {
                 fields.order += c;
+                fields.signRuns.append(QString());
+            }
         } else if (!c.isLetter() || c.unicode() > 127) {
             // Only ASCII letters are the pattern's codes: "年" is written as it stands.
             fields.literals += pattern.mid(i, run - i) + u' ';
+            fields.signRuns.last() += signsOf(pattern.mid(i, run - i));
         }
         i = run;
     }
@@ -77,6 +98,8 @@ enum class TokenKind { Number, Word, Separator };
 struct Token {
     TokenKind kind;
     QString text;
+    // A number's digits as typed come from one script: its zero, or 0 where they do not.
+    char32_t zero = 0;
 };
 
 // The text as read: the invisible marks (direction, joiners) left out, any script's decimal digits as ASCII
@@ -84,11 +107,14 @@ struct Token {
 QList<Token> tokensOf(const QString &text)
 {
     QList<Token> tokens;
-    const auto append = [&tokens](TokenKind kind, const QString &part) {
-        if (kind != TokenKind::Separator && !tokens.isEmpty() && tokens.last().kind == kind)
+    const auto append = [&tokens](TokenKind kind, const QString &part, char32_t zero = 0) {
+        if (kind != TokenKind::Separator && !tokens.isEmpty() && tokens.last().kind == kind) {
             tokens.last().text += part;
-        else
-            tokens.append({ kind, part });
+            if (tokens.last().zero != zero)
+                tokens.last().zero = 0;
+        } else {
+            tokens.append({ kind, part, zero });
+        }
     };
     for (const uint code : text.toUcs4()) {
         const auto ucs4 = char32_t(code);
@@ -96,7 +122,8 @@ QList<Token> tokensOf(const QString &text)
         if (category == QChar::Other_Format)
             continue;
         if (category == QChar::Number_DecimalDigit && QChar::digitValue(ucs4) >= 0)
-            append(TokenKind::Number, QString(QChar(u'0' + QChar::digitValue(ucs4))));
+            append(TokenKind::Number, QString(QChar(u'0' + QChar::digitValue(ucs4))),
+                ucs4 - char32_t(QChar::digitValue(ucs4)));
         else if (QChar::isLetter(ucs4) || QChar::isMark(ucs4))
             append(TokenKind::Word, QString::fromUcs4(&ucs4, 1));
         else
@@ -106,12 +133,13 @@ QList<Token> tokensOf(const QString &text)
     return tokens;
 }
 
-// A word as compared: its letters alone, in their folded case.
+// A word as compared: its letters and digits, in their folded case. The digits count: every month of a
+// language may share its word ("tháng 3", "M03", "3月"), which then names none of them.
 QString folded(const QString &word)
 {
     QString letters;
     for (const Token &token : tokensOf(word))
-        if (token.kind == TokenKind::Word)
+        if (token.kind != TokenKind::Separator)
             letters += token.text;
     return letters.toCaseFolded();
 }
@@ -120,16 +148,21 @@ QString folded(const QString &word)
 int monthNamed(const QString &word, const QLocale &locale)
 {
     const QString typed = folded(word);
+    int named = 0;
     for (int month = 1; month <= 12; ++month) {
         for (const QString &name :
             { locale.monthName(month, QLocale::LongFormat), locale.monthName(month, QLocale::ShortFormat),
                 locale.standaloneMonthName(month, QLocale::LongFormat),
                 locale.standaloneMonthName(month, QLocale::ShortFormat) }) {
-            if (!name.isEmpty() && folded(name) == typed)
-                return month;
+            if (name.isEmpty() || folded(name) != typed)
+                continue;
+            // A word two months share names neither.
+            if (named != 0 && named != month)
+                return 0;
+            named = month;
         }
     }
-    return 0;
+    return named;
 }
 
 QDate readInOrder(const QList<Token> &tokens, const QLocale &locale, const PatternFields &fields)
@@ -143,27 +176,45 @@ QDate readInOrder(const QList<Token> &tokens, const QLocale &locale, const Patte
             literalWords.append(token.text.toCaseFolded());
     QStringList numbers;
     int namedMonth = 0;
+    // The signs typed since the last field: before the first, none but the pattern's own; between two, one
+    // sign (spaces around it are free) or the pattern's own run; after the last, none but the pattern's own.
+    QString signs;
+    qsizetype fieldsRead = 0;
+    const auto signsFit = [&fields, &signs, &fieldsRead](bool last) {
+        if (!last && fieldsRead > 0 && signs.size() <= 1)
+            return true;
+        return signs.isEmpty() || signs == fields.signRuns.value(last ? fields.order.size() : fieldsRead)
+            || (!last && fieldsRead > 0 && fields.signRuns.mid(1, fields.order.size() - 1).contains(signs));
+    };
     for (const Token &token : tokens) {
-        switch (token.kind) {
-        case TokenKind::Number:
-            numbers.append(token.text);
-            break;
-        case TokenKind::Word:
-            if (literalWords.contains(token.text.toCaseFolded()))
-                break;
-            if (namedMonth != 0)
-                return QDate();
-            namedMonth = monthNamed(token.text, locale);
-            if (namedMonth == 0)
-                return QDate();
-            break;
-        case TokenKind::Separator:
+        if (token.kind == TokenKind::Separator) {
             if (token.text != u' ' && !QStringLiteral("./-,").contains(token.text)
                 && !fields.literals.contains(token.text))
                 return QDate();
-            break;
+            if (token.text != u' ')
+                signs += token.text;
+            continue;
         }
+        if (token.kind == TokenKind::Word && literalWords.contains(token.text.toCaseFolded()))
+            continue;
+        if (!signsFit(false))
+            return QDate();
+        signs.clear();
+        ++fieldsRead;
+        if (token.kind == TokenKind::Number) {
+            if (token.zero == 0)
+                return QDate();
+            numbers.append(token.text);
+            continue;
+        }
+        if (namedMonth != 0)
+            return QDate();
+        namedMonth = monthNamed(token.text, locale);
+        if (namedMonth == 0)
+            return QDate();
     }
+    if (!signsFit(true))
+        return QDate();
     QString numbered = fields.order;
     if (namedMonth != 0)
         numbered.remove(u'M');
@@ -187,7 +238,8 @@ QDate readInOrder(const QList<Token> &tokens, const QLocale &locale, const Patte
             month = value;
             break;
         default:
-            if (number.size() != 2 && number.size() != 4)
+            // A whole year is one of the last thousand and more: "0027" is no year 27.
+            if ((number.size() != 2 && number.size() != 4) || (number.size() == 4 && value < 1000))
                 return QDate();
             year = number.size() == 2 ? TWDateFormatter::yearOfTwoDigits(value) : value;
             break;

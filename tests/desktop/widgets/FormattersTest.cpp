@@ -332,6 +332,7 @@ TEST(TWDateFormatter, CourseDatesAreReadInTheLanguagesEverydayForms)
     const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
     const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
     const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const QLocale vietnamese(QLocale::Vietnamese, QLocale::Vietnam);
     const Case cases[] = {
         { german, "3.2.27", QDate(2027, 2, 3) },
         { german, "3.2.2027", QDate(2027, 2, 3) },
@@ -358,6 +359,24 @@ TEST(TWDateFormatter, CourseDatesAreReadInTheLanguagesEverydayForms)
         { german, "03022027", QDate() },
         { hungarian, "3.2.2027", QDate() },
         { american, "next week", QDate() },
+        // A word every month shares names none of them; a month is named with its own digits.
+        { vietnamese, "3 tháng 2027", QDate() },
+        { vietnamese, "3 thg 2027", QDate() },
+        // Signs: one between two fields, none before the first, after the last only the language's own.
+        { german, "-3.2.27", QDate() },
+        { german, "3.2.27,,,", QDate() },
+        { german, "3..2..27", QDate() },
+        { german, "3.2.27 -", QDate() },
+        { german, "3.2.27.", QDate() },
+        { german, "3 . 2 . 27", QDate(2027, 2, 3) },
+        { hungarian, "2027.02.03.,", QDate() },
+        { hungarian, ".2027.02.03.", QDate() },
+        { QLocale(QLocale::Bulgarian, QLocale::Bulgaria), "3.02.27 г.", QDate(2027, 2, 3) },
+        // A number's digits come from one script; a whole year has four digits of its own.
+        { german, "1٢.2.27", QDate() },
+        { arabic, "٣/٢/2٠٢٧", QDate() },
+        { german, "3.2.0027", QDate() },
+        { german, "3.2.0999", QDate() },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language.name().toStdString() + " " + c.typed);
