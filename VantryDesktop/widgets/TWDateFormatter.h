@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -45,8 +46,20 @@ public:
     int widestDateWidth(const QFontMetrics &metrics) const;
     // The date in local time; an invalid date gives an empty text.
     QString stringFromDate(const QDateTime &date) const;
-    // The date a text stands for (local time), invalid when the text is not one.
+    // The date a text stands for (local time), invalid when the text is not one. A date alone is read as Qt
+    // reads the pattern, else in the forms people of the language type it (readEverydayDate).
     QDateTime dateFromString(const QString &text) const;
+
+    // A date typed as people of the language write it, in the order of the language's short date (or of the
+    // patterns given): day and month with or without their leading zeros, a month named or in digits, a
+    // two-digit year (the one of the century around today) or a four-digit one, separated by the language's
+    // signs or the usual ".", "/", "-", "," with or without spaces, in the language's own digits or ASCII
+    // ones, with or without the invisible direction marks. Invalid for anything else, or a day that does not
+    // exist.
+    static QDate readEverydayDate(
+        const QString &text, const QLocale &locale, const QStringList &patterns = QStringList());
+    // A year typed with two digits as one of the century around today: from 50 years back to 49 on.
+    static int yearOfTwoDigits(int twoDigits);
 
 private:
     QString datePattern() const;

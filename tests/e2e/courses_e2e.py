@@ -189,13 +189,17 @@ def create_course(program, store, log_path, app):
     refused_end = "End date must be after start date."
     typed_ahead(app, program, "Tab and the course ID", ["Tab"] + [KEY_NAMES.get(c, c) for c in CODE])
     wait_for("the refusal of the end date", lambda: alerts_in(log_path, refused_end))
-    wait_for("the start date in the refused end date", lambda: program.texts(name="endDateField") == [written(START)])
+    # The refused date stays as typed, and the keys come back to it.
+    wait_for("the keys back in the refused end date",
+             lambda: program.ask(cmd="locate", name="endDateField", within="TWCreateCourseWindow").get("focused"))
+    if program.texts(name="endDateField") != [written(START - datetime.timedelta(days=1))]:
+        raise Failure(f"the refused end date became {program.texts(name='endDateField')}")
     landed = {field: program.texts(name=field) for field in ("courseIdField", "termField", "courseNameField")}
     if landed != {"courseIdField": [""], "termField": [""], "courseNameField": [NAME]} or alerts_in(
             log_path, refused_end) != 1:
         raise Failure(f"keys typed on past the refused end date landed: {landed}, "
                       f"{alerts_in(log_path, refused_end)} alerts")
-    focus(program, "endDateField", backwards=True)
+    program.key("select the refused end date", "ctrl+a")
     keys(program, "the end date", written(END))
     focus(program, "courseIdField")
     keys(program, "the course ID", CODE)

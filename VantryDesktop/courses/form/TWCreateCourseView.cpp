@@ -15,6 +15,7 @@
 #include "widgets/TWDateFormatter.h"
 #include "widgets/TWDetachFields.h"
 #include "widgets/TWLabel.h"
+#include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "core/VantryDate.h"
@@ -352,6 +353,12 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     }
     m_startDateField->installEventFilter(this);
     m_endDateField->installEventFilter(this);
+    // A refused date stays as typed with its reason beside it, as every refused entry of the program does;
+    // nothing takes another date in its place.
+    for (QLineEdit *field :
+        { static_cast<QLineEdit *>(m_startDateField), static_cast<QLineEdit *>(m_endDateField) })
+        TWNumericFieldCheck::attach(
+            field, [this, field](const QString &) { return dateRefusal(field); }, QString());
     connect(m_startDateField, &TWDateLinkField::clicked, this,
         [this] { clickableTextFieldClicked(m_startDateField); });
     connect(m_endDateField, &TWDateLinkField::clicked, this,
@@ -385,6 +392,10 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
 TWCreateCourseView::~TWCreateCourseView()
 {
     qCDebug(lcKeloCourses, "%d %s %s", __LINE__, "TWCreateCourseView", "dealloc");
+    // The date fields' checks ask this form why a text is refused: they go before its members do.
+    for (QLineEdit *field :
+        { static_cast<QLineEdit *>(m_startDateField), static_cast<QLineEdit *>(m_endDateField) })
+        delete TWNumericFieldCheck::of(field);
     watchClicksAroundTheList(false);
     NotificationCenter::defaultCenter().removeObserver(this);
     // The window takes the toolbar and the polling options' frame; those it never took go with the form.
@@ -428,6 +439,29 @@ bool TWCreateCourseView::textIsAcceptedDate(const QString &text) const
     const QDateTime date = dateFromText(text);
     return date.isValid()
         && dateStringIsValid(TWDateFormatter::nonLocalizedStringFromDateFormatter()->stringFromDate(date));
+}
+
+std::optional<QString> TWCreateCourseView::dateRefusal(const QLineEdit *field) const
+{
+    const bool start = field == m_startDateField;
+    if (!start && field != m_endDateField)
+        return std::nullopt;
+    const QString text = field->text();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!textIsAcceptedDate(text))
+        return localized(start ? kStartDateInvalidMessage : kEndDateInvalidMessage);
+    const QDateTime typed = dateFromText(text);
+    if (start)
+        return typed >= m_pickerMaxDate && typed.date() != m_loadedStartDate
+            ? std::optional(localized(kStartDateTooLateMessage))
+            : std::nullopt;
+    const QDateTime startDate = dateFromText(m_startDateField->text());
+    if (startDate.isValid() && typed < startDate)
+        return localized(kEndDateBeforeStartMessage);
+    if (typed >= m_pickerMaxDate && typed.date() != m_loadedEndDate)
+        return localized(kEndDateTooLateMessage);
+    return std::nullopt;
 }
 
 // Controls.
@@ -594,9 +628,20 @@ void TWCreateCourseView::fieldEditingFinished(QLineEdit *field)
         // enough.
         if (m_checkingDates)
             return;
+        // Only a move to another of the form's fields is interrupted by the alert.
+        QWidget *next = QApplication::focusWidget();
+        const bool movedOn = next != nullptr && next != field && window()->isActiveWindow()
+            && isAncestorOf(next) && next != m_cancelButton && next != m_createButton
+            && !m_startDatePicker->isAncestorOf(next) && !m_endDatePicker->isAncestorOf(next);
         m_checkingDates = true;
         m_checkingEndOfEditing = true;
-        const bool valid = validateDateFields();
+        m_quietDateChecks = !movedOn;
+        const QPointer<TWCreateCourseView> self(this);
+        const bool valid = checkDateFields(field != m_startDateField);
+        // The alert's nested loop may have seen the form go with its window.
+        if (!self)
+            return;
+        m_quietDateChecks = false;
         m_checkingEndOfEditing = false;
         m_checkingDates = false;
         if (!valid)
@@ -615,15 +660,26 @@ bool TWCreateCourseView::dateFieldReturnPassesCheck()
     // which its alert may have put right in the field, must not be saved by the same key.
     m_checkingDates = true;
     m_checkingEndOfEditing = true;
+    const QPointer<TWCreateCourseView> self(this);
     const bool valid = validateDateFields();
+    if (!self)
+        return false;
     m_checkingEndOfEditing = false;
     m_checkingDates = false;
     return valid;
 }
 
-void TWCreateCourseView::refuseDate(const char *message)
+void TWCreateCourseView::refuseDate(QLineEdit *field, const char *message)
 {
+    // Said beside the field as it is left (its check does); the alert waits for the Save or the Return.
+    if (m_quietDateChecks)
+        return;
     emit dateRefused();
+    const QPointer<QLineEdit> refused(field);
+    // The keys stay in the field that holds the refused date (Tab had moved them on): the alert's answer
+    // gives them back there.
+    if (field->isVisible() && field->isEnabled())
+        field->setFocus(Qt::OtherFocusReason);
     if (m_checkingEndOfEditing) {
         // Keys the user typed on after leaving the field wait in the window system's queue. Delivered once
         // the alert shows, they would answer it (a space presses OK) and then fill the next field in its
@@ -632,6 +688,12 @@ void TWCreateCourseView::refuseDate(const char *message)
         QGuiApplication::sync();
     }
     TWWindowControllerBase::showErrorWithMessage(localized(message));
+    // The alert's nested loop may have seen the form go.
+    if (!refused || !refused->isVisible() || !refused->isEnabled())
+        return;
+    refused->setFocus(Qt::OtherFocusReason);
+    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(refused))
+        check->check();
 }
 
 void TWCreateCourseView::watchClicksAroundTheList(bool watch)
@@ -682,6 +744,39 @@ bool TWCreateCourseView::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TWCreateCourseView::keyPressEvent(QKeyEvent *event)
+{
+    // Escape meant for an open calendar closes it and goes no further: the window would take it as Cancel.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && closeCalendars()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TWCreateCourseView::closeCalendars()
+{
+    bool closed = false;
+    for (QCalendarWidget *calendar : { m_startDatePicker, m_endDatePicker }) {
+        if (!calendar->isVisible())
+            continue;
+        // The keys go back to the calendar's field, not on to the next field, when they were in the calendar.
+        QLineEdit *field = calendar == m_startDatePicker ? static_cast<QLineEdit *>(m_startDateField)
+                                                         : static_cast<QLineEdit *>(m_endDateField);
+        const bool hadKeys = calendar->isAncestorOf(QApplication::focusWidget());
+        if (calendar == m_startDatePicker) {
+            showStartCalendar(false);
+            showAppropriateViewsToDisplayDatePicker();
+        } else {
+            showEndCalendar(false);
+        }
+        if (hadKeys)
+            field->setFocus(Qt::OtherFocusReason);
+        closed = true;
+    }
+    return closed;
 }
 
 void TWCreateCourseView::endEditing()
@@ -867,6 +962,11 @@ void TWCreateCourseView::setEndDatePickerMinValue()
 
 bool TWCreateCourseView::validateDateFields()
 {
+    return checkDateFields(true);
+}
+
+bool TWCreateCourseView::checkDateFields(bool askAboutEnd)
+{
     if (!startDateFieldIsValid())
         return false;
     const QDateTime start = dateFromText(m_startDateField->text());
@@ -882,7 +982,13 @@ bool TWCreateCourseView::validateDateFields()
         showAppropriateViewsToDisplayDatePicker();
     }
 
-    if (!endDateFieldIsValid())
+    // Left, the start says nothing of the end aloud: its reason shows beside it, and the Save asks.
+    const bool quietBefore = m_quietDateChecks;
+    if (!askAboutEnd)
+        m_quietDateChecks = true;
+    const bool endValid = endDateFieldIsValid();
+    m_quietDateChecks = quietBefore;
+    if (!endValid)
         return false;
     const QDateTime end = dateFromText(m_endDateField->text());
     if (end.isValid()) {
@@ -906,9 +1012,9 @@ bool TWCreateCourseView::startDateFieldIsValid()
             m_model->setStartDateString(QString());
         return true;
     }
+    // A refused text stays as typed, and nothing takes another date in its place.
     if (!textIsAcceptedDate(text)) {
-        refuseDate(kStartDateInvalidMessage);
-        setDateForCalendar(m_startDatePicker, today(), false);
+        refuseDate(m_startDateField, kStartDateInvalidMessage);
         return false;
     }
     const QDateTime typed = dateFromText(text);
@@ -920,23 +1026,13 @@ bool TWCreateCourseView::startDateFieldIsValid()
             if (kept.isValid())
                 setStartPickerDate(kept);
         }
-        refuseDate(kStartDateTooLateMessage);
+        refuseDate(m_startDateField, kStartDateTooLateMessage);
         return false;
     }
-    const QDateTime endBefore = m_endPickerDate;
-    // An end date the course was loaded with stays as it is, however far ahead.
-    if (m_endPickerDate >= m_pickerMaxDate && m_endPickerDate.date() != m_loadedEndDate) {
-        setEndPickerDate(m_pickerMaxDate);
-        m_endDateField->setText(textFromDate(m_pickerMaxDate));
-        if (m_model)
-            m_model->setEndDateString(m_endDateField->text());
-    }
-    if (endBefore < typed) {
-        setEndPickerDate(typed);
-        m_endDateField->setText(textFromDate(typed));
-        if (m_model)
-            m_model->setEndDateString(m_endDateField->text());
-    }
+    // The end is the instructor's to change: a start that overtakes it leaves it as typed, refused with its
+    // reason beside it, for the Save to ask about.
+    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_endDateField))
+        check->check();
     return true;
 }
 
@@ -949,16 +1045,13 @@ bool TWCreateCourseView::endDateFieldIsValid()
         return true;
     }
     if (!textIsAcceptedDate(text)) {
-        refuseDate(kEndDateInvalidMessage);
-        setDateForCalendar(m_endDatePicker, today(), false);
+        refuseDate(m_endDateField, kEndDateInvalidMessage);
         return false;
     }
     const QDateTime typed = dateFromText(text);
     const QDateTime start = dateFromText(m_startDateField->text());
     if (start.isValid() && typed < start) {
-        refuseDate(kEndDateBeforeStartMessage);
-        setEndPickerDate(m_startPickerDate);
-        m_endDateField->setText(textFromDate(m_startPickerDate));
+        refuseDate(m_endDateField, kEndDateBeforeStartMessage);
         return false;
     }
     if (typed < m_pickerMaxDate || typed.date() == m_loadedEndDate)
@@ -968,7 +1061,7 @@ bool TWCreateCourseView::endDateFieldIsValid()
         if (kept.isValid())
             setEndPickerDate(kept);
     }
-    refuseDate(kEndDateTooLateMessage);
+    refuseDate(m_endDateField, kEndDateTooLateMessage);
     return false;
 }
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QActionGroup;
@@ -111,6 +112,11 @@ public:
     bool endDateFieldIsValid();
     // A written calendar date in the fixed English form.
     static bool dateStringIsValid(const QString &text);
+    // Why a date field's text is refused (not a date, the end before the start, beyond the one-year limit);
+    // nothing for a text the checks take, or an empty one (the window reports that one).
+    std::optional<QString> dateRefusal(const QLineEdit *field) const;
+    // Closes an open calendar (and shows the Monday row again): true when one was open.
+    bool closeCalendars();
     // The line beside a limited field that says how many characters it still takes (hidden while many).
     QLabel *lengthCounterLabel(QLineEdit *field) const;
 
@@ -172,11 +178,14 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Escape with a calendar open closes the calendar alone.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // Says why the dates are refused. Raised as a field is left, the alert takes none of the keys the user
-    // typed on before it showed: those were meant for the fields beyond, which the refusal interrupts.
-    void refuseDate(const char *message);
+    // Says why the dates are refused: the field keeps what was typed, says why beside it and gets the keys
+    // back. Raised as a field is left, the alert takes none of the keys the user typed on before it showed:
+    // those were meant for the fields beyond, which the refusal interrupts. A quiet check alerts nothing.
+    void refuseDate(QLineEdit *field, const char *message);
     // The texts of the course name, course ID and term: a paste is cut to the room left, and the counter says
     // when the limit is near.
     void limitLength(QLineEdit *field);
@@ -255,8 +264,14 @@ private:
     QDate m_loadedStartDate;
     QDate m_loadedEndDate;
     std::array<QLabel *, 3> m_lengthCounters {};
+    // The checks of both dates; an end the check refuses is said aloud only when askAboutEnd.
+    bool checkDateFields(bool askAboutEnd);
     bool m_checkingDates = false;
     // A date check runs as its field's editing ends (it was left, or Return).
     bool m_checkingEndOfEditing = false;
+    // The field's editing ended without the instructor moving on in the form (another window took the keys,
+    // Cancel or Create was pressed, the program ended the editing): a refusal is said beside the field only,
+    // and whatever comes next (a question, the Cancel, the Save with its own check) is not interrupted.
+    bool m_quietDateChecks = false;
     bool m_watchingClicks = false;
 };

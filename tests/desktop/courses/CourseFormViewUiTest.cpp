@@ -10,8 +10,10 @@
 #include "records/KeloCourse.h"
 #include "records/KeloCourseSettings.h"
 #include "widgets/TWClickableTextField.h"
+#include "widgets/TWDateFormatter.h"
 #include "widgets/TWNumericFieldCheck.h"
 
+#include "EverydayDates.h"
 #include "ScopedClock.h"
 #include "alerts/CurrentInstance.h"
 #include "doubles/FakeGatewayPort.h"
@@ -20,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -109,6 +112,31 @@ protected:
         field->setText(value);
         emit field->textEdited(value);
         emit field->editingFinished();
+    }
+
+    // Types a whole text into a field of the shown form with the keys, and moves on to another field with
+    // Tab.
+    void typeAndTab(QLineEdit *field, const QString &value)
+    {
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        field->setFocus();
+        field->selectAll();
+        if (value.isEmpty())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, value);
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
+
+    // The reason shown beside a field, empty while none shows.
+    static QString reasonBeside(QLineEdit *field)
+    {
+        QCoreApplication::processEvents();
+        const TWNumericFieldCheck *check = TWNumericFieldCheck::of(field);
+        return check && check->messageLabel() && !check->messageLabel()->isHidden()
+            ? check->messageLabel()->text()
+            : QString();
     }
 
     QStringList alertMessages() const
@@ -275,15 +303,16 @@ TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessages)
         QDate endCalendarAfter;
     };
     const Case cases[] = {
+        // A refused date stays as typed, and neither field nor calendar takes another date in its place.
         { "not a start date", "foo", "Sep 6, 2026", true, false,
-            { QStringLiteral("Start date must be a valid date.") }, "Mar 10, 2026", "Sep 6, 2026",
-            QDate(2026, 3, 10), QDate(2026, 9, 6) },
+            { QStringLiteral("Start date must be a valid date.") }, "foo", "Sep 6, 2026", QDate(2026, 3, 10),
+            QDate(2026, 9, 6) },
         { "not an end date", "Mar 10, 2026", "someday", false, false,
-            { QStringLiteral("End date must be a valid date.") }, "Mar 10, 2026", "Mar 10, 2026",
-            QDate(2026, 3, 10), QDate(2026, 3, 10) },
+            { QStringLiteral("End date must be a valid date.") }, "Mar 10, 2026", "someday",
+            QDate(2026, 3, 10), QDate(2026, 9, 6) },
         { "end a day before start", "Mar 10, 2026", "Mar 9, 2026", false, false,
-            { QStringLiteral("End date must be after start date.") }, "Mar 10, 2026", "Mar 10, 2026",
-            QDate(2026, 3, 10), QDate(2026, 3, 10) },
+            { QStringLiteral("End date must be after start date.") }, "Mar 10, 2026", "Mar 9, 2026",
+            QDate(2026, 3, 10), QDate(2026, 9, 6) },
         { "end on the start day", "Mar 10, 2026", "Mar 10, 2026", false, true, {}, "Mar 10, 2026",
             "Mar 10, 2026", QDate(2026, 3, 10), QDate(2026, 3, 10) },
         // Refused, a start moves nothing.
@@ -293,8 +322,13 @@ TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessages)
         { "end beyond a year", "Mar 10, 2026", "Mar 11, 2027", false, false,
             { QStringLiteral("End date cannot be more than one year from today.") }, "Mar 10, 2026",
             "Mar 11, 2027", QDate(2026, 3, 10), QDate(2026, 9, 6) },
-        { "start after the end", "Oct 1, 2026", "Sep 6, 2026", true, true, {}, "Oct 1, 2026", "Oct 1, 2026",
-            QDate(2026, 10, 1), QDate(2026, 10, 1) },
+        // A start that overtakes the end leaves the end as typed: the Save asks about the end.
+        { "start after the end", "Oct 1, 2026", "Sep 6, 2026", true, false,
+            { QStringLiteral("End date must be after start date.") }, "Oct 1, 2026", "Sep 6, 2026",
+            QDate(2026, 10, 1), QDate(2026, 9, 6) },
+        { "start after a refused end", "Oct 1, 2026", "Sep 31, 2026", true, false,
+            { QStringLiteral("End date must be a valid date.") }, "Oct 1, 2026", "Sep 31, 2026",
+            QDate(2026, 10, 1), QDate(2026, 9, 6) },
         { "end a year on", "Mar 10, 2026", "Mar 10, 2027", false, true, {}, "Mar 10, 2026", "Mar 10, 2027",
             QDate(2026, 3, 10), QDate(2027, 3, 10) },
     };
@@ -325,7 +359,7 @@ TEST_F(CourseForm, LeavingADateFieldChecksItAndAFailedCheckStopsCreate)
     view->institutionNameField()->setText(QStringLiteral("Northfield State"));
     type(view->courseNameField(), QStringLiteral("Astronomy"));
 
-    type(view->endDateField(), QStringLiteral("Mar 9, 2026"));
+    typeAndTab(view->endDateField(), QStringLiteral("Mar 9, 2026"));
     EXPECT_EQ(alertMessages(), QStringList { QStringLiteral("End date must be after start date.") });
     view->endDateField()->setText(QStringLiteral("Mar 11, 2027"));
     view->create();
@@ -338,13 +372,186 @@ TEST_F(CourseForm, LeavingADateFieldChecksItAndAFailedCheckStopsCreate)
     EXPECT_TRUE(posts.seen.first().userInfo.isEmpty());
     EXPECT_EQ(model.endDateString(), QStringLiteral("Dec 1, 2026"));
 
-    // A start typed in a later month moves the end along; emptied, it is the window's to report.
-    type(view->startDateField(), QStringLiteral("Dec 20, 2026"));
-    EXPECT_EQ(view->endDateField()->text(), QStringLiteral("Dec 20, 2026"));
-    EXPECT_EQ(model.endDateString(), QStringLiteral("Dec 20, 2026"));
+    // Emptied, the start is the window's to report.
     type(view->startDateField(), QString());
     EXPECT_EQ(model.startDateString(), QString());
     EXPECT_FALSE(view->createButton()->isEnabled());
+}
+
+// A date the checks refuse stays as typed with the reason beside it, and nothing takes another date in its
+// place: not the field, not the model's date the Save sends, not the calendar, not the other date. Left by
+// Tab, the alert says why and the keys come back to the refused field; a Save asks again.
+TEST_F(CourseForm, ARefusedDateStaysAsTypedWithItsReasonAndKeepsTheKeys)
+{
+    struct Case {
+        const char *name;
+        bool endField;
+        const char *typed;
+        const char *message;
+    };
+    const Case cases[] = {
+        { "no start date", false, "foo", "Start date must be a valid date." },
+        { "a start a year and a day on", false, "Mar 11, 2027",
+            "Start date cannot be more than one year from today." },
+        { "no end date", true, "Sep 31, 2026", "End date must be a valid date." },
+        { "an end before the start", true, "Mar 9, 2026", "End date must be after start date." },
+        { "an end a year and a day on", true, "Mar 11, 2027",
+            "End date cannot be more than one year from today." },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit *field = c.endField ? view->endDateField() : view->startDateField();
+        const qsizetype shown = alerts.alerts().size();
+        typeAndTab(field, text(c.typed));
+        EXPECT_EQ(alertMessages().mid(shown), QStringList { text(c.message) });
+        EXPECT_EQ(QApplication::focusWidget(), field) << "the keys come back to the refused field";
+        EXPECT_EQ(field->text(), text(c.typed));
+        EXPECT_EQ(reasonBeside(field), text(c.message));
+        EXPECT_EQ(
+            view->startDateField()->text(), c.endField ? QStringLiteral("Mar 10, 2026") : text(c.typed));
+        EXPECT_EQ(view->endDateField()->text(), c.endField ? text(c.typed) : QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(model.startDateString(), QStringLiteral("Mar 10, 2026"));
+        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(view->startPickerDate().date(), QDate(2026, 3, 10));
+        EXPECT_EQ(view->endPickerDate().date(), QDate(2026, 9, 6));
+
+        // The Save's check refuses it again, as typed.
+        EXPECT_FALSE(view->validateDateFields());
+        EXPECT_EQ(alertMessages().mid(shown), (QStringList { text(c.message), text(c.message) }));
+        EXPECT_EQ(field->text(), text(c.typed));
+        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+
+        // Mended, the reason goes.
+        typeAndTab(field, c.endField ? QStringLiteral("Sep 6, 2026") : QStringLiteral("Mar 10, 2026"));
+        EXPECT_EQ(reasonBeside(field), QString());
+        EXPECT_EQ(alertMessages().size(), shown + 2);
+    }
+}
+
+// A start typed past the end changes nothing of the end: the end keeps its text, refused or taken, with the
+// reason beside it, the date kept for the Save is the end last taken, and the Save asks about the end.
+TEST_F(CourseForm, AStartPastTheEndLeavesTheEndAsTypedForTheSaveToAsk)
+{
+    struct Case {
+        const char *name;
+        const char *end;
+        QStringList alertsTypingTheEnd;
+        const char *message;
+    };
+    const Case cases[] = {
+        { "a refused end", "Sep 31, 2026", { QStringLiteral("End date must be a valid date.") },
+            "End date must be a valid date." },
+        { "a taken end overtaken", "Sep 6, 2026", {}, "End date must be after start date." },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Posts posts({ text(kCreateCourseCreateWasPressedNotification) });
+        view->institutionNameField()->setText(QStringLiteral("Northfield State"));
+        type(view->courseNameField(), QStringLiteral("Astronomy"));
+        typeAndTab(view->startDateField(), QStringLiteral("Mar 10, 2026"));
+        const qsizetype shown = alerts.alerts().size();
+        typeAndTab(view->endDateField(), text(c.end));
+        EXPECT_EQ(alertMessages().mid(shown), c.alertsTypingTheEnd);
+
+        typeAndTab(view->startDateField(), QStringLiteral("Oct 1, 2026"));
+        EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Oct 1, 2026"));
+        EXPECT_EQ(view->endDateField()->text(), text(c.end));
+        EXPECT_EQ(reasonBeside(view->endDateField()), text(c.message));
+        EXPECT_EQ(alertMessages().mid(shown), c.alertsTypingTheEnd)
+            << "the start says nothing of the end aloud";
+        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(view->endPickerDate().date(), QDate(2026, 9, 6));
+
+        // The Save asks about the end, as typed, and sends nothing.
+        view->create();
+        EXPECT_EQ(alertMessages().mid(shown), c.alertsTypingTheEnd + QStringList { text(c.message) });
+        EXPECT_TRUE(posts.seen.isEmpty());
+        EXPECT_FALSE(view->validateDateFields());
+        EXPECT_EQ(view->endDateField()->text(), text(c.end));
+        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+
+        // Put right, the reason goes and the Save sends the end typed.
+        typeAndTab(view->endDateField(), QStringLiteral("Oct 20, 2026"));
+        EXPECT_EQ(reasonBeside(view->endDateField()), QString());
+        view->create();
+        EXPECT_EQ(posts.seen.size(), 1);
+        EXPECT_EQ(model.endDateString(), QStringLiteral("Oct 20, 2026"));
+        typeAndTab(view->endDateField(), QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(alertMessages().last(), QStringLiteral("End date must be after start date."));
+    }
+}
+
+// A date field left for something other than another field of the form (another window takes the keys, as
+// a question does as the program quits; Cancel; Create) says why beside it and raises no alert of its own:
+// one question at a time, and Cancel cancels.
+TEST_F(CourseForm, ARefusedDateLeftForAnotherWindowOrCancelRaisesNoAlert)
+{
+    Posts posts({ text(kCreateCourseCancelWasPressedNotification) });
+    QLineEdit *end = view->endDateField();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    end->setFocus();
+    end->selectAll();
+    QTest::keyClicks(end, QStringLiteral("someday"));
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(alertMessages(), QStringList());
+    EXPECT_EQ(reasonBeside(end), QStringLiteral("End date must be a valid date."));
+    EXPECT_EQ(end->text(), QStringLiteral("someday"));
+
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    end->setFocus();
+    QTest::mouseClick(view->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(alertMessages(), QStringList());
+    EXPECT_EQ(posts.names(), QStringList { text(kCreateCourseCancelWasPressedNotification) });
+}
+
+// Every language Qt has: the form takes a day typed in one of the language's everyday forms, shows it in the
+// language's own short form and keeps it for the Save; a text that names no day stays as typed with the
+// reason beside it, and the date kept for the Save is not changed.
+TEST_F(CourseForm, EveryLanguageTakesItsEverydayDatesAndKeepsARefusedOneAsTyped)
+{
+    const QList<QLocale> languages
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(languages.size(), 500);
+    QLineEdit *start = view->startDateField();
+    QLineEdit *end = view->endDateField();
+    const QDate kept(2026, 9, 6);
+    const QDate typedDay(2027, 2, 3);
+    for (const QLocale &language : languages) {
+        SCOPED_TRACE(language.name().toStdString());
+        QLocale::setDefault(language);
+        const auto formatter = TWDateFormatter::courseDateFormatter();
+        start->setText(formatter->stringFromDate(QDate(2026, 3, 10).startOfDay()));
+        const QString written = formatter->stringFromDate(kept.startOfDay());
+        end->setText(written);
+        ASSERT_TRUE(view->validateDateFields()) << written.toStdString();
+        ASSERT_EQ(model.endDateString(), written);
+
+        const qsizetype shown = alerts.alerts().size();
+        for (const QString &refused : { QStringLiteral("31/31/31"), QStringLiteral("someday") }) {
+            end->setText(refused);
+            emit end->textEdited(refused);
+            EXPECT_FALSE(view->validateDateFields());
+            EXPECT_EQ(end->text(), refused);
+            EXPECT_EQ(reasonBeside(end), QStringLiteral("End date must be a valid date."));
+            EXPECT_EQ(model.endDateString(), written);
+            EXPECT_EQ(view->endPickerDate().date(), kept);
+        }
+        EXPECT_EQ(alerts.alerts().size(), shown + 2);
+
+        for (const QString &typed : EverydayDates::everydayForms(language, typedDay)) {
+            end->setText(typed);
+            emit end->textEdited(typed);
+            EXPECT_TRUE(view->validateDateFields()) << typed.toStdString();
+            EXPECT_EQ(view->endPickerDate().date(), typedDay) << typed.toStdString();
+            EXPECT_EQ(model.endDateString(), formatter->stringFromDate(typedDay.startOfDay()));
+        }
+    }
 }
 
 TEST_F(CourseForm, TheStartCalendarCoversTheMondayRowUntilADateIsPicked)

@@ -25,7 +25,9 @@
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
@@ -642,21 +644,23 @@ TEST_F(CourseWindow, ClosingTellsTheOpenerOnce)
     EXPECT_EQ(closing.seen[0].object, window.get());
 }
 
-// Return in a date field ends its editing; a date the check refused (and put right in the field) must not
-// then reach the default button with the corrected value.
-TEST_F(CourseWindow, ReturnAfterARefusedDateSavesNothingAndTheNextReturnSavesWhatTheFieldShows)
+// Return in a date field ends its editing; a date the check refuses stays as typed and is not saved, by that
+// Return or the next, and no other date is saved in its place. Mended, the date typed is saved.
+TEST_F(CourseWindow, ReturnOnARefusedDateSavesNothingAndKeepsItUntilItIsMended)
 {
     struct Case {
         const char *name;
         bool endField;
         const char *typed;
         const char *alert;
+        const char *mended;
         QDate saved;
     };
     const Case cases[] = {
-        { "an unreadable start date", false, "foo", "Start date must be a valid date.", QDate(2026, 3, 10) },
+        { "an unreadable start date", false, "foo", "Start date must be a valid date.", "Mar 12, 2026",
+            QDate(2026, 3, 12) },
         { "an end date before the start", true, "Mar 1, 2026", "End date must be after start date.",
-            QDate(2026, 3, 10) },
+            "Mar 20, 2026", QDate(2026, 3, 20) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -670,12 +674,15 @@ TEST_F(CourseWindow, ReturnAfterARefusedDateSavesNothingAndTheNextReturnSavesWha
         field->selectAll();
         QTest::keyClicks(field, text(c.typed));
         QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Return);
         QTest::qWait(100);
-        EXPECT_EQ(alertTexts(shown), QStringList { text(c.alert) });
+        EXPECT_EQ(alertTexts(shown), (QStringList { text(c.alert), text(c.alert) }));
         EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
         EXPECT_TRUE(window->courseWindow()->isVisible());
+        EXPECT_EQ(field->text(), text(c.typed));
 
-        // The user takes the date the alert put into the field.
+        field->selectAll();
+        QTest::keyClicks(field, text(c.mended));
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
         const QString key = c.endField ? u"endDate"_s : u"startDate"_s;
@@ -683,6 +690,36 @@ TEST_F(CourseWindow, ReturnAfterARefusedDateSavesNothingAndTheNextReturnSavesWha
         ASSERT_TRUE(waitUntil([&] { return !window->courseWindow()->isVisible(); }));
         window.reset();
     }
+}
+
+// Escape meant for an open calendar closes the calendar alone: the form stays with what was typed in it.
+TEST_F(CourseWindow, EscapeOnAnOpenCalendarClosesOnlyTheCalendar)
+{
+    open(nullptr);
+    QTest::keyClicks(form->courseNameField(), u"Astronomy"_s);
+    for (QLineEdit *field : { static_cast<QLineEdit *>(form->startDateField()),
+             static_cast<QLineEdit *>(form->endDateField()) }) {
+        QCalendarWidget *calendar
+            = field == form->startDateField() ? form->startDatePicker() : form->endDatePicker();
+        // With the keys in the date field, and in the calendar itself.
+        for (const bool inCalendar : { false, true }) {
+            SCOPED_TRACE(field->objectName().toStdString() + (inCalendar ? " calendar" : " field"));
+            QTest::mouseClick(field, Qt::LeftButton);
+            ASSERT_TRUE(calendar->isVisible());
+            QWidget *keys = field;
+            if (inCalendar) {
+                keys = calendar->findChild<QAbstractItemView *>();
+                ASSERT_NE(keys, nullptr);
+                keys->setFocus();
+            }
+            QTest::keyClick(keys, Qt::Key_Escape);
+            EXPECT_FALSE(calendar->isVisible());
+            EXPECT_TRUE(window->courseWindow()->isVisible());
+            EXPECT_EQ(form->courseNameField()->text(), u"Astronomy"_s);
+        }
+    }
+    EXPECT_TRUE(form->meetingTimeButton(0)->isVisible()) << "the Monday row shows again";
+    EXPECT_EQ(alertTexts(), QStringList());
 }
 
 // Where summer time begins at midnight (Chile, on 6 September 2026) the day has no 00:00; it is still a day
@@ -757,13 +794,15 @@ TEST_F(CourseWindow, ADateMoreThanAYearAheadIsRefusedWithItsReasonFromEveryPane)
         reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
         const qsizetype shown = alerts.alerts().size();
         // A year and a day after 10 March 2026.
-        type(c.endField ? form->endDateField() : form->startDateField(), u"Mar 11, 2027"_s);
-        EXPECT_EQ(alertTexts(shown), QStringList { text(c.message) });
-        EXPECT_EQ(form->endDateField()->text(), c.endField ? u"Mar 11, 2027"_s : u"May 8, 2026"_s);
-        EXPECT_EQ(window->model()->endDateString(), u"May 8, 2026"_s) << "a refused date moves nothing";
+        QLineEdit *field = c.endField ? form->endDateField() : form->startDateField();
+        field->setText(u"Mar 11, 2027"_s);
+        emit field->textEdited(field->text());
 
         c.save(*this)->click();
-        EXPECT_EQ(alertTexts(shown), (QStringList { text(c.message), text(c.message) }));
+        EXPECT_EQ(alertTexts(shown), QStringList { text(c.message) });
+        EXPECT_EQ(field->text(), u"Mar 11, 2027"_s);
+        EXPECT_EQ(form->endDateField()->text(), c.endField ? u"Mar 11, 2027"_s : u"May 8, 2026"_s);
+        EXPECT_EQ(window->model()->endDateString(), u"May 8, 2026"_s) << "a refused date moves nothing";
         EXPECT_EQ(window->currentPane(), form);
         EXPECT_FALSE(window->isFrozen());
         QTest::qWait(100);
@@ -840,8 +879,10 @@ TEST_F(CourseWindow, AnEmptyInstitutionTurnsCreateOffAndIsNeverSaved)
 TEST_F(CourseWindow, KeysTypedOnPastARefusedEndDateGoNowhere)
 {
     open(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->courseWindow()));
     QLineEdit *end = form->endDateField();
     QLineEdit *courseId = form->courseIdField();
+    end->setFocus();
     end->setText(u"Mar 3, 2026"_s);
     emit end->textEdited(end->text());
     for (const QChar key : u"GEO 2027"_s) {
@@ -849,13 +890,14 @@ TEST_F(CourseWindow, KeysTypedOnPastARefusedEndDateGoNowhere)
         QCoreApplication::postEvent(courseId, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, key));
         QCoreApplication::postEvent(courseId, new QKeyEvent(QEvent::KeyRelease, code, Qt::NoModifier, key));
     }
-    emit end->editingFinished();
+    // Tab has moved the keys on.
+    courseId->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(alertTexts(), QStringList { u"End date must be after start date."_s });
     QCoreApplication::processEvents();
     EXPECT_EQ(courseId->text(), QString());
-    // What is typed once the alert was answered goes where the focus is.
-    QTest::keyClicks(courseId, u"GEO"_s);
-    EXPECT_EQ(courseId->text(), u"GEO"_s);
+    // The alert answered, the keys are back in the refused date, as typed.
+    EXPECT_EQ(QApplication::focusWidget(), end);
+    EXPECT_EQ(end->text(), u"Mar 3, 2026"_s);
 }
 
 // After a busy period the count-down's length takes typing only while the timer counts down.

@@ -5,6 +5,7 @@
 #include "widgets/TWDecimal.h"
 #include "widgets/TWNumericInputFormatter.h"
 
+#include "EverydayDates.h"
 #include "ScopedClock.h"
 
 #include <QLocale>
@@ -314,6 +315,112 @@ TEST(TWDateFormatter, CourseDatesInTheUsersLanguage)
         EXPECT_EQ(formatter->dateFromString(QStringLiteral("15.03.75")).date(), QDate(2075, 3, 15));
         EXPECT_EQ(formatter->dateFromString(QStringLiteral("15.03.76")).date(), QDate(1976, 3, 15));
         EXPECT_FALSE(formatter->dateFromString(QStringLiteral("30.02.27")).isValid());
+    }
+}
+
+// The dates people of a language type are read as the days they name, whatever Qt's own reading of the
+// pattern refuses: its leading zeros left out, the year typed whole, the language's digits or ASCII ones.
+TEST(TWDateFormatter, CourseDatesAreReadInTheLanguagesEverydayForms)
+{
+    ScopedClock clock(VantryDate::fromQDateTime(QDateTime(QDate(2026, 12, 16), QTime(12, 0))));
+    struct Case {
+        QLocale language;
+        const char *typed;
+        QDate day;
+    };
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const QLocale vietnamese(QLocale::Vietnamese, QLocale::Vietnam);
+    const Case cases[] = {
+        { german, "3.2.27", QDate(2027, 2, 3) },
+        { german, "3.2.2027", QDate(2027, 2, 3) },
+        { german, "14.6.27", QDate(2027, 6, 14) },
+        { german, "3. 2. 2027", QDate(2027, 2, 3) },
+        { german, "3. Feb. 2027", QDate(2027, 2, 3) },
+        { german, "15.3.75", QDate(2075, 3, 15) },
+        { german, "15.3.76", QDate(1976, 3, 15) },
+        { hungarian, "2027.02.03.", QDate(2027, 2, 3) },
+        { hungarian, "2027. 2. 3.", QDate(2027, 2, 3) },
+        { QLocale(QLocale::Japanese, QLocale::Japan), "2027/2/3", QDate(2027, 2, 3) },
+        { QLocale(QLocale::Japanese, QLocale::Japan), "2027年2月3日", QDate(2027, 2, 3) },
+        { QLocale(QLocale::Chinese, QLocale::China), "2027年2月3日", QDate(2027, 2, 3) },
+        { QLocale(QLocale::Lithuanian, QLocale::Lithuania), "2027-2-3", QDate(2027, 2, 3) },
+        { arabic, "3/2/2027", QDate(2027, 2, 3) },
+        { arabic, "\u0663/\u0662/\u0662\u0660\u0662\u0667", QDate(2027, 2, 3) },
+        { american, "Feb 3, 2027", QDate(2027, 2, 3) },
+        { american, "February 3 2027", QDate(2027, 2, 3) },
+        { american, "2/3/27", QDate(2027, 2, 3) },
+        { german, "30.2.27", QDate() },
+        { german, "3.2", QDate() },
+        { german, "3.2.27 morgen", QDate() },
+        { german, "3.2.027", QDate() },
+        { german, "03022027", QDate() },
+        { hungarian, "3.2.2027", QDate() },
+        { american, "next week", QDate() },
+        // A word every month shares names none of them; a month is named with its own digits.
+        { vietnamese, "3 tháng 2027", QDate() },
+        { vietnamese, "3 thg 2027", QDate() },
+        // Signs: one between two fields, none before the first, after the last only the language's own.
+        { german, "-3.2.27", QDate() },
+        { german, "3.2.27,,,", QDate() },
+        { german, "3..2..27", QDate() },
+        { german, "3.2.27 -", QDate() },
+        { german, "3.2.27.", QDate() },
+        { german, "3 . 2 . 27", QDate(2027, 2, 3) },
+        { hungarian, "2027.02.03.,", QDate() },
+        { hungarian, ".2027.02.03.", QDate() },
+        { QLocale(QLocale::Bulgarian, QLocale::Bulgaria), "3.02.27 г.", QDate(2027, 2, 3) },
+        // A number's digits come from one script; a whole year has four digits of its own.
+        { german, "1٢.2.27", QDate() },
+        { arabic, "٣/٢/2٠٢٧", QDate() },
+        { german, "3.2.0027", QDate() },
+        { german, "3.2.0999", QDate() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language.name().toStdString() + " " + c.typed);
+        ScopedLocale locale { c.language };
+        EXPECT_EQ(
+            TWDateFormatter::courseDateFormatter()->dateFromString(QString::fromUtf8(c.typed)).date(), c.day);
+    }
+}
+
+// Every language Qt has: what the course date format writes reads back as the same day, the language's
+// everyday forms of a day read as that day, and where Qt itself reads a text the form reader reads the same;
+// what names no day is refused.
+TEST(TWDateFormatter, EveryLanguageReadsBackWhatItWritesAndItsEverydayForms)
+{
+    ScopedClock clock(VantryDate::fromQDateTime(QDateTime(QDate(2026, 12, 16), QTime(12, 0))));
+    const QList<QLocale> languages
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(languages.size(), 500);
+    for (const QLocale &language : languages) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedLocale locale { language };
+        const auto formatter = TWDateFormatter::courseDateFormatter();
+        const QString pattern = language.dateFormat(QLocale::ShortFormat);
+        // Qt's own reading of the short date, its two-digit year taken in the century around today.
+        const auto qtReads = [&](const QString &text) {
+            const QDate date = language.toDate(text, pattern);
+            return date.isValid() && date.year() >= 1900 && date.year() < 2000 && !pattern.contains(u"yyyy")
+                ? QDate(TWDateFormatter::yearOfTwoDigits(date.year() - 1900), date.month(), date.day())
+                : date;
+        };
+        for (QDate day(2026, 1, 1); day <= QDate(2028, 12, 31); day = day.addDays(11)) {
+            const QString written = formatter->stringFromDate(day.startOfDay());
+            EXPECT_EQ(formatter->dateFromString(written).date(), day) << written.toStdString();
+        }
+        for (const QDate &day : { QDate(2027, 2, 3), QDate(2027, 11, 24), QDate(2028, 2, 29) })
+            for (const QString &typed : EverydayDates::everydayForms(language, day)) {
+                EXPECT_EQ(formatter->dateFromString(typed).date(), day) << typed.toStdString();
+                if (const QDate read = qtReads(typed); read.isValid()) {
+                    EXPECT_EQ(TWDateFormatter::readEverydayDate(typed, language), read)
+                        << typed.toStdString();
+                }
+            }
+        for (const char *typed : { "", "next week", "31/31/31", "3.2", "1.2.3.4", "99.99.9999", "1.1.123" })
+            EXPECT_FALSE(formatter->dateFromString(QString::fromUtf8(typed)).isValid()) << typed;
     }
 }
 

@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""Course dates typed as people of the language write them, end to end, with the program in that language.
+
+The same harness as live_session_e2e.py: an X server of its own, the local service, the real program used through
+the X server's pointer and keyboard, its language set as a desktop sets it (LC_ALL).
+
+german: an existing course's end date typed over as "14.6.27" (no leading zero, as German is written; the day
+half a year on, 14 June 2027 on 16 December 2026) after a date that does not exist ("14.13.27") was refused as
+Tab left the field, kept as typed with the keys back in it; Save, and the service holds the day typed.
+hungarian: a new course's start date typed as "2027.02.03." (seven weeks on: 3 February 2027 on 16 December 2026)
+is taken; before it, Escape on the start date's open calendar closes the calendar alone, and the form stays with
+the course name typed.
+quit: the alerts answered by the pointer; a date that does not exist typed into an existing course's end date and
+Ctrl+Q: one question (the quit's), none about the date; Don't Quit gives the keys back to the date as typed; then
+Cancel closes the window without a question, and the course is as it was.
+
+    course_dates_e2e.py [german|hungarian|quit] PROGRAM
+"""
+import datetime
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import live_session_e2e as harness  # noqa: E402
+from courses_e2e import alerts_in, course_named, midnight_ms, select_course  # noqa: E402
+from live_session_e2e import Failure, wait_for  # noqa: E402
+
+WINDOW = {"within": "TWCreateCourseWindow"}
+ALERT_WINDOW = "TWAlertWindow"
+BUTTON = {"class": "QPushButton"}
+STAY = "Don't Quit"
+EDITED = "Chemistry 201"
+NEW_COURSE = "Geologie 150"
+
+
+def language(code):
+    return {"LC_ALL": f"{code}.UTF-8", "LANG": f"{code}.UTF-8", "LANGUAGE": None, "LC_TIME": None}
+
+
+def focused(program, name):
+    return bool(program.ask(cmd="locate", name=name, **WINDOW).get("focused"))
+
+
+def calendar_shown(program):
+    return bool(program.widgets(**{"class": "QCalendarWidget"}, **WINDOW))
+
+
+def german(program_path, folder, log):
+    today = datetime.date.today()
+    end = today + datetime.timedelta(days=180)
+    typed = f"{end.day}.{end.month}.{end.year % 100:02}"
+    mistyped = f"{end.day}.13.{end.year % 100:02}"
+    with harness.program_run(program_path, folder, log, 0, env=language("de_DE")) as run:
+        program, store = run.program, run.store
+        harness.sign_in(program)
+        program.wait_visible("the dashboard", name="addCourseButton")
+        select_course(program, "activeCoursesTable", EDITED)
+        before = course_named(store, EDITED)
+        program.click("the course panel's Edit button", name="editButton")
+        program.wait_visible("the course window", name="TWCreateCourseWindow")
+        wait_for("the course's end date in its field", lambda: program.texts(name="endDateField", **WINDOW) != [""])
+        shown = program.texts(name="endDateField", **WINDOW)
+
+        # A day that does not exist, left by Tab: refused, kept as typed, the keys back in the field.
+        program.type("a date that does not exist", mistyped, replace=True, name="endDateField", **WINDOW)
+        program.key("Tab out of the end date", "Tab")
+        refusal = "End date must be a valid date."
+        wait_for("the refusal of the end date", lambda: alerts_in(log.name, refusal))
+        wait_for("the keys back in the refused end date", lambda: focused(program, "endDateField"))
+        if program.texts(name="endDateField", **WINDOW) != [mistyped]:
+            raise Failure(f"the refused end date {mistyped!r} became {program.texts(name='endDateField')}")
+
+        program.type("the end date as German is written", typed, replace=True, name="endDateField", **WINDOW)
+        program.click("Save", name="createButton", **WINDOW)
+        saved = wait_for("the new end date on the service",
+                         lambda: (lambda c: c if c and c.get("endDate") != before.get("endDate") else None)(
+                             course_named(store, EDITED)))
+        if saved["endDate"] != midnight_ms(end):
+            raise Failure(f"typed {typed!r}; the service holds the end date "
+                          f"{datetime.datetime.fromtimestamp(saved['endDate'] / 1000)}, not {end}")
+        # The start date untouched goes back as the window had it: in whole seconds.
+        if saved.get("startDate") // 1000 != before.get("startDate") // 1000:
+            raise Failure(f"the start date changed from {before.get('startDate')} to {saved.get('startDate')}")
+        wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
+        if alerts_in(log.name, refusal) != 1:
+            raise Failure(f"the refusal showed {alerts_in(log.name, refusal)} times")
+        print(f"e2e: in German, {mistyped!r} typed over {shown} was refused and kept as typed; {typed!r} was "
+              f"saved as {end}", flush=True)
+
+
+def hungarian(program_path, folder, log):
+    today = datetime.date.today()
+    start = today + datetime.timedelta(days=49)
+    typed = f"{start.year}.{start.month:02}.{start.day:02}."
+    with harness.program_run(program_path, folder, log, 0, env=language("hu_HU")) as run:
+        program, store = run.program, run.store
+        harness.sign_in(program)
+        program.wait_visible("the dashboard", name="addCourseButton")
+        program.click("the New Course button", name="addCourseButton")
+        program.wait_visible("the course window", name="TWCreateCourseWindow")
+        program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
+
+        # Escape meant for the open calendar closes the calendar alone.
+        program.click("the start date", name="startDateField", **WINDOW)
+        wait_for("the start date's calendar", lambda: calendar_shown(program))
+        program.key("Escape on the open calendar", "Escape")
+        # The same key's handling would have closed the form with the calendar in it: once the calendar is gone,
+        # so would the form be.
+        wait_for("the calendar to close", lambda: not calendar_shown(program))
+        if not program.widgets(name="TWCreateCourseWindow") or \
+                program.texts(name="courseNameField", **WINDOW) != [NEW_COURSE]:
+            raise Failure("Escape on the open calendar closed the course form")
+
+        program.type("the start date as Hungarian is written", typed, replace=True, name="startDateField", **WINDOW)
+        program.click("Create", name="createButton", **WINDOW)
+        course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
+        if course.get("startDate") != midnight_ms(start):
+            raise Failure(f"typed {typed!r}; the service holds the start date "
+                          f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
+        print(f"e2e: in Hungarian, Escape closed the open calendar alone and {typed!r} was saved as {start}: "
+              f"{json.dumps({k: course.get(k) for k in ('startDate', 'endDate')})}", flush=True)
+
+
+def alert_windows(program):
+    return program.widgets(name=ALERT_WINDOW)
+
+
+def quit_and_cancel(program_path, folder, log):
+    today = datetime.date.today()
+    mistyped = f"{today.day}.13.{today.year % 100:02}"
+    with harness.program_run(program_path, folder, log, 0, env={**language("de_DE"),
+                                                              "KELO_ALERTS_AUTO_ANSWER": None}) as run:
+        program, store = run.program, run.store
+        harness.sign_in(program)
+        program.wait_visible("the dashboard", name="addCourseButton")
+        select_course(program, "activeCoursesTable", EDITED)
+        before = course_named(store, EDITED)
+        program.click("the course panel's Edit button", name="editButton")
+        program.wait_visible("the course window", name="TWCreateCourseWindow")
+        program.type("a date that does not exist", mistyped, replace=True, name="endDateField", **WINDOW)
+
+        # Ctrl+Q with the refused date still in its field: the quit's question, and no date alert over it.
+        program.key("Ctrl+Q", "ctrl+q")
+        program.wait_visible("the quit's question", name=ALERT_WINDOW)
+        # The question has the keys once the date field has lost them: a date alert would be up by then.
+        wait_for("the question to have the keys", lambda: len(alert_windows(program)) > 1 or program.ask(
+            cmd="locate", text=STAY, within=ALERT_WINDOW, **BUTTON).get("focused"))
+        shown = [" ".join(program.texts(within=ALERT_WINDOW, **{"class": "QLabel"}))]
+        if len(alert_windows(program)) != 1 or "is not saved" not in shown[0]:
+            raise Failure(f"Ctrl+Q with a refused date showed {len(alert_windows(program))} alerts: {shown}")
+        program.click(STAY, text=STAY, within=ALERT_WINDOW, **BUTTON)
+        wait_for("the question to go", lambda: not alert_windows(program))
+        wait_for("the keys back in the refused end date", lambda: focused(program, "endDateField"))
+        if program.texts(name="endDateField", **WINDOW) != [mistyped]:
+            raise Failure(f"after {STAY} the end date shows {program.texts(name='endDateField')}, not {mistyped!r}")
+        print(f"e2e: Ctrl+Q with {mistyped!r} refused in the end date asked once ({shown[0]!r}); {STAY} gave the "
+              "keys back to the date as typed", flush=True)
+
+        # Cancel cancels: the window closes without a date alert, and the course stays as it was.
+        program.click("Cancel", name="cancelButton", **WINDOW)
+        wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
+        if alert_windows(program) or course_named(store, EDITED) != before:
+            raise Failure(f"Cancel with a refused date: alerts {alert_windows(program)}, the course "
+                          f"{course_named(store, EDITED)}")
+        print("e2e: Cancel with the refused date closed the window, asked nothing, and the course is as it was",
+              flush=True)
+
+
+def main():
+    return harness.main_of_scenarios({"german": german, "hungarian": hungarian, "quit": quit_and_cancel}, "german",
+                                     "kelo-e2e-dates-", __doc__)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
