@@ -97,6 +97,8 @@ class Program:
             self.xdisplay = desktop.XDisplay(self.display)
 
     def close(self):
+        if self.pointer:
+            self.pointer.close()
         if self.xdisplay:
             self.xdisplay.close()
         if self.sock:
