@@ -88,7 +88,8 @@ TEST_F(RosterTakeover, AnUnblockMadeWhileTheBlockIsOutIsTakenAndTheLastClickWins
             QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model,
             [this](const Notification &) { ++m_reloads; });
         model->setupActiveAndRemovedStudentsWithRoster(
-            rosterOf({ rosterStudent(3, u"C"_s, u"Clark"_s), rosterStudent(1, u"A"_s, u"Adams"_s) }), kCourse);
+            rosterOf({ rosterStudent(3, u"C"_s, u"Clark"_s), rosterStudent(1, u"A"_s, u"Adams"_s) }),
+            kCourse);
         model->sort(TWCourseRosterViewModel::NameColumn, Qt::AscendingOrder);
         service().script(u"POST"_s, path("block"), FakeReply::json(200, R"({"userList":[]})"));
         service().script(u"POST"_s, path("unblock"), FakeReply::json(c.status, R"({"userList":[]})"));
@@ -119,4 +120,3 @@ TEST_F(RosterTakeover, AnUnblockMadeWhileTheBlockIsOutIsTakenAndTheLastClickWins
             &m_listener, QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model);
     }
 }
-
