@@ -502,11 +502,11 @@ void TWCourseRosterViewModel::blockingChangeAnswered()
         return;
     }
     // A refused change may have taken over an older one the service carried out all the same: what the
-    // roster holds is read back, and the refusal told once.
+    // roster holds is read back, and the refusal told once (last: the alert may run a loop of its own).
     emit stateChanged();
-    handleCourseBlockingRequestDidFailWithMessage((*refused)->message, (*refused)->error);
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), this);
+    handleCourseBlockingRequestDidFailWithMessage((*refused)->message, (*refused)->error);
 }
 
 void TWCourseRosterViewModel::showBlocked(const QList<QPair<QString, bool>> &students, bool checked)
