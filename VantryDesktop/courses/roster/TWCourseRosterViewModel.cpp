@@ -9,6 +9,7 @@
 #include "widgets/TWStrings.h"
 #include "widgets/TWWindowControllerBase.h"
 
+#include "core/OutcomeUnknown.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 
 #include "dispatch/MainQueue.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QOperatingSystemVersion>
+#include <QSet>
 
 #include <algorithm>
 
@@ -501,8 +503,35 @@ void TWCourseRosterViewModel::blockingChangeAnswered()
         handleCourseBlockingRequestDidFailWithMessage(change.message, change.error);
         return;
     }
-    // A refused change may have taken over an older one the service carried out all the same: what the
-    // roster holds is read back, and the refusal told once (last: the alert may run a loop of its own).
+    // A change the service refused left its students as they were: back in their tab, checked, unless a
+    // later change of them went through (or may have: its outcome is unknown). Walked newest first, so
+    // that a student of several refused changes ends as before the oldest. A refused change may have taken
+    // over an older one the service carried out all the same: what the roster holds is read back too (if
+    // that read fails, offline, the students stay where they were put back), and the refusal told once
+    // (last: the alert may run a loop of its own).
+    QSet<QString> settled;
+    QList<QPair<QString, bool>> putBack;
+    int headerState = 0;
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        const BlockingChange &change = **it;
+        const bool refusedKnown = change.error && !OutcomeUnknown::isOutcomeUnknown(change.error);
+        for (const auto &student : change.students) {
+            if (refusedKnown && !settled.contains(student.first)) {
+                putBack.erase(std::remove_if(putBack.begin(), putBack.end(),
+                                  [&](const QPair<QString, bool> &s) { return s.first == student.first; }),
+                    putBack.end());
+                putBack.append(student);
+            } else if (!refusedKnown) {
+                settled.insert(student.first);
+            }
+        }
+        if (refusedKnown)
+            headerState = change.headerState;
+    }
+    if (!putBack.isEmpty()) {
+        showBlocked(putBack, true);
+        setCheckboxTableColumnHeaderButtonState(headerState);
+    }
     emit stateChanged();
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), this);

@@ -120,3 +120,57 @@ TEST_F(RosterTakeover, AnUnblockMadeWhileTheBlockIsOutIsTakenAndTheLastClickWins
             &m_listener, QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model);
     }
 }
+
+TEST_F(RosterTakeover, StudentsOfEveryRefusedChangeGoBackCheckedEvenWhenTheRosterCannotBeReadAgain)
+{
+    // Clark blocked, then Adams blocked while Clark's block is out; the service refuses both. Each goes back
+    // to the Active tab, checked to try again, the roster is asked for once and the refusal told once. When
+    // that read succeeds it shows the service's roster; when it fails (offline) the roster stays as put back.
+    for (const bool readBackWorks : { true, false }) {
+        SCOPED_TRACE(readBackWorks);
+        service().clearRequests();
+        m_reloads = 0;
+        m_alerts = ScriptedAlertPresenter();
+        TWCourseRosterViewController panel(m_signedIn.resolver());
+        TWCourseRosterViewModel *model = panel.model();
+        model->setNetworkReachableCheck([] { return true; });
+        const auto roster = [] {
+            return rosterOf({ rosterStudent(3, u"C"_s, u"Clark"_s), rosterStudent(1, u"A"_s, u"Adams"_s),
+                rosterStudent(2, u"B"_s, u"Baker"_s) });
+        };
+        NotificationCenter::defaultCenter().addObserver(&m_listener,
+            QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model,
+            [&](const Notification &) {
+                ++m_reloads;
+                if (readBackWorks)
+                    model->setupActiveAndRemovedStudentsWithRoster(roster(), kCourse);
+            });
+        model->setupActiveAndRemovedStudentsWithRoster(roster(), kCourse);
+        model->sort(TWCourseRosterViewModel::NameColumn, Qt::AscendingOrder);
+        service().script(u"POST"_s, path("block"), FakeReply::json(500, R"({"error":"refused"})"));
+
+        model->setupAdapterCheckboxStateWithState(1, 2); // Clark
+        panel.activateRemoveButtonWidget()->click();
+        EXPECT_EQ(names(model->removedStudents()), u"Clark"_s);
+        model->setupAdapterCheckboxStateWithState(1, 0); // Adams
+        panel.activateRemoveButtonWidget()->click();
+        EXPECT_EQ(names(model->removedStudents()), u"Adams Clark"_s);
+
+        ASSERT_TRUE(waitUntil([&] { return !model->isStillSending() && RestChangesInFlight::count() == 0; }));
+        EXPECT_EQ(names(model->activeStudents()), u"Adams Baker Clark"_s);
+        EXPECT_TRUE(model->removedStudents().isEmpty());
+        if (!readBackWorks) {
+            QStringList checked;
+            for (const TWCourseRosterTableAdapterPtr &row : model->activeStudents())
+                if (row->checkboxState == 1)
+                    checked.append(row->lastName);
+            checked.sort();
+            EXPECT_EQ(checked.join(u' '), u"Adams Clark"_s)
+                << "the refused students are checked to try again";
+        }
+        EXPECT_EQ(m_reloads, 1);
+        EXPECT_EQ(m_alerts.alerts().size(), 1);
+        NotificationCenter::defaultCenter().removeObserver(
+            &m_listener, QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model);
+    }
+}
