@@ -11,6 +11,7 @@ import contextlib
 import os
 import signal
 import subprocess
+import time
 
 SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 # Each one's turn to end after SIGTERM, before SIGKILL.
@@ -31,13 +32,17 @@ _started = []
 # While a start is under way, a signal waits for it: the process it makes is noted before the signal is raised.
 _starting = 0
 _pending = None
+# Set by the first signal: a later one does nothing, so that it does not cut the clean-up short. A flag, not
+# SIG_IGN: a process started after the first signal (its start may be the one the signal came in) would keep
+# an ignored signal through exec, and its group would outlast SIGTERM.
+_ending = False
 
 
 def _on_signal(number, frame):
-    global _pending
-    # Once: another signal must not cut the clean-up short.
-    for each in SIGNALS:
-        signal.signal(each, signal.SIG_IGN)
+    global _pending, _ending
+    if _ending:
+        return
+    _ending = True
     if _starting:
         _pending = number
         return
@@ -79,19 +84,42 @@ def start_group(args, env, log):
     return popen(args, env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 
 
-def stop_group(process):
-    """Ends the process's group: SIGTERM, then SIGKILL if it is still there after a while; waits for the process."""
-    if process is None or process.poll() is not None:
-        return
+def _group_gone(group):
     try:
-        os.killpg(process.pid, signal.SIGTERM)
-        process.wait(timeout=STOP_SECONDS)
-    except (ProcessLookupError, subprocess.TimeoutExpired):
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+        os.killpg(group, 0)
+        return False
+    except ProcessLookupError:
+        return True
+    except PermissionError:
+        # The group's id went to a process of someone else's: ours are gone.
+        return True
+
+
+def stop_group(process):
+    """Ends the process's group: SIGTERM, then SIGKILL to what is still there after a while; waits for the
+    process. The group is ended even when its first process has exited: what it started may still run in it."""
+    if process is None:
+        return
+    group = process.pid
+    try:
+        os.killpg(group, signal.SIGTERM)
+    except ProcessLookupError:
         process.wait()
+        return
+    deadline = time.monotonic() + STOP_SECONDS
+    try:
+        process.wait(timeout=STOP_SECONDS)
+    except subprocess.TimeoutExpired:
+        pass
+    # The others of the group are not ours to wait for: they are looked for until they are gone or their time
+    # is up (a clean-up's pause, not a test's verdict).
+    while not _group_gone(group) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    try:
+        os.killpg(group, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
 
 
 def stop_all():
@@ -104,6 +132,8 @@ def stop_all():
 def ends_what_it_started(main, *args):
     """Runs main(*args) and returns what it returns; whatever it started is ended on the way out, also when a
     signal ends it, in which case the harness then ends by that signal."""
+    global _ending
+    _ending = False
     previous = {number: signal.signal(number, _on_signal) for number in SIGNALS}
     try:
         try:
@@ -111,7 +141,7 @@ def ends_what_it_started(main, *args):
         finally:
             stop_all()
     except Ended as ended:
-        # Also when the signal came while the groups were being ended above; the signals are ignored by now.
+        # Also when the signal came while the groups were being ended above; later signals do nothing by now.
         stop_all()
         signal.signal(ended.number, signal.SIG_DFL)
         os.kill(os.getpid(), ended.number)
