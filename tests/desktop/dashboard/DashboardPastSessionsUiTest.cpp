@@ -270,6 +270,60 @@ TEST_F(DashboardPastSessionsTest, APastPollsShareResultsTakesANewerClickWhileThe
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }
 
+TEST_F(DashboardPastSessionsTest, APastPollsShareResultsOnOffOnEndsOnWhenTheServiceRefusesTheOff)
+{
+    // On, Off, On, each clicked before the service answered the one before; the service refuses the Off.
+    // The last click wins: the switch ends On, and the last the service was told is On.
+    showHistory();
+    service().script(u"GET"_s, kSettingsPath, FakeReply::json(200, R"({"pointsResponding":0.5})"));
+    service().script(u"GET"_s, kQuestionsPath,
+        FakeReply::json(200,
+            uR"({"questions":[{"id":"C0000000-0000-4000-8000-000000000001","sessionId":"%1",
+                "questionNumber":1,"questionType":1}]})"_s.arg(kPoll)
+                .toUtf8()));
+    history()->sessionNameClicked(rowNamed(u"A poll"_s));
+    ASSERT_TRUE(waitUntil([this] {
+        return past()->resultsCollectionController() != nullptr
+            && past()->resultsCollectionController()->getResultsWindows().size() == 1;
+    }));
+    TWResultsWindowController *results = past()->resultsCollectionController()->getResultsWindows()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(results->window()));
+    ASSERT_TRUE(waitUntil([&] { return past()->pollingSessionModel()->networkActivityCount() == 0; }));
+    TWToolbarButtons *share = results->resultsShareButton();
+    ASSERT_TRUE(share->isVisible());
+    ASSERT_EQ(share->state(), 0);
+    const QString path = u"/vantry/v1/session/setCombinedResultsVisibility/*"_s;
+    service().script(u"POST"_s, path,
+        { FakeReply::json(200, R"({"ok":true})"), FakeReply::json(500, R"({"error":"refused"})"),
+            FakeReply::json(200, R"({"ok":true})") });
+
+    // On is held unanswered while Off is clicked; then Off is held, sent once On is answered, while On is
+    // clicked again.
+    const auto posts = [&] { return requestsUnder(u"POST"_s, path.chopped(1)).size(); };
+    service().freeze();
+    clickAsUser(share);
+    clickAsUser(share);
+    EXPECT_EQ(share->state(), 0);
+    ASSERT_TRUE(waitUntil([&] { return posts() == 1; }));
+    service().thaw();
+    service().freeze();
+    ASSERT_TRUE(waitUntil([&] { return posts() == 2; }));
+    clickAsUser(share);
+    EXPECT_EQ(share->state(), 1);
+    EXPECT_TRUE(results->resultsShareSendingLabel()->isVisible());
+    service().thaw();
+
+    ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+    QStringList sent;
+    for (const RecordedRequest &request : requestsUnder(u"POST"_s, path.chopped(1)))
+        sent.append(request.query);
+    EXPECT_EQ(sent.join(u' '), u"viewable=true viewable=false viewable=true"_s);
+    EXPECT_EQ(share->state(), 1) << "the last click wins";
+    EXPECT_FALSE(results->resultsShareSendingLabel()->isVisible());
+    EXPECT_TRUE(results->blockingOverlay()->isHidden());
+    EXPECT_TRUE(m_alerts.alerts().isEmpty()) << "the refused Off was taken over by the On after it";
+}
+
 TEST_F(DashboardPastSessionsTest, AFailedPastPollShowsNothingAndLeavesTheHistoryReady)
 {
     showHistory();
