@@ -46,6 +46,8 @@ class FaultSwitches:
         self.thaw_timer = None
         self.late_until = 0.0      # time.monotonic() until which each request is carried out and answered late
         self.late_delay = 0.0      # seconds each such reply is held back, after the request was carried out
+        self.late_at = None        # while set, the late replies begin at the first request whose description holds it
+        self.late_for = 0.0        # and last these seconds from then
         self.drop_until = 0.0      # time.monotonic() until which each request is carried out and never answered
         self.drop_at = None        # while set, the drop begins at the first request whose description holds it
         self.drop_for = 0.0        # and lasts these seconds from then
@@ -117,10 +119,13 @@ class FaultSwitches:
         if not self.thawed.is_set():
             await self.thawed.wait()
 
-    def start_late(self, seconds, delay):
+    def start_late(self, seconds, delay, at=None):
         """For a while each request is carried out (and stored) at once, but its reply comes only after the delay:
-        past the client's time-out, the client cannot know that what it asked for was done."""
-        self.late_until = time.monotonic() + seconds
+        past the client's time-out, the client cannot know that what it asked for was done. With at, the while
+        begins at the first request whose description holds it, as for a drop."""
+        self.late_at = at or None
+        self.late_for = seconds
+        self.late_until = 0.0 if at else time.monotonic() + seconds
         self.late_delay = delay
 
     def start_drop(self, seconds, at=None):
@@ -137,6 +142,9 @@ class FaultSwitches:
         if self.drop_at is not None and self.drop_at in what:
             self.drop_at = None
             self.drop_until = time.monotonic() + self.drop_for
+        if self.late_at is not None and self.late_at in what:
+            self.late_at = None
+            self.late_until = time.monotonic() + self.late_for
         if time.monotonic() < self.drop_until:
             return "drop"
         if time.monotonic() < self.late_until:
@@ -155,6 +163,8 @@ class FaultSwitches:
             # aiohttp takes a cancelled handler for a client gone: nothing is written to the closed connection.
             raise asyncio.CancelledError()
         if fate is not None:
+            print(f"local service: {request.method} {request.path} carried out; reply held {fate:g} s at {clock()}",
+                  flush=True)
             await asyncio.sleep(fate)
 
 
@@ -215,10 +225,18 @@ LATE_DELAY = 65
 async def late(service, request, user, body):
     """Not an operation of the online service: for the given seconds (0 ends it) every request is carried out at
     once and answered "delay" seconds later (default 65, past the client's time-outs), so that a run shows what
-    the application makes of a change that was done but not confirmed in time."""
+    the application makes of a change that was done but not confirmed in time. With "at" (a text), the while
+    begins at the first request whose description holds the text."""
     seconds = switch_seconds(body)
     delay = switch_seconds(body, "delay", LATE_DELAY, 600)
-    service.start_late(seconds, delay)
+    at = body.get("at")
+    if at is not None and (not isinstance(at, str) or not at):
+        raise ServiceError(400, "\"at\" is not a text")
+    service.start_late(seconds, delay, at)
+    if at:
+        print(f"local service: from the first request of {at!r} on, for {seconds:g} s, each request is carried "
+              f"out and answered {delay:g} s late", flush=True)
+        return {"seconds": seconds, "delay": delay, "at": at}
     print(f"local service: for {seconds:g} s each request is carried out and answered {delay:g} s late", flush=True)
     return {"seconds": seconds, "delay": delay}
 

@@ -278,6 +278,8 @@ async def socket_reply(service, live, user, ws, data, request):
             request.transport.close()
         return
     if fate is not None:
+        print(f"local service: socket {method} {'/'.join(resource)} carried out; reply held {fate:g} s at "
+              f"{clock()}", flush=True)
         # Held back while the socket goes on: later requests are carried out meanwhile, as on a slow server.
         task = asyncio.get_running_loop().create_task(send_late(ws, message, fate))
         service.held_replies.add(task)

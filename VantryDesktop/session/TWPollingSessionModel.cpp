@@ -851,16 +851,15 @@ void TWPollingSessionModel::toggleSessionVisibility(bool isScreenshots)
     VisibilityChoice &choice = isScreenshots ? m_screenshotsVisibility : m_resultsVisibility;
     choice.chosen = viewable;
     ++choice.out;
-    postControlsEnabled(false);
+    // The window stays usable while the change is out (its switch shows the choice and says it is still
+    // sending): a newer click takes this change over on the service, and both complete in the order they
+    // were made, the last completion carrying the last choice.
     post(kUpdateResultsViewModelPropertyBindingsNotification);
-    // A newer change of the same visibility takes over from an older one still out, and both complete in
-    // the order they were made: the last completion carries the last choice.
     const auto completion = MainQueue::bound(
         this, [this, session, viewable, isScreenshots](const RestResult &, const VantryError &error) {
             VisibilityChoice &choice = isScreenshots ? m_screenshotsVisibility : m_resultsVisibility;
             if (--choice.out == 0)
                 choice.chosen.reset();
-            postControlsEnabled(true);
             if (error) {
                 // A newer change of the same took this one over and completes right after with this same
                 // answer: one failure, told once, by it.

@@ -210,6 +210,11 @@ public:
     // What the window shows of each visibility: the instructor's last choice while a change of it is
     // out, else what the service confirmed.
     bool isSessionVisibilityShown(bool isScreenshots) const;
+    // A change of the visibility is out: its switch says "Still sending".
+    bool isSessionVisibilitySending(bool isScreenshots) const
+    {
+        return (isScreenshots ? m_screenshotsVisibility : m_resultsVisibility).out > 0;
+    }
     void toggleSessionResultsViewable();
 
 signals:

@@ -37,6 +37,11 @@ bool TWPollingSessionResultsSource::isSessionVisibilityShown(bool isScreenshots)
     return m_model && m_model->isSessionVisibilityShown(isScreenshots);
 }
 
+bool TWPollingSessionResultsSource::isSessionVisibilitySending(bool isScreenshots) const
+{
+    return m_model && m_model->isSessionVisibilitySending(isScreenshots);
+}
+
 qint64 TWPollingSessionResultsSource::networkActivityCount() const
 {
     return m_model ? m_model->networkActivityCount() : 0;

@@ -22,6 +22,7 @@ public:
     bool isPastSession() const override;
     PastSessionV3Ptr pastSession() const override;
     bool isSessionVisibilityShown(bool isScreenshots) const override;
+    bool isSessionVisibilitySending(bool isScreenshots) const override;
     qint64 networkActivityCount() const override;
     KeloScoreSettingsPtr scoreSettings() const override;
     QObject *notificationSender() const override;

@@ -109,6 +109,17 @@ class XDisplay:
                 chain.append(window)
         return place, chain
 
+    def pointer_place(self):
+        """Where the pointer is on screen, as the X server has it now."""
+        root, child = ctypes.c_ulong(), ctypes.c_ulong()
+        root_x, root_y, win_x, win_y, mask = (ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int(),
+                                              ctypes.c_uint())
+        if not self.x.XQueryPointer(self.display, self.root, ctypes.byref(root), ctypes.byref(child),
+                                    ctypes.byref(root_x), ctypes.byref(root_y), ctypes.byref(win_x),
+                                    ctypes.byref(win_y), ctypes.byref(mask)):
+            raise DesktopError("the X server says the pointer is on another screen")
+        return root_x.value, root_y.value
+
     def close_window(self, window):
         """Asks the window manager to close the window (_NET_CLOSE_WINDOW, from a user's tool): openbox then sends
         it WM_DELETE_WINDOW, as for a click on the close button of its title bar. Also for a window the program
@@ -188,13 +199,38 @@ class Pointer:
 
     DOUBLE_CLICK_SECONDS = 0.6
     KEY_DELAY_MS = 25
+    # How long the X server may take to put the pointer where it was sent before the step fails: it answers
+    # as soon as the pointer is there, so this bounds only an X server that has stopped.
+    MOVE_TIMEOUT = 30.0
 
     def __init__(self, display):
         self.display = display
         self.last_click = (None, 0.0)
+        self._xdisplay = None
+
+    def close(self):
+        if self._xdisplay:
+            self._xdisplay.close()
+            self._xdisplay = None
+
+    def place(self):
+        """Where the pointer is, as the X server has it now."""
+        if self._xdisplay is None:
+            self._xdisplay = XDisplay(self.display)
+        return self._xdisplay.pointer_place()
 
     def move(self, x, y):
-        xdotool(self.display, "mousemove", "--sync", str(x), str(y))
+        """Puts the pointer at (x, y) and returns once the X server has it there. A pointer already there is
+        left be: a motion to where it stands moves nothing, so nothing would ever say it arrived."""
+        if self.place() == (x, y):
+            return
+        xdotool(self.display, "mousemove", str(x), str(y))
+        # The fake motion goes through the X server's input queue: asked until the server has it there.
+        deadline = time.monotonic() + self.MOVE_TIMEOUT
+        while self.place() != (x, y):
+            if time.monotonic() > deadline:
+                raise DesktopError(f"the X server did not put the pointer at {(x, y)}: it stands at {self.place()}")
+            time.sleep(0.01)
 
     def click(self, x, y):
         place, at = self.last_click

@@ -14,7 +14,8 @@ that SIGTERM ends on the service as the program quits.
 
     live_session_e2e.py PROGRAM
 
-Everything it starts runs in process groups of its own and is stopped by their ids at the end.
+Everything it starts runs in process groups of its own and is stopped by their ids at the end, also when
+SIGTERM, SIGHUP or SIGINT ends the test (tests/support/process_groups.py).
 """
 import contextlib
 import json
@@ -34,6 +35,9 @@ import movira_station  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import process_groups  # noqa: E402
 
 # The first course's roster answers every open question once from devices, quickly.
 CLASS_SIZE = 24
@@ -97,6 +101,8 @@ class Program:
             self.xdisplay = desktop.XDisplay(self.display)
 
     def close(self):
+        if self.pointer:
+            self.pointer.close()
         if self.xdisplay:
             self.xdisplay.close()
         if self.sock:
@@ -246,30 +252,16 @@ class Program:
         return centre
 
 
-def start_group(args, env, log):
-    return subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                            start_new_session=True)
-
-
-def stop_group(process):
-    if process is None or process.poll() is not None:
-        return
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-        process.wait(timeout=10)
-    except (ProcessLookupError, subprocess.TimeoutExpired):
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        process.wait()
+# A process in a session of its own, ended with what it started by stop_group, or by the harness on its way out
+# (main_of), however that comes.
+start_group = process_groups.start_group
+stop_group = process_groups.stop_group
 
 
 def start_xvfb(log):
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten",
-                             "tcp"], pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT,
-                            start_new_session=True)
+    xvfb = process_groups.popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten",
+                                 "tcp"], pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT)
     os.close(write_end)
     with os.fdopen(read_end) as displayfd:
         number = displayfd.readline().strip()
@@ -573,7 +565,12 @@ def end_by_signal(app, store, session, what, number=signal.SIGTERM):
 
 
 def main_of(run, prefix, doc):
-    """Runs run(program, folder, log) in a temporary folder; on a failure, prints the run's output."""
+    """Runs run(program, folder, log) in a temporary folder; on a failure, prints the run's output. What the run
+    started is ended however it ends, SIGTERM, SIGHUP and SIGINT included."""
+    return process_groups.ends_what_it_started(_main_of, run, prefix, doc)
+
+
+def _main_of(run, prefix, doc):
     if len(sys.argv) != 2:
         print(doc, file=sys.stderr)
         return 2

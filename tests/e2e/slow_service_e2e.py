@@ -211,8 +211,8 @@ def check_block(run, folder):
         return time.monotonic()
     courses.click_row(program, "the active students", student, courses.CHECK, **roster)
     removed = dropped_click("Remove", "Remove")
-    # The roster stays greyed while the block is unsettled, and lists the student as removed once it settled: the
-    # unblock comes as soon as a user can make it.
+    # The roster lists the student as removed at once, while the block is still being sent, and takes the unblock
+    # then: it comes as soon as a user can make it, and the last click wins on the service.
     program.wait_visible("the roster's tabs", name="activeAndRemovedStudentsTabView")
     program.click_cell("the removed students' tab", 1, name="activeAndRemovedStudentsTabView")
     wait_for(f"{student} among the removed students", listed, timeout=60)
@@ -225,7 +225,7 @@ def check_block(run, folder):
     def unblocked():
         return None if blocked() == 0 else f"{student} is blocked again on the service"
     unknown.watch("after the unblock", 5, [unblocked, unknown.no_failure_told(program, folder, "the unblock")])
-    left = unknown.dropped(folder)
+    left = unknown.withheld(folder, "drop")
     if not any("/block/" in r for r in left) or not any("/unblock/" in r for r in left):
         raise Failure(f"the block and the unblock did not both meet the drop: {left}")
     program.click_cell("the active students' tab", 0, name="activeAndRemovedStudentsTabView")
@@ -268,7 +268,7 @@ def check_launch(run, folder):
     told = wait_for("the sign-in window to say what became of the link", lambda: [
         t for t in program.texts(name="errorLabel") if "only once" in t], timeout=60)
     print(f"e2e: the sign-in window says: {told[0]}", flush=True)
-    lost = [r for r in unknown.dropped(folder) if "autologintoken" in r]
+    lost = [r for r in unknown.withheld(folder, "drop") if "autologintoken" in r]
     if len(lost) != 1:
         raise Failure(f"the service dropped the look-up's answer {len(lost)} times: {lost}")
     if FAILED_SIGN_IN.search(told[0]):

@@ -49,22 +49,19 @@ LATE_DELAY = 65
 FAILED = re.compile(r"failed|could not", re.IGNORECASE)
 
 
-def withhold(port, mode, at=None):
+def withhold(port, mode, at):
     """Switches the service to carry out what comes and withhold the reply; returns how long the program may take
-    to learn the outcome by itself (the reply's time, or the drop's end, plus a reconnect). Under drop, at names
-    the change's request (a part of its description in the service's log): the drop then begins with that
+    to learn the outcome by itself (the reply's time, or the drop's end, plus a reconnect). at names the change's
+    request (a part of its description in the service's log): the drop or the late replies begin with that
     request, however long a busy machine makes the program take to send it."""
     if mode == "drop":
-        if at:
-            votes.local_switch(port, "drop", seconds=DROP_SECONDS, at=at)
-        else:
-            votes.local_switch(port, "drop", seconds=DROP_SECONDS)
+        votes.local_switch(port, "drop", seconds=DROP_SECONDS, at=at)
         return DROP_SECONDS + 40
-    votes.local_switch(port, "late", seconds=LATE_SECONDS, delay=LATE_DELAY)
+    votes.local_switch(port, "late", seconds=LATE_SECONDS, delay=LATE_DELAY, at=at)
     return LATE_DELAY + 25
 
 
-def withheld_click(run, mode, what, at=None, **selector):
+def withheld_click(run, mode, what, at, **selector):
     """A click that makes a change, with the service withholding its reply: the switch goes on once the widget can
     be clicked (a window over it may take a while to move), so that the change comes within the switch's time."""
     run.program._place(what, selector)
@@ -73,21 +70,25 @@ def withheld_click(run, mode, what, at=None, **selector):
     return span
 
 
-def dropped(folder):
-    """The requests the service carried out and left unanswered, by its output."""
+WITHHELD = {"drop": re.compile(r"local service: (.*) carried out; \w+ closed unanswered"),
+            "late": re.compile(r"local service: (.*) carried out; reply held")}
+
+
+def withheld(folder, mode):
+    """The requests the service carried out and left unanswered (drop) or answered late (late), by its output."""
     with open(os.path.join(folder, "run.log"), errors="replace") as output:
         text = output.read()
-    return [m.group(1) for m in re.finditer(r"local service: (.*) carried out; \w+ closed unanswered", text)]
+    return [m.group(1) for m in WITHHELD[mode].finditer(text)]
 
 
-def watched_withheld(folder, mode, what):
-    """Under drop, the change must have been one of the requests left unanswered, or the run proved nothing."""
-    if mode != "drop":
-        return
-    requests = dropped(folder)
-    if not requests:
-        raise Failure(f"{what}: the service left no request unanswered; the change went by before the drop")
-    print(f"e2e: {what}: the service left unanswered {sorted(set(requests))}", flush=True)
+def watched_withheld(folder, mode, what, at):
+    """The change must have been one of the requests whose reply the service withheld, or the run proved
+    nothing: the walk met the fault it names."""
+    requests = withheld(folder, mode)
+    if not any(at in request for request in requests):
+        raise Failure(f"{what}: the service withheld ({mode}) no reply to a request of {at!r}, only to "
+                      f"{sorted(set(requests))}: the change went by outside the fault")
+    print(f"e2e: {what}: the service withheld ({mode}) the replies to {sorted(set(requests))}", flush=True)
 
 
 def told_failed(program, folder):
@@ -176,7 +177,7 @@ def check_stop(run, folder, mode):
             return "the Stop button came back: the question shows as running"
         return None
     watch(f"after Stop ({mode})", span, [closed, still_one, no_failure_told(program, folder, "Stop")])
-    watched_withheld(folder, mode, "Stop")
+    watched_withheld(folder, mode, "Stop", "endQuestion")
     wait_for("the program to reconnect", lambda: settled(program), timeout=60)
     program.wait_visible("the start button after the question", name="startPollingButton")
     votes.check_exact(store, question, cast, "after the Stop")
@@ -204,7 +205,7 @@ def check_end(run, folder, mode):
             return "a session runs again on the service"
         return None
     watch(f"after End Session ({mode})", span, [once, no_failure_told(program, folder, "End Session")])
-    watched_withheld(folder, mode, "End Session")
+    watched_withheld(folder, mode, "End Session", "session/end")
     program.wait_visible("the dashboard after the session", name="TWDashboardWindow")
     if program.widgets(name="pollingButton"):
         raise Failure("the session's toolbar is still shown after its end")
@@ -239,7 +240,7 @@ def check_endquiz(run, folder, mode):
             return "the quiz window offers Start Quiz again"
         return None
     watch(f"after End Quiz ({mode})", span, [closed, once, no_failure_told(program, folder, "End Quiz")])
-    watched_withheld(folder, mode, "End Quiz")
+    watched_withheld(folder, mode, "End Quiz", "endQuiz")
     late = store.one("SELECT COUNT(*) FROM answers a JOIN questions q ON a.question_id = q.id "
                      "WHERE q.session_id = ? AND a.date_added > q.end_date", session)[0]
     if late:
@@ -270,7 +271,7 @@ def check_grade(run, folder, mode):
             return f"the field under B shows {shown[0]!r}, not the 3 typed"
         return None
     watch(f"after B's points ({mode})", span, [kept, no_failure_told(program, folder, "the points")])
-    watched_withheld(folder, mode, "the points")
+    watched_withheld(folder, mode, "the points", "grade/update")
     print(f"e2e: a grade ({mode}): B's 3 points stored and still shown, no failure told", flush=True)
 
 
@@ -289,7 +290,7 @@ def check_createquiz(run, folder, mode):
 
     def made():
         return [row[0] for row in store.all("SELECT id FROM sessions WHERE type = 3") if row[0] not in before]
-    span = withheld_click(run, mode, "Start Session", name="startSessionButton",
+    span = withheld_click(run, mode, "Start Session", "quiz/create", name="startSessionButton",
                           within="TWCreateQuizzingSessionWindow")
     wait_for("the quiz on the service", made, timeout=span)
 
@@ -297,7 +298,7 @@ def check_createquiz(run, folder, mode):
         count = len(made())
         return f"{count} quizzing sessions on the service after one Create Quiz" if count != 1 else None
     watch(f"after Create Quiz ({mode})", span, [once, no_failure_told(program, folder, "Create Quiz")])
-    watched_withheld(folder, mode, "Create Quiz")
+    watched_withheld(folder, mode, "Create Quiz", "quiz/create")
     program.wait_visible("the quizzing toolbar", name="expandedQuizButton")
     (session,) = made()
     if len(quiz_e2e.quiz_questions(store, session)) != quiz_e2e.QUESTIONS:
@@ -305,20 +306,15 @@ def check_createquiz(run, folder, mode):
     print(f"e2e: Create Quiz ({mode}): one quizzing session, its toolbar shown, no failure told", flush=True)
 
 
-def share_results_centre(program):
-    """Where the results window's Share results button is: the header's buttons stand in a row of equal steps,
-    Share results just before Session settings, Export two or three steps before (Share screenshots between them
-    when shown)."""
-    settings, _ = program._place("Session settings", {"name": "sessionSettingsButton", "within": RESULTS_WINDOW})
-    export, place = program._place("Export", {"name": "exportButton", "within": RESULTS_WINDOW})
-    distance = settings[0] - export[0]
-    step = distance / 3 if distance / 3 >= place["width"] else distance / 2
-    return int(settings[0] - step), settings[1]
+SHARE_RESULTS = {"name": "resultsShareButton", "within": RESULTS_WINDOW}
+SHARE_RESULTS_SENT = "setCombinedResultsVisibility"
 
 
 def check_visibility(run, folder, mode):
     """A past session's Share results switched while the service withholds the reply: the service holds the
-    switch as the instructor set it, the program does not turn it back, no failure is told."""
+    switch as the instructor set it, the program does not turn it back, no failure is told. Under late, the
+    switch is switched back while the first change's reply is held: the window takes the click (it is not
+    greyed), says it is still sending, and the last click wins on the service."""
     program, store = run.program, run.store
     question = ask_and_stop(program, store)
     session = store.session_of(question)
@@ -333,17 +329,25 @@ def check_visibility(run, folder, mode):
     flags = "SELECT results_viewable, screenshots_viewable FROM sessions WHERE id = ?"
     before = store.one(flags, session)
     wanted = (1 - before[0], before[1])
-    centre = share_results_centre(program)
-    span = withhold(run.port, mode)
-    program.pointer.move(*centre)
-    program.pointer.click(*centre)
+    span = withheld_click(run, mode, "Share results", SHARE_RESULTS_SENT, **SHARE_RESULTS)
     wait_for("the switch on the service", lambda: store.one(flags, session) == wanted, timeout=span)
+    if mode == "late":
+        program.wait_visible("\"Still sending\" beside Share results", name="resultsShareSendingLabel",
+                             within=RESULTS_WINDOW)
+        # The first change's reply is still held (its late window began with it): this click comes while it is
+        # being sent, and is sent after it.
+        program.click("Share results again", **SHARE_RESULTS)
+        wanted = before
+        wait_for("the second click's switch on the service", lambda: store.one(flags, session) == wanted,
+                 timeout=span)
+        wait_for("\"Still sending\" to go once the service answered",
+                 lambda: not program.widgets(name="resultsShareSendingLabel", within=RESULTS_WINDOW), timeout=span)
 
     def kept():
         now = store.one(flags, session)
         return f"the service's switches went from {wanted} to {now}" if now != wanted else None
     watch(f"after Share results ({mode})", span, [kept, no_failure_told(program, folder, "Share results")])
-    watched_withheld(folder, mode, "Share results")
+    watched_withheld(folder, mode, "Share results", SHARE_RESULTS_SENT)
     print(f"e2e: Share results ({mode}): set to {wanted[0]} on the service and kept, no failure told", flush=True)
 
 

@@ -36,6 +36,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
 from live_session_e2e import Failure, Program, desktop_session, start_group, stop_group, wait_for  # noqa: E402
+import process_groups  # noqa: E402  (on the path the harness above put it on)
 import movira_station  # noqa: E402
 
 APPLICATION_FOLDER = os.path.join("lib", "kelo")
@@ -322,4 +323,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(process_groups.ends_what_it_started(main))

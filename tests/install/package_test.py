@@ -18,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import process_groups  # noqa: E402
+
 # Packages that only reading the installed files' libraries finds, one for each kind of library.
 FOUND_FROM_LIBRARIES = ("libc6", "libqt6core6", "libqt6widgets6", "libqt6svg6", "libqt6network6", "libjansson4",
                         "libplist3", "libpoconetssl80", "libudev1")
@@ -92,4 +95,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(process_groups.ends_what_it_started(main))

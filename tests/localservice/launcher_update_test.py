@@ -22,6 +22,8 @@ import urllib.error
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import process_groups  # noqa: E402
 STEP_TIMEOUT = 60.0
 INTERRUPT_ROUNDS = 6
 
@@ -107,10 +109,10 @@ class Launcher:
         env.update({"TEST_FOLDER": folder, "TEST_ROOT": ROOT, "TMPDIR": folder, "XDG_RUNTIME_DIR": folder})
         env.update(extra_env or {})
         with open(self.output_path, "w") as output:
-            self.process = subprocess.Popen(
+            self.process = process_groups.popen(
                 [os.path.join(ROOT, "scripts", "local-service"), "--offer-update", "--no-class", "--port",
                  str(self.port), "--db", os.path.join(folder, "service.db"), "--", stand_in],
-                env=env, stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
+                env=env, stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
 
     def output(self):
         with open(self.output_path, errors="replace") as output:
@@ -285,4 +287,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(process_groups.ends_what_it_started(main))

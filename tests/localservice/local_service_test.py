@@ -34,6 +34,8 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SERVICE = os.path.join(ROOT, "localservice", "local_service.py")
 sys.path.insert(0, os.path.join(ROOT, "localservice"))
 sys.path.insert(0, os.path.join(ROOT, "moviraapi", "tools"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import process_groups  # noqa: E402
 from service_wire import parse_socket_message, socket_message  # noqa: E402
 import accounts  # noqa: E402
 import courses  # noqa: E402
@@ -58,10 +60,10 @@ class LocalService:
         port_file = self.db + ".port"
         if os.path.exists(port_file):
             os.remove(port_file)
-        self.process = subprocess.Popen(["/usr/bin/python3", SERVICE, "--port", "0", "--db", self.db,
-                                         "--class-rate", str(self.class_rate), "--port-file", port_file]
-                                        + self.options,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.process = process_groups.popen(["/usr/bin/python3", SERVICE, "--port", "0", "--db", self.db,
+                                             "--class-rate", str(self.class_rate), "--port-file", port_file]
+                                            + self.options,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         deadline = time.monotonic() + 30
         while not os.path.exists(port_file):
             if self.process.poll() is not None or time.monotonic() > deadline:
@@ -2214,4 +2216,4 @@ class BucketsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    process_groups.ends_what_it_started(unittest.main)

@@ -29,6 +29,7 @@ import unittest
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "localservice"))
 from launcher_update_test import free_port, wait_for  # noqa: E402
+import process_groups  # noqa: E402  (on the path launcher_update_test put it on)
 
 RUN_MARK = "KELO_LAUNCHER_SIGNALS_RUN"
 
@@ -122,13 +123,13 @@ class LauncherSignalsTest(unittest.TestCase):
         pseudo-terminal whose output a thread copies to the log; and what closes the terminal, or None."""
         if not on_terminal:
             with open(log_path, "w") as log:
-                return subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                        start_new_session=True), None
+                return process_groups.popen(args, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                            stderr=subprocess.STDOUT), None
         master, slave = os.openpty()
         try:
             # setsid comes before preexec_fn: the terminal becomes the new session's controlling terminal.
-            launcher = subprocess.Popen(args, env=env, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
-                                        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            launcher = process_groups.popen(args, env=env, stdin=slave, stdout=slave, stderr=slave,
+                                            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         finally:
             os.close(slave)
         # Read as a terminal emulator reads it, so that nothing of the run waits on a full terminal. The reader
@@ -220,4 +221,4 @@ class LauncherSignalsTest(unittest.TestCase):
             self.run_until_signal(folder, signal.SIGHUP, on_terminal=True)
 
 if __name__ == "__main__":
-    sys.exit(unittest.main())
+    sys.exit(process_groups.ends_what_it_started(unittest.main))

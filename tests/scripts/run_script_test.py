@@ -14,6 +14,8 @@ import tempfile
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import process_groups  # noqa: E402
 
 RECORDER = """#!/bin/sh
 printf '%s\\n' "$0" "$@" >> "$RECORD"
@@ -96,4 +98,4 @@ class RunScriptTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    sys.exit(unittest.main())
+    sys.exit(process_groups.ends_what_it_started(unittest.main))

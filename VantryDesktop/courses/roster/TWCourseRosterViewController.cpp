@@ -14,9 +14,11 @@
 #include "notifications/NotificationCenter.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -68,6 +70,11 @@ TWCourseRosterViewController::TWCourseRosterViewController(TWDependencyResolver 
     m_tabView->addTab(m_model->removedStudentsTabViewItemTitle());
     barLayout->addWidget(m_tabView);
     barLayout->addStretch(1);
+    m_stillSendingLabel
+        = new QLabel(QCoreApplication::translate("TWCourseRosterViewModel", kRosterStillSendingText), bar);
+    m_stillSendingLabel->setObjectName(QStringLiteral("stillSendingLabel"));
+    m_stillSendingLabel->hide();
+    barLayout->addWidget(m_stillSendingLabel);
     m_activateRemoveButton = new QPushButton(bar);
     m_activateRemoveButton->setObjectName(QStringLiteral("activateRemoveButton"));
     m_activateRemoveButton->setMinimumWidth(90);
@@ -199,6 +206,7 @@ void TWCourseRosterViewController::applyModelState()
     m_activateRemoveButton->setText(m_model->activateRemoveButtonTitle());
     m_activateRemoveButton->setEnabled(m_model->isActivateRemoveButtonEnabled());
     m_headerCheckBox->setChecked(m_model->checkboxTableColumnHeaderButtonState() == 1);
+    m_stillSendingLabel->setVisible(m_model->isStillSending());
     m_blockingOverlay->setHidden(m_model->isBlockingOverlayHidden());
     m_progressIndicator->setHidden(m_model->isProgressIndicatorHidden());
     if (!m_model->isBlockingOverlayHidden()) {

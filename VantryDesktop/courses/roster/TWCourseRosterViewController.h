@@ -10,6 +10,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QTabBar;
 class QTableView;
@@ -31,6 +32,7 @@ public:
     QTableView *tableView() const { return m_tableView; }
     QTabBar *activeAndRemovedStudentsTabView() const { return m_tabView; }
     QPushButton *activateRemoveButtonWidget() const { return m_activateRemoveButton; }
+    QLabel *stillSendingLabel() const { return m_stillSendingLabel; }
     QCheckBox *checkboxTableColumnHeaderButton() const { return m_headerCheckBox; }
     TWProgressIndicatorView *progressIndicator() const { return m_progressIndicator; }
     QWidget *blockingOverlay() const { return m_blockingOverlay; }
@@ -70,6 +72,7 @@ private:
     TWCourseRosterViewModel *m_model = nullptr;
     QTabBar *m_tabView = nullptr;
     QPushButton *m_activateRemoveButton = nullptr;
+    QLabel *m_stillSendingLabel = nullptr;
     QWidget *m_tableContainerView = nullptr;
     QTableView *m_tableView = nullptr;
     TWCourseRosterCellDelegate *m_delegate = nullptr;

@@ -9,6 +9,7 @@
 #include "widgets/TWStrings.h"
 #include "widgets/TWWindowControllerBase.h"
 
+#include "core/OutcomeUnknown.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 
 #include "dispatch/MainQueue.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QOperatingSystemVersion>
+#include <QSet>
 
 #include <algorithm>
 
@@ -199,6 +201,8 @@ void TWCourseRosterViewModel::sort(int column, Qt::SortOrder order)
 {
     if (!isSortableColumn(column))
         return;
+    m_sortColumn = column;
+    m_sortOrder = order;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QList<TWCourseRosterTableAdapterPtr> before = m_participants;
     std::stable_sort(m_participants.begin(), m_participants.end(),
@@ -282,14 +286,28 @@ QList<TWCourseRosterTableAdapterPtr> TWCourseRosterViewModel::setupWithRoster(
 void TWCourseRosterViewModel::setupActiveAndRemovedStudentsWithRoster(
     const KeloRosterPtr &roster, const QString &courseId)
 {
+    // What the blocks and unblocks still on their way asked, the last one of a student winning: the
+    // roster may have been read before the service took them.
+    QHash<QString, bool> asked;
+    for (const std::shared_ptr<BlockingChange> &change : std::as_const(m_blockingChanges))
+        for (const auto &[id, wasBlocked] : std::as_const(change->students))
+            asked.insert(id, change->block);
     std::vector<KeloParticipantPtr> active;
     std::vector<KeloParticipantPtr> removed;
     if (roster != nullptr)
         for (const KeloParticipantPtr &participant : roster->participants())
             if (participant != nullptr)
-                (participant->blockedUser() != 0 ? removed : active).push_back(participant);
-    setActiveStudents(setupWithRoster(active));
-    setRemovedStudents(setupWithRoster(removed));
+                (asked.value(participant->identifier().toLower(), participant->blockedUser() != 0) ? removed
+                                                                                                   : active)
+                    .push_back(participant);
+    QList<TWCourseRosterTableAdapterPtr> activeRows = setupWithRoster(active);
+    QList<TWCourseRosterTableAdapterPtr> removedRows = setupWithRoster(removed);
+    for (const TWCourseRosterTableAdapterPtr &row : std::as_const(activeRows))
+        row->isBlockedUser = false;
+    for (const TWCourseRosterTableAdapterPtr &row : std::as_const(removedRows))
+        row->isBlockedUser = true;
+    setActiveStudents(activeRows);
+    setRemovedStudents(removedRows);
     if (m_isActiveStudentsTabSelected)
         setIsActiveStudentsTabSelected(true);
     else if (m_isRemovedStudentsTabSelected)
@@ -434,23 +452,123 @@ void TWCourseRosterViewModel::changeBlocking(bool block)
     const auto api = m_resolver.getFacilitatorCredentialedRestApiService();
     if (!KELO_SOFT_ASSERT(lcKeloCourses(), api != nullptr))
         return;
-    setNetworkRequestCount(m_networkRequestCount + 1);
+    auto change = std::make_shared<BlockingChange>();
+    change->block = block;
+    change->headerState = m_checkboxTableColumnHeaderButtonState;
+    change->message = localized(block ? kFailedToBlockStudentsMessage : kFailedToUnblockStudentsMessage);
     auto ids = JsonList::create();
-    for (const QString &id : getStudentIdsWithAdapterCheckboxOnState())
-        ids->append(id);
-    const char *message = block ? kFailedToBlockStudentsMessage : kFailedToUnblockStudentsMessage;
+    QList<QPair<QString, bool>> asked;
+    for (const TWCourseRosterTableAdapterPtr &row : std::as_const(m_participants)) {
+        if (row->checkboxState != 1)
+            continue;
+        ids->append(row->participantId);
+        change->students.append({ row->participantId.toLower(), row->isBlockedUser });
+        asked.append({ row->participantId.toLower(), block });
+    }
+    // The roster stays usable: the students show as asked at once, so that a newer change of them can
+    // follow this one before the service answers it (the request layer lets the newer take it over).
+    m_blockingChanges.append(change);
+    showBlocked(asked, false);
+    setCheckboxTableColumnHeaderButtonState(0);
     const auto completion = MainQueue::bound(
-        this, [this, message](const KeloCourseBlockingStudentsResponseV1Ptr &, const VantryError &error) {
-            setNetworkRequestCount(m_networkRequestCount - 1);
-            if (error)
-                handleCourseBlockingRequestDidFailWithMessage(localized(message), error);
-            else
-                handleCourseBlockingRequestDidSucceed();
+        this, [this, change](const KeloCourseBlockingStudentsResponseV1Ptr &, const VantryError &error) {
+            change->answered = true;
+            change->error = error;
+            blockingChangeAnswered();
         });
     if (block)
         api->blockStudentsWithStudentIds(ids, m_courseId, completion);
     else
         api->unblockStudentsWithStudentIds(ids, m_courseId, completion);
+}
+
+void TWCourseRosterViewModel::blockingChangeAnswered()
+{
+    if (std::any_of(m_blockingChanges.cbegin(), m_blockingChanges.cend(),
+            [](const std::shared_ptr<BlockingChange> &change) { return !change->answered; }))
+        return;
+    const QList<std::shared_ptr<BlockingChange>> changes = std::exchange(m_blockingChanges, {});
+    const auto refused = std::find_if(changes.crbegin(), changes.crend(),
+        [](const std::shared_ptr<BlockingChange> &change) { return bool(change->error); });
+    if (refused == changes.crend()) {
+        emit stateChanged();
+        handleCourseBlockingRequestDidSucceed();
+        return;
+    }
+    if (changes.size() == 1) {
+        // The service holds the students as they were: back in their tab, checked, to try again.
+        const BlockingChange &change = *changes.front();
+        showBlocked(change.students, true);
+        setCheckboxTableColumnHeaderButtonState(change.headerState);
+        handleCourseBlockingRequestDidFailWithMessage(change.message, change.error);
+        return;
+    }
+    // A change the service refused left its students as they were: back in their tab, checked, unless a
+    // later change of them went through (or may have: its outcome is unknown). Walked newest first, so
+    // that a student of several refused changes ends as before the oldest. A refused change may have taken
+    // over an older one the service carried out all the same: what the roster holds is read back too (if
+    // that read fails, offline, the students stay where they were put back), and the refusal told once
+    // (last: the alert may run a loop of its own).
+    QSet<QString> settled;
+    QList<QPair<QString, bool>> putBack;
+    int headerState = 0;
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        const BlockingChange &change = **it;
+        const bool refusedKnown = change.error && !OutcomeUnknown::isOutcomeUnknown(change.error);
+        for (const auto &student : change.students) {
+            if (refusedKnown && !settled.contains(student.first)) {
+                putBack.erase(std::remove_if(putBack.begin(), putBack.end(),
+                                  [&](const QPair<QString, bool> &s) { return s.first == student.first; }),
+                    putBack.end());
+                putBack.append(student);
+            } else if (!refusedKnown) {
+                settled.insert(student.first);
+            }
+        }
+        if (refusedKnown)
+            headerState = change.headerState;
+    }
+    if (!putBack.isEmpty()) {
+        showBlocked(putBack, true);
+        setCheckboxTableColumnHeaderButtonState(headerState);
+    }
+    emit stateChanged();
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), this);
+    handleCourseBlockingRequestDidFailWithMessage((*refused)->message, (*refused)->error);
+}
+
+void TWCourseRosterViewModel::showBlocked(const QList<QPair<QString, bool>> &students, bool checked)
+{
+    QHash<QString, bool> blocked;
+    for (const auto &[id, isBlocked] : students)
+        blocked.insert(id, isBlocked);
+    QList<TWCourseRosterTableAdapterPtr> active;
+    QList<TWCourseRosterTableAdapterPtr> removed;
+    QList<TWCourseRosterTableAdapterPtr> moved;
+    for (const QList<TWCourseRosterTableAdapterPtr> *list : { &m_activeStudents, &m_removedStudents })
+        for (const TWCourseRosterTableAdapterPtr &row : *list) {
+            const auto found = blocked.constFind(row->participantId.toLower());
+            if (found == blocked.cend()) {
+                (row->isBlockedUser ? removed : active).append(row);
+                continue;
+            }
+            row->checkboxState = checked ? 1 : 0;
+            if (row->isBlockedUser != found.value())
+                moved.append(row);
+            else
+                (row->isBlockedUser ? removed : active).append(row);
+            row->isBlockedUser = found.value();
+        }
+    // A moved student goes last in the other tab; the tab's order is then the one the instructor chose.
+    for (const TWCourseRosterTableAdapterPtr &row : std::as_const(moved))
+        (row->isBlockedUser ? removed : active).append(row);
+    setActiveStudents(active);
+    setRemovedStudents(removed);
+    setParticipants(m_isRemovedStudentsTabSelected ? m_removedStudents : m_activeStudents);
+    if (m_sortColumn >= 0)
+        sort(m_sortColumn, m_sortOrder);
+    updateActivateRemoveButtonEnabledState();
 }
 
 void TWCourseRosterViewModel::handleCourseBlockingRequestDidSucceed()

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TWDependencyResolver;
 
@@ -25,6 +26,8 @@ inline constexpr char kFailedToBlockStudentsMessage[]
     = "Failed to block students, please check your network connection and try again.";
 inline constexpr char kFailedToUnblockStudentsMessage[]
     = "Failed to unblock students, please check your network connection and try again.";
+// Beside the Remove/Activate button while a block or an unblock is on its way to the service.
+inline constexpr char kRosterStillSendingText[] = "Still sending";
 
 class TWCourseRosterViewModel : public QAbstractTableModel {
     Q_OBJECT
@@ -43,6 +46,7 @@ class TWCourseRosterViewModel : public QAbstractTableModel {
     Q_PROPERTY(
         int networkRequestCount READ networkRequestCount WRITE setNetworkRequestCount NOTIFY stateChanged)
     Q_PROPERTY(bool isActivateRemoveButtonEnabled READ isActivateRemoveButtonEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool isStillSending READ isStillSending NOTIFY stateChanged)
     Q_PROPERTY(bool isAttendanceSessionActive READ isAttendanceSessionActive WRITE
             setIsAttendanceSessionActive NOTIFY stateChanged)
 public:
@@ -76,7 +80,8 @@ public:
     static bool isSortableColumn(int column);
 
     // ---- From the dashboard ----
-    // Rebuilds every row from the roster, posts "updateTabViewDisplay" then "sortNameColumn".
+    // Rebuilds every row from the roster, posts "updateTabViewDisplay" then "sortNameColumn". A student
+    // a block or an unblock still on its way is about shows as that change asked.
     void setupActiveAndRemovedStudentsWithRoster(const KeloRosterPtr &roster, const QString &courseId);
 
     // ---- From the view ----
@@ -87,6 +92,11 @@ public:
     // One row (its index among the rows on show).
     void setupAdapterCheckboxStateWithState(int state, int index);
     void updateActivateRemoveButtonEnabledState();
+    // Moves the checked students of the tab on show to the other tab at once and sends the change: the
+    // roster stays usable while it is on its way (isStillSending), so that a newer change of the same
+    // students (an unblock of a block not yet answered) can follow it and take it over on the service.
+    // Once every change is answered the roster is asked for again; a lone refused change is taken back
+    // with its checks, and any refusal is told once.
     void blockStudents();
     void unblockStudents();
     void setCheckboxTableColumnHeaderButtonState(int state);
@@ -126,6 +136,7 @@ public:
     bool isActivateRemoveButtonEnabled() const { return m_isActivateRemoveButtonEnabled; }
     QString systemVersionString() const { return m_systemVersionString; }
     bool isAttendanceSessionActive() const { return m_isAttendanceSessionActive; }
+    bool isStillSending() const { return !m_blockingChanges.isEmpty(); }
 
 Q_SIGNALS:
     // Any of the properties above was set.
@@ -134,6 +145,18 @@ Q_SIGNALS:
 private:
     void setParticipants(const QList<TWCourseRosterTableAdapterPtr> &rows);
     void changeBlocking(bool block);
+    // One block or unblock as made: the students (lower-cased ids) and whether each was blocked before.
+    struct BlockingChange {
+        bool block = false;
+        QList<QPair<QString, bool>> students;
+        int headerState = 0;
+        bool answered = false;
+        VantryError error;
+        QString message;
+    };
+    void blockingChangeAnswered();
+    // Each row of the students shows them blocked or not, in the tab that fits; checks as given.
+    void showBlocked(const QList<QPair<QString, bool>> &students, bool checked);
 
     TWDependencyResolver &m_resolver;
     std::function<bool()> m_isNetworkReachable;
@@ -153,4 +176,9 @@ private:
     bool m_isActivateRemoveButtonEnabled = false;
     QString m_systemVersionString;
     bool m_isAttendanceSessionActive = false;
+    // The blocks and unblocks made since the roster last settled, in the order made.
+    QList<std::shared_ptr<BlockingChange>> m_blockingChanges;
+    // The order last sorted by, kept when students move between the tabs.
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

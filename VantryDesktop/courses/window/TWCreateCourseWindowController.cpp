@@ -32,6 +32,7 @@
 #include "alerts/UrlOpener.h"
 #include "bundle/Localizer.h"
 #include "dispatch/MainQueue.h"
+#include "dispatch/TimerSource.h"
 #include "gateway/GatewayPort.h"
 #include "notifications/NotificationCenter.h"
 
@@ -898,10 +899,11 @@ void TWCreateCourseWindowController::fetchLmsLink()
     }
     m_model->setAnimationComplete(false);
     freeze();
-    // A quick reply never shows the overlays, nor does the timer of an earlier fetch.
-    const quint64 fetch = ++m_lmsLinkFetches;
-    QTimer::singleShot(kLmsLinkOverlayDelayMs, this, [this, fetch] {
-        if (m_model && !m_model->animationComplete() && !m_closed && fetch == m_lmsLinkFetches)
+    // A quick reply never shows the overlays, nor does the timer of an earlier fetch (replaced, so gone).
+    // From the timer source, so that tests decide "slow" by moving its clock, not by the wall's.
+    m_lmsLinkOverlayTimer = TimerSource::current().scheduledTimer(kLmsLinkOverlayDelayMs / 1000.0, [this] {
+        m_lmsLinkOverlayTimer.reset();
+        if (m_model && !m_model->animationComplete() && !m_closed)
             showOverlays();
     });
     qCInfo(lcKeloCourses, "Fetching the LMS link of a course");

@@ -11,6 +11,8 @@
 #include "courses/window/CourseWindow.h"
 #include "widgets/TWWindowControllerBase.h"
 
+#include "dispatch/TimerSource.h"
+
 #include <QPointer>
 
 #include <array>
@@ -258,7 +260,8 @@ private:
     QWidget *m_toolbarSettingView = nullptr;
 
     QTimer *m_institutionSearchTimer = nullptr;
-    quint64 m_lmsLinkFetches = 0;
+    // Shows the overlays once a fetch of the LMS link has been out a while.
+    RepeatingTimerPtr m_lmsLinkOverlayTimer;
     QLineEdit *m_lmsLinkTextField = nullptr;
     QLabel *m_copiedToClipboardLabel = nullptr;
     QPushButton *m_lmsCopyLinkButton = nullptr;

@@ -47,6 +47,8 @@ public:
         const PastSessionV3Ptr past = pastSession();
         return past && (isScreenshots ? past->questionScreenshotsViewable() : past->resultsViewable());
     }
+    // Whether a change of the visibility is still on its way to the service (its switch says so).
+    virtual bool isSessionVisibilitySending(bool) const { return false; }
     // A past session's export, with the text of its course's identifier.
     virtual TWExportModel *exportModel() const { return nullptr; }
     virtual QString courseIdText() const { return QString(); }

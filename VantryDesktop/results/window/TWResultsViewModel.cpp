@@ -179,6 +179,8 @@ void TWResultsViewModel::recompute(bool refreshViews)
 
     setSessionScreenshotShareButtonState(m_pollingSessionModel->isSessionVisibilityShown(true) ? 1 : 0);
     setSessionResultsShareButtonState(m_pollingSessionModel->isSessionVisibilityShown(false) ? 1 : 0);
+    setIsSessionScreenshotShareSending(m_pollingSessionModel->isSessionVisibilitySending(true));
+    setIsSessionResultsShareSending(m_pollingSessionModel->isSessionVisibilitySending(false));
 
     updateTitle(past);
 

@@ -94,6 +94,10 @@ class TWResultsViewModel : public QObject {
             setSessionScreenshotShareButtonState NOTIFY sessionScreenshotShareButtonStateChanged)
     Q_PROPERTY(qint64 sessionResultsShareButtonState READ sessionResultsShareButtonState WRITE
             setSessionResultsShareButtonState NOTIFY sessionResultsShareButtonStateChanged)
+    Q_PROPERTY(bool isSessionScreenshotShareSending READ isSessionScreenshotShareSending WRITE
+            setIsSessionScreenshotShareSending NOTIFY isSessionScreenshotShareSendingChanged)
+    Q_PROPERTY(bool isSessionResultsShareSending READ isSessionResultsShareSending WRITE
+            setIsSessionResultsShareSending NOTIFY isSessionResultsShareSendingChanged)
     Q_PROPERTY(double lastQuestionImagesViewWidth READ lastQuestionImagesViewWidth WRITE
             setLastQuestionImagesViewWidth NOTIFY lastQuestionImagesViewWidthChanged)
     Q_PROPERTY(double questionImageCollectionViewCellHeight READ questionImageCollectionViewCellHeight WRITE
@@ -304,6 +308,18 @@ public:
         assign(m_sessionResultsShareButtonState, value,
             &TWResultsViewModel::sessionResultsShareButtonStateChanged);
     }
+    bool isSessionScreenshotShareSending() const { return m_isSessionScreenshotShareSending; }
+    void setIsSessionScreenshotShareSending(bool value)
+    {
+        assign(m_isSessionScreenshotShareSending, value,
+            &TWResultsViewModel::isSessionScreenshotShareSendingChanged);
+    }
+    bool isSessionResultsShareSending() const { return m_isSessionResultsShareSending; }
+    void setIsSessionResultsShareSending(bool value)
+    {
+        assign(
+            m_isSessionResultsShareSending, value, &TWResultsViewModel::isSessionResultsShareSendingChanged);
+    }
     double lastQuestionImagesViewWidth() const { return m_lastQuestionImagesViewWidth; }
     void setLastQuestionImagesViewWidth(double value)
     {
@@ -395,6 +411,8 @@ signals:
     void isSessionResultsShareButtonHiddenChanged();
     void sessionScreenshotShareButtonStateChanged();
     void sessionResultsShareButtonStateChanged();
+    void isSessionScreenshotShareSendingChanged();
+    void isSessionResultsShareSendingChanged();
     void lastQuestionImagesViewWidthChanged();
     void questionImageCollectionViewCellHeightChanged();
     void titleStringChanged();
@@ -451,6 +469,8 @@ private:
     bool m_isSessionResultsShareButtonHidden = false;
     qint64 m_sessionScreenshotShareButtonState = 0;
     qint64 m_sessionResultsShareButtonState = 0;
+    bool m_isSessionScreenshotShareSending = false;
+    bool m_isSessionResultsShareSending = false;
     double m_lastQuestionImagesViewWidth = 0;
     double m_questionImageCollectionViewCellHeight = 0;
     QString m_titleString;

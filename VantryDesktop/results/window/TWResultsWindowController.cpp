@@ -324,13 +324,26 @@ void TWResultsWindowController::buildToolbar(QWidget *header)
     m_exportButton->setObjectName(u"exportButton"_s);
     m_sessionSettingsButton->setObjectName(u"sessionSettingsButton"_s);
     m_closeButton->setObjectName(u"closeButton"_s);
+    m_screenshotShareButton->setObjectName(u"screenshotShareButton"_s);
+    m_resultsShareButton->setObjectName(u"resultsShareButton"_s);
+    // Left of its switch, so that the switch stays where the instructor clicked it.
+    const auto sendingLabel = [header](const QString &name) {
+        QLabel *label = headerLabel(header, 11, false, Qt::white);
+        label->setText(tr("Still sending"));
+        label->setObjectName(name);
+        label->hide();
+        return label;
+    };
+    m_screenshotShareSendingLabel = sendingLabel(u"screenshotShareSendingLabel"_s);
+    m_resultsShareSendingLabel = sendingLabel(u"resultsShareSendingLabel"_s);
     row->addWidget(m_slidePanelButton);
     row->addSpacing(6);
     row->addWidget(m_titleLabel);
     row->addStretch(1);
-    for (TWToolbarButtons *button : { m_compareButton, m_exportButton, m_screenshotShareButton,
+    for (QWidget *item : std::initializer_list<QWidget *> { m_compareButton, m_exportButton,
+             m_screenshotShareSendingLabel, m_screenshotShareButton, m_resultsShareSendingLabel,
              m_resultsShareButton, m_sessionSettingsButton })
-        row->addWidget(button);
+        row->addWidget(item);
     row->addSpacing(10);
     row->addWidget(m_closeButton);
 }
@@ -428,6 +441,20 @@ void TWResultsWindowController::bindModel()
         [this](const QVariant &value) { m_screenshotShareButton->setState(value.toLongLong()); });
     bind("sessionResultsShareButtonState",
         [this](const QVariant &value) { m_resultsShareButton->setState(value.toLongLong()); });
+    // Shown only beside a switch on show.
+    const auto sending = [model](QLabel *label, const char *sendingKey, const char *hiddenKey) {
+        return [model, label, sendingKey, hiddenKey](const QVariant &) {
+            label->setVisible(model->property(sendingKey).toBool() && !model->property(hiddenKey).toBool());
+        };
+    };
+    for (const char *key : { "isSessionScreenshotShareSending", "isSessionScreenshotShareButtonHidden" })
+        bind(key,
+            sending(m_screenshotShareSendingLabel, "isSessionScreenshotShareSending",
+                "isSessionScreenshotShareButtonHidden"));
+    for (const char *key : { "isSessionResultsShareSending", "isSessionResultsShareButtonHidden" })
+        bind(key,
+            sending(m_resultsShareSendingLabel, "isSessionResultsShareSending",
+                "isSessionResultsShareButtonHidden"));
     // A session without questions offers nothing to change, on the window or on the service (the model
     // hides the buttons that would).
     bind("isNoQuestionsMessageHidden", [this](const QVariant &value) {

@@ -141,6 +141,9 @@ public:
     QPushButton *deleteButton() const { return m_deleteButton; }
     QLabel *titleLabel() const { return m_titleLabel; }
     QLabel *noQuestionsLabel() const { return m_noQuestionsLabel; }
+    // "Still sending" beside a share switch while a change of it is on its way to the service.
+    QLabel *screenshotShareSendingLabel() const { return m_screenshotShareSendingLabel; }
+    QLabel *resultsShareSendingLabel() const { return m_resultsShareSendingLabel; }
 
     quint64 numberOfCellsInCollectionView(TWCollectionView *view) override;
     TWCollectionViewCell *collectionView(TWCollectionView *view, quint64 index) override;
@@ -187,6 +190,8 @@ private:
     QWidget *m_responsesView = nullptr;
     QWidget *m_questionToolbar = nullptr;
     QLabel *m_noQuestionsLabel = nullptr;
+    QLabel *m_screenshotShareSendingLabel = nullptr;
+    QLabel *m_resultsShareSendingLabel = nullptr;
     QWidget *m_multipleChoiceResponseResultsView = nullptr;
     QWidget *m_generalAnswerResultsResponseView = nullptr;
     QWidget *m_targetPane = nullptr;

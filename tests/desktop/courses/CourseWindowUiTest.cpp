@@ -23,6 +23,7 @@
 #include "core/VantryJSON.h"
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/ScriptedAlertPresenter.h"
+#include "doubles/SimulatedTimers.h"
 #include "notifications/NotificationCenter.h"
 
 #include <QAbstractItemView>
@@ -1319,41 +1320,46 @@ TEST_F(CourseWindow, TheInstitutionListGoesWithTheFieldsFocusAndALateReplyShowsN
 
 TEST_F(CourseWindow, TheLmsLinkIsFetchedOnceBehindTheOverlayOnlyWhenSlowAndCopied)
 {
+    // "Slow" is the overlay's moment passing before the reply is in: its timer runs on a clock of the test's,
+    // moved on while no reply can be taken (the event loop does not run), or only once the reply is in.
+    SimulatedTimers timers;
+    const double moment = kLmsLinkOverlayDelayMs / 1000.0;
     const QString link = u"https://lms.example/course/6B1F"_s;
-    for (const int delayMs : { 900, 0 }) {
-        SCOPED_TRACE(delayMs);
+    for (const bool slow : { true, false }) {
+        SCOPED_TRACE(slow ? "slow" : "quick");
         service.clearRequests();
         open(course());
-        service.script(u"GET"_s, kLmsLinkPath,
-            FakeReply::json(200, (u"{\"url\":\""_s + link + u"\"}"_s).toUtf8())
-                .after(std::chrono::milliseconds(delayMs)));
+        service.script(
+            u"GET"_s, kLmsLinkPath, FakeReply::json(200, (u"{\"url\":\""_s + link + u"\"}"_s).toUtf8()));
         window->toggleLmsSync();
         EXPECT_EQ(window->currentPane(), window->lmsSyncView());
         EXPECT_TRUE(window->isFrozen()) << "frozen at once";
         EXPECT_FALSE(window->overlayViewForLMSSync()->isVisible());
-        if (delayMs > 0) {
-            QTest::qWait(300);
-            EXPECT_FALSE(window->overlayViewForLMSSync()->isVisible()) << "no overlay within half a second";
-            ASSERT_TRUE(waitUntil([&] { return window->overlayViewForLMSSync()->isVisible(); }));
+        if (slow) {
+            timers.advance(moment * 0.6);
+            EXPECT_FALSE(window->overlayViewForLMSSync()->isVisible()) << "no overlay within the moment";
+            timers.advance(moment * 0.4);
+            EXPECT_TRUE(window->overlayViewForLMSSync()->isVisible());
             EXPECT_FALSE(window->overlayViewForCourseDetails()->isHidden()) << "every pane's overlay";
         }
         ASSERT_TRUE(saveEnded());
         EXPECT_EQ(window->lmsLinkTextField()->text(), link);
         EXPECT_EQ(window->model()->lmsLink(), link);
         EXPECT_FALSE(window->overlayViewForLMSSync()->isVisible());
-        // The overlay's delayed check finds the fetch done and shows nothing.
-        QTest::qWait(600);
+        // The overlay's timer, due after the reply, finds the fetch done and shows nothing.
+        timers.advance(moment);
         EXPECT_FALSE(window->overlayViewForLMSSync()->isVisible());
+        EXPECT_EQ(timers.liveTimers(), 0);
         const RecordedRequest sent = service.lastRequest(u"GET"_s, kLmsLinkPath);
         const QUrlQuery query(sent.query);
         EXPECT_EQ(query.queryItemValue(u"instructorId"_s), kUser);
         EXPECT_EQ(query.queryItemValue(u"courseId"_s), kCourseId);
 
-        // Another visit asks no more.
+        // Another visit asks no more: nothing is started, so nothing can reach the service.
         window->toggleCourseDetails();
         window->toggleLmsSync();
         EXPECT_FALSE(window->isFrozen());
-        QTest::qWait(50);
+        EXPECT_EQ(timers.liveTimers(), 0);
         EXPECT_EQ(service.requests(u"GET"_s, kLmsLinkPath).size(), 1);
         window.reset();
     }

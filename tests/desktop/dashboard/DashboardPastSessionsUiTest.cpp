@@ -20,8 +20,11 @@
 #include "doubles/RecordingWindowLevels.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
+#include "service/RestChangesInFlight.h"
+#include "widgets/TWToolbarButtons.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTableView>
@@ -209,6 +212,116 @@ TEST_F(DashboardPastSessionsTest, APastPollOpensTheClickedRowsSessionAndTheDashb
     EXPECT_TRUE(m_controller->windowShouldClose());
     EXPECT_TRUE(historyReady());
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+// A click where the widget is on screen, taken by whatever lies there on top (a veil over a greyed window).
+void clickAsUser(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QPoint centre = widget->mapTo(window, widget->rect().center());
+    QWidget *target = window->childAt(centre);
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, centre));
+}
+
+TEST_F(DashboardPastSessionsTest, APastPollsShareResultsTakesANewerClickWhileTheOlderIsSent)
+{
+    // The past poll's results window, its results hidden from students. On, then Off before the service
+    // answered On: the window is not greyed, the switch shows each click with "Still sending" beside it, and
+    // the service gets On then Off, the last click winning.
+    showHistory();
+    service().script(u"GET"_s, kSettingsPath, FakeReply::json(200, R"({"pointsResponding":0.5})"));
+    service().script(u"GET"_s, kQuestionsPath,
+        FakeReply::json(200,
+            uR"({"questions":[{"id":"C0000000-0000-4000-8000-000000000001","sessionId":"%1",
+                "questionNumber":1,"questionType":1}]})"_s.arg(kPoll)
+                .toUtf8()));
+    history()->sessionNameClicked(rowNamed(u"A poll"_s));
+    ASSERT_TRUE(waitUntil([this] {
+        return past()->resultsCollectionController() != nullptr
+            && past()->resultsCollectionController()->getResultsWindows().size() == 1;
+    }));
+    TWResultsWindowsCollectionController *collection = past()->resultsCollectionController();
+    TWResultsWindowController *results = collection->getResultsWindows()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(results->window()));
+    ASSERT_TRUE(waitUntil([&] { return past()->pollingSessionModel()->networkActivityCount() == 0; }));
+    TWToolbarButtons *share = results->resultsShareButton();
+    ASSERT_TRUE(share->isVisible());
+    ASSERT_EQ(share->state(), 0);
+    const QString path = u"/vantry/v1/session/setCombinedResultsVisibility/*"_s;
+    service().script(u"POST"_s, path, FakeReply::json(200, R"({"ok":true})"));
+
+    clickAsUser(share);
+    EXPECT_TRUE(results->blockingOverlay()->isHidden()) << "the window is not greyed while On is sent";
+    EXPECT_EQ(share->state(), 1);
+    EXPECT_TRUE(results->resultsShareSendingLabel()->isVisible());
+    clickAsUser(share);
+    EXPECT_EQ(share->state(), 0) << "the newer click is taken";
+    EXPECT_TRUE(results->resultsShareSendingLabel()->isVisible());
+
+    ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+    QStringList sent;
+    for (const RecordedRequest &request : requestsUnder(u"POST"_s, path.chopped(1)))
+        sent.append(request.query);
+    EXPECT_EQ(sent.join(u' '), u"viewable=true viewable=false"_s);
+    EXPECT_EQ(share->state(), 0);
+    EXPECT_FALSE(results->resultsShareSendingLabel()->isVisible());
+    EXPECT_TRUE(results->blockingOverlay()->isHidden());
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+TEST_F(DashboardPastSessionsTest, APastPollsShareResultsOnOffOnEndsOnWhenTheServiceRefusesTheOff)
+{
+    // On, Off, On, each clicked before the service answered the one before; the service refuses the Off.
+    // The last click wins: the switch ends On, and the last the service was told is On.
+    showHistory();
+    service().script(u"GET"_s, kSettingsPath, FakeReply::json(200, R"({"pointsResponding":0.5})"));
+    service().script(u"GET"_s, kQuestionsPath,
+        FakeReply::json(200,
+            uR"({"questions":[{"id":"C0000000-0000-4000-8000-000000000001","sessionId":"%1",
+                "questionNumber":1,"questionType":1}]})"_s.arg(kPoll)
+                .toUtf8()));
+    history()->sessionNameClicked(rowNamed(u"A poll"_s));
+    ASSERT_TRUE(waitUntil([this] {
+        return past()->resultsCollectionController() != nullptr
+            && past()->resultsCollectionController()->getResultsWindows().size() == 1;
+    }));
+    TWResultsWindowController *results = past()->resultsCollectionController()->getResultsWindows()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(results->window()));
+    ASSERT_TRUE(waitUntil([&] { return past()->pollingSessionModel()->networkActivityCount() == 0; }));
+    TWToolbarButtons *share = results->resultsShareButton();
+    ASSERT_TRUE(share->isVisible());
+    ASSERT_EQ(share->state(), 0);
+    const QString path = u"/vantry/v1/session/setCombinedResultsVisibility/*"_s;
+    service().script(u"POST"_s, path,
+        { FakeReply::json(200, R"({"ok":true})"), FakeReply::json(500, R"({"error":"refused"})"),
+            FakeReply::json(200, R"({"ok":true})") });
+
+    // On is held unanswered while Off is clicked; then Off is held, sent once On is answered, while On is
+    // clicked again.
+    const auto posts = [&] { return requestsUnder(u"POST"_s, path.chopped(1)).size(); };
+    service().freeze();
+    clickAsUser(share);
+    clickAsUser(share);
+    EXPECT_EQ(share->state(), 0);
+    ASSERT_TRUE(waitUntil([&] { return posts() == 1; }));
+    service().thaw();
+    service().freeze();
+    ASSERT_TRUE(waitUntil([&] { return posts() == 2; }));
+    clickAsUser(share);
+    EXPECT_EQ(share->state(), 1);
+    EXPECT_TRUE(results->resultsShareSendingLabel()->isVisible());
+    service().thaw();
+
+    ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+    QStringList sent;
+    for (const RecordedRequest &request : requestsUnder(u"POST"_s, path.chopped(1)))
+        sent.append(request.query);
+    EXPECT_EQ(sent.join(u' '), u"viewable=true viewable=false viewable=true"_s);
+    EXPECT_EQ(share->state(), 1) << "the last click wins";
+    EXPECT_FALSE(results->resultsShareSendingLabel()->isVisible());
+    EXPECT_TRUE(results->blockingOverlay()->isHidden());
+    EXPECT_TRUE(m_alerts.alerts().isEmpty()) << "the refused Off was taken over by the On after it";
 }
 
 TEST_F(DashboardPastSessionsTest, AFailedPastPollShowsNothingAndLeavesTheHistoryReady)

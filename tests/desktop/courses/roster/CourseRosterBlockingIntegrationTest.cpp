@@ -1,5 +1,7 @@
-// Blocking and unblocking the checked students against the fake service: the request sent, the reload asked
-// for after a success, and after a refusal the alert that fits, a telemetry event and the checks kept.
+// Blocking and unblocking the checked students against the fake service: the request sent, the students moved
+// at once while the roster stays usable (a roster read meanwhile shows them so too), the reload asked for
+// once everything is answered, and after a refusal the alert that fits, a telemetry event and the checks
+// kept.
 #include "RosterFixtures.h"
 #include "SignedInResolver.h"
 #include "TelemetryTestSupport.h"
@@ -55,6 +57,16 @@ protected:
         return u"/vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), kCourse);
     }
 
+    // The last names of the rows, sorted (the view sorts each tab), joined by spaces.
+    static QString names(const QList<TWCourseRosterTableAdapterPtr> &rows)
+    {
+        QStringList names;
+        for (const TWCourseRosterTableAdapterPtr &row : rows)
+            names.append(row->lastName);
+        names.sort();
+        return names.join(u' ');
+    }
+
     QTemporaryDir m_cache;
     SignedInResolver m_signedIn;
     ScopedEnvironment m_telemetryHost { "KELO_TELEMETRY_HOST", "127.0.0.1:9" };
@@ -75,11 +87,15 @@ TEST_F(RosterBlocking, BlockSendsTheCheckedIdsInDisplayOrderThenAsksForTheRoster
     m_model->setupAdapterCheckboxStateWithState(1, 0); // Adams
     m_model->setCheckboxTableColumnHeaderButtonState(1);
     m_model->blockStudents();
-    EXPECT_EQ(m_model->networkRequestCount(), 1);
-    EXPECT_FALSE(m_model->isBlockingOverlayHidden());
+    // Not greyed while the block is out: the students show as blocked at once.
+    EXPECT_TRUE(m_model->isBlockingOverlayHidden());
+    EXPECT_TRUE(m_model->isStillSending());
+    EXPECT_EQ(names(m_model->activeStudents()), u"Baker"_s);
+    EXPECT_EQ(names(m_model->removedStudents()), u"Adams Clark Dunn"_s);
+    EXPECT_EQ(m_model->activeStudentsTabViewItemTitle(), u"Active Students (1)"_s);
     ASSERT_TRUE(waitUntil([&] { return m_reloads == 1; }));
 
-    EXPECT_EQ(m_model->networkRequestCount(), 0);
+    EXPECT_FALSE(m_model->isStillSending());
     EXPECT_TRUE(m_model->isProgressIndicatorHidden());
     EXPECT_EQ(m_model->checkboxTableColumnHeaderButtonState(), 0);
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
@@ -93,6 +109,20 @@ TEST_F(RosterBlocking, BlockSendsTheCheckedIdsInDisplayOrderThenAsksForTheRoster
     ASSERT_EQ(ids->size(), 2);
     EXPECT_EQ(ids->at(0).toString(), rosterId(1));
     EXPECT_EQ(ids->at(1).toString(), rosterId(3));
+}
+
+TEST_F(RosterBlocking, ARosterReadWhileABlockIsOutShowsTheStudentsAsAsked)
+{
+    service().script(u"POST"_s, path("block"), FakeReply::json(200, R"({"userList":[]})"));
+    m_model->setupAdapterCheckboxStateWithState(1, 0); // Adams
+    m_model->blockStudents();
+    // A roster the service sent before it took the block.
+    m_model->setupActiveAndRemovedStudentsWithRoster(
+        rosterOf({ rosterStudent(3, u"C"_s, u"Clark"_s), rosterStudent(1, u"A"_s, u"Adams"_s),
+            rosterStudent(2, u"B"_s, u"Baker"_s), rosterStudent(4, u"D"_s, u"Dunn"_s, {}, true) }),
+        kCourse);
+    EXPECT_EQ(names(m_model->removedStudents()), u"Adams Dunn"_s);
+    ASSERT_TRUE(waitUntil([&] { return m_reloads == 1; }));
 }
 
 TEST_F(RosterBlocking, UnblockGoesToItsOwnPath)
@@ -135,6 +165,7 @@ TEST_F(RosterBlocking, RefusalKeepsTheChecksAndSaysWhy)
         m_model->setIsActiveStudentsTabSelected(c.block);
         m_model->setIsRemovedStudentsTabSelected(!c.block);
         m_model->setupAdapterCheckboxStateWithState(1, 0);
+        const TWCourseRosterTableAdapterPtr checked = m_model->participants().at(0);
         m_model->setCheckboxTableColumnHeaderButtonState(1);
         service().script(
             u"POST"_s, path(c.block ? "block" : "unblock"), FakeReply::json(500, R"({"error":"no"})"));
@@ -145,7 +176,9 @@ TEST_F(RosterBlocking, RefusalKeepsTheChecksAndSaysWhy)
         ASSERT_TRUE(waitUntil([&] { return !m_alerts.alerts().isEmpty(); }));
         EXPECT_EQ(m_alerts.alerts().front().messageText, c.message);
         EXPECT_EQ(m_model->networkRequestCount(), 0);
-        EXPECT_EQ(m_model->participants().at(0)->checkboxState, 1);
+        // Back in its tab, still checked.
+        EXPECT_TRUE(m_model->participants().contains(checked));
+        EXPECT_EQ(checked->checkboxState, 1);
         EXPECT_TRUE(m_model->isActivateRemoveButtonEnabled()) << "ready to try again";
         EXPECT_EQ(m_model->checkboxTableColumnHeaderButtonState(), 1);
         EXPECT_EQ(m_reloads, 0);

@@ -1,0 +1,151 @@
+"""What a test harness started, ended however the harness ends: on success, on a failure, and on SIGTERM,
+SIGHUP or SIGINT (a CI job cancelled, `timeout`, a closed terminal, Ctrl-C).
+
+Each process a harness starts runs in a session of its own, so that the harness can end it with everything it
+started in turn; a signal that ends the harness reaches none of them. So every one is noted here as it starts,
+and `ends_what_it_started` runs the harness's main function with the three signals turned into an exception
+(`Ended`): the harness's own clean-up (`finally`, `with`) runs as on a failure, then whatever is still running
+is ended here, and the harness ends by the same signal, as it would have without any of this.
+"""
+import contextlib
+import os
+import signal
+import subprocess
+import time
+
+SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
+# Each one's turn to end after SIGTERM, before SIGKILL.
+STOP_SECONDS = 10
+
+
+class Ended(KeyboardInterrupt):
+    """A signal ends the harness. A KeyboardInterrupt, so that it goes through what catches every Exception (and
+    unittest, which takes any other exception for a failed test and goes on with the next)."""
+
+    def __init__(self, number):
+        super().__init__(signal.Signals(number).name)
+        self.number = number
+
+
+# The processes started in sessions of their own, in the order started.
+_started = []
+# While a start is under way, a signal waits for it: the process it makes is noted before the signal is raised.
+_starting = 0
+_pending = None
+# Set by the first signal: a later one does nothing, so that it does not cut the clean-up short. A flag, not
+# SIG_IGN: a process started after the first signal (its start may be the one the signal came in) would keep
+# an ignored signal through exec, and its group would outlast SIGTERM.
+_ending = False
+
+
+def _on_signal(number, frame):
+    global _pending, _ending
+    if _ending:
+        return
+    _ending = True
+    if _starting:
+        _pending = number
+        return
+    raise Ended(number)
+
+
+@contextlib.contextmanager
+def _start():
+    global _starting, _pending
+    _starting += 1
+    try:
+        yield
+    finally:
+        _starting -= 1
+    if not _starting and _pending is not None:
+        number, _pending = _pending, None
+        raise Ended(number)
+
+
+def started(process):
+    """Notes a process the harness started in a session of its own (its process group's id is its pid)."""
+    _started.append(process)
+    return process
+
+
+def running():
+    """The process ids (and so the process groups) of those noted that are still running."""
+    return [process.pid for process in _started if process.poll() is None]
+
+
+def popen(args, **options):
+    """subprocess.Popen in a session of its own, noted."""
+    with _start():
+        return started(subprocess.Popen(args, start_new_session=True, **options))
+
+
+def start_group(args, env, log):
+    """A process in a session of its own, its output and errors to log."""
+    return popen(args, env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+
+
+def _group_gone(group):
+    try:
+        os.killpg(group, 0)
+        return False
+    except ProcessLookupError:
+        return True
+    except PermissionError:
+        # The group's id went to a process of someone else's: ours are gone.
+        return True
+
+
+def stop_group(process):
+    """Ends the process's group: SIGTERM, then SIGKILL to what is still there after a while; waits for the
+    process. The group is ended even when its first process has exited: what it started may still run in it."""
+    if process is None:
+        return
+    group = process.pid
+    try:
+        os.killpg(group, signal.SIGTERM)
+    except ProcessLookupError:
+        process.wait()
+        return
+    deadline = time.monotonic() + STOP_SECONDS
+    try:
+        process.wait(timeout=STOP_SECONDS)
+    except subprocess.TimeoutExpired:
+        pass
+    # The others of the group are not ours to wait for: they are looked for until they are gone or their time
+    # is up (a clean-up's pause, not a test's verdict).
+    while not _group_gone(group) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    try:
+        os.killpg(group, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+def stop_all():
+    """Ends every group noted that is still running, the last started first."""
+    for process in reversed(_started):
+        stop_group(process)
+    _started.clear()
+
+
+def ends_what_it_started(main, *args):
+    """Runs main(*args) and returns what it returns; whatever it started is ended on the way out, also when a
+    signal ends it, in which case the harness then ends by that signal."""
+    global _ending
+    _ending = False
+    previous = {number: signal.signal(number, _on_signal) for number in SIGNALS}
+    try:
+        try:
+            return main(*args)
+        finally:
+            stop_all()
+    except Ended as ended:
+        # Also when the signal came while the groups were being ended above; later signals do nothing by now.
+        stop_all()
+        signal.signal(ended.number, signal.SIG_DFL)
+        os.kill(os.getpid(), ended.number)
+        raise
+    finally:
+        for number, handler in previous.items():
+            signal.signal(number, handler)
