@@ -1,16 +1,21 @@
 #!/usr/bin/python3
-"""The launcher (scripts/local-service, which scripts/run becomes) ended during a live session by a signal to its
+"""The launcher (scripts/local-service, which scripts/run becomes) ended during a live session by signals to its
 terminal's process group: SIGHUP (a terminal emulator closed), SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\) and SIGTERM;
-and by its terminal closing under it when the terminal runs it directly: the launcher leads the terminal's session
-on a pseudo-terminal, whose master side is closed, and the kernel sends SIGHUP to the launcher alone.
+SIGHUP twice (a terminal closed under an interactive shell: the shell passes it on to its job, then the kernel
+hangs up the foreground group); SIGTERM then SIGHUP (a log-out); Ctrl-C, then the terminal closed while the
+program ends its session (a second signal during the launcher's clean-up); SIGTERM to the launcher alone; and its
+terminal closing under it when the terminal runs it directly: the launcher leads the terminal's session on a
+pseudo-terminal, whose master side is closed, and the kernel sends SIGHUP to the launcher alone.
 
 The launcher runs its local service, the station's class loop and a stand-in program as COMMAND. The stand-in
 does what the program does with a live session: it signs in, opens a polling session's socket and asks a
-question; on the signal it takes a while to end (as the program flushes the station's last votes) and then ends
-the session on the service, and quits. A signal goes to the launcher's whole group (the service runs in a
-session of its own). Then: the session ended on the service, the launcher ended with 128 and the signal (SIGHUP
-for the closed terminal), no process of the run is left (found by a variable each inherits) and the launcher's
-folder is gone.
+question; on a signal it ends the session on the service once the test lets it (as the program flushes the
+station's last votes first), and quits. It follows the program's rule for repeated signals: Ctrl-C or Ctrl-\\
+after any signal, or SIGTERM again, ends it at once, leaving the session open. It writes down every signal it
+got: the launcher passes one on only when the program did not get it, so the stand-in gets exactly what the test
+sent to the group (SIGHUP when the group got nothing). Then: the session ended on the service, the launcher
+ended with 128 and its first signal, no process of the run is left (found by a variable each inherits) and the
+launcher's folder is gone.
 
     launcher_signals_test.py
 """
@@ -32,8 +37,7 @@ from launcher_update_test import free_port, wait_for  # noqa: E402
 
 RUN_MARK = "KELO_LAUNCHER_SIGNALS_RUN"
 
-# The program's part: a live session, ended on the service once the signal came and the program's own ending
-# work (here ENDING_SECONDS, on its own clock) is done.
+# The program's part: a live session, ended on the service once a signal came and the test lets it end.
 STAND_IN = r"""
 import asyncio, json, os, signal, sys, uuid
 import aiohttp
@@ -41,7 +45,6 @@ sys.path.insert(0, os.path.join(os.environ["TEST_ROOT"], "tests", "localservice"
 sys.path.insert(0, os.path.join(os.environ["TEST_ROOT"], "localservice"))
 from local_service_test import SessionSocket, signed_headers
 
-ENDING_SECONDS = 2.0
 server = os.environ["KELO_SERVER"].rstrip("/")
 folder = os.environ["TEST_FOLDER"]
 
@@ -52,10 +55,24 @@ def tell(name, text):
     os.replace(os.path.join(folder, name + ".part"), os.path.join(folder, name))
 
 
+got = []
+
+
+def on_signal(number, ending):
+    # Written before the rule is applied: what ends the stand-in at once is on record too.
+    with open(os.path.join(folder, "signals"), "a") as f:
+        f.write(signal.Signals(number).name + "\n")
+    insisting = number in (signal.SIGINT, signal.SIGQUIT) or (number in got and number != signal.SIGHUP)
+    if got and insisting:
+        os._exit(128 + number)
+    got.append(number)
+    ending.set()
+
+
 async def main():
     ending = asyncio.Event()
     for number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
-        asyncio.get_running_loop().add_signal_handler(number, ending.set)
+        asyncio.get_running_loop().add_signal_handler(number, on_signal, number, ending)
     async with aiohttp.ClientSession() as http:
         async with http.put(server + "/vantry/v2/account/login", headers={"Content-Type": "text/json"},
                             data=json.dumps({"email": "instructor@kelo.local", "password": "kelo-local"})) as r:
@@ -74,7 +91,10 @@ async def main():
                                             "answerLengthLimit": 0, "answerSignificant": 0})
             tell("live", f"{session_id} {status}\n")
             await ending.wait()
-            await asyncio.sleep(ENDING_SECONDS)
+            tell("asked", "\n")
+            # The program's own ending work, done when the test has sent what it sends meanwhile.
+            while not os.path.exists(os.path.join(folder, "release")):
+                await asyncio.sleep(0.05)
             status, _ = await live.request("PUT", ["session", "end", session_id])
             tell("ended", f"{status}\n")
 
@@ -161,7 +181,10 @@ class LauncherSignalsTest(unittest.TestCase):
             reader.join()
         return launcher, close_terminal
 
-    def run_until_signal(self, folder, number, on_terminal=False):
+    def run_until_signals(self, folder, to_group=(), on_terminal=False, to_launcher=None, during_ending=()):
+        """Runs the launcher with the stand-in until its live session is open, then sends the signals of to_group
+        to the launcher's process group (or closes its terminal, or sends to_launcher to the launcher alone), and
+        once the stand-in is ending the signals of during_ending to the group; then lets the stand-in end."""
         stand_in = os.path.join(folder, "stand-in")
         with open(stand_in, "w") as f:
             f.write("#!/usr/bin/python3\n" + STAND_IN)
@@ -184,19 +207,29 @@ class LauncherSignalsTest(unittest.TestCase):
             running = left_running(folder)
             self.assertGreaterEqual(len(running), 4, running)  # the launcher, its loop, the service, the stand-in
 
-            if close_terminal is None:
-                os.killpg(launcher.pid, number)
-            else:
+            if close_terminal is not None:
                 # The terminal's window closed: the kernel hangs the terminal up and signals its session's leader.
                 close_terminal()
                 close_terminal = None
+            elif to_launcher is not None:
+                os.kill(launcher.pid, to_launcher)
+            for number in to_group:
+                os.killpg(launcher.pid, number)
+            wait_for("the stand-in asked to quit", lambda: read(os.path.join(folder, "asked")))
+            for number in during_ending:
+                os.killpg(launcher.pid, number)
+            with open(os.path.join(folder, "release"), "w"):
+                pass
             # The launcher's own bounds end it however busy the machine; one that hangs is ended by the test's
             # time-out.
             print(f"launcher's output: {log_path}", flush=True)
             code = launcher.wait()
+            sent = [signal.Signals(n).name for n in (*to_group, *during_ending)] or ["SIGHUP"]
+            self.assertEqual(read(os.path.join(folder, "signals")).split(), sent, read(log_path))
             self.assertEqual(read(os.path.join(folder, "ended")), "200\n", read(log_path))
             self.assertTrue(session_ended(db, session_id), "the live session stayed open on the service")
-            self.assertEqual(code, 128 + number, read(log_path))
+            first = to_group[0] if to_group else to_launcher if to_launcher is not None else signal.SIGHUP
+            self.assertEqual(code, 128 + first, read(log_path))
             self.assertEqual(left_running(folder), [])
             self.assertFalse(os.path.exists(runtime[0]))
             self.assertNotIn("trap", read(log_path))
@@ -209,15 +242,26 @@ class LauncherSignalsTest(unittest.TestCase):
             for pid, _ in left_running(folder):
                 os.kill(pid, signal.SIGKILL)
 
-    def test_a_signal_to_the_group_ends_the_session_first_then_everything_the_launcher_started(self):
-        for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGINT, signal.SIGTERM):
-            with self.subTest(signal=signal.Signals(number).name):
+    def test_signals_to_the_group_end_the_session_first_then_everything_the_launcher_started(self):
+        # A signal that follows the first one is sent once the stand-in got that (two at once would be one).
+        cases = [((number,), ()) for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGINT, signal.SIGTERM)]
+        # A terminal closed under an interactive shell, and a log-out. Ctrl-C, then the terminal closed while the
+        # program ends its session: the second signal comes during the launcher's clean-up and must not cut it
+        # short.
+        cases += [((signal.SIGHUP,), (signal.SIGHUP,)), ((signal.SIGTERM,), (signal.SIGHUP,)),
+                  ((signal.SIGINT,), (signal.SIGHUP,))]
+        for first, then in cases:
+            with self.subTest(signals=[signal.Signals(n).name for n in (*first, *then)]):
                 with tempfile.TemporaryDirectory(prefix="kelo-launcher-signals-") as folder:
-                    self.run_until_signal(folder, number)
+                    self.run_until_signals(folder, to_group=first, during_ending=then)
+
+    def test_a_signal_to_the_launcher_alone_is_passed_on(self):
+        with tempfile.TemporaryDirectory(prefix="kelo-launcher-alone-") as folder:
+            self.run_until_signals(folder, to_launcher=signal.SIGTERM)
 
     def test_the_terminal_closed_under_the_launcher_ends_the_session_first_then_everything(self):
         with tempfile.TemporaryDirectory(prefix="kelo-launcher-terminal-") as folder:
-            self.run_until_signal(folder, signal.SIGHUP, on_terminal=True)
+            self.run_until_signals(folder, on_terminal=True)
 
 if __name__ == "__main__":
     sys.exit(unittest.main())
