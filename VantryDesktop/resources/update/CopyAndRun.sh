@@ -11,9 +11,10 @@
 # LAUNCH_ARGUMENT        the one argument the new program is started with ("keloLaunchArgs:updated...")
 # PROCESS_ID             the KELO that started this script: nothing is replaced before it has ended
 # TEMPORARY_NAME         the name of the copy made beside INSTALLED_APPLICATION before the swap
-# UNPACKED_FOLDER        where the update was unpacked; removed at the end, whatever happens (its file "owners",
-#                        when there is one, gets this script's process id: a start removes the folder once none
-#                        of the processes it names runs)
+# UNPACKED_FOLDER        where the update was unpacked; removed at the end, unless the script ends (a signal) while
+#                        its journal, which names the started file in it, is there (its file "owners", when there
+#                        is one, gets this script's process id: a start removes the folder once none of the
+#                        processes it names runs, after it has mended the update)
 #
 # The old application stays until the new one has shown that it starts: the new program is started with
 # KELO_UPDATE_STARTED_FILE naming a file that it writes once its first window is up. When it exits first, or
@@ -56,6 +57,12 @@ application_name="KELO Dedezeraz"
 start_seconds=${KELO_UPDATE_START_SECONDS:-90}
 
 remove_unpacked() {
+  # While this script's journal is there, the started file in the folder is part of what it says: a start that
+  # mends the update reads it (the new version had started), and removes the folder once none of its owners
+  # runs. A signal that ends the script (SIGTERM from a log-out, SIGHUP) runs this too.
+  if [[ -n ${journal:-} && -f $journal && ! -L $journal ]] && [[ $(journal_pid "$journal") == "$$" ]]; then
+    return
+  fi
   [[ -n $unpacked_folder && $unpacked_folder != / ]] && rm -rf -- "$unpacked_folder"
 }
 # Set before anything is checked: a refused argument must not leave the unpacked update behind.
@@ -86,7 +93,7 @@ start_old() {
   # setsid forks and returns at once; the shell in the new session turns into the program, so nothing of this
   # script waits as its parent, and how the program ends later is its own. Only a start that fails comes back
   # to that shell (execfail), and the log is then all that tells why.
-  setsid -f /bin/bash -c 'shopt -s execfail
+  env --default-signal=INT,QUIT setsid -f /bin/bash -c 'shopt -s execfail
 reason=$1
 shift
 exec "$@"
@@ -145,15 +152,26 @@ find_foreign_entries() {
 
 # Removes folder $1 when it is an application folder that holds nothing its marker does not name: a file of
 # the user's that reached it after the check above (during the copy, or during the start check) stays, and the
-# folder with it. Fails when the folder stays.
+# folder with it. Fails when the folder stays. The marker goes last: a removal cut short leaves a folder that
+# still says it is the application's (or an empty one), which a start then removes.
 remove_application_folder() {
+  local entries=() path restore_globs
   is_application_folder "$1" || return 1
   find_foreign_entries "$1"
   if ((${#foreign[@]} > 0)); then
     log "keeping $1, which holds files that are not KELO's (${foreign[*]})"
     return 1
   fi
-  rm -rf -- "$1"
+  restore_globs=$(shopt -p nullglob dotglob)
+  shopt -s nullglob dotglob
+  for path in "$1"/*; do
+    [[ $path == "$1/$marker" ]] || entries+=("$path")
+  done
+  eval "$restore_globs"
+  if ((${#entries[@]} > 0)); then
+    rm -rf -- "${entries[@]}" || return 1
+  fi
+  rm -f -- "$1/$marker" && rmdir -- "$1"
 }
 
 # Frees the path $1 beside the installed folder for the script's use and prints the path to use: what is
@@ -346,7 +364,9 @@ if ! write_journal copying; then
   start_old journalWrite
   exit 1
 fi
-if ! cp -a -T -- "$new_application" "$staged"; then
+# The marker first: a copy cut short leaves a folder that says it is the application's, which a start removes.
+if ! mkdir -- "$staged" || ! cp -a -- "$new_application/$marker" "$staged/" \
+  || ! cp -a -T -- "$new_application" "$staged"; then
   rm -rf -- "$staged"
   finish
   log "could not copy the update to $staged; the installed application stays"
@@ -377,7 +397,9 @@ fi
 # The new program proves that it starts: it writes the started file once its first window is up.
 rm -f -- "$started_file"
 cd / || true
-KELO_UPDATE_STARTED_FILE=$started_file setsid "$installed/$program" "$launch_argument" </dev/null &
+# Ctrl-C and Ctrl-\ stay quits for it: a command this script runs in the background would have them ignored.
+KELO_UPDATE_STARTED_FILE=$started_file env --default-signal=INT,QUIT setsid "$installed/$program" \
+  "$launch_argument" </dev/null &
 new_process=$!
 outcome=timeout
 for ((i = 0; i < start_seconds * 10; i++)); do
