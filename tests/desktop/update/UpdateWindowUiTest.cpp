@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -1649,6 +1650,13 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
         }
         ASSERT_EQ(::kill(updater.pid(), signalNumber), 0);
         ASSERT_TRUE(updater.waitForExit());
+        // What the script ran ends with it, before it is gone: a copy or a removal that ran on could change
+        // the folders behind the start that mends the update.
+        if (signalNumber != SIGKILL) {
+            const pid_t step = pid_t(readText(held).trimmed().toInt());
+            EXPECT_TRUE(step > 0 && ::kill(step, 0) == -1 && errno == ESRCH)
+                << c.hold.first.toStdString() << " (process " << step << ") runs on after the updater ended";
+        }
         killRecorded(held);
         killRecorded(newPid);
 
