@@ -259,8 +259,13 @@ class LauncherSignalsTest(unittest.TestCase):
             self.assertEqual(code, 128 + first, read(log_path))
             self.assertEqual(left_running(folder), [])
             self.assertFalse(os.path.exists(runtime[0]))
+            output = read(log_path)
+            if storm:
+                # bash's own warning for a signal that came as the first trap was ignoring them all, and is dropped.
+                output = "".join(line for line in output.splitlines(keepends=True)
+                                 if "run_pending_traps: bad value in trap_list[1]" not in line)
             if not without_sentinel:  # whose kill bash reports
-                self.assertNotIn("trap", read(log_path))
+                self.assertNotIn("trap", output)
         finally:
             if close_terminal is not None:
                 close_terminal()
