@@ -40,11 +40,14 @@ void onSignal(int signalNumber)
     const unsigned bit = 1u << (static_cast<unsigned>(signalNumber) & 31u);
     const unsigned before = g_receivedMask.fetch_or(bit);
     if (g_received.fetch_add(1) > 0) {
-        // The instructor insisting (Ctrl-C or Ctrl-\ again, the same signal sent again) ends it now. Another
-        // signal following the first is the same request from elsewhere (a session's end sends SIGTERM and
-        // then SIGHUP; a terminal closed during Ctrl-C's quit): the quit under way, bounded, stores the
-        // station's last votes and ends the session, which ending now would lose.
-        if ((before & bit) != 0 || signalNumber == SIGINT || signalNumber == SIGQUIT)
+        // The instructor insisting (Ctrl-C or Ctrl-\ again, SIGTERM sent again) ends it now. Another signal
+        // following the first is the same request from elsewhere (a session's end sends SIGTERM and then
+        // SIGHUP; a terminal closed during Ctrl-C's quit): the quit under way, bounded, stores the station's
+        // last votes and ends the session, which ending now would lose. So is SIGHUP again, which nobody
+        // types: a closed terminal sends it twice (the shell passes it on to its job, then the kernel hangs
+        // up the foreground group), and a log-out's SIGHUP may follow a launcher's.
+        const bool insisting = (before & bit) != 0 && signalNumber != SIGHUP;
+        if (insisting || signalNumber == SIGINT || signalNumber == SIGQUIT)
             _exit(128 + signalNumber);
         errno = savedErrno;
         return;

@@ -1,9 +1,10 @@
 #pragma once
 // The signals a desktop or a terminal sends to end a program, taken as a request to quit. The first of
 // them arrives on the main thread as terminationRequested(), so the program can end its live session on
-// the service and close as a quit from the menu would. Ctrl-C or Ctrl-\ again, or the same signal again,
-// ends the process at once (status 128 + the signal), for the user who does not want to wait; another
-// signal following the first is the same request sent from elsewhere and lets the quit go on.
+// the service and close as a quit from the menu would. Ctrl-C or Ctrl-\ again, or SIGTERM again, ends the
+// process at once (status 128 + the signal), for the user who does not want to wait; another signal
+// following the first, or SIGHUP again (a closed terminal sends it twice), is the same request sent from
+// elsewhere and lets the quit go on.
 
 #include <QObject>
 

@@ -387,6 +387,9 @@ void TWSoftwareUpdateWindowController::refuseInstallation(const InstallRefusal &
     case InstallRefusal::Kind::FolderNotWritable:
         alert.informativeText = localized(kInstallFolderNotWritableInformative).arg(folder);
         break;
+    case InstallRefusal::Kind::FolderGone:
+        alert.informativeText = localized(kInstallFolderGoneInformative).arg(folder);
+        break;
     case InstallRefusal::Kind::NotApplicationFolder:
         alert.informativeText = localized(kNotApplicationFolderInformative).arg(folder);
         break;

@@ -45,6 +45,9 @@ inline constexpr char kInstalledByPackageManagerMessage[]
 inline constexpr char kInstallFolderNotWritableMessage[] = "KELO cannot install the update in its folder.";
 inline constexpr char kInstallFolderNotWritableInformative[]
     = "You cannot change %1. Ask whoever installed KELO to install the update.";
+inline constexpr char kInstallFolderGoneInformative[]
+    = "%1 is not there any more: KELO's folder was moved or removed while KELO ran. Start KELO again from "
+      "where it is now, or install it again from the download page.";
 // An update replaces the whole folder: it is refused where the folder is not KELO's alone (the texts are
 // UpdateFailure's, which the updater's failures share).
 // The failure alert's button for an optional update: the instructor goes on with the installed version.

@@ -243,6 +243,12 @@ InstallRefusal UpdateInstaller::refusalOfInstallation(const UpdateInstallation &
         refusal.detail = list;
         return refusal;
     }
+    // A folder that is not there is told as gone, not as one the user may not change.
+    if (const QFileInfo info(folder); !info.exists() && !info.isSymLink()) {
+        refusal.kind = InstallRefusal::Kind::FolderGone;
+        refusal.detail = folder;
+        return refusal;
+    }
     for (const QString &needed : { folder, QFileInfo(folder).absolutePath() }) {
         if (!mayChangeFolder(needed)) {
             refusal.kind = InstallRefusal::Kind::FolderNotWritable;
@@ -665,7 +671,20 @@ UpdateInstaller::MendedUpdate UpdateInstaller::mendInterruptedUpdate(
 
     // Only folders the updater names and that are the application's own, holding nothing else: a folder of
     // the user's that happens to bear such a name stays, and so does one a file of the user's reached.
-    for (const QString &leftover : { previous, staged, failedFolder }) {
+    const std::pair<QString, QByteArray> leftovers[]
+        = { { previous, "previous" }, { staged, "staged" }, { failedFolder, "failed" } };
+    for (const auto &[leftover, key] : leftovers) {
+        // An empty folder under a name the journal gives (one the updater made: it takes another name where a
+        // folder of the user's is) is what a copy or a removal cut short between its folder and its marker
+        // leaves. rmdir removes nothing else.
+        if (const QFileInfo info(leftover); entries.contains(key) && info.isDir() && !info.isSymLink()
+            && !isApplicationFolder(leftover)
+            && QDir(leftover).isEmpty(
+                QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (QDir().rmdir(leftover))
+                mended.removed.append(leftover);
+            continue;
+        }
         // The old version that could not be put back is the one known to start: it stays.
         if (!isApplicationFolder(leftover) || !UpdateInstaller::foreignEntries(leftover).isEmpty()
             || (restore && !mended.restoredPrevious && leftover == old))

@@ -111,14 +111,16 @@ struct PreparedUpdate {
 
 // Why an update cannot be installed where the application is, found before anything is downloaded.
 struct InstallRefusal {
-    // NotApplicationFolder: a relative path, or a folder without the application's marker; NoProgram: a
-    // folder with the marker but not the program; ForeignEntries: a folder that holds entries its marker does
-    // not name (the user's files among the program's); JournalTaken: something that is no journal of the
-    // updater's bears the journal's name beside the folder.
+    // FolderGone: the installed folder, or the folder around it, is not there any more (moved or removed
+    // while the program ran); NotApplicationFolder: a relative path, or a folder without the application's
+    // marker; NoProgram: a folder with the marker but not the program; ForeignEntries: a folder that holds
+    // entries its marker does not name (the user's files among the program's); JournalTaken: something that
+    // is no journal of the updater's bears the journal's name beside the folder.
     enum class Kind {
         None,
         PackageManager,
         FolderNotWritable,
+        FolderGone,
         NotApplicationFolder,
         NoProgram,
         ForeignEntries,

@@ -1,6 +1,6 @@
 // The signals of a desktop or a terminal as quitting: the first arrives on the main thread, Ctrl-C again
-// or a repeat ends the process at once, one holder at a time, and the old handlers come back when the holder
-// goes. One ignored as the process started stays ignored (SIGTERM aside).
+// or SIGTERM again ends the process at once (SIGHUP again does not), one holder at a time, and the old
+// handlers come back when the holder goes. One ignored as the process started stays ignored (SIGTERM aside).
 
 #include "DefaultSignals.h"
 
@@ -141,7 +141,31 @@ TEST(TerminationSignals, ASecondRequestFromElsewhereLetsTheQuitGoOnAndARepeatEnd
             std::_Exit(7);
         },
         ::testing::ExitedWithCode(7), "");
-    // The same signal again is someone insisting.
+    // SIGHUP again is the same request: nobody types it. A terminal closed under a shell sends it twice (the
+    // shell passes it on to its job, then the kernel hangs up the foreground group); a log-out sends SIGTERM
+    // and SIGHUP, and a launcher may pass one on as well.
+    for (const QList<int> &sent : { QList<int> { SIGHUP, SIGHUP }, QList<int> { SIGTERM, SIGHUP, SIGHUP },
+             QList<int> { SIGHUP, SIGTERM, SIGHUP } }) {
+        EXPECT_EXIT(
+            {
+                TerminationSignals watch;
+                for (const int number : sent)
+                    std::raise(number);
+                std::_Exit(7);
+            },
+            ::testing::ExitedWithCode(7), "");
+    }
+    // SIGTERM again is someone insisting, after SIGHUP's repeats too.
+    EXPECT_EXIT(
+        {
+            TerminationSignals watch;
+            std::raise(SIGHUP);
+            std::raise(SIGHUP);
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
     EXPECT_EXIT(
         {
             TerminationSignals watch;

@@ -1,16 +1,21 @@
 #!/usr/bin/python3
-"""The launcher (scripts/local-service, which scripts/run becomes) ended during a live session by a signal to its
+"""The launcher (scripts/local-service, which scripts/run becomes) ended during a live session by signals to its
 terminal's process group: SIGHUP (a terminal emulator closed), SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\) and SIGTERM;
-and by its terminal closing under it when the terminal runs it directly: the launcher leads the terminal's session
-on a pseudo-terminal, whose master side is closed, and the kernel sends SIGHUP to the launcher alone.
+SIGHUP twice (a terminal closed under an interactive shell: the shell passes it on to its job, then the kernel
+hangs up the foreground group); SIGTERM then SIGHUP (a log-out); Ctrl-C, then the terminal closed while the
+program ends its session (a second signal during the launcher's clean-up); SIGTERM to the launcher alone; and its
+terminal closing under it when the terminal runs it directly: the launcher leads the terminal's session on a
+pseudo-terminal, whose master side is closed, and the kernel sends SIGHUP to the launcher alone.
 
 The launcher runs its local service, the station's class loop and a stand-in program as COMMAND. The stand-in
 does what the program does with a live session: it signs in, opens a polling session's socket and asks a
-question; on the signal it takes a while to end (as the program flushes the station's last votes) and then ends
-the session on the service, and quits. A signal goes to the launcher's whole group (the service runs in a
-session of its own). Then: the session ended on the service, the launcher ended with 128 and the signal (SIGHUP
-for the closed terminal), no process of the run is left (found by a variable each inherits) and the launcher's
-folder is gone.
+question; on a signal it ends the session on the service once the test lets it (as the program flushes the
+station's last votes first), and quits. It follows the program's rule for repeated signals: Ctrl-C or Ctrl-\\
+after any signal, or SIGTERM again, ends it at once, leaving the session open. It writes down every signal it
+got: the launcher passes one on only when the program did not get it, so the stand-in gets exactly what the test
+sent to the group (SIGHUP when the group got nothing). Then: the session ended on the service, the launcher
+ended with 128 and its first signal, no process of the run is left (found by a variable each inherits) and the
+launcher's folder is gone.
 
     launcher_signals_test.py
 """
@@ -33,8 +38,7 @@ import process_groups  # noqa: E402  (on the path launcher_update_test put it on
 
 RUN_MARK = "KELO_LAUNCHER_SIGNALS_RUN"
 
-# The program's part: a live session, ended on the service once the signal came and the program's own ending
-# work (here ENDING_SECONDS, on its own clock) is done.
+# The program's part: a live session, ended on the service once a signal came and the test lets it end.
 STAND_IN = r"""
 import asyncio, json, os, signal, sys, uuid
 import aiohttp
@@ -42,7 +46,6 @@ sys.path.insert(0, os.path.join(os.environ["TEST_ROOT"], "tests", "localservice"
 sys.path.insert(0, os.path.join(os.environ["TEST_ROOT"], "localservice"))
 from local_service_test import SessionSocket, signed_headers
 
-ENDING_SECONDS = 2.0
 server = os.environ["KELO_SERVER"].rstrip("/")
 folder = os.environ["TEST_FOLDER"]
 
@@ -53,10 +56,26 @@ def tell(name, text):
     os.replace(os.path.join(folder, name + ".part"), os.path.join(folder, name))
 
 
+got = []
+
+
+def on_signal(number, ending):
+    # Written before the rule is applied: what ends the stand-in at once is on record too.
+    with open(os.path.join(folder, "signals"), "a") as f:
+        f.write(signal.Signals(number).name + "\n")
+    insisting = number in (signal.SIGINT, signal.SIGQUIT) or (number in got and number != signal.SIGHUP)
+    if got and insisting:
+        os._exit(128 + number)
+    got.append(number)
+    ending.set()
+
+
 async def main():
     ending = asyncio.Event()
     for number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
-        asyncio.get_running_loop().add_signal_handler(number, ending.set)
+        # As the program: one ignored at the start (nohup) stays ignored.
+        if signal.getsignal(number) != signal.SIG_IGN:
+            asyncio.get_running_loop().add_signal_handler(number, on_signal, number, ending)
     async with aiohttp.ClientSession() as http:
         async with http.put(server + "/vantry/v2/account/login", headers={"Content-Type": "text/json"},
                             data=json.dumps({"email": "instructor@kelo.local", "password": "kelo-local"})) as r:
@@ -75,7 +94,10 @@ async def main():
                                             "answerLengthLimit": 0, "answerSignificant": 0})
             tell("live", f"{session_id} {status}\n")
             await ending.wait()
-            await asyncio.sleep(ENDING_SECONDS)
+            tell("asked", "\n")
+            # The program's own ending work, done when the test has sent what it sends meanwhile.
+            while not os.path.exists(os.path.join(folder, "release")):
+                await asyncio.sleep(0.05)
             status, _ = await live.request("PUT", ["session", "end", session_id])
             tell("ended", f"{status}\n")
 
@@ -162,7 +184,14 @@ class LauncherSignalsTest(unittest.TestCase):
             reader.join()
         return launcher, close_terminal
 
-    def run_until_signal(self, folder, number, on_terminal=False):
+    def run_until_signals(self, folder, to_group=(), on_terminal=False, to_launcher=None, during_ending=(),
+                          nohup=False, without_sentinel=False, storm=False, passed_on="SIGHUP"):
+        """Runs the launcher with the stand-in until its live session is open, then sends the signals of to_group
+        to the launcher's process group (or closes its terminal, or sends to_launcher to the launcher alone), and
+        once the stand-in is ending the signals of during_ending to the group; then lets the stand-in end.
+        nohup: the launcher runs under nohup; without_sentinel: its sentinel is killed first; storm: SIGHUP is
+        sent to the launcher alone again and again until it has ended. passed_on: what the stand-in is to get
+        from the launcher when its group got nothing."""
         stand_in = os.path.join(folder, "stand-in")
         with open(stand_in, "w") as f:
             f.write("#!/usr/bin/python3\n" + STAND_IN)
@@ -174,8 +203,10 @@ class LauncherSignalsTest(unittest.TestCase):
         log_path = os.path.join(folder, "launcher.log")
         # The class's station loop runs (its station never appears: the stand-in has none); no device answers.
         launcher, close_terminal = self.start_launcher(
-            [os.path.join(ROOT, "scripts", "local-service"), "--port", str(free_port()), "--db", db, "--rate", "0",
-             "--", stand_in], env, log_path, on_terminal)
+            (["nohup"] if nohup else [])
+            + [os.path.join(ROOT, "scripts", "local-service"), "--port", str(free_port()), "--db", db, "--rate", "0",
+               "--", stand_in], env, log_path, on_terminal)
+        stormer = None
         try:
             live = wait_for("the stand-in's live session", lambda: read(os.path.join(folder, "live")))
             session_id, status = live.split()
@@ -185,40 +216,129 @@ class LauncherSignalsTest(unittest.TestCase):
             running = left_running(folder)
             self.assertGreaterEqual(len(running), 4, running)  # the launcher, its loop, the service, the stand-in
 
-            if close_terminal is None:
-                os.killpg(launcher.pid, number)
-            else:
+            if without_sentinel:
+                # Ended by someone else: the launcher cannot tell a signal to its group from one to itself alone.
+                sentinel = [pid for pid, command in running if command.startswith("/usr/bin/perl ")]
+                self.assertEqual(len(sentinel), 1, running)
+                os.kill(sentinel[0], signal.SIGKILL)
+                wait_for("the sentinel gone", lambda: not any(pid == sentinel[0] for pid, _ in left_running(folder)))
+
+            if close_terminal is not None:
                 # The terminal's window closed: the kernel hangs the terminal up and signals its session's leader.
                 close_terminal()
                 close_terminal = None
+            elif to_launcher is not None:
+                os.kill(launcher.pid, to_launcher)
+            elif storm:
+                # A second signal while the first one's trap runs, whenever that is: the trap must not run again.
+                # The launcher is not reaped before the storm ends (poll() alone reaps it), so its id stays its own.
+                def send_until_ended():
+                    while launcher.poll() is None:
+                        os.kill(launcher.pid, signal.SIGHUP)
+                stormer = threading.Thread(target=send_until_ended, daemon=True)
+                stormer.start()
+            for number in to_group:
+                os.killpg(launcher.pid, number)
+            wait_for("the stand-in asked to quit", lambda: read(os.path.join(folder, "asked")))
+            for number in during_ending:
+                os.killpg(launcher.pid, number)
+            with open(os.path.join(folder, "release"), "w"):
+                pass
             # The launcher's own bounds end it however busy the machine; one that hangs is ended by the test's
             # time-out.
             print(f"launcher's output: {log_path}", flush=True)
+            if stormer is not None:
+                stormer.join()
             code = launcher.wait()
+            sent = [signal.Signals(n).name for n in (*to_group, *during_ending)] or [passed_on]
+            self.assertEqual(read(os.path.join(folder, "signals")).split(), sent, read(log_path))
+            # Asked at once, not by the bound that ends a command that does not end.
+            self.assertNotIn("did not end", read(log_path))
             self.assertEqual(read(os.path.join(folder, "ended")), "200\n", read(log_path))
             self.assertTrue(session_ended(db, session_id), "the live session stayed open on the service")
-            self.assertEqual(code, 128 + number, read(log_path))
+            first = to_group[0] if to_group else to_launcher if to_launcher is not None else signal.SIGHUP
+            self.assertEqual(code, 128 + first, read(log_path))
             self.assertEqual(left_running(folder), [])
             self.assertFalse(os.path.exists(runtime[0]))
-            self.assertNotIn("trap", read(log_path))
+            output = read(log_path)
+            if storm:
+                # bash's own warning for a signal that came as the first trap was ignoring them all, and is dropped.
+                output = "".join(line for line in output.splitlines(keepends=True)
+                                 if "run_pending_traps: bad value in trap_list[1]" not in line)
+            if not without_sentinel:  # whose kill bash reports
+                self.assertNotIn("trap", output)
         finally:
             if close_terminal is not None:
                 close_terminal()
+            if stormer is not None and launcher.poll() is None:
+                os.killpg(launcher.pid, signal.SIGKILL)
+                stormer.join()
             if launcher.poll() is None:
                 os.killpg(launcher.pid, signal.SIGKILL)
                 launcher.wait()
             for pid, _ in left_running(folder):
                 os.kill(pid, signal.SIGKILL)
 
-    def test_a_signal_to_the_group_ends_the_session_first_then_everything_the_launcher_started(self):
-        for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGINT, signal.SIGTERM):
-            with self.subTest(signal=signal.Signals(number).name):
+    def test_signals_to_the_group_end_the_session_first_then_everything_the_launcher_started(self):
+        # A signal that follows the first one is sent once the stand-in got that (two at once would be one).
+        cases = [((number,), ()) for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGINT, signal.SIGTERM)]
+        # A terminal closed under an interactive shell, and a log-out. Ctrl-C, then the terminal closed while the
+        # program ends its session: the second signal comes during the launcher's clean-up and must not cut it
+        # short.
+        cases += [((signal.SIGHUP,), (signal.SIGHUP,)), ((signal.SIGTERM,), (signal.SIGHUP,)),
+                  ((signal.SIGINT,), (signal.SIGHUP,))]
+        for first, then in cases:
+            with self.subTest(signals=[signal.Signals(n).name for n in (*first, *then)]):
                 with tempfile.TemporaryDirectory(prefix="kelo-launcher-signals-") as folder:
-                    self.run_until_signal(folder, number)
+                    self.run_until_signals(folder, to_group=first, during_ending=then)
+
+    def test_a_signal_to_the_launcher_alone_is_passed_on(self):
+        with tempfile.TemporaryDirectory(prefix="kelo-launcher-alone-") as folder:
+            self.run_until_signals(folder, to_launcher=signal.SIGTERM)
+
+    def test_a_signal_to_the_launcher_alone_is_passed_on_without_the_sentinel(self):
+        with tempfile.TemporaryDirectory(prefix="kelo-launcher-no-sentinel-") as folder:
+            self.run_until_signals(folder, to_launcher=signal.SIGTERM, without_sentinel=True)
+
+    def test_under_nohup_the_program_is_asked_with_sigterm(self):
+        # The program ignores SIGHUP there: a SIGHUP passed on would never be taken.
+        with tempfile.TemporaryDirectory(prefix="kelo-launcher-nohup-") as folder:
+            self.run_until_signals(folder, to_launcher=signal.SIGTERM, nohup=True, passed_on="SIGTERM")
+
+    def test_signals_during_the_first_trap_neither_repeat_it_nor_cut_the_clean_up_short(self):
+        # The trap's first moments are short: a few runs, so that one of them is hit there.
+        for run in range(6):
+            with self.subTest(run=run), tempfile.TemporaryDirectory(prefix="kelo-launcher-storm-") as folder:
+                self.run_until_signals(folder, storm=True)
+
+    def test_a_command_that_does_not_end_is_ended_by_a_bound(self):
+        # It ignores SIGHUP and SIGTERM: the launcher, which takes no signal in its clean-up, kills it in the end.
+        with tempfile.TemporaryDirectory(prefix="kelo-launcher-bound-") as folder:
+            env = {key: value for key, value in os.environ.items() if not key.startswith("KELO_")}
+            env.update({"TMPDIR": folder, "XDG_RUNTIME_DIR": folder, RUN_MARK: folder})
+            log_path = os.path.join(folder, "launcher.log")
+            launcher, _ = self.start_launcher(
+                [os.path.join(ROOT, "scripts", "local-service"), "--server", "http://127.0.0.1:1/", "--no-class",
+                 "--", "/bin/sh", "-c", 'trap "" HUP TERM; exec /bin/sleep 1000'], env, log_path, False)
+            try:
+                wait_for("the command", lambda: any(command == "/bin/sleep 1000"
+                                                   for _, command in left_running(folder)))
+                os.kill(launcher.pid, signal.SIGTERM)
+                self.assertEqual(launcher.wait(), 128 + signal.SIGTERM, read(log_path))
+                self.assertIn("did not end within 30 seconds; sending it SIGTERM", read(log_path))
+                self.assertIn("did not end after SIGTERM; killing it", read(log_path))
+                self.assertEqual(left_running(folder), [])
+                self.assertEqual([name for name in os.listdir(folder) if name.startswith("kelo-local.")], [])
+            finally:
+                if launcher.poll() is None:
+                    os.killpg(launcher.pid, signal.SIGKILL)
+                    launcher.wait()
+                for pid, _ in left_running(folder):
+                    os.kill(pid, signal.SIGKILL)
 
     def test_the_terminal_closed_under_the_launcher_ends_the_session_first_then_everything(self):
         with tempfile.TemporaryDirectory(prefix="kelo-launcher-terminal-") as folder:
-            self.run_until_signal(folder, signal.SIGHUP, on_terminal=True)
+            self.run_until_signals(folder, on_terminal=True)
 
 if __name__ == "__main__":
     sys.exit(process_groups.ends_what_it_started(unittest.main))

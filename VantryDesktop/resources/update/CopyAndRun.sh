@@ -11,9 +11,10 @@
 # LAUNCH_ARGUMENT        the one argument the new program is started with ("keloLaunchArgs:updated...")
 # PROCESS_ID             the KELO that started this script: nothing is replaced before it has ended
 # TEMPORARY_NAME         the name of the copy made beside INSTALLED_APPLICATION before the swap
-# UNPACKED_FOLDER        where the update was unpacked; removed at the end, whatever happens (its file "owners",
-#                        when there is one, gets this script's process id: a start removes the folder once none
-#                        of the processes it names runs)
+# UNPACKED_FOLDER        where the update was unpacked; removed at the end, unless the script ends (a signal) while
+#                        its journal, which names the started file in it, is there (its file "owners", when there
+#                        is one, gets this script's process id: a start removes the folder once none of the
+#                        processes it names runs, after it has mended the update)
 #
 # The old application stays until the new one has shown that it starts: the new program is started with
 # KELO_UPDATE_STARTED_FILE naming a file that it writes once its first window is up. When it exits first, or
@@ -56,10 +57,41 @@ application_name="KELO Dedezeraz"
 start_seconds=${KELO_UPDATE_START_SECONDS:-90}
 
 remove_unpacked() {
+  # While this script's journal is there, the started file in the folder is part of what it says: a start that
+  # mends the update reads it (the new version had started), and removes the folder once none of its owners
+  # runs. A signal that ends the script (SIGTERM from a log-out, SIGHUP) runs this too.
+  if [[ -n ${journal:-} && -f $journal && ! -L $journal ]] && [[ $(journal_pid "$journal") == "$$" ]]; then
+    return
+  fi
   [[ -n $unpacked_folder && $unpacked_folder != / ]] && rm -rf -- "$unpacked_folder"
 }
 # Set before anything is checked: a refused argument must not leave the unpacked update behind.
 trap remove_unpacked EXIT
+# A step (a copy, a removal, a rename, a pause) runs as a child this script waits for, so that a signal that ends
+# the script ends the step too, and waits for it, before the script is gone: a copy or a removal must not go on
+# behind a start that mends what the script left. (A signal's trap runs at once during a wait, and a signal that
+# ends a shell waiting for a command in the foreground can leave it waiting for that command's end.) The new
+# version goes on: it is the application now, in a session of its own.
+step() {
+  local status=0
+  "$@" &
+  wait "$!" || status=$?
+  return "$status"
+}
+new_process=
+on_signal() {
+  trap '' HUP INT QUIT TERM
+  local child
+  for child in $(jobs -p); do
+    [[ $child == "$new_process" ]] && continue
+    kill -TERM "$child" 2>/dev/null && wait "$child" 2>/dev/null
+  done
+  exit $((128 + $1))
+}
+trap 'on_signal 1' HUP
+trap 'on_signal 2' INT
+trap 'on_signal 3' QUIT
+trap 'on_signal 15' TERM
 # The folder is this script's too while it runs: a start that finds all its owners gone (this one killed)
 # removes it, and one that finds this script running leaves it alone.
 owners=$unpacked_folder/owners
@@ -86,7 +118,7 @@ start_old() {
   # setsid forks and returns at once; the shell in the new session turns into the program, so nothing of this
   # script waits as its parent, and how the program ends later is its own. Only a start that fails comes back
   # to that shell (execfail), and the log is then all that tells why.
-  setsid -f /bin/bash -c 'shopt -s execfail
+  env --default-signal=INT,QUIT setsid -f /bin/bash -c 'shopt -s execfail
 reason=$1
 shift
 exec "$@"
@@ -145,21 +177,35 @@ find_foreign_entries() {
 
 # Removes folder $1 when it is an application folder that holds nothing its marker does not name: a file of
 # the user's that reached it after the check above (during the copy, or during the start check) stays, and the
-# folder with it. Fails when the folder stays.
+# folder with it. Fails when the folder stays. The marker goes last: a removal cut short leaves a folder that
+# still says it is the application's (or an empty one), which a start then removes.
 remove_application_folder() {
+  local entries=() path restore_globs
   is_application_folder "$1" || return 1
   find_foreign_entries "$1"
   if ((${#foreign[@]} > 0)); then
     log "keeping $1, which holds files that are not KELO's (${foreign[*]})"
     return 1
   fi
-  rm -rf -- "$1"
+  restore_globs=$(shopt -p nullglob dotglob)
+  shopt -s nullglob dotglob
+  for path in "$1"/*; do
+    [[ $path == "$1/$marker" ]] || entries+=("$path")
+  done
+  eval "$restore_globs"
+  if ((${#entries[@]} > 0)); then
+    step rm -rf -- "${entries[@]}" || return 1
+  fi
+  step rm -f -- "$1/$marker" && step rmdir -- "$1"
 }
 
-# Frees the path $1 beside the installed folder for the script's use and prints the path to use: what is
-# there is removed only when it is an application folder, else the path with this script's id is used.
+# Frees the path $1 beside the installed folder for the script's use and sets freed to the path to use: what is
+# there is removed only when it is an application folder, else the path with this script's id is used. Not in a
+# command substitution: a removal there would run on in its subshell after a signal had ended the script.
+freed=
 free_path() {
   local path
+  freed=
   for path in "$1" "$1.$$"; do
     # An installed folder that bears the temporary name is the application, never a leftover.
     [[ $path == "$installed" ]] && continue
@@ -167,7 +213,7 @@ free_path() {
       remove_application_folder "$path"
     fi
     if [[ ! -e $path && ! -L $path ]]; then
-      printf '%s\n' "$path"
+      freed=$path
       return 0
     fi
     log "keeping $path, which is not an application folder (or cannot be removed)"
@@ -178,7 +224,7 @@ free_path() {
 # The old process must be gone before its folder moves.
 for ((i = 0; i < 3000; i++)); do
   kill -0 "$process_id" 2>/dev/null || break
-  sleep 0.1
+  step sleep 0.1
 done
 if kill -0 "$process_id" 2>/dev/null; then
   # It still runs: a start now would only hand itself over to it.
@@ -227,7 +273,7 @@ started_file=$unpacked_folder/started
 # through perl's syscall (part of every Debian system) with the call's number on this machine.
 exchange() {
   if mv --help 2>/dev/null | grep -q -- '--exchange'; then
-    mv --exchange -T -- "$1" "$2" 2>/dev/null && return 0
+    step mv --exchange -T -- "$1" "$2" 2>/dev/null && return 0
   fi
   local number=
   case $(uname -m) in
@@ -237,22 +283,22 @@ exchange() {
     arm*) number=382 ;;
   esac
   [[ -n $number ]] && command -v perl >/dev/null || return 1
-  perl -e 'exit(syscall($ARGV[0], -100, $ARGV[1], -100, $ARGV[2], 2) == 0 ? 0 : 1)' \
+  step perl -e 'exit(syscall($ARGV[0], -100, $ARGV[1], -100, $ARGV[2], 2) == 0 ? 0 : 1)' \
     "$number" "$1" "$2" 2>/dev/null
 }
 # Puts folder $1 at the installed path and leaves the one there under the name $2.
 swap_in() {
   if [[ -e $installed ]] && exchange "$1" "$installed"; then
-    mv -T -- "$1" "$2" && return 0
+    step mv -T -- "$1" "$2" && return 0
     # Cannot happen in a folder we may write; the swap stands, the other folder keeps the first name.
     return 0
   fi
   # Without an exchange: two renames, the installed path empty between them.
   if [[ -e $installed || -L $installed ]]; then
-    mv -T -- "$installed" "$2" || return 1
+    step mv -T -- "$installed" "$2" || return 1
   fi
-  if ! mv -T -- "$1" "$installed"; then
-    mv -T -- "$2" "$installed"
+  if ! step mv -T -- "$1" "$installed"; then
+    step mv -T -- "$2" "$installed"
     return 1
   fi
 }
@@ -315,12 +361,12 @@ write_journal() {
     [[ -n $failed ]] && echo "failed ${failed##*/}"
     [[ -n $new_identity ]] && echo "new $new_identity"
     echo "started $started_file"
-  } >"$written" 2>/dev/null && mv -f -T -- "$written" "$journal" 2>/dev/null
-  rm -f -- "$written"
+  } >"$written" 2>/dev/null && step mv -f -T -- "$written" "$journal" 2>/dev/null
+  step rm -f -- "$written"
 }
 # Removes the journal, when it is still this script's.
 finish() {
-  [[ -f $journal && ! -L $journal ]] && [[ $(journal_pid "$journal") == "$$" ]] && rm -f -- "$journal"
+  [[ -f $journal && ! -L $journal ]] && [[ $(journal_pid "$journal") == "$$" ]] && step rm -f -- "$journal"
 }
 
 if [[ -e $journal || -L $journal ]] && ! is_journal "$journal"; then
@@ -332,8 +378,8 @@ fi
 # A leftover of an earlier attempt is removed when it is an application folder; another is never copied
 # into (its files would become the application's) nor removed: the copy then takes a name of its own. cp and
 # mv with -T never put the new application inside a folder that is there already.
-if ! staged=$(free_path "$staged") || ! previous=$(free_path "$parent/.$base.previous") \
-  || ! failed=$(free_path "$parent/.$base.failed"); then
+if ! { free_path "$staged" && staged=$freed && free_path "$parent/.$base.previous" && previous=$freed \
+  && free_path "$parent/.$base.failed" && failed=$freed; }; then
   log "no free name beside $installed; the installed application stays"
   start_old names
   exit 1
@@ -346,8 +392,10 @@ if ! write_journal copying; then
   start_old journalWrite
   exit 1
 fi
-if ! cp -a -T -- "$new_application" "$staged"; then
-  rm -rf -- "$staged"
+# The marker first: a copy cut short leaves a folder that says it is the application's, which a start removes.
+if ! mkdir -- "$staged" || ! step cp -a -- "$new_application/$marker" "$staged/" \
+  || ! step cp -a -T -- "$new_application" "$staged"; then
+  step rm -rf -- "$staged"
   finish
   log "could not copy the update to $staged; the installed application stays"
   start_old copy
@@ -356,14 +404,14 @@ fi
 new_identity=$(stat -c '%d:%i' -- "$staged" 2>/dev/null) || new_identity=
 # From here on a start that finds the script gone puts the previous version back, unless the new one started.
 if ! write_journal trial; then
-  rm -rf -- "$staged"
+  step rm -rf -- "$staged"
   finish
   log "could not write the journal $journal; nothing was replaced"
   start_old journalWrite
   exit 1
 fi
 if ! swap_in "$staged" "$previous"; then
-  rm -rf -- "$staged"
+  step rm -rf -- "$staged"
   finish
   log "could not put the update in place; the installed application stays"
   start_old swap
@@ -375,9 +423,11 @@ if [[ ! -e $previous ]]; then
 fi
 
 # The new program proves that it starts: it writes the started file once its first window is up.
-rm -f -- "$started_file"
+step rm -f -- "$started_file"
 cd / || true
-KELO_UPDATE_STARTED_FILE=$started_file setsid "$installed/$program" "$launch_argument" </dev/null &
+# Ctrl-C and Ctrl-\ stay quits for it: a command this script runs in the background would have them ignored.
+KELO_UPDATE_STARTED_FILE=$started_file env --default-signal=INT,QUIT setsid "$installed/$program" \
+  "$launch_argument" </dev/null &
 new_process=$!
 outcome=timeout
 for ((i = 0; i < start_seconds * 10; i++)); do
@@ -390,7 +440,7 @@ for ((i = 0; i < start_seconds * 10; i++)); do
     [[ -e $started_file ]] && outcome=started || outcome=exited
     break
   fi
-  sleep 0.1
+  step sleep 0.1
 done
 
 if [[ $outcome == started ]]; then
@@ -408,7 +458,7 @@ if [[ $outcome == timeout ]]; then
   kill -TERM -- "-$new_process" 2>/dev/null
   for ((i = 0; i < 50; i++)); do
     kill -0 "$new_process" 2>/dev/null || break
-    sleep 0.1
+    step sleep 0.1
   done
   kill -KILL -- "-$new_process" 2>/dev/null
   # Gone before its folder moves.
@@ -421,14 +471,14 @@ fi
 # alone (the old version at the installed path or still at the previous one's, never the other way round).
 # When the old version cannot be put back, it starts where it is, and tells how to put it back by hand.
 write_journal restoring
-if ! mv -T -- "$installed" "$failed"; then
+if ! step mv -T -- "$installed" "$failed"; then
   finish
   log "could not put the old version back; the new one stays in $installed"
   start_old restore "$previous" "${failed##*/}"
   exit 1
 fi
-if ! mv -T -- "$previous" "$installed"; then
-  mv -T -- "$failed" "$installed"
+if ! step mv -T -- "$previous" "$installed"; then
+  step mv -T -- "$failed" "$installed"
   finish
   log "could not put the old version back; the new one stays in $installed"
   start_old restore "$previous" "${failed##*/}"

@@ -46,6 +46,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <signal.h>
@@ -943,6 +945,13 @@ TEST_F(UpdateWindowTest, AnInstallationThatCannotBeReplacedIsFoundBeforeTheDownl
             u"KELO cannot install the update in its folder."_s },
         { "its own folder is read-only", [&] { return readOnly(installed); }, false,
             u"KELO cannot install the update in its folder."_s },
+        // Moved or removed while the program ran: told as gone, not as a folder the user may not change.
+        { "its own folder is gone", [&] { return QDir(installed).removeRecursively(); }, true,
+            u"KELO cannot install the update in its folder."_s,
+            installed
+                + u" is not there any more: KELO's folder was moved or removed while KELO ran. Start KELO "
+                  u"again "
+                  u"from where it is now, or install it again from the download page."_s },
         { "a package's files",
             [&] { return writeText(packageList, ("/.\n/usr\n" + installed + "/VantryDesktop\n").toUtf8()); },
             false, u"KELO was installed by your system's package manager; update it there."_s },
@@ -979,6 +988,7 @@ TEST_F(UpdateWindowTest, AnInstallationThatCannotBeReplacedIsFoundBeforeTheDownl
         QFile::setPermissions(
             installed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::remove(packageList);
+        QDir().mkpath(installed);
         for (const QString &entry : QDir(installed).entryList(QDir::Files | QDir::Hidden)) {
             if (entry != u"VantryDesktop"_s && entry != u"VERSION"_s)
                 QFile::remove(installed + u"/"_s + entry);
@@ -1493,9 +1503,11 @@ TEST_F(UpdaterScriptTest, AStartAfterAnInterruptedUpdateKnowsTheVersionsByTheirF
     }
 }
 
-// The updater killed (SIGKILL: nothing of it runs on) at each of its steps: the next start tells what the
-// installed path holds then, as the folders show it, not what the step alone suggests. A command the script
-// runs (found through PATH) holds it at the step until the kill.
+// The updater killed at each of its steps, by SIGKILL (nothing of it runs on) and by the signals a log-out or
+// a closed terminal sends (SIGTERM, SIGHUP; the script's own ending work runs): the next start tells what the
+// installed path holds then, as the folders show it, not what the step alone suggests, and nothing the script
+// made beside the installed folder stays, not even one it was copying or removing. A command the script runs
+// (found through PATH) holds it at the step until the kill.
 TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
 {
     const QString apps = dir.filePath(u"Apps"_s);
@@ -1547,6 +1559,11 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
         { "copying", kRecordingProgram.arg(u"2.1.0"_s),
             holding(u"cp"_s, "*Temp-KELO-Dedezeraz.app", "/bin/cp \"$@\"; "), u"copying"_s, false,
             nothingReplaced, u"old"_s },
+        // cp -a -T -- NEW STAGED, cut short with one file copied.
+        { "in the middle of the copy", kRecordingProgram.arg(u"2.1.0"_s),
+            holding(u"cp"_s, "*Temp-KELO-Dedezeraz.app",
+                "/bin/mkdir -p \"$5\"; /bin/cp -a \"$4/VERSION\" \"$5/\"; "),
+            u"copying"_s, false, nothingReplaced, u"old"_s },
         { "copied, not yet swapped", kRecordingProgram.arg(u"2.1.0"_s), holding(u"perl"_s, "*"), u"trial"_s,
             false, nothingReplaced, u"old"_s },
         { "swapped, the old version not yet renamed", kRecordingProgram.arg(u"2.1.0"_s),
@@ -1563,14 +1580,23 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
                 "exec /bin/sleep \"$@\"\n" },
             u"trial"_s, true, QString(), u"2.1.0"_s },
         { "proven, the old version not yet removed", kRecordingProgram.arg(u"2.1.0"_s),
-            holding(u"rm"_s, "*'.KELO Dedezeraz.previous'"), u"proven"_s, false, QString(), u"2.1.0"_s },
+            holding(u"rm"_s, "*'.KELO Dedezeraz.previous/'*"), u"proven"_s, false, QString(), u"2.1.0"_s },
+        // rm -rf -- PATH..., cut short with one entry removed: the first path's, or the marker of a folder
+        // given whole (rm takes a folder's entries in no order of ours).
+        { "in the middle of removing the old version", kRecordingProgram.arg(u"2.1.0"_s),
+            holding(u"rm"_s, "*'.KELO Dedezeraz.previous'*",
+                "if [ -f \"$3/kelo-application\" ]; then /bin/rm -f -- \"$3/kelo-application\"; "
+                "else /bin/rm -rf -- \"$3\"; fi; "),
+            u"proven"_s, false, QString(), u"2.1.0"_s },
+        { "the old version emptied, its folder not yet removed", kRecordingProgram.arg(u"2.1.0"_s),
+            holding(u"rmdir"_s, "*'.KELO Dedezeraz.previous'"), u"proven"_s, false, QString(), u"2.1.0"_s },
         { "the new version ended, the old one not yet moved back", kEndingProgram,
             holding(u"mv"_s, "*'.KELO Dedezeraz.failed'"), u"restoring"_s, false, previousBack, u"old"_s },
         { "the new version moved aside, the old one not yet back", kEndingProgram,
             holding(u"mv"_s, "*'Dedezeraz.previous '*'/KELO Dedezeraz'"), u"restoring"_s, false, previousBack,
             u"old"_s },
         { "the old version back, the new one not yet removed", kEndingProgram,
-            holding(u"rm"_s, "*'.KELO Dedezeraz.failed'"), u"restoring"_s, false, previousBack, u"old"_s },
+            holding(u"rm"_s, "*'.KELO Dedezeraz.failed/'*"), u"restoring"_s, false, previousBack, u"old"_s },
         { "the old version back, the new one removed, the journal not yet", kEndingProgram,
             holding(u"rm"_s, "*'.KELO Dedezeraz.updating'"), u"restoring"_s, false, previousBack, u"old"_s },
         { "proven, the old version removed, the journal not yet", kRecordingProgram.arg(u"2.1.0"_s),
@@ -1588,8 +1614,16 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
         if (pid > 0)
             ::kill(pid_t(pid), SIGKILL);
     };
-    for (const Case &c : cases) {
+    for (const auto &[c, signalNumber] : [&] {
+             QList<std::pair<Case, int>> runs;
+             for (const Case &each : cases) {
+                 for (const int number : { SIGKILL, SIGTERM, SIGHUP })
+                     runs.append({ each, number });
+             }
+             return runs;
+         }()) {
         SCOPED_TRACE(c.step);
+        SCOPED_TRACE(strsignal(signalNumber));
         ASSERT_TRUE(reset());
         for (const QString &file : { held, newPid, go })
             QFile::remove(file);
@@ -1614,8 +1648,15 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
             ASSERT_TRUE(waitUntil([&] { return readText(unpacked + u"/started"_s).endsWith(u'\n'); },
                 std::chrono::seconds(30)));
         }
-        updater.kill();
+        ASSERT_EQ(::kill(updater.pid(), signalNumber), 0);
         ASSERT_TRUE(updater.waitForExit());
+        // What the script ran ends with it, before it is gone: a copy or a removal that ran on could change
+        // the folders behind the start that mends the update.
+        if (signalNumber != SIGKILL) {
+            const pid_t step = pid_t(readText(held).trimmed().toInt());
+            EXPECT_TRUE(step > 0 && ::kill(step, 0) == -1 && errno == ESRCH)
+                << c.hold.first.toStdString() << " (process " << step << ") runs on after the updater ended";
+        }
         killRecorded(held);
         killRecorded(newPid);
 
@@ -1636,6 +1677,38 @@ TEST_F(UpdaterScriptTest, AKillAtEachStepIsToldAsWhatIsInstalled)
         beside.removeIf([](const QString &name) { return name.startsWith(u"launched-"_s); });
         EXPECT_EQ(beside, QStringList { u"KELO Dedezeraz"_s });
     }
+}
+
+// The versions the updater starts, the new one and the old one again after a failure, take Ctrl-C and
+// Ctrl-\ as quits: nothing of the script's own background start leaves them ignored.
+TEST_F(UpdaterScriptTest, TheVersionsItStartsKeepCtrlCAndCtrlBackslashAsQuits)
+{
+    // Writes the signals it ignores (its SigIgn mask) beside its application folder, then says it started.
+    const QString recordingIgnored
+        = u"#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status"
+          u" > \"$(dirname \"$0\")/../ignored-%1.txt\"\n"
+          u"[ -n \"$KELO_UPDATE_STARTED_FILE\" ] && echo $$ > \"$KELO_UPDATE_STARTED_FILE\"\nexit 0\n"_s;
+    const auto ignoredBy = [&](const QString &version) {
+        const QString path = dir.filePath(u"Apps/ignored-"_s + version + u".txt"_s);
+        if (!waitUntil([&] { return readText(path).endsWith(u'\n'); }))
+            return std::optional<qulonglong>();
+        return std::optional<qulonglong>(readText(path).trimmed().toULongLong(nullptr, 16));
+    };
+    const qulonglong quits = (1ull << (SIGINT - 1)) | (1ull << (SIGQUIT - 1));
+    ASSERT_TRUE(makeApplication(newApplication, recordingIgnored.arg(u"2.1.0"_s), u"2.1.0"_s));
+    QByteArray output;
+    EXPECT_EQ(run(&output), 0) << output.toStdString();
+    const std::optional<qulonglong> updated = ignoredBy(u"2.1.0"_s);
+    ASSERT_TRUE(updated.has_value());
+    EXPECT_EQ(*updated & quits, 0u) << std::hex << *updated;
+
+    ASSERT_TRUE(reset());
+    ASSERT_TRUE(makeApplication(installed, recordingIgnored.arg(u"old"_s), u"old"_s));
+    ASSERT_TRUE(makeApplication(newApplication, kEndingProgram, u"2.1.0"_s));
+    EXPECT_NE(run(&output), 0);
+    const std::optional<qulonglong> old = ignoredBy(u"old"_s);
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(*old & quits, 0u) << std::hex << *old;
 }
 
 // The names the script uses beside the installed folder may be taken by folders of the user's (no marker):
