@@ -58,9 +58,9 @@ public:
           "after them and says so.";
     // Said only for left sessions kept for their end alone.
     static constexpr char kNotConfirmedLeftSession[]
-        = "The session you left is ended at the next start, which says so.";
+        = "The session is ended at the next start, which says so.";
     static constexpr char kNotConfirmedLeftSessions[]
-        = "The sessions you left are ended at the next start, which says so.";
+        = "The sessions are ended at the next start, which says so.";
     static constexpr char kWaitLongerButton[] = "Wait Longer";
     static constexpr char kQuitAnywayButton[] = "Quit Anyway";
     // What the service has not confirmed as the program ends, each thing as the instructor knows it and as

@@ -864,7 +864,7 @@ TEST(DesktopApplication, TheNotConfirmedQuestionNamesWhatIsOpenInItsNumber)
                   u"session after them and says so."_s },
         { "a left session's end alone", open(false, 1, 0, { u"end session"_s }),
             u"Still waiting for: end session. "_s + one
-                + u" The session you left is ended at the next start, which says so."_s },
+                + u" The session is ended at the next start, which says so."_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
