@@ -452,10 +452,16 @@ Alert leaveWithHeldVotesAlert(int held)
 {
     Alert alert;
     alert.messageText = heldVotesMessage(held);
-    alert.informativeText = QCoreApplication::translate("StationVotes",
-        "They are sent as soon as the connection is back. If you leave, they are kept and sent when "
-        "the service answers again (at the next start if the application quits first), and the session "
-        "ends there after them.");
+    alert.informativeText = held == 1
+        ? QCoreApplication::translate("StationVotes",
+            "It is sent as soon as the connection is back. If you leave, it is kept and sent when the "
+            "service "
+            "answers again (at the next start if the application quits first), and the session ends there "
+            "after it.")
+        : QCoreApplication::translate("StationVotes",
+            "They are sent as soon as the connection is back. If you leave, they are kept and sent when "
+            "the service answers again (at the next start if the application quits first), and the session "
+            "ends there after them.");
     alert.buttons = { QCoreApplication::translate("StationVotes", kKeepWaitingButtonTitle),
         QCoreApplication::translate("StationVotes", kLeaveAnywayButtonTitle) };
     return alert;

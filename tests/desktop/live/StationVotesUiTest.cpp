@@ -486,6 +486,13 @@ TEST(StationVotesAlerts, SayOneVoteInTheSingularAndSeveralWithTheirNumber)
             u"It was cast for question 2. The service did not store it. The application's log lists the "
             u"votes it "
             u"set aside."_s },
+        { "one held as the session is left", StationVotes::leaveWithHeldVotesAlert(1),
+            u"1 clicker vote is still waiting for the service."_s,
+            u"It is sent as soon as the connection is back. If you leave, it is kept and sent when the "
+            u"service "
+            u"answers again (at the next start if the application quits first), and the session ends there "
+            u"after "
+            u"it."_s },
         { "one that may not be", StationVotes::votesNotCountedAlert(0, 1),
             u"1 clicker vote may not have been counted."_s,
             u"The service did not answer it before the end: it may have stored it or not."_s },
