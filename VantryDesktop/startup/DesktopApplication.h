@@ -56,7 +56,7 @@ public:
     static constexpr char kNotConfirmedKeptVotesSessions[]
         = "The %1 clicker votes not yet sent are kept and sent at the next start, which ends the sessions "
           "after them and says so.";
-    // Said only for left sessions kept for their end alone.
+    // Said only for sessions kept for their end alone.
     static constexpr char kNotConfirmedLeftSession[]
         = "The session is ended at the next start, which says so.";
     static constexpr char kNotConfirmedLeftSessions[]
@@ -68,7 +68,8 @@ public:
     struct NotConfirmed {
         // The live session's end.
         bool sessionEnd = false;
-        // Sessions the instructor left that wait for their kept clicker votes or for their end alone.
+        // Sessions kept to be ended after their kept clicker votes, or for their end alone (left by the
+        // instructor, or whose end the service did not confirm as the program quit).
         int leftSessions = 0;
         // Their clicker votes still to be sent, as the gateway keeps them.
         int keptVotes = 0;
