@@ -338,8 +338,13 @@ QStringList DesktopApplication::NotConfirmed::names() const
     if (sessionEnd)
         names.append(endSessionName());
     if (leftSessions > 0) {
-        const QString ends
-            = leftSessions == 1 ? endSessionName() : QStringLiteral("end %1 sessions").arg(leftSessions);
+        // Beside the live session's end, the left ones are named apart, in their number: two sessions are
+        // never counted as one "end session".
+        const QString ends = sessionEnd
+            ? (leftSessions == 1 ? QStringLiteral("end 1 session left earlier")
+                                 : QStringLiteral("end %1 sessions left earlier").arg(leftSessions))
+            : leftSessions == 1 ? endSessionName()
+                                : QStringLiteral("end %1 sessions").arg(leftSessions);
         if (keptVotes == 1)
             names.append(QStringLiteral("1 clicker vote, then ") + ends);
         else if (keptVotes > 1)
@@ -370,6 +375,10 @@ Alert DesktopApplication::notConfirmedAlert(const NotConfirmed &open)
         said.append(QString::fromLatin1(
             open.leftSessions == 1 ? kNotConfirmedKeptVotes : kNotConfirmedKeptVotesSessions)
                         .arg(open.keptVotes));
+    else if (open.leftSessions > 0 && open.sessionEnd)
+        said.append(open.leftSessions == 1
+                ? QString::fromLatin1(kNotConfirmedLeftSessionBeside)
+                : QString::fromLatin1(kNotConfirmedLeftSessionsBeside).arg(open.leftSessions));
     else if (open.leftSessions > 0)
         said.append(QString::fromLatin1(
             open.leftSessions == 1 ? kNotConfirmedLeftSession : kNotConfirmedLeftSessions));

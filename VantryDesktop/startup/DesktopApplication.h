@@ -61,6 +61,12 @@ public:
         = "The session is ended at the next start, which says so.";
     static constexpr char kNotConfirmedLeftSessions[]
         = "The sessions are ended at the next start, which says so.";
+    // As those, beside the live session's end not confirmed: the left ones told apart from it.
+    static constexpr char kNotConfirmedLeftSessionBeside[]
+        = "The session left earlier is ended at the next start, which says so.";
+    // %1: how many sessions were left.
+    static constexpr char kNotConfirmedLeftSessionsBeside[]
+        = "The %1 sessions left earlier are ended at the next start, which says so.";
     static constexpr char kWaitLongerButton[] = "Wait Longer";
     static constexpr char kQuitAnywayButton[] = "Quit Anyway";
     // What the service has not confirmed as the program ends, each thing as the instructor knows it and as

@@ -865,6 +865,15 @@ TEST(DesktopApplication, TheNotConfirmedQuestionNamesWhatIsOpenInItsNumber)
         { "a left session's end alone", open(false, 1, 0, { u"end session"_s }),
             u"Still waiting for: end session. "_s + one
                 + u" The session is ended at the next start, which says so."_s },
+        // Two sessions, each named: the live one's end and one left earlier, both sent as "end session".
+        { "the live session's end and a left one's", open(true, 1, 0, { u"end session"_s, u"end session"_s }),
+            u"Still waiting for: end session, end 1 session left earlier. "_s + many
+                + u" The session may stay open on the service. The session left earlier is ended at the next "
+                  u"start, which says so."_s },
+        { "the live session's end and two left ones'", open(true, 2, 0, {}),
+            u"Still waiting for: end session, end 2 sessions left earlier. "_s + many
+                + u" The session may stay open on the service. The 2 sessions left earlier are ended at the "
+                  u"next start, which says so."_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
