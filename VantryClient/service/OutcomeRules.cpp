@@ -466,8 +466,9 @@ void OutcomeRules::send(const std::shared_ptr<RestRequestService> &service, Rest
         RestOperations::declaration(operation),
         [service, operation, path, method, body, contentType, timeout](const RestCompletionHandler &once) {
             observe(operation, method, service->currentServerString() + path);
+            const Rule rule = RestOperations::declaration(operation).rule;
             service->asyncRequest(path, method, body, contentType, once, timeout,
-                OutcomeUnknown::sentOnce(RestOperations::declaration(operation).rule));
+                OutcomeUnknown::sentOnce(rule), rule == Rule::Read);
         },
         completion, readBack, scope);
 }
@@ -490,8 +491,9 @@ void OutcomeRules::sendLti(const std::shared_ptr<RestRequestService> &service, R
         RestOperations::declaration(operation),
         [service, operation, path, method, body, contentType](const RestCompletionHandler &once) {
             observe(operation, method, service->currentLtiServerString() + path);
-            service->asyncLtiRequest(path, method, body, contentType, once,
-                OutcomeUnknown::sentOnce(RestOperations::declaration(operation).rule));
+            const Rule rule = RestOperations::declaration(operation).rule;
+            service->asyncLtiRequest(
+                path, method, body, contentType, once, OutcomeUnknown::sentOnce(rule), rule == Rule::Read);
         },
         completion, {}, ltiScope());
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The requests that change something on the service (every method but GET and HEAD), sent through
-// RestRequestService by any service of the process, whose completion has not run yet: the program's end
-// waits for them, so that what a window sent as it ends reaches the service.
+// The requests that change something on the service (every method but GET and HEAD, save those whose
+// operation is declared a read: a search, a sign-in, the update check), sent through RestRequestService by
+// any service of the process, whose completion has not run yet: the program's end waits for them, so that
+// what a window sent as it ends reaches the service. A read is never waited for.
 
 #include <QList>
 #include <QObject>

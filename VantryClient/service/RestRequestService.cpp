@@ -362,20 +362,20 @@ void RestRequestService::asyncRequest(const QString &path, const QString &httpMe
 
 QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
     const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-    const RestCompletionHandler &completionHandler, double timeout, bool sendOnce)
+    const RestCompletionHandler &completionHandler, double timeout, bool sendOnce, bool read)
 {
-    return asyncRequest(
-        path, m_currentServerString, {}, httpMethod, data, contentType, completionHandler, timeout, sendOnce);
+    return asyncRequest(path, m_currentServerString, {}, httpMethod, data, contentType, completionHandler,
+        timeout, sendOnce, read);
 }
 
 void RestRequestService::asyncLtiRequest(const QString &path, const QString &httpMethod,
     const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-    const RestCompletionHandler &completionHandler, bool sendOnce)
+    const RestCompletionHandler &completionHandler, bool sendOnce, bool read)
 {
     const HeaderFields ltiKey { { QLatin1String(kAuthorizationHeader),
         QStringLiteral("ApiKey %1").arg(QLatin1String(kLtiApiKey)) } };
     asyncRequest(path, m_currentLtiServerString, ltiKey, httpMethod, data, contentType, completionHandler,
-        kDefaultRequestTimeout, sendOnce);
+        kDefaultRequestTimeout, sendOnce, read);
 }
 
 QPointer<QNetworkReply> RestRequestService::asyncSearchRequest(const QString &path, const QString &httpMethod,
@@ -390,13 +390,13 @@ QPointer<QNetworkReply> RestRequestService::asyncSearchRequest(const QString &pa
 QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &basePath,
     const HeaderFields &headerExtra, const QString &httpMethod, const std::optional<QByteArray> &data,
     const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler, double timeout,
-    bool sendOnce)
+    bool sendOnce, bool read)
 {
     const QString fullPath = basePath + path;
     MutableURLRequest request = createRequestFullPath(fullPath, httpMethod, data, contentType, timeout);
     for (auto it = headerExtra.cbegin(); it != headerExtra.cend(); ++it)
         request.addValue(it.value(), it.key());
-    return send(request, fullPath, completionHandler, sendOnce);
+    return send(request, fullPath, completionHandler, sendOnce, read);
 }
 
 MutableURLRequest RestRequestService::createRequest(const QString &path, const QString &httpMethod,
@@ -435,7 +435,7 @@ void RestRequestService::signHttpRequest(MutableURLRequest &request)
 }
 
 QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &request,
-    const QString &telemetryPath, const RestCompletionHandler &completionHandler, bool sendOnce)
+    const QString &telemetryPath, const RestCompletionHandler &completionHandler, bool sendOnce, bool read)
 {
     const QString method = request.httpMethod();
     QNetworkReply *reply = nullptr;
@@ -458,7 +458,9 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
         reply = request.send(*defaultSession());
     }
     RestCompletionHandler completion = completionHandler;
-    if (changesService(method))
+    // A read sent with another method (a search's POST) changes nothing: the program's end does not wait for
+    // it.
+    if (changesService(method) && !read)
         completion = [counted = std::make_shared<ChangeInFlight>(method + u' ' + telemetryPath),
                          completionHandler](const RestResult &result, const VantryError &error) {
             if (completionHandler)

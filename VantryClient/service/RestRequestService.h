@@ -64,7 +64,9 @@ public:
     // Requests under the API base. Timeouts are seconds, 0 meaning 60; the body and the content
     // type are optional (no body, no Content-Type header). A change goes out once; a read goes out once
     // too when `sendOnce` says so (its operation's declaration: it uses something up on the service), and a
-    // gateway's 502-504 answering it is then marked an unknown outcome as a change's is.
+    // gateway's 502-504 answering it is then marked an unknown outcome as a change's is. Any method but GET
+    // and HEAD counts as a change in flight (RestChangesInFlight) unless `read` says that its operation is
+    // declared a read (a search, a sign-in, the update check): nothing waits for those as the program ends.
     void asyncRequest(
         const QString &path, const QString &httpMethod, const RestCompletionHandler &completionHandler);
     void asyncRequest(const QString &path, const QString &httpMethod, const std::optional<QByteArray> &data,
@@ -74,11 +76,12 @@ public:
         const RestCompletionHandler &completionHandler);
     QPointer<QNetworkReply> asyncRequest(const QString &path, const QString &httpMethod,
         const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-        const RestCompletionHandler &completionHandler, double timeout, bool sendOnce = false);
+        const RestCompletionHandler &completionHandler, double timeout, bool sendOnce = false,
+        bool read = false);
     // Under the LTI base, with "Authorization: ApiKey <key>" added after signing.
     void asyncLtiRequest(const QString &path, const QString &httpMethod,
         const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-        const RestCompletionHandler &completionHandler, bool sendOnce = false);
+        const RestCompletionHandler &completionHandler, bool sendOnce = false, bool read = false);
     // Under the search base; the error's "fennicUrl" is the relative path.
     QPointer<QNetworkReply> asyncSearchRequest(const QString &path, const QString &httpMethod,
         const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
@@ -88,7 +91,7 @@ public:
     QPointer<QNetworkReply> asyncRequest(const QString &path, const QString &basePath,
         const HeaderFields &headerExtra, const QString &httpMethod, const std::optional<QByteArray> &data,
         const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler,
-        double timeout, bool sendOnce = false);
+        double timeout, bool sendOnce = false, bool read = false);
 
     // The finished, signed request without sending it.
     MutableURLRequest createRequest(const QString &path, const QString &httpMethod,
@@ -137,7 +140,7 @@ public:
 
 private:
     QPointer<QNetworkReply> send(const MutableURLRequest &request, const QString &telemetryPath,
-        const RestCompletionHandler &completionHandler, bool sendOnce = false);
+        const RestCompletionHandler &completionHandler, bool sendOnce = false, bool read = false);
 
     std::shared_ptr<CredentialsService> m_credentialsService;
     QString m_currentServerString;

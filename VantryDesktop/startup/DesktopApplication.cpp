@@ -25,6 +25,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+
 DesktopApplication::DesktopApplication(QObject *parent)
     : QObject(parent)
 {
@@ -174,18 +176,28 @@ void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> ne
     const int saving = ++m_typedTextSaving;
     const QPointer<DesktopApplication> self(this);
     auto go = std::make_shared<std::function<void()>>(std::move(next));
+    // Whether every window answered: what is left to wait for is then only what was sent.
+    auto walked = std::make_shared<bool>(false);
+    const auto logNotConfirmed = [] {
+        qCWarning(lcKeloFrame,
+            "Changes sent to the service were not all confirmed in time; not confirmed: %s",
+            qUtf8Printable(RestChangesInFlight::pending().join(QStringLiteral("; "))));
+    };
     if (!mayAsk) {
         // A signal does not wait for ever: what is not on the service by then is logged by its window.
-        QTimer::singleShot(kUnsavedTextWaitMs, this, [this, go, saving] {
+        QTimer::singleShot(kUnsavedTextWaitMs, this, [this, go, saving, walked, logNotConfirmed] {
             if (!m_savingTypedText || m_typedTextSaving != saving)
                 return;
-            qCWarning(lcKeloFrame, "Typed text was not all saved in time; quitting all the same");
+            if (*walked)
+                logNotConfirmed();
+            else
+                qCWarning(lcKeloFrame, "Typed text was not all saved in time; quitting all the same");
             m_savingTypedText = false;
             if (*go)
                 std::exchange(*go, nullptr)();
         });
     }
-    TWUnsavedTextRegistry::saveAll(mayAsk, [self, go, saving](bool leave) {
+    TWUnsavedTextRegistry::saveAll(mayAsk, [self, go, saving, walked, logNotConfirmed](bool leave) {
         if (!self || !self->m_savingTypedText || self->m_typedTextSaving != saving)
             return;
         if (!leave) {
@@ -193,19 +205,19 @@ void DesktopApplication::saveTypedTextThen(bool mayAsk, std::function<void()> ne
             qCInfo(lcKeloFrame, "Quitting canceled: the instructor kept unsaved text");
             return;
         }
-        // What the windows sent as their editing ended reaches the service before the connections close.
-        RestChangesInFlight::whenSettled(self, kUnsavedTextWaitMs, [self, go, saving](bool settled) {
-            if (!self->m_savingTypedText || self->m_typedTextSaving != saving)
-                return;
-            self->m_savingTypedText = false;
-            if (!settled)
-                qCWarning(lcKeloFrame,
-                    "What was sent as the program ends was not all confirmed by the service in time; not "
-                    "confirmed: %s",
-                    qUtf8Printable(RestChangesInFlight::pending().join(QStringLiteral("; "))));
-            if (*go)
-                std::exchange(*go, nullptr)();
-        });
+        *walked = true;
+        // What the windows sent as their editing ended reaches the service before the connections close; with
+        // nothing in flight this goes on at once.
+        RestChangesInFlight::whenSettled(
+            self, kUnsavedTextWaitMs, [self, go, saving, logNotConfirmed](bool settled) {
+                if (!self->m_savingTypedText || self->m_typedTextSaving != saving)
+                    return;
+                self->m_savingTypedText = false;
+                if (!settled)
+                    logNotConfirmed();
+                if (*go)
+                    std::exchange(*go, nullptr)();
+            });
     });
 }
 
@@ -215,7 +227,7 @@ void DesktopApplication::quitFromSignal(int signalNumber)
     if (m_askedNotConfirmed && !m_quitting) {
         // The instructor was asked about what the service had not confirmed: a signal does not wait longer.
         qCWarning(lcKeloFrame, "Quitting on the signal with %s not confirmed",
-            qUtf8Printable(notConfirmed().join(QStringLiteral(", "))));
+            qUtf8Printable(notConfirmed().names().join(QStringLiteral(", "))));
         terminate(0);
         return;
     }
@@ -276,30 +288,103 @@ void DesktopApplication::terminateOnceSettled()
     });
 }
 
-QStringList DesktopApplication::notConfirmed() const
+DesktopApplication::NotConfirmed DesktopApplication::notConfirmed() const
 {
-    QStringList what;
-    if (!m_liveSessionEnded)
-        what.append(QStringLiteral("end session"));
-    else if (KeptStationVotes::current().isWatchingAny())
-        what.append(KeptStationVotes::current().isSendingVotesAny()
-                ? QStringLiteral("clicker votes, then end session")
-                : QStringLiteral("end session"));
+    NotConfirmed open;
+    open.sessionEnd = !m_liveSessionEnded;
+    const KeptStationVotes &kept = KeptStationVotes::current();
+    open.leftSessions = kept.watchedCount();
+    open.keptVotes = kept.votesToSend();
     for (const RestChangesInFlight::Change &change : RestChangesInFlight::changes())
-        if (!what.contains(change.what))
-            what.append(change.what);
+        open.changes.append(change.what);
     // A change counted without a name (a send of a window's own) still keeps the answer open.
-    if (what.isEmpty() && RestChangesInFlight::count() > 0)
-        what = RestChangesInFlight::pending();
-    return what;
+    if (open.isEmpty() && RestChangesInFlight::count() > 0)
+        open.changes = RestChangesInFlight::pending();
+    return open;
 }
 
-Alert DesktopApplication::notConfirmedAlert(const QStringList &open)
+namespace {
+
+// The name the session's own end goes by, as a session's end is sent.
+const QString &endSessionName()
 {
+    static const QString name = QStringLiteral("end session");
+    return name;
+}
+
+// The changes in flight that are not the end of a session named already: each name once, with how many of it.
+QList<std::pair<QString, qsizetype>> otherChanges(const DesktopApplication::NotConfirmed &open)
+{
+    const bool sessionNamed = open.sessionEnd || (open.leftSessions > 0 && open.keptVotes == 0);
+    QList<std::pair<QString, qsizetype>> named;
+    for (const QString &change : open.changes) {
+        if (sessionNamed && change == endSessionName())
+            continue;
+        const auto found = std::find_if(
+            named.begin(), named.end(), [&change](const auto &each) { return each.first == change; });
+        if (found == named.end())
+            named.append({ change, 1 });
+        else
+            ++found->second;
+    }
+    return named;
+}
+
+} // namespace
+
+QStringList DesktopApplication::NotConfirmed::names() const
+{
+    QStringList names;
+    if (sessionEnd)
+        names.append(endSessionName());
+    if (leftSessions > 0) {
+        // Beside the live session's end, the left ones are named apart, in their number: two sessions are
+        // never counted as one "end session".
+        const QString ends = sessionEnd
+            ? (leftSessions == 1 ? QStringLiteral("end 1 session left earlier")
+                                 : QStringLiteral("end %1 sessions left earlier").arg(leftSessions))
+            : leftSessions == 1 ? endSessionName()
+                                : QStringLiteral("end %1 sessions").arg(leftSessions);
+        if (keptVotes == 1)
+            names.append(QStringLiteral("1 clicker vote, then ") + ends);
+        else if (keptVotes > 1)
+            names.append(QStringLiteral("%1 clicker votes, then %2").arg(keptVotes).arg(ends));
+        else if (!names.contains(ends))
+            names.append(ends);
+    }
+    for (const auto &[change, times] : otherChanges(*this))
+        names.append(times == 1 ? change : QStringLiteral("%1 (%2 changes)").arg(change).arg(times));
+    return names;
+}
+
+Alert DesktopApplication::notConfirmedAlert(const NotConfirmed &open)
+{
+    // How many things are open, to speak of "it" or "them".
+    qsizetype things = (open.sessionEnd ? 1 : 0) + open.leftSessions + open.keptVotes;
+    for (const auto &each : otherChanges(open))
+        things += each.second;
+    QStringList said {
+        QString::fromLatin1(kNotConfirmedWaitingFor).arg(open.names().join(QStringLiteral(", "))),
+        QString::fromLatin1(things == 1 ? kNotConfirmedChoiceOne : kNotConfirmedChoiceMany)
+    };
+    if (open.sessionEnd)
+        said.append(QString::fromLatin1(kNotConfirmedSessionOpen));
+    if (open.keptVotes == 1)
+        said.append(QString::fromLatin1(kNotConfirmedKeptVote));
+    else if (open.keptVotes > 1)
+        said.append(QString::fromLatin1(
+            open.leftSessions == 1 ? kNotConfirmedKeptVotes : kNotConfirmedKeptVotesSessions)
+                        .arg(open.keptVotes));
+    else if (open.leftSessions > 0 && open.sessionEnd)
+        said.append(open.leftSessions == 1
+                ? QString::fromLatin1(kNotConfirmedLeftSessionBeside)
+                : QString::fromLatin1(kNotConfirmedLeftSessionsBeside).arg(open.leftSessions));
+    else if (open.leftSessions > 0)
+        said.append(QString::fromLatin1(
+            open.leftSessions == 1 ? kNotConfirmedLeftSession : kNotConfirmedLeftSessions));
     Alert alert;
     alert.messageText = QString::fromLatin1(kNotConfirmedMessage);
-    alert.informativeText
-        = QString::fromLatin1(kNotConfirmedInformative).arg(open.join(QStringLiteral(", ")));
+    alert.informativeText = said.join(u' ');
     alert.buttons = { QString::fromLatin1(kWaitLongerButton), QString::fromLatin1(kQuitAnywayButton) };
     // Waiting changes nothing; quitting may leave the service without what the instructor did.
     alert.cancelButton = 0;
@@ -312,11 +397,12 @@ void DesktopApplication::endWaitRanOut(bool mayAsk)
 {
     if (m_quitting)
         return;
-    const QStringList open = notConfirmed();
-    if (open.isEmpty()) {
+    const NotConfirmed notYet = notConfirmed();
+    if (notYet.isEmpty()) {
         terminate(0);
         return;
     }
+    const QStringList open = notYet.names();
     // Named as the question names them (kept clicker votes and a session's end are no send under way); the
     // sends under way follow in full.
     const QStringList sends = RestChangesInFlight::pending();
@@ -333,7 +419,7 @@ void DesktopApplication::endWaitRanOut(bool mayAsk)
     }
     m_askedNotConfirmed = true;
     const QPointer<DesktopApplication> self(this);
-    const int answer = AlertPresenter::current().runModal(notConfirmedAlert(open));
+    const int answer = AlertPresenter::current().runModal(notConfirmedAlert(notYet));
     // The service may have answered meanwhile, and the program ended with it.
     if (!self || m_quitting)
         return;

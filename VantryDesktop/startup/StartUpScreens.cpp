@@ -12,8 +12,10 @@ const ScreenGallery::Registration splashChecking(QStringLiteral("TWSplashScreenW
 const ScreenGallery::Registration quitNotConfirmed(
     QStringLiteral("TWAlertPresenter"), QStringLiteral("quit-not-confirmed"), [] {
         // Sized to its text as the presenter sizes it: the window's own size cuts a long list of changes.
-        return ScreenGallery::presentedAlert(DesktopApplication::notConfirmedAlert(
-            { QStringLiteral("end question"), QStringLiteral("end session") }));
+        DesktopApplication::NotConfirmed open;
+        open.sessionEnd = true;
+        open.changes = { QStringLiteral("end question") };
+        return ScreenGallery::presentedAlert(DesktopApplication::notConfirmedAlert(open));
     });
 
 } // namespace

@@ -312,7 +312,7 @@ def stop_with_votes_held(program, store, station, port, folder):
     reply = station.send("key %s %d" % (movira_station.INSTRUCTOR_REMOTE, movira_station.REMOTE_KEYS["a"]))
     if reply != "ok":
         raise Failure(f"the station refused the remote's A: {reply}")
-    asked = f"{held} clicker votes have not reached the service yet."
+    asked = f"{held} clicker votes have not been confirmed by the service yet."
     program.wait_visible("the question about the held votes", text=asked)
     program.click("Wait Longer", text="Wait Longer", **BUTTON)
     wait_for("the question to be gone", lambda: not program.widgets(text=asked))
@@ -362,7 +362,7 @@ def stop_while_frozen(program, store, station_path, port, folder):
     time.sleep(max(0.0, began + 30 - time.monotonic()))
     program.click("the poll window's end button", name="endPollingButton")
     print(f"e2e: Stop at +{time.monotonic() - began:.1f} s", flush=True)
-    asked = re.compile(r"\d+ clicker votes have not reached the service yet\.")
+    asked = re.compile(r"\d+ clicker votes? (?:has|have) not been confirmed by the service yet\.")
     wait_for("the question about the held votes",
              lambda: any(asked.match(t) for t in program.texts(**{"class": "QLabel"})), timeout=30)
     program.click("End Now", text="End Now", **BUTTON)
@@ -425,7 +425,7 @@ def end_lost_to_a_restart(program, store, station_path, service):
     program.click("the poll window's end button", name="endPollingButton")
     stopped_at = len(presser.replies)
     print(f"e2e: Stop at +{time.monotonic() - began:.1f} s", flush=True)
-    asked = re.compile(r"\d+ clicker votes have not reached the service yet\.")
+    asked = re.compile(r"\d+ clicker votes? (?:has|have) not been confirmed by the service yet\.")
     wait_for("the question about the held votes",
              lambda: any(asked.match(t) for t in program.texts(**{"class": "QLabel"})), timeout=30)
     program.click("End Now", text="End Now", **BUTTON)

@@ -369,7 +369,7 @@ def check_lost_end(run, folder):
         wait_for("a vote the frozen service holds", lambda: sum(1 for _, r in presser.replies if r == "ok")
                  > len(votes.stored_votes(store, question)) + 3, timeout=30)
         program.click("the poll window's end button", name="endPollingButton")
-        asked = re.compile(r"\d+ clicker votes? (?:has|have) not reached the service yet\.")
+        asked = re.compile(r"\d+ clicker votes? (?:has|have) not been confirmed by the service yet\.")
         wait_for("the question about the held votes",
                  lambda: any(asked.match(t) for t in program.texts(**{"class": "QLabel"})), timeout=30)
         program.click("End Now", text="End Now", **BUTTON)

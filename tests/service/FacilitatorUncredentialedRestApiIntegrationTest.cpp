@@ -7,6 +7,7 @@
 #include "core/OutcomeUnknown.h"
 #include "core/VantryJSON.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
+#include "service/RestChangesInFlight.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -357,6 +358,30 @@ TEST_F(FacilitatorUncredentialedRestApiTest, TheUpdateCheckGivesUpAfterFifteenSe
     EXPECT_EQ(check.error.code(), QNetworkReply::TimeoutError);
     EXPECT_EQ(check.error.message(), QString::fromLatin1(kTimedOutMessage));
     EXPECT_TRUE(OutcomeUnknown::isOutcomeUnknown(check.error)) << "the service may have carried it out";
+}
+
+// The update check, the sign-in and the search go with POST or PUT and change nothing: none is a change in
+// flight, which the program's end would wait for and log as not confirmed. A password reset, which sends an
+// e-mail, is one.
+TEST_F(FacilitatorUncredentialedRestApiTest, AReadSentWithAChangesMethodIsNoChangeInFlight)
+{
+    service().script(u"*"_s, u"/vantry/*"_s, FakeReply::json(200, "{}"));
+    service().freeze();
+    int completions = 0;
+    const auto done = [&completions](auto &&...) { ++completions; };
+    api().checkUpdateRequiredForVersion(u"2.4.1"_s, done);
+    api().loginWithEmail(u"ada@example.edu"_s, u"s3cret"_s, done);
+    api().searchWithSearchType(u"institute"_s, u"Univ"_s, std::nullopt, std::nullopt, 10, done);
+    ASSERT_TRUE(waitUntil([&] { return service().requests().size() == 3; }));
+    EXPECT_EQ(RestChangesInFlight::count(), 0) << RestChangesInFlight::pending().join(u'\n').toStdString();
+    EXPECT_TRUE(RestChangesInFlight::changes().isEmpty());
+
+    api().passwordResetWithEmail(u"ada@example.edu"_s, done);
+    ASSERT_TRUE(waitUntil([&] { return service().requests().size() == 4; }));
+    EXPECT_EQ(RestChangesInFlight::count(), 1);
+    service().thaw();
+    ASSERT_TRUE(waitUntil([&] { return completions == 4; }));
+    EXPECT_EQ(RestChangesInFlight::count(), 0);
 }
 
 TEST_F(FacilitatorUncredentialedRestApiTest, DownloadsOfAbsoluteAddressesAreUnsignedAndBare)

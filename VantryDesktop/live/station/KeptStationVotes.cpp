@@ -158,8 +158,9 @@ void KeptStationVotes::leave(const EndSession &endSession, const QString &userId
             MainQueue::async(this, [votes, error] {
                 Alert alert;
                 alert.messageText = QCoreApplication::translate("KeptStationVotes", kNotWrittenMessage);
-                alert.informativeText
-                    = QCoreApplication::translate("KeptStationVotes", kNotWrittenInformative)
+                alert.informativeText = votes == 1
+                    ? QCoreApplication::translate("KeptStationVotes", kNotWrittenInformativeOne).arg(error)
+                    : QCoreApplication::translate("KeptStationVotes", kNotWrittenInformative)
                           .arg(votes)
                           .arg(error);
                 alert.windowLevel = kStatusWindowLevel;
@@ -178,14 +179,25 @@ int KeptStationVotes::votesHeldInMemoryOnly() const
     return votes;
 }
 
+int KeptStationVotes::votesToSend() const
+{
+    int votes = 0;
+    for (const Watched &watched : m_watched)
+        if (!watched.record.batches.isEmpty())
+            votes += GatewayPort::current().keptVotes(watched.record.sessionId);
+    return votes;
+}
+
 bool KeptStationVotes::confirmQuit()
 {
     const int votes = votesHeldInMemoryOnly();
     if (votes == 0)
         return true;
     Alert alert;
-    alert.messageText = QCoreApplication::translate("KeptStationVotes", kQuitMessage).arg(votes);
-    alert.informativeText = QCoreApplication::translate("KeptStationVotes", kQuitInformative);
+    alert.messageText = votes == 1 ? QCoreApplication::translate("KeptStationVotes", kQuitMessageOne)
+                                   : QCoreApplication::translate("KeptStationVotes", kQuitMessage).arg(votes);
+    alert.informativeText = QCoreApplication::translate(
+        "KeptStationVotes", votes == 1 ? kQuitInformativeOne : kQuitInformative);
     alert.buttons = { QCoreApplication::translate("KeptStationVotes", kWaitButton),
         QCoreApplication::translate("KeptStationVotes", kQuitAnywayButton) };
     // Quitting anyway gives up votes held in memory only.
@@ -323,9 +335,12 @@ void KeptStationVotes::tellNotSent(int votes, const QString &name)
     // From the main loop: the sign-in that resumes goes on undisturbed by the alert.
     MainQueue::async(this, [votes, name] {
         Alert alert;
-        alert.messageText = QCoreApplication::translate("KeptStationVotes", kNotSentMessage).arg(votes);
+        alert.messageText = votes == 1
+            ? QCoreApplication::translate("KeptStationVotes", kNotSentMessageOne)
+            : QCoreApplication::translate("KeptStationVotes", kNotSentMessage).arg(votes);
         alert.informativeText
-            = QCoreApplication::translate("KeptStationVotes", kNotSentInformative)
+            = QCoreApplication::translate(
+                "KeptStationVotes", votes == 1 ? kNotSentInformativeOne : kNotSentInformative)
                   .arg(name.isEmpty()
                           ? QCoreApplication::translate("KeptStationVotes", kLeftSessionWithoutNameAbout)
                           : QCoreApplication::translate("KeptStationVotes", kLeftSessionAbout).arg(name));
@@ -361,9 +376,11 @@ void KeptStationVotes::tellResumedEnded(const Record &record, int keptVotes)
         Alert alert;
         alert.messageText = QCoreApplication::translate("KeptStationVotes", kResumedEndedMessage);
         alert.informativeText = keptVotes > 0
-            ? QCoreApplication::translate("KeptStationVotes", kResumedEndedInformative)
-                  .arg(about)
-                  .arg(keptVotes)
+            ? (keptVotes == 1
+                    ? QCoreApplication::translate("KeptStationVotes", kResumedEndedInformativeOne).arg(about)
+                    : QCoreApplication::translate("KeptStationVotes", kResumedEndedInformative)
+                          .arg(about)
+                          .arg(keptVotes))
             : QCoreApplication::translate("KeptStationVotes", kResumedEndedWithoutVotesInformative)
                   .arg(about);
         alert.windowLevel = kStatusWindowLevel;

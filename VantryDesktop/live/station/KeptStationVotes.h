@@ -93,6 +93,10 @@ public:
         return std::any_of(m_watched.cbegin(), m_watched.cend(),
             [](const Watched &w) { return !w.record.batches.isEmpty(); });
     }
+    // How many left sessions wait for their votes or their end.
+    int watchedCount() const { return int(m_watched.size()); }
+    // The clicker votes of left sessions still to be sent, as the gateway counts what it keeps for them.
+    int votesToSend() const;
     // Whether an end of a left session has been asked of the service and not answered yet.
     bool isEndingAny() const
     {
@@ -101,28 +105,44 @@ public:
 
     inline static constexpr char kNotWrittenMessage[]
         = "The votes of the session you left could not be saved.";
+    // The texts that count votes come for more votes and for one (the ...One text).
     inline static constexpr char kNotWrittenInformative[]
         = "%1 clicker votes are kept in memory only (%2). They are sent when the service answers again, "
           "but only while the application runs: keep it open until then.";
+    inline static constexpr char kNotWrittenInformativeOne[]
+        = "1 clicker vote is kept in memory only (%1). It is sent when the service answers again, but only "
+          "while the application runs: keep it open until then.";
     inline static constexpr char kQuitMessage[] = "%1 clicker votes have not been saved.";
+    inline static constexpr char kQuitMessageOne[] = "1 clicker vote has not been saved.";
     inline static constexpr char kQuitInformative[]
         = "They are kept in memory only and are sent when the service answers again. If you quit now, they "
           "are lost.";
+    inline static constexpr char kQuitInformativeOne[]
+        = "It is kept in memory only and is sent when the service answers again. If you quit now, it is "
+          "lost.";
     // Says whose votes were not counted: "They were cast for the session of Biology 101 you left."
     inline static constexpr char kLeftSessionAbout[] = "the session of %1 you left";
     inline static constexpr char kLeftSessionWithoutNameAbout[] = "a session you left";
     // Kept votes of an earlier run that could not be handed to the base station's gateway again.
     inline static constexpr char kNotSentMessage[]
         = "%1 clicker votes of a session you left could not be sent.";
+    inline static constexpr char kNotSentMessageOne[]
+        = "1 clicker vote of a session you left could not be sent.";
     inline static constexpr char kNotSentInformative[]
         = "They were cast in %1. They stay saved and are sent at the next start; the session stays open on "
           "the service until then.";
+    inline static constexpr char kNotSentInformativeOne[]
+        = "It was cast in %1. It stays saved and is sent at the next start; the session stays open on the "
+          "service until then.";
     // A session an earlier run left open, ended at this start: told, with what became of its kept votes.
     inline static constexpr char kResumedEndedMessage[]
         = "A session left open when KELO last quit has ended.";
     // %1: the session ("the session of Biology 101 you left"); %2: its kept votes.
     inline static constexpr char kResumedEndedInformative[]
         = "The service had not confirmed the end of %1 before KELO quit. Its %2 clicker votes kept then have "
+          "been sent to the service, and the session has now been ended there.";
+    inline static constexpr char kResumedEndedInformativeOne[]
+        = "The service had not confirmed the end of %1 before KELO quit. Its 1 clicker vote kept then has "
           "been sent to the service, and the session has now been ended there.";
     // %1: the session, kept for its end alone (no votes were held).
     inline static constexpr char kResumedEndedWithoutVotesInformative[]

@@ -158,19 +158,17 @@ namespace {
             if (question.up) {
                 // Another end asks the same now: its answer is this one's too.
                 qCInfo(lcStationVotes,
-                    "%d votes of the base station have not reached the service; asked already", held);
+                    "%d votes of the base station have no answer from the service yet; asked already", held);
                 question.joined.push_back(answered);
                 return;
             }
-            qCWarning(
-                lcStationVotes, "%d votes of the base station have not reached the service; asking", held);
+            qCWarning(lcStationVotes,
+                "%d votes of the base station have no answer from the service yet; asking", held);
             question.up = true;
             Alert alert = votesHeldAlert(held);
             int answer = 0;
             {
-                const HeldVotesAlert live(
-                    alert, [](int votes) { return QString::fromLatin1(kVotesHeldMessage).arg(votes); },
-                    nullptr, &heldToAsk);
+                const HeldVotesAlert live(alert, &votesHeldMessage, nullptr, &heldToAsk);
                 answer = AlertPresenter::current().runModal(alert);
             }
             const std::vector<std::function<void(int)>> joined = std::exchange(question.joined, {});
@@ -314,8 +312,8 @@ void afterDelivered(QObject *context, std::chrono::milliseconds limit, const std
     qCInfo(lcStationVotes, "Waiting for %d votes of the base station to reach the service", pending);
     whenDeliveredOrLate(context, limit, &heldVotes, [then](int left) {
         if (left != 0)
-            qCWarning(
-                lcStationVotes, "%d votes of the base station have not reached the service; going on", left);
+            qCWarning(lcStationVotes,
+                "%d votes of the base station have no answer from the service yet; going on", left);
         then();
     });
 }
@@ -374,11 +372,17 @@ int tellNotCounted(const QString &sessionId, const std::optional<QString> &quest
     return told;
 }
 
+QString votesHeldMessage(int votes)
+{
+    return votes == 1 ? QString::fromLatin1(kVoteHeldMessage)
+                      : QString::fromLatin1(kVotesHeldMessage).arg(votes);
+}
+
 Alert votesHeldAlert(int votes)
 {
     Alert alert;
-    alert.messageText = QString::fromLatin1(kVotesHeldMessage).arg(votes);
-    alert.informativeText = QString::fromLatin1(kVotesHeldInformative);
+    alert.messageText = votesHeldMessage(votes);
+    alert.informativeText = QString::fromLatin1(votes == 1 ? kVoteHeldInformative : kVotesHeldInformative);
     alert.buttons = { QString::fromLatin1(kWaitLongerButton), QString::fromLatin1(kEndNowButton) };
     // Ending now gives up the votes still on their way.
     alert.destructiveButton = 1;
@@ -386,23 +390,37 @@ Alert votesHeldAlert(int votes)
     return alert;
 }
 
+namespace {
+
+    // The text for one vote, or the plural one with the number.
+    QString counted(long votes, const char *one, const char *many)
+    {
+        return votes == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(votes);
+    }
+
+} // namespace
+
 Alert votesNotCountedAlert(long votes, long maybeNotCounted, const QString &about)
 {
     Alert alert;
+    const QString maybe = counted(maybeNotCounted, kVoteMaybeNotCountedMessage, kVotesMaybeNotCountedMessage);
+    const QString maybeWhy = QString::fromLatin1(
+        maybeNotCounted == 1 ? kVoteMaybeNotCountedInformative : kVotesMaybeNotCountedInformative);
     if (votes > 0) {
-        alert.messageText = QString::fromLatin1(kVotesNotCountedMessage).arg(votes);
-        alert.informativeText = QString::fromLatin1(kVotesNotCountedInformative);
+        alert.messageText = counted(votes, kVoteNotCountedMessage, kVotesNotCountedMessage);
+        alert.informativeText
+            = QString::fromLatin1(votes == 1 ? kVoteNotCountedInformative : kVotesNotCountedInformative);
         if (maybeNotCounted > 0)
-            alert.informativeText += QLatin1Char(' ')
-                + QString::fromLatin1(kVotesMaybeNotCountedMessage).arg(maybeNotCounted) + QLatin1Char(' ')
-                + QString::fromLatin1(kVotesMaybeNotCountedInformative);
+            alert.informativeText += QLatin1Char(' ') + maybe + QLatin1Char(' ') + maybeWhy;
     } else {
-        alert.messageText = QString::fromLatin1(kVotesMaybeNotCountedMessage).arg(maybeNotCounted);
-        alert.informativeText = QString::fromLatin1(kVotesMaybeNotCountedInformative);
+        alert.messageText = maybe;
+        alert.informativeText = maybeWhy;
     }
     if (!about.isEmpty())
-        alert.informativeText = QString::fromLatin1(kVotesCastForInformative).arg(about) + QLatin1Char(' ')
-            + alert.informativeText;
+        alert.informativeText = QString::fromLatin1(votes + maybeNotCounted == 1 ? kVoteCastForInformative
+                                                                                 : kVotesCastForInformative)
+                                    .arg(about)
+            + QLatin1Char(' ') + alert.informativeText;
     alert.windowLevel = kStatusWindowLevel;
     return alert;
 }
@@ -434,10 +452,16 @@ Alert leaveWithHeldVotesAlert(int held)
 {
     Alert alert;
     alert.messageText = heldVotesMessage(held);
-    alert.informativeText = QCoreApplication::translate("StationVotes",
-        "They are sent as soon as the connection is back. If you leave, they are kept and sent when "
-        "the service answers again (at the next start if the application quits first), and the session "
-        "ends there after them.");
+    alert.informativeText = held == 1
+        ? QCoreApplication::translate("StationVotes",
+            "It is sent as soon as the connection is back. If you leave, it is kept and sent when the "
+            "service "
+            "answers again (at the next start if the application quits first), and the session ends there "
+            "after it.")
+        : QCoreApplication::translate("StationVotes",
+            "They are sent as soon as the connection is back. If you leave, they are kept and sent when "
+            "the service answers again (at the next start if the application quits first), and the session "
+            "ends there after them.");
     alert.buttons = { QCoreApplication::translate("StationVotes", kKeepWaitingButtonTitle),
         QCoreApplication::translate("StationVotes", kLeaveAnywayButtonTitle) };
     return alert;

@@ -22,23 +22,36 @@ inline constexpr std::chrono::milliseconds kDeliveryWait { 10000 };
 // Of the program's four seconds to end a live session as it quits, what the station's last votes may take.
 inline constexpr std::chrono::milliseconds kTerminationWait { 2000 };
 
-// The instructor's choice when the wait runs out with votes held.
-inline constexpr char kVotesHeldMessage[] = "%1 clicker votes have not reached the service yet.";
+// The instructor's choice when the wait runs out with votes held. Held is what the service has not answered:
+// queued, or in a post the service may already have taken and not answered yet, so none of them is said not
+// to have reached it.
+inline constexpr char kVotesHeldMessage[] = "%1 clicker votes have not been confirmed by the service yet.";
+inline constexpr char kVoteHeldMessage[] = "1 clicker vote has not been confirmed by the service yet.";
 inline constexpr char kVotesHeldInformative[]
     = "Votes that reach the service after the end are not counted. Wait longer for them, or end now.";
+inline constexpr char kVoteHeldInformative[]
+    = "A vote that reaches the service after the end is not counted. Wait longer for it, or end now.";
 inline constexpr char kWaitLongerButton[] = "Wait Longer";
 inline constexpr char kEndNowButton[] = "End Now";
 // What the instructor is told after an end: votes the service refused, set aside after it failed them
 // again and again, or that the gateway gave up on before any post of them could have been stored.
+// Each text for one vote and for more.
 inline constexpr char kVotesNotCountedMessage[] = "%1 clicker votes were not counted.";
+inline constexpr char kVoteNotCountedMessage[] = "1 clicker vote was not counted.";
 inline constexpr char kVotesNotCountedInformative[]
     = "The service did not store them. The application's log lists the votes it set aside.";
+inline constexpr char kVoteNotCountedInformative[]
+    = "The service did not store it. The application's log lists the votes it set aside.";
 // Votes whose last post got no answer before the gateway gave up on them: the service may have them.
 inline constexpr char kVotesMaybeNotCountedMessage[] = "%1 clicker votes may not have been counted.";
+inline constexpr char kVoteMaybeNotCountedMessage[] = "1 clicker vote may not have been counted.";
 inline constexpr char kVotesMaybeNotCountedInformative[]
     = "The service did not answer them before the end: it may have stored them or not.";
+inline constexpr char kVoteMaybeNotCountedInformative[]
+    = "The service did not answer it before the end: it may have stored it or not.";
 // Says whose votes a tell counts: "They were cast for question 3."
 inline constexpr char kVotesCastForInformative[] = "They were cast for %1.";
+inline constexpr char kVoteCastForInformative[] = "It was cast for %1.";
 
 // Votes and answers the station took that the service has not answered yet, as the gateway's vote handler
 // holds them, whatever the station's plug state.
@@ -88,6 +101,8 @@ bool isFollowingHeldVotes();
 inline constexpr char kKeepWaitingButtonTitle[] = "Keep Waiting";
 inline constexpr char kLeaveAnywayButtonTitle[] = "Leave Anyway";
 QString heldVotesMessage(int votes);
+// The question's message for that many votes held (kVotesHeldMessage).
+QString votesHeldMessage(int votes);
 bool leaveWithHeldVotes(QObject *closesWith, const std::function<int(const Alert &)> &runModal);
 
 // The alerts the functions above show, for that many votes.

@@ -187,11 +187,25 @@ TEST_F(KeptStationVotesTest, ARecordThatCannotBeWrittenIsToldAndQuittingAsksWhil
     EXPECT_EQ(alerts.alerts().last().messageText, QStringLiteral("3 clicker votes have not been saved."));
     EXPECT_EQ(alerts.alerts().last().buttons,
         (QStringList { QStringLiteral("Wait"), QStringLiteral("Quit Anyway") }));
+    // What quitting names as still to be sent: the gateway's count.
+    EXPECT_EQ(kept.watchedCount(), 1);
+    EXPECT_EQ(kept.votesToSend(), 3);
+
+    // The last one, in the singular.
+    m_gateway.setKeptVotes(kSession, 1);
+    alerts.answerWith(1);
+    EXPECT_TRUE(kept.confirmQuit());
+    ASSERT_EQ(alerts.alerts().size(), 4);
+    EXPECT_EQ(alerts.alerts().last().messageText, QStringLiteral("1 clicker vote has not been saved."));
+    EXPECT_EQ(alerts.alerts().last().informativeText,
+        QStringLiteral(
+            "It is kept in memory only and is sent when the service answers again. If you quit now, it "
+            "is lost."));
 
     // Once the service took them, quitting asks no one.
     m_gateway.setKeptVotes(kSession, 0);
     EXPECT_TRUE(kept.confirmQuit());
-    EXPECT_EQ(alerts.alerts().size(), 3);
+    EXPECT_EQ(alerts.alerts().size(), 4);
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
 }
 

@@ -134,7 +134,8 @@ TEST_F(StationVotesTest, VotesHeldPastTheWaitAskTheInstructorUntilTheyAreThrough
         const QList<Alert> alerts = m_alerts.alerts().mid(before);
         ASSERT_EQ(alerts.size(), c.asked);
         for (const Alert &alert : alerts) {
-            EXPECT_EQ(alert.messageText, QStringLiteral("3 clicker votes have not reached the service yet."));
+            EXPECT_EQ(alert.messageText,
+                QStringLiteral("3 clicker votes have not been confirmed by the service yet."));
             EXPECT_EQ(
                 alert.buttons, (QStringList { QStringLiteral("Wait Longer"), QStringLiteral("End Now") }));
         }
@@ -179,8 +180,8 @@ TEST_F(StationVotesTest, HeldVotesAreTheGatewaysWhateverTheStationsPlugState)
     EXPECT_EQ(ended, 0) << "the end waits for the votes";
     ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
     ASSERT_EQ(newAlerts().size(), 1);
-    EXPECT_EQ(
-        newAlerts().last().messageText, QStringLiteral("2 clicker votes have not reached the service yet."));
+    EXPECT_EQ(newAlerts().last().messageText,
+        QStringLiteral("2 clicker votes have not been confirmed by the service yet."));
 
     m_alerts.answerWith(0);
     EXPECT_FALSE(StationVotes::leaveWithHeldVotes(nullptr, [this](const Alert &alert) {
@@ -309,7 +310,8 @@ TEST_F(StationVotesTest, WaitsThatRunOutTogetherShareOneQuestionThatClosesWhenTh
         ASSERT_FALSE(alert.liveMessageText.isNull());
         m_gateway.setPendingVotes(470);
         ASSERT_TRUE(waitUntil([&] {
-            return alert.liveMessageText->text() == u"470 clicker votes have not reached the service yet."_s;
+            return alert.liveMessageText->text()
+                == u"470 clicker votes have not been confirmed by the service yet."_s;
         }));
         m_gateway.setPendingVotes(0);
         ASSERT_TRUE(waitUntil([&] { return alert.closesWith.isNull(); }));
@@ -320,7 +322,8 @@ TEST_F(StationVotesTest, WaitsThatRunOutTogetherShareOneQuestionThatClosesWhenTh
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(ended, 1);
     ASSERT_EQ(live.shown.size(), 1);
-    EXPECT_EQ(live.shown.first().messageText, u"336 clicker votes have not reached the service yet."_s);
+    EXPECT_EQ(
+        live.shown.first().messageText, u"336 clicker votes have not been confirmed by the service yet."_s);
     EXPECT_EQ(StationVotes::waitsOnHeldVotesQuestion(), 0);
 
     // End Now answers every wait at once.
@@ -438,7 +441,8 @@ TEST_F(StationVotesTest, VotesGivenUpWithEndNowAreNotAskedAboutAgainAtTheSession
     StationVotes::afterDeliveredOrAsked(&m_context, kSession, kWait, [&] { ++ended; });
     ASSERT_TRUE(waitUntil([&] { return ended == 3; }));
     ASSERT_EQ(newAlerts().size(), 2);
-    EXPECT_EQ(newAlerts().last().messageText, u"2 clicker votes have not reached the service yet."_s);
+    EXPECT_EQ(
+        newAlerts().last().messageText, u"2 clicker votes have not been confirmed by the service yet."_s);
 
     ledger(u"Q1"_s, 0);
     ledger(u"Q2"_s, 0);
@@ -457,4 +461,89 @@ TEST_F(StationVotesTest, ATellWaitsForKeptVotesAsForHeldOnes)
     m_gateway.setVoteCounts(kSession, u"Q5"_s, { 0, 0, 5, 0 });
     ASSERT_TRUE(waitUntil([&] { return newAlerts().size() == 1; }));
     EXPECT_EQ(newAlerts().last().messageText, u"5 clicker votes were not counted."_s);
+}
+
+// Every alert about the station's votes says one vote in the singular, and several with their number; the
+// question asked at an end says the votes are not confirmed, since some of them may be in a post the service
+// took and has not answered.
+TEST(StationVotesAlerts, SayOneVoteInTheSingularAndSeveralWithTheirNumber)
+{
+    struct Case {
+        const char *name;
+        Alert alert;
+        QString message;
+        QString informative;
+    };
+    const Case cases[] = {
+        { "one held", StationVotes::votesHeldAlert(1),
+            u"1 clicker vote has not been confirmed by the service yet."_s,
+            u"A vote that reaches the service after the end is not counted. Wait longer for it, or end now."_s },
+        { "22 held", StationVotes::votesHeldAlert(22),
+            u"22 clicker votes have not been confirmed by the service yet."_s,
+            u"Votes that reach the service after the end are not counted. Wait longer for them, or end now."_s },
+        { "one not counted", StationVotes::votesNotCountedAlert(1, 0, u"question 2"_s),
+            u"1 clicker vote was not counted."_s,
+            u"It was cast for question 2. The service did not store it. The application's log lists the "
+            u"votes it "
+            u"set aside."_s },
+        { "one held as the session is left", StationVotes::leaveWithHeldVotesAlert(1),
+            u"1 clicker vote is still waiting for the service."_s,
+            u"It is sent as soon as the connection is back. If you leave, it is kept and sent when the "
+            u"service "
+            u"answers again (at the next start if the application quits first), and the session ends there "
+            u"after "
+            u"it."_s },
+        { "one that may not be", StationVotes::votesNotCountedAlert(0, 1),
+            u"1 clicker vote may not have been counted."_s,
+            u"The service did not answer it before the end: it may have stored it or not."_s },
+        { "21 not counted and one that may not be",
+            StationVotes::votesNotCountedAlert(21, 1, u"question 3"_s),
+            u"21 clicker votes were not counted."_s,
+            u"They were cast for question 3. The service did not store them. The application's log lists the "
+            u"votes it set aside. 1 clicker vote may not have been counted. The service did not answer it "
+            u"before "
+            u"the end: it may have stored it or not."_s },
+        { "one not counted and 2 that may not be", StationVotes::votesNotCountedAlert(1, 2),
+            u"1 clicker vote was not counted."_s,
+            u"The service did not store it. The application's log lists the votes it set aside. 2 clicker "
+            u"votes "
+            u"may not have been counted. The service did not answer them before the end: it may have stored "
+            u"them "
+            u"or not."_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.alert.messageText, c.message);
+        EXPECT_EQ(c.alert.informativeText, c.informative);
+    }
+}
+
+// The tell of one vote refused at an end, through the gateway's ledger, and the held question whose number
+// falls to one as the others land.
+TEST_F(StationVotesTest, OneVoteIsToldInTheSingular)
+{
+    ledger(u"Q1"_s, 0, 1);
+    EXPECT_EQ(StationVotes::tellNotCounted(kSession, u"Q1"_s, u"question 1"_s), 1);
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_EQ(newAlerts().last().messageText, u"1 clicker vote was not counted."_s);
+    EXPECT_TRUE(newAlerts().last().informativeText.startsWith(u"It was cast for question 1."_s))
+        << qPrintable(newAlerts().last().informativeText);
+
+    LiveAlerts live;
+    ScopedCurrent<AlertPresenter> liveInPlace(&live);
+    m_gateway.setPendingVotes(3);
+    QString shownAtOne;
+    live.whileShown = [&](const Alert &alert) {
+        m_gateway.setPendingVotes(1);
+        waitUntil([&] {
+            return alert.liveMessageText->text()
+                != u"3 clicker votes have not been confirmed by the service yet."_s;
+        });
+        shownAtOne = alert.liveMessageText->text();
+        m_gateway.setPendingVotes(0);
+    };
+    int ended = 0;
+    StationVotes::afterDeliveredOrAsked(&m_context, QString(), kWait, [&] { ++ended; });
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+    EXPECT_EQ(shownAtOne, u"1 clicker vote has not been confirmed by the service yet."_s);
 }

@@ -14,6 +14,7 @@
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWUnsavedTextRegistry.h"
 
+#include "service/FacilitatorUncredentialedRestApi.h"
 #include "service/RestChangesInFlight.h"
 #include "service/RestRequestService.h"
 #include "signals/TerminationSignals.h"
@@ -41,6 +42,7 @@
 #include <optional>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
 using quit_run::kStillRunning;
 using quit_run::runAfter;
 
@@ -773,12 +775,17 @@ TEST(DesktopApplication, QuitTellsWhatTheServiceHasNotConfirmedAndMayWaitLonger)
             break;
         case Answer::Signal:
             EXPECT_EQ(alerts.alerts().size(), 0) << "a signal asked";
+            // Nothing was typed: only the change is told as not confirmed.
+            EXPECT_FALSE(lines.contains(QStringLiteral("Typed text"))) << lines.toStdString();
             continue;
         }
         const Alert &asked = alerts.alerts().front();
         EXPECT_EQ(asked.messageText, QString::fromLatin1(DesktopApplication::kNotConfirmedMessage));
-        EXPECT_TRUE(asked.informativeText.contains(QStringLiteral("grade question")))
-            << asked.informativeText.toStdString();
+        // Only the grade is open: nothing is said of a session or of clicker votes.
+        EXPECT_EQ(asked.informativeText,
+            QStringLiteral(
+                "Still waiting for: grade question. The service may be slow: wait for it, or quit now and "
+                "leave it undone where the service did not carry it out."));
         EXPECT_EQ(asked.buttons,
             (QStringList { QString::fromLatin1(DesktopApplication::kWaitLongerButton),
                 QString::fromLatin1(DesktopApplication::kQuitAnywayButton) }));
@@ -811,4 +818,108 @@ TEST(DesktopApplication, TheLogNamesALeftSessionsEndAsNotConfirmed)
     const QString lines = log.lines().join(u'\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("Not confirmed by the service in time: end session")))
         << lines.toStdString();
+}
+
+// The question names what is open, each thing as often as it is open, and says what quitting now leaves only
+// of that: a session's end, a left session's kept clicker votes (one, or their number), the changes in
+// flight.
+TEST(DesktopApplication, TheNotConfirmedQuestionNamesWhatIsOpenInItsNumber)
+{
+    using Open = DesktopApplication::NotConfirmed;
+    const auto open = [](bool sessionEnd, int leftSessions, int keptVotes, const QStringList &changes) {
+        Open o;
+        o.sessionEnd = sessionEnd;
+        o.leftSessions = leftSessions;
+        o.keptVotes = keptVotes;
+        o.changes = changes;
+        return o;
+    };
+    const QString one = QStringLiteral("The service may be slow: wait for it, or quit now and leave it "
+                                       "undone where the service did not carry it "
+                                       "out.");
+    const QString many = QStringLiteral("The service may be slow: wait for it, or quit now and leave them "
+                                        "undone where the service did not carry "
+                                        "them out.");
+    struct Case {
+        const char *name;
+        Open open;
+        QString said;
+    };
+    const Case cases[] = {
+        { "two grades", open(false, 0, 0, { u"grade question"_s, u"grade question"_s }),
+            u"Still waiting for: grade question (2 changes). "_s + many },
+        { "the live session's end, sent as one", open(true, 0, 0, { u"end question"_s, u"end session"_s }),
+            u"Still waiting for: end session, end question. "_s + many
+                + u" The session may stay open on the service."_s },
+        { "the live session's end alone", open(true, 0, 0, {}),
+            u"Still waiting for: end session. "_s + one + u" The session may stay open on the service."_s },
+        { "a left session's one vote", open(false, 1, 1, {}),
+            u"Still waiting for: 1 clicker vote, then end session. "_s + many
+                + u" The clicker vote not yet sent is kept and sent at the next start, which ends the "
+                  u"session "
+                  u"after it and says so."_s },
+        { "a left session's 12 votes", open(false, 1, 12, {}),
+            u"Still waiting for: 12 clicker votes, then end session. "_s + many
+                + u" The 12 clicker votes not yet sent are kept and sent at the next start, which ends the "
+                  u"session after them and says so."_s },
+        { "a left session's end alone", open(false, 1, 0, { u"end session"_s }),
+            u"Still waiting for: end session. "_s + one
+                + u" The session is ended at the next start, which says so."_s },
+        // Two sessions, each named: the live one's end and one left earlier, both sent as "end session".
+        { "the live session's end and a left one's", open(true, 1, 0, { u"end session"_s, u"end session"_s }),
+            u"Still waiting for: end session, end 1 session left earlier. "_s + many
+                + u" The session may stay open on the service. The session left earlier is ended at the next "
+                  u"start, which says so."_s },
+        { "the live session's end and two left ones'", open(true, 2, 0, {}),
+            u"Still waiting for: end session, end 2 sessions left earlier. "_s + many
+                + u" The session may stay open on the service. The 2 sessions left earlier are ended at the "
+                  u"next start, which says so."_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Alert alert = DesktopApplication::notConfirmedAlert(c.open);
+        EXPECT_EQ(alert.messageText, QString::fromLatin1(DesktopApplication::kNotConfirmedMessage));
+        EXPECT_EQ(alert.informativeText, c.said);
+    }
+}
+
+// SIGTERM with the start's alert up (the update check went unanswered) and nothing typed: the update check,
+// sent with POST, is a read and no change in flight, so the program ends without waiting for it, and logs
+// neither typed text nor a change as not saved or not confirmed.
+TEST(DesktopApplication, ASignalWithNothingTypedDoesNotWaitForAReadAndLogsOnlyWhatIsSo)
+{
+    FakeService service;
+    ASSERT_TRUE(service.start());
+    const QString check = QStringLiteral("/vantry/v2/update/check");
+    service.script(QStringLiteral("POST"), check, FakeReply::json(200, "{}"));
+    service.freeze();
+    FacilitatorUncredentialedRestApi api(
+        service.baseUrl(), service.url(QStringLiteral("search/")), service.url(QStringLiteral("lti/")));
+    // An alert up in a loop of its own, as the start's Connection Error is, until the program ends.
+    class UpUntilTheEnd : public AlertPresenter {
+    public:
+        int runModal(const Alert &) override
+        {
+            QEventLoop loop;
+            return loop.exec();
+        }
+    } alerts;
+    ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    LogCapture log;
+    DesktopApplication desktop;
+    bool answered = false;
+    api.checkUpdateRequiredForVersion(QStringLiteral("2.4.1"), [&answered](auto &&...) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return service.requests(QStringLiteral("POST"), check).size() == 1; }));
+    EXPECT_EQ(quit_run::runUntilQuit([&] {
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        AlertPresenter::current().runModal(Alert());
+    }),
+        0);
+    EXPECT_FALSE(answered) << "the service was frozen: the program ended before its answer";
+    const QString lines = log.lines().join(u'\n');
+    EXPECT_FALSE(lines.contains(QStringLiteral("Typed text"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("not confirmed"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("in time"))) << lines.toStdString();
+    service.thaw();
+    EXPECT_TRUE(waitUntil([&] { return answered; }));
 }
