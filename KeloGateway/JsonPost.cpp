@@ -30,7 +30,6 @@
 namespace {
 
 constexpr const char *kNoReply = "Error: Movira response is NULL.";
-constexpr int kAttempts = 2;
 constexpr long kDefaultTimeoutMs = 30000;
 constexpr const char *kBatchIdHeader = "Kelo-Batch-Id";
 
@@ -210,27 +209,23 @@ std::string SendJsonMessage(const std::string &host, unsigned short port, const 
 {
     *status = 0;
     const Target target { host, port, port == 443, path };
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        Reply reply;
-        try {
-            reply = post(target, body, batchId);
-            // One redirect is followed, with the same request; a second one stands as the reply.
-            if (const std::optional<Target> moved = redirectTarget(target, reply)) {
-                *status = reply.status;
-                reply = post(*moved, body, batchId);
-            }
-        } catch (const std::exception &) {
-            // Poco's exceptions derive from std::exception: no reply header came. After a redirect
-            // the redirect's status no longer stands: the votes reached no one who took them.
-            *status = 0;
-            std::printf("- GATEWAY DEBUG - %s\n", kNoReply);
-            return kNoReply;
+    Reply reply;
+    try {
+        reply = post(target, body, batchId);
+        // One redirect is followed, with the same request; a second one stands as the reply.
+        if (const std::optional<Target> moved = redirectTarget(target, reply)) {
+            *status = reply.status;
+            reply = post(*moved, body, batchId);
         }
-        *status = reply.status;
-        if (*status == Poco::Net::HTTPResponse::HTTP_OK)
-            return reply.body;
+    } catch (const std::exception &) {
+        // Poco's exceptions derive from std::exception: no reply header came. After a redirect
+        // the redirect's status no longer stands: the votes reached no one who took them.
+        *status = 0;
+        std::printf("- GATEWAY DEBUG - %s\n", kNoReply);
+        return kNoReply;
     }
-    return {};
+    *status = reply.status;
+    return *status == Poco::Net::HTTPResponse::HTTP_OK ? reply.body : std::string();
 }
 
 void cutPostsUnderWay()

@@ -3,13 +3,13 @@
 
 #include <string>
 
-// Posts body as "application/json" to path on host and port (443: HTTPS, else HTTP), with
-// a second attempt when the first reply isn't 200. Within an attempt a 307 or 308 reply is
-// followed once, with the same request, to its Location; other redirects count as replies.
-// Returns the reply body on 200, an empty text after two other replies, and "Error: Movira
+// Posts body once as "application/json" to path on host and port (443: HTTPS, else HTTP): the
+// caller posts again, after a pause of the back-off (VoteHandler::postUntilAnswered). A 307 or
+// 308 reply is followed once, with the same request, to its Location; other redirects count as
+// replies. Returns the reply body on 200, an empty text after another reply, and "Error: Movira
 // response is NULL." (also printed) when no reply came at all (refused, reset, or none within
-// the time-out), which makes no second attempt. status gets the last reply's HTTP status, 0
-// when none came (a redirect whose own request got no reply included). A non-empty batchId goes with the
+// the time-out). status gets the reply's HTTP status, 0 when none came (a redirect whose own
+// request got no reply included). A non-empty batchId goes with the
 // request as its "Kelo-Batch-Id" header.
 std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
     const std::string &body, int *status, const std::string &batchId = {});

@@ -747,6 +747,11 @@ void MOCK_setPassTakenHook(void (*hook)(void))
     VoteHandler::setPassTakenHook(hook);
 }
 
+void MOCK_setRetryPauseHook(void (*hook)(int milliseconds))
+{
+    VoteHandler::setRetryPauseHook(hook);
+}
+
 void MOCK_setLeaveWaitsForPassHook(void (*hook)(void))
 {
     VoteHandler::setLeaveWaitsForPassHook(hook);

@@ -4,6 +4,8 @@
 #include "JsonText.h"
 #include "KeptBatches.h"
 
+#include "retry/RetryBackoff.h"
+
 #include <Poco/Condition.h>
 
 #include <pthread.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -34,6 +37,7 @@ bool isFaultOfTheBatch(int status)
 std::atomic<long> g_votesFinishing { 0 };
 std::atomic<void (*)()> g_passTakenHook { nullptr };
 std::atomic<void (*)()> g_leaveWaitsForPassHook { nullptr };
+std::atomic<void (*)(int)> g_retryPauseHook { nullptr };
 
 // An identity for this handler's batches that no other session, process or machine repeats.
 std::string randomBatchPrefix()
@@ -44,15 +48,29 @@ std::string randomBatchPrefix()
     return text;
 }
 
-// Posting again a message the service has not answered: the pause doubles from the first
-// to the longest, and is watched in slices for the thread's stop request.
+// Posting again a message the service has not answered: the pauses back off as every other
+// re-send of the program's does (RetryBackoff: doubling to a cap, each drawn at random from the
+// upper half of its ceiling, so that the stations of every hall that lost the service do not come
+// back together), and are watched in slices for the thread's stop request.
 constexpr int kOk = 200;
-constexpr int kFirstRetryPauseMs = 250;
-constexpr int kLongestRetryPauseMs = 4000;
 constexpr long kRetrySliceMs = 50;
-// Posts of one batch (of two attempts each) that a fault of the batch may answer before the batch is
-// set aside: the votes behind it must not wait for the whole session.
+// Posts of one batch that a fault of the batch may answer before the batch is set aside: the votes
+// behind it must not wait for the whole session.
 constexpr int kMostFaultsOfABatch = 4;
+
+// The ceiling of the first pause: the back-off's own, or the milliseconds in
+// KELO_GATEWAY_RETRY_FIRST_MS (read once; tests shorten it).
+std::chrono::milliseconds firstRetryPause()
+{
+    static const std::chrono::milliseconds first = [] {
+        const char *text = std::getenv("KELO_GATEWAY_RETRY_FIRST_MS");
+        char *end = nullptr;
+        const long value = text != nullptr ? std::strtol(text, &end, 10) : 0;
+        return text != nullptr && end != text && *end == '\0' && value > 0 ? std::chrono::milliseconds(value)
+                                                                           : RetryBackoff::kFirst;
+    }();
+    return first;
+}
 
 // Every vote thread of the process, so that the process can let them end before exit.
 struct VoteThreads {
@@ -109,6 +127,11 @@ void VoteHandler::setPassTakenHook(void (*hook)())
 void VoteHandler::setLeaveWaitsForPassHook(void (*hook)())
 {
     g_leaveWaitsForPassHook = hook;
+}
+
+void VoteHandler::setRetryPauseHook(void (*hook)(int milliseconds))
+{
+    g_retryPauseHook = hook;
 }
 
 namespace {
@@ -536,14 +559,20 @@ PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBa
         target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status, batch.batchId);
     outcome.maybeStored = outcome.status == 0;
     // A batch stays until the service has answered it: no reply (refused, reset, timed out) and
-    // the service's own faults (5xx) leave it unanswered, so it goes again after a growing pause,
+    // the service's own faults (5xx) leave it unanswered, so it goes again after a pause that backs off,
     // for as long as the caller lets it, unless the service keeps failing this batch itself.
     outcome.faults = isFaultOfTheBatch(outcome.status) ? 1 : 0;
-    for (int wait = kFirstRetryPauseMs;
-         isUnanswered(outcome.status) && outcome.faults < kMostFaultsOfABatch && pause(wait);
-         wait = std::min(wait * 2, kLongestRetryPauseMs)) {
+    RetryBackoff backoff(firstRetryPause());
+    const auto pauseDrawn = [&backoff, &pause, delayed] {
+        // Waiting to go again from the start of the pause.
         if (delayed != nullptr)
             *delayed = true;
+        const int wait = static_cast<int>(backoff.next().count());
+        if (void (*hook)(int) = g_retryPauseHook.load())
+            hook(wait);
+        return pause(wait);
+    };
+    while (isUnanswered(outcome.status) && outcome.faults < kMostFaultsOfABatch && pauseDrawn()) {
         std::printf("- GATEWAY DEBUG - service did not take the votes (status %d): posting them again\n",
             outcome.status);
         SendJsonMessage(target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status,

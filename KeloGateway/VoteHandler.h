@@ -116,9 +116,9 @@ public:
     VoteBatch buildBatch(
         std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType);
     // Posts one batch until the service answers it: a message without a reply, or with a 5xx reply,
-    // goes again with the same identity after a growing pause (pause(ms) false ends it); after a few
-    // posts failed with a 5xx other than 502, 503 and 504 it is set aside. delayed, when given, holds
-    // while the batch waits to go again.
+    // goes again with the same identity after a pause drawn from the back-off (pause(ms) false ends
+    // it), one post each time; after a few posts failed with a 5xx other than 502, 503 and 504 it is
+    // set aside. delayed, when given, holds while the batch waits to go again.
     static PostOutcome postUntilAnswered(const Poco::URI &target, const VoteBatch &batch,
         const std::function<bool(int milliseconds)> &pause, std::atomic<bool> *delayed);
     // "host", "host:port" or "[v6]:port" as the address of the vote endpoint (port 80 when none is usable).
@@ -142,6 +142,9 @@ public:
     // For tests: called on the leaving thread when the leave finds a pass taken and not registered yet,
     // before it waits for it.
     static void setLeaveWaitsForPassHook(void (*hook)());
+    // For tests: called on the posting thread with each pause before a batch is posted again, before it
+    // is waited.
+    static void setRetryPauseHook(void (*hook)(int milliseconds));
 
 private:
     ~VoteHandler() override = default;

@@ -2,11 +2,11 @@
 
 #include "core/OutcomeUnknown.h"
 #include "core/RecordConventions.h"
-#include "core/RetryBackoff.h"
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
 #include "records/KeloQuizAddQuestionRequest.h"
 #include "records/KeloQuizDeleteQuestionRequest.h"
+#include "retry/RetryBackoff.h"
 #include "service/OutcomeRules.h"
 #include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"

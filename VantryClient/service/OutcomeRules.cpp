@@ -1,7 +1,7 @@
 #include "service/OutcomeRules.h"
 
-#include "core/RetryBackoff.h"
 #include "dispatch/MainQueue.h"
+#include "retry/RetryBackoff.h"
 #include "service/FacilitatorApiErrors.h"
 #include "service/RestChangesInFlight.h"
 #include "service/RestRequestService.h"
