@@ -1808,8 +1808,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, AChangeWaitsForEverythingTheChangeItW
         QStringList order;
         for (const RecordedRequest &r : requestsTo(service(), { gradePath, pushPath }))
             order << (r.path == pushPath ? u"push"_s : u"grade %1"_s.arg(pointsOf(r)));
-        EXPECT_EQ(order, (QStringList { u"grade 1"_s, u"grade 1"_s, u"push"_s, u"grade 2"_s }))
-            << order.join(u", "_s).toStdString();
+        EXPECT_EQ(order.join(u", "_s).toStdString(), "grade 1, grade 1, push, grade 2");
         ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; }));
     }
 }
