@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -562,12 +563,15 @@ PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBa
     // the service's own faults (5xx) leave it unanswered, so it goes again after a pause that backs off,
     // for as long as the caller lets it, unless the service keeps failing this batch itself.
     outcome.faults = isFaultOfTheBatch(outcome.status) ? 1 : 0;
-    RetryBackoff backoff(firstRetryPause());
+    // Made at the first pause: most batches are answered at once.
+    std::optional<RetryBackoff> backoff;
     const auto pauseDrawn = [&backoff, &pause, delayed] {
         // Waiting to go again from the start of the pause.
         if (delayed != nullptr)
             *delayed = true;
-        const int wait = static_cast<int>(backoff.next().count());
+        if (!backoff)
+            backoff.emplace(firstRetryPause());
+        const int wait = static_cast<int>(backoff->next().count());
         if (void (*hook)(int) = g_retryPauseHook.load())
             hook(wait);
         return pause(wait);
