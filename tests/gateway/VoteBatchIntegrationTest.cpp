@@ -325,15 +325,18 @@ TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
     }
 }
 
-// The pauses the gateway takes before each post again, as its hook tells them.
+// The pauses the gateway takes before each post again, as its hook tells them, and whether the votes were
+// told delayed as each began.
 struct RetryPauses {
     static inline std::mutex mutex;
     static inline std::vector<int> taken;
+    static inline std::vector<bool> delayed;
 
     static void take(int milliseconds)
     {
         std::lock_guard lock(mutex);
         taken.push_back(milliseconds);
+        delayed.push_back(API_votesDelayed());
     }
     static std::vector<int> all()
     {
@@ -345,10 +348,12 @@ struct RetryPauses {
 // A station that lost the service comes back as every other re-send of the program does: one post each
 // time, after a pause whose ceiling doubles and which is drawn at random from the upper half of its
 // ceiling, so that the stations of every hall that lost the service together do not come back together.
+// The votes are told delayed from the first pause on.
 TEST_F(VoteBatchTest, PostsAgainBackOffWithAPauseDrawnUnderADoublingCeiling)
 {
     constexpr int kUnanswered = 6;
     RetryPauses::taken.clear();
+    RetryPauses::delayed.clear();
     MOCK_setRetryPauseHook(&RetryPauses::take);
     VoteReceiver receiver("503,503,drop,503,502,504,200");
     ASSERT_NO_FATAL_FAILURE(postTwoBatches(receiver, kUnanswered + 1));
@@ -364,6 +369,8 @@ TEST_F(VoteBatchTest, PostsAgainBackOffWithAPauseDrawnUnderADoublingCeiling)
         drawn = drawn || pauses[i] != ceiling;
     }
     EXPECT_TRUE(drawn) << "every pause at its ceiling: nothing drawn at random";
+    EXPECT_EQ(RetryPauses::delayed, std::vector<bool>(pauses.size(), true))
+        << "waiting, but not told delayed";
 }
 
 // A service that fails one batch itself (a 5xx other than 502, 503, 504) every time does not hold
