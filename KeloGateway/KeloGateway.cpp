@@ -747,7 +747,7 @@ void MOCK_setPassTakenHook(void (*hook)(void))
     VoteHandler::setPassTakenHook(hook);
 }
 
-void MOCK_setRetryPauseHook(void (*hook)(int milliseconds))
+void MOCK_setRetryPauseHook(void (*hook)(int milliseconds, bool delayed))
 {
     VoteHandler::setRetryPauseHook(hook);
 }

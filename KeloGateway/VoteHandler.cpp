@@ -38,7 +38,7 @@ bool isFaultOfTheBatch(int status)
 std::atomic<long> g_votesFinishing { 0 };
 std::atomic<void (*)()> g_passTakenHook { nullptr };
 std::atomic<void (*)()> g_leaveWaitsForPassHook { nullptr };
-std::atomic<void (*)(int)> g_retryPauseHook { nullptr };
+std::atomic<void (*)(int, bool)> g_retryPauseHook { nullptr };
 
 // An identity for this handler's batches that no other session, process or machine repeats.
 std::string randomBatchPrefix()
@@ -130,7 +130,7 @@ void VoteHandler::setLeaveWaitsForPassHook(void (*hook)())
     g_leaveWaitsForPassHook = hook;
 }
 
-void VoteHandler::setRetryPauseHook(void (*hook)(int milliseconds))
+void VoteHandler::setRetryPauseHook(void (*hook)(int milliseconds, bool delayed))
 {
     g_retryPauseHook = hook;
 }
@@ -572,8 +572,8 @@ PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBa
         if (!backoff)
             backoff.emplace(firstRetryPause());
         const int wait = static_cast<int>(backoff->next().count());
-        if (void (*hook)(int) = g_retryPauseHook.load())
-            hook(wait);
+        if (void (*hook)(int, bool) = g_retryPauseHook.load())
+            hook(wait, delayed != nullptr && delayed->load());
         return pause(wait);
     };
     while (isUnanswered(outcome.status) && outcome.faults < kMostFaultsOfABatch && pauseDrawn()) {

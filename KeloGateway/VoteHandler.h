@@ -143,8 +143,8 @@ public:
     // before it waits for it.
     static void setLeaveWaitsForPassHook(void (*hook)());
     // For tests: called on the posting thread with each pause before a batch is posted again, before it
-    // is waited.
-    static void setRetryPauseHook(void (*hook)(int milliseconds));
+    // is waited, and whether the session's votes are told delayed meanwhile (never for a kept batch).
+    static void setRetryPauseHook(void (*hook)(int milliseconds, bool delayed));
 
 private:
     ~VoteHandler() override = default;

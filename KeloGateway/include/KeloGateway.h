@@ -210,8 +210,9 @@ KELO_GATEWAY_EXPORT void MOCK_setPassTakenHook(void (*hook)(void));
 /* For tests: called on the thread of a session leave that finds such a pass, before it waits for it. */
 KELO_GATEWAY_EXPORT void MOCK_setLeaveWaitsForPassHook(void (*hook)(void));
 /* For tests: called on the posting thread with each pause (in milliseconds) before a batch the
-   service left unanswered is posted again, before the pause is waited. */
-KELO_GATEWAY_EXPORT void MOCK_setRetryPauseHook(void (*hook)(int milliseconds));
+   service left unanswered is posted again, before the pause is waited, and whether the session's
+   votes are told delayed meanwhile (never for a kept batch). */
+KELO_GATEWAY_EXPORT void MOCK_setRetryPauseHook(void (*hook)(int milliseconds, bool delayed));
 
 #ifdef __cplusplus
 }

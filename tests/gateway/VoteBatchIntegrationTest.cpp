@@ -332,11 +332,11 @@ struct RetryPauses {
     static inline std::vector<int> taken;
     static inline std::vector<bool> delayed;
 
-    static void take(int milliseconds)
+    static void take(int milliseconds, bool toldDelayed)
     {
         std::lock_guard lock(mutex);
         taken.push_back(milliseconds);
-        delayed.push_back(API_votesDelayed());
+        delayed.push_back(toldDelayed);
     }
     static std::vector<int> all()
     {
