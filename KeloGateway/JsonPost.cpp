@@ -1,5 +1,9 @@
 #include "JsonPost.h"
 
+#include <Poco/DateTime.h>
+#include <Poco/DateTimeFormat.h>
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/DateTimeParser.h>
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -10,6 +14,8 @@
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/String.h>
+#include <Poco/Timestamp.h>
 #include <Poco/URI.h>
 
 #include <openssl/crypto.h>
@@ -19,9 +25,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -133,6 +142,7 @@ struct Reply {
     int status = 0;
     std::string body;
     std::string location; // empty unless the reply named one
+    std::string retryAfter; // the reply's Retry-After, empty without one
 };
 
 // One request and its reply; throws when no reply header came.
@@ -161,6 +171,7 @@ Reply post(const Target &target, const std::string &body, const std::string &bat
     Reply reply;
     reply.status = response.getStatus();
     reply.location = response.get("Location", "");
+    reply.retryAfter = response.get("Retry-After", "");
     try {
         Poco::StreamCopier::copyToString(in, reply.body);
     } catch (const std::exception &) {
@@ -204,10 +215,37 @@ long postTimeoutMilliseconds()
     return milliseconds;
 }
 
+long retryAfterMilliseconds(const std::string &text)
+{
+    const std::string value = Poco::trim(text);
+    if (value.empty())
+        return -1;
+    if (std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        // Seconds; a figure too long for a long is a wait past any cap.
+        if (value.size() > 9)
+            return std::numeric_limits<long>::max();
+        return std::stol(value) * 1000;
+    }
+    // A date as the service must send it (IMF-fixdate), read back to the same text: the parser alone makes a
+    // date of nearly anything.
+    Poco::DateTime when;
+    int zone = 0;
+    if (!Poco::DateTimeParser::tryParse(Poco::DateTimeFormat::HTTP_FORMAT, value, when, zone)
+        || Poco::DateTimeFormatter::format(when, Poco::DateTimeFormat::HTTP_FORMAT) != value)
+        return -1;
+    // Read as UTC (an HTTP date is GMT); microseconds ahead of now.
+    const Poco::Timestamp::TimeDiff ahead = when.timestamp() - Poco::Timestamp();
+    return ahead > 0 ? static_cast<long>(
+               std::min<Poco::Timestamp::TimeDiff>(ahead / 1000, std::numeric_limits<long>::max()))
+                     : 0;
+}
+
 std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
-    const std::string &body, int *status, const std::string &batchId)
+    const std::string &body, int *status, const std::string &batchId, long *retryAfterMs)
 {
     *status = 0;
+    if (retryAfterMs != nullptr)
+        *retryAfterMs = -1;
     const Target target { host, port, port == 443, path };
     Reply reply;
     try {
@@ -225,6 +263,8 @@ std::string SendJsonMessage(const std::string &host, unsigned short port, const 
         return kNoReply;
     }
     *status = reply.status;
+    if (retryAfterMs != nullptr)
+        *retryAfterMs = retryAfterMilliseconds(reply.retryAfter);
     return *status == Poco::Net::HTTPResponse::HTTP_OK ? reply.body : std::string();
 }
 

@@ -10,9 +10,14 @@
 // response is NULL." (also printed) when no reply came at all (refused, reset, or none within
 // the time-out). status gets the reply's HTTP status, 0 when none came (a redirect whose own
 // request got no reply included). A non-empty batchId goes with the
-// request as its "Kelo-Batch-Id" header.
+// request as its "Kelo-Batch-Id" header. retryAfterMs, when given, gets the wait the reply's
+// Retry-After asks for (seconds or an HTTP date), -1 without one.
 std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
-    const std::string &body, int *status, const std::string &batchId = {});
+    const std::string &body, int *status, const std::string &batchId = {}, long *retryAfterMs = nullptr);
+
+// The milliseconds a Retry-After value asks to wait (delta seconds or an HTTP date as IMF-fixdate; 0 for
+// a date past), -1 for an empty or unreadable value.
+long retryAfterMilliseconds(const std::string &text);
 
 // How long a post waits for the connection and for each read and write: 30 s, or the
 // milliseconds in KELO_GATEWAY_POST_TIMEOUT_MS (read once; tests shorten it).

@@ -752,6 +752,11 @@ void MOCK_setRetryPauseHook(void (*hook)(int milliseconds, bool delayed))
     VoteHandler::setRetryPauseHook(hook);
 }
 
+void MOCK_setRetryPauses(int first, int cap)
+{
+    VoteHandler::setRetryPauses(first, cap);
+}
+
 void MOCK_setLeaveWaitsForPassHook(void (*hook)(void))
 {
     VoteHandler::setLeaveWaitsForPassHook(hook);

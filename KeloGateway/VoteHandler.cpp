@@ -21,10 +21,11 @@
 
 namespace {
 
-// No reply at all, or a fault of the service (5xx): the service has not answered the batch.
+// No reply at all, a fault of the service (5xx), or a service (or a proxy before it) that timed the
+// request out (408) or asks for fewer requests (429): the service has not answered the batch.
 bool isUnanswered(int status)
 {
-    return status == 0 || status >= 500;
+    return status == 0 || status == 408 || status == 429 || status >= 500;
 }
 
 // A service that is down, overloaded or behind a gateway that lost it (502, 503, 504) takes the batch
@@ -39,6 +40,8 @@ std::atomic<long> g_votesFinishing { 0 };
 std::atomic<void (*)()> g_passTakenHook { nullptr };
 std::atomic<void (*)()> g_leaveWaitsForPassHook { nullptr };
 std::atomic<void (*)(int, bool)> g_retryPauseHook { nullptr };
+std::atomic<long> g_firstRetryPauseForTests { 0 };
+std::atomic<long> g_retryPauseCapForTests { 0 };
 
 // An identity for this handler's batches that no other session, process or machine repeats.
 std::string randomBatchPrefix()
@@ -63,6 +66,8 @@ constexpr int kMostFaultsOfABatch = 4;
 // KELO_GATEWAY_RETRY_FIRST_MS (read once; tests shorten it).
 std::chrono::milliseconds firstRetryPause()
 {
+    if (const long set = g_firstRetryPauseForTests.load(); set > 0)
+        return std::chrono::milliseconds(set);
     static const std::chrono::milliseconds first = [] {
         const char *text = std::getenv("KELO_GATEWAY_RETRY_FIRST_MS");
         char *end = nullptr;
@@ -71,6 +76,13 @@ std::chrono::milliseconds firstRetryPause()
                                                                            : RetryBackoff::kFirst;
     }();
     return first;
+}
+
+// The back-off's cap, which a wait the service asks for (Retry-After) does not pass either.
+std::chrono::milliseconds retryPauseCap()
+{
+    const long set = g_retryPauseCapForTests.load();
+    return set > 0 ? std::chrono::milliseconds(set) : RetryBackoff::kCap;
 }
 
 // Every vote thread of the process, so that the process can let them end before exit.
@@ -133,6 +145,12 @@ void VoteHandler::setLeaveWaitsForPassHook(void (*hook)())
 void VoteHandler::setRetryPauseHook(void (*hook)(int milliseconds, bool delayed))
 {
     g_retryPauseHook = hook;
+}
+
+void VoteHandler::setRetryPauses(long first, long cap)
+{
+    g_firstRetryPauseForTests = first;
+    g_retryPauseCapForTests = cap;
 }
 
 namespace {
@@ -366,6 +384,8 @@ void VoteHandler::enque(const MoviraEventData &event)
 
 void VoteHandler::wake()
 {
+    // Told before the queue wakes: a pause in progress ends on it, and the batch goes at once.
+    ++m_flushes;
     m_queue.wake();
 }
 
@@ -475,6 +495,8 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
     }
     m_queue.handBack();
     for (const VoteBatch &batch : batches) {
+        // A flush told before this batch's first post is already met by it.
+        m_flushesMet = m_flushes.load();
         const PostOutcome outcome = postUntilAnswered(
             m_target, batch, [this](int milliseconds) { return pauseBeforeRetry(milliseconds); }, &m_delayed);
         {
@@ -556,8 +578,9 @@ PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBa
     const std::function<bool(int milliseconds)> &pause, std::atomic<bool> *delayed)
 {
     PostOutcome outcome;
-    SendJsonMessage(
-        target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status, batch.batchId);
+    long retryAfterMs = -1;
+    SendJsonMessage(target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status,
+        batch.batchId, &retryAfterMs);
     outcome.maybeStored = outcome.status == 0;
     // A batch stays until the service has answered it: no reply (refused, reset, timed out) and
     // the service's own faults (5xx) leave it unanswered, so it goes again after a pause that backs off,
@@ -565,22 +588,25 @@ PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBa
     outcome.faults = isFaultOfTheBatch(outcome.status) ? 1 : 0;
     // Made at the first pause: most batches are answered at once.
     std::optional<RetryBackoff> backoff;
-    const auto pauseDrawn = [&backoff, &pause, delayed] {
+    const auto pauseDrawn = [&backoff, &pause, &retryAfterMs, delayed] {
         // Waiting to go again from the start of the pause.
         if (delayed != nullptr)
             *delayed = true;
         if (!backoff)
-            backoff.emplace(firstRetryPause());
-        const int wait = static_cast<int>(backoff->next().count());
+            backoff.emplace(firstRetryPause(), retryPauseCap());
+        long wait = static_cast<long>(backoff->next().count());
+        // A service that said when to come back is not asked sooner, nor waited for past the cap.
+        if (retryAfterMs >= 0)
+            wait = std::max(wait, std::min(retryAfterMs, static_cast<long>(backoff->cap().count())));
         if (void (*hook)(int, bool) = g_retryPauseHook.load())
-            hook(wait, delayed != nullptr && delayed->load());
-        return pause(wait);
+            hook(static_cast<int>(wait), delayed != nullptr && delayed->load());
+        return pause(static_cast<int>(wait));
     };
     while (isUnanswered(outcome.status) && outcome.faults < kMostFaultsOfABatch && pauseDrawn()) {
         std::printf("- GATEWAY DEBUG - service did not take the votes (status %d): posting them again\n",
             outcome.status);
         SendJsonMessage(target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status,
-            batch.batchId);
+            batch.batchId, &retryAfterMs);
         outcome.maybeStored = outcome.maybeStored || outcome.status == 0;
         if (isFaultOfTheBatch(outcome.status))
             ++outcome.faults;
@@ -674,13 +700,20 @@ long VoteHandler::votesFinishing()
     return std::max(0L, g_votesFinishing.load());
 }
 
-bool VoteHandler::pauseBeforeRetry(int milliseconds) const
+bool VoteHandler::pauseBeforeRetry(int milliseconds)
 {
     const GatewayThread *thread = m_postingThread;
     if (thread == nullptr || Poco::Thread::current() != thread)
         return false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!thread->stopRequested()) {
+        // Told to flush (a question, quiz or session stopped) since the last post began: the batch goes
+        // now, so that the votes pressed before the stop reach the service within the end's wait. The
+        // back-off goes on from where it was: the next pause is the one it would have drawn.
+        if (const unsigned flushes = m_flushes.load(); flushes != m_flushesMet) {
+            m_flushesMet = flushes;
+            return true;
+        }
         if (std::chrono::steady_clock::now() >= until)
             return true;
         Poco::Thread::sleep(kRetrySliceMs);

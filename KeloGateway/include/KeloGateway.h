@@ -213,6 +213,9 @@ KELO_GATEWAY_EXPORT void MOCK_setLeaveWaitsForPassHook(void (*hook)(void));
    service left unanswered is posted again, before the pause is waited, and whether the session's
    votes are told delayed meanwhile (never for a kept batch). */
 KELO_GATEWAY_EXPORT void MOCK_setRetryPauseHook(void (*hook)(int milliseconds, bool delayed));
+/* For tests: the ceiling (in milliseconds) of the first pause before a batch is posted again, and the
+   cap of the pauses, for the batches posted from now on; 0 restores the usual one. */
+KELO_GATEWAY_EXPORT void MOCK_setRetryPauses(int first, int cap);
 
 #ifdef __cplusplus
 }

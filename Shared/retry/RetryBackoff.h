@@ -45,6 +45,9 @@ public:
         return std::min(ceiling, m_cap);
     }
 
+    // The longest pause.
+    std::chrono::milliseconds cap() const { return m_cap; }
+
     // The service answered: the next trouble starts again from the first pause.
     void reset() { m_step = 0; }
 

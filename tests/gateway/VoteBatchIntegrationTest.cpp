@@ -7,8 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -297,10 +299,13 @@ TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
         size_t attempts; // requests that carry the first batch
     };
     // Every post is one request, posted again only after a pause. A batch the service has not
-    // answered (no reply, 5xx) is posted again until it has; a refusal (4xx) drops it at once.
+    // answered (no reply, 5xx, 408, 429) is posted again until it has; a refusal (4xx) drops it at once.
     const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500,200", 3 }, { "500,500,500,200", 4 },
         { "drop,200", 2 }, { "drop,drop,drop,200", 4 }, { "hold,200", 2 }, { "503,503,503,200", 4 },
         { "503,500,drop,502,200", 5 }, { "404", 1 }, { "409", 1 }, { "400,200", 1 },
+        // A request timed out (408) or too many of them (429), by the service or a proxy before it: not
+        // answered either, whether or not the reply says when to come back.
+        { "408,200", 2 }, { "429,200", 2 }, { "429:after=0,408,drop,200", 4 },
         // A redirect whose own request gets no reply is no reply: the redirect was not the answer.
         { "307:dead,200", 2 }, { "307,drop,200", 3 }, { "308,drop,drop,200", 4 } };
     for (const Case &c : cases) {
@@ -329,19 +334,36 @@ TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
 // told delayed as each began.
 struct RetryPauses {
     static inline std::mutex mutex;
+    static inline std::condition_variable began;
     static inline std::vector<int> taken;
     static inline std::vector<bool> delayed;
 
     static void take(int milliseconds, bool toldDelayed)
     {
-        std::lock_guard lock(mutex);
-        taken.push_back(milliseconds);
-        delayed.push_back(toldDelayed);
+        {
+            std::lock_guard lock(mutex);
+            taken.push_back(milliseconds);
+            delayed.push_back(toldDelayed);
+        }
+        began.notify_all();
     }
     static std::vector<int> all()
     {
         std::lock_guard lock(mutex);
         return taken;
+    }
+    static void clear()
+    {
+        std::lock_guard lock(mutex);
+        taken.clear();
+        delayed.clear();
+    }
+    // Until the count-th pause has begun.
+    static bool waitFor(size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return began.wait_for(
+            lock, std::chrono::milliseconds(kWaitMs), [&] { return taken.size() >= count; });
     }
 };
 
@@ -352,8 +374,7 @@ struct RetryPauses {
 TEST_F(VoteBatchTest, PostsAgainBackOffWithAPauseDrawnUnderADoublingCeiling)
 {
     constexpr int kUnanswered = 6;
-    RetryPauses::taken.clear();
-    RetryPauses::delayed.clear();
+    RetryPauses::clear();
     MOCK_setRetryPauseHook(&RetryPauses::take);
     VoteReceiver receiver("503,503,drop,503,502,504,200");
     ASSERT_NO_FATAL_FAILURE(postTwoBatches(receiver, kUnanswered + 1));
@@ -371,6 +392,93 @@ TEST_F(VoteBatchTest, PostsAgainBackOffWithAPauseDrawnUnderADoublingCeiling)
     EXPECT_TRUE(drawn) << "every pause at its ceiling: nothing drawn at random";
     EXPECT_EQ(RetryPauses::delayed, std::vector<bool>(pauses.size(), true))
         << "waiting, but not told delayed";
+}
+
+// Tells the pauses to RetryPauses for as long as it stands.
+struct PauseHook {
+    PauseHook() { MOCK_setRetryPauseHook(&RetryPauses::take); }
+    ~PauseHook() { MOCK_setRetryPauseHook(nullptr); }
+    PauseHook(const PauseHook &) = delete;
+    PauseHook &operator=(const PauseHook &) = delete;
+};
+
+// A service that says when to come back (Retry-After, in seconds or as a date) is not asked again sooner,
+// nor waited for past the back-off's cap; a date gone by, or a value that says nothing, leaves the pause
+// drawn. The pauses that last are cut by a question's stop.
+TEST_F(VoteBatchTest, PostsAgainAfterTheWaitTheServiceAsksForUpToTheCap)
+{
+    struct Case {
+        const char *reply;
+        int least; // of the pause
+        int most;
+    };
+    const int cap = int(std::chrono::milliseconds(std::chrono::seconds(30)).count());
+    const Case cases[] = {
+        { "429:after=2", 2000, 2000 },
+        { "503:after=100000", cap, cap },
+        { "429:after=Fri%2C 01 Jan 2100 00:00:00 GMT", cap, cap },
+        { "503:after=Thu%2C 01 Jan 2015 00:00:00 GMT", kFirstRetryPauseMs / 2, kFirstRetryPauseMs },
+        { "408:after=soon", kFirstRetryPauseMs / 2, kFirstRetryPauseMs },
+        { "429:after=Fri 01 Jan 2100", kFirstRetryPauseMs / 2, kFirstRetryPauseMs },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        resetGateway();
+        movira_control_plug();
+        RetryPauses::clear();
+        const PauseHook hook;
+        VoteReceiver receiver(c.reply);
+        startSession(receiver.server());
+        API_pollStart("S", "Q1", 1);
+        injectAndDeliver({ movira_control_make_vote(1, kRemote, "first") });
+        API_pollStop();
+        ASSERT_TRUE(RetryPauses::waitFor(1));
+        // Another question's stop: whatever is left of the pause is not waited.
+        API_pollStart("S", "Q2", 1);
+        API_pollStop();
+        ASSERT_TRUE(receiver.waitForBodies(2));
+        const int pause = RetryPauses::all().at(0);
+        EXPECT_GE(pause, c.least);
+        EXPECT_LE(pause, c.most);
+    }
+}
+
+// Votes pressed before a question's stop reach the service within the end's wait, however long the
+// service was away: the stop cuts the pause in progress and the batch goes at once. The back-off goes on
+// from where it was, were the service still away.
+TEST_F(VoteBatchTest, AStopPostsABatchWaitingOutALongPauseAtOnce)
+{
+    constexpr int kHour = 3600 * 1000;
+    RetryPauses::clear();
+    const PauseHook hook;
+    MOCK_setRetryPauses(kHour, 4 * kHour);
+    const auto usualPauses = qScopeGuard([] { MOCK_setRetryPauses(0, 0); });
+    VoteReceiver receiver("drop,503,200");
+    startSession(receiver.server());
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(RetryPauses::waitFor(1));
+    API_pollStart("S", "Q2", 1);
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(2)) << "the stop did not cut the pause";
+    ASSERT_TRUE(RetryPauses::waitFor(2));
+    API_pollStart("S", "Q3", 1);
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(3));
+
+    const std::vector<int> pauses = RetryPauses::all();
+    ASSERT_EQ(pauses.size(), size_t(2));
+    EXPECT_GE(pauses[0], kHour / 2);
+    EXPECT_LE(pauses[0], kHour);
+    EXPECT_GE(pauses[1], kHour) << "the back-off started over after a stop";
+    const auto ids = receiver.batchIds();
+    EXPECT_EQ(ids.at(1), ids.at(0));
+    EXPECT_EQ(ids.at(2), ids.at(0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (API_pendingVotes() != 0 && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(5);
+    EXPECT_EQ(API_pendingVotes(), 0) << "the vote was stored";
 }
 
 // A service that fails one batch itself (a 5xx other than 502, 503, 504) every time does not hold
