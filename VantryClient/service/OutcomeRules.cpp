@@ -494,22 +494,23 @@ const QStringList *OutcomeRules::Names::values(const QString &name) const
 
 namespace {
 // The names a pattern gives with the values of its call, one for each value of each name it uses; false when
-// it uses a name the call does not give.
-bool expand(const QString &pattern, const OutcomeRules::Names &names, QStringList &things)
+// it uses a name the call does not give. Only the pattern is read for names: a value is written as it stands,
+// braces and all (done is what is already written, rest what is still to read).
+bool expand(const QString &done, QStringView rest, const OutcomeRules::Names &names, QStringList &things)
 {
-    const qsizetype open = pattern.indexOf(u'{');
+    const qsizetype open = rest.indexOf(u'{');
     if (open < 0) {
-        things << pattern;
+        things << QString(done).append(rest);
         return true;
     }
-    const qsizetype close = pattern.indexOf(u'}', open);
+    const qsizetype close = rest.indexOf(u'}', open);
     if (close < 0)
         return false;
-    const QStringList *values = names.values(pattern.mid(open + 1, close - open - 1));
+    const QStringList *values = names.values(rest.mid(open + 1, close - open - 1).toString());
     if (!values)
         return false;
     for (const QString &value : *values) {
-        if (!expand(pattern.left(open) + value + pattern.mid(close + 1), names, things))
+        if (!expand(QString(done).append(rest.left(open)).append(value), rest.mid(close + 1), names, things))
             return false;
     }
     return true;
@@ -526,7 +527,7 @@ OutcomeRules::Writes OutcomeRules::writesOf(RestOperation operation, const Names
         return Writes::own();
     QStringList things;
     for (const char *pattern : writing.things) {
-        if (pattern && !expand(QString::fromLatin1(pattern), names, things)) {
+        if (pattern && !expand(QString(), QString::fromLatin1(pattern), names, things)) {
             qCWarning(lcVantryService, "%s: its call does not name what it writes (%s)",
                 RestOperations::declaration(operation).name, pattern);
             return Writes();

@@ -2122,9 +2122,11 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryPairOfChangesIsOrderedAsWhatEach
     }
 
     const Subject one { kCourse, kSession, kQuestion, { u"s-1"_s, u"s-2"_s } };
+    // The other's students' ids hold braces: what a change writes is read from its declaration alone, never
+    // from an id.
     const Subject other { u"7C2E9A10-0B3D-4F5E-8A6B-1C2D3E4F5A6B"_s,
         u"8D3F0B21-1C4E-4A6F-9B7C-2D3E4F5A6B7C"_s, u"9E4A1C32-2D5F-4B7A-8C8D-3E4F5A6B7C8D"_s,
-        { u"s-3"_s, u"s-4"_s } };
+        { u"s-{3}"_s, u"s-4}"_s } };
     service().script(u"*"_s, u"/*"_s, FakeReply::json(200, "{}"));
     QList<OutcomeRules::Sent> sends;
     OutcomeRules::observeSends([&sends](const OutcomeRules::Sent &sent) { sends.append(sent); });
@@ -2146,6 +2148,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryPairOfChangesIsOrderedAsWhatEach
         ones.push_back(writesOf(c, one));
         others.push_back(writesOf(c, other));
         EXPECT_TRUE(ones.back().declared()) << c.name << " does not say what it writes";
+        EXPECT_TRUE(others.back().declared()) << c.name << " does not say what it writes of ids with braces";
     }
 
     const auto matrix = [&](const std::vector<OutcomeRules::Writes> &newer) {
