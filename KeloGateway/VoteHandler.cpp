@@ -582,9 +582,9 @@ PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBa
     SendJsonMessage(target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status,
         batch.batchId, &retryAfterMs);
     outcome.maybeStored = outcome.status == 0;
-    // A batch stays until the service has answered it: no reply (refused, reset, timed out) and
-    // the service's own faults (5xx) leave it unanswered, so it goes again after a pause that backs off,
-    // for as long as the caller lets it, unless the service keeps failing this batch itself.
+    // A batch stays until the service has answered it: no reply (refused, reset, timed out),
+    // the service's own faults (5xx), 408 and 429 leave it unanswered, so it goes again after a pause that
+    // backs off, for as long as the caller lets it, unless the service keeps failing this batch itself.
     outcome.faults = isFaultOfTheBatch(outcome.status) ? 1 : 0;
     // Made at the first pause: most batches are answered at once.
     std::optional<RetryBackoff> backoff;
