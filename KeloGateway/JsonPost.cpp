@@ -1,5 +1,9 @@
 #include "JsonPost.h"
 
+#include <Poco/DateTime.h>
+#include <Poco/DateTimeFormat.h>
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/DateTimeParser.h>
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -10,6 +14,8 @@
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/String.h>
+#include <Poco/Timestamp.h>
 #include <Poco/URI.h>
 
 #include <openssl/crypto.h>
@@ -19,9 +25,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,7 +39,6 @@
 namespace {
 
 constexpr const char *kNoReply = "Error: Movira response is NULL.";
-constexpr int kAttempts = 2;
 constexpr long kDefaultTimeoutMs = 30000;
 constexpr const char *kBatchIdHeader = "Kelo-Batch-Id";
 
@@ -134,6 +142,7 @@ struct Reply {
     int status = 0;
     std::string body;
     std::string location; // empty unless the reply named one
+    std::string retryAfter; // the reply's Retry-After, empty without one
 };
 
 // One request and its reply; throws when no reply header came.
@@ -162,6 +171,7 @@ Reply post(const Target &target, const std::string &body, const std::string &bat
     Reply reply;
     reply.status = response.getStatus();
     reply.location = response.get("Location", "");
+    reply.retryAfter = response.get("Retry-After", "");
     try {
         Poco::StreamCopier::copyToString(in, reply.body);
     } catch (const std::exception &) {
@@ -205,32 +215,57 @@ long postTimeoutMilliseconds()
     return milliseconds;
 }
 
+long retryAfterMilliseconds(const std::string &text)
+{
+    const std::string value = Poco::trim(text);
+    if (value.empty())
+        return -1;
+    if (std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        // Seconds; a figure too long for a long is a wait past any cap.
+        if (value.size() > 9)
+            return std::numeric_limits<long>::max();
+        return std::stol(value) * 1000;
+    }
+    // A date as the service must send it (IMF-fixdate), read back to the same text: the parser alone makes a
+    // date of nearly anything.
+    Poco::DateTime when;
+    int zone = 0;
+    if (!Poco::DateTimeParser::tryParse(Poco::DateTimeFormat::HTTP_FORMAT, value, when, zone)
+        || Poco::DateTimeFormatter::format(when, Poco::DateTimeFormat::HTTP_FORMAT) != value)
+        return -1;
+    // Read as UTC (an HTTP date is GMT); microseconds ahead of now.
+    const Poco::Timestamp::TimeDiff ahead = when.timestamp() - Poco::Timestamp();
+    return ahead > 0 ? static_cast<long>(
+               std::min<Poco::Timestamp::TimeDiff>(ahead / 1000, std::numeric_limits<long>::max()))
+                     : 0;
+}
+
 std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
-    const std::string &body, int *status, const std::string &batchId)
+    const std::string &body, int *status, const std::string &batchId, long *retryAfterMs)
 {
     *status = 0;
+    if (retryAfterMs != nullptr)
+        *retryAfterMs = -1;
     const Target target { host, port, port == 443, path };
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        Reply reply;
-        try {
-            reply = post(target, body, batchId);
-            // One redirect is followed, with the same request; a second one stands as the reply.
-            if (const std::optional<Target> moved = redirectTarget(target, reply)) {
-                *status = reply.status;
-                reply = post(*moved, body, batchId);
-            }
-        } catch (const std::exception &) {
-            // Poco's exceptions derive from std::exception: no reply header came. After a redirect
-            // the redirect's status no longer stands: the votes reached no one who took them.
-            *status = 0;
-            std::printf("- GATEWAY DEBUG - %s\n", kNoReply);
-            return kNoReply;
+    Reply reply;
+    try {
+        reply = post(target, body, batchId);
+        // One redirect is followed, with the same request; a second one stands as the reply.
+        if (const std::optional<Target> moved = redirectTarget(target, reply)) {
+            *status = reply.status;
+            reply = post(*moved, body, batchId);
         }
-        *status = reply.status;
-        if (*status == Poco::Net::HTTPResponse::HTTP_OK)
-            return reply.body;
+    } catch (const std::exception &) {
+        // Poco's exceptions derive from std::exception: no reply header came. After a redirect
+        // the redirect's status no longer stands: the votes reached no one who took them.
+        *status = 0;
+        std::printf("- GATEWAY DEBUG - %s\n", kNoReply);
+        return kNoReply;
     }
-    return {};
+    *status = reply.status;
+    if (retryAfterMs != nullptr)
+        *retryAfterMs = retryAfterMilliseconds(reply.retryAfter);
+    return *status == Poco::Net::HTTPResponse::HTTP_OK ? reply.body : std::string();
 }
 
 void cutPostsUnderWay()

@@ -3,16 +3,21 @@
 
 #include <string>
 
-// Posts body as "application/json" to path on host and port (443: HTTPS, else HTTP), with
-// a second attempt when the first reply isn't 200. Within an attempt a 307 or 308 reply is
-// followed once, with the same request, to its Location; other redirects count as replies.
-// Returns the reply body on 200, an empty text after two other replies, and "Error: Movira
+// Posts body once as "application/json" to path on host and port (443: HTTPS, else HTTP): the
+// caller posts again, after a pause of the back-off (VoteHandler::postUntilAnswered). A 307 or
+// 308 reply is followed once, with the same request, to its Location; other redirects count as
+// replies. Returns the reply body on 200, an empty text after another reply, and "Error: Movira
 // response is NULL." (also printed) when no reply came at all (refused, reset, or none within
-// the time-out), which makes no second attempt. status gets the last reply's HTTP status, 0
-// when none came (a redirect whose own request got no reply included). A non-empty batchId goes with the
-// request as its "Kelo-Batch-Id" header.
+// the time-out). status gets the reply's HTTP status, 0 when none came (a redirect whose own
+// request got no reply included). A non-empty batchId goes with the
+// request as its "Kelo-Batch-Id" header. retryAfterMs, when given, gets the wait the reply's
+// Retry-After asks for (seconds or an HTTP date), -1 without one.
 std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,
-    const std::string &body, int *status, const std::string &batchId = {});
+    const std::string &body, int *status, const std::string &batchId = {}, long *retryAfterMs = nullptr);
+
+// The milliseconds a Retry-After value asks to wait (delta seconds or an HTTP date as IMF-fixdate; 0 for
+// a date past), -1 for an empty or unreadable value.
+long retryAfterMilliseconds(const std::string &text);
 
 // How long a post waits for the connection and for each read and write: 30 s, or the
 // milliseconds in KELO_GATEWAY_POST_TIMEOUT_MS (read once; tests shorten it).

@@ -747,6 +747,16 @@ void MOCK_setPassTakenHook(void (*hook)(void))
     VoteHandler::setPassTakenHook(hook);
 }
 
+void MOCK_setRetryPauseHook(void (*hook)(int milliseconds, bool delayed))
+{
+    VoteHandler::setRetryPauseHook(hook);
+}
+
+void MOCK_setRetryPauses(int first, int cap)
+{
+    VoteHandler::setRetryPauses(first, cap);
+}
+
 void MOCK_setLeaveWaitsForPassHook(void (*hook)(void))
 {
     VoteHandler::setLeaveWaitsForPassHook(hook);

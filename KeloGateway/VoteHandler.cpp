@@ -4,6 +4,8 @@
 #include "JsonText.h"
 #include "KeptBatches.h"
 
+#include "retry/RetryBackoff.h"
+
 #include <Poco/Condition.h>
 
 #include <pthread.h>
@@ -11,16 +13,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <utility>
 
 namespace {
 
-// No reply at all, or a fault of the service (5xx): the service has not answered the batch.
+// No reply at all, a fault of the service (5xx), or a service (or a proxy before it) that timed the
+// request out (408) or asks for fewer requests (429): the service has not answered the batch.
 bool isUnanswered(int status)
 {
-    return status == 0 || status >= 500;
+    return status == 0 || status == 408 || status == 429 || status >= 500;
 }
 
 // A service that is down, overloaded or behind a gateway that lost it (502, 503, 504) takes the batch
@@ -34,6 +39,9 @@ bool isFaultOfTheBatch(int status)
 std::atomic<long> g_votesFinishing { 0 };
 std::atomic<void (*)()> g_passTakenHook { nullptr };
 std::atomic<void (*)()> g_leaveWaitsForPassHook { nullptr };
+std::atomic<void (*)(int, bool)> g_retryPauseHook { nullptr };
+std::atomic<long> g_firstRetryPauseForTests { 0 };
+std::atomic<long> g_retryPauseCapForTests { 0 };
 
 // An identity for this handler's batches that no other session, process or machine repeats.
 std::string randomBatchPrefix()
@@ -44,15 +52,38 @@ std::string randomBatchPrefix()
     return text;
 }
 
-// Posting again a message the service has not answered: the pause doubles from the first
-// to the longest, and is watched in slices for the thread's stop request.
+// Posting again a message the service has not answered: the pauses back off as every other
+// re-send of the program's does (RetryBackoff: doubling to a cap, each drawn at random from the
+// upper half of its ceiling, so that the stations of every hall that lost the service do not come
+// back together), and are watched in slices for the thread's stop request.
 constexpr int kOk = 200;
-constexpr int kFirstRetryPauseMs = 250;
-constexpr int kLongestRetryPauseMs = 4000;
 constexpr long kRetrySliceMs = 50;
-// Posts of one batch (of two attempts each) that a fault of the batch may answer before the batch is
-// set aside: the votes behind it must not wait for the whole session.
+// Posts of one batch that a fault of the batch may answer before the batch is set aside: the votes
+// behind it must not wait for the whole session.
 constexpr int kMostFaultsOfABatch = 4;
+
+// The ceiling of the first pause: the back-off's own, or the milliseconds in
+// KELO_GATEWAY_RETRY_FIRST_MS (read once; tests shorten it).
+std::chrono::milliseconds firstRetryPause()
+{
+    if (const long set = g_firstRetryPauseForTests.load(); set > 0)
+        return std::chrono::milliseconds(set);
+    static const std::chrono::milliseconds first = [] {
+        const char *text = std::getenv("KELO_GATEWAY_RETRY_FIRST_MS");
+        char *end = nullptr;
+        const long value = text != nullptr ? std::strtol(text, &end, 10) : 0;
+        return text != nullptr && end != text && *end == '\0' && value > 0 ? std::chrono::milliseconds(value)
+                                                                           : RetryBackoff::kFirst;
+    }();
+    return first;
+}
+
+// The back-off's cap, which a wait the service asks for (Retry-After) does not pass either.
+std::chrono::milliseconds retryPauseCap()
+{
+    const long set = g_retryPauseCapForTests.load();
+    return set > 0 ? std::chrono::milliseconds(set) : RetryBackoff::kCap;
+}
 
 // Every vote thread of the process, so that the process can let them end before exit.
 struct VoteThreads {
@@ -109,6 +140,17 @@ void VoteHandler::setPassTakenHook(void (*hook)())
 void VoteHandler::setLeaveWaitsForPassHook(void (*hook)())
 {
     g_leaveWaitsForPassHook = hook;
+}
+
+void VoteHandler::setRetryPauseHook(void (*hook)(int milliseconds, bool delayed))
+{
+    g_retryPauseHook = hook;
+}
+
+void VoteHandler::setRetryPauses(long first, long cap)
+{
+    g_firstRetryPauseForTests = first;
+    g_retryPauseCapForTests = cap;
 }
 
 namespace {
@@ -342,6 +384,8 @@ void VoteHandler::enque(const MoviraEventData &event)
 
 void VoteHandler::wake()
 {
+    // Told before the queue wakes: a pause in progress ends on it, and the batch goes at once.
+    ++m_flushes;
     m_queue.wake();
 }
 
@@ -451,6 +495,8 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
     }
     m_queue.handBack();
     for (const VoteBatch &batch : batches) {
+        // A flush told before this batch's first post is already met by it.
+        m_flushesMet = m_flushes.load();
         const PostOutcome outcome = postUntilAnswered(
             m_target, batch, [this](int milliseconds) { return pauseBeforeRetry(milliseconds); }, &m_delayed);
         {
@@ -532,22 +578,35 @@ PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBa
     const std::function<bool(int milliseconds)> &pause, std::atomic<bool> *delayed)
 {
     PostOutcome outcome;
-    SendJsonMessage(
-        target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status, batch.batchId);
+    long retryAfterMs = -1;
+    SendJsonMessage(target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status,
+        batch.batchId, &retryAfterMs);
     outcome.maybeStored = outcome.status == 0;
-    // A batch stays until the service has answered it: no reply (refused, reset, timed out) and
-    // the service's own faults (5xx) leave it unanswered, so it goes again after a growing pause,
-    // for as long as the caller lets it, unless the service keeps failing this batch itself.
+    // A batch stays until the service has answered it: no reply (refused, reset, timed out),
+    // the service's own faults (5xx), 408 and 429 leave it unanswered, so it goes again after a pause that
+    // backs off, for as long as the caller lets it, unless the service keeps failing this batch itself.
     outcome.faults = isFaultOfTheBatch(outcome.status) ? 1 : 0;
-    for (int wait = kFirstRetryPauseMs;
-         isUnanswered(outcome.status) && outcome.faults < kMostFaultsOfABatch && pause(wait);
-         wait = std::min(wait * 2, kLongestRetryPauseMs)) {
+    // Made at the first pause: most batches are answered at once.
+    std::optional<RetryBackoff> backoff;
+    const auto pauseDrawn = [&backoff, &pause, &retryAfterMs, delayed] {
+        // Waiting to go again from the start of the pause.
         if (delayed != nullptr)
             *delayed = true;
+        if (!backoff)
+            backoff.emplace(firstRetryPause(), retryPauseCap());
+        long wait = static_cast<long>(backoff->next().count());
+        // A service that said when to come back is not asked sooner, nor waited for past the cap.
+        if (retryAfterMs >= 0)
+            wait = std::max(wait, std::min(retryAfterMs, static_cast<long>(backoff->cap().count())));
+        if (void (*hook)(int, bool) = g_retryPauseHook.load())
+            hook(static_cast<int>(wait), delayed != nullptr && delayed->load());
+        return pause(static_cast<int>(wait));
+    };
+    while (isUnanswered(outcome.status) && outcome.faults < kMostFaultsOfABatch && pauseDrawn()) {
         std::printf("- GATEWAY DEBUG - service did not take the votes (status %d): posting them again\n",
             outcome.status);
         SendJsonMessage(target.getHost(), target.getPort(), target.getPath(), batch.message, &outcome.status,
-            batch.batchId);
+            batch.batchId, &retryAfterMs);
         outcome.maybeStored = outcome.maybeStored || outcome.status == 0;
         if (isFaultOfTheBatch(outcome.status))
             ++outcome.faults;
@@ -641,13 +700,20 @@ long VoteHandler::votesFinishing()
     return std::max(0L, g_votesFinishing.load());
 }
 
-bool VoteHandler::pauseBeforeRetry(int milliseconds) const
+bool VoteHandler::pauseBeforeRetry(int milliseconds)
 {
     const GatewayThread *thread = m_postingThread;
     if (thread == nullptr || Poco::Thread::current() != thread)
         return false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!thread->stopRequested()) {
+        // Told to flush (a question, quiz or session stopped) since the last post began: the batch goes
+        // now, so that the votes pressed before the stop reach the service within the end's wait. The
+        // back-off goes on from where it was: the next pause is the one it would have drawn.
+        if (const unsigned flushes = m_flushes.load(); flushes != m_flushesMet) {
+            m_flushesMet = flushes;
+            return true;
+        }
         if (std::chrono::steady_clock::now() >= until)
             return true;
         Poco::Thread::sleep(kRetrySliceMs);

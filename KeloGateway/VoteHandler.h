@@ -83,7 +83,8 @@ public:
     void setQuestion(const std::string *questionId, unsigned short questionType);
     // On the station's thread: queues the event under the current question.
     void enque(const MoviraEventData &event);
-    // Ends the current wait so that queued votes leave at once.
+    // Ends the current wait, and the pause before a batch is posted again, so that what is held leaves at
+    // once.
     void wake();
 
     void run() override;
@@ -116,9 +117,9 @@ public:
     VoteBatch buildBatch(
         std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType);
     // Posts one batch until the service answers it: a message without a reply, or with a 5xx reply,
-    // goes again with the same identity after a growing pause (pause(ms) false ends it); after a few
-    // posts failed with a 5xx other than 502, 503 and 504 it is set aside. delayed, when given, holds
-    // while the batch waits to go again.
+    // goes again with the same identity after a pause drawn from the back-off (pause(ms) false ends
+    // it), one post each time; after a few posts failed with a 5xx other than 502, 503 and 504 it is
+    // set aside. delayed, when given, holds while the batch waits to go again.
     static PostOutcome postUntilAnswered(const Poco::URI &target, const VoteBatch &batch,
         const std::function<bool(int milliseconds)> &pause, std::atomic<bool> *delayed);
     // "host", "host:port" or "[v6]:port" as the address of the vote endpoint (port 80 when none is usable).
@@ -142,6 +143,12 @@ public:
     // For tests: called on the leaving thread when the leave finds a pass taken and not registered yet,
     // before it waits for it.
     static void setLeaveWaitsForPassHook(void (*hook)());
+    // For tests: called on the posting thread with each pause before a batch is posted again, before it
+    // is waited, and whether the session's votes are told delayed meanwhile (never for a kept batch).
+    static void setRetryPauseHook(void (*hook)(int milliseconds, bool delayed));
+    // For tests: the ceiling of the first pause, and the cap, of every batch posted from now on (0: the
+    // usual one).
+    static void setRetryPauses(long first, long cap);
 
 private:
     ~VoteHandler() override = default;
@@ -158,9 +165,9 @@ private:
     void handOver(VoteBatch batch, bool inPass);
     // Takes votes off the pending count (and off the finishing one once the session stopped).
     void unpend(long votes);
-    // Waits before posting a refused message again; false when the vote thread is to stop
-    // (or the caller is not the vote thread, which never waits).
-    bool pauseBeforeRetry(int milliseconds) const;
+    // Waits before posting a refused message again, or less once told to flush (wake()); false when the
+    // vote thread is to stop (or the caller is not the vote thread, which never waits).
+    bool pauseBeforeRetry(int milliseconds);
 
     std::shared_ptr<const QuestionStamp> m_question; // under m_mutex
     Poco::FastMutex m_mutex;
@@ -190,4 +197,7 @@ private:
     std::map<std::string, size_t> m_settledInPass;
     // The running vote thread, read by that thread alone.
     const GatewayThread *m_postingThread = nullptr;
+    // Flushes told (wake()), and those the vote thread has met by a post since.
+    std::atomic<unsigned> m_flushes { 0 };
+    unsigned m_flushesMet = 0; // on the vote thread
 };

@@ -209,6 +209,13 @@ KELO_GATEWAY_EXPORT int MOCK_waitForGatewayThreads(int milliseconds);
 KELO_GATEWAY_EXPORT void MOCK_setPassTakenHook(void (*hook)(void));
 /* For tests: called on the thread of a session leave that finds such a pass, before it waits for it. */
 KELO_GATEWAY_EXPORT void MOCK_setLeaveWaitsForPassHook(void (*hook)(void));
+/* For tests: called on the posting thread with each pause (in milliseconds) before a batch the
+   service left unanswered is posted again, before the pause is waited, and whether the session's
+   votes are told delayed meanwhile (never for a kept batch). */
+KELO_GATEWAY_EXPORT void MOCK_setRetryPauseHook(void (*hook)(int milliseconds, bool delayed));
+/* For tests: the ceiling (in milliseconds) of the first pause before a batch is posted again, and the
+   cap of the pauses, for the batches posted from now on; 0 restores the usual one. */
+KELO_GATEWAY_EXPORT void MOCK_setRetryPauses(int first, int cap);
 
 #ifdef __cplusplus
 }

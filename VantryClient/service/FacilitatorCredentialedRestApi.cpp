@@ -2,13 +2,12 @@
 
 #include "core/OutcomeUnknown.h"
 #include "core/RecordConventions.h"
-#include "core/RetryBackoff.h"
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
 #include "records/KeloQuizAddQuestionRequest.h"
 #include "records/KeloQuizDeleteQuestionRequest.h"
+#include "retry/RetryBackoff.h"
 #include "service/OutcomeRules.h"
-#include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"
 
 #include <QSet>
@@ -144,101 +143,68 @@ std::optional<QSet<QString>> listedIds(const RestResult &reply, const QString &l
     return ids;
 }
 
-// Counts as a change in flight from the read that precedes its send until the send is out (and counts
-// itself), so that quitting meanwhile waits for it as for one being sent.
-std::shared_ptr<std::shared_ptr<void>> heldWhileReadingBefore(const char *operation)
-{
-    return std::make_shared<std::shared_ptr<void>>(RestChangesInFlight::hold(
-        QString::fromLatin1(operation) + QStringLiteral(" (reading the state before sending it)")));
-}
-
-// The instructor's change starts at the click: a window says it is still sending while only the read before
-// it is out, and goes on saying so under the same mark once the change itself goes (handed to its send, and
-// let go here as the hold is).
-std::shared_ptr<std::shared_ptr<void>> startedBeforeItsRead(const char *operation)
-{
-    return std::make_shared<std::shared_ptr<void>>(
-        RestChangesInFlight::change(QString::fromLatin1(operation)));
-}
-
-// The state a change is told apart by, read before the change is sent: read again, after a pause that backs
-// off, while the service leaves it unanswered (a dropped connection, a time-out, a gateway's 502-504), since
-// a change sent without it could not be read back; then handed on, answered or refused (a refusal is not
-// asked again). Nothing of the change has gone out meanwhile, and it counts as in flight (held).
+// The state a change is told apart by, read before the change is sent (OutcomeRules::ReadBefore): read again,
+// after a pause that backs off, while the service leaves it unanswered (a dropped connection, a time-out, a
+// gateway's 502-504), since a change sent without it could not be read back; then handed on, answered or
+// refused (a refusal is not asked again). Nothing of the change has gone out meanwhile, and it counts as in
+// flight.
 void readBefore(const std::shared_ptr<RestRequestService> &service, const QString &path,
-    const std::optional<QString> &contentType, const std::shared_ptr<std::shared_ptr<void>> &held,
+    const std::optional<QString> &contentType,
     const std::function<void(const RestResult &, const VantryError &)> &then,
     const std::shared_ptr<RetryBackoff> &backoff = std::make_shared<RetryBackoff>())
 {
     service->asyncRequest(path, kGet, std::nullopt, contentType,
-        [service, path, contentType, held, then, backoff](
-            const RestResult &result, const VantryError &error) {
+        [service, path, contentType, then, backoff](const RestResult &result, const VantryError &error) {
             if (!OutcomeUnknown::isUnanswered(error)) {
                 then(result, error);
                 return;
             }
             qCInfo(lcVantryService, "%s: no answer; reading it again before the change goes",
                 qUtf8Printable(path));
-            OutcomeRules::pauseThen(backoff->next(), [service, path, contentType, held, then, backoff] {
-                readBefore(service, path, contentType, held, then, backoff);
+            OutcomeRules::pauseThen(backoff->next(), [service, path, contentType, then, backoff] {
+                readBefore(service, path, contentType, then, backoff);
             });
         });
 }
 
-// What the changes write (OutcomeRules::Writes), named from their arguments and not from their addresses, so
-// that changes of one thing are ordered whichever address each goes to. Identifiers are compared as the
-// service compares them, without regard to case.
-namespace writes {
+// The names the changes' things are made of (OutcomeRules::Names), for the patterns their operations declare
+// (RestOperations::kOperations): named from the call's arguments and not from its address, so that changes of
+// one thing are ordered whichever address each goes to.
+namespace names {
 
-    using OutcomeRules::Writes;
+    using OutcomeRules::Names;
 
-    QString named(const QString &kind, const QString &id)
+    Names course(const QString &id)
     {
-        return kind + u'/' + id.toUpper();
+        return Names().with(u"course"_s, id);
     }
-    QString course(const RestPathIdentifier &id)
+    Names course(const RestPathIdentifier &id)
     {
-        return named(u"course"_s, id.text());
+        return course(id.text());
     }
-    QString session(const RestPathIdentifier &id)
+    Names session(const RestPathIdentifier &id)
     {
-        return named(u"session"_s, id.text());
+        return Names().with(u"session"_s, id.text());
     }
-    QString question(const RestPathIdentifier &id)
+    Names question(const RestPathIdentifier &id)
     {
-        return named(u"question"_s, id.text());
+        return Names().with(u"question"_s, id.text());
     }
 
-    // A student's blocked state in a course, one for each student of the list: block and unblock write it
-    // alike, so that the later of the two is what the service keeps.
-    Writes blocked(const RestPathIdentifier &courseId, const JsonListPtr &studentIds)
+    // The students of the list, each as the service knows it.
+    QStringList students(const JsonListPtr &studentIds)
     {
-        QStringList things;
+        QStringList ids;
         for (const JsonValue &student : studentIds ? *studentIds : JsonList()) {
             const std::optional<VantryID> identifier = student.toIdentifier();
-            const QString id = identifier ? identifier->description()
-                : student.isString()      ? student.toString()
-                                          : QString::fromUtf8(VantryJSON::toJSONData(student));
-            things << course(courseId) + u'/' + named(u"student"_s, id) + u"/blocked"_s;
+            ids << (identifier           ? identifier->description()
+                    : student.isString() ? student.toString()
+                                         : QString::fromUtf8(VantryJSON::toJSONData(student)));
         }
-        return Writes::whole(u"blocked state"_s, things);
+        return ids;
     }
 
-    // Every question's points: the session's score settings re-score each question whose points are at the
-    // defaults, and a push to the LMS sends the grades as they stand, so a grade sent again must not land
-    // after either. Coarser than the session's own questions, which the call does not know: it only orders.
-    QString everyQuestionsPoints()
-    {
-        return u"question"_s;
-    }
-
-    // The state of a session: started and ended by the quiz's start and end and by the session's end.
-    QString sessionState(const RestPathIdentifier &id)
-    {
-        return session(id) + u"/state"_s;
-    }
-
-} // namespace writes
+} // namespace names
 
 } // namespace
 
@@ -281,11 +247,8 @@ void FacilitatorCredentialedRestApi::profileUpdateWithEmail(const QString &email
         { u"institutionId"_s, writeText(institutionId) },
     });
     // Each field given is written whole; one left out (null) is not written at all.
-    QStringList fields;
-    for (const QString &field : body->keys())
-        fields << u"profile/"_s + field;
     send(m_restRequestService, RestOperation::UpdateProfile, u"vantry/v2/profile"_s, kPut,
-        writes::Writes::whole(u"profile"_s, fields), jsonBody(body), textJson(), completion);
+        OutcomeRules::Names().with(u"field"_s, body->keys()), jsonBody(body), textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString &oldPassword,
@@ -305,9 +268,8 @@ void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString
         { u"new"_s, body->value(u"new"_s) },
         { u"confirm"_s, body->value(u"new"_s) },
     });
-    send(service, RestOperation::UpdatePassword, u"vantry/v1/password"_s, kPut,
-        writes::Writes::part({ u"account/password"_s }), jsonBody(body), textJson(), completion, 0,
-        [service, probe](const OutcomeRules::Verdict &verdict) {
+    send(service, RestOperation::UpdatePassword, u"vantry/v1/password"_s, kPut, OutcomeRules::Names(),
+        jsonBody(body), textJson(), completion, 0, [service, probe](const OutcomeRules::Verdict &verdict) {
             service->asyncRequest(u"vantry/v1/password"_s, kPut, jsonBody(probe), textJson(),
                 [verdict](const RestResult &result, const VantryError &error) {
                     verdict(readBackFound(error), result);
@@ -357,9 +319,8 @@ void FacilitatorCredentialedRestApi::updateUserSettingsWithUserSettings(
     const JsonDictPtr body = JsonDict::create(
         { { u"allUserSettings"_s, KeloAllUserSettingsV1::dictionaryWithAllUserSettings(userSettings) } });
     send(m_restRequestService, RestOperation::UpdateUserSettings,
-        u"vantry/v1/settings/user/allUserSettings"_s, kPost,
-        writes::Writes::whole(u"user settings"_s, { u"user-settings"_s }), jsonBody(body), textJson(),
-        completion);
+        u"vantry/v1/settings/user/allUserSettings"_s, kPost, OutcomeRules::Names(), jsonBody(body),
+        textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::getLmsLinkWithCourseId(
@@ -386,10 +347,7 @@ void FacilitatorCredentialedRestApi::pushGradesToLMSWithCourseID(
     const JsonDictPtr body = JsonDict::create({ { u"id"_s, courseId.text() } });
     // The course's grades as they stand: a later push writes all an earlier one did.
     send(m_restRequestService, RestOperation::PushGradesToLms, u"vantry/v1/gradebook/qdrgatewaysync/job"_s,
-        kPost,
-        writes::Writes::whole(u"grades in the LMS"_s,
-            { writes::course(courseId) + u"/lms-grades"_s, writes::everyQuestionsPoints() }),
-        jsonBody(body), applicationJson(), handler);
+        kPost, names::course(courseId), jsonBody(body), applicationJson(), handler);
 }
 
 // ---- Courses, rosters and attendance ----
@@ -420,15 +378,15 @@ void FacilitatorCredentialedRestApi::createCourse(
         failRaw(completion, kMissingArgumentMessage);
         return;
     }
-    // The course's record, written whole under the identifier it carries (a new course's the client's own).
+    // The course's record, written whole under the identifier it carries (a new course's the client's own); a
+    // course without one names nothing another change writes.
     const JsonValue identifier = course->value(u"id"_s);
     const QString courseId
         = identifier.toIdentifier() ? identifier.toIdentifier()->description() : identifier.toString();
     send(m_restRequestService, RestOperation::CreateCourse,
         u"vantry/v6/account/course/create?applyScreenshotVisibilityChangeToSessions=false"_s, kPut,
-        courseId.isEmpty()
-            ? writes::Writes::own()
-            : writes::Writes::whole(u"course record"_s, { writes::course(courseId) + u"/record"_s }),
+        OutcomeRules::Names().with(
+            u"course"_s, courseId.isEmpty() ? QStringList() : QStringList { courseId }),
         jsonBody(course), textJson(), completion);
 }
 
@@ -446,9 +404,8 @@ void FacilitatorCredentialedRestApi::unarchiveCourseWithCourseID(
     // The service pointer, not the facade, is kept: the facade may be gone (signed out) when the
     // first reply arrives.
     std::shared_ptr<RestRequestService> service = m_restRequestService;
-    send(service, RestOperation::UnarchiveCourse, path, kPut,
-        writes::Writes::part({ writes::course(courseId) + u"/record"_s }), std::nullopt, textJson(),
-        [service, courseId, completion](const RestResult &, const VantryError &error) {
+    send(service, RestOperation::UnarchiveCourse, path, kPut, names::course(courseId), std::nullopt,
+        textJson(), [service, courseId, completion](const RestResult &, const VantryError &error) {
             if (error) {
                 if (completion)
                     completion(RestResult(), error);
@@ -463,8 +420,8 @@ void FacilitatorCredentialedRestApi::deleteCourseWithCourseID(
     const RestPathIdentifier &courseId, const RestCompletionHandler &completion)
 {
     send(m_restRequestService, RestOperation::DeleteCourse,
-        u"vantry/v1/account/course/delete/%1"_s.arg(courseId.encoded()), kDelete,
-        writes::Writes::part({ writes::course(courseId) }), completion);
+        u"vantry/v1/account/course/delete/%1"_s.arg(courseId.encoded()), kDelete, names::course(courseId),
+        completion);
 }
 
 void FacilitatorCredentialedRestApi::rosterWithCourseID(
@@ -489,7 +446,8 @@ void FacilitatorCredentialedRestApi::studentBlocking(const char *action, const J
     send(m_restRequestService,
         qstrcmp(action, "block") == 0 ? RestOperation::BlockStudents : RestOperation::UnblockStudents,
         u"vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), courseId.encoded()), kPost,
-        writes::blocked(courseId, studentIds), jsonBody(body), applicationJson(),
+        names::course(courseId).with(u"student"_s, names::students(studentIds)), jsonBody(body),
+        applicationJson(),
         readRecord<KeloCourseBlockingStudentsResponseV1>(
             &KeloCourseBlockingStudentsResponseV1::courseBlockingResponseFromDictionary, completion));
 }
@@ -541,9 +499,7 @@ void FacilitatorCredentialedRestApi::updateCourseScoreSettingsWithCourseId(const
         return;
     }
     send(m_restRequestService, RestOperation::UpdateCourseScoreSettings,
-        u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()), kPost,
-        writes::Writes::whole(
-            u"course score settings"_s, { writes::course(courseId) + u"/score-settings"_s }),
+        u"vantry/v1/scoring/settings/course?id=%1"_s.arg(courseId.encoded()), kPost, names::course(courseId),
         jsonBody(scoreSettingsBody(scoreSettings)), textJson(), handler);
 }
 
@@ -596,8 +552,7 @@ void FacilitatorCredentialedRestApi::endSessionWithSessionId(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completion)
 {
     send(m_restRequestService, RestOperation::EndSession,
-        u"vantry/v1/session/end/%1"_s.arg(sessionId.encoded()), kPut,
-        writes::Writes::whole(u"end session"_s, { writes::sessionState(sessionId) }), std::nullopt,
+        u"vantry/v1/session/end/%1"_s.arg(sessionId.encoded()), kPut, names::session(sessionId), std::nullopt,
         applicationJson(), completion);
 }
 
@@ -605,8 +560,8 @@ void FacilitatorCredentialedRestApi::deleteSessionWithSessionID(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completion)
 {
     send(m_restRequestService, RestOperation::DeleteSession,
-        u"vantry/v1/session/delete/%1"_s.arg(sessionId.encoded()), kDelete,
-        writes::Writes::part({ writes::session(sessionId) }), completion);
+        u"vantry/v1/session/delete/%1"_s.arg(sessionId.encoded()), kDelete, names::session(sessionId),
+        completion);
 }
 
 void FacilitatorCredentialedRestApi::updateSessionResultsViewableWithSessionId(
@@ -615,10 +570,7 @@ void FacilitatorCredentialedRestApi::updateSessionResultsViewableWithSessionId(
     send(m_restRequestService, RestOperation::SessionResultsViewable,
         u"vantry/v1/session/setCombinedResultsVisibility/%1?viewable=%2"_s.arg(
             sessionId.encoded(), viewableText(viewable)),
-        kPost,
-        writes::Writes::whole(
-            u"results visibility"_s, { writes::session(sessionId) + u"/results-visibility"_s }),
-        std::nullopt, textJson(), completion);
+        kPost, names::session(sessionId), std::nullopt, textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::updateQuestionScreenshotsViewableWithSessionId(
@@ -627,10 +579,7 @@ void FacilitatorCredentialedRestApi::updateQuestionScreenshotsViewableWithSessio
     send(m_restRequestService, RestOperation::QuestionScreenshotsViewable,
         u"vantry/v1/session/setQuestionScreenshotVisibility/%1?viewable=%2"_s.arg(
             sessionId.encoded(), viewableText(viewable)),
-        kPost,
-        writes::Writes::whole(
-            u"screenshot visibility"_s, { writes::session(sessionId) + u"/screenshot-visibility"_s }),
-        std::nullopt, textJson(), completion);
+        kPost, names::session(sessionId), std::nullopt, textJson(), completion);
 }
 
 void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(
@@ -647,10 +596,7 @@ void FacilitatorCredentialedRestApi::updateSessionScoreSettingsWithSessionId(
     // does not do what this one does, and waits for it rather than take it over.
     send(m_restRequestService, RestOperation::UpdateSessionScoreSettings,
         u"vantry/v2/scoring/settings/session?id=%1"_s.arg(sessionId.encoded()), kPost,
-        writes::Writes::whole(u"session score settings"_s,
-            { writes::session(sessionId) + u"/score-settings"_s, writes::everyQuestionsPoints() },
-            updateExistingScores ? QStringList { u"re-score the points set by hand"_s } : QStringList()),
-        jsonBody(body), textJson(), handler);
+        names::session(sessionId).doing(updateExistingScores), jsonBody(body), textJson(), handler);
 }
 
 void FacilitatorCredentialedRestApi::sessionScoreSettingsWithSessionId(
@@ -682,8 +628,8 @@ void FacilitatorCredentialedRestApi::deleteQuestionWithQuestionID(
     const RestPathIdentifier &questionId, const RestCompletionHandler &completion)
 {
     send(m_restRequestService, RestOperation::DeleteQuestion,
-        u"vantry/v1/question/delete/%1"_s.arg(questionId.encoded()), kDelete,
-        writes::Writes::part({ writes::question(questionId) }), completion);
+        u"vantry/v1/question/delete/%1"_s.arg(questionId.encoded()), kDelete, names::question(questionId),
+        completion);
 }
 
 void FacilitatorCredentialedRestApi::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
@@ -694,8 +640,7 @@ void FacilitatorCredentialedRestApi::gradeQuestion(const QuestionGradeUpdateRequ
         return;
     }
     send(m_restRequestService, RestOperation::GradeQuestion,
-        u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()), kPost,
-        writes::Writes::whole(u"grade"_s, { writes::question(questionId) + u"/grade"_s }),
+        u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()), kPost, names::question(questionId),
         jsonBody(request->toDictionary()), textJson(), handler);
 }
 
@@ -740,9 +685,8 @@ void FacilitatorCredentialedRestApi::gradeTargetQuestionWithQuestion(const KeloQ
     }
     send(m_restRequestService, RestOperation::GradeTargetQuestion,
         u"vantry/v1/question/target/grade/%1"_s.arg(question->identifier()->description()), kPost,
-        // The question's grade in another form: ordered with a grade of the question, never taking it over.
-        writes::Writes::whole(u"target grade"_s, { writes::question(*question->identifier()) + u"/grade"_s }),
-        jsonBody(targetGradeBody(targetGradeRequest)), applicationJson(),
+        names::question(*question->identifier()), jsonBody(targetGradeBody(targetGradeRequest)),
+        applicationJson(),
         readRecord<TargetGradedResponseV1>(
             &TargetGradedResponseV1::targetGradedResponseFromDictionary, completion));
 }
@@ -758,8 +702,8 @@ void FacilitatorCredentialedRestApi::addQuestionFeedback(
         = JsonDict::create({ { u"instructorFeedback"_s, RecordConventions::writeText(feedback) } });
     send(m_restRequestService, RestOperation::AddQuestionFeedback,
         u"vantry/v1/question/feedback/%1"_s.arg(question->identifier()->description()), kPost,
-        writes::Writes::whole(u"feedback"_s, { writes::question(*question->identifier()) + u"/feedback"_s }),
-        jsonBody(body), QString::fromLatin1(kFeedbackContentType), completion);
+        names::question(*question->identifier()), jsonBody(body), QString::fromLatin1(kFeedbackContentType),
+        completion);
 }
 
 void FacilitatorCredentialedRestApi::downloadImage(
@@ -815,58 +759,58 @@ void FacilitatorCredentialedRestApi::createQuizzingSessionWithQuiz(
         RestPathIdentifier(quiz->courseId() ? quiz->courseId()->description() : QString()).encoded());
     const RestCompletionHandler done = readRecord<KeloCreateQuizzingSessionResponseV1>(
         &KeloCreateQuizzingSessionResponseV1::createQuizzingSessionResponseFromDictionary, handler);
-    // Adds to the course's quizzes; the read back tells this one's from the others'.
-    const writes::Writes quizzes = writes::Writes::part(
-        { writes::course(quiz->courseId() ? quiz->courseId()->description() : QString()) + u"/quizzes"_s });
-    const char *operation = RestOperations::declaration(RestOperation::CreateQuiz).name;
-    const auto held = heldWhileReadingBefore(operation);
-    const auto started = startedBeforeItsRead(operation);
-    readBefore(service, historyPath, textJson(), held,
-        [service, historyPath, name, body, done, held, started, quizzes](
-            const RestResult &before, const VantryError &beforeError) {
-            // A course without sessions may be answered without a list.
-            const std::optional<QSet<QString>> had = beforeError
-                ? std::nullopt
-                : std::optional<QSet<QString>>(listedIds(before, u"sessions"_s).value_or(QSet<QString>()));
-            OutcomeRules::ReadBack readBack;
-            if (had)
-                readBack = [service, historyPath, name, had](const OutcomeRules::Verdict &verdict) {
-                    service->asyncRequest(historyPath, kGet, std::nullopt, textJson(),
-                        [verdict, name, had](const RestResult &result, const VantryError &error) {
-                            if (error) {
-                                verdict(readFailed(error), RestResult());
-                                return;
-                            }
-                            const JsonListPtr sessions = replyValue(result, u"sessions"_s).toList();
-                            QString found;
-                            qint64 newest = std::numeric_limits<qint64>::min();
-                            for (const JsonValue &entry : sessions ? *sessions : JsonList()) {
-                                const JsonDictPtr session = entry.toDictionary();
-                                if (!session || session->value(u"sessionName"_s).toString() != name)
-                                    continue;
-                                const QString sessionId = session->value(u"id"_s).toString();
-                                if (sessionId.isEmpty() || had->contains(sessionId.toUpper()))
-                                    continue;
-                                // Two new ones of this name (another client made one meanwhile): the later.
-                                const qint64 added = qint64(session->value(u"dateAdded"_s).toDouble());
-                                if (found.isEmpty() || added >= newest) {
-                                    newest = added;
-                                    found = sessionId;
+    // Adds to the course's quizzes; the read back tells this one's from the others'. The sessions are read
+    // once the older changes of the course's quizzes are settled, so that a quiz an older create made is
+    // among them.
+    const OutcomeRules::ReadBefore sessionsBefore = [service, historyPath, name](const auto &ready) {
+        readBefore(service, historyPath, textJson(),
+            [service, historyPath, name, ready](const RestResult &before, const VantryError &beforeError) {
+                // A course without sessions may be answered without a list.
+                const std::optional<QSet<QString>> had = beforeError
+                    ? std::nullopt
+                    : std::optional<QSet<QString>>(
+                        listedIds(before, u"sessions"_s).value_or(QSet<QString>()));
+                OutcomeRules::ReadBack readBack;
+                if (had)
+                    readBack = [service, historyPath, name, had](const OutcomeRules::Verdict &verdict) {
+                        service->asyncRequest(historyPath, kGet, std::nullopt, textJson(),
+                            [verdict, name, had](const RestResult &result, const VantryError &error) {
+                                if (error) {
+                                    verdict(readFailed(error), RestResult());
+                                    return;
                                 }
-                            }
-                            if (found.isEmpty())
-                                verdict(OutcomeRules::Found::NotDone, RestResult());
-                            else
-                                verdict(OutcomeRules::Found::Done,
-                                    RestResult::fromJSON(
-                                        JsonValue(JsonDict::create({ { u"id"_s, found } }))));
-                        });
-                };
-            send(service, RestOperation::CreateQuiz, u"vantry/v1/session/quiz/create"_s, kPut, quizzes,
-                jsonBody(body), textJson(), done, 0, readBack, *started);
-            held->reset();
-            started->reset();
-        });
+                                const JsonListPtr sessions = replyValue(result, u"sessions"_s).toList();
+                                QString found;
+                                qint64 newest = std::numeric_limits<qint64>::min();
+                                for (const JsonValue &entry : sessions ? *sessions : JsonList()) {
+                                    const JsonDictPtr session = entry.toDictionary();
+                                    if (!session || session->value(u"sessionName"_s).toString() != name)
+                                        continue;
+                                    const QString sessionId = session->value(u"id"_s).toString();
+                                    if (sessionId.isEmpty() || had->contains(sessionId.toUpper()))
+                                        continue;
+                                    // Two new ones of this name (another client made one meanwhile): the
+                                    // later.
+                                    const qint64 added = qint64(session->value(u"dateAdded"_s).toDouble());
+                                    if (found.isEmpty() || added >= newest) {
+                                        newest = added;
+                                        found = sessionId;
+                                    }
+                                }
+                                if (found.isEmpty())
+                                    verdict(OutcomeRules::Found::NotDone, RestResult());
+                                else
+                                    verdict(OutcomeRules::Found::Done,
+                                        RestResult::fromJSON(
+                                            JsonValue(JsonDict::create({ { u"id"_s, found } }))));
+                            });
+                    };
+                ready(readBack);
+            });
+    };
+    send(service, RestOperation::CreateQuiz, u"vantry/v1/session/quiz/create"_s, kPut,
+        names::course(quiz->courseId() ? quiz->courseId()->description() : QString()), jsonBody(body),
+        textJson(), done, 0, {}, sessionsBefore);
 }
 
 JsonDictPtr FacilitatorCredentialedRestApi::quizUpdateBody(const KeloQuizUpdateRequestV1Ptr &quizUpdate)
@@ -889,11 +833,7 @@ void FacilitatorCredentialedRestApi::updateQuizSessionSettingsWithQuizUpdate(
         return;
     }
     send(m_restRequestService, RestOperation::UpdateQuizSettings,
-        u"vantry/v1/session/quiz/update/%1"_s.arg(sessionId.encoded()), kPost,
-        // The number of questions goes with the settings.
-        writes::Writes::whole(u"quiz settings"_s,
-            { writes::session(sessionId) + u"/quiz-settings"_s,
-                writes::session(sessionId) + u"/questions"_s }),
+        u"vantry/v1/session/quiz/update/%1"_s.arg(sessionId.encoded()), kPost, names::session(sessionId),
         jsonBody(quizUpdateBody(quizUpdate)), textJson(),
         readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, handler));
 }
@@ -921,38 +861,36 @@ void FacilitatorCredentialedRestApi::addQuizQuestionWithReferenceQuestion(const 
     const QString addPath = u"vantry/v1/session/quiz/question/add/%1"_s.arg(sessionId.encoded());
     const RestCompletionHandler done
         = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
-    const writes::Writes questions = writes::Writes::part({ writes::session(sessionId) + u"/questions"_s });
-    const char *operation = RestOperations::declaration(RestOperation::AddQuizQuestion).name;
-    const auto held = heldWhileReadingBefore(operation);
-    const auto started = startedBeforeItsRead(operation);
-    readBefore(service, infoPath, std::nullopt, held,
-        [service, infoPath, addPath, body, done, held, started, questions](
-            const RestResult &before, const VantryError &beforeError) {
-            const std::optional<QSet<QString>> had
-                = beforeError ? std::nullopt : listedIds(before, u"questions"_s);
-            OutcomeRules::ReadBack readBack;
-            if (had)
-                readBack = [service, infoPath, had](const OutcomeRules::Verdict &verdict) {
-                    service->asyncRequest(
-                        infoPath, kGet, [verdict, had](const RestResult &after, const VantryError &error) {
-                            if (error) {
-                                verdict(readFailed(error), RestResult());
-                                return;
-                            }
-                            std::optional<QSet<QString>> has = listedIds(after, u"questions"_s);
-                            if (!has)
-                                verdict(OutcomeRules::Found::Refused, RestResult());
-                            else
-                                verdict(has->subtract(*had).isEmpty() ? OutcomeRules::Found::NotDone
-                                                                      : OutcomeRules::Found::Done,
-                                    after);
-                        });
-                };
-            send(service, RestOperation::AddQuizQuestion, addPath, kPost, questions, jsonBody(body),
-                textJson(), done, 0, readBack, *started);
-            held->reset();
-            started->reset();
-        });
+    // Read once the older changes of the quiz's questions are settled, so that a question an older add made
+    // is among them.
+    const OutcomeRules::ReadBefore questionsBefore = [service, infoPath](const auto &ready) {
+        readBefore(service, infoPath, std::nullopt,
+            [service, infoPath, ready](const RestResult &before, const VantryError &beforeError) {
+                const std::optional<QSet<QString>> had
+                    = beforeError ? std::nullopt : listedIds(before, u"questions"_s);
+                OutcomeRules::ReadBack readBack;
+                if (had)
+                    readBack = [service, infoPath, had](const OutcomeRules::Verdict &verdict) {
+                        service->asyncRequest(infoPath, kGet,
+                            [verdict, had](const RestResult &after, const VantryError &error) {
+                                if (error) {
+                                    verdict(readFailed(error), RestResult());
+                                    return;
+                                }
+                                std::optional<QSet<QString>> has = listedIds(after, u"questions"_s);
+                                if (!has)
+                                    verdict(OutcomeRules::Found::Refused, RestResult());
+                                else
+                                    verdict(has->subtract(*had).isEmpty() ? OutcomeRules::Found::NotDone
+                                                                          : OutcomeRules::Found::Done,
+                                        after);
+                            });
+                    };
+                ready(readBack);
+            });
+    };
+    send(service, RestOperation::AddQuizQuestion, addPath, kPost, names::session(sessionId), jsonBody(body),
+        textJson(), done, 0, {}, questionsBefore);
 }
 
 void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr &question,
@@ -972,11 +910,8 @@ void FacilitatorCredentialedRestApi::deleteQuizQuestion(const KeloQuestionV5Ptr 
         = readRecord<KeloSessionInfoV2>(&KeloSessionInfoV2::sessionInfoFromDictionary, completionHandler);
     send(service, RestOperation::DeleteQuizQuestion,
         u"vantry/v1/session/quiz/question/delete/%1"_s.arg(sessionId.encoded()), kPost,
-        // The question goes, and with it its grade and feedback: ordered after every change of them.
-        writes::Writes::part(
-            { writes::session(sessionId) + u"/questions"_s, writes::question(*question->identifier()) }),
-        jsonBody(body), textJson(),
-        [service, infoPath, done](const RestResult &result, const VantryError &error) {
+        names::session(sessionId).with(u"question"_s, question->identifier()->description()), jsonBody(body),
+        textJson(), [service, infoPath, done](const RestResult &result, const VantryError &error) {
             if (error || result.dictionary()) {
                 if (done)
                     done(result, error);
@@ -999,21 +934,14 @@ void FacilitatorCredentialedRestApi::updateQuizResultsOptionsWithResultsViewable
     const JsonDictPtr body = JsonDict::create({ { u"resultsViewable"_s, resultsViewable } });
     send(m_restRequestService, RestOperation::QuizResultsOptions,
         u"vantry/v1/session/quiz/results/options/%1"_s.arg(sessionId.encoded()), kPost,
-        // The session's results visibility, as the session's own setting writes it in another form.
-        writes::Writes::whole(
-            u"quiz results options"_s, { writes::session(sessionId) + u"/results-visibility"_s }),
-        jsonBody(body), textJson(), completionHandler);
+        names::session(sessionId), jsonBody(body), textJson(), completionHandler);
 }
 
 void FacilitatorCredentialedRestApi::startQuizWithSessionId(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
     send(m_restRequestService, RestOperation::StartQuiz,
-        u"vantry/v1/session/quiz/start/%1"_s.arg(sessionId.encoded()), kPost,
-        // The quiz starts with its settings and questions as the instructor last left them.
-        writes::Writes::whole(u"start quiz"_s,
-            { writes::sessionState(sessionId), writes::session(sessionId) + u"/quiz-settings"_s,
-                writes::session(sessionId) + u"/questions"_s }),
+        u"vantry/v1/session/quiz/start/%1"_s.arg(sessionId.encoded()), kPost, names::session(sessionId),
         std::nullopt, textJson(), completionHandler);
 }
 
@@ -1021,7 +949,6 @@ void FacilitatorCredentialedRestApi::endQuizWithSessionId(
     const RestPathIdentifier &sessionId, const RestCompletionHandler &completionHandler)
 {
     send(m_restRequestService, RestOperation::EndQuiz,
-        u"vantry/v1/session/quiz/end/%1"_s.arg(sessionId.encoded()), kPost,
-        writes::Writes::whole(u"end quiz"_s, { writes::sessionState(sessionId) }), std::nullopt, textJson(),
-        completionHandler);
+        u"vantry/v1/session/quiz/end/%1"_s.arg(sessionId.encoded()), kPost, names::session(sessionId),
+        std::nullopt, textJson(), completionHandler);
 }

@@ -66,7 +66,7 @@ void FacilitatorUncredentialedRestApi::accountCreateWithEmail(const std::optiona
         { { u"email"_s, email.value_or(QString()) }, { u"password"_s, password.value_or(QString()) } }));
     // A new account: no other change writes it.
     OutcomeRules::send(rest, RestOperation::CreateAccount, u"vantry/v2/account/create/facilitator"_s,
-        u"PUT"_s, OutcomeRules::Writes::own(), jsonBody(body), kTextJson,
+        u"PUT"_s, OutcomeRules::Names(), jsonBody(body), kTextJson,
         readRecord(
             [](const JsonValue &reply) {
                 return VantryCredentials::vantryCredentialsFromDictionary(reply.toDictionary());
@@ -143,8 +143,8 @@ void FacilitatorUncredentialedRestApi::passwordResetWithEmail(
     const JsonDictPtr body = JsonDict::create({ { u"email"_s, email } });
     // An e-mail sent: nothing another change writes.
     OutcomeRules::send(m_restRequestService, RestOperation::PasswordReset,
-        u"vantry/v1/account/password/reset"_s, u"PUT"_s, OutcomeRules::Writes::own(), jsonBody(body),
-        kTextJson, completion);
+        u"vantry/v1/account/password/reset"_s, u"PUT"_s, OutcomeRules::Names(), jsonBody(body), kTextJson,
+        completion);
 }
 
 void FacilitatorUncredentialedRestApi::searchWithSearchType(const std::optional<QString> &searchType,

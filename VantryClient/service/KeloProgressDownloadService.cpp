@@ -148,8 +148,7 @@ void KeloProgressDownloadService::exportWithCourseId(const QString &courseId, co
     const std::shared_ptr<RestRequestService> rest = m_restRequestService;
     OutcomeRules::send(rest, RestOperation::ExportSessions, u"vantry/v1/gradebook/export/sessions"_s,
         // Each export prepares a file of its own: no other change writes it.
-        u"POST"_s, OutcomeRules::Writes::own(), VantryJSON::toJSONData(JsonValue(body)),
-        u"application/json"_s,
+        u"POST"_s, OutcomeRules::Names(), VantryJSON::toJSONData(JsonValue(body)), u"application/json"_s,
         [self = m_self, rest, progressHandler, completionHandler](
             const RestResult &result, const VantryError &error) {
             VantryError failure = error;

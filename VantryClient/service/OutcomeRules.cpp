@@ -1,7 +1,7 @@
 #include "service/OutcomeRules.h"
 
-#include "core/RetryBackoff.h"
 #include "dispatch/MainQueue.h"
+#include "retry/RetryBackoff.h"
 #include "service/FacilitatorApiErrors.h"
 #include "service/RestChangesInFlight.h"
 #include "service/RestRequestService.h"
@@ -47,6 +47,29 @@ bool sameThing(const QString &a, const QString &b)
         && (longer.size() == shorter.size() || longer.at(shorter.size()) == u'/');
 }
 
+// Whether two lists of names write the same thing.
+bool writeSame(const QStringList &mine, const QStringList &theirs)
+{
+    return std::any_of(mine.cbegin(), mine.cend(), [&theirs](const QString &thing) {
+        return std::any_of(theirs.cbegin(), theirs.cend(),
+            [&thing](const QString &other) { return sameThing(thing, other); });
+    });
+}
+
+// Sound only where the newer leaves nothing of the older's undone: the same form, every thing the older wrote
+// written whole again, every action it does done again.
+bool mayTakeOver(
+    const Writes &newer, const QStringList &newerThings, const Writes &older, const QStringList &olderThings)
+{
+    if (newer.form().isEmpty() || older.form() != newer.form())
+        return false;
+    const auto within = [](const QStringList &part, const QStringList &all) {
+        return std::all_of(
+            part.cbegin(), part.cend(), [&all](const QString &each) { return all.contains(each); });
+    };
+    return within(olderThings, newerThings) && within(older.actions(), newer.actions());
+}
+
 void advanceWaiting();
 
 struct Carried : std::enable_shared_from_this<Carried> {
@@ -54,6 +77,8 @@ struct Carried : std::enable_shared_from_this<Carried> {
     SendOnce send;
     RestCompletionHandler completion;
     ReadBack readBack;
+    // Reads the state the change is told apart by, just before its first send.
+    ReadBefore readBefore;
     Scope scope;
     // What it writes, each name under its owner's.
     QStringList things;
@@ -86,27 +111,12 @@ struct Carried : std::enable_shared_from_this<Carried> {
     // service cannot take the two in the other order), any other until it is settled.
     std::vector<std::pair<std::weak_ptr<Carried>, bool>> olders;
 
-    bool writesSameAs(const Carried &other) const
-    {
-        return std::any_of(things.cbegin(), things.cend(), [&other](const QString &thing) {
-            return std::any_of(other.things.cbegin(), other.things.cend(),
-                [&thing](const QString &theirs) { return sameThing(thing, theirs); });
-        });
-    }
+    bool writesSameAs(const Carried &other) const { return writeSame(things, other.things); }
 
-    // Sound only where this one leaves nothing of the older's undone: the same form, every thing the older
-    // wrote written whole again, every action it does done again.
+    // A change that reads the state before it is never taken over: what it read is its own.
     bool canTakeOver(const Carried &older) const
     {
-        const Writes &mine = scope.writes;
-        const Writes &theirs = older.scope.writes;
-        if (mine.form().isEmpty() || theirs.form() != mine.form())
-            return false;
-        const auto within = [](const QStringList &part, const QStringList &all) {
-            return std::all_of(
-                part.cbegin(), part.cend(), [&all](const QString &each) { return all.contains(each); });
-        };
-        return within(older.things, things) && within(theirs.actions(), mine.actions());
+        return !older.readBefore && mayTakeOver(scope.writes, things, older.scope.writes, older.things);
     }
 
     bool ready() const
@@ -182,19 +192,36 @@ struct Carried : std::enable_shared_from_this<Carried> {
     void start()
     {
         if (things.isEmpty()) {
-            sendNow();
+            firstSend();
             return;
         }
-        const std::vector<std::shared_ptr<Carried>> changes = unsettledChanges();
-        for (const std::shared_ptr<Carried> &older : changes) {
-            if (older->finished || !writesSameAs(*older))
-                continue;
+        std::vector<std::shared_ptr<Carried>> same;
+        for (const std::shared_ptr<Carried> &older : unsettledChanges()) {
+            if (!older->finished && writesSameAs(*older))
+                same.push_back(older);
+        }
+        // An older one that a change made after it waits for is not taken over (unless that one is too): this
+        // one waits for that one, which waits for what the older sends, and would otherwise go before it (a
+        // push of the grades before the grade it waits for).
+        std::vector<bool> takes(same.size(), false);
+        for (std::size_t i = same.size(); i-- > 0;) {
+            const Carried &older = *same[i];
+            bool may = !older.superseded && canTakeOver(older);
+            for (std::size_t later = i + 1; may && later < same.size(); ++later) {
+                const Carried &between = *same[later];
+                if (!takes[later] && !between.superseded && between.writesSameAs(older))
+                    may = false;
+            }
+            takes[i] = may;
+        }
+        for (std::size_t i = 0; i < same.size(); ++i) {
+            const std::shared_ptr<Carried> &older = same[i];
             if (older->superseded) {
                 if (older->out)
                     olders.emplace_back(older, false);
                 continue;
             }
-            if (canTakeOver(*older))
+            if (takes[i])
                 takeOver(*older);
             else
                 olders.emplace_back(older, true);
@@ -207,7 +234,7 @@ struct Carried : std::enable_shared_from_this<Carried> {
             waiting = RestChangesInFlight::hold(QString::fromLatin1(declaration.name)
                 + QStringLiteral(" (waiting for an earlier change of the same)"));
         } else {
-            sendNow();
+            firstSend();
         }
         // An older one that waited for one this one took over may go now.
         advanceWaiting();
@@ -217,18 +244,45 @@ struct Carried : std::enable_shared_from_this<Carried> {
     void goOn()
     {
         waitingForOlder = false;
-        if (scope.signerChanged && scope.signerChanged()) {
-            // Sent now, it would be signed by someone else: left unsettled, as an older one it took over may
-            // be.
-            qCWarning(lcVantryService, "%s: the instructor it was made for is no longer signed in; not sent",
-                declaration.name);
-            const VantryError notSent(QString::fromLatin1(kTransportErrorDomain),
-                QNetworkReply::OperationCanceledError, QStringLiteral("Not sent: the instructor signed out"));
-            const VantryError open = firstError ? firstError : notSent;
-            finish(RestResult(), overtaken.empty() && !firstError ? notSent : OutcomeUnknown::marked(open));
+        if (notForAnother())
+            return;
+        firstSend();
+    }
+
+    // Sent now, it would be signed by someone else: not sent, and left unsettled, as an older one it took
+    // over may be.
+    bool notForAnother()
+    {
+        if (!scope.signerChanged || !scope.signerChanged())
+            return false;
+        qCWarning(lcVantryService, "%s: the instructor it was made for is no longer signed in; not sent",
+            declaration.name);
+        const VantryError notSent(QString::fromLatin1(kTransportErrorDomain),
+            QNetworkReply::OperationCanceledError, QStringLiteral("Not sent: the instructor signed out"));
+        const VantryError open = firstError ? firstError : notSent;
+        finish(RestResult(), overtaken.empty() && !firstError ? notSent : OutcomeUnknown::marked(open));
+        return true;
+    }
+
+    // The first send, after the read of the state before it where the change has one: that read is taken only
+    // now, once the older changes of the same things are settled, so that what they did is in it.
+    void firstSend()
+    {
+        if (!readBefore) {
+            sendNow();
             return;
         }
-        sendNow();
+        waiting = RestChangesInFlight::hold(
+            QString::fromLatin1(declaration.name) + QStringLiteral(" (reading the state before sending it)"));
+        readBefore([self = shared_from_this()](const ReadBack &found) {
+            if (self->finished)
+                return;
+            self->readBack = found;
+            // The read may have waited long for its answer, across a sign-out.
+            if (self->notForAnother())
+                return;
+            self->sendNow();
+        });
     }
 
     void later(void (Carried::*step)())
@@ -367,10 +421,11 @@ SendObserver &sendObserver()
     return observer;
 }
 
-void observe(RestOperation operation, const QString &method, const QString &address)
+void observe(
+    RestOperation operation, const QString &method, const QString &address, const Writes &writes = {})
 {
     if (const SendObserver &observer = sendObserver())
-        observer({ operation, method, address });
+        observer({ operation, method, address, writes });
 }
 
 // Who signs the requests now; empty when no one is signed in.
@@ -406,6 +461,86 @@ OutcomeRules::Writes OutcomeRules::Writes::own()
     return Writes(QString(), {}, {});
 }
 
+OutcomeRules::Order OutcomeRules::order(const Writes &older, const Writes &newer)
+{
+    if (!writeSame(older.things(), newer.things()))
+        return Order::Unordered;
+    return mayTakeOver(newer, newer.things(), older, older.things()) ? Order::TakesOver : Order::After;
+}
+
+OutcomeRules::Names &OutcomeRules::Names::with(const QString &name, const QStringList &values)
+{
+    QStringList upper;
+    for (const QString &value : values)
+        upper << value.toUpper();
+    m_values.append({ name, upper });
+    return *this;
+}
+
+OutcomeRules::Names &OutcomeRules::Names::doing(bool action)
+{
+    m_action = action;
+    return *this;
+}
+
+const QStringList *OutcomeRules::Names::values(const QString &name) const
+{
+    for (const auto &[given, values] : m_values) {
+        if (given == name)
+            return &values;
+    }
+    return nullptr;
+}
+
+namespace {
+// The names a pattern gives with the values of its call, one for each value of each name it uses; false when
+// it uses a name the call does not give. Only the pattern is read for names: a value is written as it stands,
+// braces and all (done is what is already written, rest what is still to read).
+bool expand(const QString &done, QStringView rest, const OutcomeRules::Names &names, QStringList &things)
+{
+    const qsizetype open = rest.indexOf(u'{');
+    if (open < 0) {
+        things << QString(done).append(rest);
+        return true;
+    }
+    const qsizetype close = rest.indexOf(u'}', open);
+    if (close < 0)
+        return false;
+    const QStringList *values = names.values(rest.mid(open + 1, close - open - 1).toString());
+    if (!values)
+        return false;
+    for (const QString &value : *values) {
+        if (!expand(QString(done).append(rest.left(open)).append(value), rest.mid(close + 1), names, things))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+OutcomeRules::Writes OutcomeRules::writesOf(RestOperation operation, const Names &names)
+{
+    using Kind = RestOperations::Writing::Kind;
+    const RestOperations::Writing &writing = RestOperations::writing(operation);
+    if (writing.kind == Kind::Nothing)
+        return Writes();
+    if (writing.kind == Kind::Own)
+        return Writes::own();
+    QStringList things;
+    for (const char *pattern : writing.things) {
+        if (pattern && !expand(QString(), QString::fromLatin1(pattern), names, things)) {
+            qCWarning(lcVantryService, "%s: its call does not name what it writes (%s)",
+                RestOperations::declaration(operation).name, pattern);
+            return Writes();
+        }
+    }
+    if (writing.kind == Kind::Part)
+        return Writes::part(things);
+    QStringList actions;
+    if (writing.action && names.action())
+        actions << QString::fromLatin1(writing.action);
+    return Writes::whole(QString::fromLatin1(writing.form), things, actions);
+}
+
 void OutcomeRules::setPause(const Pause &pause)
 {
     pauseHook() = pause;
@@ -421,7 +556,8 @@ void OutcomeRules::pauseThen(std::chrono::milliseconds pause, const std::functio
 }
 
 void OutcomeRules::carry(const OutcomeUnknown::Declaration &declaration, const SendOnce &send,
-    const RestCompletionHandler &completion, const ReadBack &readBack, const Scope &scope)
+    const RestCompletionHandler &completion, const ReadBack &readBack, const Scope &scope,
+    const ReadBefore &readBefore)
 {
     if (declaration.rule != Rule::Read && !scope.writes.declared()) {
         // Without it, nothing could keep an older repeat of it from undoing a newer change of the same.
@@ -436,26 +572,26 @@ void OutcomeRules::carry(const OutcomeUnknown::Declaration &declaration, const S
     carried->send = send;
     carried->completion = completion;
     carried->readBack = readBack;
+    carried->readBefore = readBefore;
     if (declaration.rule != Rule::Read) {
-        carried->started = scope.started ? scope.started
-                                         : RestChangesInFlight::change(QString::fromLatin1(declaration.name));
+        // From the call, across the read before it too: it goes with its completion, or with a newer one's
+        // take-over.
+        carried->started = RestChangesInFlight::change(QString::fromLatin1(declaration.name));
         for (const QString &thing : scope.writes.things())
             carried->things << scope.owner + u' ' + thing;
     }
     carried->scope = scope;
-    // The mark is the change's own from here: it goes with its completion, or with a newer one's take-over.
-    carried->scope.started.reset();
     carried->start();
 }
 
 void OutcomeRules::send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
-    const QString &path, const QString &method, const Writes &writes, const std::optional<QByteArray> &body,
+    const QString &path, const QString &method, const Names &names, const std::optional<QByteArray> &body,
     const std::optional<QString> &contentType, const RestCompletionHandler &completion, double timeout,
-    const ReadBack &readBack, const std::shared_ptr<void> &started)
+    const ReadBack &readBack, const ReadBefore &readBefore)
 {
+    const Writes writes = writesOf(operation, names);
     Scope scope;
     scope.writes = writes;
-    scope.started = started;
     scope.owner = service->currentServerString();
     if (const std::shared_ptr<CredentialsService> credentials = service->credentialsService()) {
         const QString signer = signerOf(*credentials);
@@ -464,13 +600,14 @@ void OutcomeRules::send(const std::shared_ptr<RestRequestService> &service, Rest
     }
     carry(
         RestOperations::declaration(operation),
-        [service, operation, path, method, body, contentType, timeout](const RestCompletionHandler &once) {
-            observe(operation, method, service->currentServerString() + path);
+        [service, operation, path, method, body, contentType, timeout, writes](
+            const RestCompletionHandler &once) {
+            observe(operation, method, service->currentServerString() + path, writes);
             const Rule rule = RestOperations::declaration(operation).rule;
             service->asyncRequest(path, method, body, contentType, once, timeout,
                 OutcomeUnknown::sentOnce(rule), rule == Rule::Read);
         },
-        completion, readBack, scope);
+        completion, readBack, scope, readBefore);
 }
 
 namespace {
@@ -490,7 +627,7 @@ void OutcomeRules::sendLti(const std::shared_ptr<RestRequestService> &service, R
     carry(
         RestOperations::declaration(operation),
         [service, operation, path, method, body, contentType](const RestCompletionHandler &once) {
-            observe(operation, method, service->currentLtiServerString() + path);
+            observe(operation, method, service->currentLtiServerString() + path, Writes::own());
             const Rule rule = RestOperations::declaration(operation).rule;
             service->asyncLtiRequest(
                 path, method, body, contentType, once, OutcomeUnknown::sentOnce(rule), rule == Rule::Read);

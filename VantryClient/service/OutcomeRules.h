@@ -9,11 +9,14 @@
 // (then nothing is sent or read for it again): else the caller is told done, or refused, or (after a read
 // back that found nothing) the original failure without the mark.
 //
-// Every change says what it writes (Writes), named by the thing and not by the address it is sent to. Changes
-// of one thing reach the service in the order they were made: a newer one waits until every older one of the
-// same thing still unsettled is settled, or takes over from it where that is sound (it writes everything the
-// older wrote, whole, in the same form, and does everything the older does): the older then sends no more and
-// completes with the newer one's answer, so that a repeat of it cannot undo what came after.
+// Every change says what it writes (Writes), named by the thing and not by the address it is sent to: its
+// operation declares it in the operations' table (RestOperations::kOperations), and its call names the things
+// (Names). Changes of one thing reach the service in the order they were made: a newer one waits until every
+// older one of the same thing still unsettled is settled, or takes over from it where that is sound (it
+// writes everything the older wrote, whole, in the same form, and does everything the older does, and no
+// change made between them waits for the older): the older then sends no more and completes with the newer
+// one's answer, so that a repeat of it cannot undo what came after. A change that reads the state before its
+// send reads it once no older change of its things holds it up, just before its first send.
 //
 // While a change waits for its next send, its read back or an older change of the same thing, it counts as in
 // flight (RestChangesInFlight), as it does while it is out (once: the send counts itself).
@@ -55,10 +58,11 @@ using ReadBack = std::function<void(const Verdict &verdict)>;
 // Sends the operation's request once; every call sends the same body (and the same identifier).
 using SendOnce = std::function<void(const RestCompletionHandler &completion)>;
 
-// What one change writes on the service, derived from its arguments: the things it writes, named by what they
-// are ("course/<id>/student/<id>/blocked", "question/<id>/grade"), not by the address the change goes to. Two
-// changes write the same thing when a name of one equals a name of the other or contains it as a leading part
-// ("course/<id>" contains "course/<id>/record").
+// What one change writes on the service, derived from its arguments (writesOf, for an operation of the
+// facades): the things it writes, named by what they are ("course/<id>/student/<id>/blocked",
+// "question/<id>/grade"), not by the address the change goes to. Two changes write the same thing when a name
+// of one equals a name of the other or contains it as a leading part ("course/<id>" contains
+// "course/<id>/record").
 class Writes {
 public:
     // Not declared: a change carried so is a fault of its caller and is not sent.
@@ -90,20 +94,53 @@ private:
     QStringList m_actions;
 };
 
+// How a newer change stands to an older unsettled one, by what each writes.
+enum class Order {
+    Unordered, // they write nothing the same
+    After, // the newer waits until the older is settled
+    TakesOver, // the newer may take over from the older
+};
+Order order(const Writes &older, const Writes &newer);
+
+// The names a call gives for the patterns of its operation's things ("course" for "course/{course}/record"):
+// identifiers, compared as the service compares them, without regard to case. A name given as an empty list
+// (no student, a new course without its id yet) names nothing by the patterns that use it.
+class Names {
+public:
+    Names &with(const QString &name, const QStringList &values);
+    Names &with(const QString &name, const QString &value) { return with(name, QStringList { value }); }
+    // Whether the change does its operation's action this time.
+    Names &doing(bool action);
+
+    const QStringList *values(const QString &name) const;
+    bool action() const { return m_action; }
+
+private:
+    QList<std::pair<QString, QStringList>> m_values;
+    bool m_action = false;
+};
+// What a call of the operation writes, by its declaration in the operations' table; a pattern that uses a
+// name the call does not give is its caller's fault, and the change then says nothing of what it writes (not
+// sent).
+Writes writesOf(RestOperation operation, const Names &names);
+
 // What a change stays bound to between its sends.
 struct Scope {
     // What it writes; a read writes nothing, whatever this says.
     Writes writes;
-    // Whether the instructor it was first sent as is no longer the one signed in. Its sends are signed by
-    // whoever is signed in when they go: a repeat for someone else would be made in their name.
+    // Whether the instructor it was made as is no longer the one signed in. Its sends (and the read before
+    // them) are signed by whoever is signed in when they go: a send for someone else would be made in their
+    // name.
     std::function<bool()> signerChanged;
-    // The change's mark when it was made before its first send (while the state before it was read): the
-    // change goes on under it, one change from the click to its completion.
-    std::shared_ptr<void> started;
     // Whose things they are (the service and the instructor signing): only changes of one such write the
     // same thing.
     QString owner;
 };
+
+// Reads the state a change is told apart by, once no older change of its things holds it up and just before
+// its first send, then calls ready once with the read back that tells the change's outcome (empty: none, an
+// open outcome is handed on as it is). Meanwhile the change counts as in flight.
+using ReadBefore = std::function<void(const std::function<void(const ReadBack &readBack)> &ready)>;
 
 // Runs the step after the pause, on the main thread: a timer by default. Tests put a clock of their own here
 // (and see the pauses); an empty one restores the timer.
@@ -114,30 +151,31 @@ void pauseThen(std::chrono::milliseconds pause, const std::function<void()> &ste
 // A ReadBack declaration without a read back, and a change without a declaration of what it writes, are
 // faults of the caller: the operation then completes as a plain failure, logged, never as "done".
 void carry(const OutcomeUnknown::Declaration &declaration, const SendOnce &send,
-    const RestCompletionHandler &completion, const ReadBack &readBack = {}, const Scope &scope = {});
+    const RestCompletionHandler &completion, const ReadBack &readBack = {}, const Scope &scope = {},
+    const ReadBefore &readBefore = {});
 
 // One REST operation through the pipeline under its declaration: every send is the same path, method, body
-// and content type (signed afresh). A timeout of 0 is the pipeline's default. A change says what it writes.
+// and content type (signed afresh). A timeout of 0 is the pipeline's default. A change names what it writes.
 void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation, const QString &path,
-    const QString &method, const Writes &writes, const std::optional<QByteArray> &body,
+    const QString &method, const Names &names, const std::optional<QByteArray> &body,
     const std::optional<QString> &contentType, const RestCompletionHandler &completion, double timeout = 0,
-    const ReadBack &readBack = {}, const std::shared_ptr<void> &started = {});
+    const ReadBack &readBack = {}, const ReadBefore &readBefore = {});
 inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
-    const QString &path, const QString &method, const Writes &writes, const RestCompletionHandler &completion)
+    const QString &path, const QString &method, const Names &names, const RestCompletionHandler &completion)
 {
-    send(service, operation, path, method, writes, std::nullopt, std::nullopt, completion);
+    send(service, operation, path, method, names, std::nullopt, std::nullopt, completion);
 }
 // A read, which writes nothing.
 inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
     const QString &path, const QString &method, const std::optional<QByteArray> &body,
     const std::optional<QString> &contentType, const RestCompletionHandler &completion, double timeout = 0)
 {
-    send(service, operation, path, method, Writes(), body, contentType, completion, timeout);
+    send(service, operation, path, method, Names(), body, contentType, completion, timeout);
 }
 inline void send(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
     const QString &path, const QString &method, const RestCompletionHandler &completion)
 {
-    send(service, operation, path, method, Writes(), std::nullopt, std::nullopt, completion);
+    send(service, operation, path, method, Names(), std::nullopt, std::nullopt, completion);
 }
 // The same under the LTI base address, with the LTI server's key.
 void sendLti(const std::shared_ptr<RestRequestService> &service, RestOperation operation, const QString &path,
@@ -154,12 +192,13 @@ void sendImage(const std::shared_ptr<RestRequestService> &service, RestOperation
 QPointer<QNetworkReply> download(const std::shared_ptr<RestRequestService> &service, RestOperation operation,
     const QUrl &url, const RestCompletionHandler &completion);
 
-// One request of an operation as it goes out: which declaration it is sent under, its method and its whole
-// address.
+// One request of an operation as it goes out: which declaration it is sent under, its method, its whole
+// address and what it writes (nothing for a read).
 struct Sent {
     RestOperation operation;
     QString method;
     QString address;
+    Writes writes;
 };
 using SendObserver = std::function<void(const Sent &sent)>;
 // Told of every send of the functions above before it goes (an empty observer: none), so that a walk over the

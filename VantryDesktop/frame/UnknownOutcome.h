@@ -3,9 +3,9 @@
 // the service may have carried it out, so it learns the service's state before it acts as if
 // nothing happened.
 
-#include "core/RetryBackoff.h"
 #include "core/VantryError.h"
 #include "core/VantryID.h"
+#include "retry/RetryBackoff.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +21,7 @@ namespace UnknownOutcome {
 
 // A change a window sends again (or a question it asks again) until the service answers it. It is in flight
 // from its first send until it is settled (RestChangesInFlight): quitting waits for it, and the window says
-// it is still sending, across the pauses between its sends too. The pauses back off (core/RetryBackoff.h):
+// it is still sending, across the pauses between its sends too. The pauses back off (retry/RetryBackoff.h):
 // every client that lost a service in trouble comes back to it at once otherwise. A refusal settles it: the
 // window stops asking then. Made at the first send, settled when released.
 class Resend {

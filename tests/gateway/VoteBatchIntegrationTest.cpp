@@ -7,9 +7,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <vector>
 
 using namespace gatewaytest;
 
@@ -17,6 +21,11 @@ namespace {
 
 // A reply held back longer than this counts as none; read by the gateway at its first post.
 [[maybe_unused]] const bool kShortPostTimeout = setenv("KELO_GATEWAY_POST_TIMEOUT_MS", "6000", 0) == 0;
+// The ceiling of the first pause before a batch is posted again, read likewise: the back-off's bands scaled
+// down.
+constexpr int kFirstRetryPauseMs = 20;
+[[maybe_unused]] const bool kShortRetryPause
+    = setenv("KELO_GATEWAY_RETRY_FIRST_MS", std::to_string(kFirstRetryPauseMs).c_str(), 0) == 0;
 
 const movira_remote_id kRemote { { 0x12, 0x34, 0x56, 0x70 } };
 constexpr int kQuiz = 100; // in place of a question type: a quiz runs
@@ -289,12 +298,14 @@ TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
         const char *replies;
         size_t attempts; // requests that carry the first batch
     };
-    // Every post makes up to two attempts; without a reply (dropped, or not within the time-out)
-    // it makes one. A batch the service has not answered (no reply, 5xx) is posted again until
-    // it has; a refusal (4xx) drops it.
-    const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500,200", 3 }, { "500,500,500,500,200", 5 },
+    // Every post is one request, posted again only after a pause. A batch the service has not
+    // answered (no reply, 5xx, 408, 429) is posted again until it has; a refusal (4xx) drops it at once.
+    const Case cases[] = { { "200", 1 }, { "500,200", 2 }, { "500,500,200", 3 }, { "500,500,500,200", 4 },
         { "drop,200", 2 }, { "drop,drop,drop,200", 4 }, { "hold,200", 2 }, { "503,503,503,200", 4 },
-        { "503,500,drop,502,200", 5 }, { "404,404", 2 }, { "409,409", 2 }, { "400,200", 2 },
+        { "503,500,drop,502,200", 5 }, { "404", 1 }, { "409", 1 }, { "400,200", 1 },
+        // A request timed out (408) or too many of them (429), by the service or a proxy before it: not
+        // answered either, whether or not the reply says when to come back.
+        { "408,200", 2 }, { "429,200", 2 }, { "429:after=0,408,drop,200", 4 },
         // A redirect whose own request gets no reply is no reply: the redirect was not the answer.
         { "307:dead,200", 2 }, { "307,drop,200", 3 }, { "308,drop,drop,200", 4 } };
     for (const Case &c : cases) {
@@ -319,9 +330,160 @@ TEST_F(VoteBatchTest, BatchIsKeptUntilTheServiceAnswersIt)
     }
 }
 
+// The pauses the gateway takes before each post again, as its hook tells them, and whether the votes were
+// told delayed as each began.
+struct RetryPauses {
+    static inline std::mutex mutex;
+    static inline std::condition_variable began;
+    static inline std::vector<int> taken;
+    static inline std::vector<bool> delayed;
+
+    static void take(int milliseconds, bool toldDelayed)
+    {
+        {
+            std::lock_guard lock(mutex);
+            taken.push_back(milliseconds);
+            delayed.push_back(toldDelayed);
+        }
+        began.notify_all();
+    }
+    static std::vector<int> all()
+    {
+        std::lock_guard lock(mutex);
+        return taken;
+    }
+    static void clear()
+    {
+        std::lock_guard lock(mutex);
+        taken.clear();
+        delayed.clear();
+    }
+    // Until the count-th pause has begun.
+    static bool waitFor(size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return began.wait_for(
+            lock, std::chrono::milliseconds(kWaitMs), [&] { return taken.size() >= count; });
+    }
+};
+
+// A station that lost the service comes back as every other re-send of the program does: one post each
+// time, after a pause whose ceiling doubles and which is drawn at random from the upper half of its
+// ceiling, so that the stations of every hall that lost the service together do not come back together.
+// The votes are told delayed from the first pause on.
+TEST_F(VoteBatchTest, PostsAgainBackOffWithAPauseDrawnUnderADoublingCeiling)
+{
+    constexpr int kUnanswered = 6;
+    RetryPauses::clear();
+    MOCK_setRetryPauseHook(&RetryPauses::take);
+    VoteReceiver receiver("503,503,drop,503,502,504,200");
+    ASSERT_NO_FATAL_FAILURE(postTwoBatches(receiver, kUnanswered + 1));
+    MOCK_setRetryPauseHook(nullptr);
+
+    const std::vector<int> pauses = RetryPauses::all();
+    ASSERT_EQ(pauses.size(), size_t(kUnanswered)) << "one post after each pause";
+    bool drawn = false;
+    for (size_t i = 0; i < pauses.size(); ++i) {
+        const int ceiling = kFirstRetryPauseMs << i;
+        EXPECT_GE(pauses[i], ceiling / 2) << "pause " << i;
+        EXPECT_LE(pauses[i], ceiling) << "pause " << i;
+        drawn = drawn || pauses[i] != ceiling;
+    }
+    EXPECT_TRUE(drawn) << "every pause at its ceiling: nothing drawn at random";
+    EXPECT_EQ(RetryPauses::delayed, std::vector<bool>(pauses.size(), true))
+        << "waiting, but not told delayed";
+}
+
+// Tells the pauses to RetryPauses for as long as it stands.
+struct PauseHook {
+    PauseHook() { MOCK_setRetryPauseHook(&RetryPauses::take); }
+    ~PauseHook() { MOCK_setRetryPauseHook(nullptr); }
+    PauseHook(const PauseHook &) = delete;
+    PauseHook &operator=(const PauseHook &) = delete;
+};
+
+// A service that says when to come back (Retry-After, in seconds or as a date) is not asked again sooner,
+// nor waited for past the back-off's cap; a date gone by, or a value that says nothing, leaves the pause
+// drawn. The pauses that last are cut by a question's stop.
+TEST_F(VoteBatchTest, PostsAgainAfterTheWaitTheServiceAsksForUpToTheCap)
+{
+    struct Case {
+        const char *reply;
+        int least; // of the pause
+        int most;
+    };
+    const int cap = int(std::chrono::milliseconds(std::chrono::seconds(30)).count());
+    const Case cases[] = {
+        { "429:after=2", 2000, 2000 },
+        { "503:after=100000", cap, cap },
+        { "429:after=Fri%2C 01 Jan 2100 00:00:00 GMT", cap, cap },
+        { "503:after=Thu%2C 01 Jan 2015 00:00:00 GMT", kFirstRetryPauseMs / 2, kFirstRetryPauseMs },
+        { "408:after=soon", kFirstRetryPauseMs / 2, kFirstRetryPauseMs },
+        { "429:after=Fri 01 Jan 2100", kFirstRetryPauseMs / 2, kFirstRetryPauseMs },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        resetGateway();
+        movira_control_plug();
+        RetryPauses::clear();
+        const PauseHook hook;
+        VoteReceiver receiver(c.reply);
+        startSession(receiver.server());
+        API_pollStart("S", "Q1", 1);
+        injectAndDeliver({ movira_control_make_vote(1, kRemote, "first") });
+        API_pollStop();
+        ASSERT_TRUE(RetryPauses::waitFor(1));
+        // Another question's stop: whatever is left of the pause is not waited.
+        API_pollStart("S", "Q2", 1);
+        API_pollStop();
+        ASSERT_TRUE(receiver.waitForBodies(2));
+        const int pause = RetryPauses::all().at(0);
+        EXPECT_GE(pause, c.least);
+        EXPECT_LE(pause, c.most);
+    }
+}
+
+// Votes pressed before a question's stop reach the service within the end's wait, however long the
+// service was away: the stop cuts the pause in progress and the batch goes at once. The back-off goes on
+// from where it was, were the service still away.
+TEST_F(VoteBatchTest, AStopPostsABatchWaitingOutALongPauseAtOnce)
+{
+    constexpr int kHour = 3600 * 1000;
+    RetryPauses::clear();
+    const PauseHook hook;
+    MOCK_setRetryPauses(kHour, 4 * kHour);
+    const auto usualPauses = qScopeGuard([] { MOCK_setRetryPauses(0, 0); });
+    VoteReceiver receiver("drop,503,200");
+    startSession(receiver.server());
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(RetryPauses::waitFor(1));
+    API_pollStart("S", "Q2", 1);
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(2)) << "the stop did not cut the pause";
+    ASSERT_TRUE(RetryPauses::waitFor(2));
+    API_pollStart("S", "Q3", 1);
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(3));
+
+    const std::vector<int> pauses = RetryPauses::all();
+    ASSERT_EQ(pauses.size(), size_t(2));
+    EXPECT_GE(pauses[0], kHour / 2);
+    EXPECT_LE(pauses[0], kHour);
+    EXPECT_GE(pauses[1], kHour) << "the back-off started over after a stop";
+    const auto ids = receiver.batchIds();
+    EXPECT_EQ(ids.at(1), ids.at(0));
+    EXPECT_EQ(ids.at(2), ids.at(0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (API_pendingVotes() != 0 && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(5);
+    EXPECT_EQ(API_pendingVotes(), 0) << "the vote was stored";
+}
+
 // A service that fails one batch itself (a 5xx other than 502, 503, 504) every time does not hold
-// the votes behind it for the whole session: after four such posts of two attempts the batch is set
-// aside and counted as not stored. Unavailability never sets a batch aside, and a late 200 stores it.
+// the votes behind it for the whole session: after four such posts the batch is set aside and
+// counted as not stored. Unavailability never sets a batch aside, and a late 200 stores it.
 TEST_F(VoteBatchTest, ABatchTheServiceFailsEveryTimeIsSetAsideAndTheVotesBehindItGoOn)
 {
     struct Case {
@@ -336,12 +498,12 @@ TEST_F(VoteBatchTest, ABatchTheServiceFailsEveryTimeIsSetAsideAndTheVotesBehindI
         return text;
     };
     const Case cases[] = {
-        { times("500", 8), 8, 1 },
-        { times("501", 8), 8, 1 },
-        { times("500", 6) + ",200", 7, 0 },
+        { times("500", 4), 4, 1 },
+        { times("501", 4), 4, 1 },
+        { times("500", 3) + ",200", 4, 0 },
         // 502, 503 and 504 are the service's absence, not the batch's fault: they are not counted.
-        { "500,500,503,503,500,500,502,504,500,500,500,500", 12, 1 },
-        { "404,404", 2, 1 },
+        { "500,503,503,500,502,504,500,500", 8, 1 },
+        { "404", 1, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replies);
@@ -819,8 +981,8 @@ bool waitForHeld(const char *sessionId, const char *questionId, int held)
 // asked for, and a refused kept batch (queued again at a start) counts under its own question and session.
 TEST_F(VoteBatchTest, TheLedgerCountsEachQuestionsVotesApartAndHandsEachLossOverOnce)
 {
-    // Q1's batch is refused (two attempts), Q2's stored, the kept batch refused.
-    VoteReceiver receiver("409,409,200,409,409");
+    // Q1's batch is refused, Q2's stored, the kept batch refused.
+    VoteReceiver receiver("409,200,409");
     // A session of its own at each run: the ledger lives as long as the process, and the test may run again
     // in it.
     static int runs = 0;
@@ -872,10 +1034,11 @@ TEST_F(VoteBatchTest, PostFollowsOneRedirectThatKeepsItsMethodAndNoOther)
     const Case cases[] = {
         { "307", { kEndpoint, moved } },
         { "308", { kEndpoint, moved } },
-        { "307,307", { kEndpoint, moved, kEndpoint } }, // the redirect's own redirect is not followed
-        { "301", { kEndpoint, kEndpoint } },
-        { "302", { kEndpoint, kEndpoint } },
-        { "303", { kEndpoint, kEndpoint } },
+        // The redirect's own redirect is not followed, and is the answer: the batch is dropped.
+        { "307,307", { kEndpoint, moved } },
+        { "301", { kEndpoint } },
+        { "302", { kEndpoint } },
+        { "303", { kEndpoint } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replies);
@@ -976,11 +1139,11 @@ TEST_F(VoteBatchTest, PostOverTlsIsNotRedirectedToPlainHttp)
     if (receiver.port() == 0)
         GTEST_SKIP() << "port 443 of " << ownLoopbackAddress() << " can't be had here";
 
-    ASSERT_NO_FATAL_FAILURE(postTwoBatchesTo(receiver, receiver.server(), 2));
-    EXPECT_EQ(receiver.metas(), std::vector<std::string>(3, kEndpoint))
+    ASSERT_NO_FATAL_FAILURE(postTwoBatchesTo(receiver, receiver.server(), 1));
+    EXPECT_EQ(receiver.metas(), std::vector<std::string>(2, kEndpoint))
         << "every request reached the TLS endpoint, none followed the redirect";
     EXPECT_FALSE(receiver.hasFile("tls-refused")) << "a plain-text request reached the TLS port";
-    EXPECT_EQ(answerText(parse(receiver.bodies().at(2)).events.at(0)), "second");
+    EXPECT_EQ(answerText(parse(receiver.bodies().at(1)).events.at(0)), "second");
 }
 
 TEST_F(VoteBatchTest, ClickerMessageCallbackTakesTheBatchesOfSessionsStartedAfterIt)

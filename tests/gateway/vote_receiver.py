@@ -8,6 +8,7 @@ in order, 200 after the script ends:
   200, 500, ...  that status; a 3xx status names /moved + the request's path on this
                  receiver as its Location (so /moved/moved/... after two redirects)
   307:dead       a 307 whose Location is a port of this machine where nothing listens
+  429:after=N    a 429 (or another status) whose Retry-After header is N (%2C stands for a comma)
   drop           close the connection without any reply
   hold           wait until the file release-NNNNNN (or release-all) appears in --dir, then
                  200 (without the file, a reply that comes after the client's time-out)
@@ -81,6 +82,8 @@ def main():
             self.send_response(status)
             if 300 <= status < 400:
                 self.send_header("Location", "http://%s:%d/moved%s" % (args.host, port, self.path))
+            if where.startswith("after="):
+                self.send_header("Retry-After", where[len("after="):].replace("%2C", ","))
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", "2")
             self.end_headers()

@@ -1,4 +1,4 @@
-#include "core/RetryBackoff.h"
+#include "retry/RetryBackoff.h"
 
 #include <gtest/gtest.h>
 

@@ -1763,6 +1763,497 @@ TEST_F(FacilitatorCredentialedRestApiTest, ARefusedTakeOverLeavesTheOlderChangeO
     EXPECT_EQ(service().requests(u"POST"_s, grade).size(), 2);
 }
 
+// A change waits for everything the change it waits for carries: a push of the grades made after a grade that
+// went unanswered waits for that grade, and a newer grade of the same question made after the push does not
+// take the first one over (the push would go out before either grade is on the service): the three reach the
+// service in the order made.
+TEST_F(FacilitatorCredentialedRestApiTest, AChangeWaitsForEverythingTheChangeItWaitsForCarries)
+{
+    const QString gradePath = u"/vantry/v1/question/grade/update/"_s + kQuestion;
+    const QString pushPath = u"/vantry/v1/gradebook/qdrgatewaysync/job"_s;
+    const auto grade = [](int points) {
+        return std::make_shared<QuestionGradeUpdateRequest>(
+            JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, points } }));
+    };
+    const auto pointsOf = [&grade](const RecordedRequest &r) {
+        for (const int points : { 1, 2 }) {
+            if (r.body == VantryJSON::toJSONData(JsonValue(grade(points)->toDictionary())))
+                return points;
+        }
+        return 0;
+    };
+    for (const bool firstOut : { true, false }) {
+        SCOPED_TRACE(firstOut ? "the first grade's send out" : "the first grade waiting to be sent again");
+        ManualPauses pauses;
+        service().clearRequests();
+        service().script(u"POST"_s, gradePath, { FakeReply::dropped(), FakeReply::json(200, "{}") });
+        service().script(u"POST"_s, pushPath, FakeReply::json(200, "{}"));
+        if (firstOut)
+            service().freeze();
+        Outcome first, push, second;
+        m_api->gradeQuestion(grade(1), id(kQuestion), first.raw());
+        first.started();
+        ASSERT_TRUE(waitUntil(
+            [&] { return service().requests().size() == 1 && (firstOut || pauses.waiting() == 1); }));
+        m_api->pushGradesToLMSWithCourseID(id(kCourse), push.raw());
+        push.started();
+        m_api->gradeQuestion(grade(2), id(kQuestion), second.raw());
+        second.started();
+        service().thaw();
+        pauses.passUntil(second);
+        for (Outcome *outcome : { &first, &push, &second }) {
+            outcome->wait();
+            EXPECT_FALSE(outcome->error) << outcome->error.localizedDescription().toStdString();
+        }
+        QStringList order;
+        for (const RecordedRequest &r : requestsTo(service(), { gradePath, pushPath }))
+            order << (r.path == pushPath ? u"push"_s : u"grade %1"_s.arg(pointsOf(r)));
+        EXPECT_EQ(order.join(u", "_s).toStdString(), "grade 1, grade 1, push, grade 2");
+        ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; }));
+    }
+}
+
+// A change that reads the state before its send (a quiz question's add, a quiz's create) reads it once the
+// older changes of the same things are settled, just before its send: what an older add did is in it, so that
+// the newer one's read back does not take the older one's question as its own.
+TEST_F(FacilitatorCredentialedRestApiTest, AReadBeforeIsTakenWhenTheChangeIsReadyToGo)
+{
+    ScriptedChanges changes;
+    const OutcomeRules::Scope sameQuestions { OutcomeRules::Writes::part({ u"session/1/questions"_s }), {} };
+    QList<int> readsBefore;
+    const auto readBefore = [&readsBefore](int which) {
+        return [&readsBefore, which](const std::function<void(const OutcomeRules::ReadBack &)> &ready) {
+            readsBefore << which;
+            QTimer::singleShot(0, [ready] { ready({}); });
+        };
+    };
+    Outcome outcomes[2];
+    for (int which = 0; which < 2; ++which) {
+        OutcomeRules::carry(
+            { 0, "add quiz question", OutcomeUnknown::Rule::ReadBack },
+            [&changes, which](const RestCompletionHandler &once) {
+                changes.sent << which;
+                if (which == 0) {
+                    changes.olderOut = once;
+                    return;
+                }
+                QTimer::singleShot(0, [once] { once(RestResult(), VantryError()); });
+            },
+            outcomes[which].raw(), {}, sameQuestions, readBefore(which));
+        outcomes[which].started();
+    }
+    ASSERT_TRUE(waitUntil([&] { return changes.sent.size() == 1; }));
+    EXPECT_EQ(readsBefore, QList<int> { 0 }) << "read while an older change of the same was unsettled";
+    changes.olderOut(RestResult(), VantryError());
+    for (Outcome &outcome : outcomes) {
+        outcome.wait();
+        EXPECT_FALSE(outcome.error) << outcome.error.localizedDescription().toStdString();
+    }
+    EXPECT_EQ(readsBefore, (QList<int> { 0, 1 }));
+    EXPECT_EQ(changes.sent, (QList<int> { 0, 1 }));
+}
+
+// A change whose read before its send goes unanswered is not sent once that read is answered if the
+// instructor who made it is no longer the one signed in: its send would be made in another's name. Nothing
+// went out: its caller hears that, without the mark.
+TEST_F(FacilitatorCredentialedRestApiTest, AChangeIsSentOnlyAsTheInstructorWhoMadeIt)
+{
+    const QString history = u"/vantry/v3/course/session/history"_s;
+    const QString create = u"/vantry/v1/session/quiz/create"_s;
+    const VantryCredentialsPtr other = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
+    service().addUser(other->userID().description(), other->secKey().description());
+    ManualPauses pauses;
+    // A gateway that lost the service answers the read first.
+    service().script(u"GET"_s, history,
+        { FakeReply::json(503, R"({"error":{"desc":"Service unavailable"}})"),
+            FakeReply::json(200, R"({"sessions":[]})") });
+    service().script(u"PUT"_s, create, FakeReply::json(200, R"({"id":"Q1"})"));
+    auto quiz = KeloQuizV1::quiz();
+    quiz->setName(u"Quiz 1"_s);
+    quiz->setCourseId(id(kCourse));
+    Outcome created;
+    m_api->createQuizzingSessionWithQuiz(quiz, created.handler<KeloCreateQuizzingSessionResponseV1Ptr>());
+    created.started();
+    ASSERT_TRUE(waitUntil([&] { return pauses.waiting() == 1; })) << "the read before is not read again";
+    m_rest->credentialsService()->setCredentials(other);
+    pauses.passUntil(created);
+    created.wait();
+    EXPECT_TRUE(created.error) << "told as done";
+    EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(created.error));
+    EXPECT_EQ(service().requests(u"PUT"_s, create).size(), 0) << "sent in another's name";
+    EXPECT_EQ(RestChangesInFlight::count(), 0);
+}
+
+// A delete answered "not found" on its first send was refused: nothing says an earlier send of it did it.
+TEST_F(FacilitatorCredentialedRestApiTest, ADeleteAnsweredNotFoundOnItsFirstSendIsRefused)
+{
+    const FakeReply notFound = FakeReply::json(404, R"({"error":{"desc":"Not found"}})");
+    const struct {
+        const char *name;
+        QString method, path;
+        std::function<void(Api &, Outcome &)> call;
+    } cases[] = {
+        { "a course", u"DELETE"_s, u"/vantry/v1/account/course/delete/"_s + kCourse,
+            [](Api &api, Outcome &o) { api.deleteCourseWithCourseID(id(kCourse), o.raw()); } },
+        { "a session", u"DELETE"_s, u"/vantry/v1/session/delete/"_s + kSession,
+            [](Api &api, Outcome &o) { api.deleteSessionWithSessionID(id(kSession), o.raw()); } },
+        { "a question", u"DELETE"_s, u"/vantry/v1/question/delete/"_s + kQuestion,
+            [](Api &api, Outcome &o) { api.deleteQuestionWithQuestionID(id(kQuestion), o.raw()); } },
+        { "a quiz's question", u"POST"_s, u"/vantry/v1/session/quiz/question/delete/"_s + kSession,
+            [](Api &api, Outcome &o) {
+                api.deleteQuizQuestion(
+                    questionWithId(kQuestion), id(kSession), o.handler<KeloSessionInfoV2Ptr>());
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        service().clearRequests();
+        service().script(c.method, c.path, notFound);
+        const Outcome deleted = run(c.call);
+        EXPECT_EQ(deleted.error.code(), 404)
+            << "told as: " << deleted.error.localizedDescription().toStdString();
+        EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(deleted.error));
+        EXPECT_EQ(service().requests(c.method, c.path).size(), 1);
+    }
+}
+
+namespace {
+
+    // The names one change call is made with: a course, a session, a question and students of the course.
+    struct Subject {
+        QString course, session, question;
+        QStringList students;
+    };
+
+    // One change of the client's APIs as the table below calls it; several rows may run one operation with
+    // arguments that change what it writes.
+    struct ChangeCall {
+        const char *name;
+        RestOperation operation;
+        std::function<void(Api &, const Subject &, Outcome &)> call;
+    };
+
+    JsonListPtr idList(const QStringList &ids)
+    {
+        const JsonListPtr list = JsonList::create();
+        for (const QString &each : ids)
+            list->append(each);
+        return list;
+    }
+
+    std::vector<ChangeCall> changeCalls()
+    {
+        const auto scores = [] {
+            auto settings = KeloScoreSettings::scoreSettings();
+            settings->setPointsCorrectResponse(2);
+            return settings;
+        };
+        const auto grade = [] {
+            return std::make_shared<QuestionGradeUpdateRequest>(
+                JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, 1 } }));
+        };
+        const auto quiz = [](const Subject &s) {
+            auto made = KeloQuizV1::quiz();
+            made->setName(u"Quiz 1"_s);
+            made->setCourseId(id(s.course));
+            return made;
+        };
+        return {
+            { "profile", RestOperation::UpdateProfile,
+                [](Api &api, const Subject &, Outcome &o) {
+                    api.profileUpdateWithEmail(u"a@b.c"_s, u"Ada"_s, u"L"_s, QString(), QString(), o.raw());
+                } },
+            { "password", RestOperation::UpdatePassword,
+                [](Api &api, const Subject &, Outcome &o) {
+                    api.passwordUpdateWithOldPassword(u"old"_s, u"new"_s, u"new"_s, o.raw());
+                } },
+            { "user settings", RestOperation::UpdateUserSettings,
+                [](Api &api, const Subject &, Outcome &o) {
+                    api.updateUserSettingsWithUserSettings(KeloAllUserSettingsV1::allUserSettings(), o.raw());
+                } },
+            { "push grades", RestOperation::PushGradesToLms,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.pushGradesToLMSWithCourseID(id(s.course), o.raw());
+                } },
+            { "edit course", RestOperation::CreateCourse,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.createCourse(
+                        JsonDict::create({ { u"id"_s, s.course }, { u"name"_s, u"P"_s } }), o.raw());
+                } },
+            { "new course", RestOperation::CreateCourse,
+                [](Api &api, const Subject &, Outcome &o) {
+                    api.createCourse(JsonDict::create({ { u"name"_s, u"P"_s } }), o.raw());
+                } },
+            { "unarchive", RestOperation::UnarchiveCourse,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.unarchiveCourseWithCourseID(id(s.course), o.raw());
+                } },
+            { "delete course", RestOperation::DeleteCourse,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.deleteCourseWithCourseID(id(s.course), o.raw());
+                } },
+            { "block two", RestOperation::BlockStudents,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.blockStudentsWithStudentIds(idList(s.students), id(s.course),
+                        o.handler<KeloCourseBlockingStudentsResponseV1Ptr>());
+                } },
+            { "unblock one", RestOperation::UnblockStudents,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.unblockStudentsWithStudentIds(idList(s.students.mid(0, 1)), id(s.course),
+                        o.handler<KeloCourseBlockingStudentsResponseV1Ptr>());
+                } },
+            { "course scores", RestOperation::UpdateCourseScoreSettings,
+                [scores](Api &api, const Subject &s, Outcome &o) {
+                    api.updateCourseScoreSettingsWithCourseId(id(s.course), scores(), o.raw());
+                } },
+            { "end session", RestOperation::EndSession,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.endSessionWithSessionId(id(s.session), o.raw());
+                } },
+            { "delete session", RestOperation::DeleteSession,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.deleteSessionWithSessionID(id(s.session), o.raw());
+                } },
+            { "results visible", RestOperation::SessionResultsViewable,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.updateSessionResultsViewableWithSessionId(id(s.session), true, o.raw());
+                } },
+            { "screenshots", RestOperation::QuestionScreenshotsViewable,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.updateQuestionScreenshotsViewableWithSessionId(id(s.session), true, o.raw());
+                } },
+            { "session scores", RestOperation::UpdateSessionScoreSettings,
+                [scores](Api &api, const Subject &s, Outcome &o) {
+                    api.updateSessionScoreSettingsWithSessionId(id(s.session), scores(), false, o.raw());
+                } },
+            { "re-score", RestOperation::UpdateSessionScoreSettings,
+                [scores](Api &api, const Subject &s, Outcome &o) {
+                    api.updateSessionScoreSettingsWithSessionId(id(s.session), scores(), true, o.raw());
+                } },
+            { "delete question", RestOperation::DeleteQuestion,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.deleteQuestionWithQuestionID(id(s.question), o.raw());
+                } },
+            { "grade", RestOperation::GradeQuestion,
+                [grade](Api &api, const Subject &s, Outcome &o) {
+                    api.gradeQuestion(grade(), id(s.question), o.raw());
+                } },
+            { "target grade", RestOperation::GradeTargetQuestion,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.gradeTargetQuestionWithQuestion(questionWithId(s.question),
+                        TargetGradedRequestV1::targetGradedRequest(), o.handler<TargetGradedResponseV1Ptr>());
+                } },
+            { "feedback", RestOperation::AddQuestionFeedback,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.addQuestionFeedback(u"Well done"_s, questionWithId(s.question), o.raw());
+                } },
+            { "create quiz", RestOperation::CreateQuiz,
+                [quiz](Api &api, const Subject &s, Outcome &o) {
+                    api.createQuizzingSessionWithQuiz(
+                        quiz(s), o.handler<KeloCreateQuizzingSessionResponseV1Ptr>());
+                } },
+            { "quiz settings", RestOperation::UpdateQuizSettings,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.updateQuizSessionSettingsWithQuizUpdate(KeloQuizUpdateRequestV1::quizUpdateRequest(),
+                        id(s.session), o.handler<KeloSessionInfoV2Ptr>());
+                } },
+            { "add quiz question", RestOperation::AddQuizQuestion,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.addQuizQuestionWithReferenceQuestion(
+                        questionWithId(s.question), id(s.session), o.handler<KeloSessionInfoV2Ptr>());
+                } },
+            { "delete quiz question", RestOperation::DeleteQuizQuestion,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.deleteQuizQuestion(
+                        questionWithId(s.question), id(s.session), o.handler<KeloSessionInfoV2Ptr>());
+                } },
+            { "quiz results", RestOperation::QuizResultsOptions,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.updateQuizResultsOptionsWithResultsViewable(true, id(s.session), o.raw());
+                } },
+            { "start quiz", RestOperation::StartQuiz,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.startQuizWithSessionId(id(s.session), o.raw());
+                } },
+            { "end quiz", RestOperation::EndQuiz,
+                [](Api &api, const Subject &s, Outcome &o) {
+                    api.endQuizWithSessionId(id(s.session), o.raw());
+                } },
+        };
+    }
+
+} // namespace
+
+// What each change writes is declared once, in the operations' table, and decides for every pair of changes
+// of the client's APIs whether the newer waits for the older ("o"), may take it over ("T") or goes its own
+// way
+// ("."): made with the same course, session, question and students, and with others. Each change's call is
+// run, and what its send says it writes is what the request layer orders by.
+TEST_F(FacilitatorCredentialedRestApiTest, EveryPairOfChangesIsOrderedAsWhatEachWritesSays)
+{
+    const QString base = service().baseUrl();
+    FacilitatorUncredentialedRestApi unsignedApi(base, service().url(u"search/"_s), service().url(u"lti/"_s));
+    KeloProgressDownloadService downloads(m_rest);
+    std::vector<ChangeCall> calls = changeCalls();
+    calls.push_back(
+        { "export", RestOperation::ExportSessions, [&downloads](Api &, const Subject &s, Outcome &o) {
+             downloads.exportWithCourseId(s.course, { s.session }, u"r"_s, u"xlsx"_s, nullptr, o.raw());
+         } });
+    for (const UnsignedOperation &op : unsignedOperations(base)) {
+        const std::map<std::string, std::pair<const char *, RestOperation>> changes
+            = { { "accountCreateWithEmail", { "create account", RestOperation::CreateAccount } },
+                  { "tokenAutoLogin", { "web-launch look-up", RestOperation::TokenLookup } },
+                  { "autoLoginWithTokenLoginResponse", { "web-launch sign-in", RestOperation::TokenSignIn } },
+                  { "passwordResetWithEmail", { "password reset", RestOperation::PasswordReset } } };
+        const auto found = changes.find(op.name);
+        if (found != changes.end())
+            calls.push_back({ found->second.first, found->second.second,
+                [&unsignedApi, call = op.call](
+                    Api &, const Subject &, Outcome &o) { call(unsignedApi, o.raw()); } });
+    }
+    // Every change of the APIs has its row.
+    for (const OutcomeUnknown::Declaration &declared : RestOperations::kDeclarations) {
+        if (declared.rule == OutcomeUnknown::Rule::Read)
+            continue;
+        EXPECT_TRUE(std::any_of(calls.cbegin(), calls.cend(),
+            [&](const ChangeCall &c) { return int(c.operation) == declared.operation; }))
+            << "no row for " << declared.name;
+    }
+
+    const Subject one { kCourse, kSession, kQuestion, { u"s-1"_s, u"s-2"_s } };
+    // The other's students' ids hold braces: what a change writes is read from its declaration alone, never
+    // from an id.
+    const Subject other { u"7C2E9A10-0B3D-4F5E-8A6B-1C2D3E4F5A6B"_s,
+        u"8D3F0B21-1C4E-4A6F-9B7C-2D3E4F5A6B7C"_s, u"9E4A1C32-2D5F-4B7A-8C8D-3E4F5A6B7C8D"_s,
+        { u"s-{3}"_s, u"s-4}"_s } };
+    service().script(u"*"_s, u"/*"_s, FakeReply::json(200, "{}"));
+    QList<OutcomeRules::Sent> sends;
+    OutcomeRules::observeSends([&sends](const OutcomeRules::Sent &sent) { sends.append(sent); });
+    const auto stopObserving = qScopeGuard([] { OutcomeRules::observeSends(nullptr); });
+    // What the call writes, as its change's send says.
+    const auto writesOf = [&](const ChangeCall &c, const Subject &subject) {
+        sends.clear();
+        Outcome outcome;
+        c.call(*m_api, subject, outcome);
+        outcome.started();
+        outcome.wait();
+        const auto sent = std::find_if(sends.cbegin(), sends.cend(),
+            [&](const OutcomeRules::Sent &s) { return s.operation == c.operation; });
+        EXPECT_NE(sent, sends.cend()) << c.name << " sent nothing";
+        return sent == sends.cend() ? OutcomeRules::Writes() : sent->writes;
+    };
+    std::vector<OutcomeRules::Writes> ones, others;
+    for (const ChangeCall &c : calls) {
+        ones.push_back(writesOf(c, one));
+        others.push_back(writesOf(c, other));
+        EXPECT_TRUE(ones.back().declared()) << c.name << " does not say what it writes";
+        EXPECT_TRUE(others.back().declared()) << c.name << " does not say what it writes of ids with braces";
+    }
+
+    const auto matrix = [&](const std::vector<OutcomeRules::Writes> &newer) {
+        QStringList rows;
+        for (std::size_t older = 0; older < calls.size(); ++older) {
+            QString row;
+            for (std::size_t made = 0; made < calls.size(); ++made) {
+                switch (OutcomeRules::order(ones[older], newer[made])) {
+                case OutcomeRules::Order::Unordered:
+                    row += u'.';
+                    break;
+                case OutcomeRules::Order::After:
+                    row += u'o';
+                    break;
+                case OutcomeRules::Order::TakesOver:
+                    row += u'T';
+                    break;
+                }
+            }
+            rows << QString::fromLatin1(calls[older].name).leftJustified(21) + row;
+        }
+        return rows;
+    };
+    // Rows: the older change; columns: the newer, in the order of the rows.
+    // The same course, session, question and students: a change's own kind takes it over where it writes
+    // whole; a grade and a target grading, a session's end and a quiz's, the session's results visibility and
+    // the quiz's results options are ordered, never taken over; every question's points (the score settings,
+    // a push) are ordered with each question's changes.
+    const QStringList sameThings = {
+        u"profile              T................................"_s,
+        u"password             .o..............................."_s,
+        u"user settings        ..T.............................."_s,
+        u"push grades          ...T...o.......oooooo...o........"_s,
+        u"edit course          ....T.oo........................."_s,
+        u"new course           ................................."_s,
+        u"unarchive            ....o.oo........................."_s,
+        u"delete course        ...oo.ooooo..........o..........."_s,
+        u"block two            .......oTo......................."_s,
+        u"unblock one          .......oTT......................."_s,
+        u"course scores        .......o..T......................"_s,
+        u"end session          ...........To.............oo....."_s,
+        u"delete session       ...........oooooo.....oooooo....."_s,
+        u"results visible      ............oT...........o......."_s,
+        u"screenshots          ............o.T.................."_s,
+        u"session scores       ...o........o..TToooo...o........"_s,
+        u"re-score             ...o........o..oToooo...o........"_s,
+        u"delete question      ...o...........oooooo...o........"_s,
+        u"grade                ...o...........oooTo....o........"_s,
+        u"target grade         ...o...........ooooT....o........"_s,
+        u"feedback             ...o...........ooo..T...o........"_s,
+        u"create quiz          .......o.............o..........."_s,
+        u"quiz settings        ............o.........Too.o......"_s,
+        u"add quiz question    ............o.........ooo.o......"_s,
+        u"delete quiz question ...o........o..oooooo.ooo.o......"_s,
+        u"quiz results         ............oo...........T......."_s,
+        u"start quiz           ...........oo.........ooo.To....."_s,
+        u"end quiz             ...........oo.............oT....."_s,
+        u"export               ................................."_s,
+        u"create account       ................................."_s,
+        u"web-launch look-up   ................................."_s,
+        u"web-launch sign-in   ................................."_s,
+        u"password reset       ................................."_s,
+    };
+    // Others: only what every question's points order, and what names no course, session or question.
+    const QStringList otherThings = {
+        u"profile              T................................"_s,
+        u"password             .o..............................."_s,
+        u"user settings        ..T.............................."_s,
+        u"push grades          ...o...........oooooo...o........"_s,
+        u"edit course          ................................."_s,
+        u"new course           ................................."_s,
+        u"unarchive            ................................."_s,
+        u"delete course        ................................."_s,
+        u"block two            ................................."_s,
+        u"unblock one          ................................."_s,
+        u"course scores        ................................."_s,
+        u"end session          ................................."_s,
+        u"delete session       ................................."_s,
+        u"results visible      ................................."_s,
+        u"screenshots          ................................."_s,
+        u"session scores       ...o...........oooooo...o........"_s,
+        u"re-score             ...o...........oooooo...o........"_s,
+        u"delete question      ...o...........oo................"_s,
+        u"grade                ...o...........oo................"_s,
+        u"target grade         ...o...........oo................"_s,
+        u"feedback             ...o...........oo................"_s,
+        u"create quiz          ................................."_s,
+        u"quiz settings        ................................."_s,
+        u"add quiz question    ................................."_s,
+        u"delete quiz question ...o...........oo................"_s,
+        u"quiz results         ................................."_s,
+        u"start quiz           ................................."_s,
+        u"end quiz             ................................."_s,
+        u"export               ................................."_s,
+        u"create account       ................................."_s,
+        u"web-launch look-up   ................................."_s,
+        u"web-launch sign-in   ................................."_s,
+        u"password reset       ................................."_s,
+    };
+    const QStringList same = matrix(ones);
+    const QStringList apart = matrix(others);
+    EXPECT_EQ(same.join(u'\n').toStdString(), sameThings.join(u'\n').toStdString()) << "with the same names";
+    EXPECT_EQ(apart.join(u'\n').toStdString(), otherThings.join(u'\n').toStdString()) << "with other names";
+}
+
 // Each pause before a change is sent again, or read back, or before the state it is told apart by is read
 // again, backs off: it doubles from 1 s to 30 s, drawn from its upper half. A refusal ends the asking:
 // nothing is sent or read again after one.

@@ -417,11 +417,11 @@ void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
         return;
     }
     if (error) {
+        found->retryPause = found->backoff.next();
         qCWarning(lcKeptStationVotes, "The left session %s did not end yet (%s); trying again in %lld ms",
             qUtf8Printable(sessionId), qUtf8Printable(error.localizedDescription()),
-            static_cast<long long>(found->retry.count()));
-        found->notBefore = std::chrono::steady_clock::now() + found->retry;
-        found->retry = std::min(found->retry * 2, kLongestRetry);
+            static_cast<long long>(found->retryPause->count()));
+        found->notBefore = std::chrono::steady_clock::now() + *found->retryPause;
         return;
     }
     qCInfo(lcKeptStationVotes, "The left session %s ended on the service", qUtf8Printable(sessionId));

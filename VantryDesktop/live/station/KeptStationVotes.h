@@ -8,6 +8,7 @@
 
 #include "alerts/CurrentInstance.h"
 #include "core/VantryError.h"
+#include "retry/RetryBackoff.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -42,9 +43,6 @@ public:
         const std::function<void(const VantryError &)> &done)>;
 
     static constexpr std::chrono::milliseconds kCheckInterval { 1000 };
-    // After a failed end: the next try waits this long, doubled up to the longest.
-    static constexpr std::chrono::milliseconds kFirstRetry { 2000 };
-    static constexpr std::chrono::milliseconds kLongestRetry { 60000 };
 
     explicit KeptStationVotes(const QString &folder, QObject *parent = nullptr);
 
@@ -84,6 +82,14 @@ public:
     QString pathOf(const QString &sessionId) const;
     // Whether the session waits for its votes or its end.
     bool isWatching(const QString &sessionId) const { return m_watched.contains(sessionId); }
+    // The pause before the next try after the session's last failed end (none before one), drawn from the
+    // back-off every re-send of the program's follows (RetryBackoff): the instructors who left sessions
+    // during one outage do not all ask again together.
+    std::optional<std::chrono::milliseconds> retryPause(const QString &sessionId) const
+    {
+        const auto found = m_watched.constFind(sessionId);
+        return found == m_watched.cend() ? std::nullopt : found->retryPause;
+    }
     // Whether any left session still waits for its votes or its end.
     bool isWatchingAny() const { return !m_watched.isEmpty(); }
     // Whether a left session still has clicker votes to send before its end (one kept for its end alone has
@@ -163,7 +169,8 @@ private:
         // Taken up from an earlier run's file (resume), with its kept votes then: told when it ends.
         bool resumed = false;
         int keptVotes = 0;
-        std::chrono::milliseconds retry = kFirstRetry;
+        RetryBackoff backoff;
+        std::optional<std::chrono::milliseconds> retryPause;
         std::chrono::steady_clock::time_point notBefore;
     };
 

@@ -59,6 +59,8 @@ protected:
             m_endUsers.append(userId);
             if (!m_refusals.isEmpty()) {
                 done(m_refusals.takeFirst());
+                if (m_afterRefusal)
+                    m_afterRefusal();
                 return;
             }
             const QString failure = m_failures.isEmpty() ? QString() : m_failures.takeFirst();
@@ -79,6 +81,8 @@ protected:
     QStringList m_endUsers;
     QStringList m_failures;
     QList<VantryError> m_refusals;
+    // Runs once a refusal was handed over (and taken).
+    std::function<void()> m_afterRefusal;
     // What the instructor is told, in tests that do not look at it themselves.
     ScriptedAlertPresenter m_alerts;
     ScopedCurrent<AlertPresenter> m_alertsInPlace { &m_alerts };
@@ -139,19 +143,30 @@ TEST_F(KeptStationVotesTest, ALeftSessionIsWrittenDownPrivatelyAndEndedOnlyOnceI
 
 // An end the service refuses for good (the session deleted meanwhile, or not the instructor's) is not asked
 // again, at this start or the next: the file goes, with a line in the log. A lapse of the service's is tried
-// again, as is a refusal of the credentials (the instructor signs in again).
+// again, as is a refusal of the credentials (the instructor signs in again), after pauses that back off as
+// every re-send does: drawn from the upper half of a ceiling that doubles.
 TEST_F(KeptStationVotesTest, AnEndTheServiceRefusesForGoodIsNotAskedAgain)
 {
     KeptStationVotes kept(folder());
     m_refusals = { VantryError::vantryErrorWithStatusCode(429, QStringLiteral("Too many requests")),
         VantryError::vantryErrorWithStatusCode(401, QStringLiteral("Not signed in")),
         VantryError::vantryErrorWithStatusCode(404, QStringLiteral("No such session")) };
+    QList<std::optional<std::chrono::milliseconds>> pauses;
+    m_afterRefusal = [&] { pauses << kept.retryPause(kSession); };
     kept.leave(endSession(), kUser, kSession, QString(), QString(), false);
     // Kept for its end alone: no votes to send.
     EXPECT_FALSE(kept.isSendingVotesAny());
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
     EXPECT_EQ(m_ends, QStringList({ kSession, kSession, kSession }));
     EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
+    ASSERT_EQ(pauses.size(), 3);
+    EXPECT_FALSE(pauses[2]) << "given up: no next try";
+    for (int failed = 0; failed < 2; ++failed) {
+        ASSERT_TRUE(pauses[failed]) << "failed end " << failed;
+        const std::chrono::milliseconds ceiling = RetryBackoff::kFirst * (1 << failed);
+        EXPECT_GE(*pauses[failed], ceiling / 2) << "failed end " << failed;
+        EXPECT_LE(*pauses[failed], ceiling) << "failed end " << failed;
+    }
 }
 
 // A left session whose record cannot be written (here its folder cannot be made) is told to the instructor at

@@ -1,8 +1,10 @@
 #pragma once
-// The pauses between the sends of a request the service left unanswered. A service in trouble meets every
-// instructor's client at once: each pause doubles, up to a cap, and is drawn at random from its upper half,
-// so that clients that lost the service together do not come back together. A refusal is an answer: the
-// caller stops asking then, the pauses do not decide that.
+// The pauses between the sends of a request the service left unanswered, for the client's changes and the
+// base station's vote posts alike. A service in trouble meets every instructor's client and every hall's
+// station at once: each pause doubles, up to a cap, and is drawn at random from its upper half, so that
+// clients that lost the service together do not come back together. A refusal is an answer: the caller stops
+// asking then, the pauses do not decide that. Standard C++ alone: the gateway, which links no Qt, follows it
+// too.
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +44,9 @@ public:
             ceiling *= 2;
         return std::min(ceiling, m_cap);
     }
+
+    // The longest pause.
+    std::chrono::milliseconds cap() const { return m_cap; }
 
     // The service answered: the next trouble starts again from the first pause.
     void reset() { m_step = 0; }
