@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -70,6 +72,8 @@ protected:
     {
         FakeGatewaySessionTest::SetUp();
         TWInstructorRemote::resetQuestionTypeIndex();
+        QObject::connect(&m_kept, &KeptStationVotes::sessionEnded, &m_keptContext,
+            [this](const QString &session) { m_endedOnTheService.append(session); });
     }
     void TearDown() override
     {
@@ -117,6 +121,9 @@ protected:
 
     RecordingSyntheticKeys m_keys;
     ScopedCurrent<SyntheticKeys> m_keysInPlace { &m_keys };
+    // Left sessions the service ended: a kept session it refused for good is dropped unended, not here.
+    QStringList m_endedOnTheService;
+    QObject m_keptContext;
 };
 
 QWidget *visibleCourseSettingsWindow()
@@ -707,17 +714,21 @@ TEST_F(ToolbarCommandsTest, AFailedReconnectCancelsAlertsStopsAndCloses)
 // The quit is never told it ended with nothing left to say.
 TEST_F(ToolbarCommandsTest, EndingTheProgramWhenTheEndIsNotConfirmedLeavesTheSessionToBeEnded)
 {
+    service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
     for (const FakeSocketReply &reply : { FakeSocketReply::dropped(), FakeSocketReply::withStatus(500) }) {
         SCOPED_TRACE(reply.drop ? "dropped" : "refused");
         service().scriptSocket(u"PUT"_s, u"session/*"_s, reply);
         TWMasterToolbarWindowController &controller = open();
         const QString session = sessionText();
-        bool ended = false;
-        controller.endSessionForTermination([&] { ended = true; });
-        ASSERT_TRUE(waitUntil([&] { return ended; }));
-        EXPECT_TRUE(m_kept.isWatching(session)) << "the quit is told the session ended, and nothing ends it";
+        // Whether the session is handed on is asked as the quit is told: the kept session's end over REST
+        // may be answered before any later look.
+        std::optional<bool> keptWhenEnded;
+        controller.endSessionForTermination([&] { keptWhenEnded = m_kept.isWatching(session); });
+        ASSERT_TRUE(waitUntil([&] { return keptWhenEnded.has_value(); }));
+        EXPECT_TRUE(*keptWhenEnded) << "the quit is told the session ended, and nothing ends it";
         // Ended over REST after all.
-        EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+        EXPECT_TRUE(waitUntil([&] { return m_endedOnTheService.contains(session); }));
+        EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
         m_controller.reset();
     }
     {
@@ -765,14 +776,15 @@ TEST_F(ToolbarCommandsTest, EndingTheProgramDuringAnOutageKeepsTheHeldVotes)
     service().script(u"PUT"_s, u"/vantry/v1/session/end/*"_s, FakeReply::json(200, "{}"));
     TWMasterToolbarWindowController &controller = reconnectingWithVotesHeld(9);
     const QString session = sessionText();
-    bool ended = false;
-    controller.endSessionForTermination([&] { ended = true; });
-    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    // Asked as the quit is told: the kept session's end (sent at once) may be answered before any later look.
+    std::optional<bool> keptWhenEnded;
+    controller.endSessionForTermination([&] { keptWhenEnded = m_kept.isWatching(session); });
+    ASSERT_TRUE(waitUntil([&] { return keptWhenEnded.has_value(); }));
     EXPECT_EQ(m_gateway.calls().count(u"sessionLeave"_s), 1) << m_gateway.calls().join(u'|').toStdString();
     EXPECT_FALSE(m_gateway.calls().contains(u"sessionStop"_s)) << "stopping would give the votes up";
-    EXPECT_TRUE(m_kept.isWatching(session));
+    EXPECT_TRUE(*keptWhenEnded);
     // Only the kept votes' watch ends it, once, after them (at once here: the fake gateway holds no batch).
-    EXPECT_TRUE(waitUntil([&] { return !m_kept.isWatching(session); }));
+    EXPECT_TRUE(waitUntil([&] { return m_endedOnTheService.contains(session); }));
     EXPECT_EQ(service().requests(u"PUT"_s, u"/vantry/v1/session/end/"_s + session).size(), 1);
     m_gateway.setPendingVotes(0);
 }
