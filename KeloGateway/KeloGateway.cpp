@@ -8,6 +8,7 @@
 #include "KeptBatches.h"
 #include "TextFit.h"
 #include "VoteHandler.h"
+#include "VoteJournal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -455,6 +456,28 @@ int API_sendKeptBatch(
                    false)
             ? 1
             : 0;
+    });
+}
+
+void API_setVoteJournal(const char *folder)
+{
+    guarded([&] { VoteJournal::instance().setFolder(folder != nullptr ? folder : ""); });
+}
+
+int API_journalBatches(const char *sessionId, char *buffer, int size)
+{
+    return guarded(-1, [&] {
+        if (sessionId == nullptr) {
+            reportInvalidParameter("API_journalBatches");
+            return -1;
+        }
+        const std::string text = VoteJournal::instance().unanswered(sessionId);
+        if (buffer != nullptr && size > 0) {
+            const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+            std::memcpy(buffer, text.data(), length);
+            buffer[length] = '\0';
+        }
+        return static_cast<int>(std::min<size_t>(text.size(), std::numeric_limits<int>::max()));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "JsonPost.h"
 #include "JsonText.h"
 #include "KeptBatches.h"
+#include "VoteJournal.h"
 
 #include <Poco/Condition.h>
 
@@ -439,6 +440,9 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
         }
         return;
     }
+    // On the disk before the first post, off the application's thread: whatever ends the program from now on,
+    // the next start finds every batch the service has not answered.
+    VoteJournal::instance().written(m_sessionId, m_server, batches);
     {
         Poco::FastMutex::ScopedLock lock(m_leaveMutex);
         if (m_left) {
@@ -579,6 +583,8 @@ bool PostOutcome::stored() const
 
 void VoteHandler::report(const VoteBatch &batch, const PostOutcome &outcome)
 {
+    if (outcome.answered())
+        VoteJournal::instance().answered(m_sessionId, batch.batchId);
     VoteLedger::Fate fate = VoteLedger::Fate::Stored;
     if (!outcome.stored()) {
         if (outcome.answered() || !outcome.maybeStored) {

@@ -534,6 +534,9 @@ void TWQuizzingSessionWindowController::socketDidChangeState(
     case VantrySocketState::Closed:
         m_model->setIsReconnecting(false);
         cleanupGatewayQuizAndQuizzingSession();
+        // Not kept (a leave keeps it written down with its answers): nothing is left for a next start to end.
+        if (m_socket)
+            KeptStationVotes::current().closed(m_socket->sessionId().description());
         if (m_panel)
             m_panel->close();
         break;
@@ -848,6 +851,11 @@ void TWQuizzingSessionWindowController::sessionEvent(const VantryID &sessionId)
 {
     if (m_isCleanedUp || !m_model)
         return;
+    // Written down before the station takes an answer for it: whatever ends the program, the next start ends
+    // it.
+    KeptStationVotes::current().opened({ KeptStationVotes::signedInUserId(m_resolver),
+        sessionId.description(), QString(), gatewayServerText(m_resolver.currentServerString()), QJsonArray(),
+        m_model->course() ? m_model->course()->name() : QString() });
     const KeloCoursePtr course = m_model->course();
     const KeloCourseSettingsPtr settings = course ? course->settings() : nullptr;
     const QString frequency
