@@ -195,8 +195,9 @@ std::string VoteJournal::unanswered(const std::string &sessionId) const
                     throw Poco::DataFormatException("a batch without its identity or votes");
                 if (kept.sessionId != sessionId) {
                     // It would be posted under this one's name.
-                    std::printf("- GATEWAY DEBUG - the vote journal %s has a batch of another session (line %d): "
-                                "skipped\n",
+                    std::printf(
+                        "- GATEWAY DEBUG - the vote journal %s has a batch of another session (line %d): "
+                        "skipped\n",
                         path.c_str(), number);
                     continue;
                 }

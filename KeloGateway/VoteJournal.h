@@ -6,7 +6,8 @@
 // stores a batch whose identity it has seen once.
 //
 // One file per session in the folder the application names ("<session id>.votejournal", characters other than
-// letters, digits and '-' written as '_'; the application removes it once the session has ended), of lines that are each one JSON record:
+// letters, digits and '-' written as '_'; the application removes it once the session has ended), of lines
+// that are each one JSON record:
 //   {"batch": ID, "sessionId": ..., "server": ..., "questionId": ..., "votes": N, "body": TEXT}
 //   {"answered": ID}
 // Every record is written between two line feeds, so a record torn by a power cut spoils only itself.
@@ -29,12 +30,13 @@ public:
 
     // On the vote thread, before the batches' first post: appended and on the disk (synced) when it returns.
     // False when they could not be written (said on standard output; the votes still go out).
-    bool written(const std::string &sessionId, const std::string &server, const std::vector<VoteBatch> &batches);
+    bool written(
+        const std::string &sessionId, const std::string &server, const std::vector<VoteBatch> &batches);
     // The service answered the batch (stored, refused or set aside): not posted again by a next start. Not
     // synced: a note lost to a power cut only has the batch posted once more, which the service stores once.
     void answered(const std::string &sessionId, const std::string &batchId);
-    // The batches written and not answered, as KeptBatches::json writes them. A record that is not whole (torn
-    // by a power cut) is skipped and said on standard output.
+    // The batches written and not answered, as KeptBatches::json writes them. A record that is not whole
+    // (torn by a power cut) is skipped and said on standard output.
     std::string unanswered(const std::string &sessionId) const;
     std::string pathOf(const std::string &sessionId) const;
 

@@ -534,9 +534,6 @@ void TWQuizzingSessionWindowController::socketDidChangeState(
     case VantrySocketState::Closed:
         m_model->setIsReconnecting(false);
         cleanupGatewayQuizAndQuizzingSession();
-        // Not kept (a leave keeps it written down with its answers): nothing is left for a next start to end.
-        if (m_socket)
-            KeptStationVotes::current().closed(m_socket->sessionId().description());
         if (m_panel)
             m_panel->close();
         break;
@@ -1272,6 +1269,10 @@ void TWQuizzingSessionWindowController::sessionEndAnswered(
         return;
     }
     m_endResend.reset();
+    // Ended on the service: nothing is left for a next start to end. (A session closed without its end stays
+    // written down, and the next start ends it.)
+    if (!error)
+        KeptStationVotes::current().closed(sessionId.description());
     if (error) {
         qCWarning(lcKeloQuizzing) << "The session was not ended:" << error.code()
                                   << error.message().value_or(QString());

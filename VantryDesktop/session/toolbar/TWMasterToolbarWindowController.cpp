@@ -558,9 +558,6 @@ void TWMasterToolbarWindowController::finishSession()
     if (std::exchange(m_isFinished, true))
         return;
     gatewaySessionStop();
-    // Not kept (a leave keeps it written down with its votes): nothing is left for a next start to end.
-    if (m_socket)
-        KeptStationVotes::current().closed(m_socket->sessionId().description());
     if (m_panel)
         m_panel->close();
     // A panel that was never shown gets no close event.
@@ -845,6 +842,10 @@ bool TWMasterToolbarWindowController::takesRemoteCommands() const
 
 void TWMasterToolbarWindowController::disconnectAfterEnd()
 {
+    // Ended on the service: nothing is left for a next start to end. (A session that finishes otherwise, its
+    // socket lost, stays written down, and the next start ends it.)
+    if (m_socket)
+        KeptStationVotes::current().closed(m_socket->sessionId().description());
     // Before the station's session stops: the votes it still holds are not counted, and are told.
     ++m_modalAlerts;
     const QPointer<TWMasterToolbarWindowController> alive(this);
