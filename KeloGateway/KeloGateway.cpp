@@ -765,6 +765,12 @@ int MOCK_waitForGatewayThreads(int milliseconds)
     return guarded(0, [&] { return VoteHandler::waitForVoteThreads(std::max(0, milliseconds)) ? 1 : 0; });
 }
 
+int MOCK_waitForVoteJournal(int milliseconds)
+{
+    return guarded(
+        0, [&] { return VoteJournal::instance().waitForVotesWritten(std::max(0, milliseconds)) ? 1 : 0; });
+}
+
 void MOCK_setPassTakenHook(void (*hook)(void))
 {
     VoteHandler::setPassTakenHook(hook);
@@ -787,6 +793,8 @@ struct GatewayTeardown {
     {
         API_cleanup();
         KeptBatches::instance().stop();
+        // The station is closed: the votes it handed over go to the disk now, without waiting for more.
+        VoteJournal::instance().stop();
         if (VoteHandler::waitForVoteThreads(kExitWaitMilliseconds))
             return;
         // A post still waiting for the service would outlive the network library's globals, which go right

@@ -650,6 +650,73 @@ TEST_F(VoteBatchTest, EachBatchIsOnTheDiskFromBeforeItsPostUntilTheServiceAnswer
     EXPECT_EQ(API_journalBatches(nullptr, nullptr, 0), -1);
 }
 
+// While the vote thread is stuck in a post the service holds, the votes the station keeps handing over pile
+// up in memory, in no batch: each is on the disk all the same, and a next start posts them in batches whose
+// bytes are those the vote thread would have posted. Once the thread puts them in its own batches, those
+// batch records take them out of the votes still to batch, so nothing is posted under two identities.
+TEST_F(VoteBatchTest, VotesPilingUpBehindAStuckPostAreOnTheDiskAndPostedOnceByTheNextStart)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J3.votejournal"));
+    VoteReceiver receiver("hold,hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J3", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(1));
+
+    // Stuck on a's post: these wait in memory.
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver({ movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c"),
+        movira_control_make_vote(4, kRemote, "d \"q\"") });
+    API_pollStop();
+    API_pollStart("S", "Q3", 1);
+    injectAndDeliver({ movira_control_make_vote(5, kRemote, "e") });
+    API_pollStop();
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    // What a kill leaves of a vote being written: skipped, the rest stands.
+    appendToFile(path, "\n{\"vote\":99,\"of\":\"x\",\"sessionId\":\"J3\",\"ev");
+
+    const QJsonArray piled = journalBatches("J3");
+    ASSERT_EQ(piled.size(), 3) << "a's batch, then Q2's and Q3's votes";
+    EXPECT_EQ(piled.at(0).toObject().value("batchId").toString().toStdString(), receiver.batchIds().at(0));
+    std::vector<int> votes;
+    for (const QJsonValue &batch : piled)
+        votes.push_back(batch.toObject().value("votes").toInt());
+    EXPECT_EQ(votes, (std::vector<int> { 1, 3, 1 }));
+    EXPECT_EQ(journalBatches("J3"), piled) << "the same identities at every start";
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(piled.at(i).toObject().value("server").toString().toStdString(), receiver.server());
+
+    // The thread goes on: it batches b, c, d and e (one record each batch, naming its votes) and is stuck
+    // again on Q2's post.
+    receiver.release(1);
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    const QJsonArray batched = journalBatches("J3");
+    ASSERT_EQ(batched.size(), 2) << "Q2's and Q3's batches, their votes in no other";
+    EXPECT_EQ(batched.at(0).toObject().value("batchId").toString().toStdString(), receiver.batchIds().at(1));
+    EXPECT_EQ(batched.at(0).toObject().value("body").toString().toStdString(), receiver.bodies().at(1));
+    EXPECT_EQ(piled.at(1).toObject().value("body"), batched.at(0).toObject().value("body"))
+        << "posted from the disk as the vote thread posts them";
+    EXPECT_EQ(piled.at(2).toObject().value("body"), batched.at(1).toObject().value("body"));
+
+    // Posted from the disk as a next start does, while the thread's own posts go on: stored once.
+    for (const QJsonValue &value : batched) {
+        const QJsonObject batch = value.toObject();
+        ASSERT_EQ(
+            API_sendKeptBatch("J3", receiver.server().c_str(), batch.value("batchId").toString().toUtf8(),
+                batch.value("body").toString().toUtf8(), batch.value("votes").toInt()),
+            1);
+    }
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForKeptVotes("J3", 0));
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c", "d \"q\"", "e" }));
+    EXPECT_EQ(journalBatches("J3"), QJsonArray());
+}
+
 // Without a folder nothing is written, and the votes go out as before.
 TEST_F(VoteBatchTest, WithoutAJournalFolderNothingIsWritten)
 {
