@@ -222,7 +222,9 @@ std::string VoteJournal::voteRecord(const std::string &sessionId, const std::str
 void VoteJournal::taken(const std::string &sessionId, const std::string &record)
 {
     Poco::FastMutex::ScopedLock lock(m_takenMutex);
-    m_taken[sessionId] += record;
+    Taken &taken = m_taken[sessionId];
+    taken.records += record;
+    ++taken.votes;
     if (m_writer == nullptr) {
         auto *thread = new GatewayThread(kThreadName);
         VoteHandler::threadStarted();
@@ -264,7 +266,7 @@ void VoteJournal::run()
 {
     GatewayThread *self = nullptr;
     for (;;) {
-        std::map<std::string, std::string> records;
+        std::map<std::string, Taken> records;
         {
             Poco::FastMutex::ScopedLock lock(m_takenMutex);
             m_writing = false;
@@ -287,8 +289,13 @@ void VoteJournal::run()
             records.swap(m_taken);
             m_writing = true;
         }
-        for (const auto &[sessionId, text] : records)
-            append(sessionId, text, true, true);
+        for (const auto &[sessionId, taken] : records)
+            if (append(sessionId, taken.records, true, true))
+                std::printf(
+                    "- GATEWAY DEBUG - %zu votes of session %s written down as the station handed them "
+                    "over\n",
+                    taken.votes, sessionId.c_str());
+        std::fflush(stdout);
     }
     VoteHandler::threadEnded(self);
 }

@@ -82,7 +82,11 @@ private:
     // Vote records not written yet, by session, and the thread that writes them.
     Poco::FastMutex m_takenMutex;
     Poco::Condition m_takenChanged;
-    std::map<std::string, std::string> m_taken; // under m_takenMutex
+    struct Taken {
+        std::string records;
+        size_t votes = 0;
+    };
+    std::map<std::string, Taken> m_taken; // under m_takenMutex
     bool m_writing = false; // under m_takenMutex: records taken off m_taken are being written
     bool m_stopped = false; // under m_takenMutex
     GatewayThread *m_writer = nullptr; // under m_takenMutex

@@ -13,6 +13,10 @@ program.
                                 service and says so: cast = stored, each vote once; nothing of the run left behind
     killed_e2e.py torn PROGRAM  the same, with a record torn by a power cut appended to the votes on the disk: it is
                                 skipped with a line in the log; the rest is as above
+    killed_e2e.py piled PROGRAM a live question; the service refuses every vote post (503, its socket dropped), so
+                                the vote thread re-sends one batch while the class's later votes pile up in memory,
+                                in no batch; once the program says each vote is written down as taken, it is killed
+                                (SIGKILL). The next start sends them all once: cast = stored, as above
 """
 import glob
 import os
@@ -33,6 +37,8 @@ HELD_VOTES = 40
 FIRST_HELD = 20
 # Each later vote post waits this long before the service looks at it: far past the kill and the next start.
 HELD_DELAY = 600
+# The class's votes cast while the vote thread re-sends a refused batch: they wait in memory, in no batch.
+PILED_VOTES = 40
 # A post waits for its reply as long as the service holds it: the vote thread takes its next pass once the first
 # post is answered, not at a time-out.
 ENVIRONMENT = {"KELO_GATEWAY_POST_TIMEOUT_MS": str(HELD_DELAY * 1000)}
@@ -48,6 +54,13 @@ def written_down(folder, session):
     return sum(int(n) for n in re.findall(
         r"(\d+) votes of session %s written down before their post" % re.escape(session), output(folder),
         re.IGNORECASE))
+
+
+def taken_down(folder, session):
+    """How many votes of the session the gateway says it wrote down as the station handed them over."""
+    return sum(int(n) for n in re.findall(
+        r"(\d+) votes of session %s written down as the station handed them over" % re.escape(session),
+        output(folder), re.IGNORECASE))
 
 
 def kept_files(folder):
@@ -102,6 +115,36 @@ def killed_while_posting(program_path, folder, log, torn):
             raise Failure("the torn record was not said in the log")
 
 
+def killed_with_votes_piled_up(program_path, folder, log):
+    with harness.program_run(program_path, folder, log, 0, station=True, env=ENVIRONMENT) as run:
+        program, store, station = run.program, run.store, run.station
+        harness.sign_in(program)
+        question, cast = votes.first_question(program, store, station, "before the service refuses the posts")
+        session = store.session_of(question)
+        stored = len(votes.stored_votes(store, question))
+        # Refused for far longer than the run: the vote thread re-sends the batch of the first vote cast now, and
+        # takes no other pass meanwhile.
+        votes.outage(run.port, seconds=HELD_DELAY * 2)
+        cast.votes(1, "while the service refuses the posts")
+        wait_for("the refused vote's batch to be written down",
+                 lambda: written_down(folder, session) == stored + 1, timeout=30)
+        cast.votes(PILED_VOTES, "behind the refused post")
+        wait_for("every vote taken to be written down as taken",
+                 lambda: taken_down(folder, session) == len(cast.taken), timeout=60)
+        if written_down(folder, session) != stored + 1:
+            raise Failure("the vote thread batched the piled votes before the kill: nothing proved")
+        os.kill(run.app.pid, signal.SIGKILL)
+        code = run.app.wait()
+        if code != -signal.SIGKILL:
+            raise Failure(f"the program ended with {code}, not by the kill")
+        if store.session_ended(session) or len(votes.stored_votes(store, question)) != stored:
+            raise Failure("the service took votes during the outage: nothing proved")
+        print(f"e2e: killed with {len(cast.taken) - stored} votes not stored, {PILED_VOTES} of them in no batch",
+              flush=True)
+        votes.outage(run.port, seconds=0)
+        next_start(run, program_path, folder, log, question, cast, held=len(cast.taken) - stored)
+
+
 def next_start(run, program_path, folder, log, question, cast, held):
     """The program started again on the same data by the same instructor: every vote the service had not answered
     sent once, the question and the session ended, and said so."""
@@ -153,7 +196,7 @@ def run_torn(program_path, folder, log):
 
 
 def main():
-    scenarios = {"kill": run_kill, "torn": run_torn}
+    scenarios = {"kill": run_kill, "torn": run_torn, "piled": killed_with_votes_piled_up}
     if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
         print(__doc__, file=sys.stderr)
         return 2
