@@ -200,6 +200,8 @@ def main():
     if len(sys.argv) != 3 or sys.argv[1] not in scenarios:
         print(__doc__, file=sys.stderr)
         return 2
+    # Ended from outside (SIGTERM): the runs' clean-ups end what they started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     scenario = sys.argv.pop(1)
     return harness.main_of(scenarios[scenario], f"kelo-e2e-killed-{scenario}-", __doc__)
 
