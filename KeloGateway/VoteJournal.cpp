@@ -27,6 +27,10 @@ constexpr const char *kSuffix = ".votejournal";
 constexpr const char *kThreadName = "VoteJournalThread";
 // How long the journal's thread waits for more votes before it ends (the next vote starts another).
 constexpr long kWriterLingerMs = 1000;
+// How long the first vote of a write waits for others to join it: a class voting over a few seconds, with a
+// disk that syncs faster than the clickers press, would otherwise cost a sync per vote. A vote is on the disk
+// this long and one sync after the station handed it over.
+constexpr long kGatherMs = 50;
 
 // Writes all of text, through short writes and interruptions.
 bool writeAll(int fd, const std::string &text)
@@ -285,7 +289,16 @@ void VoteJournal::run()
                 self = std::exchange(m_writer, nullptr);
                 break;
             }
-            // Everything taken while the last sync waited for the disk: one write and one sync for all of it.
+            const auto gathered = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGatherMs);
+            while (!m_stopped) {
+                const long left = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    gathered - std::chrono::steady_clock::now())
+                                                        .count());
+                if (left <= 0)
+                    break;
+                m_takenChanged.tryWait(m_takenMutex, left);
+            }
+            // Everything taken meanwhile: one write and one sync for all of it.
             records.swap(m_taken);
             m_writing = true;
         }
