@@ -717,6 +717,46 @@ TEST_F(VoteBatchTest, VotesPilingUpBehindAStuckPostAreOnTheDiskAndPostedOnceByTh
     EXPECT_EQ(journalBatches("J3"), QJsonArray());
 }
 
+// A leave puts the votes waiting in memory in batches, which the application keeps: their records name the
+// votes they hold, so that a next start reading the journal posts those batches, never the votes again under
+// identities of their own.
+TEST_F(VoteBatchTest, TheBatchesALeaveMakesOfQueuedVotesAreWrittenDownWithTheirVotes)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    VoteReceiver receiver("hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J4", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+
+    EXPECT_EQ(API_sessionLeave(), 3);
+    const int length = API_keptBatches("J4", nullptr, 0);
+    std::string text(size_t(std::max(length, 0)) + 1, '\0');
+    ASSERT_EQ(API_keptBatches("J4", text.data(), length + 1), length);
+    text.resize(size_t(length));
+    const QJsonArray kept = QJsonDocument::fromJson(QByteArray::fromStdString(text)).array();
+    const QJsonArray written = journalBatches("J4");
+    std::set<std::string> keptIds;
+    std::set<std::string> writtenIds;
+    for (const QJsonValue &batch : kept)
+        keptIds.insert(batch.toObject().value("batchId").toString().toStdString());
+    for (const QJsonValue &batch : written)
+        writtenIds.insert(batch.toObject().value("batchId").toString().toStdString());
+    EXPECT_EQ(keptIds.size(), 2u) << "a's batch, and b's and c's";
+    EXPECT_EQ(writtenIds, keptIds);
+
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForKeptVotes("J4", 0));
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c" }));
+}
+
 // Without a folder nothing is written, and the votes go out as before.
 TEST_F(VoteBatchTest, WithoutAJournalFolderNothingIsWritten)
 {
