@@ -8,6 +8,7 @@
 #include "KeptBatches.h"
 #include "TextFit.h"
 #include "VoteHandler.h"
+#include "VoteJournal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -458,6 +459,28 @@ int API_sendKeptBatch(
     });
 }
 
+void API_setVoteJournal(const char *folder)
+{
+    guarded([&] { VoteJournal::instance().setFolder(folder != nullptr ? folder : ""); });
+}
+
+int API_journalBatches(const char *sessionId, char *buffer, int size)
+{
+    return guarded(-1, [&] {
+        if (sessionId == nullptr) {
+            reportInvalidParameter("API_journalBatches");
+            return -1;
+        }
+        const std::string text = VoteJournal::instance().unanswered(sessionId);
+        if (buffer != nullptr && size > 0) {
+            const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+            std::memcpy(buffer, text.data(), length);
+            buffer[length] = '\0';
+        }
+        return static_cast<int>(std::min<size_t>(text.size(), std::numeric_limits<int>::max()));
+    });
+}
+
 int API_pendingVotes(void)
 {
     return guarded(0, [] {
@@ -742,6 +765,12 @@ int MOCK_waitForGatewayThreads(int milliseconds)
     return guarded(0, [&] { return VoteHandler::waitForVoteThreads(std::max(0, milliseconds)) ? 1 : 0; });
 }
 
+int MOCK_waitForVoteJournal(int milliseconds)
+{
+    return guarded(
+        0, [&] { return VoteJournal::instance().waitForVotesWritten(std::max(0, milliseconds)) ? 1 : 0; });
+}
+
 void MOCK_setPassTakenHook(void (*hook)(void))
 {
     VoteHandler::setPassTakenHook(hook);
@@ -774,6 +803,8 @@ struct GatewayTeardown {
     {
         API_cleanup();
         KeptBatches::instance().stop();
+        // The station is closed: the votes it handed over go to the disk now, without waiting for more.
+        VoteJournal::instance().stop();
         if (VoteHandler::waitForVoteThreads(kExitWaitMilliseconds))
             return;
         // A post still waiting for the service would outlive the network library's globals, which go right

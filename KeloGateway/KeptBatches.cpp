@@ -68,26 +68,22 @@ long KeptBatches::votes(const char *sessionId) const
 std::string KeptBatches::json(const char *sessionId) const
 {
     Poco::FastMutex::ScopedLock lock(m_mutex);
-    std::string out = "[";
-    for (const Kept &kept : m_kept) {
-        if (sessionId != nullptr && kept.sessionId != sessionId)
-            continue;
-        if (out.size() > 1)
-            out += ',';
-        out += "{\"sessionId\":\"";
-        appendJsonString(out, kept.sessionId);
-        out += "\",\"server\":\"";
-        appendJsonString(out, kept.server);
-        out += "\",\"batchId\":\"";
-        appendJsonString(out, kept.batch.batchId);
-        out += "\",\"votes\":";
-        out += std::to_string(kept.batch.votes);
-        out += ",\"body\":\"";
-        appendJsonString(out, kept.batch.message);
-        out += "\"}";
-    }
-    out += ']';
-    return out;
+    return jsonOf(m_kept, sessionId);
+}
+
+void KeptBatches::appendJson(std::string &out, const Kept &kept)
+{
+    out += "{\"sessionId\":\"";
+    appendJsonString(out, kept.sessionId);
+    out += "\",\"server\":\"";
+    appendJsonString(out, kept.server);
+    out += "\",\"batchId\":\"";
+    appendJsonString(out, kept.batch.batchId);
+    out += "\",\"votes\":";
+    out += std::to_string(kept.batch.votes);
+    out += ",\"body\":\"";
+    appendJsonString(out, kept.batch.message);
+    out += "\"}";
 }
 
 void KeptBatches::stop()

@@ -34,6 +34,8 @@ public:
     // Those batches as a JSON array of {"sessionId", "server", "batchId", "votes", "body"}, the body as a
     // text.
     std::string json(const char *sessionId) const;
+    // Such an array of the batches of that session (null: of all) among kept.
+    template <typename Batches> static std::string jsonOf(const Batches &kept, const char *sessionId);
     // Ends the posting thread after its current post (the process exits); nothing is posted afterwards.
     void stop();
 
@@ -41,6 +43,7 @@ public:
 
 private:
     KeptBatches() = default;
+    static void appendJson(std::string &out, const Kept &kept);
     bool pause(int milliseconds);
 
     mutable Poco::FastMutex m_mutex;
@@ -49,3 +52,17 @@ private:
     GatewayThread *m_thread = nullptr; // under m_mutex; made by an add when none runs, ends when none is left
     bool m_stopped = false; // under m_mutex
 };
+
+template <typename Batches> std::string KeptBatches::jsonOf(const Batches &kept, const char *sessionId)
+{
+    std::string out = "[";
+    for (const Kept &one : kept) {
+        if (sessionId != nullptr && one.sessionId != sessionId)
+            continue;
+        if (out.size() > 1)
+            out += ',';
+        appendJson(out, one);
+    }
+    out += ']';
+    return out;
+}

@@ -3,6 +3,7 @@
 #include "JsonPost.h"
 #include "JsonText.h"
 #include "KeptBatches.h"
+#include "VoteJournal.h"
 
 #include "retry/RetryBackoff.h"
 
@@ -371,15 +372,28 @@ void VoteHandler::enque(const MoviraEventData &event)
         Poco::FastMutex::ScopedLock lock(m_mutex);
         item.question = m_question;
     }
+    const std::shared_ptr<const QuestionStamp> question = item.question;
     // In the ledger before the pending count: a vote is never answered before it was taken.
-    VoteLedger::instance().taken(m_sessionId, item.question ? item.question->questionId : std::string(), 1);
+    VoteLedger::instance().taken(m_sessionId, question ? question->questionId : std::string(), 1);
     {
         Poco::FastMutex::ScopedLock lock(m_countMutex);
         ++m_pending;
         if (m_stopping)
             ++g_votesFinishing;
     }
-    m_queue.enque(std::move(item));
+    unsigned long vote = 0;
+    {
+        // Numbered in the queue's order: the votes of a batch are a run of numbers, which its record names.
+        Poco::FastMutex::ScopedLock lock(m_enqueMutex);
+        vote = item.vote = ++m_voteCount;
+        m_queue.enque(std::move(item));
+    }
+    // Handed to a callback, votes never go to the service from here.
+    if (m_clickerMessageCallback == nullptr && VoteJournal::instance().isOn())
+        VoteJournal::instance().taken(m_sessionId,
+            VoteJournal::voteRecord(m_sessionId, m_server, m_sessionOther, m_sessionType, m_batchPrefix, vote,
+                question ? question->questionId : std::string(), question ? question->questionType : 0,
+                toJSON(event)));
 }
 
 void VoteHandler::wake()
@@ -462,12 +476,24 @@ std::vector<VoteBatch> VoteHandler::buildBatches(std::vector<VoteEnqueData> &ite
     while (i < items.size()) {
         const std::shared_ptr<const QuestionStamp> question = items[i].question;
         std::deque<MoviraEventData> events;
-        for (; i < items.size() && sameQuestion(items[i].question, question); ++i)
+        std::deque<unsigned long> votes;
+        for (; i < items.size() && sameQuestion(items[i].question, question); ++i) {
             events.push_back(items[i].event);
+            votes.push_back(items[i].vote);
+        }
         const std::string questionId = question ? question->questionId : std::string();
         const unsigned short questionType = question ? question->questionType : 0;
-        while (!events.empty())
-            batches.push_back(buildBatch(events, questionId, questionType));
+        while (!events.empty()) {
+            VoteBatch batch = buildBatch(events, questionId, questionType);
+            batch.firstVote = votes.front();
+            batch.lastVote = votes.front();
+            for (size_t k = 0; k < batch.votes; ++k) {
+                batch.firstVote = std::min(batch.firstVote, votes.front());
+                batch.lastVote = std::max(batch.lastVote, votes.front());
+                votes.pop_front();
+            }
+            batches.push_back(std::move(batch));
+        }
     }
     return batches;
 }
@@ -483,6 +509,9 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
         }
         return;
     }
+    // On the disk before the first post, off the application's thread: whatever ends the program from now on,
+    // the next start finds every batch the service has not answered.
+    VoteJournal::instance().written(m_sessionId, m_server, batches);
     {
         Poco::FastMutex::ScopedLock lock(m_leaveMutex);
         if (m_left) {
@@ -531,7 +560,11 @@ long VoteHandler::leave()
         votes += static_cast<long>(batch.votes);
         handOver(std::move(batch), true);
     }
-    for (VoteBatch &batch : buildBatches(queued)) {
+    std::vector<VoteBatch> batches = buildBatches(queued);
+    // Their votes are in these batches now, whose identities the application writes down with them (unsynced:
+    // on the application's thread; the votes' own records are on the disk).
+    VoteJournal::instance().written(m_sessionId, m_server, batches, false);
+    for (VoteBatch &batch : batches) {
         votes += static_cast<long>(batch.votes);
         handOver(std::move(batch), false);
     }
@@ -542,14 +575,35 @@ VoteBatch VoteHandler::buildBatch(
     std::deque<MoviraEventData> &events, const std::string &questionId, unsigned short questionType)
 {
     const size_t n = std::min(events.size(), kMaxBatch);
+    std::vector<std::string> texts;
+    texts.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        texts.push_back(toJSON(events.front()));
+        events.pop_front();
+    }
+    std::string message
+        = messageOf(m_sessionId, m_sessionOther, m_sessionType, questionId, questionType, texts);
+    // The service may have stored a batch whose reply never came; the batch's identity lets it
+    // take the same batch posted again only once.
+    return VoteBatch { m_batchPrefix + "-" + std::to_string(++m_batchCount), std::move(message), n,
+        questionId };
+}
+
+std::string VoteHandler::messageOf(const std::string &sessionId, const std::string &sessionOther,
+    int sessionType, const std::string &questionId, unsigned short questionType,
+    const std::vector<std::string> &events)
+{
     std::string message;
-    message.reserve(256 + n * 200);
+    size_t size = 256;
+    for (const std::string &event : events)
+        size += event.size() + 1;
+    message.reserve(size);
     message += "{\"sessionId\": \"";
-    appendJsonString(message, m_sessionId);
+    appendJsonString(message, sessionId);
     message += "\", \"sessionOther\": \"";
-    appendJsonString(message, m_sessionOther);
+    appendJsonString(message, sessionOther);
     message += "\", \"sessionType\": \"";
-    message += std::to_string(m_sessionType);
+    message += std::to_string(sessionType);
     message += "\", \"authToken\": \"";
     message += kAuthToken;
     message += "\", ";
@@ -561,17 +615,13 @@ VoteBatch VoteHandler::buildBatch(
         message += "\", ";
     }
     message += "\"gatewayEvents\": [";
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < events.size(); ++i) {
         if (i > 0)
             message += ',';
-        message += toJSON(events.front());
-        events.pop_front();
+        message += events[i];
     }
     message += "]}";
-    // The service may have stored a batch whose reply never came; the batch's identity lets it
-    // take the same batch posted again only once.
-    return VoteBatch { m_batchPrefix + "-" + std::to_string(++m_batchCount), std::move(message), n,
-        questionId };
+    return message;
 }
 
 PostOutcome VoteHandler::postUntilAnswered(const Poco::URI &target, const VoteBatch &batch,
@@ -638,6 +688,8 @@ bool PostOutcome::stored() const
 
 void VoteHandler::report(const VoteBatch &batch, const PostOutcome &outcome)
 {
+    if (outcome.answered())
+        VoteJournal::instance().answered(m_sessionId, batch.batchId);
     VoteLedger::Fate fate = VoteLedger::Fate::Stored;
     if (!outcome.stored()) {
         if (outcome.answered() || !outcome.maybeStored) {

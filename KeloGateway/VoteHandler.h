@@ -35,6 +35,7 @@ struct QuestionStamp {
 struct VoteEnqueData {
     MoviraEventData event;
     std::shared_ptr<const QuestionStamp> question;
+    unsigned long vote = 0; // its number among the handler's votes, in the order the station handed them over
 };
 
 // One message of votes as it goes to the service, with the identity that every post of it carries.
@@ -43,6 +44,9 @@ struct VoteBatch {
     std::string message;
     size_t votes = 0;
     std::string questionId; // the question of its votes in the gateway's ledger, "" for none
+    // The numbers of its votes among its handler's (their identities in the vote journal); 0 for none.
+    unsigned long firstVote = 0;
+    unsigned long lastVote = 0;
 };
 
 // What became of a batch posted until the service answered it.
@@ -125,6 +129,10 @@ public:
     // "host", "host:port" or "[v6]:port" as the address of the vote endpoint (port 80 when none is usable).
     static Poco::URI targetOf(const std::string &server);
     static std::string toJSON(const MoviraEventData &event);
+    // A message of the session's events (each as toJSON writes it), as buildBatch writes it.
+    static std::string messageOf(const std::string &sessionId, const std::string &sessionOther,
+        int sessionType, const std::string &questionId, unsigned short questionType,
+        const std::vector<std::string> &events);
     // The question a batch's message (as buildBatch writes it) is for; "" for none.
     static std::string questionIdOf(const std::string &message);
 
@@ -186,6 +194,9 @@ private:
     std::atomic<bool> m_delayed { false };
     const std::string m_batchPrefix;
     std::atomic<unsigned long> m_batchCount { 0 };
+    // Numbers the votes in the order they enter the queue, so that a batch's votes are a run of numbers.
+    Poco::FastMutex m_enqueMutex;
+    unsigned long m_voteCount = 0; // under m_enqueMutex
     // The batches of the pass being posted that the service has not answered, and whether the
     // instructor left (they and every later vote then belong to the kept batches).
     Poco::FastMutex m_leaveMutex;

@@ -89,6 +89,17 @@ KELO_GATEWAY_EXPORT int API_keptBatches(const char *sessionId, char *buffer, int
 KELO_GATEWAY_EXPORT int API_sendKeptBatch(
     const char *sessionId, const char *server, const char *batchId, const char *body, int votes);
 
+/* The folder (it must exist) in which every session's batches are written down, synced to the disk, before
+   their first post, and the service's answers to them after (one file per session, "<session
+   id>.votejournal", which the application removes once the session has ended); null or "" writes none.
+   Whatever ends the process, the batches the service has not answered are then on the disk, for
+   API_journalBatches. May be called from any thread. */
+KELO_GATEWAY_EXPORT void API_setVoteJournal(const char *folder);
+/* Writes the session's written-down batches that the service has not answered into buffer as API_keptBatches
+   writes kept ones (a record that is not whole, torn by a power cut, is skipped and said on standard output).
+   Returns the text's whole length; -1 for a null sessionId. */
+KELO_GATEWAY_EXPORT int API_journalBatches(const char *sessionId, char *buffer, int size);
+
 /* Votes and answers the station took in the running session that the service has not
    answered yet (queued, or in a batch being posted); 0 without a session. After API_pollStop
    or API_quizStop, 0 means that everything taken reached the service (or was refused). */
@@ -205,6 +216,9 @@ KELO_GATEWAY_EXPORT void MOCK_clickerEvent(const MoviraEventData *event);
 /* For tests: waits until every thread the gateway started (vote threads, the kept votes' thread) has
    ended, and joins them; 1 when they all did within the time, else 0. */
 KELO_GATEWAY_EXPORT int MOCK_waitForGatewayThreads(int milliseconds);
+/* Waits until every vote the station handed over so far is written down in the vote journal (and synced),
+   or could not be; 1 then, 0 after the time-out. */
+KELO_GATEWAY_EXPORT int MOCK_waitForVoteJournal(int milliseconds);
 /* For tests: called on the vote thread between taking a pass off the queue and registering it. */
 KELO_GATEWAY_EXPORT void MOCK_setPassTakenHook(void (*hook)(void));
 /* For tests: called on the thread of a session leave that finds such a pass, before it waits for it. */

@@ -66,6 +66,11 @@ public:
     virtual bool sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
         const QByteArray &body, int votes)
         = 0;
+    // Every session's batches written down before their first post, in folder (empty: none), as
+    // "<session id>.votejournal"; those of a session that the service has not answered (the gateway's JSON
+    // array, as keptBatches).
+    virtual void setVoteJournal(const QString &folder) = 0;
+    virtual QByteArray journalBatches(const QString &sessionId) = 0;
     virtual void quizStart(const QString &quizId, unsigned short numberOfQuestions) = 0;
     virtual void quizStop() = 0;
     virtual void quizzingUpdateDisplay() = 0;

@@ -180,7 +180,10 @@ TWDashboardWindowController::TWDashboardWindowController(
             TWDashboardPastSessions::Hooks { [this] { loadCourseSessionHistoryForSelectedCourse(); },
                 [this](QObject *collection) { m_resultsCollectionController = collection; } });
     m_courseWindowFactory = SessionWindowFactories::current().courseWindow;
-    // Sessions an earlier run left during an outage: their station votes, then their end, go to the service.
+    // Sessions an earlier run left during an outage, or that were live when it ended: their station votes,
+    // then their end, go to the service. The station's votes of this run's sessions are written down before
+    // they go.
+    KeptStationVotes::current().writeStationVotesDown();
     KeptStationVotes::current().resume(KeptStationVotes::endingThrough(m_resolver),
         KeptStationVotes::signedInUserId(m_resolver),
         TWMasterToolbarWindowController::gatewayServerFromServerString(m_resolver.currentServerString()));

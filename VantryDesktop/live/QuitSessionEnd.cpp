@@ -2,6 +2,7 @@
 
 #include "core/OutcomeUnknown.h"
 #include "dispatch/MainQueue.h"
+#include "live/station/KeptStationVotes.h"
 #include "realtime/FacilitatorSocketApi.h"
 #include "service/RestResult.h"
 
@@ -25,9 +26,13 @@ void QuitSessionEnd::send(QObject *owner, FacilitatorSocketApi &api, const QLogg
                 qUtf8Printable(what));
             keep();
         });
-    api.endSessionWithHandler(MainQueue::bound(
-        owner, [unanswered, keep, done, what, &category](const RestResult &, const VantryError &error) {
+    const QString sessionId = api.sessionId().description();
+    api.endSessionWithHandler(MainQueue::bound(owner,
+        [unanswered, keep, done, what, &category, sessionId](const RestResult &, const VantryError &error) {
             *unanswered = false;
+            // Ended: nothing of it is left for a next start (its record goes before the program ends).
+            if (!error)
+                KeptStationVotes::current().closed(sessionId);
             if (OutcomeUnknown::isOutcomeUnknown(error))
                 qCWarning(category, "The %s's end before quitting was not confirmed: %s",
                     qUtf8Printable(what), qUtf8Printable(error.localizedDescription()));

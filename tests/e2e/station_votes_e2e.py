@@ -293,6 +293,16 @@ def remote_keys(program, store, station):
     print("e2e: the remote's keys acted, and did nothing under the end-session alert", flush=True)
 
 
+def check_nothing_written_down(folder, what):
+    """A session whose end the service confirmed leaves nothing for the next start: no record of it as live, none
+    of its votes."""
+    import glob
+    left = [path for pattern in ("*.livesession", "*.votejournal")
+            for path in glob.glob(os.path.join(folder, "**", pattern), recursive=True)]
+    if left:
+        raise Failure(f"{what}: the ended session is still written down for the next start: {left}")
+
+
 def refused_in_log(folder):
     """How many votes the gateway says the service refused, by the program's output."""
     with open(os.path.join(folder, "run.log"), errors="replace") as output:
@@ -500,6 +510,7 @@ def vote_through_a_signal(program_path, folder, log, number):
         stored = stored_votes(store, question)
         if stored != taken:
             raise Failure(f"{name}: the station took {len(taken)} votes, the service stored {len(stored)}")
+        check_nothing_written_down(folder, name)
         print(f"e2e: {name} while the class voted: {len(taken)} votes taken, all stored", flush=True)
 
 
@@ -586,6 +597,7 @@ def run_quiz(program_path, folder, log):
                   flush=True)
 
             harness.end_by_signal(run.app, store, session, "quizzing session")
+            check_nothing_written_down(folder, "the quizzing session ended by SIGTERM")
         finally:
             service.stop()
 

@@ -4,6 +4,7 @@
 
 #include "GatewayTestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -720,6 +721,219 @@ std::string repeated(const std::string &reply, int times)
     for (int i = 1; i < times; ++i)
         replies += "," + reply;
     return replies;
+}
+
+// The session's written-down batches that the service has not answered, as the next start reads them.
+QJsonArray journalBatches(const char *sessionId)
+{
+    const int length = API_journalBatches(sessionId, nullptr, 0);
+    std::string text(size_t(std::max(length, 0)) + 1, '\0');
+    EXPECT_EQ(API_journalBatches(sessionId, text.data(), length + 1), length);
+    text.resize(size_t(std::max(length, 0)));
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+    return document.array();
+}
+
+// The gateway writes its batches down in the folder while it lives.
+struct JournalIn {
+    explicit JournalIn(const QString &folder) { API_setVoteJournal(folder.toUtf8().constData()); }
+    ~JournalIn() { API_setVoteJournal(nullptr); }
+    JournalIn(const JournalIn &) = delete;
+    JournalIn &operator=(const JournalIn &) = delete;
+};
+
+void appendToFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Whatever ends the program while a batch is in its post (a kill, a crash, a power cut), the batch is on the
+// disk with the identity and the bytes it went out with, until the service answers it; a record torn by a
+// power cut is skipped, and the records around it stand.
+TEST_F(VoteBatchTest, EachBatchIsOnTheDiskFromBeforeItsPostUntilTheServiceAnswersIt)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J1.votejournal"));
+    VoteReceiver receiver("200,hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J1", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_EQ(journalBatches("J1"), QJsonArray()) << "answered: nothing for a next start";
+    // What a power cut leaves of a record being written: not a batch, and no harm to the next one.
+    appendToFile(path, "\n{\"batch\":\"torn-1\",\"sessionId\":\"J1\",\"ser");
+
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(2, kRemote, "b \"quoted\""), movira_control_make_vote(3, kRemote, "c") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    // In its post, not answered: there, as it went out.
+    QJsonArray written = journalBatches("J1");
+    ASSERT_EQ(written.size(), 1);
+    QJsonObject batch = written.at(0).toObject();
+    EXPECT_EQ(batch.value("sessionId").toString(), "J1");
+    EXPECT_EQ(batch.value("server").toString().toStdString(), receiver.server());
+    EXPECT_EQ(batch.value("batchId").toString().toStdString(), receiver.batchIds().at(1));
+    EXPECT_EQ(batch.value("body").toString().toStdString(), receiver.bodies().at(1));
+    EXPECT_EQ(batch.value("votes").toInt(), 2);
+    EXPECT_EQ(QFileInfo(path).permissions()
+            & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        << "the class's votes are the instructor's alone";
+
+    // A torn last record, and a record of another session (which would be posted under this one's name).
+    appendToFile(path,
+        "\n{\"batch\":\"x-1\",\"sessionId\":\"J9\",\"server\":\"h:1\",\"questionId\":\"\",\"votes\":1,"
+        "\"body\":\"{}\"}\n{\"batch\":\"torn-2\",\"vo");
+    written = journalBatches("J1");
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.at(0).toObject().value("batchId").toString().toStdString(), receiver.batchIds().at(1));
+
+    // Posted again from the disk, as a next start does, while the first post still waits: stored once.
+    batch = written.at(0).toObject();
+    ASSERT_EQ(API_sendKeptBatch("J1", receiver.server().c_str(), batch.value("batchId").toString().toUtf8(),
+                  batch.value("body").toString().toUtf8(), batch.value("votes").toInt()),
+        1);
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForKeptVotes("J1", 0));
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b \"quoted\"", "c" }));
+    EXPECT_EQ(journalBatches("J1"), QJsonArray());
+
+    EXPECT_EQ(API_journalBatches(nullptr, nullptr, 0), -1);
+}
+
+// While the vote thread is stuck in a post the service holds, the votes the station keeps handing over pile
+// up in memory, in no batch: each is on the disk all the same, and a next start posts them in batches whose
+// bytes are those the vote thread would have posted. Once the thread puts them in its own batches, those
+// batch records take them out of the votes still to batch, so nothing is posted under two identities.
+TEST_F(VoteBatchTest, VotesPilingUpBehindAStuckPostAreOnTheDiskAndPostedOnceByTheNextStart)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J3.votejournal"));
+    VoteReceiver receiver("hold,hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J3", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(1));
+
+    // Stuck on a's post: these wait in memory.
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver({ movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c"),
+        movira_control_make_vote(4, kRemote, "d \"q\"") });
+    API_pollStop();
+    API_pollStart("S", "Q3", 1);
+    injectAndDeliver({ movira_control_make_vote(5, kRemote, "e") });
+    API_pollStop();
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    // What a kill leaves of a vote being written: skipped, the rest stands.
+    appendToFile(path, "\n{\"vote\":99,\"of\":\"x\",\"sessionId\":\"J3\",\"ev");
+
+    const QJsonArray piled = journalBatches("J3");
+    ASSERT_EQ(piled.size(), 3) << "a's batch, then Q2's and Q3's votes";
+    EXPECT_EQ(piled.at(0).toObject().value("batchId").toString().toStdString(), receiver.batchIds().at(0));
+    std::vector<int> votes;
+    for (const QJsonValue &batch : piled)
+        votes.push_back(batch.toObject().value("votes").toInt());
+    EXPECT_EQ(votes, (std::vector<int> { 1, 3, 1 }));
+    EXPECT_EQ(journalBatches("J3"), piled) << "the same identities at every start";
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(piled.at(i).toObject().value("server").toString().toStdString(), receiver.server());
+
+    // The thread goes on: it batches b, c, d and e (one record each batch, naming its votes) and is stuck
+    // again on Q2's post.
+    receiver.release(1);
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    const QJsonArray batched = journalBatches("J3");
+    ASSERT_EQ(batched.size(), 2) << "Q2's and Q3's batches, their votes in no other";
+    EXPECT_EQ(batched.at(0).toObject().value("batchId").toString().toStdString(), receiver.batchIds().at(1));
+    EXPECT_EQ(batched.at(0).toObject().value("body").toString().toStdString(), receiver.bodies().at(1));
+    EXPECT_EQ(piled.at(1).toObject().value("body"), batched.at(0).toObject().value("body"))
+        << "posted from the disk as the vote thread posts them";
+    EXPECT_EQ(piled.at(2).toObject().value("body"), batched.at(1).toObject().value("body"));
+
+    // Posted from the disk as a next start does, while the thread's own posts go on: stored once.
+    for (const QJsonValue &value : batched) {
+        const QJsonObject batch = value.toObject();
+        ASSERT_EQ(
+            API_sendKeptBatch("J3", receiver.server().c_str(), batch.value("batchId").toString().toUtf8(),
+                batch.value("body").toString().toUtf8(), batch.value("votes").toInt()),
+            1);
+    }
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForKeptVotes("J3", 0));
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c", "d \"q\"", "e" }));
+    EXPECT_EQ(journalBatches("J3"), QJsonArray());
+}
+
+// A leave puts the votes waiting in memory in batches, which the application keeps: their records name the
+// votes they hold, so that a next start reading the journal posts those batches, never the votes again under
+// identities of their own.
+TEST_F(VoteBatchTest, TheBatchesALeaveMakesOfQueuedVotesAreWrittenDownWithTheirVotes)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    VoteReceiver receiver("hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J4", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+
+    EXPECT_EQ(API_sessionLeave(), 3);
+    const int length = API_keptBatches("J4", nullptr, 0);
+    std::string text(size_t(std::max(length, 0)) + 1, '\0');
+    ASSERT_EQ(API_keptBatches("J4", text.data(), length + 1), length);
+    text.resize(size_t(length));
+    const QJsonArray kept = QJsonDocument::fromJson(QByteArray::fromStdString(text)).array();
+    const QJsonArray written = journalBatches("J4");
+    std::set<std::string> keptIds;
+    std::set<std::string> writtenIds;
+    for (const QJsonValue &batch : kept)
+        keptIds.insert(batch.toObject().value("batchId").toString().toStdString());
+    for (const QJsonValue &batch : written)
+        writtenIds.insert(batch.toObject().value("batchId").toString().toStdString());
+    EXPECT_EQ(keptIds.size(), 2u) << "a's batch, and b's and c's";
+    EXPECT_EQ(writtenIds, keptIds);
+
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForKeptVotes("J4", 0));
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c" }));
+}
+
+// Without a folder nothing is written, and the votes go out as before.
+TEST_F(VoteBatchTest, WithoutAJournalFolderNothingIsWritten)
+{
+    QTemporaryDir folder;
+    API_setVoteJournal(nullptr);
+    VoteReceiver receiver;
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J2", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_EQ(journalBatches("J2"), QJsonArray());
 }
 
 // A station pulled out during an outage (the instructor packs up) closes the station session, but the vote

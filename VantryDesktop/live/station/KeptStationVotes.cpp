@@ -3,6 +3,7 @@
 #include "alerts/AlertPresenter.h"
 #include "bundle/BundlePaths.h"
 #include "core/PrivateFiles.h"
+#include "dispatch/KWSerialQueue.h"
 #include "dispatch/MainQueue.h"
 #include "frame/TWDependencyResolver.h"
 #include "gateway/GatewayPort.h"
@@ -28,6 +29,26 @@ namespace {
 
 constexpr int kVersion = 1;
 constexpr char kFileSuffix[] = ".keptvotes";
+constexpr char kLiveSuffix[] = ".livesession";
+// The gateway's file of a session's batches written down before they went out (KeloGateway.h).
+constexpr char kJournalSuffix[] = ".votejournal";
+
+// The writes of live sessions' records, one after the other, off the main thread.
+KWSerialQueue &writer()
+{
+    static const auto queue = KWSerialQueue::create(QStringLiteral("kelo.station.kept.writer"));
+    return *queue;
+}
+
+// A session id is a UUID; anything else in it stays out of the file name.
+QString fileNameOf(const QString &sessionId, const char *suffix)
+{
+    QString name = sessionId;
+    for (QChar &c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    return name + QLatin1String(suffix);
+}
 
 bool isText(const QJsonValue &value, bool mayBeEmpty = false)
 {
@@ -76,12 +97,12 @@ QString KeptStationVotes::signedInUserId(const TWDependencyResolver &resolver)
 
 QString KeptStationVotes::pathOf(const QString &sessionId) const
 {
-    // A session id is a UUID; anything else in it stays out of the file name.
-    QString name = sessionId;
-    for (QChar &c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-'))
-            c = QLatin1Char('_');
-    return QDir(m_folder).filePath(name + QLatin1String(kFileSuffix));
+    return QDir(m_folder).filePath(fileNameOf(sessionId, kFileSuffix));
+}
+
+QString KeptStationVotes::livePathOf(const QString &sessionId) const
+{
+    return QDir(m_folder).filePath(fileNameOf(sessionId, kLiveSuffix));
 }
 
 QByteArray KeptStationVotes::toBytes(const Record &record)
@@ -92,6 +113,8 @@ QByteArray KeptStationVotes::toBytes(const Record &record)
         { QStringLiteral("batches"), record.batches } };
     if (!record.name.isEmpty())
         object.insert(QStringLiteral("name"), record.name);
+    if (record.live)
+        object.insert(QStringLiteral("live"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -118,7 +141,7 @@ std::optional<KeptStationVotes::Record> KeptStationVotes::fromBytes(const QByteA
         object.value(QStringLiteral("sessionId")).toString(),
         object.value(QStringLiteral("questionId")).toString(),
         object.value(QStringLiteral("server")).toString(), object.value(QStringLiteral("batches")).toArray(),
-        object.value(QStringLiteral("name")).toString() };
+        object.value(QStringLiteral("name")).toString(), object.value(QStringLiteral("live")).toBool() };
     for (const QJsonValue &value : record.batches) {
         const QJsonObject batch = value.toObject();
         const QJsonValue votes = batch.value(QStringLiteral("votes"));
@@ -145,8 +168,13 @@ void KeptStationVotes::leave(const EndSession &endSession, const QString &userId
         qCInfo(lcKeptStationVotes, "Left session %s with %d votes of the base station kept for the service",
             qUtf8Printable(sessionId), kept);
     }
+    // Left, it is no longer live: its record as left takes over (the gateway's written-down batches stay
+    // until it ends, the copy of last resort while the record below cannot be written).
+    m_notLive.insert(sessionId);
     QString error;
-    if (!PrivateFiles::write(pathOf(sessionId), toBytes(record), &error)) {
+    if (PrivateFiles::write(pathOf(sessionId), toBytes(record), &error))
+        removeLater(livePathOf(sessionId));
+    else {
         // The gateway still sends them while the program runs; only a quit before that would lose them.
         qCWarning(lcKeptStationVotes, "The left session %s could not be written down: %s",
             qUtf8Printable(sessionId), qUtf8Printable(error));
@@ -209,8 +237,130 @@ bool KeptStationVotes::confirmQuit()
     return quit;
 }
 
+void KeptStationVotes::writeStationVotesDown()
+{
+    if (qEnvironmentVariableIsSet("KELO_VOTE_JOURNAL_OFF")) {
+        qCWarning(lcKeptStationVotes, "The station's votes are not written down before they go out");
+        GatewayPort::current().setVoteJournal(QString());
+        return;
+    }
+    if (!PrivateFiles::makeFolder(m_folder)) {
+        qCWarning(lcKeptStationVotes,
+            "The folder %s could not be made: the station's votes are not written down",
+            qUtf8Printable(m_folder));
+        return;
+    }
+    GatewayPort::current().setVoteJournal(m_folder);
+}
+
+void KeptStationVotes::opened(const Record &record)
+{
+    if (record.sessionId.isEmpty() || m_notLive.contains(record.sessionId) || isWatching(record.sessionId))
+        return;
+    Record live = record;
+    live.batches = QJsonArray();
+    live.live = true;
+    writeLater(livePathOf(record.sessionId), toBytes(live));
+}
+
+void KeptStationVotes::closed(const QString &sessionId)
+{
+    if (sessionId.isEmpty() || m_notLive.contains(sessionId) || isWatching(sessionId))
+        return;
+    m_notLive.insert(sessionId);
+    removeLater(livePathOf(sessionId), sessionId);
+}
+
+void KeptStationVotes::finishWrites()
+{
+    KWSerialQueue::finishWorkUnderWay();
+}
+
+void KeptStationVotes::writeLater(const QString &path, const QByteArray &bytes)
+{
+    writer().async([path, bytes] {
+        QString error;
+        // Through a temporary file synced and renamed over the old: a record is there whole or not at all.
+        if (!PrivateFiles::write(path, bytes, &error))
+            qCWarning(lcKeptStationVotes, "The live session could not be written down in %s: %s",
+                qUtf8Printable(path), qUtf8Printable(error));
+    });
+}
+
+void KeptStationVotes::removeLater(const QString &path, const QString &forgetJournalOf)
+{
+    // The gateway's batches after the record: a program that ends between the two leaves no record of a
+    // session whose votes are gone.
+    const QString journal = forgetJournalOf.isEmpty()
+        ? QString()
+        : QDir(m_folder).filePath(fileNameOf(forgetJournalOf, kJournalSuffix));
+    writer().async([path, journal] {
+        QFile::remove(path);
+        if (!journal.isEmpty())
+            QFile::remove(journal);
+    });
+}
+
+void KeptStationVotes::takeUpLiveSessions(const QString &userId, const QString &server)
+{
+    const QDir folder(m_folder);
+    const QStringList names = folder.entryList(
+        { QLatin1Char('*') + QLatin1String(kLiveSuffix) }, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        QString error;
+        std::optional<Record> record;
+        if (!file.open(QIODevice::ReadOnly))
+            error = file.errorString();
+        else
+            record = fromBytes(file.readAll(), &error);
+        file.close();
+        if (!record) {
+            qCWarning(lcKeptStationVotes, "The live session's file %s is damaged (%s); it is kept as it is",
+                qUtf8Printable(path), qUtf8Printable(error));
+            continue;
+        }
+        if (record->userId != userId || record->server != server) {
+            qCInfo(lcKeptStationVotes,
+                "The live session's file %s belongs to another user or server; it waits for them",
+                qUtf8Printable(path));
+            continue;
+        }
+        if (livePathOf(record->sessionId) != path) {
+            qCWarning(lcKeptStationVotes,
+                "The live session's file %s names another session (%s); it is kept as it is",
+                qUtf8Printable(path), qUtf8Printable(record->sessionId));
+            continue;
+        }
+        if (isWatching(record->sessionId))
+            continue;
+        if (QFile::exists(pathOf(record->sessionId))) {
+            // Left before the program ended: that record holds what the service had not answered.
+            QFile::remove(path);
+            continue;
+        }
+        record->batches
+            = QJsonDocument::fromJson(GatewayPort::current().journalBatches(record->sessionId)).array();
+        record->live = true;
+        if (!PrivateFiles::write(pathOf(record->sessionId), toBytes(*record), &error)) {
+            qCWarning(lcKeptStationVotes,
+                "The live session %s could not be taken up (%s); tried at the next start",
+                qUtf8Printable(record->sessionId), qUtf8Printable(error));
+            continue;
+        }
+        QFile::remove(path);
+        qCInfo(lcKeptStationVotes,
+            "The session %s was live when the program ended: the %lld batches of its station votes the "
+            "service "
+            "had not answered go to it before it is ended",
+            qUtf8Printable(record->sessionId), static_cast<long long>(record->batches.size()));
+    }
+}
+
 int KeptStationVotes::resume(const EndSession &endSession, const QString &userId, const QString &server)
 {
+    takeUpLiveSessions(userId, server);
     int resumed = 0;
     const QDir folder(m_folder);
     const QStringList names = folder.entryList(
@@ -365,6 +515,10 @@ void KeptStationVotes::tellNotStored(const Record &record)
 
 void KeptStationVotes::tellResumedEnded(const Record &record, int keptVotes)
 {
+    if (record.live) {
+        tellLiveEnded(record, keptVotes);
+        return;
+    }
     const QString about = record.name.isEmpty()
         ? QCoreApplication::translate("KeptStationVotes", kLeftSessionWithoutNameAbout)
         : QCoreApplication::translate("KeptStationVotes", kLeftSessionAbout).arg(record.name);
@@ -383,6 +537,25 @@ void KeptStationVotes::tellResumedEnded(const Record &record, int keptVotes)
                           .arg(keptVotes))
             : QCoreApplication::translate("KeptStationVotes", kResumedEndedWithoutVotesInformative)
                   .arg(about);
+        alert.windowLevel = kStatusWindowLevel;
+        AlertPresenter::current().runModal(alert);
+    });
+}
+
+void KeptStationVotes::tellLiveEnded(const Record &record, int keptVotes)
+{
+    const QString about = record.name.isEmpty()
+        ? QCoreApplication::translate("KeptStationVotes", kLiveSessionWithoutNameAbout)
+        : QCoreApplication::translate("KeptStationVotes", kLiveSessionAbout).arg(record.name);
+    qCInfo(lcKeptStationVotes,
+        "Told that the session %s, live when the program ended, has ended after its %d votes not confirmed",
+        qUtf8Printable(record.sessionId), keptVotes);
+    MainQueue::async(this, [about, keptVotes] {
+        Alert alert;
+        alert.messageText = QCoreApplication::translate("KeptStationVotes", kLiveEndedMessage);
+        alert.informativeText = keptVotes > 0
+            ? QCoreApplication::translate("KeptStationVotes", kLiveEndedInformative).arg(about).arg(keptVotes)
+            : QCoreApplication::translate("KeptStationVotes", kLiveEndedWithoutVotesInformative).arg(about);
         alert.windowLevel = kStatusWindowLevel;
         AlertPresenter::current().runModal(alert);
     });
@@ -412,6 +585,7 @@ void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
         m_notWritten.removeAll(sessionId);
         m_watched.erase(found);
         QFile::remove(pathOf(sessionId));
+        removeLater(livePathOf(sessionId), sessionId);
         if (m_watched.isEmpty())
             m_timer.stop();
         return;
@@ -430,6 +604,7 @@ void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
     m_notWritten.removeAll(sessionId);
     m_watched.erase(found);
     QFile::remove(pathOf(sessionId));
+    removeLater(livePathOf(sessionId), sessionId);
     if (m_watched.isEmpty())
         m_timer.stop();
     emit sessionEnded(sessionId);

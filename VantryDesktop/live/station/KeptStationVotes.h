@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -36,6 +37,8 @@ public:
         QJsonArray batches;
         // What the instructor knows the session by (its course's name); may be empty.
         QString name = QString();
+        // Written down while the session was live, not as it was left: the program ended without ending it.
+        bool live = false;
     };
 
     // Ends a session of the user's on the service; done gets the error, none when it ended.
@@ -63,6 +66,22 @@ public:
     void leave(const EndSession &endSession, const QString &userId, const QString &sessionId,
         const QString &questionId, const QString &server, bool withGatewaySession,
         const QString &name = QString());
+    // The gateway writes the station's batches down in this folder before they go out (unless
+    // KELO_VOTE_JOURNAL_OFF is set, for the benchmark that measures what that costs). Before any live
+    // session.
+    void writeStationVotesDown();
+    // A live session, written down while it is open (again at each change of its open question), off the main
+    // thread: whatever ends the program (a kill, a crash, a power cut), the next start finds it with the
+    // station's batches that the gateway wrote down before they went out, sends those the service has not
+    // answered, ends the session after them and says so. Nothing is written once the session was closed or
+    // left.
+    void opened(const Record &record);
+    // The live session ended on the service: its record and the gateway's written-down batches go (in that
+    // order, off the main thread). A session handed to leave() needs no call.
+    void closed(const QString &sessionId);
+    // Returns once every record write asked for so far is on the disk (the program's end, tests).
+    static void finishWrites();
+
     // Kept votes of left sessions whose record could not be written: they live in this process only.
     int votesHeldInMemoryOnly() const;
     // The program is about to quit: while votes are held in memory only, the instructor is told so and may
@@ -80,6 +99,7 @@ public:
 
     QString folder() const { return m_folder; }
     QString pathOf(const QString &sessionId) const;
+    QString livePathOf(const QString &sessionId) const;
     // Whether the session waits for its votes or its end.
     bool isWatching(const QString &sessionId) const { return m_watched.contains(sessionId); }
     // The pause before the next try after the session's last failed end (none before one), drawn from the
@@ -154,6 +174,18 @@ public:
     inline static constexpr char kResumedEndedWithoutVotesInformative[]
         = "The service had not confirmed the end of %1 before KELO quit. The session has now been ended "
           "there.";
+    // A session that was live when the program ended (killed, crashed, the power cut), ended at this start.
+    inline static constexpr char kLiveEndedMessage[]
+        = "A session that was live when KELO ended has been ended.";
+    // %1: the session ("the session of Biology 101"); %2: the votes the service had not confirmed.
+    inline static constexpr char kLiveEndedInformative[]
+        = "KELO ended while %1 was live. Its %2 clicker votes that the service had not confirmed have been "
+          "sent "
+          "to the service, and the session has now been ended there.";
+    inline static constexpr char kLiveEndedWithoutVotesInformative[]
+        = "KELO ended while %1 was live. The session has now been ended there.";
+    inline static constexpr char kLiveSessionAbout[] = "the session of %1";
+    inline static constexpr char kLiveSessionWithoutNameAbout[] = "a session";
     inline static constexpr char kWaitButton[] = "Wait";
     inline static constexpr char kQuitAnywayButton[] = "Quit Anyway";
 
@@ -175,8 +207,15 @@ private:
     };
 
     void watch(const Record &record, const EndSession &endSession, bool resumed = false, int keptVotes = 0);
+    // The live sessions an earlier run wrote down for this user and server, with the gateway's batches of
+    // each that the service has not answered, written down as left ones, for resume() to take up.
+    void takeUpLiveSessions(const QString &userId, const QString &server);
+    // Off the main thread, in the order asked.
+    void writeLater(const QString &path, const QByteArray &bytes);
+    void removeLater(const QString &path, const QString &forgetJournalOf = QString());
     // A session of an earlier run ended at this start, told to the instructor.
     void tellResumedEnded(const Record &record, int keptVotes);
+    void tellLiveEnded(const Record &record, int keptVotes);
     void check();
     // Kept votes of an earlier run the gateway did not take, told to the instructor (name: the session's).
     void tellNotSent(int votes, const QString &name);
@@ -188,5 +227,6 @@ private:
     const QString m_folder;
     QHash<QString, Watched> m_watched;
     QStringList m_notWritten; // left sessions whose record could not be written
+    QSet<QString> m_notLive; // live sessions closed or left: never written down as live again
     QTimer m_timer;
 };

@@ -848,6 +848,11 @@ void TWQuizzingSessionWindowController::sessionEvent(const VantryID &sessionId)
 {
     if (m_isCleanedUp || !m_model)
         return;
+    // Written down before the station takes an answer for it: whatever ends the program, the next start ends
+    // it.
+    KeptStationVotes::current().opened({ KeptStationVotes::signedInUserId(m_resolver),
+        sessionId.description(), QString(), gatewayServerText(m_resolver.currentServerString()), QJsonArray(),
+        m_model->course() ? m_model->course()->name() : QString() });
     const KeloCoursePtr course = m_model->course();
     const KeloCourseSettingsPtr settings = course ? course->settings() : nullptr;
     const QString frequency
@@ -1264,6 +1269,10 @@ void TWQuizzingSessionWindowController::sessionEndAnswered(
         return;
     }
     m_endResend.reset();
+    // Ended on the service: nothing is left for a next start to end. (A session closed without its end stays
+    // written down, and the next start ends it.)
+    if (!error)
+        KeptStationVotes::current().closed(sessionId.description());
     if (error) {
         qCWarning(lcKeloQuizzing) << "The session was not ended:" << error.code()
                                   << error.message().value_or(QString());

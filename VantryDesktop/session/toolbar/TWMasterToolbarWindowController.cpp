@@ -259,7 +259,14 @@ void TWMasterToolbarWindowController::createObservers()
         m_modalAlerts = std::max(0, m_modalAlerts - 1);
         setWindowLevels(kStatusWindowLevel);
     });
+    observeFromAnyone(kOnPollingStartedNotification, [this](const Notification &) {
+        const KeloQuestionV5Ptr open = m_pollingController
+            ? m_pollingController->model()->currentPollingQuestion()
+            : KeloQuestionV5Ptr();
+        writeDownLiveSession(open && open->identifier() ? open->identifier()->description() : QString());
+    });
     observeFromAnyone(kOnPollingStoppedNotification, [this](const Notification &) {
+        writeDownLiveSession(QString());
         if (!m_pollingSessionModel)
             return;
         // The poll window drops its question only after this news.
@@ -429,9 +436,23 @@ QString TWMasterToolbarWindowController::gatewayServerFromServerString(const QSt
     return port < 0 ? url.host() : u"%1:%2"_s.arg(url.host()).arg(port);
 }
 
+void TWMasterToolbarWindowController::writeDownLiveSession(const QString &questionId)
+{
+    if (m_isCleanedUp || !m_socket || m_isFinished)
+        return;
+    KeptStationVotes::current().opened(
+        { KeptStationVotes::signedInUserId(m_resolver), m_socket->sessionId().description(), questionId,
+            gatewayServerFromServerString(m_resolver.currentServerString()), QJsonArray(),
+            m_model->currentCourseMap()
+                ? m_model->currentCourseMap()->value(QString::fromLatin1(COURSE_NAME_KEY)).toString()
+                : QString() });
+}
+
 void TWMasterToolbarWindowController::sessionEvent(const VantryID &sessionId)
 {
     GatewayPort &gateway = GatewayPort::current();
+    // Written down before the station takes a vote for it: whatever ends the program, the next start ends it.
+    writeDownLiveSession(QString());
     if (m_isCleanedUp || !gateway.isMoviraGatewayConnected())
         return;
     const JsonDictPtr settings = courseSettings(m_model->currentCourseMap());
@@ -821,6 +842,10 @@ bool TWMasterToolbarWindowController::takesRemoteCommands() const
 
 void TWMasterToolbarWindowController::disconnectAfterEnd()
 {
+    // Ended on the service: nothing is left for a next start to end. (A session that finishes otherwise, its
+    // socket lost, stays written down, and the next start ends it.)
+    if (m_socket)
+        KeptStationVotes::current().closed(m_socket->sessionId().description());
     // Before the station's session stops: the votes it still holds are not counted, and are told.
     ++m_modalAlerts;
     const QPointer<TWMasterToolbarWindowController> alive(this);

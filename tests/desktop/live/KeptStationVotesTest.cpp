@@ -395,3 +395,115 @@ TEST_F(KeptStationVotesTest, KeptVotesTheGatewayDoesNotTakeStayWithTheirSessionA
     EXPECT_EQ(m_ends, QStringList({ kSession }));
     EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
 }
+
+// A live session is written down while it is open (off the main thread, privately, with its open question),
+// so that an end the program does not choose (a kill, a crash, a power cut) leaves it on the disk. The next
+// start of the same user sends the station's batches the gateway wrote down and the service had not answered,
+// once, ends the session after them, says so, and leaves nothing behind; another user's waits, a damaged file
+// is kept.
+TEST_F(KeptStationVotesTest, ALiveSessionIsWrittenDownWhileOpenAndTheNextStartEndsItAfterItsUnansweredVotes)
+{
+    const QString other = QStringLiteral("33333333-3333-3333-3333-333333333333");
+    {
+        KeptStationVotes earlier(folder());
+        earlier.opened({ kUser, kSession, QString(), QStringLiteral("h:1"), QJsonArray(),
+            QStringLiteral("Biology 101") });
+        earlier.opened({ kUser, kSession, QStringLiteral("Q1"), QStringLiteral("h:1"), QJsonArray(),
+            QStringLiteral("Biology 101") });
+        earlier.opened(
+            { QStringLiteral("someone else"), other, QString(), QStringLiteral("h:1"), QJsonArray() });
+        KeptStationVotes::finishWrites();
+        const QString path = earlier.livePathOf(kSession);
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_EQ(mode(path), 0600);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto record = KeptStationVotes::fromBytes(file.readAll());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->questionId, QStringLiteral("Q1")) << "the question open last";
+        EXPECT_TRUE(record->live);
+        EXPECT_FALSE(QFile::exists(earlier.pathOf(kSession))) << "not a left session";
+        // The program is killed here: nothing more is written.
+    }
+    // The gateway's batches of it, written down before they went out (read through journalBatches here).
+    writeFile(kSession + QStringLiteral(".votejournal"), "{}");
+    writeFile(
+        QStringLiteral("44444444-4444-4444-4444-444444444444.livesession"), "{\"version\": 1, \"userId\"");
+
+    KeptStationVotes kept(folder());
+    m_gateway.setJournalBatches(kSession,
+        QJsonDocument(QJsonArray { batch(kSession, QStringLiteral("p-3"), 3, QStringLiteral("{\"v\": 3}")),
+                          batch(kSession, QStringLiteral("p-4"), 1, QStringLiteral("{\"v\": 1}")) })
+            .toJson());
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 1);
+    EXPECT_EQ(m_gateway.calls(),
+        QStringList({ QStringLiteral("sendKeptBatch ") + kSession
+                + QStringLiteral(" 127.0.0.1:8080 p-3 3 {\"v\": 3}"),
+            QStringLiteral("sendKeptBatch ") + kSession
+                + QStringLiteral(" 127.0.0.1:8080 p-4 1 {\"v\": 1}") }));
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+    EXPECT_EQ(m_ends, QStringList({ kSession }));
+    const auto told = [&] {
+        QList<Alert> found;
+        for (const Alert &alert : m_alerts.alerts())
+            if (alert.messageText == QString::fromLatin1(KeptStationVotes::kLiveEndedMessage))
+                found.append(alert);
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }));
+    ASSERT_EQ(told().size(), 1);
+    EXPECT_EQ(told().front().informativeText,
+        QStringLiteral(
+            "KELO ended while the session of Biology 101 was live. Its 4 clicker votes that the service "
+            "had not confirmed have been sent to the service, and the session has now been ended there."));
+    KeptStationVotes::finishWrites();
+    EXPECT_FALSE(QFile::exists(kept.livePathOf(kSession)));
+    EXPECT_FALSE(QFile::exists(kept.pathOf(kSession)));
+    EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(kSession + QStringLiteral(".votejournal"))));
+    EXPECT_TRUE(QFile::exists(kept.livePathOf(other))) << "another user's waits for them";
+    EXPECT_TRUE(QFile::exists(
+        QDir(folder()).filePath(QStringLiteral("44444444-4444-4444-4444-444444444444.livesession"))));
+
+    // Nothing twice: another look finds nothing of it.
+    m_gateway.clearCalls();
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 0);
+    EXPECT_TRUE(m_gateway.calls().isEmpty());
+    EXPECT_EQ(m_ends.size(), 1);
+
+    // Their owner's start ends theirs, without votes (the gateway wrote none down).
+    EXPECT_EQ(kept.resume(endSession(), QStringLiteral("someone else"), QStringLiteral("h:1")), 1);
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(other); }, 30s));
+    EXPECT_EQ(m_endUsers, QStringList({ kUser, QStringLiteral("someone else") }));
+}
+
+// A live session that ended on the service, or that the instructor left, is not taken up as live by a next
+// start.
+TEST_F(KeptStationVotesTest, ALiveSessionClosedOrLeftIsNoLongerWrittenDownAsLive)
+{
+    const QString other = QStringLiteral("33333333-3333-3333-3333-333333333333");
+    const auto journalOf = [this](const QString &sessionId) {
+        return QDir(folder()).filePath(sessionId + QStringLiteral(".votejournal"));
+    };
+    writeFile(QFileInfo(journalOf(kSession)).fileName(), "{}");
+    writeFile(QFileInfo(journalOf(other)).fileName(), "{}");
+    KeptStationVotes kept(folder());
+    kept.opened({ kUser, kSession, QString(), QStringLiteral("h:1"), QJsonArray() });
+    kept.closed(kSession);
+    // A question's news that comes after the end writes nothing.
+    kept.opened({ kUser, kSession, QStringLiteral("Q"), QStringLiteral("h:1"), QJsonArray() });
+    KeptStationVotes::finishWrites();
+    EXPECT_FALSE(QFile::exists(kept.livePathOf(kSession)));
+    EXPECT_FALSE(QFile::exists(journalOf(kSession)));
+
+    // Left: its record as left takes over, and the gateway's written-down batches stay until it has ended.
+    m_failures = { QStringLiteral("service away") };
+    kept.opened({ kUser, other, QString(), QStringLiteral("h:1"), QJsonArray() });
+    kept.leave(endSession(), kUser, other, QString(), QStringLiteral("h:1"), true);
+    KeptStationVotes::finishWrites();
+    EXPECT_FALSE(QFile::exists(kept.livePathOf(other)));
+    EXPECT_TRUE(QFile::exists(kept.pathOf(other)));
+    EXPECT_TRUE(QFile::exists(journalOf(other))) << "the copy of last resort until it has ended";
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(other); }, 30s));
+    KeptStationVotes::finishWrites();
+    EXPECT_FALSE(QFile::exists(journalOf(other)));
+}

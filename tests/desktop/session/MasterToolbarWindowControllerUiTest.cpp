@@ -1153,6 +1153,32 @@ TEST_F(FakeGatewaySessionTest, TheSessionsEndTellsItsLostVotesUnderTheirQuestion
         << qPrintable(m_alerts.alerts().first().informativeText);
 }
 
+// A live session is written down while it runs, with the question it has open, so that an end the program
+// does not choose leaves it to the next start; the service's confirmed end takes it away.
+TEST_F(FakeGatewaySessionTest, TheLiveSessionIsWrittenDownWhileItRunsAndGoesWithItsConfirmedEnd)
+{
+    TWMasterToolbarWindowController &controller = open();
+    controller.sessionEvent(controller.socket()->sessionId());
+    ASSERT_TRUE(beginQuestion(kQuestionId, 1));
+    KeptStationVotes::finishWrites();
+    const QString path = m_kept.livePathOf(sessionText());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "not written down while it runs";
+    const auto record = KeptStationVotes::fromBytes(file.readAll());
+    file.close();
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->live);
+    EXPECT_EQ(record->userId, KeptStationVotes::signedInUserId(m_resolver));
+    EXPECT_EQ(record->questionId, VantryID::identifierFromString(kQuestionId)->description());
+    EXPECT_EQ(record->server, u"127.0.0.1:%1"_s.arg(service().port()));
+
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s, FakeSocketReply::withStatus(200));
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    KeptStationVotes::finishWrites();
+    EXPECT_FALSE(QFile::exists(path)) << "ended on the service: nothing for a next start";
+}
+
 // End Now at a question's end gives its held votes up: the session's end neither waits for them nor asks
 // about them again.
 TEST_F(FakeGatewaySessionTest, VotesGivenUpWithEndNowAtAQuestionsEndAreNotAskedAboutAgain)

@@ -115,6 +115,16 @@ bool FakeGatewayPort::sendKeptBatch(const QString &sessionId, const QString &ser
     return m_takesKeptBatches;
 }
 
+void FakeGatewayPort::setVoteJournal(const QString &folder)
+{
+    m_voteJournal = folder;
+}
+
+QByteArray FakeGatewayPort::journalBatches(const QString &sessionId)
+{
+    return m_journalBatches.value(sessionId, QByteArrayLiteral("[]"));
+}
+
 void FakeGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)
 {
     record(QStringLiteral("quizStart"), { textOrNull(quizId), number(numberOfQuestions) });

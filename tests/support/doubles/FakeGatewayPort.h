@@ -32,6 +32,12 @@ public:
     void setKeptBatches(const QString &sessionId, const QByteArray &json) { m_keptBatches[sessionId] = json; }
     // Whether sendKeptBatch takes the batches (false: as a gateway that cannot be loaded answers).
     void setTakesKeptBatches(bool takes) { m_takesKeptBatches = takes; }
+    // What journalBatches(session) answers; the folder setVoteJournal named (not recorded as a call).
+    void setJournalBatches(const QString &sessionId, const QByteArray &json)
+    {
+        m_journalBatches[sessionId] = json;
+    }
+    QString voteJournal() const { return m_voteJournal; }
     // How many times keptVotes() was asked (polled, so not recorded as calls).
     int keptVotesAsked() const { return m_keptVotesAsked; }
     // Calls the registered instructor callback as the station's thread would.
@@ -61,6 +67,8 @@ public:
     QByteArray keptBatches(const QString &sessionId) override;
     bool sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
         const QByteArray &body, int votes) override;
+    void setVoteJournal(const QString &folder) override;
+    QByteArray journalBatches(const QString &sessionId) override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
@@ -90,6 +98,8 @@ private:
     QHash<QString, int> m_keptVotes;
     int m_keptVotesAsked = 0;
     QHash<QString, QByteArray> m_keptBatches;
+    QHash<QString, QByteArray> m_journalBatches;
+    QString m_voteJournal;
     bool m_takesKeptBatches = true;
     int m_sessionStartResult = 1;
     QString m_firmwareVersion = QStringLiteral("Base Not Connected");
