@@ -15,10 +15,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <mutex>
 
@@ -154,6 +157,9 @@ constexpr char kConnectionClosedMessage[] = "Connection closed";
 // Set on the reply of a change: a failure of its transport after the request may have gone out leaves the
 // outcome open.
 constexpr char kChangeProperty[] = "vantryChange";
+// Set on such a reply once the manager wrote its request: before that, no failure can have let it reach the
+// service.
+constexpr char kWentOutProperty[] = "vantryWentOut";
 
 // A change's body as the network manager reads it: once. It cannot be rewound, so where the manager would
 // send the request again by itself (its connection closed before the reply) it ends the reply with
@@ -206,24 +212,122 @@ bool nothingSent(QNetworkReply::NetworkError code)
     }
 }
 
-QNetworkAccessManager *changesSession(QNetworkAccessManager *reads)
-{
-    // A manager of its own keeps changes off the reads' kept-alive connections: its pool holds only
-    // connections of changes, each closed after its one request. It still keeps the manager's limit of
-    // connections to a host at once.
-    static QPointer<QNetworkAccessManager> changes;
-    if (!changes || changes->parent() != reads)
-        changes = new QNetworkAccessManager(reads);
-    // A change carries what a read carries: the same cookies, through the same proxy.
-    QNetworkCookieJar *jar = reads->cookieJar();
-    if (changes->cookieJar() != jar) {
-        changes->setCookieJar(jar);
-        // Taking the jar makes it the changes manager's child; it stays the reads manager's.
-        jar->setParent(reads);
+// Qt's limit of HTTP/1 connections to one host at once, which changes keep to as well.
+constexpr int kConnectionsToAHost = 6;
+
+// Where the changes (and the reads sent once) wait for a connection. Each goes out over a network manager of
+// its own, made for it and dropped with its reply: a manager's connections are its own (Qt keeps them per
+// manager), so a change never rides a connection an earlier request used, whatever the server said of it. A
+// server that closed a kept-alive connection without saying so would otherwise have the next change written
+// into the closing connection, to end as an unknown outcome though it never arrived. At most six go to a host
+// at once; the others wait here, unsent, and their time-out starts only when they go out.
+class ChangeLine : public QObject {
+public:
+    // The line of the reads' manager: its child, so that what waits goes with it.
+    static ChangeLine *of(QNetworkAccessManager *reads)
+    {
+        static QPointer<ChangeLine> line;
+        if (!line || line->parent() != reads)
+            line = new ChangeLine(reads);
+        return line;
     }
-    if (changes->proxy() != reads->proxy())
-        changes->setProxy(reads->proxy());
-    return changes;
+
+    // Runs `go` now when the host has a free place (its reply is returned), else once one is freed.
+    QNetworkReply *enter(const QString &host, std::function<QNetworkReply *()> go)
+    {
+        if (m_out.value(host) < kConnectionsToAHost) {
+            ++m_out[host];
+            return go();
+        }
+        m_waiting[host].push_back(std::move(go));
+        return nullptr;
+    }
+
+    // A change that went out to the host has its answer: the next one waiting goes.
+    void leave(const QString &host)
+    {
+        --m_out[host];
+        std::deque<std::function<QNetworkReply *()>> &waiting = m_waiting[host];
+        if (waiting.empty()) {
+            if (m_out.value(host) <= 0) {
+                m_out.remove(host);
+                m_waiting.remove(host);
+            }
+            return;
+        }
+        const std::function<QNetworkReply *()> next = std::move(waiting.front());
+        waiting.pop_front();
+        ++m_out[host];
+        next();
+    }
+
+private:
+    explicit ChangeLine(QObject *parent)
+        : QObject(parent)
+    {
+    }
+
+    QHash<QString, int> m_out;
+    QHash<QString, std::deque<std::function<QNetworkReply *()>>> m_waiting;
+};
+
+// What the line counts connections by: the scheme, host and port of the address.
+QString hostOf(const QUrl &url)
+{
+    const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return url.scheme().toLower() + u' ' + url.host().toLower() + u' '
+        + QString::number(url.port(secure ? 443 : 80));
+}
+
+// The proxy Qt's manager forwards a plain-HTTP request to (rather than tunnelling through it or going
+// direct), chosen as the manager chooses: its own proxy or factory, else the application's.
+std::optional<QNetworkProxy> forwardingProxy(QNetworkAccessManager *reads, const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QNetworkProxyQuery query(url);
+    QList<QNetworkProxy> proxies;
+    if (QNetworkProxyFactory *factory = reads->proxyFactory())
+        proxies = factory->queryProxy(query);
+    else if (reads->proxy().type() != QNetworkProxy::DefaultProxy)
+        proxies = { reads->proxy() };
+    else
+        proxies = QNetworkProxyFactory::proxyForQuery(query);
+    for (const QNetworkProxy &proxy : std::as_const(proxies)) {
+        if ((proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy)
+            && proxy.capabilities().testFlag(QNetworkProxy::CachingCapability))
+            return proxy;
+        if (proxy.type() == QNetworkProxy::NoProxy
+            || proxy.capabilities().testFlag(QNetworkProxy::TunnelingCapability))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A manager for one change, beside the reads' one: it carries what a read carries, the same cookies, through
+// the same proxy.
+QNetworkAccessManager *managerForOneChange(QNetworkAccessManager *reads, QNetworkRequest &request)
+{
+    auto *manager = new QNetworkAccessManager(reads);
+    QNetworkCookieJar *jar = reads->cookieJar();
+    manager->setCookieJar(jar);
+    // Taking the jar makes it the new manager's child; it stays the reads manager's.
+    jar->setParent(reads);
+    manager->setProxy(reads->proxy());
+    // A proxy that wants credentials answers the first request on each connection with 407, and Qt's manager
+    // answers that by sending the request again with them, which it cannot do with a body it may read only
+    // once: through a forwarding proxy that holds credentials, the change carries them from the start (as
+    // Basic, the one scheme that needs no challenge). The manager gets the proxy without them, so that a
+    // proxy that still refuses is told as a refusal (nothing passed it) rather than an attempt to send again.
+    if (std::optional<QNetworkProxy> proxy = forwardingProxy(reads, request.url());
+        proxy && !proxy->user().isEmpty()) {
+        request.setRawHeader(
+            "Proxy-Authorization", "Basic " + (proxy->user() + u':' + proxy->password()).toUtf8().toBase64());
+        proxy->setUser(QString());
+        proxy->setPassword(QString());
+        manager->setProxy(*proxy);
+    }
+    return manager;
 }
 
 // The address as the debug log shows it: a web-launch token (a one-time password, the last part of the
@@ -308,6 +412,74 @@ void storeInCache(const QString &destination, const QByteArray &bytes)
     if (!PrivateFiles::write(destination, bytes, &error))
         qCWarning(lcVantryService, "Could not keep the image at %s: %s", qUtf8Printable(destination),
             qUtf8Printable(error));
+}
+
+// The reply turned into the completion's result and error. `sentOnce` for a change, or a read that uses
+// something up, that went out once on a connection of its own.
+void completeReply(const QString &mimeType, int64_t statusCode, const std::optional<QByteArray> &data,
+    const std::optional<QString> &path, const std::optional<QString> &resource,
+    const std::optional<QString> &method, const VantryError &error,
+    const RestCompletionHandler &completionHandler, bool sentOnce)
+{
+    const JsonDictPtr userInfo = RestRequestService::fennicUserInfoWithError(error, path, method, resource);
+    if (error) {
+        MainQueue::complete(completionHandler, resultOf(data),
+            VantryError(error.domain(), error.code(), error.message(), userInfo));
+        return;
+    }
+
+    VantryError outcome;
+    JsonValue json;
+    if (data && !data->isEmpty() && isJsonMimeType(mimeType))
+        json = parseReplyJSON(*data, &outcome);
+
+    const bool change = method && changesService(*method);
+    // A 303 answering a change says that the service carried it out and names where its result is: done, as
+    // a 2xx is. (A read that meets one is sent on to that address.)
+    const bool done = (statusCode >= 200 && statusCode <= 299) || (sentOnce && change && statusCode == 303);
+    if (done && outcome && sentOnce) {
+        // The service said it was done, but its answer arrived unreadable (cut short, most likely): what
+        // it carried out is not known, and it is certainly not "not done".
+        outcome = OutcomeUnknown::marked(outcome);
+    } else if (!done) {
+        std::optional<QString> message = QString::fromLatin1(kUnknownErrorMessage);
+        if (const JsonDictPtr object = json.toDictionary()) {
+            const JsonValue errorValue = object->value(QStringLiteral("error"));
+            if (const JsonDictPtr errorObject = errorValue.toDictionary()) {
+                // An "error" object without a "desc" text says nothing readable: "Unknown Error".
+                const JsonValue desc = errorObject->value(QStringLiteral("desc"));
+                if (desc.isString())
+                    message = desc.toString();
+            } else {
+                // No message of its own: the reply's entries travel in the user information.
+                message.reset();
+                for (const auto &[key, value] : *object)
+                    userInfo->insert(key, value);
+            }
+        }
+        outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
+        // A gateway in front of the service answered for it: the change may have reached the service
+        // all the same.
+        if (change && OutcomeUnknown::isGatewayFailure(statusCode))
+            outcome = OutcomeUnknown::marked(outcome);
+    }
+    MainQueue::complete(
+        completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
+}
+
+// A finished reply of send() to its completion.
+void finishReply(QNetworkReply *reply, const QString &method, const QString &path, bool sentOnce,
+    const RestCompletionHandler &completionHandler)
+{
+    VantryError error = RestRequestService::transportError(reply);
+    const int64_t status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toLongLong();
+    // Qt's manager waits past a 100 Continue but ends the reply at any other interim answer (102 Processing,
+    // 103 Early Hints): the request went out and its final answer was never read.
+    if (!error && status >= 100 && status <= 199)
+        error = OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(
+            status, QStringLiteral("The service sent an interim answer (%1) and no final one.").arg(status)));
+    completeReply(QString::fromLatin1(reply->rawHeader("Content-Type")), status, replyBody(reply, error),
+        path, std::nullopt, method, error, completionHandler, sentOnce);
 }
 
 } // namespace
@@ -438,25 +610,6 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
     const QString &telemetryPath, const RestCompletionHandler &completionHandler, bool sendOnce)
 {
     const QString method = request.httpMethod();
-    QNetworkReply *reply = nullptr;
-    if (sendOnce || changesService(method)) {
-        // A change (or a read that uses something up) goes out once, on a connection no earlier request used,
-        // and is never carried to another address: see "Changes reach the service once" in docs/service.md.
-        QNetworkRequest once = request.networkRequest();
-        const QByteArray body = request.httpBody().value_or(QByteArray());
-        once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        once.setRawHeader("Connection", "close");
-        once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        once.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        auto *device = new OnceBody(body);
-        reply = changesSession(defaultSession())->sendCustomRequest(once, method.toLatin1(), device);
-        device->setParent(reply);
-        reply->setProperty(kChangeProperty, true);
-        request.endOnSilence(reply);
-    } else {
-        reply = request.send(*defaultSession());
-    }
     RestCompletionHandler completion = completionHandler;
     if (changesService(method))
         completion = [counted = std::make_shared<ChangeInFlight>(method + u' ' + telemetryPath),
@@ -475,14 +628,57 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
                         ? OutcomeUnknown::marked(error)
                         : error);
         };
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-        [reply, method, telemetryPath, completionHandler = completion] {
-            const VantryError error = transportError(reply);
-            parseRequestResults(
-                reply, replyBody(reply, error), telemetryPath, method, error, completionHandler);
-            reply->deleteLater();
+    if (!sendOnce && !changesService(method)) {
+        QNetworkReply *reply = request.send(*defaultSession());
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+            [reply, method, telemetryPath, completionHandler = completion] {
+                finishReply(reply, method, telemetryPath, false, completionHandler);
+                reply->deleteLater();
+            });
+        return reply;
+    }
+    // A change (or a read that uses something up) goes out once, on a connection no earlier request used, and
+    // is never carried to another address: see "Changes reach the service once" in docs/service.md.
+    QNetworkAccessManager *reads = defaultSession();
+    const QString host = hostOf(request.url());
+    const QPointer<ChangeLine> line = ChangeLine::of(reads);
+    return line->enter(host,
+        [reads = QPointer<QNetworkAccessManager>(reads), line, host, request, method, telemetryPath,
+            completion]() -> QNetworkReply * {
+            if (!reads)
+                return nullptr;
+            QNetworkRequest once = request.networkRequest();
+            const QByteArray body = request.httpBody().value_or(QByteArray());
+            once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+            once.setRawHeader("Connection", "close");
+            once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+            once.setAttribute(
+                QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            QNetworkAccessManager *manager = managerForOneChange(reads, once);
+            auto *device = new OnceBody(body);
+            QNetworkReply *reply = manager->sendCustomRequest(once, method.toLatin1(), device);
+            device->setParent(reply);
+            reply->setProperty(kChangeProperty, true);
+            const auto wentOut = [reply] { reply->setProperty(kWentOutProperty, true); };
+            QObject::connect(reply, &QNetworkReply::requestSent, reply, wentOut);
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wentOut);
+            QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [wentOut](qint64 sent, qint64) {
+                if (sent > 0)
+                    wentOut();
+            });
+            // Its time-out counts from here, not from the wait before.
+            request.endOnSilence(reply);
+            QObject::connect(reply, &QNetworkReply::finished, reply,
+                [reply, manager, line, host, method, telemetryPath, completion] {
+                    finishReply(reply, method, telemetryPath, true, completion);
+                    // The manager goes with its reply, and its connection with it.
+                    manager->deleteLater();
+                    if (line)
+                        line->leave(host);
+                });
+            return reply;
         });
-    return reply;
 }
 
 QPointer<QNetworkReply> RestRequestService::downloadUrl(
@@ -541,10 +737,16 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
     if (code == QNetworkReply::NoError)
         return {};
     // The one place that says which transport failures leave the outcome unknown: a request that went
-    // out and got no answer may have been carried out. A refused or unresolved connection sent nothing.
-    if (reply->property(kTimedOutProperty).toBool())
-        return OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
-            QNetworkReply::TimeoutError, QString::fromLatin1(kTimedOutMessage)));
+    // out and got no answer may have been carried out. A refused or unresolved connection sent nothing, and
+    // neither did a change whose request the manager never wrote (a tunnel the proxy refused, a connection
+    // that never opened, a time-out before it went out).
+    const bool change = reply->property(kChangeProperty).toBool();
+    const bool unsent = change && !reply->property(kWentOutProperty).toBool();
+    if (reply->property(kTimedOutProperty).toBool()) {
+        const VantryError timedOut(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::TimeoutError,
+            QString::fromLatin1(kTimedOutMessage));
+        return unsent ? timedOut : OutcomeUnknown::marked(timedOut);
+    }
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && isHttpStatusError(code))
         return {};
     // The manager ends a change it would have sent again, its connection closed before the whole reply, with
@@ -555,8 +757,8 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
     const VantryError error(QString::fromLatin1(kTransportErrorDomain), code, reply->errorString());
     // A change that may have gone out is open whatever ended it: a connection closed before the reply, a
     // reply that cannot be read.
-    if (reply->property(kChangeProperty).toBool())
-        return nothingSent(code) ? error : OutcomeUnknown::marked(error);
+    if (change)
+        return nothingSent(code) || unsent ? error : OutcomeUnknown::marked(error);
     const bool unanswered
         = code == QNetworkReply::TimeoutError || code == QNetworkReply::RemoteHostClosedError;
     return unanswered ? OutcomeUnknown::marked(error) : error;
@@ -585,42 +787,7 @@ void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t 
     const std::optional<QString> &resource, const std::optional<QString> &method, const VantryError &error,
     const RestCompletionHandler &completionHandler)
 {
-    const JsonDictPtr userInfo = fennicUserInfoWithError(error, path, method, resource);
-    if (error) {
-        MainQueue::complete(completionHandler, resultOf(data),
-            VantryError(error.domain(), error.code(), error.message(), userInfo));
-        return;
-    }
-
-    VantryError outcome;
-    JsonValue json;
-    if (data && !data->isEmpty() && isJsonMimeType(mimeType))
-        json = parseReplyJSON(*data, &outcome);
-
-    if (statusCode < 200 || statusCode > 299) {
-        std::optional<QString> message = QString::fromLatin1(kUnknownErrorMessage);
-        if (const JsonDictPtr object = json.toDictionary()) {
-            const JsonValue errorValue = object->value(QStringLiteral("error"));
-            if (const JsonDictPtr errorObject = errorValue.toDictionary()) {
-                // An "error" object without a "desc" text says nothing readable: "Unknown Error".
-                const JsonValue desc = errorObject->value(QStringLiteral("desc"));
-                if (desc.isString())
-                    message = desc.toString();
-            } else {
-                // No message of its own: the reply's entries travel in the user information.
-                message.reset();
-                for (const auto &[key, value] : *object)
-                    userInfo->insert(key, value);
-            }
-        }
-        outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
-        // A gateway in front of the service answered for it: the change may have reached the service
-        // all the same.
-        if (method && changesService(*method) && OutcomeUnknown::isGatewayFailure(statusCode))
-            outcome = OutcomeUnknown::marked(outcome);
-    }
-    MainQueue::complete(
-        completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
+    completeReply(mimeType, statusCode, data, path, resource, method, error, completionHandler, false);
 }
 
 JsonDictPtr RestRequestService::fennicUserInfoWithError(const VantryError &error,
