@@ -660,6 +660,8 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
             QNetworkReply *reply = manager->sendCustomRequest(once, method.toLatin1(), device);
             device->setParent(reply);
             reply->setProperty(kChangeProperty, true);
+            // Qt tells the first bytes of a body uploaded before it tells the request sent; a reply's head
+            // means the same.
             const auto wentOut = [reply] { reply->setProperty(kWentOutProperty, true); };
             QObject::connect(reply, &QNetworkReply::requestSent, reply, wentOut);
             QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wentOut);

@@ -779,6 +779,28 @@ TEST_F(ChangeTransportTest, ATunnelTheProxyRefusedIsARefusal)
         EXPECT_EQ(change.error.code(), read.error.code());
     }
     EXPECT_TRUE(server.received.isEmpty());
+
+    // A proxy that takes the connection and never answers the tunnel: the change's time-out passes before
+    // anything went out, a refusal too.
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&mute, &QTcpServer::newConnection, &mute, [&] {
+        while (QTcpSocket *socket = mute.nextPendingConnection())
+            held.append(socket);
+    });
+    QNetworkProxy silent(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), mute.serverPort());
+    silent.setCapabilities(QNetworkProxy::TunnelingCapability);
+    const ApplicationProxy throughSilent(silent);
+    std::optional<VantryError> timedOut;
+    proxied.asyncRequest(
+        QStringLiteral("thing"), QStringLiteral("POST"), QByteArray("{}"), QStringLiteral("application/json"),
+        [&](const RestResult &, const VantryError &error) { timedOut = error; }, 1);
+    ASSERT_TRUE(waitUntil([&] { return timedOut.has_value(); }, std::chrono::milliseconds(60000)));
+    EXPECT_FALSE(held.isEmpty());
+    EXPECT_EQ(timedOut->code(), QNetworkReply::TimeoutError);
+    EXPECT_EQ(nameOf(told(*timedOut)), std::string("refused"));
+    EXPECT_TRUE(server.received.isEmpty());
 }
 
 // Through a proxy that wants Basic credentials, to a plain-HTTP service: changes pass where reads pass, the
@@ -826,5 +848,22 @@ TEST_F(ChangeTransportTest, ChangesPassAProxyThatWantsCredentials)
     const Outcome refused = send(proxied, server, QStringLiteral("POST"), QByteArray("{}"));
     EXPECT_EQ(nameOf(told(refused.error)), std::string("refused"));
     EXPECT_EQ(refused.error.code(), QNetworkReply::ProxyAuthenticationRequiredError);
+    EXPECT_TRUE(server.received.isEmpty());
+
+    // A proxy that refuses the credentials the change carried, with a 407 of its own: the change is not sent
+    // again (it could not be), and it is told refused.
+    RawHttpServer refusing;
+    refusing.answer = [](const Received &) {
+        return Answer { { "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                          "realm=\"proxy\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
+    };
+    const ApplicationProxy wrong(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+        refusing.port(), QStringLiteral("alice"), QStringLiteral("wrong")));
+    const Outcome rejected = send(proxied, refusing, QStringLiteral("POST"), QByteArray("{}"));
+    EXPECT_EQ(nameOf(told(rejected.error)), std::string("refused"));
+    EXPECT_EQ(rejected.error.code(), QNetworkReply::ProxyAuthenticationRequiredError);
+    ASSERT_EQ(refusing.received.size(), 1);
+    EXPECT_EQ(
+        refusing.received[0].header("Proxy-Authorization"), "Basic " + QByteArray("alice:wrong").toBase64());
     EXPECT_TRUE(server.received.isEmpty());
 }
