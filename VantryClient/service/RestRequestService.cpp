@@ -160,6 +160,10 @@ constexpr char kChangeProperty[] = "vantryChange";
 // Set on such a reply once the manager wrote its request: before that, no failure can have let it reach the
 // service.
 constexpr char kWentOutProperty[] = "vantryWentOut";
+// Set on a change without body bytes: Qt tells no request sent for one (only an upload of 0 of 0 bytes, which
+// it tells before the request is written too), so nothing shows that it went out; only a failure that
+// plainly sent nothing makes it a refusal.
+constexpr char kNoBodyProperty[] = "vantryNoBody";
 
 // A change's body as the network manager reads it: once. It cannot be rewound, so where the manager would
 // send the request again by itself (its connection closed before the reply) it ends the reply with
@@ -196,17 +200,23 @@ private:
 
 // The failures that leave no doubt that the request never went out: no connection was made, or the proxy
 // or the TLS handshake refused it before a byte of the request was written.
-bool nothingSent(QNetworkReply::NetworkError code)
+bool nothingSent(const QNetworkReply *reply)
 {
-    switch (code) {
+    switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::ProtocolUnknownError:
         return true;
+    case QNetworkReply::UnknownNetworkError:
+        // A proxy that refused to open the tunnel: Qt's manager tells it by its socket's text alone. Compared
+        // through the same translation, so that a translated Qt still matches; anything else stays open.
+        return reply->errorString()
+            == QCoreApplication::translate("QHttpSocketEngine", "Proxy denied connection");
     default:
         return false;
     }
@@ -478,6 +488,23 @@ void finishReply(QNetworkReply *reply, const QString &method, const QString &pat
     if (!error && status >= 100 && status <= 199)
         error = OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(
             status, QStringLiteral("The service sent an interim answer (%1) and no final one.").arg(status)));
+    // The service never answers a change with 303; one that names another place than the service (a sign-in
+    // gateway, a captive portal answering for it) does not say the service carried the change out. Whether
+    // the change reached the service is not known.
+    if (!error && status == 303 && sentOnce && changesService(method)) {
+        const QUrl asked = reply->url();
+        const QUrl location = asked.resolved(QUrl(QString::fromLatin1(reply->rawHeader("Location"))));
+        const auto portOf = [](const QUrl &url) {
+            return url.port(
+                url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+        };
+        if (location.scheme().compare(asked.scheme(), Qt::CaseInsensitive) != 0
+            || location.host().compare(asked.host(), Qt::CaseInsensitive) != 0
+            || portOf(location) != portOf(asked))
+            error = OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(status,
+                QStringLiteral("Something other than the service answered the change (303 to %1).")
+                    .arg(location.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))));
+    }
     completeReply(QString::fromLatin1(reply->rawHeader("Content-Type")), status, replyBody(reply, error),
         path, std::nullopt, method, error, completionHandler, sentOnce);
 }
@@ -660,6 +687,7 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
             QNetworkReply *reply = manager->sendCustomRequest(once, method.toLatin1(), device);
             device->setParent(reply);
             reply->setProperty(kChangeProperty, true);
+            reply->setProperty(kNoBodyProperty, body.isEmpty());
             // Qt tells the first bytes of a body uploaded before it tells the request sent; a reply's head
             // means the same.
             const auto wentOut = [reply] { reply->setProperty(kWentOutProperty, true); };
@@ -743,7 +771,8 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
     // neither did a change whose request the manager never wrote (a tunnel the proxy refused, a connection
     // that never opened, a time-out before it went out).
     const bool change = reply->property(kChangeProperty).toBool();
-    const bool unsent = change && !reply->property(kWentOutProperty).toBool();
+    const bool unsent
+        = change && !reply->property(kWentOutProperty).toBool() && !reply->property(kNoBodyProperty).toBool();
     if (reply->property(kTimedOutProperty).toBool()) {
         const VantryError timedOut(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::TimeoutError,
             QString::fromLatin1(kTimedOutMessage));
@@ -760,7 +789,7 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
     // A change that may have gone out is open whatever ended it: a connection closed before the reply, a
     // reply that cannot be read.
     if (change)
-        return nothingSent(code) || unsent ? error : OutcomeUnknown::marked(error);
+        return nothingSent(reply) || unsent ? error : OutcomeUnknown::marked(error);
     const bool unanswered
         = code == QNetworkReply::TimeoutError || code == QNetworkReply::RemoteHostClosedError;
     return unanswered ? OutcomeUnknown::marked(error) : error;

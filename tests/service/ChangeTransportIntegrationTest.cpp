@@ -646,6 +646,22 @@ TEST_F(ChangeTransportTest, EachChangeIsToldAsItWent)
             Told::Unknown },
         { "303", { "HTTP/1.1 303 See Other\r\nLocation: /quizzes/q1\r\nContent-Length: 0\r\n\r\n" },
             Told::Done },
+        { "303 to the service's own address",
+            { "HTTP/1.1 303 See Other\r\nLocation: @SELF@quizzes/q1\r\nContent-Length: 0\r\n\r\n" },
+            Told::Done },
+        // A sign-in gateway or captive portal sending the change elsewhere: it may never have arrived.
+        { "303 to another host",
+            { "HTTP/1.1 303 See Other\r\nLocation: http://portal.example/login\r\nContent-Length: "
+              "0\r\n\r\n" },
+            Told::Unknown },
+        { "303 to another port of the service's host",
+            { "HTTP/1.1 303 See Other\r\nLocation: http://127.0.0.1:1/quizzes/q1\r\nContent-Length: "
+              "0\r\n\r\n" },
+            Told::Unknown },
+        { "303 to https on the service's host",
+            { "HTTP/1.1 303 See Other\r\nLocation: https://127.0.0.1/quizzes/q1\r\nContent-Length: "
+              "0\r\n\r\n" },
+            Told::Unknown },
         { "303 with a JSON body",
             { "HTTP/1.1 303 See Other\r\nLocation: /quizzes/q1\r\nContent-Type: application/json\r\n"
               "Content-Length: 12\r\n\r\n{\"id\": \"q1\"}" },
@@ -676,8 +692,10 @@ TEST_F(ChangeTransportTest, EachChangeIsToldAsItWent)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_server.answer = [&c](const Received &) {
+        m_server.answer = [this, &c](const Received &) {
             Answer answer { c.pieces };
+            for (QByteArray &piece : answer.pieces)
+                piece.replace("@SELF@", m_server.base().toLatin1());
             answer.holdForReset = c.reset;
             return answer;
         };
@@ -698,6 +716,42 @@ TEST_F(ChangeTransportTest, EachChangeIsToldAsItWent)
                 EXPECT_EQ(change.result.isJSON(), QByteArray(c.name).contains("JSON"));
             }
         }
+    }
+}
+
+// A change without body bytes that reached a server which then says nothing: Qt tells no request sent for it,
+// and its time-out cannot tell whether it went out. It may have been carried out: unknown, never refused.
+TEST_F(ChangeTransportTest, AChangeWithoutABodySilentAfterTheRequestIsUnknown)
+{
+    m_server.answer = [](const Received &) {
+        Answer silent;
+        silent.holdForReset = true;
+        return silent;
+    };
+    struct Case {
+        const char *name;
+        const char *method;
+        std::optional<QByteArray> body;
+    };
+    const Case cases[] = {
+        { "DELETE silent after the request", "DELETE", std::nullopt },
+        { "empty PUT silent after the request", "PUT", QByteArray() },
+        { "empty POST silent after the request", "POST", QByteArray() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = m_server.received.size();
+        std::optional<VantryError> outcome;
+        rest.asyncRequest(
+            QStringLiteral("thing"), QString::fromLatin1(c.method), c.body,
+            c.body ? std::optional<QString>(QStringLiteral("application/json")) : std::nullopt,
+            [&](const RestResult &, const VantryError &error) { outcome = error; }, 2);
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, std::chrono::milliseconds(60000)));
+        EXPECT_EQ(outcome->code(), QNetworkReply::TimeoutError);
+        EXPECT_EQ(nameOf(told(*outcome)), std::string("unknown"));
+        EXPECT_TRUE(waitUntil([&] { return m_server.received.size() == before + 1; }))
+            << "the change did not reach the server";
+        m_server.resetHeld();
     }
 }
 
