@@ -8,6 +8,7 @@
 #include "service/FileManagerCache.h"
 #include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"
+#include "signing/DataBase64.h"
 #include "signing/DateRFC.h"
 #include "signing/MutableURLRequestExtension.h"
 #include "signing/StringSystem.h"
@@ -230,9 +231,13 @@ constexpr int kConnectionsToAHost = 6;
 // manager), so a change never rides a connection an earlier request used, whatever the server said of it. A
 // server that closed a kept-alive connection without saying so would otherwise have the next change written
 // into the closing connection, to end as an unknown outcome though it never arrived. At most six go to a host
-// at once; the others wait here, unsent, and their time-out starts only when they go out.
+// at once; the others wait here, unsent, and their time-out starts only when they go out. The wait has a
+// bound of its own, the change's time-out: a change that reaches it never went out.
 class ChangeLine : public QObject {
 public:
+    // Sends the change; `waited` when it waited its turn here.
+    using Go = std::function<QNetworkReply *(bool waited)>;
+
     // The line of the reads' manager: its child, so that what waits goes with it.
     static ChangeLine *of(QNetworkAccessManager *reads)
     {
@@ -242,14 +247,28 @@ public:
         return line;
     }
 
-    // Runs `go` now when the host has a free place (its reply is returned), else once one is freed.
-    QNetworkReply *enter(const QString &host, std::function<QNetworkReply *()> go)
+    // Runs `go` now when the host has a free place (its reply is returned), else once one is freed; or
+    // `expire` instead when none is freed within `waitMs`.
+    QNetworkReply *enter(const QString &host, Go go, int waitMs, std::function<void()> expire)
     {
         if (m_out.value(host) < kConnectionsToAHost) {
             ++m_out[host];
-            return go();
+            return go(false);
         }
-        m_waiting[host].push_back(std::move(go));
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, this, [this, host, timer, expire = std::move(expire)] {
+            std::deque<Waiting> &waiting = m_waiting[host];
+            const auto it = std::find_if(
+                waiting.begin(), waiting.end(), [timer](const Waiting &w) { return w.timer == timer; });
+            if (it == waiting.end())
+                return;
+            waiting.erase(it);
+            timer->deleteLater();
+            expire();
+        });
+        m_waiting[host].push_back({ std::move(go), timer });
+        timer->start(waitMs);
         return nullptr;
     }
 
@@ -257,7 +276,7 @@ public:
     void leave(const QString &host)
     {
         --m_out[host];
-        std::deque<std::function<QNetworkReply *()>> &waiting = m_waiting[host];
+        std::deque<Waiting> &waiting = m_waiting[host];
         if (waiting.empty()) {
             if (m_out.value(host) <= 0) {
                 m_out.remove(host);
@@ -265,10 +284,11 @@ public:
             }
             return;
         }
-        const std::function<QNetworkReply *()> next = std::move(waiting.front());
+        const Waiting next = std::move(waiting.front());
         waiting.pop_front();
+        delete next.timer;
         ++m_out[host];
-        next();
+        next.go(true);
     }
 
 private:
@@ -277,9 +297,48 @@ private:
     {
     }
 
+    struct Waiting {
+        Go go;
+        QTimer *timer = nullptr;
+    };
+
     QHash<QString, int> m_out;
-    QHash<QString, std::deque<std::function<QNetworkReply *()>>> m_waiting;
+    QHash<QString, std::deque<Waiting>> m_waiting;
 };
+
+// The request signed anew, with the time it leaves rather than the time it was made (a service refuses a
+// signature too old), as the instructor who signed it: nothing when someone else is signed in by then (a
+// change is never sent as another than who made it). An unsigned request goes as it is.
+std::optional<MutableURLRequest> signedAnew(
+    const MutableURLRequest &request, const std::shared_ptr<CredentialsService> &credentialsService)
+{
+    const std::optional<QString> authorization
+        = request.valueForHTTPHeaderField(QLatin1String(kAuthorizationHeader));
+    const QString scheme = QStringLiteral("VNRY ");
+    if (!authorization || !authorization->startsWith(scheme))
+        return request;
+    const qsizetype colon = authorization->indexOf(u':');
+    const QString signer = authorization->mid(scheme.size(), colon - scheme.size());
+    const VantryCredentialsPtr now = credentialsService ? credentialsService->credentials() : nullptr;
+    if (!now || DataBase64::base64String(now->userID().toData()) != signer)
+        return std::nullopt;
+    MutableURLRequest fresh = request;
+    fresh.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
+    // Only what the signature covers, signed on its own; what followed the signature (another scheme's
+    // credentials) follows it still.
+    MutableURLRequest covered(request.url());
+    covered.setHTTPMethod(request.httpMethod());
+    for (const char *field : { kContentMD5Header, kContentTypeHeader, kContentLengthHeader, kDateHeader }) {
+        if (const std::optional<QString> value = fresh.valueForHTTPHeaderField(QLatin1String(field)))
+            covered.setValue(*value, QLatin1String(field));
+    }
+    MutableURLRequestExtension::signHttpRequest(covered, now->userID(), now->secKey());
+    const qsizetype rest = authorization->indexOf(u',');
+    fresh.setValue(covered.valueForHTTPHeaderField(QLatin1String(kAuthorizationHeader)).value_or(QString())
+            + (rest < 0 ? QString() : authorization->mid(rest)),
+        QLatin1String(kAuthorizationHeader));
+    return fresh;
+}
 
 // What the line counts connections by: the scheme, host and port of the address.
 QString hostOf(const QUrl &url)
@@ -669,11 +728,27 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
     QNetworkAccessManager *reads = defaultSession();
     const QString host = hostOf(request.url());
     const QPointer<ChangeLine> line = ChangeLine::of(reads);
-    return line->enter(host,
-        [reads = QPointer<QNetworkAccessManager>(reads), line, host, request, method, telemetryPath,
-            completion]() -> QNetworkReply * {
+    return line->enter(
+        host,
+        [reads = QPointer<QNetworkAccessManager>(reads), line, host, made = request, method, telemetryPath,
+            completion, credentialsService = m_credentialsService](bool waited) -> QNetworkReply * {
             if (!reads)
                 return nullptr;
+            std::optional<MutableURLRequest> signedNow = made;
+            if (waited)
+                signedNow = signedAnew(made, credentialsService);
+            if (!signedNow) {
+                MainQueue::complete(completion, RestResult(),
+                    VantryError(QString::fromLatin1(kTransportErrorDomain),
+                        QNetworkReply::OperationCanceledError,
+                        QStringLiteral(
+                            "Not sent: the instructor who made the change is no longer signed in.")));
+                // Its place goes to the next one waiting, after this one's wait has returned.
+                QMetaObject::invokeMethod(
+                    line, [line, host] { line->leave(host); }, Qt::QueuedConnection);
+                return nullptr;
+            }
+            const MutableURLRequest &request = *signedNow;
             QNetworkRequest once = request.networkRequest();
             const QByteArray body = request.httpBody().value_or(QByteArray());
             once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
@@ -708,6 +783,13 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
                         line->leave(host);
                 });
             return reply;
+        },
+        request.timeoutMilliseconds(),
+        [completion] {
+            MainQueue::complete(completion, RestResult(),
+                VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::TimeoutError,
+                    QStringLiteral("Not sent: no connection to the service was free before the request timed "
+                                   "out.")));
         });
 }
 

@@ -6,7 +6,13 @@
 #include "SpawnedProcess.h"
 
 #include "core/OutcomeUnknown.h"
+#include "core/VantryDate.h"
+#include "service/CredentialStorageService.h"
+#include "service/CredentialsService.h"
 #include "service/RestRequestService.h"
+#include "signing/DateRFC.h"
+#include "signing/MutableURLRequestExtension.h"
+#include "signing/VantryCredentials.h"
 
 #include <QDir>
 #include <QFile>
@@ -752,6 +758,101 @@ TEST_F(ChangeTransportTest, AChangeWithoutABodySilentAfterTheRequestIsUnknown)
         EXPECT_TRUE(waitUntil([&] { return m_server.received.size() == before + 1; }))
             << "the change did not reach the server";
         m_server.resetHeld();
+    }
+}
+
+// Six changes out to the host and held there; a seventh waits its turn. It is signed when it leaves, with the
+// time it leaves, as the instructor who made it: when another is signed in by then, it is not sent at all;
+// and its wait has its time-out as a bound, past which it ends unsent. Each such end is a refusal: nothing
+// left.
+TEST_F(ChangeTransportTest, AWaitingChangeLeavesSignedAfreshAsWhoMadeItOrNotAtAll)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const VantryCredentialsPtr alice = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
+    const VantryCredentialsPtr bob = VantryCredentials::vantryCredentialsWithUserID(
+        VantryID::randomVantryID(), VantryID::randomVantryID());
+    const auto credentials = std::make_shared<CredentialsService>(alice,
+        std::make_shared<CredentialStorageService>(
+            dir.filePath(QStringLiteral("keloAccount.credentials.test")), m_server.base()));
+    RestRequestService signedRest(m_server.base(), m_server.base(), m_server.base(), credentials);
+    VantryDate clock(1'800'000'000);
+    VantryDate::setClock([&clock] { return clock; });
+    const std::shared_ptr<void> restoreClock(nullptr, [](void *) { VantryDate::setClock({}); });
+
+    m_server.answer = [](const Received &request) {
+        if (request.head.startsWith("POST /held"))
+            return Answer { {}, true, std::chrono::milliseconds(0), true };
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
+    };
+    const auto holdSix = [&](int &ended) {
+        const qsizetype before = m_server.received.size();
+        for (int i = 0; i < 6; ++i)
+            signedRest.asyncRequest(QStringLiteral("held"), QStringLiteral("POST"), QByteArray("{}"),
+                QStringLiteral("application/json"),
+                [&ended](const RestResult &, const VantryError &) { ++ended; });
+        ASSERT_TRUE(waitUntil([&] { return m_server.received.size() == before + 6; }));
+    };
+    const auto seventh = [&](std::optional<VantryError> &outcome, double timeout) {
+        signedRest.asyncRequest(
+            QStringLiteral("late"), QStringLiteral("POST"), QByteArray("{}"),
+            QStringLiteral("application/json"),
+            [&outcome](const RestResult &, const VantryError &error) { outcome = error; }, timeout);
+    };
+    const auto lateArrived = [&] {
+        return std::count_if(m_server.received.cbegin(), m_server.received.cend(),
+            [](const Received &r) { return r.head.startsWith("POST /late"); });
+    };
+
+    {
+        SCOPED_TRACE("signed when it leaves");
+        int ended = 0;
+        holdSix(ended);
+        std::optional<VantryError> outcome;
+        seventh(outcome, 0);
+        clock = VantryDate(1'800'000'000 + 900);
+        m_server.resetHeld();
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value() && ended == 6; }));
+        EXPECT_FALSE(*outcome) << qPrintable(outcome->message().value_or(QString()));
+        ASSERT_EQ(lateArrived(), 1);
+        const Received &late = m_server.received.last();
+        EXPECT_EQ(late.header("Date"), DateRFC::rfc1123String(clock).toLatin1());
+        MutableURLRequest expected(QUrl(m_server.base() + QStringLiteral("late")));
+        expected.setHTTPMethod(QStringLiteral("POST"));
+        for (const char *field : { "Content-MD5", "Content-Type", "Content-Length", "Date" })
+            expected.setValue(
+                QString::fromLatin1(late.header(field).value_or("")), QString::fromLatin1(field));
+        MutableURLRequestExtension::signHttpRequest(expected, alice->userID(), alice->secKey());
+        EXPECT_EQ(late.header("Authorization"),
+            expected.valueForHTTPHeaderField(QStringLiteral("Authorization")).value_or(QString()).toLatin1());
+    }
+    {
+        SCOPED_TRACE("someone else signed in meanwhile");
+        int ended = 0;
+        holdSix(ended);
+        std::optional<VantryError> outcome;
+        seventh(outcome, 0);
+        credentials->setCredentials(bob);
+        m_server.resetHeld();
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value() && ended == 6; }));
+        EXPECT_EQ(outcome->code(), QNetworkReply::OperationCanceledError);
+        EXPECT_EQ(nameOf(told(*outcome)), std::string("refused"));
+        EXPECT_EQ(lateArrived(), 1);
+        credentials->setCredentials(alice);
+    }
+    {
+        SCOPED_TRACE("no place before its time-out");
+        int ended = 0;
+        holdSix(ended);
+        std::optional<VantryError> outcome;
+        seventh(outcome, 1);
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, std::chrono::milliseconds(60000)));
+        EXPECT_EQ(outcome->code(), QNetworkReply::TimeoutError);
+        EXPECT_EQ(nameOf(told(*outcome)), std::string("refused"));
+        m_server.resetHeld();
+        ASSERT_TRUE(waitUntil([&] { return ended == 6; }));
+        EXPECT_EQ(lateArrived(), 1);
     }
 }
 
