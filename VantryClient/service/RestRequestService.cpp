@@ -232,7 +232,8 @@ constexpr int kConnectionsToAHost = 6;
 // server that closed a kept-alive connection without saying so would otherwise have the next change written
 // into the closing connection, to end as an unknown outcome though it never arrived. At most six go to a host
 // at once; the others wait here, unsent, and their time-out starts only when they go out. The wait has a
-// bound of its own, the change's time-out: a change that reaches it never went out.
+// bound of its own, the change's time-out or the default one, whichever is longer (a short time-out is for a
+// silent service, not for a busy line): a change that reaches it never went out.
 class ChangeLine : public QObject {
 public:
     // Sends the change; `waited` when it waited its turn here.
@@ -784,7 +785,7 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
                 });
             return reply;
         },
-        request.timeoutMilliseconds(),
+        std::max(request.timeoutMilliseconds(), int(kDefaultRequestTimeout * 1000)),
         [completion] {
             MainQueue::complete(completion, RestResult(),
                 VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::TimeoutError,

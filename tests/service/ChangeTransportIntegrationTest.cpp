@@ -841,19 +841,35 @@ TEST_F(ChangeTransportTest, AWaitingChangeLeavesSignedAfreshAsWhoMadeItOrNotAtAl
         EXPECT_EQ(lateArrived(), 1);
         credentials->setCredentials(alice);
     }
-    {
-        SCOPED_TRACE("no place before its time-out");
-        int ended = 0;
-        holdSix(ended);
-        std::optional<VantryError> outcome;
-        seventh(outcome, 1);
-        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, std::chrono::milliseconds(60000)));
-        EXPECT_EQ(outcome->code(), QNetworkReply::TimeoutError);
-        EXPECT_EQ(nameOf(told(*outcome)), std::string("refused"));
-        m_server.resetHeld();
-        ASSERT_TRUE(waitUntil([&] { return ended == 6; }));
-        EXPECT_EQ(lateArrived(), 1);
-    }
+}
+
+// Six changes out to the host and held there: a seventh finds no place before the longer of its own time-out
+// and the default one, and ends unsent, a refusal.
+TEST_F(ChangeTransportTest, AChangeWaitsForAConnectionNoLongerThanItsTimeOut)
+{
+    m_server.answer = [](const Received &request) {
+        if (request.head.startsWith("POST /held"))
+            return Answer { {}, true, std::chrono::milliseconds(0), true };
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
+    };
+    int ended = 0;
+    for (int i = 0; i < 6; ++i)
+        rest.asyncRequest(
+            QStringLiteral("held"), QStringLiteral("POST"), QByteArray("{}"),
+            QStringLiteral("application/json"), [&](const RestResult &, const VantryError &) { ++ended; },
+            600);
+    ASSERT_TRUE(waitUntil([&] { return m_server.received.size() == 6; }));
+    std::optional<VantryError> outcome;
+    rest.asyncRequest(
+        QStringLiteral("late"), QStringLiteral("POST"), QByteArray("{}"), QStringLiteral("application/json"),
+        [&](const RestResult &, const VantryError &error) { outcome = error; }, 1);
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, std::chrono::milliseconds(180000)));
+    EXPECT_EQ(outcome->code(), QNetworkReply::TimeoutError);
+    EXPECT_EQ(nameOf(told(*outcome)), std::string("refused"));
+    EXPECT_EQ(ended, 0);
+    m_server.resetHeld();
+    ASSERT_TRUE(waitUntil([&] { return ended == 6; }));
+    EXPECT_EQ(m_server.received.size(), 6);
 }
 
 // A server that closes each connection after its answer without saying so, many changes at once: none is
@@ -877,28 +893,52 @@ TEST_F(ChangeTransportTest, ChangesAtOnceMeetNoConnectionTheServerClosedWithoutS
         EXPECT_EQ(request.onConnection, 1) << "a change rode a connection an earlier request used";
 }
 
-// Far more changes at once than the connections to a host, against a server slow to answer: those waiting
-// their turn have not gone out, so their time-out has not started. Every one arrives once and is told done.
+// Far more changes at once than the connections to a host, the first six held unanswered: those waiting their
+// turn have not gone out, so their time-out has not started, and it does not pass while they wait. Once a
+// change with the same time-out made after them has timed out, the six end; every other one then arrives once
+// and is told done.
 TEST_F(ChangeTransportTest, ChangesWaitingForAConnectionDoNotTimeOut)
 {
-    m_server.answer = [](const Received &) {
-        Answer answer { { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok" } };
-        answer.after = std::chrono::milliseconds(500);
-        return answer;
+    m_server.answer = [](const Received &request) {
+        if (request.head.startsWith("POST /held"))
+            return Answer { {}, true, std::chrono::milliseconds(0), true };
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok" } };
     };
-    constexpr int kChanges = 1100;
-    // Many times the server's half second; far less than the queue's wait for its last change.
-    constexpr double kTimeout = 10;
+    int heldEnded = 0;
+    for (int i = 0; i < 6; ++i)
+        rest.asyncRequest(
+            QStringLiteral("held"), QStringLiteral("POST"), QByteArray("{}"),
+            QStringLiteral("application/json"), [&](const RestResult &, const VantryError &) { ++heldEnded; },
+            600);
+    ASSERT_TRUE(waitUntil([&] { return m_server.received.size() == 6; }));
+    constexpr int kWaiting = 1094;
+    constexpr double kTimeout = 1;
     QList<Told> outcomes;
-    for (int i = 0; i < kChanges; ++i)
+    for (int i = 0; i < kWaiting; ++i)
         rest.asyncRequest(
             QStringLiteral("many"), QStringLiteral("POST"), QByteArray("{}"),
             QStringLiteral("application/json"),
             [&](const RestResult &, const VantryError &error) { outcomes.append(told(error)); }, kTimeout);
-    ASSERT_TRUE(waitUntil([&] { return outcomes.size() == kChanges; }, std::chrono::milliseconds(280000)));
-    EXPECT_EQ(outcomes.count(Told::Done), kChanges)
+
+    // A change with the same time-out to a server that never answers: once it timed out, so would all of
+    // those waiting, had their time-out started when they were made.
+    RawHttpServer silent;
+    silent.answer = [](const Received &) { return Answer { {}, true, std::chrono::milliseconds(0), true }; };
+    RestRequestService toSilent(silent.base(), silent.base(), silent.base());
+    std::optional<VantryError> probe;
+    toSilent.asyncRequest(
+        QStringLiteral("probe"), QStringLiteral("POST"), QByteArray("{}"), QStringLiteral("application/json"),
+        [&](const RestResult &, const VantryError &error) { probe = error; }, kTimeout);
+    ASSERT_TRUE(waitUntil([&] { return probe.has_value(); }, std::chrono::milliseconds(60000)));
+    ASSERT_EQ(probe->code(), QNetworkReply::TimeoutError);
+    EXPECT_TRUE(outcomes.isEmpty()) << "a waiting change ended before the held ones";
+
+    m_server.resetHeld();
+    ASSERT_TRUE(waitUntil(
+        [&] { return outcomes.size() == kWaiting && heldEnded == 6; }, std::chrono::milliseconds(120000)));
+    EXPECT_EQ(outcomes.count(Told::Done), kWaiting)
         << outcomes.count(Told::Unknown) << " unknown, " << outcomes.count(Told::Refused) << " refused";
-    EXPECT_EQ(m_server.received.size(), kChanges);
+    EXPECT_EQ(m_server.received.size(), 6 + kWaiting);
     EXPECT_LE(m_server.mostOpen, 6);
 }
 
