@@ -374,9 +374,47 @@ std::optional<QNetworkProxy> forwardingProxy(QNetworkAccessManager *reads, const
     return std::nullopt;
 }
 
+// What a forwarding proxy with credentials is known to ask of a change, learnt once per proxy and user by a
+// read that carries none: nothing, Basic, or a scheme that needs a challenge answered first.
+enum class ProxyAsks { Nothing, Basic, Other };
+
+QHash<QString, ProxyAsks> &proxiesLearnt()
+{
+    static QHash<QString, ProxyAsks> learnt;
+    return learnt;
+}
+
+QString keyOf(const QNetworkProxy &proxy)
+{
+    return proxy.hostName().toLower() + u':' + QString::number(proxy.port()) + u':' + proxy.user();
+}
+
+// The schemes a 407's Proxy-Authenticate offers include Basic.
+bool offersBasic(const QByteArray &challenges)
+{
+    for (const QByteArray &part : challenges.split(',')) {
+        for (const QByteArray &line : part.split('\n')) {
+            const QByteArray word = line.trimmed().split(' ').value(0).toLower();
+            if (word == "basic")
+                return true;
+        }
+    }
+    return false;
+}
+
+// The proxy without its credentials: what a change's manager gets, so that a proxy that refuses is told as
+// a refusal (nothing passed it) rather than an attempt to send the change again.
+QNetworkProxy withoutCredentials(QNetworkProxy proxy)
+{
+    proxy.setUser(QString());
+    proxy.setPassword(QString());
+    return proxy;
+}
+
 // A manager for one change, beside the reads' one: it carries what a read carries, the same cookies, through
 // the same proxy.
-QNetworkAccessManager *managerForOneChange(QNetworkAccessManager *reads, QNetworkRequest &request)
+QNetworkAccessManager *managerForOneChange(
+    QNetworkAccessManager *reads, QNetworkRequest &request, const std::optional<QNetworkProxy> &forwarding)
 {
     auto *manager = new QNetworkAccessManager(reads);
     QNetworkCookieJar *jar = reads->cookieJar();
@@ -386,16 +424,14 @@ QNetworkAccessManager *managerForOneChange(QNetworkAccessManager *reads, QNetwor
     manager->setProxy(reads->proxy());
     // A proxy that wants credentials answers the first request on each connection with 407, and Qt's manager
     // answers that by sending the request again with them, which it cannot do with a body it may read only
-    // once: through a forwarding proxy that holds credentials, the change carries them from the start (as
-    // Basic, the one scheme that needs no challenge). The manager gets the proxy without them, so that a
-    // proxy that still refuses is told as a refusal (nothing passed it) rather than an attempt to send again.
-    if (std::optional<QNetworkProxy> proxy = forwardingProxy(reads, request.url());
-        proxy && !proxy->user().isEmpty()) {
-        request.setRawHeader(
-            "Proxy-Authorization", "Basic " + (proxy->user() + u':' + proxy->password()).toUtf8().toBase64());
-        proxy->setUser(QString());
-        proxy->setPassword(QString());
-        manager->setProxy(*proxy);
+    // once: through a forwarding proxy known to take Basic, the change carries its credentials from the
+    // start. A scheme that needs a challenge answered first (Digest, NTLM, Negotiate) cannot be, and a
+    // change is not sent through it (see send()).
+    if (forwarding && !forwarding->user().isEmpty()) {
+        if (proxiesLearnt().value(keyOf(*forwarding)) == ProxyAsks::Basic)
+            request.setRawHeader("Proxy-Authorization",
+                "Basic " + (forwarding->user() + u':' + forwarding->password()).toUtf8().toBase64());
+        manager->setProxy(withoutCredentials(*forwarding));
     }
     return manager;
 }
@@ -729,62 +765,106 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
     QNetworkAccessManager *reads = defaultSession();
     const QString host = hostOf(request.url());
     const QPointer<ChangeLine> line = ChangeLine::of(reads);
-    return line->enter(
-        host,
-        [reads = QPointer<QNetworkAccessManager>(reads), line, host, made = request, method, telemetryPath,
-            completion, credentialsService = m_credentialsService](bool waited) -> QNetworkReply * {
-            if (!reads)
-                return nullptr;
-            std::optional<MutableURLRequest> signedNow = made;
-            if (waited)
-                signedNow = signedAnew(made, credentialsService);
-            if (!signedNow) {
-                MainQueue::complete(completion, RestResult(),
-                    VantryError(QString::fromLatin1(kTransportErrorDomain),
-                        QNetworkReply::OperationCanceledError,
-                        QStringLiteral(
-                            "Not sent: the instructor who made the change is no longer signed in.")));
-                // Its place goes to the next one waiting, after this one's wait has returned.
-                QMetaObject::invokeMethod(
-                    line, [line, host] { line->leave(host); }, Qt::QueuedConnection);
-                return nullptr;
-            }
-            const MutableURLRequest &request = *signedNow;
-            QNetworkRequest once = request.networkRequest();
-            const QByteArray body = request.httpBody().value_or(QByteArray());
-            once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-            once.setRawHeader("Connection", "close");
-            once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-            once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-            once.setAttribute(
+    // Named, so that it can go again once what the proxy asks is learnt.
+    const auto go = std::make_shared<ChangeLine::Go>();
+    *go = [reads = QPointer<QNetworkAccessManager>(reads), line, host, made = request, method, telemetryPath,
+              completion, credentialsService = m_credentialsService,
+              itself = std::weak_ptr<ChangeLine::Go>(go)](bool waited) -> QNetworkReply * {
+        if (!reads)
+            return nullptr;
+        std::optional<MutableURLRequest> signedNow = made;
+        if (waited)
+            signedNow = signedAnew(made, credentialsService);
+        if (!signedNow) {
+            MainQueue::complete(completion, RestResult(),
+                VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::OperationCanceledError,
+                    QStringLiteral("Not sent: the instructor who made the change is no longer signed in.")));
+            // Its place goes to the next one waiting, after this one's wait has returned.
+            QMetaObject::invokeMethod(
+                line, [line, host] { line->leave(host); }, Qt::QueuedConnection);
+            return nullptr;
+        }
+        const MutableURLRequest &request = *signedNow;
+        QNetworkRequest once = request.networkRequest();
+        const QByteArray body = request.httpBody().value_or(QByteArray());
+        once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        once.setRawHeader("Connection", "close");
+        once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        once.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        const std::optional<QNetworkProxy> forwarding = forwardingProxy(reads, request.url());
+        const QString proxyKey = forwarding ? keyOf(*forwarding) : QString();
+        const auto refuseAtProxy = [completion, line, host](const QString &message) {
+            MainQueue::complete(completion, RestResult(),
+                VantryError(QString::fromLatin1(kTransportErrorDomain),
+                    QNetworkReply::ProxyAuthenticationRequiredError, message));
+            QMetaObject::invokeMethod(
+                line, [line, host] { line->leave(host); }, Qt::QueuedConnection);
+        };
+        const QString unsupported = QStringLiteral(
+            "Not sent: the proxy asks for a sign-in other than Basic, which a change cannot answer.");
+        if (forwarding && !forwarding->user().isEmpty() && !proxiesLearnt().contains(proxyKey)) {
+            // Not yet known what the proxy asks: a read without credentials learns it first.
+            auto *probing = new QNetworkAccessManager(reads);
+            probing->setProxy(withoutCredentials(*forwarding));
+            QNetworkRequest probe(request.url());
+            probe.setRawHeader("Connection", "close");
+            probe.setAttribute(
                 QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-            QNetworkAccessManager *manager = managerForOneChange(reads, once);
-            auto *device = new OnceBody(body);
-            QNetworkReply *reply = manager->sendCustomRequest(once, method.toLatin1(), device);
-            device->setParent(reply);
-            reply->setProperty(kChangeProperty, true);
-            reply->setProperty(kNoBodyProperty, body.isEmpty());
-            // Qt tells the first bytes of a body uploaded before it tells the request sent; a reply's head
-            // means the same.
-            const auto wentOut = [reply] { reply->setProperty(kWentOutProperty, true); };
-            QObject::connect(reply, &QNetworkReply::requestSent, reply, wentOut);
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wentOut);
-            QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [wentOut](qint64 sent, qint64) {
-                if (sent > 0)
-                    wentOut();
-            });
-            // Its time-out counts from here, not from the wait before.
-            request.endOnSilence(reply);
-            QObject::connect(reply, &QNetworkReply::finished, reply,
-                [reply, manager, line, host, method, telemetryPath, completion] {
-                    finishReply(reply, method, telemetryPath, true, completion);
-                    // The manager goes with its reply, and its connection with it.
-                    manager->deleteLater();
-                    if (line)
-                        line->leave(host);
+            probe.setTransferTimeout(request.timeoutMilliseconds());
+            QNetworkReply *asked = probing->head(probe);
+            QObject::connect(asked, &QNetworkReply::finished, asked,
+                [asked, probing, proxyKey, refuseAtProxy, sendAgain = itself.lock(), waited] {
+                    probing->deleteLater();
+                    const QVariant status = asked->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                    if (asked->error() == QNetworkReply::ProxyAuthenticationRequiredError || status == 407)
+                        proxiesLearnt().insert(proxyKey,
+                            offersBasic(asked->rawHeader("Proxy-Authenticate")) ? ProxyAsks::Basic
+                                                                                : ProxyAsks::Other);
+                    else if (status.isValid())
+                        proxiesLearnt().insert(proxyKey, ProxyAsks::Nothing);
+                    if (!proxiesLearnt().contains(proxyKey))
+                        refuseAtProxy(QStringLiteral("Not sent: the proxy could not be reached (%1).")
+                                          .arg(asked->errorString()));
+                    else
+                        (*sendAgain)(waited);
                 });
-            return reply;
-        },
+            return nullptr;
+        }
+        if (forwarding && !forwarding->user().isEmpty()
+            && proxiesLearnt().value(proxyKey) == ProxyAsks::Other) {
+            refuseAtProxy(unsupported);
+            return nullptr;
+        }
+        QNetworkAccessManager *manager = managerForOneChange(reads, once, forwarding);
+        auto *device = new OnceBody(body);
+        QNetworkReply *reply = manager->sendCustomRequest(once, method.toLatin1(), device);
+        device->setParent(reply);
+        reply->setProperty(kChangeProperty, true);
+        reply->setProperty(kNoBodyProperty, body.isEmpty());
+        // Qt tells the first bytes of a body uploaded before it tells the request sent; a reply's head
+        // means the same.
+        const auto wentOut = [reply] { reply->setProperty(kWentOutProperty, true); };
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, wentOut);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wentOut);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [wentOut](qint64 sent, qint64) {
+            if (sent > 0)
+                wentOut();
+        });
+        // Its time-out counts from here, not from the wait before.
+        request.endOnSilence(reply);
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+            [reply, manager, line, host, method, telemetryPath, completion] {
+                finishReply(reply, method, telemetryPath, true, completion);
+                // The manager goes with its reply, and its connection with it.
+                manager->deleteLater();
+                if (line)
+                    line->leave(host);
+            });
+        return reply;
+    };
+    return line->enter(
+        host, [go](bool waited) { return (*go)(waited); },
         std::max(request.timeoutMilliseconds(), int(kDefaultRequestTimeout * 1000)),
         [completion] {
             MainQueue::complete(completion, RestResult(),

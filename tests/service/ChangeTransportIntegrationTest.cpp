@@ -262,10 +262,10 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return server.closing == 0; }, std::chrono::milliseconds(20000)))
             << "the client kept a connection the server closed";
         // Every change that reached the server meanwhile, up to its last connection's close. Reads are left
-        // out: the read manager may send the read before it again meanwhile, as it may.
+        // out (a HEAD too): the read manager may send the read before it again meanwhile, as it may.
         for (qsizetype i = before; i < server.received.size(); ++i) {
             const Received &request = server.received[i];
-            outcome.requests += request.method() != "GET" ? 1 : 0;
+            outcome.requests += request.method() != "GET" && request.method() != "HEAD" ? 1 : 0;
             outcome.arrived += request.head.left(request.head.indexOf('\r')) + " (connection "
                 + QByteArray::number(request.connection) + "); ";
         }
@@ -1057,8 +1057,61 @@ TEST_F(ChangeTransportTest, ChangesPassAProxyThatWantsCredentials)
     const Outcome rejected = send(proxied, refusing, QStringLiteral("POST"), QByteArray("{}"));
     EXPECT_EQ(nameOf(told(rejected.error)), std::string("refused"));
     EXPECT_EQ(rejected.error.code(), QNetworkReply::ProxyAuthenticationRequiredError);
-    ASSERT_EQ(refusing.received.size(), 1);
-    EXPECT_EQ(
-        refusing.received[0].header("Proxy-Authorization"), "Basic " + QByteArray("alice:wrong").toBase64());
+    EXPECT_EQ(rejected.requests, 1);
+    ASSERT_FALSE(refusing.received.isEmpty());
+    EXPECT_EQ(refusing.received.last().method(), QByteArray("POST"));
+    EXPECT_EQ(refusing.received.last().header("Proxy-Authorization"),
+        "Basic " + QByteArray("alice:wrong").toBase64());
     EXPECT_TRUE(server.received.isEmpty());
+}
+
+// Basic credentials go up front only to a proxy known to take Basic. A proxy that asks for a scheme needing a
+// challenge answered first is never sent them in clear, and the change is refused unsent, with a clear
+// message; a proxy that asks for nothing is sent none.
+TEST_F(ChangeTransportTest, BasicProxyCredentialsGoOnlyToAProxyThatTakesBasic)
+{
+    const auto named = namedLoopback();
+    if (!named)
+        GTEST_SKIP() << "the host name " << qPrintable(QHostInfo::localHostName())
+                     << " names no loopback address";
+    const QString base = QStringLiteral("http://%1:%2/").arg(named->first).arg(4242);
+    RestRequestService proxied(base, base, base);
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        Told expected;
+    };
+    const Case cases[] = {
+        { "Digest",
+            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest realm=\"p\", "
+            "nonce=\"n\", qop=\"auth\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+            Told::Refused },
+        { "NTLM and Negotiate",
+            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM\r\n"
+            "Proxy-Authenticate: Negotiate\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+            Told::Refused },
+        { "nothing asked", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", Told::Done },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpServer proxy;
+        proxy.answer = [&c](const Received &) { return Answer { { c.answer } }; };
+        const ApplicationProxy through(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+            proxy.port(), QStringLiteral("alice"), QStringLiteral("s3cret")));
+        const Outcome change = send(proxied, proxy, QStringLiteral("POST"), QByteArray("{}"));
+        EXPECT_EQ(nameOf(told(change.error)), std::string(nameOf(c.expected)))
+            << qPrintable(change.error.message().value_or(QString()));
+        if (c.expected == Told::Refused) {
+            EXPECT_EQ(change.error.code(), QNetworkReply::ProxyAuthenticationRequiredError);
+            EXPECT_TRUE(change.error.message().value_or(QString()).contains(QLatin1String("Basic")));
+            EXPECT_EQ(change.requests, 0) << change.arrived.constData();
+        } else {
+            EXPECT_EQ(change.requests, 1);
+        }
+        // (Qt's own read may open an NTLM exchange, which carries no credentials.)
+        for (const Received &request : std::as_const(proxy.received)) {
+            EXPECT_FALSE(request.header("Proxy-Authorization").value_or("").toLower().startsWith("basic"))
+                << request.head.constData();
+        }
+    }
 }
