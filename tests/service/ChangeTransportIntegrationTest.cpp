@@ -1115,3 +1115,86 @@ TEST_F(ChangeTransportTest, BasicProxyCredentialsGoOnlyToAProxyThatTakesBasic)
         }
     }
 }
+
+// Through a tunnelling proxy that wants credentials, a change reaches the service as the read does: the
+// credentials open the tunnel and stay with the proxy; the service never sees them.
+TEST_F(ChangeTransportTest, ATunnelWithProxyCredentialsKeepsThemFromTheService)
+{
+    const auto named = namedLoopback();
+    if (!named)
+        GTEST_SKIP() << "the host name " << qPrintable(QHostInfo::localHostName())
+                     << " names no loopback address";
+    RawHttpServer server(named->second);
+    ASSERT_GT(server.port(), 0);
+    server.answer = [](const Received &) {
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: "
+                          "close\r\n\r\nhello" } };
+    };
+    const QString base = QStringLiteral("http://%1:%2/").arg(named->first).arg(server.port());
+    RestRequestService proxied(base, base, base);
+    Tinyproxy proxy("ConnectPort " + QByteArray::number(server.port()) + "\nBasicAuth alice s3cret\n");
+    ASSERT_TRUE(proxy.ready());
+    QNetworkProxy tunnel(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
+        QStringLiteral("alice"), QStringLiteral("s3cret"));
+    tunnel.setCapabilities(QNetworkProxy::TunnelingCapability);
+    const ApplicationProxy through(tunnel);
+    const Outcome read = send(proxied, server, QStringLiteral("GET"), std::nullopt);
+    EXPECT_FALSE(read.error) << qPrintable(read.error.message().value_or(QString()));
+    for (const QString &method : { QStringLiteral("POST"), QStringLiteral("DELETE") }) {
+        SCOPED_TRACE(qPrintable(method));
+        const Outcome change = send(proxied, server, method,
+            method == QLatin1String("POST") ? std::optional(QByteArray("{}")) : std::nullopt);
+        EXPECT_EQ(nameOf(told(change.error)), std::string("done"))
+            << qPrintable(change.error.message().value_or(QString()));
+        EXPECT_EQ(change.requests, 1);
+    }
+    ASSERT_EQ(server.received.size(), 3);
+    for (const Received &request : std::as_const(server.received)) {
+        EXPECT_FALSE(request.header("Proxy-Authorization")) << request.head.constData();
+        EXPECT_FALSE(request.header("Via")) << "not tunnelled: " << request.head.constData();
+    }
+}
+
+// The six connections at once are counted per scheme, host and port: changes held at one port of a host do
+// not keep a change to another port of the same host waiting.
+TEST_F(ChangeTransportTest, EachPortOfAHostHasItsOwnSixConnections)
+{
+    m_server.answer = [](const Received &) {
+        return Answer { {}, true, std::chrono::milliseconds(0), true };
+    };
+    int heldEnded = 0;
+    for (int i = 0; i < 6; ++i)
+        rest.asyncRequest(
+            QStringLiteral("held"), QStringLiteral("POST"), QByteArray("{}"),
+            QStringLiteral("application/json"), [&](const RestResult &, const VantryError &) { ++heldEnded; },
+            600);
+    ASSERT_TRUE(waitUntil([&] { return m_server.received.size() == 6; }));
+    RawHttpServer other;
+    other.answer = [](const Received &) {
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
+    };
+    RestRequestService toOther(other.base(), other.base(), other.base());
+    const Outcome change = send(toOther, other, QStringLiteral("POST"), QByteArray("{}"));
+    EXPECT_EQ(nameOf(told(change.error)), std::string("done"));
+    EXPECT_EQ(heldEnded, 0);
+    m_server.resetHeld();
+    ASSERT_TRUE(waitUntil([&] { return heldEnded == 6; }));
+}
+
+// A read that uses something up goes out once; when its 2xx body arrives cut, what it used up is not known:
+// unknown, never a plain failure, and it is not sent again.
+TEST_F(ChangeTransportTest, AReadSentOnceWhoseBodyArrivesCutIsUnknown)
+{
+    m_server.answer = [](const Received &) {
+        return Answer { { "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 50\r\n\r\n"
+                          "{\"id\"" } };
+    };
+    std::optional<VantryError> outcome;
+    rest.asyncRequest(
+        QStringLiteral("token"), QStringLiteral("GET"), std::nullopt, std::nullopt,
+        [&](const RestResult &, const VantryError &error) { outcome = error; }, 0, true);
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(nameOf(told(*outcome)), std::string("unknown"))
+        << qPrintable(outcome->message().value_or(QString()));
+    EXPECT_EQ(m_server.received.size(), 1);
+}
