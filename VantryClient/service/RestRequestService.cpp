@@ -8,6 +8,7 @@
 #include "service/FileManagerCache.h"
 #include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"
+#include "signing/DataBase64.h"
 #include "signing/DateRFC.h"
 #include "signing/MutableURLRequestExtension.h"
 #include "signing/StringSystem.h"
@@ -15,10 +16,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
@@ -29,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <mutex>
 
@@ -154,6 +158,13 @@ constexpr char kConnectionClosedMessage[] = "Connection closed";
 // Set on the reply of a change: a failure of its transport after the request may have gone out leaves the
 // outcome open.
 constexpr char kChangeProperty[] = "vantryChange";
+// Set on such a reply once the manager wrote its request: before that, no failure can have let it reach the
+// service.
+constexpr char kWentOutProperty[] = "vantryWentOut";
+// Set on a change without body bytes: Qt tells no request sent for one (only an upload of 0 of 0 bytes, which
+// it tells before the request is written too), so nothing shows that it went out; only a failure that
+// plainly sent nothing makes it a refusal.
+constexpr char kNoBodyProperty[] = "vantryNoBody";
 
 // A change's body as the network manager reads it: once. It cannot be rewound, so where the manager would
 // send the request again by itself (its connection closed before the reply) it ends the reply with
@@ -190,40 +201,239 @@ private:
 
 // The failures that leave no doubt that the request never went out: no connection was made, or the proxy
 // or the TLS handshake refused it before a byte of the request was written.
-bool nothingSent(QNetworkReply::NetworkError code)
+bool nothingSent(const QNetworkReply *reply)
 {
-    switch (code) {
+    switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::ProtocolUnknownError:
         return true;
+    case QNetworkReply::UnknownNetworkError:
+        // A proxy that refused to open the tunnel: Qt's manager tells it by its socket's text alone. Compared
+        // through the same translation, so that a translated Qt still matches; anything else stays open.
+        return reply->errorString()
+            == QCoreApplication::translate("QHttpSocketEngine", "Proxy denied connection");
     default:
         return false;
     }
 }
 
-QNetworkAccessManager *changesSession(QNetworkAccessManager *reads)
-{
-    // A manager of its own keeps changes off the reads' kept-alive connections: its pool holds only
-    // connections of changes, each closed after its one request. It still keeps the manager's limit of
-    // connections to a host at once.
-    static QPointer<QNetworkAccessManager> changes;
-    if (!changes || changes->parent() != reads)
-        changes = new QNetworkAccessManager(reads);
-    // A change carries what a read carries: the same cookies, through the same proxy.
-    QNetworkCookieJar *jar = reads->cookieJar();
-    if (changes->cookieJar() != jar) {
-        changes->setCookieJar(jar);
-        // Taking the jar makes it the changes manager's child; it stays the reads manager's.
-        jar->setParent(reads);
+// Qt's limit of HTTP/1 connections to one host at once, which changes keep to as well.
+constexpr int kConnectionsToAHost = 6;
+
+// Where the changes (and the reads sent once) wait for a connection. Each goes out over a network manager of
+// its own, made for it and dropped with its reply: a manager's connections are its own (Qt keeps them per
+// manager), so a change never rides a connection an earlier request used, whatever the server said of it. A
+// server that closed a kept-alive connection without saying so would otherwise have the next change written
+// into the closing connection, to end as an unknown outcome though it never arrived. At most six go to a host
+// at once; the others wait here, unsent, and their time-out starts only when they go out. The wait has a
+// bound of its own, the change's time-out or the default one, whichever is longer (a short time-out is for a
+// silent service, not for a busy line): a change that reaches it never went out.
+class ChangeLine : public QObject {
+public:
+    // Sends the change; `waited` when it waited its turn here.
+    using Go = std::function<QNetworkReply *(bool waited)>;
+
+    // The line of the reads' manager: its child, so that what waits goes with it.
+    static ChangeLine *of(QNetworkAccessManager *reads)
+    {
+        static QPointer<ChangeLine> line;
+        if (!line || line->parent() != reads)
+            line = new ChangeLine(reads);
+        return line;
     }
-    if (changes->proxy() != reads->proxy())
-        changes->setProxy(reads->proxy());
-    return changes;
+
+    // Runs `go` now when the host has a free place (its reply is returned), else once one is freed; or
+    // `expire` instead when none is freed within `waitMs`.
+    QNetworkReply *enter(const QString &host, Go go, int waitMs, std::function<void()> expire)
+    {
+        if (m_out.value(host) < kConnectionsToAHost) {
+            ++m_out[host];
+            return go(false);
+        }
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, this, [this, host, timer, expire = std::move(expire)] {
+            std::deque<Waiting> &waiting = m_waiting[host];
+            const auto it = std::find_if(
+                waiting.begin(), waiting.end(), [timer](const Waiting &w) { return w.timer == timer; });
+            if (it == waiting.end())
+                return;
+            waiting.erase(it);
+            timer->deleteLater();
+            expire();
+        });
+        m_waiting[host].push_back({ std::move(go), timer });
+        timer->start(waitMs);
+        return nullptr;
+    }
+
+    // A change that went out to the host has its answer: the next one waiting goes.
+    void leave(const QString &host)
+    {
+        --m_out[host];
+        std::deque<Waiting> &waiting = m_waiting[host];
+        if (waiting.empty()) {
+            if (m_out.value(host) <= 0) {
+                m_out.remove(host);
+                m_waiting.remove(host);
+            }
+            return;
+        }
+        const Waiting next = std::move(waiting.front());
+        waiting.pop_front();
+        delete next.timer;
+        ++m_out[host];
+        next.go(true);
+    }
+
+private:
+    explicit ChangeLine(QObject *parent)
+        : QObject(parent)
+    {
+    }
+
+    struct Waiting {
+        Go go;
+        QTimer *timer = nullptr;
+    };
+
+    QHash<QString, int> m_out;
+    QHash<QString, std::deque<Waiting>> m_waiting;
+};
+
+// The request signed anew, with the time it leaves rather than the time it was made (a service refuses a
+// signature too old), as the instructor who signed it: nothing when someone else is signed in by then (a
+// change is never sent as another than who made it). An unsigned request goes as it is.
+std::optional<MutableURLRequest> signedAnew(
+    const MutableURLRequest &request, const std::shared_ptr<CredentialsService> &credentialsService)
+{
+    const std::optional<QString> authorization
+        = request.valueForHTTPHeaderField(QLatin1String(kAuthorizationHeader));
+    const QString scheme = QStringLiteral("VNRY ");
+    if (!authorization || !authorization->startsWith(scheme))
+        return request;
+    const qsizetype colon = authorization->indexOf(u':');
+    const QString signer = authorization->mid(scheme.size(), colon - scheme.size());
+    const VantryCredentialsPtr now = credentialsService ? credentialsService->credentials() : nullptr;
+    if (!now || DataBase64::base64String(now->userID().toData()) != signer)
+        return std::nullopt;
+    MutableURLRequest fresh = request;
+    fresh.setValue(DateRFC::rfc1123String(VantryDate::now()), QLatin1String(kDateHeader));
+    // Only what the signature covers, signed on its own; what followed the signature (another scheme's
+    // credentials) follows it still.
+    MutableURLRequest covered(request.url());
+    covered.setHTTPMethod(request.httpMethod());
+    for (const char *field : { kContentMD5Header, kContentTypeHeader, kContentLengthHeader, kDateHeader }) {
+        if (const std::optional<QString> value = fresh.valueForHTTPHeaderField(QLatin1String(field)))
+            covered.setValue(*value, QLatin1String(field));
+    }
+    MutableURLRequestExtension::signHttpRequest(covered, now->userID(), now->secKey());
+    const qsizetype rest = authorization->indexOf(u',');
+    fresh.setValue(covered.valueForHTTPHeaderField(QLatin1String(kAuthorizationHeader)).value_or(QString())
+            + (rest < 0 ? QString() : authorization->mid(rest)),
+        QLatin1String(kAuthorizationHeader));
+    return fresh;
+}
+
+// What the line counts connections by: the scheme, host and port of the address.
+QString hostOf(const QUrl &url)
+{
+    const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return url.scheme().toLower() + u' ' + url.host().toLower() + u' '
+        + QString::number(url.port(secure ? 443 : 80));
+}
+
+// The proxy Qt's manager forwards a plain-HTTP request to (rather than tunnelling through it or going
+// direct), chosen as the manager chooses: its own proxy or factory, else the application's.
+std::optional<QNetworkProxy> forwardingProxy(QNetworkAccessManager *reads, const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QNetworkProxyQuery query(url);
+    QList<QNetworkProxy> proxies;
+    if (QNetworkProxyFactory *factory = reads->proxyFactory())
+        proxies = factory->queryProxy(query);
+    else if (reads->proxy().type() != QNetworkProxy::DefaultProxy)
+        proxies = { reads->proxy() };
+    else
+        proxies = QNetworkProxyFactory::proxyForQuery(query);
+    for (const QNetworkProxy &proxy : std::as_const(proxies)) {
+        if ((proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy)
+            && proxy.capabilities().testFlag(QNetworkProxy::CachingCapability))
+            return proxy;
+        if (proxy.type() == QNetworkProxy::NoProxy
+            || proxy.capabilities().testFlag(QNetworkProxy::TunnelingCapability))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// What a forwarding proxy with credentials is known to ask of a change, learnt once per proxy and user by a
+// read that carries none: nothing, Basic, or a scheme that needs a challenge answered first.
+enum class ProxyAsks { Nothing, Basic, Other };
+
+QHash<QString, ProxyAsks> &proxiesLearnt()
+{
+    static QHash<QString, ProxyAsks> learnt;
+    return learnt;
+}
+
+QString keyOf(const QNetworkProxy &proxy)
+{
+    return proxy.hostName().toLower() + u':' + QString::number(proxy.port()) + u':' + proxy.user();
+}
+
+// The schemes a 407's Proxy-Authenticate offers include Basic.
+bool offersBasic(const QByteArray &challenges)
+{
+    for (const QByteArray &part : challenges.split(',')) {
+        for (const QByteArray &line : part.split('\n')) {
+            const QByteArray word = line.trimmed().split(' ').value(0).toLower();
+            if (word == "basic")
+                return true;
+        }
+    }
+    return false;
+}
+
+// The proxy without its credentials: what a change's manager gets, so that a proxy that refuses is told as
+// a refusal (nothing passed it) rather than an attempt to send the change again.
+QNetworkProxy withoutCredentials(QNetworkProxy proxy)
+{
+    proxy.setUser(QString());
+    proxy.setPassword(QString());
+    return proxy;
+}
+
+// A manager for one change, beside the reads' one: it carries what a read carries, the same cookies, through
+// the same proxy.
+QNetworkAccessManager *managerForOneChange(
+    QNetworkAccessManager *reads, QNetworkRequest &request, const std::optional<QNetworkProxy> &forwarding)
+{
+    auto *manager = new QNetworkAccessManager(reads);
+    QNetworkCookieJar *jar = reads->cookieJar();
+    manager->setCookieJar(jar);
+    // Taking the jar makes it the new manager's child; it stays the reads manager's.
+    jar->setParent(reads);
+    manager->setProxy(reads->proxy());
+    // A proxy that wants credentials answers the first request on each connection with 407, and Qt's manager
+    // answers that by sending the request again with them, which it cannot do with a body it may read only
+    // once: through a forwarding proxy known to take Basic, the change carries its credentials from the
+    // start. A scheme that needs a challenge answered first (Digest, NTLM, Negotiate) cannot be, and a
+    // change is not sent through it (see send()).
+    if (forwarding && !forwarding->user().isEmpty()) {
+        if (proxiesLearnt().value(keyOf(*forwarding)) == ProxyAsks::Basic)
+            request.setRawHeader("Proxy-Authorization",
+                "Basic " + (forwarding->user() + u':' + forwarding->password()).toUtf8().toBase64());
+        manager->setProxy(withoutCredentials(*forwarding));
+    }
+    return manager;
 }
 
 // The address as the debug log shows it: a web-launch token (a one-time password, the last part of the
@@ -308,6 +518,91 @@ void storeInCache(const QString &destination, const QByteArray &bytes)
     if (!PrivateFiles::write(destination, bytes, &error))
         qCWarning(lcVantryService, "Could not keep the image at %s: %s", qUtf8Printable(destination),
             qUtf8Printable(error));
+}
+
+// The reply turned into the completion's result and error. `sentOnce` for a change, or a read that uses
+// something up, that went out once on a connection of its own.
+void completeReply(const QString &mimeType, int64_t statusCode, const std::optional<QByteArray> &data,
+    const std::optional<QString> &path, const std::optional<QString> &resource,
+    const std::optional<QString> &method, const VantryError &error,
+    const RestCompletionHandler &completionHandler, bool sentOnce)
+{
+    const JsonDictPtr userInfo = RestRequestService::fennicUserInfoWithError(error, path, method, resource);
+    if (error) {
+        MainQueue::complete(completionHandler, resultOf(data),
+            VantryError(error.domain(), error.code(), error.message(), userInfo));
+        return;
+    }
+
+    VantryError outcome;
+    JsonValue json;
+    if (data && !data->isEmpty() && isJsonMimeType(mimeType))
+        json = parseReplyJSON(*data, &outcome);
+
+    const bool change = method && changesService(*method);
+    // A 303 answering a change says that the service carried it out and names where its result is: done, as
+    // a 2xx is. (A read that meets one is sent on to that address.)
+    const bool done = (statusCode >= 200 && statusCode <= 299) || (sentOnce && change && statusCode == 303);
+    if (done && outcome && sentOnce) {
+        // The service said it was done, but its answer arrived unreadable (cut short, most likely): what
+        // it carried out is not known, and it is certainly not "not done".
+        outcome = OutcomeUnknown::marked(outcome);
+    } else if (!done) {
+        std::optional<QString> message = QString::fromLatin1(kUnknownErrorMessage);
+        if (const JsonDictPtr object = json.toDictionary()) {
+            const JsonValue errorValue = object->value(QStringLiteral("error"));
+            if (const JsonDictPtr errorObject = errorValue.toDictionary()) {
+                // An "error" object without a "desc" text says nothing readable: "Unknown Error".
+                const JsonValue desc = errorObject->value(QStringLiteral("desc"));
+                if (desc.isString())
+                    message = desc.toString();
+            } else {
+                // No message of its own: the reply's entries travel in the user information.
+                message.reset();
+                for (const auto &[key, value] : *object)
+                    userInfo->insert(key, value);
+            }
+        }
+        outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
+        // A gateway in front of the service answered for it: the change may have reached the service
+        // all the same.
+        if (change && OutcomeUnknown::isGatewayFailure(statusCode))
+            outcome = OutcomeUnknown::marked(outcome);
+    }
+    MainQueue::complete(
+        completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
+}
+
+// A finished reply of send() to its completion.
+void finishReply(QNetworkReply *reply, const QString &method, const QString &path, bool sentOnce,
+    const RestCompletionHandler &completionHandler)
+{
+    VantryError error = RestRequestService::transportError(reply);
+    const int64_t status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toLongLong();
+    // Qt's manager waits past a 100 Continue but ends the reply at any other interim answer (102 Processing,
+    // 103 Early Hints): the request went out and its final answer was never read.
+    if (!error && status >= 100 && status <= 199)
+        error = OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(
+            status, QStringLiteral("The service sent an interim answer (%1) and no final one.").arg(status)));
+    // The service never answers a change with 303; one that names another place than the service (a sign-in
+    // gateway, a captive portal answering for it) does not say the service carried the change out. Whether
+    // the change reached the service is not known.
+    if (!error && status == 303 && sentOnce && changesService(method)) {
+        const QUrl asked = reply->url();
+        const QUrl location = asked.resolved(QUrl(QString::fromLatin1(reply->rawHeader("Location"))));
+        const auto portOf = [](const QUrl &url) {
+            return url.port(
+                url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+        };
+        if (location.scheme().compare(asked.scheme(), Qt::CaseInsensitive) != 0
+            || location.host().compare(asked.host(), Qt::CaseInsensitive) != 0
+            || portOf(location) != portOf(asked))
+            error = OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(status,
+                QStringLiteral("Something other than the service answered the change (303 to %1).")
+                    .arg(location.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))));
+    }
+    completeReply(QString::fromLatin1(reply->rawHeader("Content-Type")), status, replyBody(reply, error),
+        path, std::nullopt, method, error, completionHandler, sentOnce);
 }
 
 } // namespace
@@ -438,25 +733,6 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
     const QString &telemetryPath, const RestCompletionHandler &completionHandler, bool sendOnce, bool read)
 {
     const QString method = request.httpMethod();
-    QNetworkReply *reply = nullptr;
-    if (sendOnce || changesService(method)) {
-        // A change (or a read that uses something up) goes out once, on a connection no earlier request used,
-        // and is never carried to another address: see "Changes reach the service once" in docs/service.md.
-        QNetworkRequest once = request.networkRequest();
-        const QByteArray body = request.httpBody().value_or(QByteArray());
-        once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        once.setRawHeader("Connection", "close");
-        once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        once.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        auto *device = new OnceBody(body);
-        reply = changesSession(defaultSession())->sendCustomRequest(once, method.toLatin1(), device);
-        device->setParent(reply);
-        reply->setProperty(kChangeProperty, true);
-        request.endOnSilence(reply);
-    } else {
-        reply = request.send(*defaultSession());
-    }
     RestCompletionHandler completion = completionHandler;
     // A read sent with another method (a search's POST) changes nothing: the program's end does not wait for
     // it.
@@ -477,14 +753,127 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
                         ? OutcomeUnknown::marked(error)
                         : error);
         };
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-        [reply, method, telemetryPath, completionHandler = completion] {
-            const VantryError error = transportError(reply);
-            parseRequestResults(
-                reply, replyBody(reply, error), telemetryPath, method, error, completionHandler);
-            reply->deleteLater();
+    if (!sendOnce && !changesService(method)) {
+        QNetworkReply *reply = request.send(*defaultSession());
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+            [reply, method, telemetryPath, completionHandler = completion] {
+                finishReply(reply, method, telemetryPath, false, completionHandler);
+                reply->deleteLater();
+            });
+        return reply;
+    }
+    // A change (or a read that uses something up) goes out once, on a connection no earlier request used, and
+    // is never carried to another address: see "Changes reach the service once" in docs/service.md.
+    QNetworkAccessManager *reads = defaultSession();
+    const QString host = hostOf(request.url());
+    const QPointer<ChangeLine> line = ChangeLine::of(reads);
+    // Named, so that it can go again once what the proxy asks is learnt.
+    const auto go = std::make_shared<ChangeLine::Go>();
+    *go = [reads = QPointer<QNetworkAccessManager>(reads), line, host, made = request, method, telemetryPath,
+              completion, credentialsService = m_credentialsService,
+              itself = std::weak_ptr<ChangeLine::Go>(go)](bool waited) -> QNetworkReply * {
+        if (!reads)
+            return nullptr;
+        std::optional<MutableURLRequest> signedNow = made;
+        if (waited)
+            signedNow = signedAnew(made, credentialsService);
+        if (!signedNow) {
+            MainQueue::complete(completion, RestResult(),
+                VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::OperationCanceledError,
+                    QStringLiteral("Not sent: the instructor who made the change is no longer signed in.")));
+            // Its place goes to the next one waiting, after this one's wait has returned.
+            QMetaObject::invokeMethod(
+                line, [line, host] { line->leave(host); }, Qt::QueuedConnection);
+            return nullptr;
+        }
+        const MutableURLRequest &request = *signedNow;
+        QNetworkRequest once = request.networkRequest();
+        const QByteArray body = request.httpBody().value_or(QByteArray());
+        once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        once.setRawHeader("Connection", "close");
+        once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        once.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        once.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        const std::optional<QNetworkProxy> forwarding = forwardingProxy(reads, request.url());
+        const QString proxyKey = forwarding ? keyOf(*forwarding) : QString();
+        const auto refuseAtProxy = [completion, line, host](const QString &message) {
+            MainQueue::complete(completion, RestResult(),
+                VantryError(QString::fromLatin1(kTransportErrorDomain),
+                    QNetworkReply::ProxyAuthenticationRequiredError, message));
+            QMetaObject::invokeMethod(
+                line, [line, host] { line->leave(host); }, Qt::QueuedConnection);
+        };
+        const QString unsupported = QStringLiteral(
+            "Not sent: the proxy asks for a sign-in other than Basic, which a change cannot answer.");
+        if (forwarding && !forwarding->user().isEmpty() && !proxiesLearnt().contains(proxyKey)) {
+            // Not yet known what the proxy asks: a read without credentials learns it first.
+            auto *probing = new QNetworkAccessManager(reads);
+            probing->setProxy(withoutCredentials(*forwarding));
+            QNetworkRequest probe(request.url());
+            probe.setRawHeader("Connection", "close");
+            probe.setAttribute(
+                QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            probe.setTransferTimeout(request.timeoutMilliseconds());
+            QNetworkReply *asked = probing->head(probe);
+            QObject::connect(asked, &QNetworkReply::finished, asked,
+                [asked, probing, proxyKey, refuseAtProxy, sendAgain = itself.lock(), waited] {
+                    probing->deleteLater();
+                    const QVariant status = asked->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                    if (asked->error() == QNetworkReply::ProxyAuthenticationRequiredError || status == 407)
+                        proxiesLearnt().insert(proxyKey,
+                            offersBasic(asked->rawHeader("Proxy-Authenticate")) ? ProxyAsks::Basic
+                                                                                : ProxyAsks::Other);
+                    else if (status.isValid())
+                        proxiesLearnt().insert(proxyKey, ProxyAsks::Nothing);
+                    if (!proxiesLearnt().contains(proxyKey))
+                        refuseAtProxy(QStringLiteral("Not sent: the proxy could not be reached (%1).")
+                                          .arg(asked->errorString()));
+                    else
+                        (*sendAgain)(waited);
+                });
+            return nullptr;
+        }
+        if (forwarding && !forwarding->user().isEmpty()
+            && proxiesLearnt().value(proxyKey) == ProxyAsks::Other) {
+            refuseAtProxy(unsupported);
+            return nullptr;
+        }
+        QNetworkAccessManager *manager = managerForOneChange(reads, once, forwarding);
+        auto *device = new OnceBody(body);
+        QNetworkReply *reply = manager->sendCustomRequest(once, method.toLatin1(), device);
+        device->setParent(reply);
+        reply->setProperty(kChangeProperty, true);
+        reply->setProperty(kNoBodyProperty, body.isEmpty());
+        // Qt tells the first bytes of a body uploaded before it tells the request sent; a reply's head
+        // means the same.
+        const auto wentOut = [reply] { reply->setProperty(kWentOutProperty, true); };
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, wentOut);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wentOut);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [wentOut](qint64 sent, qint64) {
+            if (sent > 0)
+                wentOut();
         });
-    return reply;
+        // Its time-out counts from here, not from the wait before.
+        request.endOnSilence(reply);
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+            [reply, manager, line, host, method, telemetryPath, completion] {
+                finishReply(reply, method, telemetryPath, true, completion);
+                // The manager goes with its reply, and its connection with it.
+                manager->deleteLater();
+                if (line)
+                    line->leave(host);
+            });
+        return reply;
+    };
+    return line->enter(
+        host, [go](bool waited) { return (*go)(waited); },
+        std::max(request.timeoutMilliseconds(), int(kDefaultRequestTimeout * 1000)),
+        [completion] {
+            MainQueue::complete(completion, RestResult(),
+                VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::TimeoutError,
+                    QStringLiteral("Not sent: no connection to the service was free before the request timed "
+                                   "out.")));
+        });
 }
 
 QPointer<QNetworkReply> RestRequestService::downloadUrl(
@@ -543,10 +932,17 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
     if (code == QNetworkReply::NoError)
         return {};
     // The one place that says which transport failures leave the outcome unknown: a request that went
-    // out and got no answer may have been carried out. A refused or unresolved connection sent nothing.
-    if (reply->property(kTimedOutProperty).toBool())
-        return OutcomeUnknown::marked(VantryError(QString::fromLatin1(kTransportErrorDomain),
-            QNetworkReply::TimeoutError, QString::fromLatin1(kTimedOutMessage)));
+    // out and got no answer may have been carried out. A refused or unresolved connection sent nothing, and
+    // neither did a change whose request the manager never wrote (a tunnel the proxy refused, a connection
+    // that never opened, a time-out before it went out).
+    const bool change = reply->property(kChangeProperty).toBool();
+    const bool unsent
+        = change && !reply->property(kWentOutProperty).toBool() && !reply->property(kNoBodyProperty).toBool();
+    if (reply->property(kTimedOutProperty).toBool()) {
+        const VantryError timedOut(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::TimeoutError,
+            QString::fromLatin1(kTimedOutMessage));
+        return unsent ? timedOut : OutcomeUnknown::marked(timedOut);
+    }
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && isHttpStatusError(code))
         return {};
     // The manager ends a change it would have sent again, its connection closed before the whole reply, with
@@ -557,8 +953,8 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
     const VantryError error(QString::fromLatin1(kTransportErrorDomain), code, reply->errorString());
     // A change that may have gone out is open whatever ended it: a connection closed before the reply, a
     // reply that cannot be read.
-    if (reply->property(kChangeProperty).toBool())
-        return nothingSent(code) ? error : OutcomeUnknown::marked(error);
+    if (change)
+        return nothingSent(reply) || unsent ? error : OutcomeUnknown::marked(error);
     const bool unanswered
         = code == QNetworkReply::TimeoutError || code == QNetworkReply::RemoteHostClosedError;
     return unanswered ? OutcomeUnknown::marked(error) : error;
@@ -587,42 +983,7 @@ void RestRequestService::parseDataWithMimeType(const QString &mimeType, int64_t 
     const std::optional<QString> &resource, const std::optional<QString> &method, const VantryError &error,
     const RestCompletionHandler &completionHandler)
 {
-    const JsonDictPtr userInfo = fennicUserInfoWithError(error, path, method, resource);
-    if (error) {
-        MainQueue::complete(completionHandler, resultOf(data),
-            VantryError(error.domain(), error.code(), error.message(), userInfo));
-        return;
-    }
-
-    VantryError outcome;
-    JsonValue json;
-    if (data && !data->isEmpty() && isJsonMimeType(mimeType))
-        json = parseReplyJSON(*data, &outcome);
-
-    if (statusCode < 200 || statusCode > 299) {
-        std::optional<QString> message = QString::fromLatin1(kUnknownErrorMessage);
-        if (const JsonDictPtr object = json.toDictionary()) {
-            const JsonValue errorValue = object->value(QStringLiteral("error"));
-            if (const JsonDictPtr errorObject = errorValue.toDictionary()) {
-                // An "error" object without a "desc" text says nothing readable: "Unknown Error".
-                const JsonValue desc = errorObject->value(QStringLiteral("desc"));
-                if (desc.isString())
-                    message = desc.toString();
-            } else {
-                // No message of its own: the reply's entries travel in the user information.
-                message.reset();
-                for (const auto &[key, value] : *object)
-                    userInfo->insert(key, value);
-            }
-        }
-        outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
-        // A gateway in front of the service answered for it: the change may have reached the service
-        // all the same.
-        if (method && changesService(*method) && OutcomeUnknown::isGatewayFailure(statusCode))
-            outcome = OutcomeUnknown::marked(outcome);
-    }
-    MainQueue::complete(
-        completionHandler, json.isNothing() ? resultOf(data) : RestResult::fromJSON(json), outcome);
+    completeReply(mimeType, statusCode, data, path, resource, method, error, completionHandler, false);
 }
 
 JsonDictPtr RestRequestService::fennicUserInfoWithError(const VantryError &error,

@@ -1,7 +1,7 @@
 #pragma once
 // The one pipeline of every REST call: a relative path under one of three base addresses, the
-// fixed headers, the signature when credentials are stored, one send over the shared network
-// manager, and the reply turned into a result and an error value.
+// fixed headers, the signature when credentials are stored, one send (a read over the shared network
+// manager, a change over a manager of its own), and the reply turned into a result and an error value.
 //
 // Every completion runs on the main thread, after the call has returned, exactly once. Nothing is
 // retried. A service dropped while its requests are in flight does not cancel them: their
@@ -64,7 +64,8 @@ public:
     // Requests under the API base. Timeouts are seconds, 0 meaning 60; the body and the content
     // type are optional (no body, no Content-Type header). A change goes out once; a read goes out once
     // too when `sendOnce` says so (its operation's declaration: it uses something up on the service), and a
-    // gateway's 502-504 answering it is then marked an unknown outcome as a change's is. Any method but GET
+    // gateway's 502-504 answering it is then marked an unknown outcome as a change's is. Such a request waits
+    // unsent while six others are out to its host: the reply returned is then none. Any method but GET
     // and HEAD counts as a change in flight (RestChangesInFlight) unless `read` says that its operation is
     // declared a read (a search, a sign-in, the update check): nothing waits for those as the program ends.
     void asyncRequest(
