@@ -669,31 +669,53 @@ void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &r
         rollBackGrade(question, previous);
         return;
     }
-    postControlsEnabled(false);
+    // The windows stay open to clicks while a grade is out, however long the service takes to answer it
+    // (it is sent again until then, and its window says so): the grades of one question reach the service
+    // in the order made, a newer one taking over from an older. A refusal answers them all, and takes the
+    // question back to what it showed before the oldest, the last the service held.
+    if (!resend) {
+        UnsettledGrades &unsettled = m_unsettledGrades[question.get()];
+        if (unsettled.out++ == 0)
+            unsettled.before = previous;
+    }
+    const GradeRollback before = m_unsettledGrades.value(question.get()).before;
     post(kUpdateBlockingOverlayAlphaNotification);
     m_restApi->gradeQuestion(request, *question->identifier(),
         MainQueue::bound(
-            this, [this, request, question, previous, resend](const RestResult &, const VantryError &error) {
+            this, [this, request, question, before, resend](const RestResult &, const VantryError &error) {
                 if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                    // A newer grade of the question still out writes it whole: this one goes no more.
+                    if (auto found = m_unsettledGrades.find(question.get());
+                        found != m_unsettledGrades.end() && found->out > 1) {
+                        --found->out;
+                        return;
+                    }
                     // The service may have stored the grade: taking it back would show what it no longer
-                    // holds. The same grade goes again (it changes nothing the second time), the controls
-                    // off, until the service answers it.
+                    // holds. The same grade goes again (it changes nothing the second time) until the
+                    // service answers it.
                     qCWarning(lcKeloSession) << "A grade change got no answer; sent again";
                     const std::shared_ptr<UnknownOutcome::Resend> again = resend
                         ? resend
                         : std::make_shared<UnknownOutcome::Resend>(QStringLiteral("grade question"));
-                    again->after(this, [this, request, question, previous, again] {
-                        gradeQuestion(request, question, previous, again);
+                    again->after(this, [this, request, question, before, again] {
+                        gradeQuestion(request, question, before, again);
                     });
                     return;
                 }
-                postControlsEnabled(true);
+                bool last = true;
+                if (auto found = m_unsettledGrades.find(question.get()); found != m_unsettledGrades.end()) {
+                    last = --found->out == 0;
+                    if (last)
+                        m_unsettledGrades.erase(found);
+                }
                 post(kUpdateBlockingOverlayAlphaNotification);
                 if (error) {
                     SessionTelemetry::logServiceError(error, failureContext(__LINE__, "gradeQuestion"),
                         SessionTelemetry::idTextOrMissing(question->sessionId()),
                         SessionTelemetry::idTextOrMissing(question->identifier()));
-                    rollBackGrade(question, previous);
+                    // A newer grade of the question still out settles what it shows, and tells its refusal.
+                    if (last)
+                        rollBackGrade(question, before);
                     return;
                 }
                 updateResponseData(request, question);

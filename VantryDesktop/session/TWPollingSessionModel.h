@@ -304,4 +304,10 @@ private:
     quint64 m_visibilityChanges = 0;
     VisibilityChoice m_resultsVisibility;
     VisibilityChoice m_screenshotsVisibility;
+    // The grades of a question still unsettled, and what the question showed before the oldest of them.
+    struct UnsettledGrades {
+        int out = 0;
+        GradeRollback before;
+    };
+    QHash<const KeloQuestionV5 *, UnsettledGrades> m_unsettledGrades;
 };

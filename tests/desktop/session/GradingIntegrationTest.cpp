@@ -8,6 +8,7 @@
 #include "core/VantryJSON.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
+#include "service/RestChangesInFlight.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -55,7 +56,7 @@ protected:
             credentialedApi(service(), kUser, QDir(m_dir.path())));
         m_model->setSortedQuestions({ question(kFirst, true), question(kSecond, false) });
         for (const char *name : { kResultsWindowControlsShouldBeEnabledNotification,
-                 kUpdateResultsViewModelPropertyBindingsNotification,
+                 kUpdateBlockingOverlayAlphaNotification, kUpdateResultsViewModelPropertyBindingsNotification,
                  kDeleteQuestionModalAlertWillShowNotification, kDeleteQuestionModalAlertDidShowNotification,
                  kOnQuestionDeletedNotification })
             NotificationCenter::defaultCenter().addObserver(&m_listener, QString::fromLatin1(name),
@@ -85,13 +86,13 @@ protected:
             { { u"questionIndex"_s, index }, { u"response"_s, response } });
     }
 
-    // Marks or unmarks one answer and waits until the window's controls are given back; what was posted
-    // before is forgotten, so what follows counts this step's notifications alone.
+    // Marks or unmarks one answer and waits until the service answered it; what was posted before is
+    // forgotten, so what follows counts this step's notifications alone.
     [[nodiscard]] bool toggleAndSettle(qlonglong index, const QString &response)
     {
         m_posted.clear();
         toggle(index, response);
-        return waitUntil([&] { return settled(); });
+        return waitUntil([&] { return gradeSettled(); });
     }
 
     // The grade bodies received, in order.
@@ -103,7 +104,10 @@ protected:
         return bodies;
     }
 
-    // The reply has come back: the controls were enabled again.
+    // The grade's answer has come back: the windows' grey veil was told once as it went and once again.
+    bool gradeSettled() const { return count(kUpdateBlockingOverlayAlphaNotification) >= 2; }
+
+    // The reply to a deletion has come back: the controls were enabled again.
     bool settled() const
     {
         return std::any_of(m_posted.cbegin(), m_posted.cend(), [](const Notification &n) {
@@ -198,7 +202,7 @@ TEST_F(GradingTest, RefusedGradeIsTakenBackWithAnAlert)
 
     toggle(0, u"c"_s);
     EXPECT_EQ(texts(shared), (QStringList { u"b"_s, u"c"_s })) << "shown at once, before the reply";
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(waitUntil([&] { return gradeSettled(); }));
     EXPECT_EQ(texts(at(0)->correctAnswerData()), QStringList { u"b"_s });
     EXPECT_EQ(at(0)->correctAnswerData(), shared) << "taken back in the list the adapters hold";
     EXPECT_EQ(count(kUpdateResultsViewModelPropertyBindingsNotification), 1) << "the windows refresh";
@@ -208,6 +212,22 @@ TEST_F(GradingTest, RefusedGradeIsTakenBackWithAnAlert)
     postGrading(kToggleResponseOtherNotification, { { u"questionIndex"_s, 0 }, { u"response"_s, u""_s } });
     ASSERT_TRUE(waitUntil([&] { return m_alerts.alerts().size() == 2; }));
     EXPECT_FALSE(at(0)->correctAnswerOther()) << "the refused Other flag comes back too";
+}
+
+// Two grades of a question out together, the newer taking over and refused: the question is back as it was
+// before the first, not as the first left it, the refusal told once, and the older never sent after it.
+TEST_F(GradingTest, RefusedGradesOutTogetherTakeTheQuestionBackToBeforeTheFirst)
+{
+    service().script(u"POST"_s, gradePath(kFirst),
+        { FakeReply::json(500, R"({"error":"no"})"), FakeReply::json(500, R"({"error":"no"})") });
+    toggle(0, u"Paris"_s);
+    toggle(0, u"Rome"_s);
+    EXPECT_EQ(texts(at(0)->correctAnswerData()), (QStringList { u"Paris"_s, u"Rome"_s }));
+    ASSERT_TRUE(waitUntil([&] { return !m_alerts.alerts().isEmpty(); }));
+    EXPECT_TRUE(texts(at(0)->correctAnswerData()).isEmpty());
+    EXPECT_EQ(m_alerts.alerts().size(), 1);
+    ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; }));
+    EXPECT_EQ(gradeBodies(kFirst).size(), 2);
 }
 
 TEST_F(GradingTest, RefusedPointsChangeKeepsTheCorrectAnswersAndOther)
@@ -220,7 +240,7 @@ TEST_F(GradingTest, RefusedPointsChangeKeepsTheCorrectAnswersAndOther)
 
     postGrading(kScoreResponseNotification,
         { { u"questionIndex"_s, 0 }, { u"score"_s, 4.0 }, { u"response"_s, u"b"_s } });
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(waitUntil([&] { return gradeSettled(); }));
     const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
     ASSERT_EQ(bodies.size(), 1);
     EXPECT_EQ(scoreOf(bodies[0], u"b"_s).toDouble(), 4.0);
@@ -256,7 +276,7 @@ TEST_F(GradingTest, TargetScoresSendAnEmptyListAndNoOther)
     postGrading(kScoreTargetResponseNotification,
         { { u"questionIndex"_s, 1 },
             { u"scores"_s, QVariantMap { { u"Correct"_s, 3 }, { u"Incorrect"_s, 1 } } } });
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(waitUntil([&] { return gradeSettled(); }));
     const QList<JsonDictPtr> bodies = gradeBodies(kSecond);
     ASSERT_EQ(bodies.size(), 1);
     EXPECT_TRUE(texts(bodies[0]->value(u"correctAnswerData"_s).toList()).isEmpty());
@@ -341,7 +361,7 @@ TEST_F(GradingTest, AChangeToOneAnswerSendsEveryOtherAnswerWhatTheGradebookPaysI
 
     postGrading(kScoreResponseNotification,
         { { u"questionIndex"_s, 0 }, { u"score"_s, 0.0 }, { u"response"_s, u"e"_s } });
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(waitUntil([&] { return gradeSettled(); }));
     ASSERT_TRUE(toggleAndSettle(0, u"a"_s));
 
     const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
@@ -363,7 +383,7 @@ TEST_F(GradingTest, AChangeToOneAnswerSendsEveryOtherAnswerWhatTheGradebookPaysI
     poll->answerScoring()->push_back(std::make_shared<AnswerScoring>(u"C"_s, 3.0));
     postGrading(kScoreResponseNotification,
         { { u"questionIndex"_s, 0 }, { u"score"_s, 5.0 }, { u"response"_s, u"c"_s } });
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(waitUntil([&] { return gradeSettled(); }));
     const JsonDictPtr last = gradeBodies(kFirst).last();
     EXPECT_EQ(last->value(u"answerScoring"_s).toList()->size(), 5);
     EXPECT_EQ(scoreOf(last, u"C"_s).toDouble(), 5.0);
@@ -382,7 +402,7 @@ TEST_F(GradingTest, PointsAreSentAsTheDecimalsTheSettingsHold)
 
     postGrading(kScoreResponseNotification,
         { { u"questionIndex"_s, 0 }, { u"score"_s, 0.1 }, { u"response"_s, u"e"_s } });
-    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(waitUntil([&] { return gradeSettled(); }));
     ASSERT_TRUE(toggleAndSettle(0, u"a"_s));
 
     const QList<RecordedRequest> sent = service().requests(u"POST"_s, gradePath(kFirst));
@@ -398,12 +418,14 @@ TEST_F(GradingTest, PointsAreSentAsTheDecimalsTheSettingsHold)
 
 // A grade whose connection closed after it went out may be stored: it is neither taken back nor told as
 // failed, but sent again (the same grade changes nothing the second time) until the service answers it.
+// The results windows are never blocked meanwhile: the instructor goes on working.
 TEST_F(GradingTest, AGradeLostWithTheConnectionIsSentAgainUntilAnswered)
 {
     service().script(u"POST"_s, gradePath(kFirst),
         { FakeReply::dropped(), FakeReply::dropped(), FakeReply::dropped(), FakeReply::json(200, "{}") });
     ASSERT_TRUE(toggleAndSettle(0, u"Paris"_s));
     EXPECT_GE(gradeBodies(kFirst).size(), 2);
+    EXPECT_EQ(count(kResultsWindowControlsShouldBeEnabledNotification), 0);
     EXPECT_EQ(texts(at(0)->correctAnswerData()), QStringList { u"paris"_s }) << "taken back";
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }
