@@ -1030,8 +1030,9 @@ bool TWCreateCourseView::startDateFieldIsValid()
         return false;
     }
     // The end is the instructor's to change: a start that overtakes it leaves it as typed, refused with its
-    // reason beside it, for the Save to ask about.
-    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_endDateField))
+    // reason beside it, for the Save to ask about. Not while the window goes (a focus leaving a window being
+    // closed or destroyed): a reason shown then would be made on a window already half taken down.
+    if (TWNumericFieldCheck *check = TWNumericFieldCheck::of(m_endDateField); check && !window()->isHidden())
         check->check();
     return true;
 }
