@@ -771,6 +771,11 @@ int MOCK_waitForVoteJournal(int milliseconds)
         0, [&] { return VoteJournal::instance().waitForVotesWritten(std::max(0, milliseconds)) ? 1 : 0; });
 }
 
+int MOCK_voteJournalWriteFailures(void)
+{
+    return VoteJournal::instance().failedWrites();
+}
+
 void MOCK_setPassTakenHook(void (*hook)(void))
 {
     VoteHandler::setPassTakenHook(hook);

@@ -189,8 +189,10 @@ bool VoteJournal::written(
         votes += batch.votes;
     }
     // One write and one sync for the whole pass: the disk's cost stays per pass, not per vote.
-    if (!append(sessionId, text, true, sync))
+    if (!append(sessionId, text, true, sync)) {
+        ++m_failedWrites;
         return false;
+    }
     std::printf("- GATEWAY DEBUG - %zu votes of session %s written down before their post (%zu batches)\n",
         votes, sessionId.c_str(), batches.size());
     std::fflush(stdout);

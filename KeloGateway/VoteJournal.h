@@ -28,6 +28,7 @@
 #include <Poco/Mutex.h>
 #include <Poco/Runnable.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +71,8 @@ public:
     // identities of their own ("PREFIX-vFIRST-LAST").
     std::string unanswered(const std::string &sessionId) const;
     std::string pathOf(const std::string &sessionId) const;
+    // How many batch writes failed so far (for tests).
+    int failedWrites() const { return m_failedWrites.load(); }
 
 private:
     VoteJournal() = default;
@@ -90,4 +93,5 @@ private:
     bool m_writing = false; // under m_takenMutex: records taken off m_taken are being written
     bool m_stopped = false; // under m_takenMutex
     GatewayThread *m_writer = nullptr; // under m_takenMutex
+    std::atomic<int> m_failedWrites { 0 };
 };

@@ -219,6 +219,8 @@ KELO_GATEWAY_EXPORT int MOCK_waitForGatewayThreads(int milliseconds);
 /* Waits until every vote the station handed over so far is written down in the vote journal (and synced),
    or could not be; 1 then, 0 after the time-out. */
 KELO_GATEWAY_EXPORT int MOCK_waitForVoteJournal(int milliseconds);
+/* For tests: how many writes of batch records to the vote journal have failed so far. */
+KELO_GATEWAY_EXPORT int MOCK_voteJournalWriteFailures(void);
 /* For tests: called on the vote thread between taking a pass off the queue and registering it. */
 KELO_GATEWAY_EXPORT void MOCK_setPassTakenHook(void (*hook)(void));
 /* For tests: called on the thread of a session leave that finds such a pass, before it waits for it. */

@@ -4,6 +4,7 @@
 
 #include "GatewayTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -755,6 +756,64 @@ TEST_F(VoteBatchTest, TheBatchesALeaveMakesOfQueuedVotesAreWrittenDownWithTheirV
     receiver.releaseAll();
     ASSERT_TRUE(waitForKeptVotes("J4", 0));
     EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c" }));
+}
+
+// A batch posted before its record is on the disk would go out under an identity no next start knows, and
+// that start would post its votes (whose own records are there) again under theirs: while the record cannot
+// be written, nothing is posted; once it can, the batch goes out under the identity written down.
+TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenWaitsUntilItCan)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J5.votejournal"));
+    VoteReceiver receiver("hold,hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J5", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    holdTheVoteThread(receiver);
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
+    API_pollStop();
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+
+    // The votes' records are on the disk; the journal then cannot be written.
+    const QString aside = path + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ASSERT_TRUE(QDir().mkdir(path));
+    const int failedBefore = MOCK_voteJournalWriteFailures();
+    receiver.release(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (MOCK_voteJournalWriteFailures() < failedBefore + 2)
+        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "the write is tried again";
+    EXPECT_EQ(receiver.bodies().size(), 1u) << "nothing posted meanwhile";
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    // The record written once it could be, behind the votes' own.
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray after = written.readAll();
+    written.close();
+    QFile before(aside);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray whole = before.readAll() + after;
+    QFile joined(path);
+    ASSERT_TRUE(joined.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(joined.write(whole), whole.size());
+    joined.close();
+
+    // (The gate's answer could not be noted either: its batch is there too, under the identity it went out
+    // with.)
+    const QJsonArray left = journalBatches("J5");
+    std::set<std::string> leftIds;
+    for (const QJsonValue &batch : left)
+        leftIds.insert(batch.toObject().value("batchId").toString().toStdString());
+    EXPECT_EQ(leftIds, (std::set<std::string> { receiver.batchIds().at(0), receiver.batchIds().at(1) }))
+        << "b and c in the batch in its post, under no identity of their own";
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "gate", "b", "c" }));
 }
 
 // Without a folder nothing is written, and the votes go out as before.
