@@ -471,7 +471,10 @@ int API_journalBatches(const char *sessionId, char *buffer, int size)
             reportInvalidParameter("API_journalBatches");
             return -1;
         }
-        const std::string text = VoteJournal::instance().unanswered(sessionId);
+        const std::optional<std::string> read = VoteJournal::instance().unanswered(sessionId);
+        if (!read)
+            return -1;
+        const std::string &text = *read;
         if (buffer != nullptr && size > 0) {
             const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
             std::memcpy(buffer, text.data(), length);

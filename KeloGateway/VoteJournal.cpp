@@ -9,6 +9,7 @@
 #include <Poco/JSON/Parser.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -325,9 +326,20 @@ void VoteJournal::answered(const std::string &sessionId, const std::string &batc
     append(sessionId, text, false, false);
 }
 
-std::string VoteJournal::unanswered(const std::string &sessionId) const
+std::optional<std::string> VoteJournal::unanswered(const std::string &sessionId) const
 {
     const std::string path = pathOf(sessionId);
+    if (path.empty())
+        return std::nullopt;
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return KeptBatches::jsonOf(
+                std::vector<KeptBatches::Kept>(), nullptr); // nothing of it written down
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode))
+        return std::nullopt;
     std::vector<KeptBatches::Kept> batches;
     std::set<std::string> answeredIds;
     // The votes by handler and number, and the numbers each handler's batch records hold.
@@ -336,9 +348,11 @@ std::string VoteJournal::unanswered(const std::string &sessionId) const
     {
         Poco::FastMutex::ScopedLock lock(m_mutex);
         std::ifstream file(path, std::ios::binary);
+        if (!file.is_open())
+            return std::nullopt;
         std::string line;
         int number = 0;
-        while (!path.empty() && std::getline(file, line)) {
+        while (std::getline(file, line)) {
             ++number;
             if (line.empty())
                 continue;
@@ -403,6 +417,8 @@ std::string VoteJournal::unanswered(const std::string &sessionId) const
                     path.c_str(), number, error.displayText().c_str());
             }
         }
+        if (file.bad())
+            return std::nullopt;
     }
     std::fflush(stdout);
     std::vector<KeptBatches::Kept> left;

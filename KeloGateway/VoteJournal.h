@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ public:
     // (torn by a power cut) is skipped and said on standard output.
     // Then the votes that no batch record holds, in batches (of one question, 2000 votes at most) with
     // identities of their own ("PREFIX-vFIRST-LAST").
-    std::string unanswered(const std::string &sessionId) const;
+    // Nothing when the journal cannot be read (no folder, or a file there that cannot be opened or read): not
+    // the same as a session of which no vote was written ("[]").
+    std::optional<std::string> unanswered(const std::string &sessionId) const;
     std::string pathOf(const std::string &sessionId) const;
     // How many batch writes failed so far (for tests).
     int failedWrites() const { return m_failedWrites.load(); }

@@ -97,7 +97,9 @@ KELO_GATEWAY_EXPORT int API_sendKeptBatch(
 KELO_GATEWAY_EXPORT void API_setVoteJournal(const char *folder);
 /* Writes the session's written-down batches that the service has not answered into buffer as API_keptBatches
    writes kept ones (a record that is not whole, torn by a power cut, is skipped and said on standard output).
-   Returns the text's whole length; -1 for a null sessionId. */
+   Returns the text's whole length; -1 for a null sessionId, and when the journal cannot be read (no folder
+   set, or the session's file there cannot be opened or read): a session of which nothing was written down
+   reads "[]". */
 KELO_GATEWAY_EXPORT int API_journalBatches(const char *sessionId, char *buffer, int size);
 
 /* Votes and answers the station took in the running session that the service has not

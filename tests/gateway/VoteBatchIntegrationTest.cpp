@@ -830,7 +830,18 @@ TEST_F(VoteBatchTest, WithoutAJournalFolderNothingIsWritten)
     ASSERT_TRUE(receiver.waitForBodies(1));
     ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
-    EXPECT_EQ(journalBatches("J2"), QJsonArray());
+    EXPECT_EQ(API_journalBatches("J2", nullptr, 0), -1) << "no journal to read: not the same as no votes";
+}
+
+// A next start that cannot read a session's journal must not take it for a session without votes: only a
+// session of which nothing was written down reads as none.
+TEST_F(VoteBatchTest, AJournalThatCannotBeReadIsNotAJournalWithoutVotes)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    EXPECT_EQ(journalBatches("J6"), QJsonArray()) << "nothing written down";
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("J6.votejournal")));
+    EXPECT_EQ(API_journalBatches("J6", nullptr, 0), -1) << "there, and not a file that can be read";
 }
 
 // A station pulled out during an outage (the instructor packs up) closes the station session, but the vote

@@ -328,8 +328,16 @@ void KeptStationVotes::takeUpLiveSessions(const QString &userId, const QString &
             QFile::remove(path);
             continue;
         }
-        record->batches
-            = QJsonDocument::fromJson(GatewayPort::current().journalBatches(record->sessionId)).array();
+        const std::optional<QByteArray> written = GatewayPort::current().journalBatches(record->sessionId);
+        if (!written) {
+            // Not the same as a session without votes: ended as one, its votes would be lost for good.
+            qCWarning(lcKeptStationVotes,
+                "The votes written down of the live session %s cannot be read; it is kept as it is, "
+                "tried at the next start",
+                qUtf8Printable(record->sessionId));
+            continue;
+        }
+        record->batches = QJsonDocument::fromJson(*written).array();
         record->live = true;
         if (!PrivateFiles::write(pathOf(record->sessionId), toBytes(*record), &error)) {
             qCWarning(lcKeptStationVotes,

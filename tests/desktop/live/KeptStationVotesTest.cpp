@@ -447,6 +447,41 @@ TEST_F(KeptStationVotesTest, ALiveSessionIsWrittenDownWhileOpenAndTheNextStartEn
     EXPECT_EQ(m_endUsers, QStringList({ kUser, QStringLiteral("someone else") }));
 }
 
+// A journal the next start cannot read (no gateway, no folder, a file it cannot open) is not a session
+// without votes: the live session and its journal stay as they are, nothing is sent or ended, and a start
+// that can read it takes it up.
+TEST_F(KeptStationVotesTest, ALiveSessionWhoseVotesCannotBeReadIsKeptAsItIs)
+{
+    {
+        KeptStationVotes earlier(folder());
+        earlier.opened({ kUser, kSession, QStringLiteral("Q1"), QStringLiteral("h:1"), QJsonArray(),
+            QStringLiteral("Biology 101") });
+        KeptStationVotes::finishWrites();
+    }
+    const QString journal = QDir(folder()).filePath(kSession + QStringLiteral(".votejournal"));
+    writeFile(QFileInfo(journal).fileName(), "{}");
+
+    KeptStationVotes kept(folder());
+    m_gateway.setJournalBatches(kSession, QByteArray());
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 0);
+    KeptStationVotes::finishWrites();
+    EXPECT_TRUE(m_gateway.calls().isEmpty());
+    EXPECT_TRUE(m_ends.isEmpty());
+    EXPECT_TRUE(QFile::exists(kept.livePathOf(kSession)));
+    EXPECT_FALSE(QFile::exists(kept.pathOf(kSession))) << "not taken up as a session without votes";
+    EXPECT_TRUE(QFile::exists(journal));
+
+    m_gateway.setJournalBatches(kSession,
+        QJsonDocument(QJsonArray { batch(kSession, QStringLiteral("p-1"), 2, QStringLiteral("{\"v\": 2}")) })
+            .toJson());
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 1);
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+    EXPECT_EQ(m_gateway.calls(),
+        QStringList({ QStringLiteral("sendKeptBatch ") + kSession
+            + QStringLiteral(" 127.0.0.1:8080 p-1 2 {\"v\": 2}") }));
+    EXPECT_EQ(m_ends, QStringList({ kSession }));
+}
+
 // A live session that ended on the service, or that the instructor left, is not taken up as live by a next
 // start.
 TEST_F(KeptStationVotesTest, ALiveSessionClosedOrLeftIsNoLongerWrittenDownAsLive)

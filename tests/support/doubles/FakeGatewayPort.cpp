@@ -120,9 +120,12 @@ void FakeGatewayPort::setVoteJournal(const QString &folder)
     m_voteJournal = folder;
 }
 
-QByteArray FakeGatewayPort::journalBatches(const QString &sessionId)
+std::optional<QByteArray> FakeGatewayPort::journalBatches(const QString &sessionId)
 {
-    return m_journalBatches.value(sessionId, QByteArrayLiteral("[]"));
+    const QByteArray json = m_journalBatches.value(sessionId, QByteArrayLiteral("[]"));
+    if (json.isNull())
+        return std::nullopt;
+    return json;
 }
 
 void FakeGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)

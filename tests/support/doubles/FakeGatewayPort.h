@@ -33,6 +33,7 @@ public:
     // Whether sendKeptBatch takes the batches (false: as a gateway that cannot be loaded answers).
     void setTakesKeptBatches(bool takes) { m_takesKeptBatches = takes; }
     // What journalBatches(session) answers; the folder setVoteJournal named (not recorded as a call).
+    // A null json: the journal cannot be read.
     void setJournalBatches(const QString &sessionId, const QByteArray &json)
     {
         m_journalBatches[sessionId] = json;
@@ -68,7 +69,7 @@ public:
     bool sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
         const QByteArray &body, int votes) override;
     void setVoteJournal(const QString &folder) override;
-    QByteArray journalBatches(const QString &sessionId) override;
+    std::optional<QByteArray> journalBatches(const QString &sessionId) override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
