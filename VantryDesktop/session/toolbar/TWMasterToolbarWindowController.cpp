@@ -753,10 +753,15 @@ void TWMasterToolbarWindowController::endSessionCompleted(const VantryError &err
     postNotification(kUpdateBlockingOverlayAlphaNotification);
     if (m_attendeesWindowController)
         m_attendeesWindowController->updateIsBlockingOverlayHidden(false);
-    if (!error)
+    if (!error) {
+        // Ended on the service: nothing is left for a next start to end. (A session let go otherwise, its end
+        // failed or its socket lost, stays written down, and the next start ends it.)
+        if (m_socket)
+            KeptStationVotes::current().closed(m_socket->sessionId().description());
         disconnectAfterEnd();
-    else
+    } else {
         endSessionFailed(error);
+    }
 }
 
 void TWMasterToolbarWindowController::learnWhetherSessionEnded()
@@ -842,10 +847,6 @@ bool TWMasterToolbarWindowController::takesRemoteCommands() const
 
 void TWMasterToolbarWindowController::disconnectAfterEnd()
 {
-    // Ended on the service: nothing is left for a next start to end. (A session that finishes otherwise, its
-    // socket lost, stays written down, and the next start ends it.)
-    if (m_socket)
-        KeptStationVotes::current().closed(m_socket->sessionId().description());
     // Before the station's session stops: the votes it still holds are not counted, and are told.
     ++m_modalAlerts;
     const QPointer<TWMasterToolbarWindowController> alive(this);
