@@ -356,6 +356,7 @@ int API_sessionStart(int sessionType, const char *sessionId, const char *session
             m_freq = frequency;
             m_sessionType = sessionType;
             m_sessionId = sessionId;
+            VoteJournal::instance().remember(m_sessionId);
             m_sessionOther = sessionOther;
             m_serverURL = server;
             m_sessionActive = true;
@@ -462,6 +463,17 @@ int API_sendKeptBatch(
 void API_setVoteJournal(const char *folder)
 {
     guarded([&] { VoteJournal::instance().setFolder(folder != nullptr ? folder : ""); });
+}
+
+void API_forgetVoteJournal(const char *sessionId)
+{
+    guarded([&] {
+        if (sessionId == nullptr) {
+            reportInvalidParameter("API_forgetVoteJournal");
+            return;
+        }
+        VoteJournal::instance().forget(sessionId);
+    });
 }
 
 int API_journalBatches(const char *sessionId, char *buffer, int size)

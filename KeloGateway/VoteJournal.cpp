@@ -134,8 +134,31 @@ std::string VoteJournal::pathOf(const std::string &sessionId) const
     return m_folder.empty() ? std::string() : m_folder + "/" + name + kSuffix;
 }
 
+void VoteJournal::forget(const std::string &sessionId)
+{
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        m_forgotten.insert(sessionId);
+    }
+    Poco::FastMutex::ScopedLock lock(m_takenMutex);
+    m_taken.erase(sessionId);
+    m_takenChanged.broadcast();
+}
+
+void VoteJournal::remember(const std::string &sessionId)
+{
+    Poco::FastMutex::ScopedLock lock(m_mutex);
+    m_forgotten.erase(sessionId);
+}
+
 bool VoteJournal::append(const std::string &sessionId, const std::string &text, bool create, bool sync)
 {
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        // Ended: dropped, as written (nothing of it is to be posted again).
+        if (m_forgotten.count(sessionId) != 0)
+            return true;
+    }
     const std::string path = pathOf(sessionId);
     if (path.empty())
         return false;

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     static std::string voteRecord(const std::string &sessionId, const std::string &server,
         const std::string &sessionOther, int sessionType, const std::string &prefix, unsigned long vote,
         const std::string &questionId, unsigned short questionType, const std::string &event);
+    // The session has ended (or is let go for good): records of it that come later (votes still being
+    // gathered, the answers of the last posts) are dropped rather than make its file anew, which no next
+    // start would read or remove. A start of the same session again writes it down again.
+    void forget(const std::string &sessionId);
+    void remember(const std::string &sessionId);
     // Waits until every vote taken so far is written and synced (or could not be); false after the time-out.
     bool waitForVotesWritten(long milliseconds);
     // The process ends: the journal's thread writes what it holds and ends without waiting for more.
@@ -83,6 +89,7 @@ private:
 
     mutable Poco::FastMutex m_mutex;
     std::string m_folder; // under m_mutex
+    std::set<std::string> m_forgotten; // under m_mutex
     // One writer at a time in a file: two records never interleave.
     Poco::FastMutex m_fileMutex;
     // Vote records not written yet, by session, and the thread that writes them.

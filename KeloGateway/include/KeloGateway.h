@@ -95,6 +95,10 @@ KELO_GATEWAY_EXPORT int API_sendKeptBatch(
    Whatever ends the process, the batches the service has not answered are then on the disk, for
    API_journalBatches. May be called from any thread. */
 KELO_GATEWAY_EXPORT void API_setVoteJournal(const char *folder);
+/* The session has ended: records of it that come later (votes still gathered, the answers of its last posts)
+   are dropped, so that its file, once the application removed it, is not made anew. A start of the same
+   session writes it down again. */
+KELO_GATEWAY_EXPORT void API_forgetVoteJournal(const char *sessionId);
 /* Writes the session's written-down batches that the service has not answered into buffer as API_keptBatches
    writes kept ones (a record that is not whole, torn by a power cut, is skipped and said on standard output).
    Returns the text's whole length; -1 for a null sessionId, and when the journal cannot be read (no folder

@@ -72,6 +72,8 @@ public:
     // cannot be read), which is not a session without votes ("[]").
     virtual void setVoteJournal(const QString &folder) = 0;
     virtual std::optional<QByteArray> journalBatches(const QString &sessionId) = 0;
+    // The session has ended: later records of it are dropped, not written to a file made anew.
+    virtual void forgetVoteJournal(const QString &sessionId) = 0;
     virtual void quizStart(const QString &quizId, unsigned short numberOfQuestions) = 0;
     virtual void quizStop() = 0;
     virtual void quizzingUpdateDisplay() = 0;

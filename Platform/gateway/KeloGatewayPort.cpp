@@ -194,6 +194,11 @@ std::optional<QByteArray> KeloGatewayPort::journalBatches(const QString &session
     return std::nullopt;
 }
 
+void KeloGatewayPort::forgetVoteJournal(const QString &sessionId)
+{
+    GATEWAY_RUN(API_forgetVoteJournal, utf8(sessionId).constData());
+}
+
 void KeloGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)
 {
     GATEWAY_RUN(API_quizStart, utf8(quizId).constData(), numberOfQuestions);

@@ -26,6 +26,7 @@ public:
         const QByteArray &body, int votes) override;
     void setVoteJournal(const QString &folder) override;
     std::optional<QByteArray> journalBatches(const QString &sessionId) override;
+    void forgetVoteJournal(const QString &sessionId) override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;

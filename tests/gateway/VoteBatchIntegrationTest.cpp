@@ -816,6 +816,41 @@ TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenWaitsUntilItCan)
     EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "gate", "b", "c" }));
 }
 
+// Once the application removed an ended session's journal, what comes of it later (the answer of its last
+// post, votes still gathered) does not make the file anew, and the post is not held up by it; a start of the
+// same session writes it down again.
+TEST_F(VoteBatchTest, AForgottenSessionsLaterRecordsMakeNoFileAnew)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J7.votejournal"));
+    VoteReceiver receiver("hold,200");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J7", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    API_forgetVoteJournal("J7");
+    ASSERT_TRUE(QFile::remove(path));
+    injectAndDeliver({ movira_control_make_vote(2, kRemote, "b") });
+    API_pollStop();
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    receiver.releaseAll();
+    ASSERT_TRUE(receiver.waitForBodies(2)) << "b's batch goes out, its record dropped";
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_FALSE(QFile::exists(path));
+    API_sessionStop();
+
+    VoteReceiver again;
+    ASSERT_EQ(API_sessionStart(2, "J7", "C", "AB", again.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver({ movira_control_make_vote(3, kRemote, "c") });
+    API_pollStop();
+    ASSERT_TRUE(again.waitForBodies(1));
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
 // Without a folder nothing is written, and the votes go out as before.
 TEST_F(VoteBatchTest, WithoutAJournalFolderNothingIsWritten)
 {

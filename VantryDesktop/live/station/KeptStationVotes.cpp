@@ -13,8 +13,10 @@
 #include "service/RestResult.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcKeptStationVotes, "kelo.station.kept")
 
@@ -32,6 +36,9 @@ constexpr char kFileSuffix[] = ".keptvotes";
 constexpr char kLiveSuffix[] = ".livesession";
 // The gateway's file of a session's batches written down before they went out (KeloGateway.h).
 constexpr char kJournalSuffix[] = ".votejournal";
+// A journal that no record names any longer is removed only once it has not changed for this long: a session
+// open in a program running meanwhile writes its journal before its record.
+constexpr std::chrono::seconds kUnownedJournalAge { 24 * 60 * 60 };
 
 // The writes of live sessions' records, one after the other, off the main thread.
 KWSerialQueue &writer()
@@ -282,6 +289,10 @@ void KeptStationVotes::removeLater(const QString &path, const QString &forgetJou
     const QString journal = forgetJournalOf.isEmpty()
         ? QString()
         : QDir(m_folder).filePath(fileNameOf(forgetJournalOf, kJournalSuffix));
+    // Records of it that come later (votes still gathered, the last posts' answers) would make the file anew,
+    // and no start would read or remove it.
+    if (!forgetJournalOf.isEmpty())
+        GatewayPort::current().forgetVoteJournal(forgetJournalOf);
     writer().async([path, journal] {
         QFile::remove(path);
         if (!journal.isEmpty())
@@ -354,9 +365,32 @@ void KeptStationVotes::takeUpLiveSessions(const QString &userId, const QString &
     }
 }
 
+void KeptStationVotes::sweepUnownedJournals()
+{
+    const QDir folder(m_folder);
+    const QStringList names = folder.entryList(
+        { QLatin1Char('*') + QLatin1String(kJournalSuffix) }, QDir::Files | QDir::Hidden, QDir::Name);
+    const QDateTime oldBefore = QDateTime::currentDateTimeUtc().addSecs(-kUnownedJournalAge.count());
+    for (const QString &name : names) {
+        const QString base = name.left(name.size() - int(std::strlen(kJournalSuffix)));
+        // A session of any user, live or left, still has its votes here.
+        if (folder.exists(base + QLatin1String(kLiveSuffix))
+            || folder.exists(base + QLatin1String(kFileSuffix)))
+            continue;
+        const QFileInfo info(folder.filePath(name));
+        if (info.lastModified().toUTC() > oldBefore)
+            continue;
+        if (QFile::remove(info.filePath()))
+            qCInfo(lcKeptStationVotes,
+                "The votes written down in %s belong to no session any longer: removed",
+                qUtf8Printable(info.filePath()));
+    }
+}
+
 int KeptStationVotes::resume(const EndSession &endSession, const QString &userId, const QString &server)
 {
     takeUpLiveSessions(userId, server);
+    sweepUnownedJournals();
     int resumed = 0;
     const QDir folder(m_folder);
     const QStringList names = folder.entryList(

@@ -183,6 +183,9 @@ private:
     // The live sessions an earlier run wrote down for this user and server, with the gateway's batches of
     // each that the service has not answered, written down as left ones, for resume() to take up.
     void takeUpLiveSessions(const QString &userId, const QString &server);
+    // Removes the gateway's files of sessions that no record of any user names any longer, once they are old:
+    // a file a running session is about to name stays.
+    void sweepUnownedJournals();
     // Off the main thread, in the order asked.
     void writeLater(const QString &path, const QByteArray &bytes);
     void removeLater(const QString &path, const QString &forgetJournalOf = QString());

@@ -9,6 +9,7 @@
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/ScriptedAlertPresenter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -500,6 +501,8 @@ TEST_F(KeptStationVotesTest, ALiveSessionClosedOrLeftIsNoLongerWrittenDownAsLive
     KeptStationVotes::finishWrites();
     EXPECT_FALSE(QFile::exists(kept.livePathOf(kSession)));
     EXPECT_FALSE(QFile::exists(journalOf(kSession)));
+    EXPECT_EQ(m_gateway.forgottenJournals(), QStringList({ kSession }))
+        << "records of it that come later are not written to a file made anew";
 
     // Left: its record as left takes over, and the gateway's written-down batches stay until it has ended.
     m_failures = { QStringLiteral("service away") };
@@ -512,4 +515,40 @@ TEST_F(KeptStationVotesTest, ALiveSessionClosedOrLeftIsNoLongerWrittenDownAsLive
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(other); }, 30s));
     KeptStationVotes::finishWrites();
     EXPECT_FALSE(QFile::exists(journalOf(other)));
+}
+
+// A journal that no record of any user names any longer (made anew after its session ended, or left by a
+// removal that did not happen) is removed by a start once it is old; one a record names, or a new one (a
+// session open in another program writes its journal before its record), stays.
+TEST_F(KeptStationVotesTest, AStartRemovesOldJournalsThatNoRecordNames)
+{
+    const QString named = QStringLiteral("33333333-3333-3333-3333-333333333333");
+    const QString left = QStringLiteral("44444444-4444-4444-4444-444444444444");
+    const QString fresh = QStringLiteral("55555555-5555-5555-5555-555555555555");
+    const QString orphan = QStringLiteral("66666666-6666-6666-6666-666666666666");
+    const auto journalOf = [this](const QString &sessionId) {
+        return QDir(folder()).filePath(sessionId + QStringLiteral(".votejournal"));
+    };
+    {
+        KeptStationVotes earlier(folder());
+        earlier.opened(
+            { QStringLiteral("someone else"), named, QString(), QStringLiteral("h:1"), QJsonArray() });
+        KeptStationVotes::finishWrites();
+    }
+    writeFile(left + QStringLiteral(".keptvotes"), "{\"version\": 1, \"userId\"");
+    for (const QString &sessionId : { named, left, fresh, orphan })
+        writeFile(QFileInfo(journalOf(sessionId)).fileName(), "{}");
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
+    for (const QString &sessionId : { named, left, orphan }) {
+        QFile file(journalOf(sessionId));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+
+    KeptStationVotes kept(folder());
+    kept.resume(endSession(), kUser, QStringLiteral("h:1"));
+    EXPECT_TRUE(QFile::exists(journalOf(named))) << "another user's session waits for them";
+    EXPECT_TRUE(QFile::exists(journalOf(left)));
+    EXPECT_TRUE(QFile::exists(journalOf(fresh)));
+    EXPECT_FALSE(QFile::exists(journalOf(orphan)));
 }

@@ -120,6 +120,11 @@ void FakeGatewayPort::setVoteJournal(const QString &folder)
     m_voteJournal = folder;
 }
 
+void FakeGatewayPort::forgetVoteJournal(const QString &sessionId)
+{
+    m_forgottenJournals.append(sessionId);
+}
+
 std::optional<QByteArray> FakeGatewayPort::journalBatches(const QString &sessionId)
 {
     const QByteArray json = m_journalBatches.value(sessionId, QByteArrayLiteral("[]"));

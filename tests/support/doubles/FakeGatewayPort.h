@@ -39,6 +39,8 @@ public:
         m_journalBatches[sessionId] = json;
     }
     QString voteJournal() const { return m_voteJournal; }
+    // The sessions forgetVoteJournal named (not recorded as calls).
+    QStringList forgottenJournals() const { return m_forgottenJournals; }
     // How many times keptVotes() was asked (polled, so not recorded as calls).
     int keptVotesAsked() const { return m_keptVotesAsked; }
     // Calls the registered instructor callback as the station's thread would.
@@ -70,6 +72,7 @@ public:
         const QByteArray &body, int votes) override;
     void setVoteJournal(const QString &folder) override;
     std::optional<QByteArray> journalBatches(const QString &sessionId) override;
+    void forgetVoteJournal(const QString &sessionId) override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
@@ -100,6 +103,7 @@ private:
     int m_keptVotesAsked = 0;
     QHash<QString, QByteArray> m_keptBatches;
     QHash<QString, QByteArray> m_journalBatches;
+    QStringList m_forgottenJournals;
     QString m_voteJournal;
     bool m_takesKeptBatches = true;
     int m_sessionStartResult = 1;
