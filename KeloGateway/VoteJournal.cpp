@@ -397,6 +397,11 @@ std::optional<std::string> VoteJournal::unanswered(const std::string &sessionId)
                     vote.questionType
                         = static_cast<unsigned short>(record->getValue<unsigned>("questionType"));
                     vote.event = record->getValue<std::string>("event");
+                    // Joined as it is into a batch's body: anything but one JSON object would spoil the whole
+                    // batch, the other votes in it with it.
+                    Poco::JSON::Parser eventParser;
+                    if (eventParser.parse(vote.event).type() != typeid(Poco::JSON::Object::Ptr))
+                        throw Poco::DataFormatException("a vote whose event is not a JSON object");
                     if (voteNumber == 0 || of.empty())
                         throw Poco::DataFormatException("a vote without its identity");
                     if (record->getValue<std::string>("sessionId") != sessionId) {

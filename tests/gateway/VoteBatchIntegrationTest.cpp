@@ -851,6 +851,33 @@ TEST_F(VoteBatchTest, AForgottenSessionsLaterRecordsMakeNoFileAnew)
     EXPECT_TRUE(QFile::exists(path));
 }
 
+// A vote's event is joined as it is into the body of the batch a next start builds: one that is not a JSON
+// object (however it came there) is skipped, and spoils neither the batch nor the votes in it.
+TEST_F(VoteBatchTest, AReplayedVoteWhoseEventIsNotAJsonObjectIsSkipped)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const auto record = [](int vote, const QByteArray &event) {
+        QJsonObject line { { "vote", vote }, { "of", "p" }, { "sessionId", "J8" }, { "server", "h:1" },
+            { "sessionOther", "C" }, { "sessionType", 2 }, { "questionId", "Q1" }, { "questionType", 1 },
+            { "event", QString::fromUtf8(event) } };
+        return QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n";
+    };
+    const QByteArray good = QByteArray::fromStdString(vote("1", "123456", "a"));
+    appendToFile(folder.filePath(QStringLiteral("J8.votejournal")),
+        record(1, good) + record(2, "]}x") + record(3, "{}]}x") + record(4, "[1]") + record(5, good));
+    const QJsonArray left = journalBatches("J8");
+    ASSERT_FALSE(left.isEmpty());
+    int votes = 0;
+    for (const QJsonValue &batch : left) {
+        votes += batch.toObject().value("votes").toInt();
+        const Message message = parse(batch.toObject().value("body").toString().toStdString());
+        for (const QJsonValue &event : message.events)
+            EXPECT_TRUE(event.isObject());
+    }
+    EXPECT_EQ(votes, 2) << "the two whole votes, and no other";
+}
+
 // Without a folder nothing is written, and the votes go out as before.
 TEST_F(VoteBatchTest, WithoutAJournalFolderNothingIsWritten)
 {
