@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcKeptStationVotes, "kelo.station.kept")
 
@@ -248,7 +250,7 @@ void KeptStationVotes::writeStationVotesDown()
     GatewayPort::current().setVoteJournal(m_folder);
 }
 
-void KeptStationVotes::opened(const Record &record)
+void KeptStationVotes::opened(const Record &record, bool untilWritten)
 {
     if (record.sessionId.isEmpty() || m_notLive.contains(record.sessionId) || isWatching(record.sessionId))
         return;
@@ -256,6 +258,13 @@ void KeptStationVotes::opened(const Record &record)
     live.batches = QJsonArray();
     live.live = true;
     writeLater(livePathOf(record.sessionId), toBytes(live));
+    if (untilWritten) {
+        // Behind the writes asked before it, in their order.
+        auto written = std::make_shared<std::promise<void>>();
+        std::future<void> done = written->get_future();
+        writer().async([written] { written->set_value(); });
+        done.wait();
+    }
 }
 
 void KeptStationVotes::closed(const QString &sessionId)

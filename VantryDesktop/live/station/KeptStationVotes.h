@@ -77,7 +77,9 @@ public:
     // station's batches that the gateway wrote down before they went out, sends those the service has not
     // answered, ends the session after them and says so. Nothing is written once the session was closed or
     // left.
-    void opened(const Record &record);
+    // untilWritten: returns once the record is on the disk (the station is about to take votes for it, which
+    // the gateway writes down at once: a kill right after must not leave them with no session to end).
+    void opened(const Record &record, bool untilWritten = false);
     // The live session ended on the service: its record and the gateway's written-down batches go (in that
     // order, off the main thread). A session handed to leave() needs no call.
     void closed(const QString &sessionId);

@@ -552,3 +552,18 @@ TEST_F(KeptStationVotesTest, AStartRemovesOldJournalsThatNoRecordNames)
     EXPECT_TRUE(QFile::exists(journalOf(fresh)));
     EXPECT_FALSE(QFile::exists(journalOf(orphan)));
 }
+
+// A session about to take votes is on the disk when opened returns (the gateway writes its votes down at
+// once): a kill right after leaves the next start a session to send them to.
+TEST_F(KeptStationVotesTest, ASessionOpenedUntilWrittenIsOnTheDiskWhenItReturns)
+{
+    KeptStationVotes kept(folder());
+    for (int i = 0; i < 50; ++i)
+        kept.opened({ kUser, kSession, QStringLiteral("Q%1").arg(i), QStringLiteral("h:1"), QJsonArray() });
+    kept.opened({ kUser, kSession, QStringLiteral("last"), QStringLiteral("h:1"), QJsonArray() }, true);
+    QFile file(kept.livePathOf(kSession));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "not written down yet";
+    const auto record = KeptStationVotes::fromBytes(file.readAll());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->questionId, QStringLiteral("last")) << "after the writes asked before it";
+}
