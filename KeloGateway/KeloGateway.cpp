@@ -356,6 +356,7 @@ int API_sessionStart(int sessionType, const char *sessionId, const char *session
             m_freq = frequency;
             m_sessionType = sessionType;
             m_sessionId = sessionId;
+            VoteJournal::instance().remember(m_sessionId);
             m_sessionOther = sessionOther;
             m_serverURL = server;
             m_sessionActive = true;
@@ -464,6 +465,17 @@ void API_setVoteJournal(const char *folder)
     guarded([&] { VoteJournal::instance().setFolder(folder != nullptr ? folder : ""); });
 }
 
+void API_forgetVoteJournal(const char *sessionId)
+{
+    guarded([&] {
+        if (sessionId == nullptr) {
+            reportInvalidParameter("API_forgetVoteJournal");
+            return;
+        }
+        VoteJournal::instance().forget(sessionId);
+    });
+}
+
 int API_journalBatches(const char *sessionId, char *buffer, int size)
 {
     return guarded(-1, [&] {
@@ -471,7 +483,10 @@ int API_journalBatches(const char *sessionId, char *buffer, int size)
             reportInvalidParameter("API_journalBatches");
             return -1;
         }
-        const std::string text = VoteJournal::instance().unanswered(sessionId);
+        const std::optional<std::string> read = VoteJournal::instance().unanswered(sessionId);
+        if (!read)
+            return -1;
+        const std::string &text = *read;
         if (buffer != nullptr && size > 0) {
             const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
             std::memcpy(buffer, text.data(), length);
@@ -769,6 +784,11 @@ int MOCK_waitForVoteJournal(int milliseconds)
 {
     return guarded(
         0, [&] { return VoteJournal::instance().waitForVotesWritten(std::max(0, milliseconds)) ? 1 : 0; });
+}
+
+int MOCK_voteJournalWriteFailures(void)
+{
+    return VoteJournal::instance().failedWrites();
 }
 
 void MOCK_setPassTakenHook(void (*hook)(void))

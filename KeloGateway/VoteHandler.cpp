@@ -510,8 +510,23 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
         return;
     }
     // On the disk before the first post, off the application's thread: whatever ends the program from now on,
-    // the next start finds every batch the service has not answered.
-    VoteJournal::instance().written(m_sessionId, m_server, batches);
+    // the next start finds every batch the service has not answered. Posted before its record is written, a
+    // batch would go out under an identity the next start does not know, and that start would post its votes
+    // again under their own: the write is tried again, with the pauses of a post, until it goes through. Only
+    // a stop ends the wait: its votes then go out all the same, rather than be lost for certain.
+    if (VoteJournal::instance().isOn() && !batches.empty()) {
+        for (int wait = kFirstRetryPauseMs; !VoteJournal::instance().written(m_sessionId, m_server, batches)
+             && VoteJournal::instance().isOn();
+             wait = std::min(wait * 2, kLongestRetryPauseMs)) {
+            if (!pauseBeforeRetry(wait)) {
+                std::printf("- GATEWAY DEBUG - session stopped with %zu batches not written down: posted as "
+                            "they are\n",
+                    batches.size());
+                std::fflush(stdout);
+                break;
+            }
+        }
+    }
     {
         Poco::FastMutex::ScopedLock lock(m_leaveMutex);
         if (m_left) {

@@ -9,6 +9,7 @@
 #include <Poco/JSON/Parser.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,8 +134,31 @@ std::string VoteJournal::pathOf(const std::string &sessionId) const
     return m_folder.empty() ? std::string() : m_folder + "/" + name + kSuffix;
 }
 
+void VoteJournal::forget(const std::string &sessionId)
+{
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        m_forgotten.insert(sessionId);
+    }
+    Poco::FastMutex::ScopedLock lock(m_takenMutex);
+    m_taken.erase(sessionId);
+    m_takenChanged.broadcast();
+}
+
+void VoteJournal::remember(const std::string &sessionId)
+{
+    Poco::FastMutex::ScopedLock lock(m_mutex);
+    m_forgotten.erase(sessionId);
+}
+
 bool VoteJournal::append(const std::string &sessionId, const std::string &text, bool create, bool sync)
 {
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        // Ended: dropped, as written (nothing of it is to be posted again).
+        if (m_forgotten.count(sessionId) != 0)
+            return true;
+    }
     const std::string path = pathOf(sessionId);
     if (path.empty())
         return false;
@@ -189,8 +213,10 @@ bool VoteJournal::written(
         votes += batch.votes;
     }
     // One write and one sync for the whole pass: the disk's cost stays per pass, not per vote.
-    if (!append(sessionId, text, true, sync))
+    if (!append(sessionId, text, true, sync)) {
+        ++m_failedWrites;
         return false;
+    }
     std::printf("- GATEWAY DEBUG - %zu votes of session %s written down before their post (%zu batches)\n",
         votes, sessionId.c_str(), batches.size());
     std::fflush(stdout);
@@ -323,9 +349,20 @@ void VoteJournal::answered(const std::string &sessionId, const std::string &batc
     append(sessionId, text, false, false);
 }
 
-std::string VoteJournal::unanswered(const std::string &sessionId) const
+std::optional<std::string> VoteJournal::unanswered(const std::string &sessionId) const
 {
     const std::string path = pathOf(sessionId);
+    if (path.empty())
+        return std::nullopt;
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return KeptBatches::jsonOf(
+                std::vector<KeptBatches::Kept>(), nullptr); // nothing of it written down
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode))
+        return std::nullopt;
     std::vector<KeptBatches::Kept> batches;
     std::set<std::string> answeredIds;
     // The votes by handler and number, and the numbers each handler's batch records hold.
@@ -334,9 +371,11 @@ std::string VoteJournal::unanswered(const std::string &sessionId) const
     {
         Poco::FastMutex::ScopedLock lock(m_mutex);
         std::ifstream file(path, std::ios::binary);
+        if (!file.is_open())
+            return std::nullopt;
         std::string line;
         int number = 0;
-        while (!path.empty() && std::getline(file, line)) {
+        while (std::getline(file, line)) {
             ++number;
             if (line.empty())
                 continue;
@@ -358,6 +397,11 @@ std::string VoteJournal::unanswered(const std::string &sessionId) const
                     vote.questionType
                         = static_cast<unsigned short>(record->getValue<unsigned>("questionType"));
                     vote.event = record->getValue<std::string>("event");
+                    // Joined as it is into a batch's body: anything but one JSON object would spoil the whole
+                    // batch, the other votes in it with it.
+                    Poco::JSON::Parser eventParser;
+                    if (eventParser.parse(vote.event).type() != typeid(Poco::JSON::Object::Ptr))
+                        throw Poco::DataFormatException("a vote whose event is not a JSON object");
                     if (voteNumber == 0 || of.empty())
                         throw Poco::DataFormatException("a vote without its identity");
                     if (record->getValue<std::string>("sessionId") != sessionId) {
@@ -401,6 +445,8 @@ std::string VoteJournal::unanswered(const std::string &sessionId) const
                     path.c_str(), number, error.displayText().c_str());
             }
         }
+        if (file.bad())
+            return std::nullopt;
     }
     std::fflush(stdout);
     std::vector<KeptBatches::Kept> left;

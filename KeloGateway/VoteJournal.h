@@ -28,7 +28,10 @@
 #include <Poco/Mutex.h>
 #include <Poco/Runnable.h>
 
+#include <atomic>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,11 @@ public:
     static std::string voteRecord(const std::string &sessionId, const std::string &server,
         const std::string &sessionOther, int sessionType, const std::string &prefix, unsigned long vote,
         const std::string &questionId, unsigned short questionType, const std::string &event);
+    // The session has ended (or is let go for good): records of it that come later (votes still being
+    // gathered, the answers of the last posts) are dropped rather than make its file anew, which no next
+    // start would read or remove. A start of the same session again writes it down again.
+    void forget(const std::string &sessionId);
+    void remember(const std::string &sessionId);
     // Waits until every vote taken so far is written and synced (or could not be); false after the time-out.
     bool waitForVotesWritten(long milliseconds);
     // The process ends: the journal's thread writes what it holds and ends without waiting for more.
@@ -68,8 +76,12 @@ public:
     // (torn by a power cut) is skipped and said on standard output.
     // Then the votes that no batch record holds, in batches (of one question, 2000 votes at most) with
     // identities of their own ("PREFIX-vFIRST-LAST").
-    std::string unanswered(const std::string &sessionId) const;
+    // Nothing when the journal cannot be read (no folder, or a file there that cannot be opened or read): not
+    // the same as a session of which no vote was written ("[]").
+    std::optional<std::string> unanswered(const std::string &sessionId) const;
     std::string pathOf(const std::string &sessionId) const;
+    // How many batch writes failed so far (for tests).
+    int failedWrites() const { return m_failedWrites.load(); }
 
 private:
     VoteJournal() = default;
@@ -77,6 +89,7 @@ private:
 
     mutable Poco::FastMutex m_mutex;
     std::string m_folder; // under m_mutex
+    std::set<std::string> m_forgotten; // under m_mutex
     // One writer at a time in a file: two records never interleave.
     Poco::FastMutex m_fileMutex;
     // Vote records not written yet, by session, and the thread that writes them.
@@ -90,4 +103,5 @@ private:
     bool m_writing = false; // under m_takenMutex: records taken off m_taken are being written
     bool m_stopped = false; // under m_takenMutex
     GatewayThread *m_writer = nullptr; // under m_takenMutex
+    std::atomic<int> m_failedWrites { 0 };
 };

@@ -95,9 +95,15 @@ KELO_GATEWAY_EXPORT int API_sendKeptBatch(
    Whatever ends the process, the batches the service has not answered are then on the disk, for
    API_journalBatches. May be called from any thread. */
 KELO_GATEWAY_EXPORT void API_setVoteJournal(const char *folder);
+/* The session has ended: records of it that come later (votes still gathered, the answers of its last posts)
+   are dropped, so that its file, once the application removed it, is not made anew. A start of the same
+   session writes it down again. */
+KELO_GATEWAY_EXPORT void API_forgetVoteJournal(const char *sessionId);
 /* Writes the session's written-down batches that the service has not answered into buffer as API_keptBatches
    writes kept ones (a record that is not whole, torn by a power cut, is skipped and said on standard output).
-   Returns the text's whole length; -1 for a null sessionId. */
+   Returns the text's whole length; -1 for a null sessionId, and when the journal cannot be read (no folder
+   set, or the session's file there cannot be opened or read): a session of which nothing was written down
+   reads "[]". */
 KELO_GATEWAY_EXPORT int API_journalBatches(const char *sessionId, char *buffer, int size);
 
 /* Votes and answers the station took in the running session that the service has not
@@ -219,6 +225,8 @@ KELO_GATEWAY_EXPORT int MOCK_waitForGatewayThreads(int milliseconds);
 /* Waits until every vote the station handed over so far is written down in the vote journal (and synced),
    or could not be; 1 then, 0 after the time-out. */
 KELO_GATEWAY_EXPORT int MOCK_waitForVoteJournal(int milliseconds);
+/* For tests: how many writes of batch records to the vote journal have failed so far. */
+KELO_GATEWAY_EXPORT int MOCK_voteJournalWriteFailures(void);
 /* For tests: called on the vote thread between taking a pass off the queue and registering it. */
 KELO_GATEWAY_EXPORT void MOCK_setPassTakenHook(void (*hook)(void));
 /* For tests: called on the thread of a session leave that finds such a pass, before it waits for it. */

@@ -68,9 +68,12 @@ public:
         = 0;
     // Every session's batches written down before their first post, in folder (empty: none), as
     // "<session id>.votejournal"; those of a session that the service has not answered (the gateway's JSON
-    // array, as keptBatches).
+    // array, as keptBatches); nothing when the journal cannot be read (no gateway, no folder, a file that
+    // cannot be read), which is not a session without votes ("[]").
     virtual void setVoteJournal(const QString &folder) = 0;
-    virtual QByteArray journalBatches(const QString &sessionId) = 0;
+    virtual std::optional<QByteArray> journalBatches(const QString &sessionId) = 0;
+    // The session has ended: later records of it are dropped, not written to a file made anew.
+    virtual void forgetVoteJournal(const QString &sessionId) = 0;
     virtual void quizStart(const QString &quizId, unsigned short numberOfQuestions) = 0;
     virtual void quizStop() = 0;
     virtual void quizzingUpdateDisplay() = 0;

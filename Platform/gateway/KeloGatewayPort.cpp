@@ -176,20 +176,27 @@ void KeloGatewayPort::setVoteJournal(const QString &folder)
     GATEWAY_RUN(API_setVoteJournal, folder.isEmpty() ? nullptr : utf8(folder).constData());
 }
 
-QByteArray KeloGatewayPort::journalBatches(const QString &sessionId)
+std::optional<QByteArray> KeloGatewayPort::journalBatches(const QString &sessionId)
 {
     const QByteArray session = utf8(sessionId);
     QByteArray text;
     for (int length = GATEWAY_CALL(-1, API_journalBatches, session.constData(), nullptr, 0); length >= 0;) {
         text.resize(length + 1);
         const int whole = GATEWAY_CALL(-1, API_journalBatches, session.constData(), text.data(), length + 1);
+        if (whole < 0)
+            break;
         if (whole <= length) {
-            text.resize(std::max(whole, 0));
+            text.resize(whole);
             return text;
         }
         length = whole;
     }
-    return {};
+    return std::nullopt;
+}
+
+void KeloGatewayPort::forgetVoteJournal(const QString &sessionId)
+{
+    GATEWAY_RUN(API_forgetVoteJournal, utf8(sessionId).constData());
 }
 
 void KeloGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)

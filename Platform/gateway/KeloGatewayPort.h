@@ -25,7 +25,8 @@ public:
     bool sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
         const QByteArray &body, int votes) override;
     void setVoteJournal(const QString &folder) override;
-    QByteArray journalBatches(const QString &sessionId) override;
+    std::optional<QByteArray> journalBatches(const QString &sessionId) override;
+    void forgetVoteJournal(const QString &sessionId) override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;

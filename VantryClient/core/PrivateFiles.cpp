@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The owner's bits Qt reports twice (as "owner" and as "user" for the process's own files) are
@@ -70,6 +73,14 @@ bool PrivateFiles::write(const QString &path, const QByteArray &bytes, QString *
     }
     if (file.write(bytes) != bytes.size() || !file.commit())
         return fail(file.errorString());
+    // The rename is on the disk only once its folder is synced: a power cut would otherwise leave the old
+    // file, or none.
+    const int folder = ::open(
+        QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "GatewayTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -919,6 +920,126 @@ TEST_F(VoteBatchTest, TheBatchesALeaveMakesOfQueuedVotesAreWrittenDownWithTheirV
     EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c" }));
 }
 
+// A batch posted before its record is on the disk would go out under an identity no next start knows, and
+// that start would post its votes (whose own records are there) again under theirs: while the record cannot
+// be written, nothing is posted; once it can, the batch goes out under the identity written down.
+TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenWaitsUntilItCan)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J5.votejournal"));
+    VoteReceiver receiver("hold,hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J5", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    holdTheVoteThread(receiver);
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
+    API_pollStop();
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+
+    // The votes' records are on the disk; the journal then cannot be written.
+    const QString aside = path + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ASSERT_TRUE(QDir().mkdir(path));
+    const int failedBefore = MOCK_voteJournalWriteFailures();
+    receiver.release(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (MOCK_voteJournalWriteFailures() < failedBefore + 2)
+        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "the write is tried again";
+    EXPECT_EQ(receiver.bodies().size(), 1u) << "nothing posted meanwhile";
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    // The record written once it could be, behind the votes' own.
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray after = written.readAll();
+    written.close();
+    QFile before(aside);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray whole = before.readAll() + after;
+    QFile joined(path);
+    ASSERT_TRUE(joined.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(joined.write(whole), whole.size());
+    joined.close();
+
+    // (The gate's answer could not be noted either: its batch is there too, under the identity it went out
+    // with.)
+    const QJsonArray left = journalBatches("J5");
+    std::set<std::string> leftIds;
+    for (const QJsonValue &batch : left)
+        leftIds.insert(batch.toObject().value("batchId").toString().toStdString());
+    EXPECT_EQ(leftIds, (std::set<std::string> { receiver.batchIds().at(0), receiver.batchIds().at(1) }))
+        << "b and c in the batch in its post, under no identity of their own";
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "gate", "b", "c" }));
+}
+
+// Once the application removed an ended session's journal, what comes of it later (the answer of its last
+// post, votes still gathered) does not make the file anew, and the post is not held up by it; a start of the
+// same session writes it down again.
+TEST_F(VoteBatchTest, AForgottenSessionsLaterRecordsMakeNoFileAnew)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J7.votejournal"));
+    VoteReceiver receiver("hold,200");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J7", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    API_forgetVoteJournal("J7");
+    ASSERT_TRUE(QFile::remove(path));
+    injectAndDeliver({ movira_control_make_vote(2, kRemote, "b") });
+    API_pollStop();
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    receiver.releaseAll();
+    ASSERT_TRUE(receiver.waitForBodies(2)) << "b's batch goes out, its record dropped";
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_FALSE(QFile::exists(path));
+    API_sessionStop();
+
+    VoteReceiver again;
+    ASSERT_EQ(API_sessionStart(2, "J7", "C", "AB", again.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver({ movira_control_make_vote(3, kRemote, "c") });
+    API_pollStop();
+    ASSERT_TRUE(again.waitForBodies(1));
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+// A vote's event is joined as it is into the body of the batch a next start builds: one that is not a JSON
+// object (however it came there) is skipped, and spoils neither the batch nor the votes in it.
+TEST_F(VoteBatchTest, AReplayedVoteWhoseEventIsNotAJsonObjectIsSkipped)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const auto record = [](int vote, const QByteArray &event) {
+        QJsonObject line { { "vote", vote }, { "of", "p" }, { "sessionId", "J8" }, { "server", "h:1" },
+            { "sessionOther", "C" }, { "sessionType", 2 }, { "questionId", "Q1" }, { "questionType", 1 },
+            { "event", QString::fromUtf8(event) } };
+        return QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n";
+    };
+    const QByteArray good = QByteArray::fromStdString(vote("1", "123456", "a"));
+    appendToFile(folder.filePath(QStringLiteral("J8.votejournal")),
+        record(1, good) + record(2, "]}x") + record(3, "{}]}x") + record(4, "[1]") + record(5, good));
+    const QJsonArray left = journalBatches("J8");
+    ASSERT_FALSE(left.isEmpty());
+    int votes = 0;
+    for (const QJsonValue &batch : left) {
+        votes += batch.toObject().value("votes").toInt();
+        const Message message = parse(batch.toObject().value("body").toString().toStdString());
+        for (const QJsonValue &event : message.events)
+            EXPECT_TRUE(event.isObject());
+    }
+    EXPECT_EQ(votes, 2) << "the two whole votes, and no other";
+}
+
 // Without a folder nothing is written, and the votes go out as before.
 TEST_F(VoteBatchTest, WithoutAJournalFolderNothingIsWritten)
 {
@@ -933,7 +1054,18 @@ TEST_F(VoteBatchTest, WithoutAJournalFolderNothingIsWritten)
     ASSERT_TRUE(receiver.waitForBodies(1));
     ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
-    EXPECT_EQ(journalBatches("J2"), QJsonArray());
+    EXPECT_EQ(API_journalBatches("J2", nullptr, 0), -1) << "no journal to read: not the same as no votes";
+}
+
+// A next start that cannot read a session's journal must not take it for a session without votes: only a
+// session of which nothing was written down reads as none.
+TEST_F(VoteBatchTest, AJournalThatCannotBeReadIsNotAJournalWithoutVotes)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    EXPECT_EQ(journalBatches("J6"), QJsonArray()) << "nothing written down";
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("J6.votejournal")));
+    EXPECT_EQ(API_journalBatches("J6", nullptr, 0), -1) << "there, and not a file that can be read";
 }
 
 // A station pulled out during an outage (the instructor packs up) closes the station session, but the vote

@@ -13,8 +13,10 @@
 #include "service/RestResult.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcKeptStationVotes, "kelo.station.kept")
 
@@ -32,6 +38,9 @@ constexpr char kFileSuffix[] = ".keptvotes";
 constexpr char kLiveSuffix[] = ".livesession";
 // The gateway's file of a session's batches written down before they went out (KeloGateway.h).
 constexpr char kJournalSuffix[] = ".votejournal";
+// A journal that no record names any longer is removed only once it has not changed for this long: a session
+// open in a program running meanwhile writes its journal before its record.
+constexpr std::chrono::seconds kUnownedJournalAge { 24 * 60 * 60 };
 
 // The writes of live sessions' records, one after the other, off the main thread.
 KWSerialQueue &writer()
@@ -253,7 +262,7 @@ void KeptStationVotes::writeStationVotesDown()
     GatewayPort::current().setVoteJournal(m_folder);
 }
 
-void KeptStationVotes::opened(const Record &record)
+void KeptStationVotes::opened(const Record &record, bool untilWritten)
 {
     if (record.sessionId.isEmpty() || m_notLive.contains(record.sessionId) || isWatching(record.sessionId))
         return;
@@ -261,6 +270,13 @@ void KeptStationVotes::opened(const Record &record)
     live.batches = QJsonArray();
     live.live = true;
     writeLater(livePathOf(record.sessionId), toBytes(live));
+    if (untilWritten) {
+        // Behind the writes asked before it, in their order.
+        auto written = std::make_shared<std::promise<void>>();
+        std::future<void> done = written->get_future();
+        writer().async([written] { written->set_value(); });
+        done.wait();
+    }
 }
 
 void KeptStationVotes::closed(const QString &sessionId)
@@ -294,6 +310,10 @@ void KeptStationVotes::removeLater(const QString &path, const QString &forgetJou
     const QString journal = forgetJournalOf.isEmpty()
         ? QString()
         : QDir(m_folder).filePath(fileNameOf(forgetJournalOf, kJournalSuffix));
+    // Records of it that come later (votes still gathered, the last posts' answers) would make the file anew,
+    // and no start would read or remove it.
+    if (!forgetJournalOf.isEmpty())
+        GatewayPort::current().forgetVoteJournal(forgetJournalOf);
     writer().async([path, journal] {
         QFile::remove(path);
         if (!journal.isEmpty())
@@ -340,8 +360,16 @@ void KeptStationVotes::takeUpLiveSessions(const QString &userId, const QString &
             QFile::remove(path);
             continue;
         }
-        record->batches
-            = QJsonDocument::fromJson(GatewayPort::current().journalBatches(record->sessionId)).array();
+        const std::optional<QByteArray> written = GatewayPort::current().journalBatches(record->sessionId);
+        if (!written) {
+            // Not the same as a session without votes: ended as one, its votes would be lost for good.
+            qCWarning(lcKeptStationVotes,
+                "The votes written down of the live session %s cannot be read; it is kept as it is, "
+                "tried at the next start",
+                qUtf8Printable(record->sessionId));
+            continue;
+        }
+        record->batches = QJsonDocument::fromJson(*written).array();
         record->live = true;
         if (!PrivateFiles::write(pathOf(record->sessionId), toBytes(*record), &error)) {
             qCWarning(lcKeptStationVotes,
@@ -358,9 +386,32 @@ void KeptStationVotes::takeUpLiveSessions(const QString &userId, const QString &
     }
 }
 
+void KeptStationVotes::sweepUnownedJournals()
+{
+    const QDir folder(m_folder);
+    const QStringList names = folder.entryList(
+        { QLatin1Char('*') + QLatin1String(kJournalSuffix) }, QDir::Files | QDir::Hidden, QDir::Name);
+    const QDateTime oldBefore = QDateTime::currentDateTimeUtc().addSecs(-kUnownedJournalAge.count());
+    for (const QString &name : names) {
+        const QString base = name.left(name.size() - int(std::strlen(kJournalSuffix)));
+        // A session of any user, live or left, still has its votes here.
+        if (folder.exists(base + QLatin1String(kLiveSuffix))
+            || folder.exists(base + QLatin1String(kFileSuffix)))
+            continue;
+        const QFileInfo info(folder.filePath(name));
+        if (info.lastModified().toUTC() > oldBefore)
+            continue;
+        if (QFile::remove(info.filePath()))
+            qCInfo(lcKeptStationVotes,
+                "The votes written down in %s belong to no session any longer: removed",
+                qUtf8Printable(info.filePath()));
+    }
+}
+
 int KeptStationVotes::resume(const EndSession &endSession, const QString &userId, const QString &server)
 {
     takeUpLiveSessions(userId, server);
+    sweepUnownedJournals();
     int resumed = 0;
     const QDir folder(m_folder);
     const QStringList names = folder.entryList(

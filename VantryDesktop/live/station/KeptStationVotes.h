@@ -75,7 +75,9 @@ public:
     // station's batches that the gateway wrote down before they went out, sends those the service has not
     // answered, ends the session after them and says so. Nothing is written once the session was closed or
     // left.
-    void opened(const Record &record);
+    // untilWritten: returns once the record is on the disk (the station is about to take votes for it, which
+    // the gateway writes down at once: a kill right after must not leave them with no session to end).
+    void opened(const Record &record, bool untilWritten = false);
     // The live session ended on the service: its record and the gateway's written-down batches go (in that
     // order, off the main thread). A session handed to leave() needs no call.
     void closed(const QString &sessionId);
@@ -210,6 +212,9 @@ private:
     // The live sessions an earlier run wrote down for this user and server, with the gateway's batches of
     // each that the service has not answered, written down as left ones, for resume() to take up.
     void takeUpLiveSessions(const QString &userId, const QString &server);
+    // Removes the gateway's files of sessions that no record of any user names any longer, once they are old:
+    // a file a running session is about to name stays.
+    void sweepUnownedJournals();
     // Off the main thread, in the order asked.
     void writeLater(const QString &path, const QByteArray &bytes);
     void removeLater(const QString &path, const QString &forgetJournalOf = QString());

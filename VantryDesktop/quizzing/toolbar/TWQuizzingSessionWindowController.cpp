@@ -850,9 +850,11 @@ void TWQuizzingSessionWindowController::sessionEvent(const VantryID &sessionId)
         return;
     // Written down before the station takes an answer for it: whatever ends the program, the next start ends
     // it.
-    KeptStationVotes::current().opened({ KeptStationVotes::signedInUserId(m_resolver),
-        sessionId.description(), QString(), gatewayServerText(m_resolver.currentServerString()), QJsonArray(),
-        m_model->course() ? m_model->course()->name() : QString() });
+    KeptStationVotes::current().opened(
+        { KeptStationVotes::signedInUserId(m_resolver), sessionId.description(), QString(),
+            gatewayServerText(m_resolver.currentServerString()), QJsonArray(),
+            m_model->course() ? m_model->course()->name() : QString() },
+        true);
     const KeloCoursePtr course = m_model->course();
     const KeloCourseSettingsPtr settings = course ? course->settings() : nullptr;
     const QString frequency

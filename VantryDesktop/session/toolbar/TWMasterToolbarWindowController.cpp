@@ -436,7 +436,7 @@ QString TWMasterToolbarWindowController::gatewayServerFromServerString(const QSt
     return port < 0 ? url.host() : u"%1:%2"_s.arg(url.host()).arg(port);
 }
 
-void TWMasterToolbarWindowController::writeDownLiveSession(const QString &questionId)
+void TWMasterToolbarWindowController::writeDownLiveSession(const QString &questionId, bool untilWritten)
 {
     if (m_isCleanedUp || !m_socket || m_isFinished)
         return;
@@ -445,14 +445,15 @@ void TWMasterToolbarWindowController::writeDownLiveSession(const QString &questi
             gatewayServerFromServerString(m_resolver.currentServerString()), QJsonArray(),
             m_model->currentCourseMap()
                 ? m_model->currentCourseMap()->value(QString::fromLatin1(COURSE_NAME_KEY)).toString()
-                : QString() });
+                : QString() },
+        untilWritten);
 }
 
 void TWMasterToolbarWindowController::sessionEvent(const VantryID &sessionId)
 {
     GatewayPort &gateway = GatewayPort::current();
     // Written down before the station takes a vote for it: whatever ends the program, the next start ends it.
-    writeDownLiveSession(QString());
+    writeDownLiveSession(QString(), true);
     if (m_isCleanedUp || !gateway.isMoviraGatewayConnected())
         return;
     const JsonDictPtr settings = courseSettings(m_model->currentCourseMap());
@@ -753,10 +754,15 @@ void TWMasterToolbarWindowController::endSessionCompleted(const VantryError &err
     postNotification(kUpdateBlockingOverlayAlphaNotification);
     if (m_attendeesWindowController)
         m_attendeesWindowController->updateIsBlockingOverlayHidden(false);
-    if (!error)
+    if (!error) {
+        // Ended on the service: nothing is left for a next start to end. (A session let go otherwise, its end
+        // failed or its socket lost, stays written down, and the next start ends it.)
+        if (m_socket)
+            KeptStationVotes::current().closed(m_socket->sessionId().description());
         disconnectAfterEnd();
-    else
+    } else {
         endSessionFailed(error);
+    }
 }
 
 void TWMasterToolbarWindowController::learnWhetherSessionEnded()
@@ -842,10 +848,6 @@ bool TWMasterToolbarWindowController::takesRemoteCommands() const
 
 void TWMasterToolbarWindowController::disconnectAfterEnd()
 {
-    // Ended on the service: nothing is left for a next start to end. (A session that finishes otherwise, its
-    // socket lost, stays written down, and the next start ends it.)
-    if (m_socket)
-        KeptStationVotes::current().closed(m_socket->sessionId().description());
     // Before the station's session stops: the votes it still holds are not counted, and are told.
     ++m_modalAlerts;
     const QPointer<TWMasterToolbarWindowController> alive(this);

@@ -239,7 +239,7 @@ private:
     // The gateway's session stopped and the panel closed.
     void finishSession();
     // The live session written down for a next start, with its open question (empty: none).
-    void writeDownLiveSession(const QString &questionId);
+    void writeDownLiveSession(const QString &questionId, bool untilWritten = false);
     void gatewaySessionStop();
     // Stops the station's voting for the running question, if one runs.
     void stopStationVoting();

@@ -9,6 +9,7 @@
 #include "doubles/FakeGatewayPort.h"
 #include "doubles/ScriptedAlertPresenter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -476,6 +477,41 @@ TEST_F(KeptStationVotesTest, ALiveSessionIsWrittenDownWhileOpenAndTheNextStartEn
     EXPECT_EQ(m_endUsers, QStringList({ kUser, QStringLiteral("someone else") }));
 }
 
+// A journal the next start cannot read (no gateway, no folder, a file it cannot open) is not a session
+// without votes: the live session and its journal stay as they are, nothing is sent or ended, and a start
+// that can read it takes it up.
+TEST_F(KeptStationVotesTest, ALiveSessionWhoseVotesCannotBeReadIsKeptAsItIs)
+{
+    {
+        KeptStationVotes earlier(folder());
+        earlier.opened({ kUser, kSession, QStringLiteral("Q1"), QStringLiteral("h:1"), QJsonArray(),
+            QStringLiteral("Biology 101") });
+        KeptStationVotes::finishWrites();
+    }
+    const QString journal = QDir(folder()).filePath(kSession + QStringLiteral(".votejournal"));
+    writeFile(QFileInfo(journal).fileName(), "{}");
+
+    KeptStationVotes kept(folder());
+    m_gateway.setJournalBatches(kSession, QByteArray());
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 0);
+    KeptStationVotes::finishWrites();
+    EXPECT_TRUE(m_gateway.calls().isEmpty());
+    EXPECT_TRUE(m_ends.isEmpty());
+    EXPECT_TRUE(QFile::exists(kept.livePathOf(kSession)));
+    EXPECT_FALSE(QFile::exists(kept.pathOf(kSession))) << "not taken up as a session without votes";
+    EXPECT_TRUE(QFile::exists(journal));
+
+    m_gateway.setJournalBatches(kSession,
+        QJsonDocument(QJsonArray { batch(kSession, QStringLiteral("p-1"), 2, QStringLiteral("{\"v\": 2}")) })
+            .toJson());
+    EXPECT_EQ(kept.resume(endSession(), kUser, QStringLiteral("h:1")), 1);
+    ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(kSession); }, 30s));
+    EXPECT_EQ(m_gateway.calls(),
+        QStringList({ QStringLiteral("sendKeptBatch ") + kSession
+            + QStringLiteral(" 127.0.0.1:8080 p-1 2 {\"v\": 2}") }));
+    EXPECT_EQ(m_ends, QStringList({ kSession }));
+}
+
 // A live session that ended on the service, or that the instructor left, is not taken up as live by a next
 // start.
 TEST_F(KeptStationVotesTest, ALiveSessionClosedOrLeftIsNoLongerWrittenDownAsLive)
@@ -494,6 +530,8 @@ TEST_F(KeptStationVotesTest, ALiveSessionClosedOrLeftIsNoLongerWrittenDownAsLive
     KeptStationVotes::finishWrites();
     EXPECT_FALSE(QFile::exists(kept.livePathOf(kSession)));
     EXPECT_FALSE(QFile::exists(journalOf(kSession)));
+    EXPECT_EQ(m_gateway.forgottenJournals(), QStringList({ kSession }))
+        << "records of it that come later are not written to a file made anew";
 
     // Left: its record as left takes over, and the gateway's written-down batches stay until it has ended.
     m_failures = { QStringLiteral("service away") };
@@ -506,4 +544,55 @@ TEST_F(KeptStationVotesTest, ALiveSessionClosedOrLeftIsNoLongerWrittenDownAsLive
     ASSERT_TRUE(waitUntil([&] { return !kept.isWatching(other); }, 30s));
     KeptStationVotes::finishWrites();
     EXPECT_FALSE(QFile::exists(journalOf(other)));
+}
+
+// A journal that no record of any user names any longer (made anew after its session ended, or left by a
+// removal that did not happen) is removed by a start once it is old; one a record names, or a new one (a
+// session open in another program writes its journal before its record), stays.
+TEST_F(KeptStationVotesTest, AStartRemovesOldJournalsThatNoRecordNames)
+{
+    const QString named = QStringLiteral("33333333-3333-3333-3333-333333333333");
+    const QString left = QStringLiteral("44444444-4444-4444-4444-444444444444");
+    const QString fresh = QStringLiteral("55555555-5555-5555-5555-555555555555");
+    const QString orphan = QStringLiteral("66666666-6666-6666-6666-666666666666");
+    const auto journalOf = [this](const QString &sessionId) {
+        return QDir(folder()).filePath(sessionId + QStringLiteral(".votejournal"));
+    };
+    {
+        KeptStationVotes earlier(folder());
+        earlier.opened(
+            { QStringLiteral("someone else"), named, QString(), QStringLiteral("h:1"), QJsonArray() });
+        KeptStationVotes::finishWrites();
+    }
+    writeFile(left + QStringLiteral(".keptvotes"), "{\"version\": 1, \"userId\"");
+    for (const QString &sessionId : { named, left, fresh, orphan })
+        writeFile(QFileInfo(journalOf(sessionId)).fileName(), "{}");
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
+    for (const QString &sessionId : { named, left, orphan }) {
+        QFile file(journalOf(sessionId));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+
+    KeptStationVotes kept(folder());
+    kept.resume(endSession(), kUser, QStringLiteral("h:1"));
+    EXPECT_TRUE(QFile::exists(journalOf(named))) << "another user's session waits for them";
+    EXPECT_TRUE(QFile::exists(journalOf(left)));
+    EXPECT_TRUE(QFile::exists(journalOf(fresh)));
+    EXPECT_FALSE(QFile::exists(journalOf(orphan)));
+}
+
+// A session about to take votes is on the disk when opened returns (the gateway writes its votes down at
+// once): a kill right after leaves the next start a session to send them to.
+TEST_F(KeptStationVotesTest, ASessionOpenedUntilWrittenIsOnTheDiskWhenItReturns)
+{
+    KeptStationVotes kept(folder());
+    for (int i = 0; i < 50; ++i)
+        kept.opened({ kUser, kSession, QStringLiteral("Q%1").arg(i), QStringLiteral("h:1"), QJsonArray() });
+    kept.opened({ kUser, kSession, QStringLiteral("last"), QStringLiteral("h:1"), QJsonArray() }, true);
+    QFile file(kept.livePathOf(kSession));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "not written down yet";
+    const auto record = KeptStationVotes::fromBytes(file.readAll());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->questionId, QStringLiteral("last")) << "after the writes asked before it";
 }

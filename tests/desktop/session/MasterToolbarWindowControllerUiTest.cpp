@@ -1179,6 +1179,26 @@ TEST_F(FakeGatewaySessionTest, TheLiveSessionIsWrittenDownWhileItRunsAndGoesWith
     EXPECT_FALSE(QFile::exists(path)) << "ended on the service: nothing for a next start";
 }
 
+// An end the service refused, let go with No, leaves the session open on the service: it stays written down
+// (and its journal with it) for the next start to end.
+TEST_F(FakeGatewaySessionTest, ASessionLetGoAfterARefusedEndStaysWrittenDown)
+{
+    TWMasterToolbarWindowController &controller = open();
+    controller.sessionEvent(controller.socket()->sessionId());
+    ASSERT_TRUE(beginQuestion(kQuestionId, 1));
+    KeptStationVotes::finishWrites();
+    const QString path = m_kept.livePathOf(sessionText());
+    ASSERT_TRUE(QFile::exists(path));
+
+    service().scriptSocket(u"PUT"_s, u"session/end/*"_s,
+        FakeSocketReply::withStatus(500, json(uR"({"error":{"desc":"busy"}})"_s)));
+    m_alerts.answerWith(1); // No
+    pressEndSession();
+    ASSERT_TRUE(waitUntil([&] { return isClosed(); }));
+    KeptStationVotes::finishWrites();
+    EXPECT_TRUE(QFile::exists(path)) << "still open on the service";
+}
+
 // End Now at a question's end gives its held votes up: the session's end neither waits for them nor asks
 // about them again.
 TEST_F(FakeGatewaySessionTest, VotesGivenUpWithEndNowAtAQuestionsEndAreNotAskedAboutAgain)

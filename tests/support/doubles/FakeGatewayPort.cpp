@@ -120,9 +120,17 @@ void FakeGatewayPort::setVoteJournal(const QString &folder)
     m_voteJournal = folder;
 }
 
-QByteArray FakeGatewayPort::journalBatches(const QString &sessionId)
+void FakeGatewayPort::forgetVoteJournal(const QString &sessionId)
 {
-    return m_journalBatches.value(sessionId, QByteArrayLiteral("[]"));
+    m_forgottenJournals.append(sessionId);
+}
+
+std::optional<QByteArray> FakeGatewayPort::journalBatches(const QString &sessionId)
+{
+    const QByteArray json = m_journalBatches.value(sessionId, QByteArrayLiteral("[]"));
+    if (json.isNull())
+        return std::nullopt;
+    return json;
 }
 
 void FakeGatewayPort::quizStart(const QString &quizId, unsigned short numberOfQuestions)

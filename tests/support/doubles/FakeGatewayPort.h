@@ -33,11 +33,14 @@ public:
     // Whether sendKeptBatch takes the batches (false: as a gateway that cannot be loaded answers).
     void setTakesKeptBatches(bool takes) { m_takesKeptBatches = takes; }
     // What journalBatches(session) answers; the folder setVoteJournal named (not recorded as a call).
+    // A null json: the journal cannot be read.
     void setJournalBatches(const QString &sessionId, const QByteArray &json)
     {
         m_journalBatches[sessionId] = json;
     }
     QString voteJournal() const { return m_voteJournal; }
+    // The sessions forgetVoteJournal named (not recorded as calls).
+    QStringList forgottenJournals() const { return m_forgottenJournals; }
     // How many times keptVotes() was asked (polled, so not recorded as calls).
     int keptVotesAsked() const { return m_keptVotesAsked; }
     // Calls the registered instructor callback as the station's thread would.
@@ -68,7 +71,8 @@ public:
     bool sendKeptBatch(const QString &sessionId, const QString &server, const QString &batchId,
         const QByteArray &body, int votes) override;
     void setVoteJournal(const QString &folder) override;
-    QByteArray journalBatches(const QString &sessionId) override;
+    std::optional<QByteArray> journalBatches(const QString &sessionId) override;
+    void forgetVoteJournal(const QString &sessionId) override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
@@ -99,6 +103,7 @@ private:
     int m_keptVotesAsked = 0;
     QHash<QString, QByteArray> m_keptBatches;
     QHash<QString, QByteArray> m_journalBatches;
+    QStringList m_forgottenJournals;
     QString m_voteJournal;
     bool m_takesKeptBatches = true;
     int m_sessionStartResult = 1;
