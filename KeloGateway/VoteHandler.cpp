@@ -515,10 +515,10 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
     // again under their own: the write is tried again, with the pauses of a post, until it goes through. Only
     // a stop ends the wait: its votes then go out all the same, rather than be lost for certain.
     if (VoteJournal::instance().isOn() && !batches.empty()) {
-        for (int wait = kFirstRetryPauseMs; !VoteJournal::instance().written(m_sessionId, m_server, batches)
-             && VoteJournal::instance().isOn();
-             wait = std::min(wait * 2, kLongestRetryPauseMs)) {
-            if (!pauseBeforeRetry(wait)) {
+        RetryBackoff backoff(firstRetryPause(), retryPauseCap());
+        while (!VoteJournal::instance().written(m_sessionId, m_server, batches)
+            && VoteJournal::instance().isOn()) {
+            if (!pauseBeforeRetry(static_cast<int>(backoff.next().count()))) {
                 std::printf("- GATEWAY DEBUG - session stopped with %zu batches not written down: posted as "
                             "they are\n",
                     batches.size());

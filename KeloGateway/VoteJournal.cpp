@@ -28,9 +28,9 @@ constexpr const char *kSuffix = ".votejournal";
 constexpr const char *kThreadName = "VoteJournalThread";
 // How long the journal's thread waits for more votes before it ends (the next vote starts another).
 constexpr long kWriterLingerMs = 1000;
-// How long the first vote of a write waits for others to join it: a class voting over a few seconds, with a
-// disk that syncs faster than the clickers press, would otherwise cost a sync per vote. A vote is on the disk
-// this long and one sync after the station handed it over.
+// How long the first vote of a sync waits for others to join it: a class voting over a few seconds, with a
+// disk that syncs faster than the clickers press, would otherwise cost a sync per vote. A vote is in the file
+// as the station hands it over, and synced this long and one sync later.
 constexpr long kGatherMs = 50;
 
 // Writes all of text, through short writes and interruptions.
@@ -201,6 +201,28 @@ bool VoteJournal::append(const std::string &sessionId, const std::string &text, 
     return ok;
 }
 
+bool VoteJournal::syncJournal(const std::string &sessionId)
+{
+    {
+        Poco::FastMutex::ScopedLock lock(m_mutex);
+        if (m_forgotten.count(sessionId) != 0)
+            return true;
+    }
+    const std::string path = pathOf(sessionId);
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fdatasync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!ok) {
+        std::printf("- GATEWAY DEBUG - the vote journal %s could not be synced: %s\n", path.c_str(),
+            std::strerror(error));
+        std::fflush(stdout);
+    }
+    return ok;
+}
+
 bool VoteJournal::written(
     const std::string &sessionId, const std::string &server, const std::vector<VoteBatch> &batches, bool sync)
 {
@@ -251,9 +273,15 @@ std::string VoteJournal::voteRecord(const std::string &sessionId, const std::str
 
 void VoteJournal::taken(const std::string &sessionId, const std::string &record)
 {
+    // In the file before the station's thread goes on: what is written is in the system's hands, so a kill or
+    // the program's own end a moment later keeps it; only the sync, which a power cut needs, waits to be
+    // shared with the votes that follow. Written here or not, the journal's thread syncs it (or writes it,
+    // when this write failed).
+    const bool inFile = append(sessionId, record, true, false);
     Poco::FastMutex::ScopedLock lock(m_takenMutex);
     Taken &taken = m_taken[sessionId];
-    taken.records += record;
+    if (!inFile)
+        taken.records += record;
     ++taken.votes;
     if (m_writer == nullptr) {
         auto *thread = new GatewayThread(kThreadName);
@@ -329,7 +357,7 @@ void VoteJournal::run()
             m_writing = true;
         }
         for (const auto &[sessionId, taken] : records)
-            if (append(sessionId, taken.records, true, true))
+            if (taken.records.empty() ? syncJournal(sessionId) : append(sessionId, taken.records, true, true))
                 std::printf(
                     "- GATEWAY DEBUG - %zu votes of session %s written down as the station handed them "
                     "over\n",

@@ -85,6 +85,8 @@ public:
 
 private:
     VoteJournal() = default;
+    // Syncs what the station's thread wrote of the session; false when the file cannot be opened or synced.
+    bool syncJournal(const std::string &sessionId);
     bool append(const std::string &sessionId, const std::string &text, bool create, bool sync);
 
     mutable Poco::FastMutex m_mutex;

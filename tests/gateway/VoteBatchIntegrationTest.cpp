@@ -817,6 +817,27 @@ TEST_F(VoteBatchTest, EachBatchIsOnTheDiskFromBeforeItsPostUntilTheServiceAnswer
 // up in memory, in no batch: each is on the disk all the same, and a next start posts them in batches whose
 // bytes are those the vote thread would have posted. Once the thread puts them in its own batches, those
 // batch records take them out of the votes still to batch, so nothing is posted under two identities.
+// A kill, or the program's own end at a second signal, comes at any moment after the station took a vote: the
+// vote is in the file before the station's thread goes on, not once the journal's thread gets to it.
+TEST_F(VoteBatchTest, AVoteIsInTheFileOnceTheStationHasHandedItOver)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    VoteReceiver receiver("hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J9", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    const QJsonArray onDisk = journalBatches("J9");
+    ASSERT_EQ(onDisk.size(), 1) << "the vote was not in the file as the station handed it over";
+    EXPECT_EQ(onDisk.at(0).toObject().value("votes").toInt(), 1);
+    API_pollStop();
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    receiver.release(1);
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    API_sessionStop();
+}
+
 TEST_F(VoteBatchTest, VotesPilingUpBehindAStuckPostAreOnTheDiskAndPostedOnceByTheNextStart)
 {
     QTemporaryDir folder;
