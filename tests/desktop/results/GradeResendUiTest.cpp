@@ -8,6 +8,7 @@
 #include "results/window/TWResultsWindowController.h"
 #include "results/window/TWResultsWindowsCollectionController.h"
 #include "service/OutcomeRules.h"
+#include "service/RestChangesInFlight.h"
 #include "session/TWPollingSessionModel.h"
 #include "session/TWPollingSessionResultsSource.h"
 #include "widgets/TWToolbarButtons.h"
@@ -34,6 +35,13 @@ class GradeResendUiTest : public FakeServiceTest {
 protected:
     void TearDown() override
     {
+        // The held send goes out and is answered: a change left waiting would still be in flight for the
+        // tests that run after this one in the same process (a quit there would wait for it).
+        OutcomeRules::setPause({});
+        service().script(u"POST"_s, m_gradePath, FakeReply::json(200, "{}"));
+        for (const std::function<void()> &step : std::exchange(m_heldSends, {}))
+            step();
+        EXPECT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; })) << "the grade settled";
         if (m_collection) {
             m_collection->closeAll();
             m_collection->cleanup();
@@ -65,14 +73,15 @@ protected:
     std::unique_ptr<TWResultsWindowsCollectionController> m_collection;
     // The sends again the service's lost answer called for, held: the grade stays between two sends.
     QList<std::function<void()>> m_heldSends;
+    const QString m_gradePath
+        = u"/vantry/v1/question/grade/update/"_s + VantryID::identifierFromString(kQuestion)->description();
 };
 
 TEST_F(GradeResendUiTest, theWindowTakesClicksWhileAGradeIsSentAgain)
 {
     ASSERT_TRUE(m_dir.isValid());
     // The service lost the first send's answer; the next send waits, as long as the test lasts.
-    const QString gradePath
-        = u"/vantry/v1/question/grade/update/"_s + VantryID::identifierFromString(kQuestion)->description();
+    const QString &gradePath = m_gradePath;
     service().script(u"POST"_s, gradePath, FakeReply::dropped());
     OutcomeRules::setPause(
         [this](std::chrono::milliseconds, const std::function<void()> &step) { m_heldSends.append(step); });
