@@ -127,6 +127,17 @@ QByteArray KeptStationVotes::toBytes(const Record &record)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+std::optional<KeptStationVotes::Record> KeptStationVotes::fromFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    return fromBytes(file.readAll(), error);
+}
+
 std::optional<KeptStationVotes::Record> KeptStationVotes::fromBytes(const QByteArray &bytes, QString *error)
 {
     const auto fail = [error](const QString &reason) {
@@ -328,14 +339,8 @@ void KeptStationVotes::takeUpLiveSessions(const QString &userId, const QString &
         { QLatin1Char('*') + QLatin1String(kLiveSuffix) }, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
         const QString path = folder.filePath(name);
-        QFile file(path);
         QString error;
-        std::optional<Record> record;
-        if (!file.open(QIODevice::ReadOnly))
-            error = file.errorString();
-        else
-            record = fromBytes(file.readAll(), &error);
-        file.close();
+        std::optional<Record> record = fromFile(path, &error);
         if (!record) {
             qCWarning(lcKeptStationVotes, "The live session's file %s is damaged (%s); it is kept as it is",
                 qUtf8Printable(path), qUtf8Printable(error));
@@ -418,13 +423,8 @@ int KeptStationVotes::resume(const EndSession &endSession, const QString &userId
         { QLatin1Char('*') + QLatin1String(kFileSuffix) }, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
         const QString path = folder.filePath(name);
-        QFile file(path);
         QString error;
-        std::optional<Record> record;
-        if (!file.open(QIODevice::ReadOnly))
-            error = file.errorString();
-        else
-            record = fromBytes(file.readAll(), &error);
+        std::optional<Record> record = fromFile(path, &error);
         if (!record) {
             qCWarning(lcKeptStationVotes, "The left session's file %s is damaged (%s); it is kept as it is",
                 qUtf8Printable(path), qUtf8Printable(error));

@@ -98,6 +98,8 @@ public:
     static QByteArray toBytes(const Record &record);
     // The record in the bytes, or nothing with the reason in error when they are not one.
     static std::optional<Record> fromBytes(const QByteArray &bytes, QString *error = nullptr);
+    // The record in the file at path, or nothing with the reason (unreadable, or not one) in error.
+    static std::optional<Record> fromFile(const QString &path, QString *error = nullptr);
 
     QString folder() const { return m_folder; }
     QString pathOf(const QString &sessionId) const;
