@@ -7,8 +7,8 @@ session's leader goes. The program gets SIGHUP twice and quits as the instructor
 Quit does: the session ends on the service, every vote the station took is stored once (cast = stored), and
 nothing of the run is left, no process (found by a variable each inherits) and no launcher folder.
 
-The launcher is scripts/local-service, which scripts/run becomes once it has built the program: here it runs
-the program under test.
+What is typed is scripts/run, which brings the build the program under test belongs to up to date (nothing to
+do) and becomes the launcher, scripts/local-service, running that program.
 
     terminal_close_e2e.py PROGRAM
 """
@@ -107,17 +107,20 @@ class Terminal:
 def run(program_path, folder, log):
     with harness.desktop_session(folder, log) as display:
         port = free_port()
-        db = os.path.join(folder, "service.db")
         control = os.path.join(folder, "control.sock")
         env = harness.program_environment(folder, port, control, os.path.join(folder, "unused.sock"), display)
         env = {key: value for key, value in env.items() if key not in ("KELO_SERVER", "KELO_MOVIRA_CONTROL")}
-        env.update({RUN_MARK: folder, "PS1": "$ ", "HISTFILE": "/dev/null"})
+        # The program's build folder holds it two levels down (VantryDesktop/VantryDesktop), as scripts/run finds it.
+        build = os.path.dirname(os.path.dirname(program_path))
+        env.update({RUN_MARK: folder, "PS1": "$ ", "HISTFILE": "/dev/null", "KELO_RUN_BUILD": build})
+        # The local service keeps its store in the user's data folder, which is the run's.
+        db = os.path.join(env["XDG_DATA_HOME"], "kelo-local-service", "service.db")
         terminal = Terminal(env, log)
         program = None
         presser = None
         try:
             # No class of the launcher's: the clickers here are the test's, so that each vote taken is known.
-            terminal.type(f"scripts/local-service --port {port} --db {db} --no-class -- {program_path}")
+            terminal.type(f"scripts/run --port {port} --no-class")
             runtime = wait_for("the launcher's folder", lambda: [os.path.join(folder, name) for name in
                                                                  os.listdir(folder) if name.startswith("kelo-local.")])
             if len(runtime) != 1:
