@@ -13,14 +13,15 @@
 //   {"batch": ID, "sessionId": ..., "server": ..., "questionId": ..., "votes": N, "body": TEXT,
 //    "of": PREFIX, "from": N, "to": N}
 //   {"answered": ID}
-// A vote record is each vote the station handed over, written (and synced, many votes to one sync) on the
-// journal's own thread as soon as it can, before the vote thread puts it in a batch: an outage during which
-// votes pile up in memory loses none of them to a kill. A batch record names the votes it holds ("of" the
-// handler PREFIX, numbers "from" to "to"; a file of before those fields holds batch records without them), so
-// one record both writes the batch and takes its votes out of those still to batch: a kill between the two
-// cannot leave a vote both in a batch and unbatched. The next start posts the votes no batch holds in
-// batches whose identities follow from their votes alone, so a start that dies and a next one post the same.
-// Every record is written between two line feeds, so a record torn by a power cut spoils only itself.
+// A vote record is each vote the station handed over, written by the station's thread as it hands the vote
+// over (the syncs shared on the journal's own thread, many votes to one sync), before the vote thread puts it
+// in a batch: an outage during which votes pile up in memory loses none of them to a kill. A batch record
+// names the votes it holds ("of" the handler PREFIX, numbers "from" to "to"; a file of before those fields
+// holds batch records without them), so one record both writes the batch and takes its votes out of those
+// still to batch: a kill between the two cannot leave a vote both in a batch and unbatched. The next start
+// posts the votes no batch holds in batches whose identities follow from their votes alone, so a start that
+// dies and a next one post the same. Every record is written between two line feeds, so a record torn by a
+// power cut spoils only itself.
 
 #include "VoteHandler.h"
 
@@ -51,8 +52,8 @@ public:
     // Unsynced (sync false) for batches whose votes are written down elsewhere as well.
     bool written(const std::string &sessionId, const std::string &server,
         const std::vector<VoteBatch> &batches, bool sync = true);
-    // On the station's thread: the vote goes to the disk on the journal's thread, with every vote taken
-    // meanwhile in the same write and sync.
+    // On the station's thread: the vote is in the file when it returns; the journal's thread syncs it with
+    // every vote taken meanwhile (and writes it, when this write failed).
     void taken(const std::string &sessionId, const std::string &record);
     // The record of a vote numbered vote among those of the handler whose batches' identities begin with
     // prefix; event as VoteHandler::toJSON writes it.

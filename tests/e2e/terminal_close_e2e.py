@@ -7,8 +7,8 @@ session's leader goes. The program gets SIGHUP twice and quits as the instructor
 Quit does: the session ends on the service, every vote the station took is stored once (cast = stored), and
 nothing of the run is left, no process (found by a variable each inherits) and no launcher folder.
 
-What is typed is scripts/run, which brings the build the program under test belongs to up to date (nothing to
-do) and becomes the launcher, scripts/local-service, running that program.
+What is typed is scripts/run, given the build folder of the program under test (KELO_RUN_BUILD: run as it is,
+nothing built), so that it becomes the launcher, scripts/local-service, running that program.
 
     terminal_close_e2e.py PROGRAM
 """
@@ -112,6 +112,8 @@ def run(program_path, folder, log):
         env = {key: value for key, value in env.items() if key not in ("KELO_SERVER", "KELO_MOVIRA_CONTROL")}
         # The program's build folder holds it two levels down (VantryDesktop/VantryDesktop), as scripts/run finds it.
         build = os.path.dirname(os.path.dirname(program_path))
+        if not os.path.samefile(os.path.join(build, "VantryDesktop", "VantryDesktop"), program_path):
+            raise Failure(f"{program_path} is not the program of a build folder scripts/run can be given")
         env.update({RUN_MARK: folder, "PS1": "$ ", "HISTFILE": "/dev/null", "KELO_RUN_BUILD": build})
         # The local service keeps its store in the user's data folder, which is the run's.
         db = os.path.join(env["XDG_DATA_HOME"], "kelo-local-service", "service.db")

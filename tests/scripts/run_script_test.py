@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """scripts/run's options: what it knows goes to the local service, the program gets only what follows --, and
-anything else is refused with the usage before anything is built or started.
+anything else is refused with the usage before anything is built or started; a build folder given is run as
+it is.
 
 scripts/run is copied beside stand-ins for scripts/setup, scripts/local-service and cmake, which record how
 they were called."""
@@ -43,10 +44,12 @@ class RunScriptTest(unittest.TestCase):
             make_executable(path, RECORDER)
         self.record = os.path.join(self.dir, "record")
         self.env = dict(os.environ, RECORD=self.record, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+        self.env.pop("KELO_RUN_BUILD", None)
         self.script = os.path.join(scripts, "run")
 
-    def run_script(self, *args):
-        result = subprocess.run([self.script, *args], env=self.env, capture_output=True, text=True, timeout=30)
+    def run_script(self, *args, cwd=None):
+        result = subprocess.run([self.script, *args], env=self.env, capture_output=True, text=True, timeout=30,
+                                cwd=cwd)
         calls = []
         if os.path.exists(self.record):
             with open(self.record) as f:
@@ -94,6 +97,33 @@ class RunScriptTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(reason, result.stderr)
                 self.assertIn("scripts/run [--server URL | --port N]", result.stderr)
+                self.assertEqual(calls, [])
+
+    def test_a_given_build_runs_its_program_as_it_is(self):
+        """Nothing is installed, configured or built: the program run is the one the folder holds, a relative
+        folder being the caller's."""
+        caller = os.path.join(self.dir, "caller")
+        program = os.path.join(caller, "built", "VantryDesktop", "VantryDesktop")
+        os.makedirs(os.path.dirname(program))
+        make_executable(program, "#!/bin/sh\n")
+        for given in (os.path.join(caller, "built"), "built", "./built/"):
+            with self.subTest(given=given):
+                if os.path.exists(self.record):
+                    os.remove(self.record)
+                self.env["KELO_RUN_BUILD"] = given
+                result, calls = self.run_script("--no-class", "--", "--x", cwd=caller)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(calls, [calls[0]], "only the local service is called")
+                self.assertEqual(self.service_call(calls), ["--no-class", "--", program, "--x"])
+
+    def test_a_given_build_without_a_program_is_refused_and_nothing_runs(self):
+        os.makedirs(os.path.join(self.dir, "configured-only"))
+        for given in (os.path.join(self.dir, "missing"), os.path.join(self.dir, "configured-only")):
+            with self.subTest(given=given):
+                self.env["KELO_RUN_BUILD"] = given
+                result, calls = self.run_script("--port", "8143")
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("holds no built program", result.stderr)
                 self.assertEqual(calls, [])
 
 

@@ -140,13 +140,10 @@ TWQuizzingAnswersAndResultsWindowController::~TWQuizzingAnswersAndResultsWindowC
     cleanup();
     m_settingsController.reset();
     // Destroying the window moves the keys out of a points field, which ends its entry: what was typed has
-    // been taken above, and a window part-way through its destructor is no window to act on, so nothing of it
-    // reaches this controller any more.
+    // been taken above, and a window part-way through its destructor is no window to act on. With no window
+    // held, every handler that reaches this controller meanwhile does nothing.
     if (QPointer<TWCustomWindowFrameView> view = std::exchange(m_view, nullptr)) {
         view->removeEventFilter(this);
-        for (QObject *part : view->findChildren<QObject *>())
-            part->disconnect(this);
-        view->disconnect(this);
         delete view.data();
     }
     qCInfo(lcKeloQuizzing, "%d %s %s", __LINE__, __FILE__, "answers and results window released");
