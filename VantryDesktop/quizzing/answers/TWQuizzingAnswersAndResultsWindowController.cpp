@@ -872,6 +872,8 @@ void TWQuizzingAnswersAndResultsWindowController::controlTextDidEndEditing(QLine
     // Only a text the field takes ends editing: the empty text stands for 0.
     const auto *formatter = qobject_cast<const TWNumericInputFormatter *>(field->validator());
     const double points = formatter ? formatter->getObjectValue(field->text()).value_or(0.0) : 0.0;
+    // Taken: the window's going (a quit after its question took the keys away) has nothing left to take.
+    field->setModified(false);
     // For the question the fields show, wherever it stands now: an added or deleted question moves the
     // window on before the entry ends, and a deleted one takes nothing.
     const std::optional<std::size_t> scored = indexOfQuestion(m_scoreFieldsQuestionId);

@@ -684,6 +684,36 @@ TEST_F(AnswersWindowTest, TheSessionsEndTakesThePointsTypedInTheWindowFirst)
     }
 }
 
+// Points taken as the window lost the keys (a question of the program's opened over it, the quit's) are not
+// taken again when the window then goes: one grade, not the same one twice.
+TEST_F(AnswersWindowTest, PointsTakenAsTheWindowLostTheKeysAreNotTakenAgainAsItGoes)
+{
+    open(2, {}, true);
+    m_window->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window->window()));
+    QLineEdit *field = m_window->answerScoresView()->answerTextFields().value(u"b"_s);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, u"2"_s);
+    const auto grades = [&] {
+        qsizetype found = 0;
+        for (const RecordedRequest &request : service().requests())
+            found += request.path.startsWith(u"/vantry/v1/question/grade/update/"_s) ? 1 : 0;
+        return found;
+    };
+    QWidget question;
+    question.setWindowTitle(u"Quit KELO Dedezeraz?"_s);
+    question.show();
+    question.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+    ASSERT_TRUE(waitUntil([&] { return grades() == 1 && settled(); }))
+        << "the points went out as the keys left";
+    m_window->cleanup();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    EXPECT_EQ(grades(), 1);
+}
+
 TEST_F(AnswersWindowTest, GraphShowsTheSelectedQuestionsCountsAndAClickTogglesTheAnswer)
 {
     open(2);
