@@ -334,6 +334,13 @@ def graph_counts(program):
     return {}
 
 
+# The test's desktop has no session bus, and says so with an address that leads nowhere. Left unset, the D-Bus
+# library (which Qt's accessibility bridge asks for the bus as the first window is built) forks to launch one,
+# and the sanitizer build's child of a threaded process can hang before its exec: the program then never got
+# past its splash.
+NO_SESSION_BUS = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/kelo-test-desktop-has-no-session-bus"}
+
+
 def program_environment(folder, port, control, station_socket, display):
     env = dict(os.environ)
     for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
@@ -344,6 +351,7 @@ def program_environment(folder, port, control, station_socket, display):
                 "KELO_REACHABILITY_HOST": "127.0.0.1", "TMPDIR": folder,
                 "KELO_SERVER": f"http://127.0.0.1:{port}/", "KELO_MOVIRA_CONTROL": station_socket,
                 "KELO_MOVIRA_PLUGGED": "1"})
+    env.update(NO_SESSION_BUS)
     return env
 
 

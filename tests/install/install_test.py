@@ -112,7 +112,9 @@ def program_environment(folder, port, control, display):
         os.makedirs(env[key], mode=0o700, exist_ok=True)
     env.update({"HOME": home, "TMPDIR": folder, "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "KELO_TEST_CONTROL": control,
                 "KELO_SERVER": f"http://127.0.0.1:{port}/", "KELO_TELEMETRY_HOST": f"127.0.0.1:{port}",
-                "KELO_REACHABILITY_HOST": "127.0.0.1", "KELO_MOVIRA_CONTROL": os.path.join(folder, "movira.sock")})
+                "KELO_REACHABILITY_HOST": "127.0.0.1", "KELO_MOVIRA_CONTROL": os.path.join(folder, "movira.sock"),
+                # No session bus on the test's desktop, said so: see NO_SESSION_BUS of the end-to-end tests.
+                "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/kelo-test-desktop-has-no-session-bus"})
     return env
 
 

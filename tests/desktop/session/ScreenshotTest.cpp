@@ -24,6 +24,11 @@ void startOn(const XvfbServer &server, SpawnedProcess &process, const QStringLis
     environment.insert(QStringLiteral("DISPLAY"), server.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // No session bus on the test's X server, said so: left unset, D-Bus forks to launch one as Qt's
+    // accessibility bridge asks for it, and a sanitizer build's child of a threaded process can hang before
+    // its exec.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=/nonexistent/kelo-test-desktop-has-no-session-bus"));
     process.setEnvironment(environment);
     process.start(QStringLiteral(KELO_SCREENSHOT_CHILD), arguments);
 }
